@@ -1,0 +1,69 @@
+# Build helpers shared by every subsystem directory.
+
+# Adds every immediate sub-directory of the current directory that holds a CMakeLists.txt.
+function(lf_add_present_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# lf_subsystem_library(<target> [LIBS ...] [EXTRA_SOURCES ...])
+# A static library made of every .cpp/.h/.ui/.qrc in the current directory and its
+# sub-directories. Public include root is the directory above, so code includes
+# "model/gateconfigreader.h", "records/fblock.h", ...
+function(lf_subsystem_library target)
+    cmake_parse_arguments(ARG "" "" "LIBS;EXTRA_SOURCES" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    if(NOT sources AND NOT ARG_EXTRA_SOURCES)
+        # A subsystem directory that holds no code yet still gives a target to link.
+        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+        file(WRITE ${stub} "// ${target} holds no code yet\n")
+        set(sources ${stub})
+    endif()
+    add_library(${target} STATIC ${sources} ${ARG_EXTRA_SOURCES})
+    get_filename_component(parent ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    target_include_directories(${target} PUBLIC ${parent})
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# lf_add_test(<name> SOURCES ... [LIBS ...])
+# One Qt Test executable registered with CTest under its own name, run headless.
+# LF_TEST_DATA_DIR points at the test's source folder (fixtures live beside the tests).
+function(lf_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE LF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1"
+        TIMEOUT 300)
+endfunction()
+
+# lf_add_tests_in_directory([LIBS ...])
+# Every tst_<area>_<topic>.cpp in the current directory becomes its own test executable.
+function(lf_add_tests_in_directory)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(test_source IN LISTS tests)
+        get_filename_component(name ${test_source} NAME_WE)
+        lf_add_test(${name} SOURCES ${test_source} LIBS ${ARG_LIBS})
+    endforeach()
+endfunction()
+
+# lf_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable in bench/.
+function(lf_add_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

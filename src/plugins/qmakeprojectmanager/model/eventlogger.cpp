@@ -1,0 +1,96 @@
+#include "model/eventlogger.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTime>
+
+bool EventLogger::isActive = false;
+bool EventLogger::m_init = false;
+bool EventLogger::m_failed = false;
+QFile *EventLogger::m_file = nullptr;
+
+EventLogger::EventLogger(QObject *parent)
+    : QObject(parent)
+{
+    init();
+}
+
+void EventLogger::init()
+{
+    // The switch lives in the application ini file beside the program's work folder.
+    QSettings ini(QStringLiteral("lumaflow.ini"), QSettings::IniFormat);
+    isActive = ini.value(QStringLiteral("writeLogFile"), QStringLiteral("0")).toString() == QLatin1String("1");
+    if (!isActive)
+        closeFile();
+}
+
+void EventLogger::activate()
+{
+    isActive = true;
+}
+
+void EventLogger::deactivate()
+{
+    isActive = false;
+    closeFile();
+}
+
+bool EventLogger::isActiveNow()
+{
+    return isActive && !m_failed;
+}
+
+QString EventLogger::logFilePath()
+{
+    return QDir::homePath() + QLatin1Char('/') + QStringLiteral("Halvorix") + QStringLiteral("log.txt");
+}
+
+void EventLogger::logData(const char *text)
+{
+    if (!isActiveNow())
+        return;
+    appendLine(QByteArray(text));
+}
+
+void EventLogger::logData(DebugElement kind, const QVariant &value)
+{
+    if (!isActiveNow())
+        return;
+    QString text = value.toString();
+    if (kind == LoadingBlockNumber)
+        text = QStringLiteral("Loading Block With Number : ") + text;
+    appendLine(text.toLocal8Bit());
+}
+
+void EventLogger::closeFile()
+{
+    delete m_file;
+    m_file = nullptr;
+}
+
+// The file stays open while logging is on, so long loads do not reopen it per line;
+// every line is flushed at once.
+void EventLogger::appendLine(const QByteArray &text)
+{
+    if (!m_file) {
+        m_file = new QFile(logFilePath());
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            // An unwritable log turns logging off for the rest of the run, with one warning.
+            qWarning() << "File open error" << m_file->fileName();
+            closeFile();
+            m_failed = true;
+            return;
+        }
+    }
+    const QByteArray now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1();
+    QByteArray line;
+    if (!m_init) {
+        line += "\n" + now + " ### NEW_SESSION ###\n\n";
+        m_init = true;
+    }
+    line += now + " Debug: " + text + "\n";
+    m_file->write(line);
+    m_file->flush();
+}

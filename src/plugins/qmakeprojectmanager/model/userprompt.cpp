@@ -1,0 +1,78 @@
+#include "model/userprompt.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+namespace {
+struct PromptState
+{
+    bool recording = false;
+    bool answerSet = false;
+    int answer = 0;
+    QList<UserPrompt::Record> records;
+};
+
+PromptState &state()
+{
+    static PromptState s;
+    return s;
+}
+}
+
+int UserPrompt::exec(QMessageBox &box)
+{
+    PromptState &s = state();
+    if (!s.recording)
+        return box.exec();
+    s.records.append({box.windowTitle(), box.text(), box.informativeText(), QString()});
+    return s.answerSet ? s.answer : int(QMessageBox::Ok);
+}
+
+int UserPrompt::exec(QDialog &dialog)
+{
+    PromptState &s = state();
+    if (!s.recording)
+        return dialog.exec();
+    s.records.append({dialog.windowTitle(), QString(), QString(),
+                      QString::fromLatin1(dialog.metaObject()->className())});
+    const int result = s.answerSet ? s.answer : int(QDialog::Rejected);
+    dialog.setResult(result);
+    return result;
+}
+
+void UserPrompt::startRecording()
+{
+    PromptState &s = state();
+    s.recording = true;
+    s.records.clear();
+}
+
+void UserPrompt::stopRecording()
+{
+    PromptState &s = state();
+    s.recording = false;
+    s.answerSet = false;
+    s.answer = 0;
+}
+
+bool UserPrompt::isRecording()
+{
+    return state().recording;
+}
+
+QList<UserPrompt::Record> UserPrompt::recorded()
+{
+    return state().records;
+}
+
+void UserPrompt::clearRecorded()
+{
+    state().records.clear();
+}
+
+void UserPrompt::setScriptedAnswer(int answer)
+{
+    PromptState &s = state();
+    s.answerSet = true;
+    s.answer = answer;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QDialog;
+class QMessageBox;
+
+// The one place where the system shows a message box or runs a dialog modally.
+// In tests, recording mode keeps every box instead of showing it and answers
+// with a scripted result, so headless runs never wait on a dialog.
+class UserPrompt
+{
+public:
+    struct Record
+    {
+        QString title;
+        QString text;
+        QString informativeText;
+        QString dialogClass;   // the class name for dialogs, empty for boxes
+    };
+
+    // Shows the box modally (or records it) and returns the button pressed.
+    static int exec(QMessageBox &box);
+    // Runs the dialog modally (or records it) and returns its result code.
+    static int exec(QDialog &dialog);
+
+    static void startRecording();
+    static void stopRecording();
+    static bool isRecording();
+    static QList<Record> recorded();
+    static void clearRecorded();
+    // The answer given to every box or dialog while recording (default: 0, or OK for boxes).
+    static void setScriptedAnswer(int answer);
+
+private:
+    UserPrompt() = delete;
+};

@@ -1,0 +1,4 @@
+extern "C" int plainLibraryAnswer()
+{
+    return 42;
+}
