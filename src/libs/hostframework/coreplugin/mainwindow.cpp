@@ -59,6 +59,7 @@ MainWindow::MainWindow(QWidget *parent)
     splitter->addWidget(m_outputPane);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({560, 180});
     setCentralWidget(splitter);
     MessageManager::instance()->setOutputPane(m_outputPane);
 
