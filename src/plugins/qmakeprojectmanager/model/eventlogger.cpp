@@ -1,9 +1,10 @@
 #include "model/eventlogger.h"
 
+#include "model/programsettings.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTime>
 
 bool EventLogger::isActive = false;
@@ -19,9 +20,7 @@ EventLogger::EventLogger(QObject *parent)
 
 void EventLogger::init()
 {
-    // The switch lives in the application ini file beside the program's work folder.
-    QSettings ini(QStringLiteral("lumaflow.ini"), QSettings::IniFormat);
-    isActive = ini.value(QStringLiteral("writeLogFile"), QStringLiteral("0")).toString() == QLatin1String("1");
+    isActive = ProgramSettings::instance()->isWriteLogFile();
     if (!isActive)
         closeFile();
 }

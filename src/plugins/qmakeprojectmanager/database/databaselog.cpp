@@ -1,0 +1,3 @@
+#include "database/databaselog.h"
+
+Q_LOGGING_CATEGORY(lcDatabase, "lumaflow.database")
