@@ -1,0 +1,183 @@
+#include "xlsx/sharedstrings.h"
+
+#include "xlsx/xmlpatcher.h"
+#include "xlsx/xmltext.h"
+
+#include <QXmlStreamReader>
+
+namespace QXlsx {
+
+namespace {
+
+const char mainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+} // namespace
+
+QString SharedStrings::readItem(QXmlStreamReader &reader)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (reader.name() == QLatin1String("t")) {
+                text += reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (reader.name() == QLatin1String("rPh") || reader.name() == QLatin1String("phoneticPr")) {
+                reader.skipCurrentElement();
+            } else {
+                ++depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return XmlText::decodeEscapes(text);
+}
+
+bool SharedStrings::parse(const QByteArray &xml)
+{
+    m_source = xml;
+    m_strings.clear();
+    m_index.clear();
+    m_indexBuilt = false;
+    m_referenceDelta = 0;
+    m_originalCount = -1;
+    QXmlStreamReader reader(xml);
+    bool sawRoot = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (!sawRoot) {
+            if (reader.name() != QLatin1String("sst"))
+                return false;
+            sawRoot = true;
+            bool ok = false;
+            const qint64 count = reader.attributes().value(QLatin1String("count")).toLongLong(&ok);
+            if (ok && count >= 0)
+                m_originalCount = count;
+        } else if (reader.name() == QLatin1String("si")) {
+            m_strings.append(readItem(reader));
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    if (reader.hasError() || !sawRoot)
+        return false;
+    m_originalSize = m_strings.size();
+    return true;
+}
+
+QString SharedStrings::at(int index) const
+{
+    return index >= 0 && index < m_strings.size() ? m_strings.at(index) : QString();
+}
+
+int SharedStrings::add(const QString &text)
+{
+    if (!m_indexBuilt) {
+        m_index.reserve(m_strings.size());
+        // The first of equal strings wins, as a spreadsheet program would look it up.
+        for (int i = m_strings.size() - 1; i >= 0; --i)
+            m_index.insert(m_strings.at(i), i);
+        m_indexBuilt = true;
+    }
+    const auto it = m_index.constFind(text);
+    if (it != m_index.constEnd())
+        return it.value();
+    const int index = m_strings.size();
+    m_strings.append(text);
+    m_index.insert(text, index);
+    return index;
+}
+
+void SharedStrings::appendItem(QByteArray &out, const QString &prefix, const QString &text) const
+{
+    const QByteArray p = prefix.toUtf8();
+    out += '<' + p + "si><" + p + 't';
+    if (XmlText::needsPreserve(text))
+        out += " xml:space=\"preserve\"";
+    out += '>';
+    XmlText::appendEscaped(out, text);
+    out += "</" + p + "t></" + p + "si>";
+}
+
+QByteArray SharedStrings::patchedXml() const
+{
+    const qint64 uniqueCount = m_strings.size();
+    const qint64 baseCount = m_originalCount >= 0 ? m_originalCount : 0;
+    const qint64 count = qMax<qint64>(0, baseCount + m_referenceDelta);
+
+    if (m_source.isEmpty()) {
+        QByteArray out("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"");
+        out += mainNamespace;
+        out += "\" count=\"" + QByteArray::number(count) + "\" uniqueCount=\"" + QByteArray::number(uniqueCount) + "\">";
+        for (const QString &s : m_strings)
+            appendItem(out, QString(), s);
+        out += "</sst>";
+        return out;
+    }
+
+    XmlPatcher patcher(m_source);
+    QXmlStreamReader reader(m_source);
+    int depth = 0;
+    QString prefix;
+    bool selfClosing = false;
+    qint64 rootStart = -1;
+    qint64 rootEnd = -1;
+    QByteArray rootTag;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth != 1)
+                continue;
+            const qint64 end = patcher.tagEnd(reader);
+            if (end < 0)
+                return QByteArray();
+            rootStart = patcher.tagStart(end);
+            rootEnd = end;
+            selfClosing = patcher.source().at(int(end - 2)) == '/';
+            prefix = reader.prefix().toString();
+            if (!prefix.isEmpty())
+                prefix += QLatin1Char(':');
+            rootTag = '<' + reader.qualifiedName().toUtf8();
+            for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
+                rootTag += ns.prefix().isEmpty() ? QByteArray(" xmlns=\"") : " xmlns:" + ns.prefix().toUtf8() + "=\"";
+                XmlText::appendEscaped(rootTag, ns.namespaceUri(), true);
+                rootTag += '"';
+            }
+            for (const QXmlStreamAttribute &a : reader.attributes()) {
+                if (a.qualifiedName() == QLatin1String("count") || a.qualifiedName() == QLatin1String("uniqueCount"))
+                    continue;
+                rootTag += ' ' + a.qualifiedName().toUtf8() + "=\"";
+                XmlText::appendEscaped(rootTag, a.value(), true);
+                rootTag += '"';
+            }
+            rootTag += " count=\"" + QByteArray::number(count) + "\" uniqueCount=\"" + QByteArray::number(uniqueCount) + "\">";
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 1) {
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                QByteArray added;
+                for (int i = m_originalSize; i < m_strings.size(); ++i)
+                    appendItem(added, prefix, m_strings.at(i));
+                if (selfClosing) {
+                    patcher.replace(rootStart, rootEnd, rootTag + added + "</" + reader.qualifiedName().toUtf8() + '>');
+                } else {
+                    patcher.replace(rootStart, rootEnd, rootTag);
+                    patcher.insert(patcher.tagStart(end), added);
+                }
+            }
+            --depth;
+        }
+    }
+    if (reader.hasError() || rootStart < 0)
+        return QByteArray();
+    return patcher.result();
+}
+
+} // namespace QXlsx

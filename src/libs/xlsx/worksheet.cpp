@@ -1,0 +1,597 @@
+#include "xlsx/worksheet.h"
+
+#include "xlsx/cellreference.h"
+#include "xlsx/sharedstrings.h"
+#include "xlsx/xmlpatcher.h"
+#include "xlsx/xmltext.h"
+
+#include <QVector>
+#include <QXmlStreamReader>
+
+namespace QXlsx {
+
+namespace {
+
+// Value of a <c> element the reader stands on; the reader ends on its end tag.
+Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
+{
+    Worksheet::Cell cell;
+    QString value;
+    bool hasValue = false;
+    QString inlineText;
+    bool hasInline = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            break;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("v")) {
+            value = reader.readElementText(QXmlStreamReader::SkipChildElements);
+            hasValue = true;
+        } else if (reader.name() == QLatin1String("is")) {
+            inlineText = SharedStrings::readItem(reader);
+            hasInline = true;
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    if (type == QLatin1String("inlineStr")) {
+        if (hasInline) {
+            cell.kind = Worksheet::Cell::Text;
+            cell.text = inlineText;
+        }
+        return cell;
+    }
+    if (!hasValue)
+        return cell;
+    bool ok = false;
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        const double number = value.trimmed().toDouble(&ok);
+        if (ok) {
+            cell.kind = Worksheet::Cell::Number;
+            cell.number = number;
+        }
+    } else if (type == QLatin1String("s")) {
+        const int index = value.trimmed().toInt(&ok);
+        if (ok && index >= 0) {
+            cell.kind = Worksheet::Cell::SharedString;
+            cell.sharedIndex = index;
+        }
+    } else if (type == QLatin1String("b")) {
+        cell.kind = Worksheet::Cell::Boolean;
+        const QString v = value.trimmed();
+        cell.boolean = v == QLatin1String("1") || v == QLatin1String("true");
+    } else {
+        // "str" (formula text), "e" (error) and "d" (ISO date) read as their text.
+        cell.kind = Worksheet::Cell::Text;
+        cell.text = XmlText::decodeEscapes(value);
+    }
+    return cell;
+}
+
+QByteArray qualified(const QByteArray &prefix, const char *name)
+{
+    return prefix + name;
+}
+
+// A start tag rebuilt from the reader's current element, without the named
+// attributes and with extra attributes appended.
+QByteArray rebuildStartTag(const QXmlStreamReader &reader, const QStringList &drop, const QByteArray &extra, bool selfClosing)
+{
+    QByteArray tag = '<' + reader.qualifiedName().toUtf8();
+    for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
+        tag += ns.prefix().isEmpty() ? QByteArray(" xmlns=\"") : " xmlns:" + ns.prefix().toUtf8() + "=\"";
+        XmlText::appendEscaped(tag, ns.namespaceUri(), true);
+        tag += '"';
+    }
+    for (const QXmlStreamAttribute &a : reader.attributes()) {
+        if (drop.contains(a.qualifiedName().toString()))
+            continue;
+        tag += ' ' + a.qualifiedName().toUtf8() + "=\"";
+        XmlText::appendEscaped(tag, a.value(), true);
+        tag += '"';
+    }
+    tag += extra;
+    tag += selfClosing ? "/>" : ">";
+    return tag;
+}
+
+bool isTrue(const QStringRef &value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+struct ColumnStyle {
+    int first;
+    int last;
+    QByteArray style;
+};
+
+struct OriginalCell {
+    qint64 start;
+    qint64 end;
+    qint64 nameEnd; // after "<c" (for adding a missing reference)
+    int column;
+    bool hasReference;
+    QByteArray style;
+};
+
+struct Bounds {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    void add(int row, int column)
+    {
+        if (top == 0) {
+            top = bottom = row;
+            left = right = column;
+            return;
+        }
+        top = qMin(top, row);
+        bottom = qMax(bottom, row);
+        left = qMin(left, column);
+        right = qMax(right, column);
+    }
+};
+
+} // namespace
+
+bool Worksheet::parse(const QByteArray &xml)
+{
+    m_cells.clear();
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    bool sawRoot = false;
+    bool inSheetData = false;
+    int currentRow = 0;
+    int currentColumn = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return false;
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == 2 && inSheetData)
+                return true; // nothing after the cells is needed
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        const QStringRef name = reader.name();
+        if (depth == 1) {
+            if (name != QLatin1String("worksheet"))
+                return false;
+            sawRoot = true;
+        } else if (depth == 2) {
+            if (name == QLatin1String("sheetData"))
+                inSheetData = true;
+            else
+                reader.skipCurrentElement(), --depth;
+        } else if (depth == 3 && inSheetData && name == QLatin1String("row")) {
+            const QStringRef r = reader.attributes().value(QLatin1String("r"));
+            bool ok = true;
+            const int row = r.isEmpty() ? currentRow + 1 : r.toInt(&ok);
+            if (!ok || row < 1 || row > CellReference::maxRow) {
+                reader.skipCurrentElement(), --depth;
+                continue;
+            }
+            currentRow = row;
+            currentColumn = 0;
+        } else if (depth == 4 && inSheetData && name == QLatin1String("c")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QStringRef r = attributes.value(QLatin1String("r"));
+            int row = currentRow;
+            int column = currentColumn + 1;
+            if (!r.isEmpty() && !CellReference::parse(r, &row, &column)) {
+                reader.skipCurrentElement(), --depth;
+                continue;
+            }
+            currentColumn = column;
+            const Cell cell = readCell(reader, attributes.value(QLatin1String("t")));
+            --depth; // readCell consumed the end tag
+            if (reader.hasError())
+                break;
+            if (CellReference::isValid(row, column) && cell.kind != Cell::Empty)
+                m_cells.insert(key(row, column), cell);
+        } else {
+            reader.skipCurrentElement(), --depth;
+        }
+    }
+    if (reader.hasError() || !sawRoot) {
+        m_cells.clear();
+        return false;
+    }
+    return true;
+}
+
+QVariant Worksheet::read(int row, int column, const SharedStrings &strings) const
+{
+    if (!CellReference::isValid(row, column))
+        return QVariant();
+    const quint64 k = key(row, column);
+    const Cell *cell = nullptr;
+    const auto written = m_written.find(k);
+    if (written != m_written.end()) {
+        cell = &written->second;
+    } else {
+        const auto it = m_cells.constFind(k);
+        if (it == m_cells.constEnd())
+            return QVariant();
+        cell = &it.value();
+    }
+    switch (cell->kind) {
+    case Cell::Number:
+        return cell->number;
+    case Cell::SharedString:
+        if (cell->sharedIndex < strings.size())
+            return strings.at(cell->sharedIndex);
+        return QVariant();
+    case Cell::Text:
+        return cell->text;
+    case Cell::Boolean:
+        return cell->boolean;
+    case Cell::Empty:
+        break;
+    }
+    return QVariant();
+}
+
+Worksheet::Cell::Kind Worksheet::kindAt(int row, int column) const
+{
+    const quint64 k = key(row, column);
+    const auto written = m_written.find(k);
+    if (written != m_written.end())
+        return written->second.kind;
+    const auto it = m_cells.constFind(k);
+    return it == m_cells.constEnd() ? Cell::Empty : it.value().kind;
+}
+
+void Worksheet::write(int row, int column, const Cell &cell)
+{
+    m_written[key(row, column)] = cell;
+}
+
+namespace {
+
+void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Worksheet::Cell &cell,
+                       const QByteArray &style)
+{
+    if (cell.kind == Worksheet::Cell::Empty && style.isEmpty())
+        return;
+    out += '<';
+    out += prefix;
+    out += "c r=\"";
+    CellReference::append(out, row, column);
+    out += '"';
+    if (!style.isEmpty()) {
+        out += " s=\"";
+        out += style;
+        out += '"';
+    }
+    switch (cell.kind) {
+    case Worksheet::Cell::Empty:
+        out += "/>";
+        return;
+    case Worksheet::Cell::SharedString:
+        out += " t=\"s\"><" + prefix + "v>" + QByteArray::number(cell.sharedIndex);
+        break;
+    case Worksheet::Cell::Boolean:
+        out += " t=\"b\"><" + prefix + "v>" + (cell.boolean ? "1" : "0");
+        break;
+    case Worksheet::Cell::Text:
+        out += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>";
+        XmlText::appendEscaped(out, cell.text);
+        out += "</" + prefix + "t></" + prefix + "is></" + prefix + "c>";
+        return;
+    case Worksheet::Cell::Number:
+        out += "><" + prefix + "v>" + cell.valueText;
+        break;
+    }
+    out += "</" + prefix + "v></" + prefix + "c>";
+}
+
+} // namespace
+
+QByteArray Worksheet::patched(const QByteArray &xml, Selection selection) const
+{
+    XmlPatcher patcher(xml);
+    QXmlStreamReader reader(xml);
+    const QByteArray &source = patcher.source();
+
+    QByteArray prefix;
+    int depth = 0;
+    bool sawRoot = false;
+    qint64 sheetViewsAt = -1;
+    qint64 sheetDataAt = -1;
+    bool sawSheetViews = false;
+    bool sawSheetData = false;
+    bool inSheetViews = false, inCols = false, inSheetData = false, sheetViewDone = false;
+    qint64 dimensionStart = -1, dimensionEnd = -1;
+    bool inDimension = false;
+    qint64 sheetDataStart = -1, sheetDataTagEnd = -1;
+    bool sheetDataSelfClosing = false;
+    QVector<ColumnStyle> columnStyles;
+    Bounds bounds;
+
+    auto writtenIt = m_written.cbegin();
+    const auto writtenEnd = m_written.cend();
+
+    auto columnStyle = [&](int column) -> QByteArray {
+        for (const ColumnStyle &cs : columnStyles) {
+            if (column >= cs.first && column <= cs.last)
+                return cs.style;
+        }
+        return QByteArray();
+    };
+    // New rows (not in the part) for every written row below limit.
+    auto takeNewRows = [&](int limit) -> QByteArray {
+        QByteArray out;
+        while (writtenIt != writtenEnd && rowOf(writtenIt->first) < limit) {
+            const int row = rowOf(writtenIt->first);
+            QByteArray cells;
+            for (; writtenIt != writtenEnd && rowOf(writtenIt->first) == row; ++writtenIt) {
+                const int column = columnOf(writtenIt->first);
+                appendWrittenCell(cells, prefix, row, column, writtenIt->second, columnStyle(column));
+            }
+            if (cells.isEmpty())
+                continue;
+            out += '<' + prefix + "row r=\"" + QByteArray::number(row) + "\">";
+            out += cells;
+            out += "</" + prefix + "row>";
+        }
+        return out;
+    };
+
+    // The row being read.
+    int currentRow = 0;
+    int currentColumn = 0;
+    bool rowPatched = false;
+    bool rowSkipped = false;
+    qint64 rowStart = -1;
+    QByteArray rowStartTag;
+    QByteArray rowStyle;
+    QByteArray rowQualifiedName;
+    QVector<OriginalCell> rowCells;
+    int cellDepth = 0;
+    OriginalCell cell{};
+
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return QByteArray();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (cellDepth > 0)
+                continue; // inside a cell
+            const QStringRef name = reader.name();
+            if (depth == 1) {
+                if (name != QLatin1String("worksheet"))
+                    return QByteArray();
+                sawRoot = true;
+                if (!reader.prefix().isEmpty())
+                    prefix = reader.prefix().toUtf8() + ':';
+                continue;
+            }
+            if (depth == 2) {
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                const qint64 start = patcher.tagStart(end);
+                if (sheetViewsAt < 0 && name != QLatin1String("sheetPr") && name != QLatin1String("dimension"))
+                    sheetViewsAt = start;
+                if (sheetDataAt < 0 && name != QLatin1String("sheetPr") && name != QLatin1String("dimension")
+                    && name != QLatin1String("sheetViews") && name != QLatin1String("sheetFormatPr")
+                    && name != QLatin1String("cols"))
+                    sheetDataAt = start;
+                if (name == QLatin1String("dimension") && dimensionStart < 0) {
+                    dimensionStart = start;
+                    inDimension = true;
+                } else if (name == QLatin1String("sheetViews")) {
+                    sawSheetViews = inSheetViews = true;
+                } else if (name == QLatin1String("cols")) {
+                    inCols = true;
+                } else if (name == QLatin1String("sheetData") && !sawSheetData) {
+                    sawSheetData = inSheetData = true;
+                    sheetDataStart = start;
+                    sheetDataTagEnd = end;
+                    sheetDataSelfClosing = source.at(int(end - 2)) == '/';
+                }
+                continue;
+            }
+            if (depth == 3 && inSheetViews && name == QLatin1String("sheetView") && !sheetViewDone) {
+                sheetViewDone = true;
+                const bool selected = isTrue(reader.attributes().value(QLatin1String("tabSelected")));
+                const bool wanted = selection == Selection::Select;
+                if (selection != Selection::Keep && selected != wanted) {
+                    const qint64 end = patcher.tagEnd(reader);
+                    if (end < 0)
+                        return QByteArray();
+                    const bool selfClosing = source.at(int(end - 2)) == '/';
+                    patcher.replace(patcher.tagStart(end), end,
+                                    rebuildStartTag(reader, {QStringLiteral("tabSelected")},
+                                                    wanted ? QByteArray(" tabSelected=\"1\"") : QByteArray(), selfClosing));
+                }
+                continue;
+            }
+            if (depth == 3 && inCols && name == QLatin1String("col")) {
+                const QXmlStreamAttributes a = reader.attributes();
+                const QStringRef style = a.value(QLatin1String("style"));
+                if (!style.isEmpty() && style != QLatin1String("0"))
+                    columnStyles.append({a.value(QLatin1String("min")).toInt(), a.value(QLatin1String("max")).toInt(),
+                                         style.toUtf8()});
+                continue;
+            }
+            if (depth == 3 && inSheetData && name == QLatin1String("row")) {
+                const QXmlStreamAttributes a = reader.attributes();
+                const QStringRef r = a.value(QLatin1String("r"));
+                bool ok = true;
+                const int row = r.isEmpty() ? currentRow + 1 : r.toInt(&ok);
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                rowStart = patcher.tagStart(end);
+                rowSkipped = !ok || row < 1 || row > CellReference::maxRow;
+                rowPatched = false;
+                if (rowSkipped)
+                    continue;
+                currentRow = row;
+                currentColumn = 0;
+                const QByteArray inserted = takeNewRows(row);
+                if (!inserted.isEmpty())
+                    patcher.insert(rowStart, inserted);
+                const QByteArray reference = r.isEmpty() ? " r=\"" + QByteArray::number(row) + '"' : QByteArray();
+                if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row) {
+                    rowPatched = true;
+                    rowCells.clear();
+                    rowQualifiedName = reader.qualifiedName().toUtf8();
+                    rowStartTag = rebuildStartTag(reader, {QStringLiteral("spans")}, reference, false);
+                    rowStyle.clear();
+                    if (isTrue(a.value(QLatin1String("customFormat"))))
+                        rowStyle = a.value(QLatin1String("s")).toUtf8();
+                    if (rowStyle == "0")
+                        rowStyle.clear();
+                } else if (!reference.isEmpty()) {
+                    // Rows inserted before it must not move it.
+                    patcher.insert(rowStart + 1 + reader.qualifiedName().toUtf8().size(), reference);
+                }
+                continue;
+            }
+            if (depth == 4 && inSheetData && !rowSkipped && name == QLatin1String("c")) {
+                const QXmlStreamAttributes a = reader.attributes();
+                const QStringRef r = a.value(QLatin1String("r"));
+                int row = currentRow;
+                int column = currentColumn + 1;
+                const bool valid = r.isEmpty() || CellReference::parse(r, &row, &column);
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                cell = OriginalCell();
+                cell.start = patcher.tagStart(end);
+                cell.end = end;
+                cell.nameEnd = cell.start + 1 + reader.qualifiedName().toUtf8().size();
+                cell.column = valid ? column : -1;
+                cell.hasReference = !r.isEmpty();
+                cell.style = a.value(QLatin1String("s")).toUtf8();
+                if (valid) {
+                    currentColumn = column;
+                    bounds.add(row, column);
+                }
+                cellDepth = depth;
+                continue;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (cellDepth > 0) {
+                if (depth == cellDepth) {
+                    cellDepth = 0;
+                    if (rowPatched) {
+                        cell.end = patcher.tagEnd(reader);
+                        if (cell.end < 0)
+                            return QByteArray();
+                        rowCells.append(cell);
+                    }
+                }
+                --depth;
+                continue;
+            }
+            if (depth == 3 && inSheetData && rowPatched) {
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                QByteArray out = rowStartTag;
+                const int row = currentRow;
+                auto emitWritten = [&](int column, const QByteArray &style) {
+                    appendWrittenCell(out, prefix, row, column, writtenIt->second, style);
+                    ++writtenIt;
+                };
+                auto newCellStyle = [&](int column) { return rowStyle.isEmpty() ? columnStyle(column) : rowStyle; };
+                for (const OriginalCell &oc : rowCells) {
+                    while (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && oc.column > 0
+                           && columnOf(writtenIt->first) < oc.column) {
+                        const int column = columnOf(writtenIt->first);
+                        emitWritten(column, newCellStyle(column));
+                    }
+                    if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && columnOf(writtenIt->first) == oc.column) {
+                        emitWritten(oc.column, oc.style);
+                        continue;
+                    }
+                    if (!oc.hasReference && oc.column > 0) {
+                        out.append(source.constData() + oc.start, int(oc.nameEnd - oc.start));
+                        out += " r=\"";
+                        CellReference::append(out, row, oc.column);
+                        out += '"';
+                        out.append(source.constData() + oc.nameEnd, int(oc.end - oc.nameEnd));
+                    } else {
+                        out.append(source.constData() + oc.start, int(oc.end - oc.start));
+                    }
+                }
+                while (writtenIt != writtenEnd && rowOf(writtenIt->first) == row) {
+                    const int column = columnOf(writtenIt->first);
+                    emitWritten(column, newCellStyle(column));
+                }
+                out += "</" + rowQualifiedName + '>';
+                patcher.replace(rowStart, end, out);
+                rowPatched = false;
+            } else if (depth == 2) {
+                if (inDimension) {
+                    dimensionEnd = patcher.tagEnd(reader);
+                    if (dimensionEnd < 0)
+                        return QByteArray();
+                    inDimension = false;
+                } else if (inSheetData) {
+                    const qint64 end = patcher.tagEnd(reader);
+                    if (end < 0)
+                        return QByteArray();
+                    const QByteArray rows = takeNewRows(CellReference::maxRow + 1);
+                    if (sheetDataSelfClosing) {
+                        if (!rows.isEmpty()) {
+                            const QByteArray qn = reader.qualifiedName().toUtf8();
+                            patcher.replace(sheetDataStart, sheetDataTagEnd, '<' + qn + '>' + rows + "</" + qn + '>');
+                        }
+                    } else if (!rows.isEmpty()) {
+                        patcher.insert(patcher.tagStart(end), rows);
+                    }
+                    inSheetData = false;
+                }
+                inSheetViews = inCols = false;
+            } else if (depth == 1) {
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                const qint64 rootEndStart = patcher.tagStart(end);
+                if (!sawSheetViews && selection == Selection::Select)
+                    patcher.insert(sheetViewsAt >= 0 ? sheetViewsAt : rootEndStart,
+                                   '<' + prefix + "sheetViews><" + prefix + "sheetView tabSelected=\"1\" workbookViewId=\"0\"/></"
+                                       + prefix + "sheetViews>");
+                if (!sawSheetData) {
+                    const QByteArray rows = takeNewRows(CellReference::maxRow + 1);
+                    patcher.insert(sheetDataAt >= 0 ? sheetDataAt : rootEndStart,
+                                   '<' + prefix + "sheetData>" + rows + "</" + prefix + "sheetData>");
+                }
+            }
+            --depth;
+        }
+    }
+    if (reader.hasError() || !sawRoot)
+        return QByteArray();
+
+    if (dimensionStart >= 0 && dimensionEnd > dimensionStart && !m_written.empty()) {
+        for (const auto &w : m_written) {
+            if (w.second.kind != Cell::Empty)
+                bounds.add(rowOf(w.first), columnOf(w.first));
+        }
+        QByteArray ref;
+        if (bounds.top == 0) {
+            ref = "A1";
+        } else {
+            CellReference::append(ref, bounds.top, bounds.left);
+            if (bounds.top != bounds.bottom || bounds.left != bounds.right) {
+                ref += ':';
+                CellReference::append(ref, bounds.bottom, bounds.right);
+            }
+        }
+        patcher.replace(dimensionStart, dimensionEnd, qualified('<' + prefix, "dimension ref=\"") + ref + "\"/>");
+    }
+    return patcher.hasEdits() ? patcher.result() : xml;
+}
+
+} // namespace QXlsx

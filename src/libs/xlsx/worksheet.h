@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <map>
+
+namespace QXlsx {
+
+class SharedStrings;
+
+// One worksheet part: the cell values read from it, the cells written since,
+// and the patched part in which only the written cells differ.
+class Worksheet
+{
+public:
+    struct Cell {
+        enum Kind : quint8 { Empty, Number, SharedString, Text, Boolean };
+        Kind kind = Empty;
+        bool boolean = false;
+        int sharedIndex = -1;
+        double number = 0.0;
+        QString text;
+        QByteArray valueText; // the <v> text of a written number
+    };
+
+    enum class Selection { Keep, Select, Unselect };
+
+    // Reads the cell values; false when the part is not a readable worksheet.
+    bool parse(const QByteArray &xml);
+
+    QVariant read(int row, int column, const SharedStrings &strings) const;
+    Cell::Kind kindAt(int row, int column) const;
+    void write(int row, int column, const Cell &cell);
+    bool isModified() const { return !m_written.empty(); }
+
+    // The part with the written cells merged in and the tab selection applied;
+    // empty when the part cannot be patched.
+    QByteArray patched(const QByteArray &xml, Selection selection) const;
+
+    static quint64 key(int row, int column) { return (quint64(quint32(row)) << 16) | quint32(column); }
+    static int rowOf(quint64 key) { return int(key >> 16); }
+    static int columnOf(quint64 key) { return int(key & 0xFFFF); }
+
+private:
+    QHash<quint64, Cell> m_cells;
+    std::map<quint64, Cell> m_written;
+};
+
+} // namespace QXlsx

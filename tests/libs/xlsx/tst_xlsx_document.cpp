@@ -1,0 +1,675 @@
+#include "xlsx/document.h"
+#include "xlsx/zippackage.h"
+#include "xlsx/zipwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+const char mainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+using Parts = QVector<QPair<QString, QByteArray>>;
+
+// The smallest package around one worksheet part.
+Parts minimalParts(const QByteArray &sheetXml)
+{
+    return {
+        {QStringLiteral("[Content_Types].xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "</Types>"},
+        {QStringLiteral("_rels/.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><x:workbook xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<x:sheets><x:sheet name=\"Only\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "</Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheetXml},
+    };
+}
+
+QByteArray sheetWith(const QByteArray &sheetData)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"") + mainNs + "\">" + sheetData
+        + "</worksheet>";
+}
+
+QByteArray zipOf(const Parts &parts)
+{
+    QXlsx::ZipWriter writer;
+    for (const auto &part : parts)
+        writer.addData(part.first, part.second);
+    QByteArray bytes;
+    writer.finish(&bytes);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray entry(const QString &xlsxPath, const QString &name)
+{
+    QFile file(xlsxPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QXlsx::ZipPackage package;
+    QByteArray data;
+    if (!package.open(file.readAll()) || !package.read(name, &data))
+        return QByteArray("<missing>");
+    return data;
+}
+
+QStringList entryNames(const QString &xlsxPath)
+{
+    QFile file(xlsxPath);
+    QXlsx::ZipPackage package;
+    if (!file.open(QIODevice::ReadOnly) || !package.open(file.readAll()))
+        return QStringList();
+    return package.entryNames();
+}
+
+// Cell references of a worksheet part in document order.
+QStringList cellOrder(const QByteArray &sheetXml, QList<int> *rows)
+{
+    QStringList refs;
+    QXmlStreamReader reader(sheetXml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("row"))
+            rows->append(reader.attributes().value(QLatin1String("r")).toInt());
+        else if (reader.name() == QLatin1String("c"))
+            refs.append(reader.attributes().value(QLatin1String("r")).toString());
+    }
+    return refs;
+}
+
+// The part without the byte range of its cells and its dimension.
+QByteArray withoutCells(QByteArray xml)
+{
+    const int start = xml.indexOf("<sheetData");
+    const int end = xml.indexOf("</sheetData>");
+    if (start >= 0 && end > start)
+        xml.remove(start, end + 12 - start);
+    const int dim = xml.indexOf("<dimension");
+    if (dim >= 0)
+        xml.remove(dim, xml.indexOf("/>", dim) + 2 - dim);
+    return xml;
+}
+
+} // namespace
+
+class tst_XlsxDocument : public QObject
+{
+    Q_OBJECT
+
+private:
+    bool python(const QStringList &arguments, QByteArray *output = nullptr);
+    QJsonObject openpyxlRead(const QString &path);
+    QString makeWorkbook(const QString &kind);
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    QString m_python;
+    bool m_haveOpenpyxl = false;
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void readsOpenpyxlWorkbook_data();
+    void readsOpenpyxlWorkbook();
+    void sheetSelection();
+    void roundTrip_data();
+    void roundTrip();
+    void templatePatchingKeepsUntouchedParts();
+    void activeSheetFollowsLastSelection();
+    void writesKeepRowAndColumnOrder();
+    void overwriteAndClear();
+    void resourcePathAsSource();
+    void missingFileGivesNewWorkbook();
+    void prefixedNamespacesAndImpliedPositions();
+    void badInput_data();
+    void badInput();
+    void entrySizeCap();
+    void saveAsFailures();
+};
+
+bool tst_XlsxDocument::python(const QStringList &arguments, QByteArray *output)
+{
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(LF_TEST_DATA_DIR));
+    process.start(m_python, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "python failed:" << arguments << process.readAllStandardError();
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+QJsonObject tst_XlsxDocument::openpyxlRead(const QString &xlsx)
+{
+    QByteArray json;
+    if (!python({QStringLiteral(LF_TEST_DATA_DIR "/read_workbook.py"), xlsx}, &json))
+        return QJsonObject();
+    return QJsonDocument::fromJson(json).object();
+}
+
+QString tst_XlsxDocument::makeWorkbook(const QString &kind)
+{
+    const QString out = path(kind + QStringLiteral(".xlsx"));
+    if (!QFile::exists(out) && !python({QStringLiteral(LF_TEST_DATA_DIR "/make_workbook.py"), kind, out}))
+        return QString();
+    return out;
+}
+
+void tst_XlsxDocument::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    QProcess probe;
+    probe.start(m_python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+    m_haveOpenpyxl = probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+void tst_XlsxDocument::cleanup()
+{
+    QXlsx::ZipPackage::setMaxEntrySize(256ll * 1024 * 1024);
+}
+
+void tst_XlsxDocument::readsOpenpyxlWorkbook_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("inline text") << 1 << 1 << QVariant(QStringLiteral("#Alias"));
+    QTest::newRow("apostrophe and %1") << 1 << 2 << QVariant(QStringLiteral("it's %1"));
+    QTest::newRow("non-ASCII") << 1 << 3 << QVariant(QString::fromUtf8("Grüße 日本"));
+    QTest::newRow("integer as double") << 2 << 1 << QVariant(12.0);
+    QTest::newRow("double") << 2 << 2 << QVariant(3.25);
+    QTest::newRow("negative") << 2 << 3 << QVariant(-7.0);
+    QTest::newRow("true") << 2 << 4 << QVariant(true);
+    QTest::newRow("false") << 2 << 5 << QVariant(false);
+    QTest::newRow("date as serial number") << 2 << 6 << QVariant(45351.0);
+    QTest::newRow("empty row") << 3 << 1 << QVariant();
+    QTest::newRow("after empty rows") << 5 << 1 << QVariant(QStringLiteral("after empty rows"));
+    QTest::newRow("rich text runs, no phonetic run") << 6 << 1 << QVariant(QStringLiteral("Bold and plain"));
+    QTest::newRow("shared string with escape") << 6 << 2 << QVariant(QStringLiteral("shared A text"));
+    QTest::newRow("formula result") << 6 << 3 << QVariant(QStringLiteral("cached & text"));
+    QTest::newRow("beyond the cells") << 100 << 100 << QVariant();
+    QTest::newRow("row 0") << 0 << 1 << QVariant();
+    QTest::newRow("column 0") << 1 << 0 << QVariant();
+    QTest::newRow("past the last column") << 1 << 16385 << QVariant();
+    QTest::newRow("past the last row") << 1048577 << 1 << QVariant();
+}
+
+void tst_XlsxDocument::readsOpenpyxlWorkbook()
+{
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, expected);
+
+    QXlsx::Document doc(makeWorkbook(QStringLiteral("values")));
+    QVERIFY(doc.isLoadPackage());
+    const QVariant value = doc.read(row, column);
+    QCOMPARE(value.isValid(), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(value.userType(), expected.userType());
+        QCOMPARE(value, expected);
+    }
+}
+
+void tst_XlsxDocument::sheetSelection()
+{
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    QXlsx::Document doc(makeWorkbook(QStringLiteral("values")));
+    QCOMPARE(doc.sheetNames(), QStringList({QStringLiteral("Values"), QStringLiteral("Second")}));
+    QCOMPARE(doc.currentSheetName(), QStringLiteral("Values"));
+    QVERIFY(doc.selectSheet(QStringLiteral("Second")));
+    QCOMPARE(doc.read(3, 2).toString(), QStringLiteral("second sheet"));
+
+    // A missing sheet (names are case-sensitive) leaves the current one.
+    QVERIFY(!doc.selectSheet(QStringLiteral("second")));
+    QVERIFY(!doc.selectSheet(QStringLiteral("Nowhere")));
+    QCOMPARE(doc.currentSheetName(), QStringLiteral("Second"));
+    QCOMPARE(doc.read(3, 2).toString(), QStringLiteral("second sheet"));
+}
+
+void tst_XlsxDocument::roundTrip_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("readBack");
+    QTest::addColumn<QString>("openpyxl"); // JSON of what openpyxl reads; empty for no cell
+
+    QTest::newRow("apostrophe") << QVariant(QStringLiteral("it's")) << QVariant(QStringLiteral("it's")) << "\"it's\"";
+    QTest::newRow("%1") << QVariant(QStringLiteral("%1")) << QVariant(QStringLiteral("%1")) << "\"%1\"";
+    QTest::newRow("non-ASCII") << QVariant(QString::fromUtf8("Çığ 日本 😀")) << QVariant(QString::fromUtf8("Çığ 日本 😀"))
+                               << QString::fromUtf8("\"Çığ 日本 😀\"");
+    QTest::newRow("markup characters") << QVariant(QStringLiteral("a<b>&\"c\"")) << QVariant(QStringLiteral("a<b>&\"c\""))
+                                       << "\"a<b>&\\\"c\\\"\"";
+    QTest::newRow("outer blanks") << QVariant(QStringLiteral("  x ")) << QVariant(QStringLiteral("  x ")) << "\"  x \"";
+    QTest::newRow("line break") << QVariant(QStringLiteral("a\nb")) << QVariant(QStringLiteral("a\nb")) << "\"a\\nb\"";
+    QTest::newRow("int") << QVariant(12) << QVariant(12.0) << "12";
+    QTest::newRow("negative int") << QVariant(-1) << QVariant(-1.0) << "-1";
+    QTest::newRow("uint 65535") << QVariant(65535u) << QVariant(65535.0) << "65535";
+    QTest::newRow("qlonglong") << QVariant(qlonglong(4294967296ll)) << QVariant(4294967296.0) << "4294967296";
+    QTest::newRow("double") << QVariant(0.1) << QVariant(0.1) << "0.1";
+    QTest::newRow("double 12.0") << QVariant(12.0) << QVariant(12.0) << "12";
+    QTest::newRow("float") << QVariant(2.5f) << QVariant(2.5) << "2.5";
+    QTest::newRow("bool") << QVariant(true) << QVariant(true) << "true";
+    QTest::newRow("empty text") << QVariant(QString()) << QVariant() << QString();
+    QTest::newRow("invalid") << QVariant() << QVariant() << QString();
+}
+
+void tst_XlsxDocument::roundTrip()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, readBack);
+    QFETCH(QString, openpyxl);
+
+    const QString file = path(QStringLiteral("roundtrip.xlsx"));
+    {
+        QXlsx::Document doc(path(QStringLiteral("does-not-exist.xlsx")));
+        QVERIFY(doc.write(2, 3, value));
+        QVERIFY(doc.write(1, 1, QStringLiteral("neighbour")));
+        QCOMPARE(doc.read(2, 3), readBack);
+        QVERIFY(doc.saveAs(file));
+    }
+    QXlsx::Document doc(file);
+    QVERIFY(doc.isLoadPackage());
+    const QVariant value2 = doc.read(2, 3);
+    QCOMPARE(value2.isValid(), readBack.isValid());
+    if (readBack.isValid()) {
+        QCOMPARE(value2.userType(), readBack.userType());
+        QCOMPARE(value2, readBack);
+    }
+    QCOMPARE(doc.read(1, 1).toString(), QStringLiteral("neighbour"));
+    if (readBack.type() == QVariant::Double)
+        QCOMPARE(readBack.toString(), QVariant(readBack.toDouble()).toString());
+
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    const QJsonObject cells = openpyxlRead(file).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Sheet1")).toObject();
+    QCOMPARE(cells.value(QStringLiteral("A1")).toString(), QStringLiteral("neighbour"));
+    if (openpyxl.isEmpty()) {
+        QVERIFY(!cells.contains(QStringLiteral("C2")));
+    } else {
+        const QJsonValue expected = QJsonDocument::fromJson("[" + openpyxl.toUtf8() + "]").array().at(0);
+        QCOMPARE(cells.value(QStringLiteral("C2")), expected);
+    }
+}
+
+void tst_XlsxDocument::templatePatchingKeepsUntouchedParts()
+{
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    const QString templ = makeWorkbook(QStringLiteral("template"));
+    const QString out = path(QStringLiteral("patched.xlsx"));
+    {
+        QXlsx::Document doc(templ);
+        QVERIFY(doc.isLoadPackage());
+        QVERIFY(doc.selectSheet(QStringLiteral("DataObjects")));
+        for (int r = 0; r < 3; ++r) {
+            QVERIFY(doc.write(r + 2, 1, r + 1));
+            QVERIFY(doc.write(r + 2, 2, 1));
+            QVERIFY(doc.write(r + 2, 3, QStringLiteral("IED1LD0/LLN0$ST$Mod%1").arg(r)));
+            QVERIFY(doc.write(r + 2, 6, QStringLiteral("Pump %1").arg(r)));
+        }
+        QVERIFY(doc.selectSheet(QStringLiteral("Connections")));
+        QVERIFY(doc.write(2, 1, 1));
+        QVERIFY(doc.write(2, 2, QStringLiteral("IED1")));
+        QVERIFY(doc.write(2, 4, QStringLiteral("102")));
+        QVERIFY(doc.saveAs(out));
+    }
+
+    // Every part the writes do not concern is byte-for-byte the template's.
+    const QStringList names = entryNames(templ);
+    QCOMPARE(entryNames(out).mid(0, names.size()), names);
+    for (const QString &name : names) {
+        if (name == QLatin1String("xl/worksheets/sheet1.xml") || name == QLatin1String("xl/worksheets/sheet2.xml")
+            || name == QLatin1String("[Content_Types].xml") || name == QLatin1String("xl/_rels/workbook.xml.rels"))
+            continue;
+        QVERIFY2(entry(out, name) == entry(templ, name), qPrintable(name));
+    }
+    // Outside its cells and dimension, a written sheet keeps its bytes (widths, validations, views).
+    for (const QString &sheet : {QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet2.xml")})
+        QCOMPARE(withoutCells(entry(out, sheet)), withoutCells(entry(templ, sheet)));
+    // The template had no shared strings: the part is added with its relationship and type.
+    QVERIFY(entry(out, QStringLiteral("xl/_rels/workbook.xml.rels")).contains("Target=\"sharedStrings.xml\""));
+    QVERIFY(entry(out, QStringLiteral("[Content_Types].xml")).contains("PartName=\"/xl/sharedStrings.xml\""));
+    QVERIFY(entry(out, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<dimension ref=\"A1:E2\"/>"));
+    QVERIFY(entry(out, QStringLiteral("xl/worksheets/sheet2.xml")).contains("<dimension ref=\"A1:H4\"/>"));
+
+    const QJsonObject book = openpyxlRead(out);
+    QCOMPARE(book.value(QStringLiteral("sheets")).toArray(), QJsonArray({QStringLiteral("Connections"), QStringLiteral("DataObjects")}));
+    QCOMPARE(book.value(QStringLiteral("active")).toString(), QStringLiteral("Connections"));
+    QCOMPARE(book.value(QStringLiteral("names")).toObject().value(QStringLiteral("PortRange")).toString(),
+             QStringLiteral("Connections!$D$2:$D$1000"));
+    const QJsonObject conn = book.value(QStringLiteral("cells")).toObject().value(QStringLiteral("Connections")).toObject();
+    QCOMPARE(conn.value(QStringLiteral("A1")).toString(), QStringLiteral("con_id"));
+    QCOMPARE(conn.value(QStringLiteral("A2")).toInt(), 1);
+    QCOMPARE(conn.value(QStringLiteral("B2")).toString(), QStringLiteral("IED1"));
+    QCOMPARE(conn.value(QStringLiteral("D2")).toString(), QStringLiteral("102"));
+    const QJsonObject dobj = book.value(QStringLiteral("cells")).toObject().value(QStringLiteral("DataObjects")).toObject();
+    QCOMPARE(dobj.value(QStringLiteral("A4")).toInt(), 3);
+    QCOMPARE(dobj.value(QStringLiteral("C3")).toString(), QStringLiteral("IED1LD0/LLN0$ST$Mod1"));
+    QCOMPARE(dobj.value(QStringLiteral("F4")).toString(), QStringLiteral("Pump 2"));
+
+    // Written cells keep the template's style: right-aligned row 2, header untouched.
+    const QJsonObject styles = book.value(QStringLiteral("styles")).toObject().value(QStringLiteral("Connections")).toObject();
+    QCOMPARE(styles.value(QStringLiteral("A2")).toObject().value(QStringLiteral("align")).toString(), QStringLiteral("right"));
+    QCOMPARE(styles.value(QStringLiteral("D2")).toObject().value(QStringLiteral("align")).toString(), QStringLiteral("right"));
+    QVERIFY(styles.value(QStringLiteral("A1")).toObject().value(QStringLiteral("bold")).toBool());
+    QCOMPARE(styles.value(QStringLiteral("A1")).toObject().value(QStringLiteral("size")).toDouble(), 12.0);
+    QCOMPARE(book.value(QStringLiteral("widths")).toObject().value(QStringLiteral("Connections")).toObject()
+                 .value(QStringLiteral("B")).toDouble(), 19.4);
+    QCOMPARE(book.value(QStringLiteral("validations")).toObject().value(QStringLiteral("Connections")).toArray(),
+             QJsonArray({QStringLiteral("D2:D1000")}));
+
+    // The layer reads its own output.
+    QXlsx::Document back(out);
+    QVERIFY(back.selectSheet(QStringLiteral("DataObjects")));
+    QCOMPARE(back.read(3, 3).toString(), QStringLiteral("IED1LD0/LLN0$ST$Mod1"));
+    QCOMPARE(back.read(1, 8).toString(), QStringLiteral("trig_block"));
+}
+
+void tst_XlsxDocument::activeSheetFollowsLastSelection()
+{
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    const QString templ = makeWorkbook(QStringLiteral("template"));
+    const QString out = path(QStringLiteral("active.xlsx"));
+    {
+        QXlsx::Document doc(templ);
+        QVERIFY(doc.selectSheet(QStringLiteral("DataObjects")));
+        QVERIFY(doc.saveAs(out));
+    }
+    QJsonObject book = openpyxlRead(out);
+    QCOMPARE(book.value(QStringLiteral("active")).toString(), QStringLiteral("DataObjects"));
+    QCOMPARE(book.value(QStringLiteral("selected")).toArray(), QJsonArray({QStringLiteral("DataObjects")}));
+    QXlsx::Document reopened(out);
+    QCOMPARE(reopened.currentSheetName(), QStringLiteral("DataObjects"));
+
+    // Back to the first sheet: the selection moves again.
+    const QString out2 = path(QStringLiteral("active2.xlsx"));
+    QVERIFY(reopened.selectSheet(QStringLiteral("Connections")));
+    QVERIFY(reopened.saveAs(out2));
+    book = openpyxlRead(out2);
+    QCOMPARE(book.value(QStringLiteral("active")).toString(), QStringLiteral("Connections"));
+    QCOMPARE(book.value(QStringLiteral("selected")).toArray(), QJsonArray({QStringLiteral("Connections")}));
+}
+
+void tst_XlsxDocument::writesKeepRowAndColumnOrder()
+{
+    const QString src = path(QStringLiteral("order-src.xlsx"));
+    QVERIFY(writeFile(src, zipOf(minimalParts(sheetWith(
+        "<dimension ref=\"B2:D4\"/><sheetData>"
+        "<row r=\"2\" spans=\"2:4\" ht=\"20\" customHeight=\"1\"><c r=\"B2\" s=\"1\"><v>1</v></c><c r=\"D2\"><v>4</v></c></row>"
+        "<row r=\"4\"><c r=\"C4\" t=\"inlineStr\"><is><t>keep</t></is></c></row>"
+        "</sheetData>")))));
+    const QString out = path(QStringLiteral("order.xlsx"));
+    {
+        QXlsx::Document doc(src);
+        QVERIFY(doc.isLoadPackage());
+        QVERIFY(doc.write(5, 1, 50));
+        QVERIFY(doc.write(2, 3, 3));
+        QVERIFY(doc.write(2, 1, 0));
+        QVERIFY(doc.write(1, 2, QStringLiteral("top")));
+        QVERIFY(doc.write(3, 5, 35));
+        QVERIFY(doc.write(2, 5, 5));
+        QVERIFY(doc.write(2, 2, 2)); // replaces B2, keeps its style
+        QVERIFY(doc.saveAs(out));
+    }
+    const QByteArray xml = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QList<int> rows;
+    QCOMPARE(cellOrder(xml, &rows), QStringList({"B1", "A2", "B2", "C2", "D2", "E2", "E3", "C4", "A5"}));
+    QCOMPARE(rows, QList<int>({1, 2, 3, 4, 5}));
+    QVERIFY(xml.contains("<row r=\"2\" ht=\"20\" customHeight=\"1\">"));
+    QVERIFY(xml.contains("<c r=\"B2\" s=\"1\"><v>2</v></c>"));
+    QVERIFY(xml.contains("<row r=\"4\"><c r=\"C4\" t=\"inlineStr\"><is><t>keep</t></is></c></row>"));
+    QVERIFY(xml.contains("<dimension ref=\"A1:E5\"/>"));
+
+    QXlsx::Document back(out);
+    QCOMPARE(back.read(2, 4), QVariant(4.0));
+    QCOMPARE(back.read(4, 3), QVariant(QStringLiteral("keep")));
+    QCOMPARE(back.read(1, 2), QVariant(QStringLiteral("top")));
+}
+
+void tst_XlsxDocument::overwriteAndClear()
+{
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    const QString out = path(QStringLiteral("overwrite.xlsx"));
+    {
+        QXlsx::Document doc(makeWorkbook(QStringLiteral("values")));
+        QVERIFY(doc.write(1, 1, QStringLiteral("#Alias"))); // same text as before, now a shared string
+        QVERIFY(doc.write(6, 1, 7.5));                       // rich text replaced by a number
+        QVERIFY(doc.write(2, 1, QVariant()));                // cleared
+        QVERIFY(doc.write(6, 3, QStringLiteral("plain")));   // formula replaced
+        QVERIFY(!doc.read(2, 1).isValid());
+        QVERIFY(doc.saveAs(out));
+    }
+    const QJsonObject cells = openpyxlRead(out).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Values")).toObject();
+    QCOMPARE(cells.value(QStringLiteral("A1")).toString(), QStringLiteral("#Alias"));
+    QCOMPARE(cells.value(QStringLiteral("A6")).toDouble(), 7.5);
+    QVERIFY(!cells.contains(QStringLiteral("A2")));
+    QCOMPARE(cells.value(QStringLiteral("C6")).toString(), QStringLiteral("plain"));
+    QCOMPARE(cells.value(QStringLiteral("B6")).toString(), QStringLiteral("shared _x0041_ text"));
+    // The shared strings written before stay, rich text included, and new ones follow.
+    const QByteArray sst = entry(out, QStringLiteral("xl/sharedStrings.xml"));
+    QVERIFY(sst.contains("<rPh sb=\"0\" eb=\"1\"><t>PHON</t></rPh></si><si><t>shared _x0041_ text</t></si><si><t>#Alias</t></si>"));
+    QVERIFY(sst.contains("uniqueCount=\"4\""));
+}
+
+void tst_XlsxDocument::resourcePathAsSource()
+{
+    QXlsx::Document doc(QStringLiteral(":/xlsxtest/template.xlsx"));
+    QVERIFY(doc.isLoadPackage());
+    QCOMPARE(doc.sheetNames(), QStringList({QStringLiteral("Connections"), QStringLiteral("DataObjects")}));
+    QCOMPARE(doc.read(1, 4).toString(), QStringLiteral("port_number"));
+    QVERIFY(doc.selectSheet(QStringLiteral("DataObjects")));
+    QVERIFY(doc.write(2, 1, 1));
+    const QString out = path(QStringLiteral("from-resource.xlsx"));
+    QVERIFY(doc.saveAs(out));
+    QXlsx::Document back(out);
+    QVERIFY(back.selectSheet(QStringLiteral("DataObjects")));
+    QCOMPARE(back.read(2, 1), QVariant(1.0));
+
+    QXlsx::Document missing(QStringLiteral(":/xlsxtest/none.xlsx"));
+    QVERIFY(!missing.isLoadPackage());
+}
+
+void tst_XlsxDocument::missingFileGivesNewWorkbook()
+{
+    QXlsx::Document doc(path(QStringLiteral("nothing-here.xlsx")));
+    QVERIFY(!doc.isLoadPackage());
+    QCOMPARE(doc.sheetNames(), QStringList({QStringLiteral("Sheet1")}));
+    QVERIFY(!doc.read(1, 1).isValid());
+    QVERIFY(doc.write(1, 1, QStringLiteral("x")));
+    const QString out = path(QStringLiteral("new.xlsx"));
+    QVERIFY(doc.saveAs(out));
+    QVERIFY(!QFile::exists(path(QStringLiteral("nothing-here.xlsx"))));
+    QXlsx::Document back(out);
+    QVERIFY(back.isLoadPackage());
+    QCOMPARE(back.read(1, 1).toString(), QStringLiteral("x"));
+}
+
+void tst_XlsxDocument::prefixedNamespacesAndImpliedPositions()
+{
+    // A prefixed main namespace, rows and cells without references.
+    const QByteArray sheet = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><x:worksheet xmlns:x=\"") + mainNs
+        + "\"><x:sheetData><x:row><x:c><x:v>1</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>b</x:t></x:is></x:c></x:row>"
+          "<x:row><x:c r=\"C2\"><x:v>3</x:v></x:c><x:c><x:v>4</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+    const QString src = path(QStringLiteral("prefixed.xlsx"));
+    QVERIFY(writeFile(src, zipOf(minimalParts(sheet))));
+    QXlsx::Document doc(src);
+    QVERIFY(doc.isLoadPackage());
+    QCOMPARE(doc.read(1, 1), QVariant(1.0));
+    QCOMPARE(doc.read(1, 2), QVariant(QStringLiteral("b")));
+    QCOMPARE(doc.read(2, 3), QVariant(3.0));
+    QCOMPARE(doc.read(2, 4), QVariant(4.0));
+
+    QVERIFY(doc.write(1, 3, QStringLiteral("new")));
+    QVERIFY(doc.write(2, 1, 9));
+    const QString out = path(QStringLiteral("prefixed-out.xlsx"));
+    QVERIFY(doc.saveAs(out));
+    QXlsx::Document back(out);
+    QCOMPARE(back.read(1, 1), QVariant(1.0));
+    QCOMPARE(back.read(1, 2), QVariant(QStringLiteral("b")));
+    QCOMPARE(back.read(1, 3), QVariant(QStringLiteral("new")));
+    QCOMPARE(back.read(2, 1), QVariant(9.0));
+    QCOMPARE(back.read(2, 3), QVariant(3.0));
+    QCOMPARE(back.read(2, 4), QVariant(4.0));
+    const QByteArray xml = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(xml.contains("<x:c r=\"C1\" t=\"s\"><x:v>0</x:v></x:c>"));
+
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    const QJsonObject cells = openpyxlRead(out).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Only")).toObject();
+    QCOMPARE(cells.value(QStringLiteral("C1")).toString(), QStringLiteral("new"));
+    QCOMPARE(cells.value(QStringLiteral("D2")).toInt(), 4);
+}
+
+void tst_XlsxDocument::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<QVariant>("a1"); // read of A1 when it loads
+
+    const QByteArray good = zipOf(minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row></sheetData>")));
+    QTest::newRow("well formed") << good << true << QVariant(5.0);
+    QTest::newRow("empty file") << QByteArray() << false << QVariant();
+    QTest::newRow("not a zip") << QByteArray("this is no workbook at all") << false << QVariant();
+    QTest::newRow("truncated zip") << good.left(good.size() / 2) << false << QVariant();
+
+    Parts noWorkbook = {{QStringLiteral("hello.txt"), "hello"}};
+    QTest::newRow("zip without workbook") << zipOf(noWorkbook) << false << QVariant();
+
+    Parts badWorkbook = minimalParts(sheetWith("<sheetData/>"));
+    badWorkbook[2].second = "<workbook><sheets><sheet name=\"x\"";
+    QTest::newRow("malformed workbook") << zipOf(badWorkbook) << false << QVariant();
+
+    Parts dtd = minimalParts(sheetWith("<sheetData/>"));
+    dtd[2].second.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                          "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>");
+    QTest::newRow("document type declaration") << zipOf(dtd) << false << QVariant();
+
+    Parts noSheets = minimalParts(sheetWith("<sheetData/>"));
+    noSheets[2].second = QByteArray("<workbook xmlns=\"") + mainNs + "\"><sheets/></workbook>";
+    QTest::newRow("workbook without sheets") << zipOf(noSheets) << false << QVariant();
+
+    QTest::newRow("malformed sheet") << zipOf(minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></row>")))
+                                     << true << QVariant();
+    QTest::newRow("reference out of range")
+        << zipOf(minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c><c r=\"A1048577\"><v>2</v></c>"
+                                        "<c r=\"A1\"><v>5</v></c><c r=\"ZZZZZZZZZZ99999999999\"><v>3</v></c></row>"
+                                        "<row r=\"99999999999\"><c><v>4</v></c></row></sheetData>")))
+        << true << QVariant(5.0);
+    QTest::newRow("shared string index out of range")
+        << zipOf(minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData>")))
+        << true << QVariant();
+
+    QByteArray huge = good;
+    // Declare an uncompressed size of almost 4 GB for every entry.
+    for (const char *signature : {"PK\x03\x04", "PK\x01\x02"}) {
+        const int offset = QByteArray(signature).startsWith("PK\x03") ? 22 : 24;
+        for (int at = huge.indexOf(signature); at >= 0; at = huge.indexOf(signature, at + 4)) {
+            for (int i = 0; i < 4; ++i)
+                huge[at + offset + i] = char(0xF0);
+        }
+    }
+    QTest::newRow("huge declared size") << huge << false << QVariant();
+}
+
+void tst_XlsxDocument::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, loads);
+    QFETCH(QVariant, a1);
+
+    const QString file = path(QStringLiteral("bad.xlsx"));
+    QVERIFY(writeFile(file, bytes));
+    QXlsx::Document doc(file);
+    QCOMPARE(doc.isLoadPackage(), loads);
+    QCOMPARE(doc.read(1, 1), a1);
+    const QString out = path(QStringLiteral("bad-out.xlsx"));
+    QFile::remove(out);
+    if (!loads) {
+        QVERIFY(doc.sheetNames().isEmpty());
+        QVERIFY(!doc.write(1, 1, 1));
+        QVERIFY(!doc.saveAs(out));
+        QVERIFY(!QFile::exists(out));
+    } else {
+        // Whatever was unreadable, the package still saves.
+        QVERIFY(doc.saveAs(out));
+    }
+}
+
+void tst_XlsxDocument::entrySizeCap()
+{
+    // About 200 kB of sheet that compresses to almost nothing.
+    const QByteArray cells = "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
+        + QByteArray(200000, 'a') + "</t></is></c></row></sheetData>";
+    const QString file = path(QStringLiteral("big.xlsx"));
+    QVERIFY(writeFile(file, zipOf(minimalParts(sheetWith(cells)))));
+
+    QXlsx::ZipPackage::setMaxEntrySize(16 * 1024);
+    QXlsx::Document doc(file);
+    QVERIFY(doc.isLoadPackage());
+    QVERIFY(!doc.read(1, 1).isValid());
+    QVERIFY(!doc.write(1, 1, 1));
+
+    QXlsx::ZipPackage::setMaxEntrySize(256ll * 1024 * 1024);
+    QXlsx::Document full(file);
+    QCOMPARE(full.read(1, 1), QVariant(1.0));
+    QCOMPARE(full.read(1, 2).toString().size(), 200000);
+}
+
+void tst_XlsxDocument::saveAsFailures()
+{
+    QXlsx::Document doc;
+    QVERIFY(doc.write(1, 1, QStringLiteral("first")));
+    const QString out = path(QStringLiteral("replace.xlsx"));
+    QVERIFY(writeFile(out, "old contents"));
+    QVERIFY(doc.saveAs(out));
+    QCOMPARE(QXlsx::Document(out).read(1, 1).toString(), QStringLiteral("first"));
+
+    QVERIFY(!doc.saveAs(path(QStringLiteral("no/such/dir/out.xlsx"))));
+    QVERIFY(!doc.saveAs(QString()));
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("adir")));
+    QVERIFY(!doc.saveAs(path(QStringLiteral("adir"))));
+    QVERIFY(QFileInfo(path(QStringLiteral("adir"))).isDir());
+
+    QVERIFY(!doc.write(0, 1, 1));
+    QVERIFY(!doc.write(1, 16385, 1));
+    QVERIFY(!doc.write(1, 1, qQNaN()));
+}
+
+QTEST_GUILESS_MAIN(tst_XlsxDocument)
+#include "tst_xlsx_document.moc"
