@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+
+class ConductorSegment;
+
+// One link of a diagram.
+struct ArrowLoadData_t
+{
+    // 0 block to block; 1 block to block-pack output connector; 2 line label to
+    // block; 3 line label to block-pack output connector; 4 block-pack input
+    // connector to block; 5 block-pack input connector to output connector.
+    qint32 connectionKind = 0;
+    qint32 startLLID = -1;
+    qint32 startSubBlockNo = -1;
+    quint32 startSubIndexNo = 0;
+    qint32 endSubBlockNo = -1;
+    quint32 endSubIndexNo = 0;
+    qint32 startItemNo = -1;
+    quint32 startIndexNo = 0;
+    qint32 endItemNo = -1;
+    quint32 endIndexNo = 0;
+    bool hasRoute = false;
+    ConductorSegment *arrowItem = nullptr; // first drawn segment; owned by the editor
+    QList<double> routeDx;
+    QList<double> routeDy;
+};

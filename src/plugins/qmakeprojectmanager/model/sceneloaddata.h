@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Scene header of a diagram.
+struct SceneLoadData_t
+{
+    qint32 itemCount = 0;
+    qint32 sceneRectWidth = 0;
+    qint32 sceneRectHeight = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// One free text (note) of a diagram.
+struct TextItemLoadData_t
+{
+    QString itemText;
+    QString textColor = QStringLiteral("#000000");
+    QString svgElement;
+    qint32 textSize = 0;
+    bool isBold = false;
+    bool drawPaper = false;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 itemPosX = 0;
+    qint32 itemPosY = 0;
+};
