@@ -1,0 +1,41 @@
+#include "profilecache.h"
+
+#include "profile.h"
+
+#include <QMutexLocker>
+
+ProFileCache::ProFileCache() = default;
+
+ProFileCache::~ProFileCache()
+{
+    QMutexLocker lock(&m_mutex);
+    for (ProFile *pro : qAsConst(m_entries))
+        if (pro)
+            pro->deref();
+    m_entries.clear();
+}
+
+void ProFileCache::discardFile(const QString &fileName)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_entries.find(fileName);
+    if (it == m_entries.end())
+        return;
+    if (ProFile *pro = it.value())
+        pro->deref();
+    m_entries.erase(it);
+}
+
+void ProFileCache::discardFiles(const QString &prefix)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it.key().startsWith(prefix)) {
+            if (ProFile *pro = it.value())
+                pro->deref();
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

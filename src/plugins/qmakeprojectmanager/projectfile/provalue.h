@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringRef>
+
+class ProFile;
+class ProValueList;
+
+// A value of the evaluator: a slice of a shared text, the file it stems from and
+// a lazily computed hash.
+class ProValue
+{
+public:
+    ProValue();
+    explicit ProValue(const QString &text);
+    ProValue(const QString &text, int offset, int length);
+    ProValue(const QString &text, int offset, int length, uint hash);
+    explicit ProValue(const char *latin1);
+    ProValue(const ProValue &other) = default;
+    ProValue &operator=(const ProValue &other) = default;
+
+    // Keys for hash look-ups: the hash is computed at once.
+    static ProValue key(const QString &text);
+    static ProValue key(const char *latin1);
+
+    int size() const { return m_length; }
+    int length() const { return m_length; }
+    bool isEmpty() const { return m_length == 0; }
+    const QChar *constData() const { return m_text.constData() + m_offset; }
+    QChar at(int i) const { return constData()[i]; }
+
+    uint hashValue() const;
+    QString toText() const;
+    QString toQString() const { return toText(); }
+    // Points out at the value's characters without copying (valid while this lives).
+    QString &rawText(QString &out) const;
+    QStringRef toRef() const { return QStringRef(&m_text, m_offset, m_length); }
+    ProValue &setValue(const QString &text);
+
+    ProFile *source() const { return m_source; }
+    ProValue &setSource(ProFile *source) { m_source = source; return *this; }
+    ProValue &setSource(const ProValue &other) { m_source = other.m_source; return *this; }
+
+    ProValue &append(const ProValue &other, bool *pending = nullptr);
+    ProValue &appendList(const ProValueList &list, bool *pending = nullptr, bool skipEmptyFirst = false);
+    QString operator+(const ProValue &other) const;
+
+    // Makes room for extra characters; returns where the new ones go.
+    QChar *prepareExtend(int extraLength, int thisTarget, int extraTarget);
+
+    ProValue mid(int offset, int length = -1) const;
+    bool startsWith(const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    bool endsWith(const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    bool contains(QChar c) const;
+    int compare(const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
+    bool equals(const ProValue &other, Qt::CaseSensitivity cs) const;
+    int toInt(bool *ok = nullptr, int base = 10) const;
+
+    bool operator==(const ProValue &other) const;
+    bool operator!=(const ProValue &other) const { return !(*this == other); }
+    bool operator==(const QString &text) const;
+    bool operator!=(const QString &text) const { return !(*this == text); }
+    bool operator==(QLatin1String text) const;
+    bool operator!=(QLatin1String text) const { return !(*this == text); }
+
+private:
+    QString m_text;
+    int m_offset = 0;
+    int m_length = 0;
+    ProFile *m_source = nullptr;
+    mutable int m_hash = int(0x80000000);
+};
+
+inline uint qHash(const ProValue &value) { return value.hashValue(); }
+inline bool operator==(const QString &text, const ProValue &value) { return value == text; }

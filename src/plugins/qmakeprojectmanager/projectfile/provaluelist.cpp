@@ -1,0 +1,95 @@
+#include "provaluelist.h"
+
+#include <QSet>
+
+#include <cstring>
+
+ProValueList::ProValueList(const QStringList &texts)
+{
+    reserve(texts.size());
+    for (const QString &t : texts)
+        append(ProValue(t));
+}
+
+QStringList ProValueList::toTextList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (const ProValue &v : *this)
+        out.append(v.toText());
+    return out;
+}
+
+QString ProValueList::join(const QString &separator) const
+{
+    const int count = size();
+    if (!count)
+        return QString();
+    int total = separator.size() * (count - 1);
+    for (const ProValue &v : *this)
+        total += v.size();
+    QString out(total, Qt::Uninitialized);
+    QChar *ptr = out.data();
+    for (int i = 0; i < count; ++i) {
+        if (i) {
+            std::memcpy(static_cast<void *>(ptr), separator.constData(), size_t(separator.size()) * sizeof(QChar));
+            ptr += separator.size();
+        }
+        const ProValue &v = at(i);
+        std::memcpy(static_cast<void *>(ptr), v.constData(), size_t(v.size()) * sizeof(QChar));
+        ptr += v.size();
+    }
+    return out;
+}
+
+QString ProValueList::join(QChar separator) const
+{
+    return join(QString(separator));
+}
+
+bool ProValueList::contains(const ProValue &value, Qt::CaseSensitivity cs) const
+{
+    for (const ProValue &v : *this)
+        if (v.equals(value, cs))
+            return true;
+    return false;
+}
+
+bool ProValueList::contains(const QString &text, Qt::CaseSensitivity cs) const
+{
+    for (const ProValue &v : *this)
+        if (v.compare(text, cs) == 0)
+            return true;
+    return false;
+}
+
+void ProValueList::removeDuplicates()
+{
+    QSet<ProValue> seen;
+    seen.reserve(size());
+    int out = 0;
+    for (int i = 0; i < size(); ++i) {
+        const ProValue &v = at(i);
+        if (seen.contains(v))
+            continue;
+        seen.insert(v);
+        if (out != i)
+            (*this)[out] = v;
+        ++out;
+    }
+    resize(out);
+}
+
+void ProValueList::removeAll(const ProValue &value)
+{
+    for (int i = size(); --i >= 0;)
+        if (at(i) == value)
+            remove(i);
+}
+
+void ProValueList::removeEmpty()
+{
+    for (int i = size(); --i >= 0;)
+        if (at(i).isEmpty())
+            remove(i);
+}

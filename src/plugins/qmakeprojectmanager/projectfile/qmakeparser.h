@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+class ProFile;
+class ProFileCache;
+class QMakeVfs;
+class QMakeParserHandler;
+
+// Tokenizes project-file text into a ProFile token block. Never refuses a text
+// for its syntax: problems go to the handler and mark the block not ok.
+class QMakeParser
+{
+public:
+    enum ParseFlag {
+        ParseDefault = 0,
+        ParseCached = 1,
+        ParseWarnMissing = 2
+    };
+    enum GrammarMode {
+        FullMode = 0,
+        TestMode = 1,
+        ValueMode = 2
+    };
+
+    QMakeParser(ProFileCache *cache, QMakeVfs *vfs, QMakeParserHandler *handler);
+    virtual ~QMakeParser();
+
+    ProFile *parseFile(const QString &fileName, int flags = ParseDefault);
+    ProFile *parseText(const QString &text, const QString &name, int line = 1, GrammarMode mode = FullMode);
+    void forgetCachedFile(const QString &fileName);
+
+private:
+    enum StatementState { StFresh = 0, StAfterControl = 1, StAfterCondition = 2 };
+    enum PendingOperator { NoOperator, AndOperator, OrOperator };
+    enum WordContext { TestWords = 0, ValueWords = 1, PureValueWords = 2, CallArgs = 3 };
+    enum { NestLoop = 1, NestFunction = 2 };
+
+    struct ScopeFrame {
+        ushort *start = nullptr;   // reserved length units; null for the outermost
+        int braceDepth = 0;
+        bool oneLine = false;
+        bool elsePending = false;
+        uchar nest = 0;
+    };
+    struct CallFrame {
+        int parens;
+        int argc;
+        int wordCount;
+        WordContext context;
+        ushort quote;
+        ushort terminator;
+    };
+
+    bool readFile(ProFile *pro, const QString &fileName, int flags);
+    void tokenize(ProFile *pro, const QString &text, int line, GrammarMode mode);
+
+    void putLineMarker(ushort *&tokPtr);
+    void putOperator(ushort *&tokPtr);
+    void enterScope(ushort *&tokPtr, bool oneLine, StatementState state);
+    void leaveScope(ushort *&tokPtr);
+    void flushScopes(ushort *&tokPtr);
+    void flushCond(ushort *&tokPtr);
+    void finalizeTest(ushort *&tokPtr);
+    void bogusTest(ushort *&tokPtr, const QString &message);
+    void finalizeCond(ushort *&tokPtr, ushort *uc, ushort *ptr, int wordCount);
+    void finalizeCall(ushort *&tokPtr, ushort *uc, ushort *ptr, int argc);
+    bool resolveSpecialVariable(ushort *xprPtr, int tlen, ushort needSep, ushort **ptr);
+
+    void syntaxError(const QString &text, bool markNotOk);
+    void languageWarning(const QString &text);
+    void deprecationWarning(const QString &text);
+    void report(int type, const QString &text);
+
+    ProFileCache *m_cache;
+    QMakeVfs *m_vfs;
+    QMakeParserHandler *m_handler;
+
+    ProFile *m_proFile = nullptr;
+    int m_lineNo = 0;
+    QVector<ScopeFrame> m_scopes;
+    StatementState m_state = StFresh;
+    int m_markLine = 0;
+    bool m_inError = false;
+    bool m_canElse = false;
+    int m_invert = 0;
+    PendingOperator m_operator = NoOperator;
+    QString m_tmp;
+};

@@ -1,0 +1,337 @@
+#include "projectfile/profile.h"
+#include "projectfile/profilecache.h"
+#include "projectfile/profileglobals.h"
+#include "projectfile/propathutils.h"
+#include "projectfile/qmakeparser.h"
+#include "projectfile/qmakevfs.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TstProjectFileVfs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingStaysMissingUntilForgotten();
+    void writtenContentsAreNotMarkers();
+    void appendConcatenates();
+    void forgetKeepsWrittenDropRemovesAll();
+    void bomFailsButFileExists();
+    void directoryExistsButCannotBeRead();
+    void cacheReferenceCounts();
+    void cacheDiscardByPrefix();
+
+    void fileKindAndRelativePaths_data();
+    void fileKindAndRelativePaths();
+    void pathParts();
+    void quoting_data();
+    void quoting();
+
+    void globalsDefaults();
+    void globalsCommandLine();
+    void globalsSourceBuildRoots();
+    void globalsSplitSearchPath();
+    void globalsEnvironmentSubstitution();
+};
+
+void TstProjectFileVfs::missingStaysMissingUntilForgotten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.pri"));
+    QMakeVfs vfs;
+    QString contents, error;
+    QVERIFY(!vfs.fileExists(path));
+    QVERIFY(writeFile(path, "X = 1\n"));
+    QVERIFY(!vfs.fileExists(path));
+    QVERIFY(!vfs.readContents(path, &contents, &error));
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
+    vfs.forgetExistence();
+    QVERIFY(vfs.fileExists(path));
+    QVERIFY(vfs.readContents(path, &contents, &error));
+    QCOMPARE(contents, QStringLiteral("X = 1\n"));
+
+    // Contents read from disk are not kept.
+    QVERIFY(writeFile(path, "X = 2\n"));
+    QVERIFY(vfs.readContents(path, &contents, &error));
+    QCOMPARE(contents, QStringLiteral("X = 2\n"));
+}
+
+void TstProjectFileVfs::writtenContentsAreNotMarkers()
+{
+    QMakeVfs vfs;
+    QString contents, error;
+    const QString name = QStringLiteral("/nonexistent/dir/virtual.pri");
+    // Text equal to a marker is still contents: markers are told apart by identity.
+    QVERIFY(vfs.writeContents(name, QIODevice::WriteOnly, QStringLiteral("missing"), &error));
+    QVERIFY(vfs.fileExists(name));
+    QVERIFY(vfs.readContents(name, &contents, &error));
+    QCOMPARE(contents, QStringLiteral("missing"));
+
+    const QString other = QStringLiteral("/nonexistent/dir/other.pri");
+    QVERIFY(vfs.writeContents(other, QIODevice::WriteOnly, QString::fromLatin1("existing"), &error));
+    vfs.forgetExistence();
+    QVERIFY(vfs.readContents(other, &contents, &error));
+    QCOMPARE(contents, QStringLiteral("existing"));
+}
+
+void TstProjectFileVfs::appendConcatenates()
+{
+    QMakeVfs vfs;
+    QString contents, error;
+    const QString name = QStringLiteral("/nonexistent/append.pri");
+    QVERIFY(!vfs.fileExists(name));   // a missing marker first: appending treats it as empty
+    QVERIFY(vfs.writeContents(name, QIODevice::WriteOnly | QIODevice::Append, QStringLiteral("a\n"), &error));
+    QVERIFY(vfs.writeContents(name, QIODevice::WriteOnly | QIODevice::Append, QStringLiteral("b\n"), &error));
+    QVERIFY(vfs.readContents(name, &contents, &error));
+    QCOMPARE(contents, QStringLiteral("a\nb\n"));
+    QVERIFY(vfs.writeContents(name, QIODevice::WriteOnly, QStringLiteral("c\n"), &error));
+    QVERIFY(vfs.readContents(name, &contents, &error));
+    QCOMPARE(contents, QStringLiteral("c\n"));
+}
+
+void TstProjectFileVfs::forgetKeepsWrittenDropRemovesAll()
+{
+    QMakeVfs vfs;
+    QString contents, error;
+    const QString name = QStringLiteral("/nonexistent/w.pri");
+    QVERIFY(vfs.writeContents(name, QIODevice::WriteOnly, QStringLiteral("X = 1"), &error));
+    vfs.forgetExistence();
+    QVERIFY(vfs.readContents(name, &contents, &error));
+    vfs.dropContents();
+    QVERIFY(!vfs.readContents(name, &contents, &error));
+    QCOMPARE(error, QStringLiteral("No such file or directory"));
+}
+
+void TstProjectFileVfs::bomFailsButFileExists()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bom.pri"));
+    QVERIFY(writeFile(path, "\xef\xbb\xbfX = 1\n"));
+    QMakeVfs vfs;
+    QString contents, error;
+    QVERIFY(!vfs.readContents(path, &contents, &error));
+    QCOMPARE(error, QStringLiteral("Unexpected UTF-8 BOM"));
+    QVERIFY(vfs.fileExists(path));
+}
+
+void TstProjectFileVfs::directoryExistsButCannotBeRead()
+{
+    QTemporaryDir dir;
+    QMakeVfs vfs;
+    QString contents, error;
+    QVERIFY(vfs.fileExists(dir.path()));
+    QVERIFY(!vfs.readContents(dir.path(), &contents, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(error != QStringLiteral("No such file or directory"));
+    QVERIFY(vfs.fileExists(dir.path()));   // not remembered as missing
+}
+
+void TstProjectFileVfs::cacheReferenceCounts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.kvopro"));
+    QVERIFY(writeFile(path, "X = 1\n"));
+    ProFileCache *cache = new ProFileCache;
+    QMakeVfs vfs;
+    QMakeParser parser(cache, &vfs, nullptr);
+    ProFile *pro = parser.parseFile(path, QMakeParser::ParseCached);
+    QVERIFY(pro);
+    QCOMPARE(pro->refCount(), 2);
+    cache->discardFile(path);
+    QCOMPARE(pro->refCount(), 1);
+    cache->discardFile(path);   // no entry: nothing happens
+    QCOMPARE(pro->refCount(), 1);
+    ProFile *again = parser.parseFile(path, QMakeParser::ParseCached);
+    QVERIFY(again != pro);
+    QCOMPARE(again->refCount(), 2);
+    delete cache;
+    QCOMPARE(again->refCount(), 1);
+    again->deref();
+    pro->deref();
+}
+
+void TstProjectFileVfs::cacheDiscardByPrefix()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("proj"));
+    QDir(dir.path()).mkpath(QStringLiteral("project2"));
+    QDir(dir.path()).mkpath(QStringLiteral("other"));
+    const QString a = dir.filePath(QStringLiteral("proj/a.pri"));
+    const QString b = dir.filePath(QStringLiteral("project2/b.pri"));
+    const QString c = dir.filePath(QStringLiteral("other/c.pri"));
+    for (const QString &p : {a, b, c})
+        QVERIFY(writeFile(p, "X = 1\n"));
+    ProFileCache *cache = new ProFileCache;
+    QMakeVfs vfs;
+    QMakeParser parser(cache, &vfs, nullptr);
+    ProFile *pa = parser.parseFile(a, QMakeParser::ParseCached);
+    ProFile *pb = parser.parseFile(b, QMakeParser::ParseCached);
+    ProFile *pc = parser.parseFile(c, QMakeParser::ParseCached);
+    cache->discardFiles(dir.filePath(QStringLiteral("proj")));
+    QCOMPARE(pa->refCount(), 1);
+    QCOMPARE(pb->refCount(), 1);   // its name merely starts with the same characters
+    QCOMPARE(pc->refCount(), 2);
+    delete cache;
+    QCOMPARE(pc->refCount(), 1);
+    pa->deref();
+    pb->deref();
+    pc->deref();
+}
+
+void TstProjectFileVfs::fileKindAndRelativePaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("drive, colon, slash") << "C:/x" << false;
+    QTest::newRow("drive, colon, backslash") << "c:\\x" << false;
+    QTest::newRow("two backslashes") << "\\\\server\\share" << false;
+    QTest::newRow("slash") << "/usr" << false;
+    QTest::newRow("drive and name") << "C:name" << true;
+    QTest::newRow("bare name") << "name.kvo" << true;
+    QTest::newRow("short") << "C:" << true;
+}
+
+void TstProjectFileVfs::fileKindAndRelativePaths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, relative);
+    QCOMPARE(ProPathUtils::isRelativePath(path), relative);
+}
+
+void TstProjectFileVfs::pathParts()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.txt"));
+    QVERIFY(writeFile(file, "x"));
+    QCOMPARE(ProPathUtils::fileKind(dir.path()), 2);
+    QCOMPARE(ProPathUtils::fileKind(file), 1);
+    QCOMPARE(ProPathUtils::fileKind(dir.filePath(QStringLiteral("none"))), 0);
+    QVERIFY(ProPathUtils::pathExists(file));
+    QCOMPARE(ProPathUtils::namePart(QStringLiteral("a/b/c.kvo")), QStringLiteral("c.kvo"));
+    QCOMPARE(ProPathUtils::namePart(QStringLiteral("c.kvo")), QStringLiteral("c.kvo"));
+    QCOMPARE(ProPathUtils::directoryPart(QStringLiteral("a/b/c.kvo")), QStringLiteral("a/b/"));
+    QCOMPARE(ProPathUtils::directoryPart(QStringLiteral("c.kvo")), QString());
+    QCOMPARE(ProPathUtils::resolvePath(QStringLiteral("/a/b"), QString()), QString());
+    QCOMPARE(ProPathUtils::resolvePath(QStringLiteral("/a/b"), QStringLiteral("../c//d/./e")), QStringLiteral("/a/c/d/e"));
+    QCOMPARE(ProPathUtils::resolvePath(QStringLiteral("/a/b"), QStringLiteral("/x/../y")), QStringLiteral("/y"));
+}
+
+void TstProjectFileVfs::quoting_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("unixQuoted");
+    QTest::addColumn<QString>("windowsQuoted");
+    QTest::newRow("empty") << "" << "\"\"" << "\"\"";
+    QTest::newRow("plain") << "abc.kvo" << "abc.kvo" << "abc.kvo";
+    QTest::newRow("single quote") << "it's" << "'it'\\''s'" << "it's";
+    QTest::newRow("blank and trailing backslash") << "a b\\" << "'a b\\'" << "\"a b\"\\";
+    QTest::newRow("double quote after backslashes") << "x\\\"y" << "'x\\\"y'" << "\"x\"\\\\\\^\"\"y\"";
+}
+
+void TstProjectFileVfs::quoting()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, unixQuoted);
+    QFETCH(QString, windowsQuoted);
+    QCOMPARE(ProPathUtils::quoteForUnixShell(argument), unixQuoted);
+    QCOMPARE(ProPathUtils::quoteForWindowsShell(argument), windowsQuoted);
+}
+
+void TstProjectFileVfs::globalsDefaults()
+{
+    qputenv("QMAKESPEC", "host-spec");
+    qputenv("XQMAKESPEC", "");
+    ProFileGlobals globals;
+    QCOMPARE(globals.dirSeparator, QStringLiteral("\\"));
+    QCOMPARE(globals.pathListSeparator, QStringLiteral(";"));
+    QVERIFY(globals.useCacheFile);
+    globals.takeCommandLine(QDir::currentPath(), QStringList());
+    QCOMPARE(globals.hostSpec, QStringLiteral("host-spec"));
+    QCOMPARE(globals.targetSpec, QStringLiteral("host-spec"));
+    QVERIFY(globals.preCommands.isEmpty());
+    QVERIFY(globals.postCommands.isEmpty());
+    QVERIFY(globals.cacheFile.isEmpty());
+    qunsetenv("QMAKESPEC");
+    qunsetenv("XQMAKESPEC");
+}
+
+void TstProjectFileVfs::globalsCommandLine()
+{
+    ProFileGlobals globals;
+    globals.takeCommandLine(QStringLiteral("/work"),
+                            {QStringLiteral("-config"), QStringLiteral("one"), QStringLiteral("A=1"),
+                             QStringLiteral("-bogus"), QStringLiteral("-after"), QStringLiteral("-config"),
+                             QStringLiteral("two"), QStringLiteral("-unix"), QStringLiteral("-t"),
+                             QStringLiteral("lib"), QStringLiteral("-nocache"), QStringLiteral("-spec"),
+                             QStringLiteral("myspec")});
+    QCOMPARE(globals.preCommands, QStringLiteral("A=1\nCONFIG += one"));
+    QCOMPARE(globals.postCommands, QStringLiteral("CONFIG += two"));
+    QCOMPARE(globals.dirSeparator, QStringLiteral("/"));
+    QCOMPARE(globals.userTemplate, QStringLiteral("lib"));
+    QVERIFY(!globals.useCacheFile);
+    QCOMPARE(globals.hostSpec, QStringLiteral("myspec"));
+    QCOMPARE(globals.targetSpec, QStringLiteral("myspec"));
+
+    ProFileGlobals trailing;
+    trailing.takeCommandLine(QStringLiteral("/work"), {QStringLiteral("-spec")});
+    QVERIFY(trailing.hostSpec.isEmpty() || trailing.hostSpec == QString::fromLocal8Bit(qgetenv("QMAKESPEC")));
+}
+
+void TstProjectFileVfs::globalsSourceBuildRoots()
+{
+    ProFileGlobals globals;
+    globals.setSourceBuildDirs(QStringLiteral("/a/x/p"), QStringLiteral("/b/p"));
+    QCOMPARE(globals.sourceRoot, QStringLiteral("/a/x"));
+    QCOMPARE(globals.buildRoot, QStringLiteral("/b"));
+    QCOMPARE(globals.buildTreePath(QStringLiteral("/a/x/p/f.kvo")), QStringLiteral("/b/p/f.kvo"));
+    QCOMPARE(globals.buildTreePath(QStringLiteral("/a/x")), QStringLiteral("/b"));
+    QCOMPARE(globals.buildTreePath(QStringLiteral("/a/xy/f")), QString());
+    QCOMPARE(globals.buildTreePath(QStringLiteral("/c/f")), QString());
+
+    ProFileGlobals same;
+    same.setSourceBuildDirs(QStringLiteral("/a"), QStringLiteral("/a"));
+    QVERIFY(same.sourceRoot.isEmpty());
+    QCOMPARE(same.buildTreePath(QStringLiteral("/a/f")), QStringLiteral("/a/f"));
+}
+
+void TstProjectFileVfs::globalsSplitSearchPath()
+{
+    ProFileGlobals globals;
+    QVERIFY(globals.splitSearchPath(QString()).isEmpty());
+    const QStringList parts = globals.splitSearchPath(QStringLiteral("/a;;/b/../c"));
+    QCOMPARE(parts, (QStringList{QStringLiteral("/a"), QDir::currentPath(), QStringLiteral("/c")}));
+}
+
+void TstProjectFileVfs::globalsEnvironmentSubstitution()
+{
+    qputenv("LF_PF_A", "alpha");
+    qputenv("LF_PF_B", "[$(LF_PF_A)]");
+    qputenv("LF_PF_SELF", "x$(LF_PF_SELF)");
+    ProFileGlobals globals;
+    QCOMPARE(globals.environmentValue(QStringLiteral("LF_PF_A")), QStringLiteral("alpha"));
+    QCOMPARE(globals.substituteEnvironment(QStringLiteral("$(LF_PF_A)/$(LF_PF_B)")), QStringLiteral("alpha/[alpha]"));
+    QCOMPARE(globals.substituteEnvironment(QStringLiteral("$(LF_PF_UNSET_X)y")), QStringLiteral("y"));
+    // A variable that refers to itself ends after a bounded number of passes.
+    const QString looped = globals.substituteEnvironment(QStringLiteral("$(LF_PF_SELF)"));
+    QVERIFY(looped.startsWith(QStringLiteral("xxxx")));
+    QVERIFY(looped.size() < 1000);
+    qunsetenv("LF_PF_A");
+    qunsetenv("LF_PF_B");
+    qunsetenv("LF_PF_SELF");
+}
+
+QTEST_GUILESS_MAIN(TstProjectFileVfs)
+#include "tst_projectfile_vfs.moc"
