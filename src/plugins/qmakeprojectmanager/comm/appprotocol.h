@@ -1,0 +1,131 @@
+#pragma once
+
+#include "comm/commtypes.h"
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QObject>
+
+class QTimer;
+class CommClient;
+class CommServer;
+
+// One endpoint of the device's TCP application protocol: frames
+// ("QZKX", length, command, payload), reply dispatch, file transfers and the
+// Modbus tunnel. Received bytes are reassembled across reads.
+class AppProtocol : public QObject
+{
+    Q_OBJECT
+public:
+    // Timer intervals and limits; tests shorten them.
+    struct Timings
+    {
+        int uploadMs = 12000;      // resend of an unacknowledged chunk
+        int requestMs = 12000;     // repeat of a file request nobody answered
+        int interPartMs = 5000;    // repeat of a file request when a pushed file stalls
+        int resendLimit = 100;     // resends before a send fails
+        int checkedRetryLimit = 10; // re-requests of one checked part before the receive fails
+    };
+
+    static constexpr int kMaxPayload = 521;
+    static constexpr int kChunkSize = 256;
+
+    AppProtocol(CommServer *server, CommClient *client, QObject *parent = nullptr);
+    ~AppProtocol() override;
+
+    void setTimings(const Timings &timings);
+    Timings timings() const { return m_timings; }
+
+    void send_command(u8_t command, const void *payload, u16_t length);
+    void send(const u8_t *data, int length);
+    void recv(const u8_t *data, int length);
+    int state() const { return m_phase; }
+    TransferState transferState() const { return m_transferState; }
+    int resendCount() const { return m_resendCount; }
+
+    static QLatin1String enumName_PlcTcpCommand(u8_t command);
+    static u16_t app_append_u32(u8_t *out, u32_t value);
+    static u32_t app_get_u32(const u8_t *in);
+
+    int send_modbus_read_request(u8_t unit, u16_t start, u16_t count);
+    int send_modbus_write_request(u8_t unit, u16_t start, u16_t count, const u8_t *registers);
+
+    // File transfer.
+    int send_file(u8_t file, const u8_t *data, u32_t size);
+    int get_file(u8_t file);
+    int get_safe_file(u8_t file, u32_t position, u32_t length);
+    int delete_file(u8_t file);
+    void stopSend();
+    void clearWaitTimer();
+    // Forgets the client and stops every timer; used when the client goes away.
+    void detachClient();
+
+    u8_t sentFileNo() const { return m_sendFileNo; }
+    u8_t receivedFileNo() const { return m_recvFileNo; }
+
+public slots:
+    void resendDataPart();
+    void retryGet_file();
+
+signals:
+    void on_command_response(u8_t command, u8_t *data);
+    void on_commandplc_response(u8_t command, u8_t *data, u16_t len);
+    void modbus_rtu_response(u8_t rtu_id, u16_t start_address, u8_t *buf, u8_t len);
+    void transferStateChanged(TransferState state);
+    void infoMessage(const QString &text);
+    void on_file_sent(u8_t FileNo);
+    void on_file_sent_progress(u32_t offset, u32_t filetotal);
+    void on_file_recv_progress(u32_t offset, u32_t filetotal);
+    void on_file_recv(u8_t FileNo, QByteArray *FileBuf, u32_t FileSize);
+
+private:
+    void process_command(u8_t command, u8_t *payload, u16_t length);
+    int is_connected() const { return m_client ? 1 : 0; }
+    void setTransferState(TransferState state);
+    int resyncPosition(int from) const;
+
+    void handleAcknowledge(u8_t file, u32_t position, bool fromDevice);
+    void on_send_progress();
+    void on_send_finished();
+    void handlePushedChunk(const u8_t *payload, u16_t length);
+    void abandonPushedReceive(const QString &reason);
+    void handleCheckedPart(const u8_t *payload, u16_t length);
+    bool countCheckedRetry();
+    void requestCheckedPart(u8_t file, u32_t position, u32_t length);
+    void on_recv_file();
+    void resetReceive();
+
+    u8_t m_recvFileNo = 0xFF;
+    u8_t m_sendFileNo = 0xFF;
+    CommServer *m_server = nullptr;
+    CommClient *m_client = nullptr;
+    QTimer *m_uploadTimer = nullptr;
+    QTimer *m_requestTimer = nullptr;
+    QTimer *m_interPartTimer = nullptr;
+    u8_t m_requestedFileNo = 0;
+    int m_phase = 0;
+    const u8_t *m_sendData = nullptr;
+    bool m_sendActive = false;
+
+    QByteArray m_recvBuffer;
+    u32_t m_recvTotal = 0;
+    u32_t m_recvPos = 0;
+    u32_t m_sendTotal = 0;
+    u32_t m_sendPos = 0;
+
+    QByteArray m_lastChunk; // the chunk record last sent (13 + n bytes)
+    int m_pendingModbusId = -1;
+    int m_pendingModbusStart = -1;
+    u16_t m_nextModbusId = 0;
+    int m_lastChunkLength = 0;
+    u8_t m_archiveHeaderSeen = 0;
+    int m_unknownDataCount = 0;
+    TransferState m_transferState = TransferNoProblem;
+
+    int m_resendCount = 0;       // resends since the last fresh chunk (per connection)
+    int m_checkedRetryCount = 0; // re-requests of the current checked part
+    Timings m_timings;
+
+    QByteArray m_rx;      // bytes received and not yet parsed
+    bool m_inRecv = false;
+};

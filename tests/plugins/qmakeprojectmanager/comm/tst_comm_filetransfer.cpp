@@ -1,0 +1,503 @@
+#include "comm/appprotocol.h"
+#include "comm/commclient.h"
+#include "comm/connectionsettings.h"
+#include "comm/crc16modbus.h"
+#include "comm/tcpcommunicator.h"
+#include "standindevice.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray pattern(int size, quint32 seed = 1)
+{
+    QByteArray b(size, 0);
+    QRandomGenerator g(seed);
+    for (int i = 0; i < size; ++i)
+        b[i] = char(g.bounded(256));
+    return b;
+}
+
+struct Rig
+{
+    StandInDevice device;
+    TcpCommunicator comm;
+    Rig()
+    {
+        comm.connection()->host = QStringLiteral("127.0.0.1");
+        comm.connection()->port = device.port();
+        AppProtocol::Timings t;
+        t.uploadMs = 10;
+        t.requestMs = 30;
+        t.interPartMs = 30;
+        t.checkedRetryLimit = 3;
+        comm.setProtocolTimings(t);
+        comm.setStopOnlineWaitMs(10);
+        comm.setResetWaitMs(10);
+    }
+    bool open()
+    {
+        QSignalSpy up(&comm, &TcpCommunicator::connected);
+        comm.connectToServer();
+        return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000);
+    }
+    AppProtocol *protocol() const { return comm.protocol(); }
+};
+
+QList<int> states(const QSignalSpy &spy)
+{
+    QList<int> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).value<TransferState>();
+    return out;
+}
+
+} // namespace
+
+class TestCommFileTransfer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerCommMetaTypes(); }
+
+    void chunking_data();
+    void chunking();
+    void nullDataStartsNothing();
+    void lostAcknowledgementIsResent();
+    void acknowledgementOfPositionOneResends();
+    void acknowledgementOfOtherFile();
+    void archiveAcknowledgedBeyondTotal();
+    void resendsExhausted();
+    void progressWording_data();
+    void progressWording();
+    void cancelSendsGetSize();
+    void megabyteArrivesIntact();
+
+    void pushedFile_data();
+    void pushedFile();
+    void pushedEmptyFile();
+    void pushedArchiveTotalFromHeader();
+    void pushedChunkOutOfPlaceCancels();
+    void pushedChunkBeyondTotalIsCut();
+    void unknownChunksAnsweredThreeTimes();
+    void silentDeviceIsAskedAgain();
+
+    void checkedFile();
+    void checkedBadSumIsRequestedAgain();
+    void checkedBadSumRetriesAreCapped();
+    void checkedTooManyBytesStopAtTotal();
+};
+
+void TestCommFileTransfer::chunking_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("chunks");
+    QTest::newRow("0") << 0 << QList<int>{};
+    QTest::newRow("256") << 256 << QList<int>{256};
+    QTest::newRow("257") << 257 << QList<int>{256, 1};
+    QTest::newRow("600") << 600 << QList<int>{256, 256, 88};
+}
+
+void TestCommFileTransfer::chunking()
+{
+    QFETCH(int, size);
+    QFETCH(QList<int>, chunks);
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(size);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), u32_t(size));
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<u8_t>(), u8_t(2));
+    QCOMPARE(states(state).last(), int(TransferCompleted));
+    const QList<StandInDevice::Frame> sent = rig.device.framesWith(3);
+    QCOMPARE(sent.size(), chunks.size());
+    quint32 pos = 0;
+    for (int i = 0; i < chunks.size(); ++i) {
+        const QByteArray &p = sent.at(i).payload;
+        QCOMPARE(p.size(), 13 + chunks.at(i));
+        QCOMPARE(quint8(p[0]), quint8(2));
+        QCOMPARE(StandInDevice::getU32(p, 1), pos);
+        QCOMPARE(StandInDevice::getU32(p, 5), quint32(size) - pos - quint32(chunks.at(i)));
+        const QByteArray data = file.mid(int(pos), chunks.at(i));
+        QCOMPARE(StandInDevice::getU32(p, 9), quint32(crc16Modbus(data.constData(), u16_t(data.size()))));
+        QCOMPARE(p.mid(13), data);
+        pos += quint32(chunks.at(i));
+    }
+    QCOMPARE(rig.device.received.value(2), file);
+}
+
+void TestCommFileTransfer::nullDataStartsNothing()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    QCOMPARE(rig.protocol()->send_file(2, nullptr, 100), 0);
+    QTest::qWait(30);
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(rig.device.frames.size(), 0);
+}
+
+void TestCommFileTransfer::lostAcknowledgementIsResent()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(600);
+    rig.device.dropAcks = 1; // the first chunk's acknowledgement is lost
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
+    rig.comm.sendFile(3, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(rig.device.received.value(3), file);
+    QCOMPARE(rig.device.framesWith(3).size(), 4);
+    QCOMPARE(info.at(0).at(0).toString(), QStringLiteral("Resending 1 th times;  vSendFilePos:256 , PrevSendLen:256    "));
+}
+
+void TestCommFileTransfer::acknowledgementOfPositionOneResends()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(600);
+    rig.device.ackPositions = {1};
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(done.count(), 1);
+    const QList<StandInDevice::Frame> sent = rig.device.framesWith(3);
+    QCOMPARE(sent.size(), 4);
+    QCOMPARE(sent.at(1).payload, sent.at(0).payload); // the first chunk again
+    const QList<int> s = states(state);
+    QCOMPARE(s.mid(0, 3), (QList<int>{TransferRunning, TransferNoProblem, TransferResending}));
+    QVERIFY(info.count() >= 2);
+    QCOMPARE(info.at(0).at(0).toString(), QStringLiteral("Reply  1 , 256  "));
+    QCOMPARE(info.at(1).at(0).toString(), QStringLiteral("Protocol Error  SENDTODEVICE, vSendFilePos != file_size; 256 != 1 "));
+    QCOMPARE(rig.device.received.value(2), file);
+}
+
+void TestCommFileTransfer::acknowledgementOfOtherFile()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(600);
+    rig.device.dropAcks = 1;
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_VERIFY(rig.device.framesWith(3).size() >= 1);
+    rig.device.sendFrame(3, QByteArray(1, char(7)) + StandInDevice::u32le(256));
+    QTRY_VERIFY(states(state).contains(TransferProtocolMismatch));
+    QVERIFY(info.contains(QList<QVariant>{QStringLiteral("Protocol Error  SENDTODEVICE, vSendFileNo != file_no; 2 != 7  ")}));
+    QTRY_COMPARE(done.count(), 1); // the upload timer carries on
+}
+
+void TestCommFileTransfer::archiveAcknowledgedBeyondTotal()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(600);
+    rig.device.ackPositions = {5000};
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(4, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(rig.device.framesWith(3).size(), 1);
+}
+
+void TestCommFileTransfer::resendsExhausted()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(600);
+    rig.device.dropAcks = 1000000;
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_VERIFY_WITH_TIMEOUT(states(state).contains(TransferFailed), 10000);
+    QTRY_COMPARE(rig.device.framesWith(3).size(), 1 + 101); // the 101st resend is still sent
+    QCOMPARE(rig.protocol()->transferState(), TransferFailed);
+    QTest::qWait(50);
+    QCOMPARE(rig.device.framesWith(3).size(), 102); // no timer left
+
+    // Frames are ignored until the PC sends again.
+    QSignalSpy login(&rig.comm, &TcpCommunicator::messageReceived);
+    rig.device.dropAcks = 0;
+    rig.device.sendFrame(3, QByteArray(1, char(2)) + StandInDevice::u32le(600));
+    rig.device.sendFrame(20, QByteArray::fromHex("0001"));
+    QTest::qWait(50);
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(login.count(), 0);
+    rig.comm.send_login(1);
+    QTRY_COMPARE(login.count(), 1);
+}
+
+void TestCommFileTransfer::progressWording_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("image") << 2 << QStringLiteral("> 256 of 600 bytes of project binary file sent");
+    QTest::newRow("firmware") << 3 << QStringLiteral("> 256 of 600 bytes of firmware file sent");
+    QTest::newRow("archive") << 4 << QStringLiteral("> 256 of 600 bytes of project files sent");
+    QTest::newRow("parameters") << 0 << QString();
+}
+
+void TestCommFileTransfer::progressWording()
+{
+    QFETCH(int, file);
+    QFETCH(QString, firstLine);
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray data = pattern(600);
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy progress(&rig.comm, &TcpCommunicator::sendProgress);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(u8_t(file), reinterpret_cast<const u8_t *>(data.constData()), 600);
+    QTRY_COMPARE(done.count(), 1);
+    if (firstLine.isEmpty()) {
+        QCOMPARE(progress.count(), 0);
+        QCOMPARE(console.count(), 0);
+        return;
+    }
+    QCOMPARE(progress.count(), 3);
+    QCOMPARE(progress.at(2).at(1).value<u32_t>(), u32_t(600));
+    QCOMPARE(console.at(0).at(0).toString(), firstLine);
+    QCOMPARE(console.at(0).at(1).toString(), QStringLiteral("#0000FF"));
+    if (file == 2)
+        QCOMPARE(console.last().at(0).toString(), QStringLiteral("> Project file sent."));
+}
+
+void TestCommFileTransfer::cancelSendsGetSize()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(2000);
+    rig.device.dropAcks = 1000000;
+    QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 2000);
+    QTRY_VERIFY(rig.device.framesWith(3).size() >= 1);
+    rig.comm.cancelFileTransfer();
+    QTRY_COMPARE(rig.device.framesWith(5).size(), 1);
+    QCOMPARE(rig.device.framesWith(5).at(0).payload, QByteArray(1, 0));
+    QVERIFY(info.contains(QList<QVariant>{QStringLiteral("Transfer Cancelled")}));
+    const int chunks = rig.device.framesWith(3).size();
+    QTest::qWait(60);
+    QCOMPARE(rig.device.framesWith(3).size(), chunks); // no resends after a cancel
+}
+
+void TestCommFileTransfer::megabyteArrivesIntact()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(1024 * 1024, 7);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(4, reinterpret_cast<const u8_t *>(file.constData()), u32_t(file.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 30000);
+    QVERIFY(rig.device.received.value(4) == file);
+}
+
+void TestCommFileTransfer::pushedFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("splitAt");
+    QTest::newRow("one chunk") << 100 << -1;
+    QTest::newRow("several chunks") << 1000 << -1;
+    QTest::newRow("frames split across reads") << 1000 << 11;
+}
+
+void TestCommFileTransfer::pushedFile()
+{
+    QFETCH(int, size);
+    QFETCH(int, splitAt);
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(size, 3);
+    rig.device.files.insert(1, file);
+    rig.device.splitAt = splitAt;
+    QByteArray got;
+    u32_t gotSize = 0;
+    u8_t gotNo = 0xEE;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this, [&](u8_t no, QByteArray *buf, u32_t n) {
+        gotNo = no;
+        got = *buf;
+        gotSize = n;
+    });
+    QTemporaryDir dir;
+    rig.comm.setStoreDirectory(dir.path());
+    rig.comm.getFile(1);
+    QTRY_COMPARE_WITH_TIMEOUT(gotNo, u8_t(1), 10000);
+    QCOMPARE(gotSize, u32_t(size));
+    QCOMPARE(got.left(int(gotSize)), file);
+    QCOMPARE(rig.device.framesWith(4).at(0).payload, QByteArray(1, 1));
+    QTRY_COMPARE(rig.device.framesWith(5).size(), 1); // end of receive
+    QTRY_COMPARE(rig.protocol()->state(), 0);
+}
+
+void TestCommFileTransfer::pushedEmptyFile()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    rig.comm.getFile(0);
+    QTRY_COMPARE(recv.count(), 1);
+    QCOMPARE(recv.at(0).at(0).value<u8_t>(), u8_t(0));
+    QCOMPARE(recv.at(0).at(2).value<u32_t>(), u32_t(0));
+}
+
+void TestCommFileTransfer::pushedArchiveTotalFromHeader()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    // Header says 1000 archive bytes; the device announces 100 more.
+    QByteArray file = StandInDevice::u32le(1000) + pattern(1096, 5);
+    QCOMPARE(file.size(), 1100);
+    rig.device.files.insert(4, file);
+    QByteArray got;
+    u32_t gotSize = 0;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this, [&](u8_t, QByteArray *buf, u32_t n) {
+        got = buf->left(int(n));
+        gotSize = n;
+    });
+    rig.comm.getFile(4);
+    QTRY_COMPARE(gotSize, u32_t(1020));
+    QCOMPARE(got, file.left(1020));
+}
+
+void TestCommFileTransfer::pushedChunkOutOfPlaceCancels()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.files.insert(0, pattern(600));
+    rig.device.skipSecondChunk = true;
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    rig.comm.getFile(0);
+    QTRY_VERIFY(states(state).contains(TransferProtocolMismatch));
+    QTRY_COMPARE(rig.device.framesWith(5).size(), 1);
+    QCOMPARE(rig.device.framesWith(5).at(0).payload, QByteArray(1, 0));
+    QTest::qWait(50);
+    QCOMPARE(recv.count(), 0);
+}
+
+void TestCommFileTransfer::pushedChunkBeyondTotalIsCut()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.answerRequests = false;
+    QByteArray got;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this,
+            [&](u8_t, QByteArray *buf, u32_t n) { got = buf->left(int(n)); });
+    rig.comm.getFile(1);
+    QTRY_COMPARE(rig.device.framesWith(4).size(), 1);
+    const QByteArray one = StandInDevice::u32le(0);
+    rig.device.sendFrame(4, QByteArray(1, 1) + StandInDevice::u32le(0) + StandInDevice::u32le(4) + "abcd");
+    rig.device.sendFrame(4, QByteArray(1, 1) + StandInDevice::u32le(4) + StandInDevice::u32le(0) + "efghXXXXXX");
+    QTRY_COMPARE(got, QByteArray("abcdefgh"));
+    QTRY_COMPARE(rig.device.framesWith(5).size(), 1);
+}
+
+void TestCommFileTransfer::unknownChunksAnsweredThreeTimes()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.answerRequests = false;
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    rig.comm.getFile(1);
+    QTRY_COMPARE(rig.device.framesWith(4).size(), 1);
+    for (int i = 0; i < 5; ++i)
+        rig.device.sendFrame(4, QByteArray(1, 1) + StandInDevice::u32le(512 + 10 * quint32(i)) + StandInDevice::u32le(10) + "0123456789");
+    QTest::qWait(60);
+    QCOMPARE(rig.device.framesWith(5).size(), 3);
+    QCOMPARE(recv.count(), 0);
+}
+
+void TestCommFileTransfer::silentDeviceIsAskedAgain()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.answerRequests = false;
+    QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
+    rig.comm.getFile(0);
+    QTRY_VERIFY(rig.device.framesWith(4).size() >= 3);
+    QVERIFY(info.contains(QList<QVariant>{QStringLiteral("File receive timeout. Retrying...")}));
+}
+
+void TestCommFileTransfer::checkedFile()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(300, 9);
+    rig.device.files.insert(0, file);
+    QByteArray got;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this,
+            [&](u8_t, QByteArray *buf, u32_t n) { got = buf->left(int(n)); });
+    rig.comm.getSafeFile(0);
+    QTRY_COMPARE(got, file);
+    const QList<StandInDevice::Frame> req = rig.device.framesWith(22);
+    QCOMPARE(req.size(), 2);
+    QCOMPARE(req.at(0).payload, QByteArray(1, 0) + StandInDevice::u32le(0) + StandInDevice::u32le(256));
+    QCOMPARE(req.at(1).payload, QByteArray(1, 0) + StandInDevice::u32le(256) + StandInDevice::u32le(44));
+}
+
+void TestCommFileTransfer::checkedBadSumIsRequestedAgain()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(300, 9);
+    rig.device.files.insert(0, file);
+    rig.device.corruptSums = 1;
+    QByteArray got;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this,
+            [&](u8_t, QByteArray *buf, u32_t n) { got = buf->left(int(n)); });
+    rig.comm.getSafeFile(0);
+    QTRY_COMPARE(got, file);
+    const QList<StandInDevice::Frame> req = rig.device.framesWith(22);
+    QCOMPARE(req.size(), 3);
+    QCOMPARE(StandInDevice::getU32(req.at(1).payload, 1), 0u);
+    QCOMPARE(StandInDevice::getU32(req.at(1).payload, 5), 260u);
+}
+
+void TestCommFileTransfer::checkedBadSumRetriesAreCapped()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.files.insert(0, pattern(300, 9));
+    rig.device.corruptSums = 1000;
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    rig.comm.getSafeFile(0);
+    QTRY_VERIFY(states(state).contains(TransferFailed));
+    QTest::qWait(50);
+    QCOMPARE(rig.device.framesWith(22).size(), 1 + 3); // the first request and three retries
+    QCOMPARE(recv.count(), 0);
+}
+
+void TestCommFileTransfer::checkedTooManyBytesStopAtTotal()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.answerRequests = false;
+    QByteArray got;
+    u32_t gotSize = 0;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this, [&](u8_t, QByteArray *buf, u32_t n) {
+        got = *buf;
+        gotSize = n;
+    });
+    rig.comm.getSafeFile(0);
+    QTRY_COMPARE(rig.device.framesWith(22).size(), 1);
+    const QByteArray data("0123456789ABCDEF");
+    quint32 sum = 0;
+    for (char c : data)
+        sum += quint8(c);
+    rig.device.sendFrame(22, QByteArray(1, 0) + StandInDevice::u32le(0) + StandInDevice::u32le(10)
+                         + StandInDevice::u32le(sum) + data);
+    QTRY_COMPARE(gotSize, u32_t(10));
+    QCOMPARE(got, data.left(10));
+    QTest::qWait(30);
+    QCOMPARE(rig.device.framesWith(22).size(), 1); // nothing more requested
+}
+
+QTEST_GUILESS_MAIN(TestCommFileTransfer)
+#include "tst_comm_filetransfer.moc"
