@@ -1,0 +1,713 @@
+#include "model/blocknomanager.h"
+
+#include "model/gateconfigreader.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "model/projectdeviceconfiguration.h"
+#include "records/blocklayout.h"
+#include "records/blockrecords.h"
+#include "records/fbdcommondef.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const int kBase[BlockNoManager::kKindCount] = {0, 3000, 5000, 6000, 35000};
+// Numbers a kind may hold: its range, for sub-routine I/O what a 16-bit number reaches.
+const int kRange[BlockNoManager::kKindCount] = {3000, 2000, 1000, 328, 65536 - 35000};
+const int kRoom[BlockNoManager::kKindCount] = {3000, 2000, 1000, 328, 100};
+const int kDefaultLimit = 1000;
+
+const char kMainDiagram[] = "main.kvo";
+
+} // namespace
+
+// ---- KindList ----
+
+void BlockNoManager::KindList::add(int offset)
+{
+    entries.append(offset);
+    ++counts[offset];
+    if (offset == lowestFree) {
+        while (counts.contains(lowestFree))
+            ++lowestFree;
+    }
+}
+
+void BlockNoManager::KindList::removeAll(int offset)
+{
+    if (!counts.remove(offset))
+        return;
+    entries.removeAll(offset);
+    if (offset >= 0 && offset < lowestFree)
+        lowestFree = offset;
+}
+
+void BlockNoManager::KindList::clear()
+{
+    entries.clear();
+    counts.clear();
+    lowestFree = 0;
+}
+
+void BlockNoManager::KindList::rebuildIndex()
+{
+    counts.clear();
+    for (int e : qAsConst(entries))
+        ++counts[e];
+    lowestFree = 0;
+    while (counts.contains(lowestFree))
+        ++lowestFree;
+}
+
+// ---- construction ----
+
+BlockNoManager::BlockNoManager(QObject *parent)
+    : QObject(parent)
+{
+    for (int t = 0; t < kGateTypeCount; ++t) {
+        m_localLists.insert(t, new QList<int>);
+        m_limits.append(kDefaultLimit);
+    }
+    m_deviceConfig = new ProjectDeviceConfiguration(nullptr);
+}
+
+BlockNoManager::BlockNoManager(const BlockNoManager &other)
+    : QObject(nullptr)
+{
+    for (int t = 0; t < kGateTypeCount; ++t) {
+        QList<int> *src = other.m_localLists.value(t, nullptr);
+        m_localLists.insert(t, new QList<int>(src ? *src : QList<int>()));
+    }
+    for (int k = 0; k < kKindCount; ++k)
+        m_kinds[k] = other.m_kinds[k];
+    m_limits = other.m_limits;
+    m_deviceConfig = new ProjectDeviceConfiguration(nullptr);
+}
+
+BlockNoManager::~BlockNoManager()
+{
+    qDeleteAll(m_localLists);
+    m_localLists.clear();
+    delete m_deviceConfig;
+}
+
+// ---- helpers ----
+
+int BlockNoManager::kindBase(int kind)
+{
+    return kind >= 0 && kind < kKindCount ? kBase[kind] : 0;
+}
+
+int BlockNoManager::kindRange(int kind)
+{
+    return kind >= 0 && kind < kKindCount ? kRange[kind] : 0;
+}
+
+int BlockNoManager::twinType(int fbdType)
+{
+    switch (fbdType) {
+    case 28: return 118;
+    case 30: return 119;
+    case 34: return 120;
+    case 29: return 121;
+    case 31: return 122;
+    case 32: return 123;
+    case 118: return 28;
+    case 119: return 30;
+    case 120: return 34;
+    case 121: return 29;
+    case 122: return 31;
+    case 123: return 32;
+    default: return -1;
+    }
+}
+
+static bool isInputTwinPair(int fbdType)
+{
+    return fbdType == 28 || fbdType == 30 || fbdType == 34
+        || fbdType == 118 || fbdType == 119 || fbdType == 120;
+}
+
+BlockNoManager::KindList *BlockNoManager::kindList(int kind)
+{
+    return kind >= 0 && kind < kKindCount ? &m_kinds[kind] : nullptr;
+}
+
+int BlockNoManager::kindOf(const BlockLoadData_t *block)
+{
+    return block->outputType;
+}
+
+int BlockNoManager::runLength(const BlockLoadData_t *block)
+{
+    if (block->outputType == Category::SUBROUTINE_IO)
+        return 8;
+    const int type = block->blockType();
+    if (type < 0 || type >= FbdTypeCount)
+        return 0;
+    return vFbdCommonDefTable[type].outputCount;
+}
+
+quint16 *BlockNoManager::outputArray(BlockLoadData_t *block)
+{
+    quint16 *inputs = nullptr;
+    quint16 *outputs = nullptr;
+    if (!block->fblock
+        || !BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, true))
+        return nullptr;
+    return outputs;
+}
+
+// Output slots that the block's record really has.
+static int outputSlots(int category)
+{
+    const BlockLayout::Category *layout = BlockLayout::find(category);
+    return layout ? layout->outputSlots : 0;
+}
+
+// ---- block numbers ----
+
+int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
+{
+    KindList *list = kindList(kind);
+    if (!list)
+        return -1;
+    const int base = kBase[kind];
+    const int range = kRange[kind];
+    const int n = count > 7 ? 8 : (count <= 1 ? 1 : count);
+
+    auto runFree = [list, n](int i) {
+        for (int k = 0; k < n; ++k)
+            if (list->contains(i + k))
+                return false;
+        return true;
+    };
+    auto take = [list, n, base](int i) {
+        for (int k = 0; k < n; ++k)
+            list->add(i + k);
+        return base + i;
+    };
+
+    // Offsets below lowestFree are all taken, so no run can start there.
+    const int last = list->entries.size();
+    for (int i = list->lowestFree; i <= last && i + n <= range; ++i) {
+        if (runFree(i))
+            return take(i);
+    }
+    int m = 0;
+    for (int e : qAsConst(list->entries))
+        m = qMax(m, e + 1);
+    if (m + n <= range && runFree(m))
+        return take(m);
+    // The usual places do not fit the kind's range: any free run inside it.
+    for (int i = list->lowestFree; i + n <= range; ++i) {
+        if (runFree(i))
+            return take(i);
+    }
+    return -1;
+}
+
+int BlockNoManager::assignBlockNo(BlockLoadData_t *block)
+{
+    const int count = runLength(block);
+    const int number = chooseaBlockNo(Category::IOType(kindOf(block)), count);
+    if (number < 0)
+        return -1;
+    block->setBlockNo(number);
+    ProjectData::noteBlockNumbersChanged();
+    if (quint16 *outputs = outputArray(block)) {
+        const int slotCount = qMin(count, outputSlots(block->blockCategory));
+        for (int i = 0; i < slotCount; ++i)
+            outputs[i] = quint16(number + i);
+    }
+    return number;
+}
+
+void BlockNoManager::unAssisgnBlockNo(BlockLoadData_t *block)
+{
+    KindList *list = kindList(kindOf(block));
+    if (!list)
+        return;
+    const int first = block->blockNo() - kBase[kindOf(block)];
+    const int count = qMax(1, runLength(block));
+    for (int i = 0; i < count; ++i)
+        list->removeAll(first + i);
+}
+
+void BlockNoManager::setBlockNo(BlockLoadData_t *block, int number)
+{
+    KindList *list = kindList(kindOf(block));
+    if (!list)
+        return;
+    const int base = kBase[kindOf(block)];
+    const int count = runLength(block);
+    const int old = block->blockNo() - base;
+    for (int i = 0; i < qMax(1, count); ++i)
+        list->removeAll(old + i);
+
+    block->setBlockNo(number);
+    ProjectData::noteBlockNumbersChanged();
+    if (count == 0) {
+        // no outputs: the first slot after the inputs is a parameter, leave it alone
+        list->add(number - base);
+        return;
+    }
+    quint16 *outputs = outputArray(block);
+    const int slotCount = outputs ? qMin(count, outputSlots(block->blockCategory)) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (i < slotCount)
+            outputs[i] = quint16(number + i);
+        list->add(number + i - base);
+    }
+}
+
+bool BlockNoManager::checkBlockNo(int number) const
+{
+    int kind;
+    if (number < 3000)
+        kind = Category::LOGIC_IO;
+    else if (number < 5000)
+        kind = Category::WORD_IO;
+    else if (number < 6000)
+        kind = Category::ANALOG_IO;
+    else if (number < 35000)
+        kind = Category::LONG_IO;
+    else
+        kind = Category::SUBROUTINE_IO;
+    return m_kinds[kind].contains(number - kBase[kind]);
+}
+
+// Enters the block's run as it stands, without touching the record.
+void BlockNoManager::registerBlock(BlockLoadData_t *block)
+{
+    KindList *list = kindList(kindOf(block));
+    if (!list)
+        return;
+    const int first = block->blockNo() - kBase[kindOf(block)];
+    const int count = qMax(1, runLength(block));
+    for (int i = 0; i < count; ++i)
+        list->add(first + i);
+}
+
+// ---- local numbers ----
+
+QList<int> *BlockNoManager::listForBlockType(int fbdType)
+{
+    QList<int> *list = m_localLists.value(fbdType, nullptr);
+    if (!list) {
+        list = new QList<int>;
+        m_localLists.insert(fbdType, list);
+    }
+    return list;
+}
+
+QList<int> BlockNoManager::listForBlockTypeWithLockeds(int fbdType)
+{
+    QList<int> result = *listForBlockType(fbdType);
+    const int twin = twinType(fbdType);
+    if (twin >= 0)
+        result += *listForBlockType(twin);
+    return result;
+}
+
+QHash<int, QList<int> *> *BlockNoManager::hashListForBlockType()
+{
+    return &m_localLists;
+}
+
+QList<int> *BlockNoManager::listForOutputType(Category::IOType kind)
+{
+    KindList *list = kindList(kind);
+    return list ? &list->entries : nullptr;
+}
+
+void BlockNoManager::writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo)
+{
+    if (!block->fblock)
+        return;
+    int offset = -1;
+    switch (block->blockCategory) {
+    case Category::IO_BLOK: offset = 8; break;
+    case Category::IO_LOCKED_BLOK: offset = lockedToo ? 8 : -1; break;
+    case Category::PHYCOUNTER_BLOK: offset = 20; break;
+    case Category::PWM_BLOK: offset = 14; break;
+    default: break;
+    }
+    if (offset >= 0)
+        FBlockField::writeU16(block->fblock, offset, quint16(number));
+}
+
+int BlockNoManager::chooseLocalBlockNo(BlockLoadData_t *block)
+{
+    const int type = block->blockType();
+    QList<int> *list = listForBlockType(type);
+    const QSet<int> used(list->cbegin(), list->cend());
+    int number = 0;
+    while (used.contains(number))
+        ++number;
+    list->append(number);
+    block->localBlockNo = number;
+    writeLocalNo(block, number, false);
+    if (isInputTwinPair(type))
+        listForBlockType(twinType(type))->append(number);
+    return number;
+}
+
+void BlockNoManager::setLocalBlockNo(BlockLoadData_t *block, int number)
+{
+    const int type = block->blockType();
+    const int old = block->localBlockNo;
+    QList<int> *list = listForBlockType(type);
+    list->removeOne(old);
+    block->localBlockNo = number;
+    list->append(number);
+    const int twin = twinType(type);
+    if (twin >= 0) {
+        QList<int> *twinList = listForBlockType(twin);
+        twinList->removeOne(old);
+        twinList->append(number);
+    }
+    writeLocalNo(block, number, true);
+}
+
+void BlockNoManager::removeLocalBlockNo(BlockLoadData_t *block, int number)
+{
+    const int type = block->blockType();
+    listForBlockType(type)->removeAll(number);
+    const int twin = twinType(type);
+    if (twin >= 0)
+        listForBlockType(twin)->removeAll(number);
+}
+
+void BlockNoManager::registerLocalNo(BlockLoadData_t *block)
+{
+    const int type = block->blockType();
+    listForBlockType(type)->append(block->localBlockNo);
+    const int twin = twinType(type);
+    if (twin >= 0)
+        listForBlockType(twin)->append(block->localBlockNo);
+}
+
+void BlockNoManager::releaseLocalNo(BlockLoadData_t *block)
+{
+    const int type = block->blockType();
+    listForBlockType(type)->removeOne(block->localBlockNo);
+    const int twin = twinType(type);
+    if (twin >= 0)
+        listForBlockType(twin)->removeOne(block->localBlockNo);
+}
+
+// ---- diagrams ----
+
+// Registers a diagram's blocks and block packs. With clashTest, a block whose run
+// meets numbers already in use gets a new run, and the diagram's links follow it.
+void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
+{
+    const QList<BlockLoadData_t *> *groups[2] = {data->getBlocks(), &data->blockPacks};
+    for (const QList<BlockLoadData_t *> *group : groups) {
+        QList<BlockLoadData_t *> aside;
+        if (clashTest) {
+            for (BlockLoadData_t *b : *group) {
+                KindList *list = kindList(kindOf(b));
+                const int first = b->blockNo() - kindBase(kindOf(b));
+                const int count = qMax(1, runLength(b));
+                bool clash = false;
+                for (int i = 0; list && i < count && !clash; ++i)
+                    clash = list->contains(first + i);
+                if (clash)
+                    aside.append(b);
+            }
+        }
+        const QSet<BlockLoadData_t *> asideSet(aside.cbegin(), aside.cend());
+        for (BlockLoadData_t *b : *group) {
+            if (!asideSet.contains(b))
+                registerBlock(b);
+            registerLocalNo(b);
+        }
+        QHash<int, int> renumbered;
+        for (BlockLoadData_t *b : qAsConst(aside)) {
+            const int old = b->blockNo();
+            const int fresh = assignBlockNo(b);
+            if (fresh < 0) {
+                registerBlock(b);
+                continue;
+            }
+            if (!renumbered.contains(old))
+                renumbered.insert(old, fresh);
+        }
+        if (renumbered.isEmpty())
+            continue;
+        for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
+            a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
+            a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
+        }
+    }
+}
+
+bool BlockNoManager::init(ProjectDataTree *tree)
+{
+    for (KindList &k : m_kinds)
+        k.clear();
+    for (QList<int> *l : qAsConst(m_localLists))
+        l->clear();
+
+    ProjectData *mainData = nullptr;
+    QList<ProjectData *> others;
+    const QHash<QString, ProjectData *> *all = tree->getData();
+    for (auto it = all->cbegin(); it != all->cend(); ++it) {
+        if (!it.value())
+            continue;
+        if (QFileInfo(it.key()).fileName() == QLatin1String(kMainDiagram)) {
+            // an earlier diagram of that name is still checked and registered
+            if (mainData)
+                others.append(mainData);
+            mainData = it.value();
+        } else {
+            others.append(it.value());
+        }
+    }
+
+    updateDeviceConfig(tree);
+    if (mainData)
+        registerDiagram(mainData, false);
+    for (ProjectData *d : qAsConst(others))
+        registerDiagram(d, true);
+    tree->clearOnlineBuffer();
+    return true;
+}
+
+void BlockNoManager::updateDeviceConfig(ProjectDataTree *tree)
+{
+    m_deviceConfig->updateDeviceSpec(tree->mainDeviceCode, tree->extDeviceCodes);
+    m_limits = m_deviceConfig->getCurrentAvailableGates();
+}
+
+void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName)
+{
+    // A diagram stored under the same name is being replaced: its numbers go first.
+    ProjectData *replaced = tree->getData(fileName);
+    if (replaced && replaced != data) {
+        for (BlockLoadData_t *b : *replaced->getBlocks()) {
+            unAssisgnBlockNo(b);
+            releaseLocalNo(b);
+        }
+        for (BlockLoadData_t *b : qAsConst(replaced->blockPacks)) {
+            unAssisgnBlockNo(b);
+            releaseLocalNo(b);
+        }
+    }
+
+    QSet<int> existing;
+    const QHash<QString, ProjectData *> *all = tree->getData();
+    for (auto it = all->cbegin(); it != all->cend(); ++it) {
+        if (!it.value() || it.value() == data || it.value() == replaced)
+            continue;
+        for (BlockLoadData_t *b : *it.value()->getBlocks())
+            existing.insert(b->blockNo());
+    }
+
+    auto runInUse = [this](BlockLoadData_t *b) {
+        KindList *list = kindList(kindOf(b));
+        const int first = b->blockNo() - kindBase(kindOf(b));
+        const int count = qMax(1, runLength(b));
+        for (int i = 0; list && i < count; ++i)
+            if (list->contains(first + i))
+                return true;
+        return false;
+    };
+
+    QList<BlockLoadData_t *> clashing;
+    for (BlockLoadData_t *b : *data->getBlocks()) {
+        if (existing.contains(b->blockNo()) || runInUse(b))
+            clashing.append(b);
+    }
+    const QSet<BlockLoadData_t *> clashSet(clashing.cbegin(), clashing.cend());
+    for (BlockLoadData_t *b : *data->getBlocks()) {
+        if (!clashSet.contains(b))
+            registerBlock(b);
+        registerLocalNo(b);
+    }
+    QHash<int, int> renumbered;
+    for (BlockLoadData_t *b : qAsConst(clashing)) {
+        const int old = b->blockNo();
+        int fresh = assignBlockNo(b);
+        // a number handed out may still belong to a block the lists never saw
+        for (int tries = 0; fresh >= 0 && existing.contains(fresh) && tries < existing.size(); ++tries)
+            fresh = assignBlockNo(b);
+        if (fresh < 0) {
+            registerBlock(b);
+            continue;
+        }
+        if (!renumbered.contains(old))
+            renumbered.insert(old, fresh);
+    }
+
+    for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
+        a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
+        a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
+    }
+    for (auto it = all->cbegin(); it != all->cend(); ++it) {
+        if (!it.value() || it.value() == data || it.value() == replaced)
+            continue;
+        for (ArrowLoadData_t *a : qAsConst(it.value()->arrows)) {
+            if (a->endSubBlockNo != -1)
+                a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
+            if (a->startSubBlockNo != -1)
+                a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
+        }
+    }
+
+    // block packs: entered too, a clashing one moves with its links
+    QHash<int, int> packsRenumbered;
+    for (BlockLoadData_t *b : qAsConst(data->blockPacks)) {
+        registerLocalNo(b);
+        if (!runInUse(b)) {
+            registerBlock(b);
+            continue;
+        }
+        const int old = b->blockNo();
+        const int fresh = assignBlockNo(b);
+        if (fresh < 0)
+            registerBlock(b);
+        else if (!packsRenumbered.contains(old))
+            packsRenumbered.insert(old, fresh);
+    }
+    for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
+        a->startItemNo = packsRenumbered.value(a->startItemNo, a->startItemNo);
+        a->endItemNo = packsRenumbered.value(a->endItemNo, a->endItemNo);
+    }
+
+    tree->insertKvoData(fileName, data);
+}
+
+void BlockNoManager::removeProjectData(ProjectDataTree *tree, const QString &fileName)
+{
+    ProjectData *data = tree->getData(fileName);
+    if (!data)
+        return;
+    for (BlockLoadData_t *b : *data->getBlocks()) {
+        unAssisgnBlockNo(b);
+        releaseLocalNo(b);
+    }
+    for (BlockLoadData_t *b : qAsConst(data->blockPacks)) {
+        unAssisgnBlockNo(b);
+        releaseLocalNo(b);
+    }
+    tree->removeKvoData(fileName);
+}
+
+// ---- limits ----
+
+int BlockNoManager::maxPossibleCount(int fbdType) const
+{
+    int type = fbdType;
+    if (type >= 118 && type <= 123)
+        type = twinType(type);
+    if (type < 0 || type >= m_limits.size())
+        return 0;
+    return m_limits.at(type);
+}
+
+int BlockNoManager::maxPossibleCountForOutputType(Category::IOType) const
+{
+    return 1;
+}
+
+int BlockNoManager::blockCountWithType(int fbdType)
+{
+    if (fbdType < 0 || fbdType >= kGateTypeCount)
+        return 0;
+    return listForBlockType(fbdType)->size();
+}
+
+bool BlockNoManager::canAddOutTypeBlockWithType(int fbdType)
+{
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(fbdType);
+    if (!gate)
+        return false;
+    const int kind = gate->outputType;
+    const int room = kind >= 0 && kind < kKindCount ? kRoom[kind] : 100;
+    const KindList *list = kindList(kind);
+    return (list ? list->entries.size() : 0) < room;
+}
+
+bool BlockNoManager::canAddBlockWithType(int fbdType, bool existing)
+{
+    if (fbdType < 0 || fbdType >= kGateTypeCount)
+        return false;
+    const int used = listForBlockType(fbdType)->size();
+    const int limit = maxPossibleCount(fbdType);
+    const bool fits = existing ? used <= limit : used < limit;
+    return fits && canAddOutTypeBlockWithType(fbdType);
+}
+
+bool BlockNoManager::isReadyToLoad()
+{
+    for (int type = 0; type < kGateTypeCount; ++type) {
+        const int count = listForBlockType(type)->size();
+        const int limit = maxPossibleCount(type);
+        if (count > limit) {
+            const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+            m_notReadyText = tr(" Max available <b>%1</b> block count is <b>%2</b> for this device. "
+                                "There are <b>%3</b> blocks added to the project at the moment")
+                                 .arg(gate ? gate->blockName : QString::number(type))
+                                 .arg(limit)
+                                 .arg(count);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString BlockNoManager::getNotReadyToLoadError() const
+{
+    return m_notReadyText;
+}
+
+// ---- conversions ----
+
+int BlockNoManager::blocknoToRegAddress(quint16 number, QString &kindName)
+{
+    if (number < 3000)
+        kindName = QStringLiteral("LOGIC");
+    else if (number < 5000)
+        kindName = QStringLiteral("WORD");
+    else if (number < 6000)
+        kindName = QStringLiteral("FLOAT");
+    else
+        kindName = QStringLiteral("LONG");
+    return blocknoToRegAddress(number);
+}
+
+int BlockNoManager::blocknoToRegAddress(quint16 number)
+{
+    return number < 5000 ? number + 1000 : 2 * int(number) - 4000;
+}
+
+Category::IOType BlockNoManager::blocknoToVarType(quint16 number)
+{
+    if (number < 3000)
+        return Category::LOGIC_IO;
+    if (number < 5000)
+        return Category::WORD_IO;
+    if (number < 6000)
+        return Category::ANALOG_IO;
+    if (number <= 6328)
+        return Category::LONG_IO;
+    return Category::SUBROUTINE_IO;
+}
+
+unsigned char BlockNoManager::blocknoToVarSize(quint16 number)
+{
+    if (number < 3000)
+        return 1;
+    if (number < 5000)
+        return 2;
+    if (number <= 6328)
+        return 4;
+    return 0;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/category.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+struct BlockLoadData_t;
+class ProjectData;
+class ProjectDataTree;
+class ProjectDeviceConfiguration;
+
+// Hands out block numbers by value kind and local numbers by fbd type for one
+// project, and knows how many blocks of each type the project's devices allow.
+// Each kind's numbers are kept as offsets from the kind's base in insertion order
+// (entries may repeat); a count per offset answers "in use?" in constant time.
+class BlockNoManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kGateTypeCount = 141;
+    static constexpr int kKindCount = 5;
+
+    explicit BlockNoManager(QObject *parent = nullptr);
+    BlockNoManager(const BlockNoManager &other);
+    ~BlockNoManager() override;
+    BlockNoManager &operator=(const BlockNoManager &) = delete;
+
+    bool init(ProjectDataTree *tree);
+    void updateDeviceConfig(ProjectDataTree *tree);
+    void appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName);
+    void removeProjectData(ProjectDataTree *tree, const QString &fileName);
+
+    // Gives the block a fresh run of numbers; -1 (block unchanged) when its kind
+    // has no run left that fits its range.
+    int assignBlockNo(BlockLoadData_t *block);
+    void unAssisgnBlockNo(BlockLoadData_t *block);
+    void setBlockNo(BlockLoadData_t *block, int number);
+    bool checkBlockNo(int number) const;
+
+    int chooseLocalBlockNo(BlockLoadData_t *block);
+    void setLocalBlockNo(BlockLoadData_t *block, int number);
+    void removeLocalBlockNo(BlockLoadData_t *block, int number);
+    QList<int> *listForBlockType(int fbdType);
+    QList<int> listForBlockTypeWithLockeds(int fbdType);
+    QHash<int, QList<int> *> *hashListForBlockType();
+    // The kind's offsets, for reading; null outside 0-4.
+    QList<int> *listForOutputType(Category::IOType kind);
+
+    int maxPossibleCount(int fbdType) const;
+    int maxPossibleCountForOutputType(Category::IOType kind) const;
+    int blockCountWithType(int fbdType);
+    bool canAddBlockWithType(int fbdType, bool existing);
+    bool isReadyToLoad();
+    QString getNotReadyToLoadError() const;
+
+    static int blocknoToRegAddress(quint16 number, QString &kindName);
+    static int blocknoToRegAddress(quint16 number);
+    static Category::IOType blocknoToVarType(quint16 number);
+    static unsigned char blocknoToVarSize(quint16 number);
+
+    static int kindBase(int kind);
+    // Offsets a kind's numbers may take: a run must end below this.
+    static int kindRange(int kind);
+    // The twin of a plain or locked physical I/O type, or -1.
+    static int twinType(int fbdType);
+
+signals:
+    void blockAddedToProject(int blockNo);
+    void blockRemovedFromProject(int blockNo);
+
+private:
+    struct KindList
+    {
+        QList<int> entries;
+        QHash<int, int> counts;
+        int lowestFree = 0;   // every offset 0 .. lowestFree-1 is in use
+
+        bool contains(int offset) const { return counts.contains(offset); }
+        void add(int offset);
+        void removeAll(int offset);
+        void clear();
+        void rebuildIndex();
+    };
+
+    int chooseaBlockNo(Category::IOType kind, int count);
+    bool canAddOutTypeBlockWithType(int fbdType);
+    static int runLength(const BlockLoadData_t *block);
+    static int kindOf(const BlockLoadData_t *block);
+    static quint16 *outputArray(BlockLoadData_t *block);
+    static void writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo);
+    void registerBlock(BlockLoadData_t *block);
+    void registerLocalNo(BlockLoadData_t *block);
+    void releaseLocalNo(BlockLoadData_t *block);
+    void registerDiagram(ProjectData *data, bool clashTest);
+    KindList *kindList(int kind);
+
+    KindList m_kinds[kKindCount];
+    QHash<int, QList<int> *> m_localLists;
+    QList<int> m_limits;
+    ProjectDeviceConfiguration *m_deviceConfig = nullptr;
+    QString m_notReadyText;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/sceneloaddata.h"
+#include "model/textitemloaddata.h"
+#include "records/psettingstype0.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QVariant>
+
+#include <vector>
+
+// Key of a block search.
+enum BlockProperty {
+    BLOCK_NO = 0,        // block number
+    MODBUS_ADDRESS = 1,  // Modbus register address of the block number
+    BLOCK_NAME = 2,      // customBlockName (project model only)
+    LINE_LABEL = 3,      // lineDescription
+    OUTPUT_NO = 4        // a number one of the block's outputs occupies (project model only)
+};
+
+// One diagram (".kvo" program page or ".skvo" block pack) in memory. The model
+// owns the records in its lists, but only erase() deletes them.
+class ProjectData : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<ArrowLoadData_t *> arrows;
+    QList<LLabelLoadData_t *> lineLabels;
+    QList<BlockLoadData_t *> blockPacks;
+    QList<LibIOConnectorLoadData_t *> libConnectors;
+    QList<TextItemLoadData_t *> textItems;
+    QList<BlockGroupRectLoadData_t *> groupRects;
+    SceneLoadData_t *scene = nullptr;
+    bool isSaved = true;
+    QList<int> deviceCodes;
+    QList<BlockLoadData_t *> blocks;
+    pSettingsType0_t parameters;
+
+    ProjectData();
+    ProjectData(const ProjectData &other);
+    ~ProjectData() override;
+    ProjectData &operator=(const ProjectData &) = delete;
+
+    QList<BlockLoadData_t *> *getBlocks() { return &blocks; }
+    void addBlock(BlockLoadData_t *block);
+    void removeBlock(BlockLoadData_t *block);
+    void removeBlockPack(BlockLoadData_t *block);
+    BlockLoadData_t *getBlock(int number);
+    BlockLoadData_t *getBlock(BlockProperty key, const QVariant &value, Qt::MatchFlag flags);
+    void replaceBlockInputs(int oldNumber, int newNumber);
+
+    ArrowLoadData_t *forceAddArrow(int startBlock, int outputIndex, int endBlock, int inputIndex);
+    bool arrowExists(int value, int blockNumber) const;
+    void removeConductorConnection(int startBlock, int outputIndex, int endBlock, int inputIndex);
+    void replaceConductorConnection(int oldNumber, int newNumber, int kept);
+    void replaceConductorStarts(int oldNumber, int newNumber, int endBlock);
+
+    void removeLineLabel(LLabelLoadData_t *label);
+    void removeTextItem(TextItemLoadData_t *text);
+    void removeBgroupItems(BlockGroupRectLoadData_t *group);
+
+    bool blockHasError(BlockLoadData_t *block) const;
+    QList<BlockLoadData_t *> checkForBlockNoError() const;
+    QList<int> checkForCopyPasteError() const;
+    QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
+    QList<int> fixLoopBackError();
+    QList<int> checkLoop(BlockLoadData_t *block);
+    void traverseBlock(BlockLoadData_t *block, int key, QMap<int, std::vector<int>> &paths,
+                       std::vector<int> &done, QList<int> &visited);
+    void checkForLoopBack(QMap<int, std::vector<int>> &map);
+    void levelOrder(BlockLoadData_t *block, QMap<int, std::vector<int>> &map);
+
+    bool equals(const ProjectData &other) const;
+    void clear();
+    void erase();
+
+    // Register address of a block number: n + 1000 below 5000, else 2n - 4000.
+    static int registerAddress(int number);
+    // Block numbers are changed in place by the numbering and the editor; whoever
+    // does so outside this class calls this so the number index is rebuilt.
+    static void noteBlockNumbersChanged();
+
+signals:
+    void blockAddedToProject(int blockNo);
+    void blockRemovedFromProject(int blockNo);
+    void blockUpdatedOnProject();
+
+private:
+    void checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet<BlockLoadData_t *> &expanded);
+    BlockLoadData_t *indexedBlock(int number);
+    void rebuildIndex();
+
+    // number -> position of the first block with it in `blocks`
+    QHash<int, int> m_index;
+    quint64 m_indexGeneration = ~quint64(0);
+    int m_indexSize = -1;
+    const void *m_indexData = nullptr;
+};

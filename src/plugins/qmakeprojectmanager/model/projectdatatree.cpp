@@ -1,0 +1,477 @@
+#include "model/projectdatatree.h"
+
+#include "model/blocknomanager.h"
+#include "model/gateconfigreader.h"
+#include "records/blockrecords.h"
+#include "records/fbdcommondef.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+
+namespace {
+
+ProjectDataTree::StringTableReader g_stringTableReader = nullptr;
+
+const char kLabelSeparator[] = " :: ";
+
+bool isCoilType(int type)
+{
+    switch (type) {
+    case 29: case 31: case 32: case 121: case 122: case 123:
+    case 57: case 58: case 59: case 106:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isContactType(int type)
+{
+    switch (type) {
+    case 29: case 31: case 32: case 121: case 122: case 123: case 134:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+ProjectDataTree::ProjectDataTree()
+    : QObject(nullptr)
+{
+}
+
+ProjectDataTree::ProjectDataTree(const ProjectDataTree &other)
+    : QObject(nullptr)
+    , ainTable(other.ainTable)
+    , rtdTable(other.rtdTable)
+    , registerTable(other.registerTable)
+    , iec61850Table(other.iec61850Table)
+    , dnp3Table(other.dnp3Table)
+    , iec103Table(other.iec103Table)
+    , mqttTable(other.mqttTable)
+    , restTable(other.restTable)
+    , natTable(other.natTable)
+    , meterTable(other.meterTable)
+    , diagramFilesTable(other.diagramFilesTable)
+    , timeSyncTable(other.timeSyncTable)
+    , mainDeviceCode(other.mainDeviceCode)
+    , deviceArch(other.deviceArch)
+    , extDeviceCodes(other.extDeviceCodes)
+    , plcLanguage(other.plcLanguage)
+    , bgColor(other.bgColor)
+    , gateColor(other.gateColor)
+    , showBlockNo(other.showBlockNo)
+    , showMbusRegAdr(other.showMbusRegAdr)
+    , showBlockName(other.showBlockName)
+    , showBlockIO(other.showBlockIO)
+{
+    for (auto it = other.data.cbegin(); it != other.data.cend(); ++it)
+        data.insert(it.key(), it.value() ? new ProjectData(*it.value()) : nullptr);
+}
+
+ProjectDataTree::~ProjectDataTree()
+{
+    onlineBuffer.clear();
+}
+
+// ---- diagrams ----
+
+ProjectData *ProjectDataTree::getData(const QString &fileName) const
+{
+    return data.value(fileName, nullptr);
+}
+
+ProjectData *ProjectDataTree::getFiledataWithName(const QString &fileName) const
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (it.key() == fileName)
+            return it.value();
+    }
+    return nullptr;
+}
+
+bool ProjectDataTree::containsFileName(const QString &fileName) const
+{
+    return data.contains(fileName);
+}
+
+void ProjectDataTree::connectModel(ProjectData *model)
+{
+    connect(model, &ProjectData::blockAddedToProject, this, &ProjectDataTree::blockAddedToProject);
+    connect(model, &ProjectData::blockRemovedFromProject, this, &ProjectDataTree::blockRemovedFromProject);
+    connect(model, &ProjectData::blockUpdatedOnProject, this, &ProjectDataTree::blockUpdatedOnProject);
+    // the online buffer holds block pointers: forget them when blocks come or go
+    connect(model, &ProjectData::blockAddedToProject, this, &ProjectDataTree::clearOnlineBuffer);
+    connect(model, &ProjectData::blockRemovedFromProject, this, &ProjectDataTree::clearOnlineBuffer);
+}
+
+void ProjectDataTree::disconnectModel(ProjectData *model)
+{
+    disconnect(model, nullptr, this, nullptr);
+}
+
+void ProjectDataTree::insertKvoData(const QString &fileName, ProjectData *model)
+{
+    ProjectData *previous = data.value(fileName, nullptr);
+    if (previous && previous != model)
+        disconnectModel(previous);
+    data.insert(fileName, model);
+    if (model && previous != model)
+        connectModel(model);
+    clearOnlineBuffer();
+}
+
+void ProjectDataTree::removeKvoData(const QString &fileName)
+{
+    const auto it = data.find(fileName);
+    if (it == data.end())
+        return;
+    if (it.value())
+        disconnectModel(it.value());
+    data.erase(it);
+    clearOnlineBuffer();
+}
+
+void ProjectDataTree::selfDestruct()
+{
+    clearOnlineBuffer();
+    for (ProjectData *model : qAsConst(data)) {
+        if (!model)
+            continue;
+        disconnectModel(model);
+        model->erase();
+        delete model;
+    }
+    data.clear();
+}
+
+// ---- blocks and labels ----
+
+QList<BlockLoadData_t *> ProjectDataTree::getAllBlocks() const
+{
+    QList<BlockLoadData_t *> result;
+    for (ProjectData *d : data)
+        if (d)
+            result += d->blocks;
+    return result;
+}
+
+QList<ArrowLoadData_t *> ProjectDataTree::getAllArrows() const
+{
+    QList<ArrowLoadData_t *> result;
+    for (ProjectData *d : data)
+        if (d)
+            result += d->arrows;
+    return result;
+}
+
+QList<BlockLoadData_t *> ProjectDataTree::getAllCoilBlocks() const
+{
+    QList<BlockLoadData_t *> result;
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (BlockLoadData_t *b : qAsConst(d->blocks))
+            if (isCoilType(b->blockType()))
+                result.append(b);
+    }
+    return result;
+}
+
+QList<BlockLoadData_t *> ProjectDataTree::getAllContactBlocks() const
+{
+    QList<BlockLoadData_t *> result;
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (BlockLoadData_t *b : qAsConst(d->blocks))
+            if (isContactType(b->blockType()))
+                result.append(b);
+    }
+    return result;
+}
+
+BlockLoadData_t *ProjectDataTree::getBlock(int number) const
+{
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        if (BlockLoadData_t *b = d->getBlock(number))
+            return b;
+    }
+    return nullptr;
+}
+
+bool ProjectDataTree::blockMatches(BlockLoadData_t *block, BlockProperty key, const QVariant &value,
+                                   Qt::MatchFlag flags, bool cutLabel) const
+{
+    switch (key) {
+    case BLOCK_NO:
+        return block->blockNo() == value.toInt();
+    case MODBUS_ADDRESS:
+        return blocknoToRegAddress(quint16(block->blockNo())) == value.toInt();
+    case BLOCK_NAME: {
+        const QString text = value.toString();
+        if (flags == Qt::MatchExactly)
+            return block->customBlockName == text;
+        if (flags == Qt::MatchContains)
+            return block->customBlockName.contains(text, Qt::CaseInsensitive);
+        return false;
+    }
+    case LINE_LABEL: {
+        QString text = value.toString();
+        if (cutLabel) {
+            const int cut = text.indexOf(QLatin1String(kLabelSeparator));
+            if (cut >= 0)
+                text = text.left(cut);
+        }
+        if (flags == Qt::MatchExactly)
+            return block->lineDescription == text;
+        if (flags == Qt::MatchContains)
+            return block->lineDescription.contains(text, Qt::CaseInsensitive);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+BlockLoadData_t *ProjectDataTree::getBlock(BlockProperty key, const QVariant &value, Qt::MatchFlag flags) const
+{
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        if (key == BLOCK_NO || key == MODBUS_ADDRESS) {
+            if (BlockLoadData_t *b = d->getBlock(key, value, flags))
+                return b;
+            continue;
+        }
+        for (BlockLoadData_t *b : qAsConst(d->blocks))
+            if (blockMatches(b, key, value, flags, true))
+                return b;
+    }
+    return nullptr;
+}
+
+QList<BlockLoadData_t *> ProjectDataTree::getBlocks(BlockProperty key, const QVariant &value, Qt::MatchFlag flags) const
+{
+    QList<BlockLoadData_t *> result;
+    const int number = value.toInt();
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (BlockLoadData_t *b : qAsConst(d->blocks)) {
+            if (key == OUTPUT_NO) {
+                const int type = b->blockType();
+                const int k = type >= 0 && type < FbdTypeCount ? vFbdCommonDefTable[type].outputCount : 0;
+                const int n = b->blockNo();
+                if (number >= n && number < n + k)
+                    result.append(b);
+            } else if (blockMatches(b, key, value, flags, false)) {
+                result.append(b);
+            }
+        }
+    }
+    return result;
+}
+
+QString ProjectDataTree::getFileNameContainingBlock(int number) const
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (it.value() && it.value()->getBlock(number))
+            return it.key();
+    }
+    return QString();
+}
+
+QString ProjectDataTree::getFileNameContainingLLabel(int id) const
+{
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        if (!it.value())
+            continue;
+        for (const LLabelLoadData_t *l : qAsConst(it.value()->lineLabels))
+            if (l->lineLabelId == id)
+                return it.key();
+    }
+    return QString();
+}
+
+LLabelLoadData_t *ProjectDataTree::getLineLabel(int id) const
+{
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (LLabelLoadData_t *l : qAsConst(d->lineLabels))
+            if (l->lineLabelId == id)
+                return l;
+    }
+    return nullptr;
+}
+
+QList<LLabelLoadData_t *> ProjectDataTree::getLineLabels(const QString &text, Qt::MatchFlag flags) const
+{
+    QList<LLabelLoadData_t *> result;
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (LLabelLoadData_t *l : qAsConst(d->lineLabels)) {
+            const BlockLoadData_t *b = getBlock(BLOCK_NO, l->parentBlockNo, Qt::MatchExactly);
+            if (!b)
+                continue;
+            if ((flags == Qt::MatchExactly && b->lineDescription == text)
+                || (flags == Qt::MatchContains && b->lineDescription.contains(text, Qt::CaseSensitive)))
+                result.append(l);
+        }
+    }
+    return result;
+}
+
+QStringList ProjectDataTree::getavailableLLlist() const
+{
+    QStringList result;
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (const BlockLoadData_t *b : qAsConst(d->blocks))
+            if (!b->lineDescription.isEmpty())
+                result.append(b->lineDescription + QLatin1String(kLabelSeparator) + b->customBlockName);
+    }
+    result.sort(Qt::CaseSensitive);
+    return result;
+}
+
+QMap<QString, int> ProjectDataTree::getLLlistMap() const
+{
+    QMap<QString, int> result;
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (const BlockLoadData_t *b : qAsConst(d->blocks))
+            if (!b->lineDescription.isEmpty())
+                result.insert(b->lineDescription.trimmed(), b->blockNo());
+    }
+    return result;
+}
+
+bool ProjectDataTree::isUsingBlockpack(const QString &name) const
+{
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (const BlockLoadData_t *b : qAsConst(d->blockPacks))
+            if (b->customBlockName == name)
+                return true;
+    }
+    return false;
+}
+
+int ProjectDataTree::requestUniqueId() const
+{
+    const int drawn = int(QRandomGenerator::global()->generate() & 0x7fffffffu);
+    bool any = false;
+    int largest = 0;
+    for (ProjectData *d : data) {
+        if (!d)
+            continue;
+        for (const LLabelLoadData_t *l : qAsConst(d->lineLabels)) {
+            largest = any ? qMax(largest, l->lineLabelId) : l->lineLabelId;
+            any = true;
+        }
+    }
+    return any ? largest + 1 : drawn;
+}
+
+BlockLoadData_t *ProjectDataTree::forceAddBlockWithType(int fbdType, BlockNoManager *manager)
+{
+    if (data.isEmpty() || !manager)
+        return nullptr;
+    ProjectData *target = data.cbegin().value();
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(fbdType);
+    if (!target || !gate)
+        return nullptr;
+
+    auto *block = new BlockLoadData_t;
+    block->lcdMenuDurum = 0;
+    block->localBlockNo = -1;
+    block->contactCoilType = 0;
+    block->itemPosX = 0;
+    block->itemPosY = 0;
+    block->baseItem = nullptr;
+    block->blockCategory = gate->category;
+    block->outputType = gate->outputType;
+    quint16 *inputs = nullptr;
+    quint16 *outputs = nullptr;
+    if (!BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false)) {
+        delete block;
+        return nullptr;
+    }
+    block->setBlockType(fbdType);
+    if (manager->assignBlockNo(block) < 0) {
+        delete block;
+        return nullptr;
+    }
+    manager->chooseLocalBlockNo(block);
+    block->customBlockName = gate->shortName + QString::number(block->localBlockNo);
+    block->lineDescription = QStringLiteral("#%1").arg(block->customBlockName);
+    target->addBlock(block);
+    return block;
+}
+
+int ProjectDataTree::blocknoToRegAddress(quint16 number)
+{
+    return number < 5000 ? number + 1000 : 2 * int(number) - 4000;
+}
+
+// ---- tables and values ----
+
+void ProjectDataTree::setStringTableReader(StringTableReader reader)
+{
+    g_stringTableReader = reader;
+}
+
+QStringList ProjectDataTree::stringTableWithIndex() const
+{
+    QStringList result;
+    if (!registerTable || !g_stringTableReader)
+        return result;
+    const QStringList texts = g_stringTableReader(registerTable);
+    for (int i = 0; i < texts.size(); ++i)
+        result.append(QString::number(i) + QLatin1String(". ") + texts.at(i));
+    return result;
+}
+
+void ProjectDataTree::setPlcParameters(const PlcParameterData &parameters)
+{
+    plcParameters.parse(parameters.raw, parameters.raw ? parameters.length : 0);
+    plcParameters.flag = parameters.flag;
+}
+
+void ProjectDataTree::clearOnlineBuffer()
+{
+    onlineBuffer.clear();
+}
+
+void ProjectDataTree::updateRealtimeValues(const QHash<int, QVariant> &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int number = it.key();
+        BlockLoadData_t *block = nullptr;
+        const auto cached = onlineBuffer.constFind(number);
+        // a cached block that was renumbered since is looked up again
+        const bool useCached = cached != onlineBuffer.constEnd()
+            && (!cached.value() || cached.value()->blockNo() == number);
+        if (useCached) {
+            block = cached.value();
+        } else {
+            block = getBlock(BLOCK_NO, number, Qt::MatchExactly);
+            onlineBuffer.insert(number, block);
+            if (!block)
+                qDebug() << "Check Block No Error: " << number;
+        }
+        if (!block)
+            continue;
+        block->setOnlineValue(it.value());
+    }
+}

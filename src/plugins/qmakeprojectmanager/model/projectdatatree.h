@@ -1,0 +1,126 @@
+#pragma once
+
+#include "model/plcparameterdata.h"
+#include "model/projectdata.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class AinConfigTableData;
+class RegisterVarTableData;
+class Iec61850TableData;
+class Dnp3MasterTableData;
+class IEC103MasterTableData;
+class MqttTableData;
+class RestTableData;
+class NatTableData;
+class SayacDataTable;
+class KvoFilesTableData;
+class TimeSyncSourceTableData;
+class InterCommunicator;
+class BlockNoManager;
+
+// The whole project in memory: every loaded diagram by file name, the project's
+// table objects, its device and display values and the online-value buffer.
+// The tree neither creates nor deletes the table objects, the communicator or
+// (outside selfDestruct) the diagram models.
+class ProjectDataTree : public QObject
+{
+    Q_OBJECT
+
+public:
+    AinConfigTableData *ainTable = nullptr;
+    AinConfigTableData *rtdTable = nullptr;
+    RegisterVarTableData *registerTable = nullptr;
+    Iec61850TableData *iec61850Table = nullptr;
+    Dnp3MasterTableData *dnp3Table = nullptr;
+    IEC103MasterTableData *iec103Table = nullptr;
+    MqttTableData *mqttTable = nullptr;
+    RestTableData *restTable = nullptr;
+    NatTableData *natTable = nullptr;
+    SayacDataTable *meterTable = nullptr;
+    KvoFilesTableData *diagramFilesTable = nullptr;
+    TimeSyncSourceTableData *timeSyncTable = nullptr;
+    int mainDeviceCode = 0;
+    QString deviceArch;
+    QList<int> extDeviceCodes;
+    int plcLanguage = 0;
+    PlcParameterData plcParameters;
+    bool loggedIn = false;
+    bool versionCompatible = false;
+    bool deviceCompatible = false;
+    QString bgColor;
+    QString gateColor;
+    bool showBlockNo = true;
+    bool showMbusRegAdr = true;
+    bool showBlockName = false;
+    bool showBlockIO = false;
+    InterCommunicator *communicator = nullptr;
+    QHash<QString, ProjectData *> data;
+    QHash<int, BlockLoadData_t *> onlineBuffer;
+
+    ProjectDataTree();
+    ProjectDataTree(const ProjectDataTree &other);
+    ~ProjectDataTree() override;
+    ProjectDataTree &operator=(const ProjectDataTree &) = delete;
+
+    // Diagrams
+    QHash<QString, ProjectData *> *getData() { return &data; }
+    const QHash<QString, ProjectData *> *getData() const { return &data; }
+    ProjectData *getData(const QString &fileName) const;
+    ProjectData *getFiledataWithName(const QString &fileName) const;
+    bool containsFileName(const QString &fileName) const;
+    void insertKvoData(const QString &fileName, ProjectData *model);
+    void removeKvoData(const QString &fileName);
+    void selfDestruct();
+
+    // Blocks and labels across diagrams
+    QList<BlockLoadData_t *> getAllBlocks() const;
+    QList<ArrowLoadData_t *> getAllArrows() const;
+    QList<BlockLoadData_t *> getAllCoilBlocks() const;
+    QList<BlockLoadData_t *> getAllContactBlocks() const;
+    BlockLoadData_t *getBlock(int number) const;
+    BlockLoadData_t *getBlock(BlockProperty key, const QVariant &value, Qt::MatchFlag flags) const;
+    QList<BlockLoadData_t *> getBlocks(BlockProperty key, const QVariant &value, Qt::MatchFlag flags) const;
+    QString getFileNameContainingBlock(int number) const;
+    QString getFileNameContainingLLabel(int id) const;
+    LLabelLoadData_t *getLineLabel(int id) const;
+    QList<LLabelLoadData_t *> getLineLabels(const QString &text, Qt::MatchFlag flags) const;
+    QStringList getavailableLLlist() const;
+    QMap<QString, int> getLLlistMap() const;
+    bool isUsingBlockpack(const QString &name) const;
+    int requestUniqueId() const;
+    // Null when the tree holds no diagram, the catalogue lacks the type or the
+    // type's value kind has no number left.
+    BlockLoadData_t *forceAddBlockWithType(int fbdType, BlockNoManager *manager);
+    static int blocknoToRegAddress(quint16 number);
+
+    // Tables and values
+    QStringList stringTableWithIndex() const;
+    PlcParameterData getPlcParameters() const { return plcParameters; }
+
+    // The string table lives in the database layer, which installs its reader here.
+    using StringTableReader = QStringList (*)(RegisterVarTableData *table);
+    static void setStringTableReader(StringTableReader reader);
+
+signals:
+    void blockAddedToProject(int blockNo);
+    void blockRemovedFromProject(int blockNo);
+    void blockUpdatedOnProject();
+
+public slots:
+    void updateRealtimeValues(const QHash<int, QVariant> &values);
+    void setPlcParameters(const PlcParameterData &parameters);
+    void clearOnlineBuffer();
+
+private:
+    void connectModel(ProjectData *model);
+    void disconnectModel(ProjectData *model);
+    bool blockMatches(BlockLoadData_t *block, BlockProperty key, const QVariant &value,
+                      Qt::MatchFlag flags, bool cutLabel) const;
+};
