@@ -173,6 +173,38 @@ bool TableData::updateColumnValue(const QString &table, const QString &column, c
     return executeQuery(sql, QVariantList() << value << key) != -1;
 }
 
+bool TableData::executeBatch(const QString &sql, const QList<QVariantList> &rows, QList<int> *ids)
+{
+    QList<int> result;
+    result.reserve(rows.size());
+    const bool committed = runInTransaction([&] {
+        QSqlQuery query(m_connector->database());
+        if (!query.prepare(sql)) {
+            reportError(query, sql);
+            return false;
+        }
+        for (const QVariantList &values : rows) {
+            for (int i = 0; i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            if (query.exec()) {
+                result.append(query.lastInsertId().toInt());
+            } else {
+                reportError(query, sql);
+                result.append(-1);
+            }
+        }
+        return true;
+    });
+    if (!committed)
+        result = QList<int>();
+    if (ids) {
+        *ids = result;
+        while (ids->size() < rows.size())
+            ids->append(-1);
+    }
+    return committed;
+}
+
 bool TableData::runInTransaction(const std::function<bool()> &work)
 {
     if (!m_connector)

@@ -50,6 +50,11 @@ public:
     bool updateColumnValue(const QString &table, const QString &column, const QVariant &value,
                            const QString &keyColumn, const QVariant &key);
 
+    // Runs one prepared statement once per value list, all in one transaction (the
+    // import path). ids gets the new row id of every list, -1 where it failed; when
+    // the transaction cannot be committed nothing is stored and false is returned.
+    bool executeBatch(const QString &sql, const QList<QVariantList> &rows, QList<int> *ids);
+
     // Runs work inside one transaction (far faster for many statements). When work
     // returns false or the commit fails, everything is rolled back and false returned.
     bool runInTransaction(const std::function<bool()> &work);

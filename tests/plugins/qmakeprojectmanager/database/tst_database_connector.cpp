@@ -56,6 +56,7 @@ private slots:
     void executeQueryResults();
     void queryCustomCommandResults();
     void runInTransactionRollsBack();
+    void executeBatchIdsPerRow();
     void removeRowsByIdOneStatement();
 
     void checkIfColumnExists_data();
@@ -179,6 +180,28 @@ void TestDatabaseConnector::runInTransactionRollsBack()
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles")), 0);
     QVERIFY(t.runInTransaction([&] { return t.addRowtoDatabase(row) != -1; }));
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles")), 1);
+}
+
+void TestDatabaseConnector::executeBatchIdsPerRow()
+{
+    auto c = openConnector(QStringLiteral("batch.data"));
+    KvoFilesTableData t(c.get(), nullptr);
+    QSqlQuery(c->database()).exec(QStringLiteral("CREATE TABLE t (a INTEGER UNIQUE, b TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO t(a, b) VALUES (?, ?)");
+    QList<int> ids;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Error with the sql: ")));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(insert));
+    QVERIFY(t.executeBatch(insert, QList<QVariantList>() << (QVariantList() << 1 << "x'y") << (QVariantList() << 1 << "dup")
+                                                         << (QVariantList() << 2 << "z"), &ids));
+    QCOMPARE(ids, QList<int>() << 1 << -1 << 2);
+    QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM t")), 2);
+    QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM t WHERE b = 'x''y'")), 1);
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Error with the sql: ")));
+    QTest::ignoreMessage(QtDebugMsg, "INSERT INTO missing(a) VALUES (?)");
+    QVERIFY(!t.executeBatch(QStringLiteral("INSERT INTO missing(a) VALUES (?)"),
+                            QList<QVariantList>() << (QVariantList() << 1) << (QVariantList() << 2), &ids));
+    QCOMPARE(ids, QList<int>() << -1 << -1);
 }
 
 void TestDatabaseConnector::removeRowsByIdOneStatement()
