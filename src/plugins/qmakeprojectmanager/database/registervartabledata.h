@@ -1,0 +1,119 @@
+#pragma once
+
+#include "database/tabledata.h"
+#include "database/varaddresstablerow.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class ProjectDataTree;
+class QStandardItemModel;
+struct BlockLoadData_t;
+
+// The register map of block values (varaddress_table) and the 64-entry string table
+// (string_table) of a project, each mirrored in an item model.
+class RegisterVarTableData : public TableData
+{
+    Q_OBJECT
+public:
+    // Model columns of the variable-address table.
+    enum Column {
+        COL_ID = 0,
+        COL_ALIAS,
+        COL_LINELABEL,
+        COL_POINTCOUNT,
+        COL_VARTYPE,
+        COL_PROTOCOL,
+        COL_STARTADR,
+        COL_OBJTYPE,
+        COL_OBJCLASS,
+        COL_SENDPERIOD,
+        COL_SENDMETHOD,
+        COL_EXECMETHOD,
+        COL_CHANGEVALUE,
+        COL_QUALITYREG,
+        COL_DESCRIPTION,
+        COL_SENDTRIG,
+        COL_SHORTPULSE,
+        COL_LONGPULSE,
+        COL_OBJECTSET,
+        ColumnCount
+    };
+    // Raw 32 bits of the change value in column COL_CHANGEVALUE.
+    static constexpr int ChangeValueRole = Qt::UserRole + 1;
+    static constexpr int StringCount = 64;
+
+    RegisterVarTableData(SqliteConnector *connector, ProjectDataTree *parent);
+
+    bool createTables() override;
+    void verifyTables() override;
+    void initVarTableModels();
+
+    QStandardItemModel *getAdrVarTableModel() const { return m_adrModel; }
+    QStandardItemModel *getStringTableModel() const { return m_strModel; }
+
+    // Adds one row to the database and, when stored, to the model; the new id or -1.
+    int addAdrRow(pVarAddressTableRow_t row);
+    // Adds many rows in one transaction; the model gets them only once stored.
+    int addAdrRows(const QList<pVarAddressTableRow_t> &rows);
+    int addAdrRowtoDatabase(const pVarAddressTableRow_t &row);
+    void addAdrRowtoModel(const pVarAddressTableRow_t &row);
+    bool updateAdrRow(const pVarAddressTableRow_t &row);
+    bool updateVarTableDatabase(const pVarAddressTableRow_t &row);
+    void updateModel(const pVarAddressTableRow_t &row);
+    bool removeAdrDatabaseRow(int uid);
+    bool updateAdrDatabaseColumn(int column, const QVariant &value, int uid);
+    QVariant getAdrDatabaseValue(int column, int uid);
+    bool checkAdrAlias(const QString &alias);
+    static bool checkObjectTypeStartsWithC_(quint8 objectType, quint8 protocolType);
+
+    int addStringRow(const pStrTableRow_t &row);
+    int addStringRowtoDatabase(const pStrTableRow_t &row);
+    void addStringRowtoModel(const pStrTableRow_t &row);
+    bool updateStringDatabaseColumn(int column, const QVariant &value, int row);
+    QVariant getStringDatabaseValue(int column, int uid);
+    QStringList getStringTable();
+
+    QByteArray toByteArray(bool byteOrder);
+    QByteArray toByteArray_v17(bool byteOrder);
+
+    static void sortByMember(QList<pVarAddressTableRow_t> &rows,
+                             const std::function<bool(const pVarAddressTableRow_t &, const pVarAddressTableRow_t &)> &less);
+    static void sortByMember(QList<pVarAddressTableRow_v17_t> &rows,
+                             const std::function<bool(const pVarAddressTableRow_v17_t &, const pVarAddressTableRow_v17_t &)> &less);
+    static void sortByProtocolType(QList<pVarAddressTableRow_t> &rows);
+    static void sortByStartAdr(QList<pVarAddressTableRow_t> &rows);
+
+    QString getDbName() const;
+    QString lastError() const;
+
+    static void fillString(QString &text, const QString &fill, int length);
+
+    // Name of the table column behind a model column; empty for 0, 16, 17 and others.
+    static QString adrColumnName(int column);
+
+    static const char *const VarTableCreateStatement;
+    static const char *const StringTableCreateStatement;
+
+private:
+    void createModels();
+    BlockLoadData_t *blockByNumber(int number) const;
+    BlockLoadData_t *blockByLineLabel(const QString &text) const;
+    QList<QStandardItem *> buildAdrItems(const pVarAddressTableRow_t &row, const BlockLoadData_t *block) const;
+    void setAdrItems(int modelRow, const pVarAddressTableRow_t &row, const BlockLoadData_t *block);
+    QVariantList adrValues(const pVarAddressTableRow_t &row) const;
+    QHash<QString, BlockLoadData_t *> lineLabelIndex() const;
+    template <typename Row>
+    QList<Row> collectSectionRows();
+
+    ProjectDataTree *m_tree;
+    QStandardItemModel *m_adrModel = nullptr;
+    QStandardItemModel *m_strModel = nullptr;
+    QByteArray m_section;
+    QStringList m_strings;
+};
