@@ -156,7 +156,10 @@ QByteArray SharedStrings::patchedXml() const
                 XmlText::appendEscaped(rootTag, a.value(), true);
                 rootTag += '"';
             }
-            rootTag += " count=\"" + QByteArray::number(count) + "\" uniqueCount=\"" + QByteArray::number(uniqueCount) + "\">";
+            // "count" is optional: kept up to date only where the part had it.
+            if (m_originalCount >= 0)
+                rootTag += " count=\"" + QByteArray::number(count) + '"';
+            rootTag += " uniqueCount=\"" + QByteArray::number(uniqueCount) + "\">";
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 1) {
                 const qint64 end = patcher.tagEnd(reader);

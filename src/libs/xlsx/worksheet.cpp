@@ -27,7 +27,21 @@ Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
         if (token != QXmlStreamReader::StartElement)
             continue;
         if (reader.name() == QLatin1String("v")) {
-            value = reader.readElementText(QXmlStreamReader::SkipChildElements);
+            // Usually one run of text; take it without building the element text.
+            int pieces = 0;
+            while (!reader.atEnd()) {
+                const QXmlStreamReader::TokenType t = reader.readNext();
+                if (t == QXmlStreamReader::Characters || t == QXmlStreamReader::EntityReference) {
+                    if (pieces++ == 0)
+                        value = reader.text().toString();
+                    else
+                        value += reader.text();
+                } else if (t == QXmlStreamReader::StartElement) {
+                    reader.skipCurrentElement();
+                } else if (t == QXmlStreamReader::EndElement) {
+                    break;
+                }
+            }
             hasValue = true;
         } else if (reader.name() == QLatin1String("is")) {
             inlineText = SharedStrings::readItem(reader);
@@ -47,13 +61,13 @@ Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
         return cell;
     bool ok = false;
     if (type.isEmpty() || type == QLatin1String("n")) {
-        const double number = value.trimmed().toDouble(&ok);
+        const double number = QStringRef(&value).trimmed().toDouble(&ok);
         if (ok) {
             cell.kind = Worksheet::Cell::Number;
             cell.number = number;
         }
     } else if (type == QLatin1String("s")) {
-        const int index = value.trimmed().toInt(&ok);
+        const int index = QStringRef(&value).trimmed().toInt(&ok);
         if (ok && index >= 0) {
             cell.kind = Worksheet::Cell::SharedString;
             cell.sharedIndex = index;
@@ -138,6 +152,7 @@ struct Bounds {
 bool Worksheet::parse(const QByteArray &xml)
 {
     m_cells.clear();
+    m_cells.reserve(qMin(xml.size() / 40, 4 * 1024 * 1024));
     QXmlStreamReader reader(xml);
     int depth = 0;
     bool sawRoot = false;
@@ -191,8 +206,12 @@ bool Worksheet::parse(const QByteArray &xml)
             --depth; // readCell consumed the end tag
             if (reader.hasError())
                 break;
-            if (CellReference::isValid(row, column) && cell.kind != Cell::Empty)
-                m_cells.insert(key(row, column), cell);
+            if (CellReference::isValid(row, column) && cell.kind != Cell::Empty) {
+                // A cell given twice counts once, the first time (the one a patch replaces).
+                Cell &slot = m_cells[key(row, column)];
+                if (slot.kind == Cell::Empty)
+                    slot = cell;
+            }
         } else {
             reader.skipCurrentElement(), --depth;
         }

@@ -18,10 +18,12 @@ ZipWriter::ZipWriter()
     m_buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     if (m_buffer) {
         m_archive = zip_open_from_source(m_buffer, ZIP_TRUNCATE, &error);
-        if (m_archive)
+        if (m_archive) {
             zip_source_keep(m_buffer);
-        else
-            zip_source_free(m_buffer), m_buffer = nullptr;
+        } else {
+            zip_source_free(m_buffer);
+            m_buffer = nullptr;
+        }
     }
     zip_error_fini(&error);
     m_ok = m_archive != nullptr;

@@ -484,7 +484,7 @@ void tst_XlsxDocument::overwriteAndClear()
     // The shared strings written before stay, rich text included, and new ones follow.
     const QByteArray sst = entry(out, QStringLiteral("xl/sharedStrings.xml"));
     QVERIFY(sst.contains("<rPh sb=\"0\" eb=\"1\"><t>PHON</t></rPh></si><si><t>shared _x0041_ text</t></si><si><t>#Alias</t></si>"));
-    QVERIFY(sst.contains("uniqueCount=\"4\""));
+    QVERIFY(sst.contains("count=\"3\" uniqueCount=\"4\""));
 }
 
 void tst_XlsxDocument::resourcePathAsSource()
