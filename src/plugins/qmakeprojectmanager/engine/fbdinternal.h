@@ -1,0 +1,260 @@
+#pragma once
+
+// Engine internals shared by the loader, the scan and the block evaluators.
+
+#include "engine/fbdengine.h"
+#include "records/fbdcommondef.h"
+#include "records/fblock.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace FbdEngine {
+
+// Per-block data the scan needs without touching the record head again.
+struct BlockInfo
+{
+    FBlock_t *rec;
+    uint16_t type;
+    uint16_t blockNo;
+    uint8_t waitInputs; // inputs to wait for; 0 for the at-once set
+    uint8_t inSlots;    // input slots of the record (its category's count)
+};
+
+struct AutoTuneState;
+
+// Everything a loaded network owns. Built aside during a load and swapped in only
+// when the whole image loaded, so a failed load never leaves a half-built network.
+struct Network
+{
+    std::unique_ptr<uint8_t[]> heap;
+    uint32_t heapSize = 0;
+    uint32_t heapUsed = 0;
+    std::vector<FBlock_t *> blocks;
+    std::vector<BlockInfo> info;
+    // Side table of host pointers, one per block: a table's buffer, the table linked
+    // to a table operation, the block linked to a Modbus table, a PID's auto-tune
+    // state. The 32-bit record fields hold only a handle (block index + 1).
+    std::vector<void *> aux;
+    std::vector<std::unique_ptr<uint8_t[]>> tableBuffers;
+    std::vector<std::unique_ptr<AutoTuneState>> autoTune;
+    std::vector<uint8_t> done; // per block: evaluated in this scan
+};
+
+Network &network();
+
+// Category input/output slot counts of an fbd type (where its output slots start).
+uint8_t typeInputSlots(uint16_t type);
+uint8_t typeOutputSlots(uint16_t type);
+
+inline const FbdCommonDef_t &typeDef(uint16_t type) { return vFbdCommonDefTable[type]; }
+
+// Record field access.
+inline uint16_t inSlot(const FBlock_t *b, int slot) { return FBlockField::readU16(b, FBlockSlotsOffset + 2 * (slot - 1)); }
+inline int outSlotOffset(const FBlock_t *b, int slot) { return FBlockSlotsOffset + 2 * (typeInputSlots(b->fbdType) + slot - 1); }
+inline uint16_t outSlot(const FBlock_t *b, int slot) { return FBlockField::readU16(b, outSlotOffset(b, slot)); }
+inline void setOutSlot(FBlock_t *b, int slot, uint16_t v) { FBlockField::writeU16(b, outSlotOffset(b, slot), v); }
+inline bool optionBit(const FBlock_t *b, int bit) { return ((FBlockField::readU16(b, FBlockOptionsOffset) >> bit) & 1u) != 0; }
+inline void setOptionBit(FBlock_t *b, int bit, bool on)
+{
+    uint16_t o = FBlockField::readU16(b, FBlockOptionsOffset);
+    o = on ? uint16_t(o | (1u << bit)) : uint16_t(o & ~(1u << bit));
+    FBlockField::writeU16(b, FBlockOptionsOffset, o);
+}
+inline bool connected(uint16_t slotValue) { return slotValue != FBlockUnconnected; }
+
+using FBlockField::readF32;
+using FBlockField::readI32;
+using FBlockField::readU16;
+using FBlockField::readU32;
+using FBlockField::readU8;
+using FBlockField::writeF32;
+using FBlockField::writeI32;
+using FBlockField::writeU16;
+using FBlockField::writeU32;
+using FBlockField::writeU8;
+
+// Float to integer conversions that never overflow (NaN gives 0).
+inline int64_t truncToI64(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18f)
+        return std::numeric_limits<int64_t>::max();
+    if (v <= -9.2e18f)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(v);
+}
+inline int32_t truncToI32(float v)
+{
+    const int64_t t = truncToI64(v);
+    if (t > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (t < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(t);
+}
+inline uint16_t truncToU16(float v) { return static_cast<uint16_t>(truncToI64(v)); }
+
+// Value memory reads by block number, converted to the wanted kind.
+inline uint8_t readBit(uint16_t n)
+{
+    if (n < FbdFirstWord)
+        return (vFBDMemmoryBits[n >> 3] >> (n & 7)) & 1u;
+    if (n < FbdFirstFloat)
+        return vFBDMemmoryWords[n - FbdFirstWord] != 0;
+    if (n < FbdFirstLong)
+        return vFBDMemmoryFloats[n - FbdFirstFloat] != 0.0f;
+    if (n <= FbdLastValue)
+        return vFBDMemmoryLongs[n - FbdFirstLong] != 0;
+    return n == FBlockConstantOne ? 1 : 0;
+}
+inline uint16_t readWord(uint16_t n)
+{
+    if (n < FbdFirstWord)
+        return (vFBDMemmoryBits[n >> 3] >> (n & 7)) & 1u;
+    if (n < FbdFirstFloat)
+        return vFBDMemmoryWords[n - FbdFirstWord];
+    if (n < FbdFirstLong)
+        return truncToU16(vFBDMemmoryFloats[n - FbdFirstFloat]);
+    if (n <= FbdLastValue)
+        return static_cast<uint16_t>(vFBDMemmoryLongs[n - FbdFirstLong]);
+    return n == FBlockConstantOne ? 1 : 0;
+}
+inline float readFloat(uint16_t n)
+{
+    if (n < FbdFirstWord)
+        return float((vFBDMemmoryBits[n >> 3] >> (n & 7)) & 1u);
+    if (n < FbdFirstFloat)
+        return float(vFBDMemmoryWords[n - FbdFirstWord]);
+    if (n < FbdFirstLong)
+        return vFBDMemmoryFloats[n - FbdFirstFloat];
+    if (n <= FbdLastValue)
+        return float(vFBDMemmoryLongs[n - FbdFirstLong]);
+    return n == FBlockConstantOne ? 1.0f : 0.0f;
+}
+inline int32_t readLong(uint16_t n)
+{
+    if (n < FbdFirstWord)
+        return (vFBDMemmoryBits[n >> 3] >> (n & 7)) & 1u;
+    if (n < FbdFirstFloat)
+        return vFBDMemmoryWords[n - FbdFirstWord];
+    if (n < FbdFirstLong)
+        return truncToI32(vFBDMemmoryFloats[n - FbdFirstFloat]);
+    if (n <= FbdLastValue)
+        return vFBDMemmoryLongs[n - FbdFirstLong];
+    return n == FBlockConstantOne ? 1 : 0;
+}
+
+// Typed writes: numbers outside the kind's range are ignored.
+inline void writeBit(uint16_t n, bool v)
+{
+    if (n < FbdFirstWord) {
+        if (v)
+            vFBDMemmoryBits[n >> 3] |= uint8_t(1u << (n & 7));
+        else
+            vFBDMemmoryBits[n >> 3] &= uint8_t(~(1u << (n & 7)));
+    }
+}
+inline void writeWord(uint16_t n, uint16_t v)
+{
+    if (n >= FbdFirstWord && n < FbdFirstFloat)
+        vFBDMemmoryWords[n - FbdFirstWord] = v;
+}
+inline void writeFloat(uint16_t n, float v)
+{
+    if (n >= FbdFirstFloat && n < FbdFirstLong)
+        vFBDMemmoryFloats[n - FbdFirstFloat] = v;
+}
+inline void writeLong(uint16_t n, int32_t v)
+{
+    if (n >= FbdFirstLong && n <= FbdLastValue)
+        vFBDMemmoryLongs[n - FbdFirstLong] = v;
+}
+// Writes by the range of the block number (fbd_update_blockvalue rules).
+void writeByRange(uint16_t n, float v);
+// Reads in the value type of the block number, widened to double without loss.
+double readExact(uint16_t n);
+// Writes a double in the value type of the block number.
+void writeExact(uint16_t n, double v);
+
+inline void markEvaluated(uint16_t n)
+{
+    if (n <= FbdLastMarkable)
+        vFBDEvaluatedMap[n >> 3] |= uint8_t(1u << (n & 7));
+}
+inline bool isEvaluated(uint16_t n)
+{
+    return n <= FbdLastMarkable && ((vFBDEvaluatedMap[n >> 3] >> (n & 7)) & 1u);
+}
+
+// Enable edge: with option bit 14 the block runs once per rising edge of `enable`
+// (option bit 8 remembers the level). Without bit 14 it always runs.
+inline bool enableEdge(FBlock_t *b, uint16_t enableSlot)
+{
+    if (!optionBit(b, FBlockOptRisingEdge))
+        return true;
+    const bool level = readBit(enableSlot) != 0;
+    if (!level) {
+        setOptionBit(b, FBlockOptEnableLevel, false);
+        return false;
+    }
+    if (optionBit(b, FBlockOptEnableLevel))
+        return false;
+    setOptionBit(b, FBlockOptEnableLevel, true);
+    return true;
+}
+
+// Console trace of the engine (printf-style); a test can capture it.
+void trace(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Block families. `index` is the block's position in the table.
+void execBasicGate(FBlock_t *b);
+void execLadderOr(FBlock_t *b);
+void execBitMerge(FBlock_t *b);
+void execFlag(FBlock_t *b);
+void execRegister(FBlock_t *b);
+
+void execTimer(FBlock_t *b);
+void execCounter(FBlock_t *b);
+void execOnOffController(FBlock_t *b);
+void execRunTime(FBlock_t *b);
+void execSystemBlock(FBlock_t *b);
+void execSystemHhmm(FBlock_t *b);
+void execSaveTime(FBlock_t *b);
+void execFirstScan(FBlock_t *b);
+
+void execIntMath(FBlock_t *b);
+void execComparator(FBlock_t *b);
+void execAnalog(FBlock_t *b);
+void execRamp(FBlock_t *b);
+void execMultiplexer(FBlock_t *b);
+void execPointCalibrator(FBlock_t *b);
+void execChangeDetector(FBlock_t *b);
+
+void execPid(FBlock_t *b, int index);
+void loadPid(FBlock_t *b);
+void execTable(FBlock_t *b, int index);
+void execTableOperation(FBlock_t *b, int index);
+void execMacro(FBlock_t *b);
+
+void execPhysicalIo(FBlock_t *b);
+void execLockedIo(FBlock_t *b);
+void execFloatingMotor(FBlock_t *b);
+void execAgingManager(FBlock_t *b, int index);
+void execAgingMember(FBlock_t *b);
+void execPacketParser(FBlock_t *b);
+void execTxPacket(FBlock_t *b);
+
+inline bool isTableType(uint16_t t) { return t == 37 || t == 38 || t == 96 || t == 97; }
+inline bool isTableOperationType(uint16_t t) { return t == 39 || t == 60 || t == 98 || t == 99; }
+
+} // namespace FbdEngine

@@ -1,0 +1,458 @@
+// Image validation, the network heap and the loader.
+
+#include "engine/fbdinternal.h"
+#include "engine/fbdpid.h"
+
+#include <algorithm>
+#include <new>
+
+extern "C" {
+FbdNetwork_t vPLCMain;
+uint32_t vPlcRunState = 1;
+uint16_t vPlcCode;
+uint16_t vErrorBlock_number;
+
+uint8_t *vPtrPHYDI;
+uint8_t *vPtrPHYDQ;
+float *vPtrPHYAI;
+float *vPtrPHYAQ;
+uint8_t *vPtrPHYRLY;
+float *vPtrPHYTEMP;
+uint16_t *vPtrPHYTEMP_ResistorShift;
+uint8_t vFBDMacroMemory[FbdMacroMemorySize];
+}
+
+namespace FbdEngine {
+
+namespace {
+
+constexpr int kHeaderSize = 184;
+constexpr uint32_t kHeadMagic = 0x1F2F3F4F;
+constexpr uint32_t kTailMagic = 0x5F6F7F8F;
+constexpr uint16_t kFrameStart = 0x9F9F;
+constexpr uint16_t kFrameEnd = 0x9E9E;
+constexpr uint16_t kEdgeFirstScan = 0x4455;
+// Extra bytes allocated beyond the requirement. Besides the device's slack they
+// take the alignment padding (at most 6 bytes) put before the float and u16 I/O
+// arrays so that the exported pointers are properly aligned on the host.
+constexpr uint32_t kHeapSlack = 32;
+// Most statements a macro block may run per scan (backward jumps could loop).
+constexpr uint32_t kMacroStatementCap = 10000;
+
+const uint8_t *g_image = nullptr;
+uint32_t g_imageLength = 0;
+
+uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t rd32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+bool refusedType(uint16_t type)
+{
+    return type == 40 || type == 41 || type == 44 || type == 56 || type == 134;
+}
+
+// Types evaluated without waiting for their inputs.
+bool atOnceType(uint16_t type)
+{
+    switch (type) {
+    case 9: case 13: case 34: case 37: case 38: case 48: case 49: case 50: case 57:
+    case 58: case 59: case 63: case 64: case 72: case 74: case 96: case 97: case 106:
+    case 107: case 108: case 110: case 120: case 124: case 125: case 132:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void publishIo(Network &net, uint8_t *di, uint8_t *dq, float *ai, float *aq, uint8_t *rq, float *temp, uint16_t *shift)
+{
+    (void)net;
+    vPtrPHYDI = di;
+    vPtrPHYDQ = dq;
+    vPtrPHYAI = ai;
+    vPtrPHYAQ = aq;
+    vPtrPHYRLY = rq;
+    vPtrPHYTEMP = temp;
+    vPtrPHYTEMP_ResistorShift = shift;
+}
+
+void clearNetwork()
+{
+    Network &net = network();
+    net = Network();
+    std::memset(&vPLCMain, 0, sizeof vPLCMain);
+    vPLCMain.macroTraceBlock = FBlockUnconnected;
+    vPLCMain.macroStatementCap = kMacroStatementCap;
+    publishIo(net, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Places an array of `bytes` bytes at `used` (aligned to `align`); null when it
+// does not fit the heap.
+uint8_t *heapAlloc(uint8_t *heap, uint32_t heapSize, uint32_t &used, uint32_t bytes, uint32_t align)
+{
+    uint32_t start = (used + align - 1) / align * align;
+    if (start > heapSize || bytes > heapSize - start)
+        return nullptr;
+    used = start + bytes;
+    return heap + start;
+}
+
+int findBlockIndex(const Network &net, uint16_t blockNo)
+{
+    auto it = std::lower_bound(net.info.begin(), net.info.end(), blockNo,
+                               [](const BlockInfo &i, uint16_t n) { return i.blockNo < n; });
+    if (it == net.info.end() || it->blockNo != blockNo)
+        return -1;
+    return int(it - net.info.begin());
+}
+
+// Start values of a freshly loaded record.
+void startUp(FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    switch (type) {
+    case 0:
+        setOutSlot(b, 2, kEdgeFirstScan);
+        break;
+    case 11:
+        writeWord(outSlot(b, 1), readU16(b, 12));
+        break;
+    case 94:
+        writeBit(outSlot(b, 1), readU16(b, 12) != 0);
+        break;
+    case 42:
+        writeFloat(outSlot(b, 1), readF32(b, 12));
+        break;
+    case 68:
+        writeLong(outSlot(b, 1), readI32(b, 12));
+        break;
+    case 17: case 18: case 19: case 20: case 21: case 22:
+        writeU16(b, 22, 0);
+        break;
+    case 35:
+        loadPid(b);
+        break;
+    case 36: {
+        const float start = readF32(b, 30);
+        const float stop = readF32(b, 34);
+        const uint32_t interval = readU32(b, 18);
+        writeF32(b, 26, start);
+        if (interval != 0)
+            writeF32(b, 38, (stop - start) / float(interval));
+        writeU32(b, 22, 0);
+        writeFloat(outSlot(b, 1), start);
+        break;
+    }
+    case 52:
+        writeU8(b, 25, 0);
+        break;
+    case 53:
+        writeU16(b, 20, 0x9999);
+        break;
+    case 71:
+        writeU16(b, 24, 0xFFFF);
+        break;
+    case 79:
+        writeU32(b, 14, 0);
+        writeU32(b, 18, 0);
+        break;
+    case 118: case 119: case 120: case 121: case 122: case 123:
+        writeByRange(outSlot(b, 2), float(readU16(b, 16)));
+        writeByRange(outSlot(b, 3), readF32(b, 18));
+        break;
+    default:
+        break;
+    }
+}
+
+int fail(int code)
+{
+    clearNetwork();
+    return code;
+}
+
+} // namespace
+
+Network &network()
+{
+    static Network net;
+    return net;
+}
+
+} // namespace FbdEngine
+
+using namespace FbdEngine;
+
+extern "C" {
+
+void fbd_set_image(const uint8_t *image, uint32_t length)
+{
+    g_image = image;
+    g_imageLength = image ? length : 0;
+}
+
+int NetNetworks_get_ram_requirements(void)
+{
+    const uint8_t *img = g_image;
+    const uint32_t len = g_imageLength;
+    if (!img || len < kHeaderSize)
+        return FbdErrShortImage;
+    if (rd32(img) != kHeadMagic || rd32(img + 180) != kTailMagic)
+        return FbdErrMagic;
+    const uint32_t blockCount = rd16(img + 6);
+    int64_t need = int64_t(rd16(img + 8)) + rd16(img + 10) + 4 * int64_t(rd16(img + 12))
+        + 4 * int64_t(rd16(img + 14)) + rd16(img + 16) + 6 * int64_t(rd16(img + 18))
+        + 4 * int64_t(blockCount);
+    uint32_t o = kHeaderSize;
+    for (uint32_t i = 0; i < blockCount; ++i) {
+        if (o > len || len - o < 8)
+            return FbdErrShortImage;
+        const uint8_t *frame = img + o;
+        vErrorBlock_number = rd16(frame + 4);
+        if (rd16(frame) != kFrameStart)
+            return FbdErrFrame;
+        const uint16_t type = rd16(frame + 2);
+        if (type >= FbdTypeCount) {
+            trace("FBD_ERROR:%d, blok_no: %d\n", 427, int(vErrorBlock_number));
+            return FbdErrType;
+        }
+        const uint32_t size = typeDef(type).recordSize;
+        if (uint64_t(o) + size + 4 > len) {
+            trace("FBD_ERROR:%d, blok_no: %d\n", 434, int(vErrorBlock_number));
+            return FbdErrTruncatedRecord;
+        }
+        if (rd16(frame + 2 + size) != kFrameEnd)
+            return FbdErrFrame;
+        need += size;
+        o += size + 4;
+    }
+    vErrorBlock_number = FBlockUnconnected;
+    return int(need);
+}
+
+int NetLoadsNetworks(void)
+{
+    // A new load always replaces the previous network, also when it fails.
+    clearNetwork();
+    const int need = NetNetworks_get_ram_requirements();
+    trace("NetNetworks_get_ram_requirements: %d \n", need);
+    if (need < 0)
+        return need;
+
+    Network net;
+    const uint32_t heapSize = uint32_t(need) + kHeapSlack;
+    net.heap.reset(new (std::nothrow) uint8_t[heapSize]);
+    if (!net.heap) {
+        trace("BELLEK YETERSIZ: %d, UST VERSIYONA GECINIZ \n", need);
+        return fail(FbdErrNoHeap);
+    }
+    trace("NetNetworks malloc: %d \n", int(heapSize));
+    std::memset(net.heap.get(), 0, heapSize);
+    net.heapSize = heapSize;
+    trace("Network_heap_init: %d \n", need);
+
+    const uint8_t *img = g_image;
+    const uint32_t len = g_imageLength;
+    if (len < kHeaderSize)
+        return fail(FbdErrShortImage);
+    if (rd32(img) != kHeadMagic || rd32(img + 180) != kTailMagic)
+        return fail(FbdErrMagic);
+
+    FbdNetwork_t desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.blockCount = rd16(img + 6);
+    trace("Total Block Count: %d \n", int(desc.blockCount));
+    desc.diCount = rd16(img + 8);
+    desc.dqCount = rd16(img + 10);
+    desc.aiCount = rd16(img + 12);
+    desc.aqCount = rd16(img + 14);
+    desc.rqCount = rd16(img + 16);
+    desc.rtdCount = rd16(img + 18);
+    desc.macroTraceBlock = FBlockUnconnected;
+    desc.macroStatementCap = kMacroStatementCap;
+
+    // The block table keeps 4 bytes per block as on the device; it holds each
+    // record's heap offset, and the host pointers go to the side table.
+    uint32_t used = 0;
+    desc.blockTable = reinterpret_cast<uint32_t *>(heapAlloc(net.heap.get(), uint32_t(need), used, 4u * desc.blockCount, 4));
+    if (!desc.blockTable && desc.blockCount)
+        return fail(FbdErrNoHeap);
+    const uint16_t plcCode = rd16(img + 4);
+
+    uint8_t *io[7] = {};
+    const uint32_t ioBytes[7] = {desc.diCount, desc.dqCount, 4u * desc.aiCount, 4u * desc.aqCount,
+                                 desc.rqCount, 4u * desc.rtdCount, 2u * desc.rtdCount};
+    const uint32_t ioAlign[7] = {1, 1, 4, 4, 1, 4, 2};
+    for (int k = 0; k < 7; ++k) {
+        if (ioBytes[k] == 0)
+            continue;
+        io[k] = heapAlloc(net.heap.get(), heapSize, used, ioBytes[k], ioAlign[k]);
+        if (!io[k])
+            return fail(FbdErrIoHeap);
+    }
+    // The heap is cleared as a whole, which clears the output and shift arrays too.
+
+    net.blocks.resize(desc.blockCount);
+    net.info.resize(desc.blockCount);
+    net.aux.assign(desc.blockCount, nullptr);
+    net.done.assign(desc.blockCount, 0);
+    uint32_t o = kHeaderSize;
+    int previousNo = -1;
+    for (uint32_t i = 0; i < desc.blockCount; ++i) {
+        if (o >= len)
+            return fail(FbdErrImageEndsBeforeRecord);
+        if (len - o < 8)
+            return fail(FbdErrShortImage);
+        const uint8_t *frame = img + o;
+        const uint16_t type = rd16(frame + 2);
+        const uint16_t blockNo = rd16(frame + 4);
+        vErrorBlock_number = blockNo;
+        if (rd16(frame) != kFrameStart)
+            return fail(FbdErrFrame);
+        if (type >= FbdTypeCount) {
+            trace("FBD_ERROR:%d, blok_no: %d\n", 427, int(blockNo));
+            return fail(FbdErrType);
+        }
+        const uint32_t size = typeDef(type).recordSize;
+        if (uint64_t(o) + size + 4 > len) {
+            trace("FBD_ERROR:%d, blok_no: %d\n", 434, int(blockNo));
+            return fail(FbdErrTruncatedRecord);
+        }
+        uint8_t *rec = refusedType(type) ? nullptr : heapAlloc(net.heap.get(), heapSize, used, size, 1);
+        // A record must at least hold its head and slots to be evaluated.
+        const uint32_t slotsEnd = FBlockSlotsOffset + 2u * (typeInputSlots(type) + typeOutputSlots(type));
+        if (!rec || size < slotsEnd) {
+            trace("FBD_ERROR:%d, blok_no: %d\n", 821, int(blockNo));
+            trace("NetLoadsBlocks ErrNo: %d, Order: %d/%d \n", FbdErrCannotLoad, int(i), int(desc.blockCount));
+            return fail(FbdErrCannotLoad);
+        }
+        std::memcpy(rec, frame + 2, size);
+        if (rd16(frame + 2 + size) != kFrameEnd) {
+            trace("NetLoadsBlocks ErrNo: %d, Order: %d/%d \n", FbdErrFrame, int(i), int(desc.blockCount));
+            return fail(FbdErrFrame);
+        }
+        if (int(blockNo) < previousNo)
+            return fail(FbdErrBlockOrder);
+        previousNo = blockNo;
+        desc.blockTable[i] = uint32_t(rec - net.heap.get());
+        FBlock_t *b = reinterpret_cast<FBlock_t *>(rec);
+        net.blocks[i] = b;
+        const uint8_t waits = atOnceType(type) ? 0 : std::min<uint8_t>(typeDef(type).inputCount, typeInputSlots(type));
+        net.info[i] = BlockInfo{b, type, blockNo, waits, typeInputSlots(type)};
+        o += size + 4;
+    }
+    net.heapUsed = used;
+
+    // Macro ranges: consecutive in block order; each text is copied from its image
+    // offset into its range (a text outside the image leaves its range empty).
+    static uint8_t macroMemory[FbdMacroMemorySize];
+    std::memset(macroMemory, 0, sizeof macroMemory);
+    uint32_t macroUsed = 0;
+    for (uint32_t i = 0; i < desc.blockCount; ++i) {
+        FBlock_t *b = net.blocks[i];
+        if (b->fbdType != 100)
+            continue;
+        const uint32_t textOffset = readU32(b, 20);
+        const uint16_t size = readU16(b, 24);
+        if (macroUsed + size >= uint32_t(FbdMacroMemorySize)) {
+            vErrorBlock_number = b->blockNo;
+            return fail(FbdErrMacroMemory);
+        }
+        if (size && textOffset <= len && size <= len - textOffset)
+            std::memcpy(macroMemory + macroUsed, img + textOffset, size);
+        writeU32(b, 20, macroUsed);
+        macroUsed += size;
+    }
+
+    // Table buffers (cleared: the device leaves them as allocated).
+    for (uint32_t i = 0; i < desc.blockCount; ++i) {
+        FBlock_t *b = net.blocks[i];
+        if (!isTableType(b->fbdType))
+            continue;
+        const uint16_t size = readU16(b, 18);
+        uint8_t *buffer = size ? new (std::nothrow) uint8_t[size] : nullptr;
+        if (buffer) {
+            std::memset(buffer, 0, size);
+            net.tableBuffers.emplace_back(buffer);
+            net.aux[i] = buffer;
+            writeU32(b, 24, i + 1);
+        } else {
+            writeU16(b, 18, 0);
+            writeU32(b, 24, 0);
+        }
+        writeU16(b, 20, 0);
+    }
+
+    // Aging managers start with no members.
+    for (uint32_t i = 0; i < desc.blockCount; ++i) {
+        FBlock_t *b = net.blocks[i];
+        if (b->fbdType != 113)
+            continue;
+        writeU16(b, 14, 0);
+        writeU16(b, 16, 0);
+        for (int m = 0; m < 10; ++m)
+            writeU32(b, 18 + 4 * m, 0);
+    }
+
+    // Link pass. Record fields keep block handles (index + 1), never pointers.
+    for (uint32_t i = 0; i < desc.blockCount; ++i) {
+        FBlock_t *b = net.blocks[i];
+        const uint16_t type = b->fbdType;
+        if (isTableOperationType(type)) {
+            const int t = connected(inSlot(b, 1)) ? findBlockIndex(net, inSlot(b, 1)) : -1;
+            const bool ok = t >= 0 && isTableType(net.info[t].type);
+            writeU32(b, 24, ok ? uint32_t(t + 1) : 0);
+            net.aux[i] = ok ? net.blocks[t] : nullptr;
+        } else if (type == 78) {
+            const int t = connected(inSlot(b, 2)) ? findBlockIndex(net, inSlot(b, 2)) : -1;
+            writeU32(b, 28, t >= 0 ? uint32_t(t + 1) : 0);
+            net.aux[i] = t >= 0 ? net.blocks[t] : nullptr;
+        } else if (type == 114) {
+            writeU16(b, 34, 0);
+            const int m = connected(inSlot(b, 1)) ? findBlockIndex(net, inSlot(b, 1)) : -1;
+            if (m >= 0 && net.info[m].type == 113) {
+                FBlock_t *manager = net.blocks[m];
+                const uint16_t count = readU16(manager, 16);
+                if (count < 10) {
+                    writeU32(manager, 18 + 4 * count, i + 1);
+                    writeU16(manager, 16, uint16_t(count + 1));
+                }
+            }
+        } else if (type == 35) {
+            net.autoTune.emplace_back(new AutoTuneState());
+            net.aux[i] = net.autoTune.back().get();
+        }
+    }
+
+    // Nothing can fail from here on: commit the network, then write start values.
+    Network &live = network();
+    live = std::move(net);
+    desc.blocks = live.blocks.data();
+    vPLCMain = desc;
+    vPlcCode = plcCode;
+    std::memcpy(vFBDMacroMemory, macroMemory, sizeof macroMemory);
+    publishIo(live, io[0], io[1], reinterpret_cast<float *>(io[2]), reinterpret_cast<float *>(io[3]), io[4],
+              reinterpret_cast<float *>(io[5]), reinterpret_cast<uint16_t *>(io[6]));
+    for (uint32_t i = 0; i < desc.blockCount; ++i)
+        startUp(live.blocks[i]);
+    if (desc.blockCount)
+        vErrorBlock_number = live.info[desc.blockCount - 1].blockNo;
+    return FbdLoaded;
+}
+
+FBlock_t *fbd_get_block(FbdNetwork_t *net, uint16_t blockNo)
+{
+    if (net && net != &vPLCMain)
+        return nullptr;
+    if (blockNo == FBlockUnconnected)
+        return nullptr;
+    const Network &n = network();
+    const int i = findBlockIndex(n, blockNo);
+    return i >= 0 ? n.blocks[i] : nullptr;
+}
+
+void fbd_set_macro_trace(uint16_t blockNo)
+{
+    vPLCMain.macroTraceBlock = blockNo;
+}
+
+} // extern "C"

@@ -1,0 +1,248 @@
+// Logic gates, edge gate, impulse relay, shift, custom gate, ladder OR, bit merge,
+// flags and registers.
+
+#include "engine/fbdinternal.h"
+
+namespace FbdEngine {
+
+namespace {
+
+constexpr uint16_t kEdgeFirstScan = 0x4455;
+
+// Copies the result at output slot 1 to the block's own number when they differ.
+void copyToOwnNumber(FBlock_t *b, bool word)
+{
+    const uint16_t out = outSlot(b, 1);
+    const uint16_t own = b->blockNo;
+    if (out == own)
+        return;
+    if (word)
+        writeWord(own, readWord(out));
+    else
+        writeBit(own, readBit(out));
+}
+
+void edgeGate(FBlock_t *b)
+{
+    const uint16_t out = outSlot(b, 1);
+    const uint16_t previous = outSlot(b, 2);
+    const uint8_t signal = readBit(inSlot(b, 1));
+    if (previous == kEdgeFirstScan) {
+        setOutSlot(b, 2, signal);
+        return;
+    }
+    uint16_t select;
+    if (connected(inSlot(b, 2)))
+        select = readWord(inSlot(b, 2));
+    else if (optionBit(b, FBlockOptWriteBack))
+        select = 2;
+    else if (optionBit(b, FBlockOptEdgeDirection))
+        select = 1;
+    else
+        select = 0;
+    const bool oneScan = connected(inSlot(b, 3)) ? readBit(inSlot(b, 3)) != 0 : optionBit(b, FBlockOptRisingEdge);
+    const bool reset = readBit(inSlot(b, 4)) != 0;
+    if (!readBit(out)) {
+        if (reset)
+            writeBit(out, false);
+        else if ((previous == 0 && select != 0 && signal == 1) || (previous == 1 && select != 1 && signal == 0))
+            writeBit(out, true);
+        setOutSlot(b, 2, signal);
+    } else {
+        if (oneScan)
+            writeBit(out, false);
+        setOutSlot(b, 2, signal);
+        if (reset)
+            writeBit(out, false);
+    }
+}
+
+void impulseRelay(FBlock_t *b)
+{
+    const uint16_t out = outSlot(b, 1);
+    const uint8_t trigger = readBit(inSlot(b, 1));
+    if (readBit(inSlot(b, 3)))
+        writeBit(out, false);
+    else if (readBit(inSlot(b, 2)))
+        writeBit(out, true);
+    else if (outSlot(b, 2) == 0 && trigger == 1)
+        writeBit(out, !readBit(out));
+    setOutSlot(b, 2, trigger);
+}
+
+// Returns false when the block ends without the copy step (a load).
+bool shiftGate(FBlock_t *b)
+{
+    const uint16_t out = outSlot(b, 1);
+    const uint8_t clock = readBit(inSlot(b, 4));
+    const bool rising = outSlot(b, 2) == 0 && clock == 1;
+    setOutSlot(b, 2, clock);
+    if (!rising)
+        return true;
+    if (readBit(inSlot(b, 2))) {
+        writeWord(out, readWord(inSlot(b, 1)));
+        return false;
+    }
+    const bool left = connected(inSlot(b, 3)) ? readBit(inSlot(b, 3)) != 0 : optionBit(b, FBlockOptRisingEdge);
+    const uint16_t value = readWord(out);
+    const uint16_t shifted = left ? uint16_t(value << 1) : uint16_t(value >> 1);
+    writeWord(out, shifted);
+    if (optionBit(b, FBlockOptWriteBack))
+        writeWord(inSlot(b, 1), shifted);
+    return true;
+}
+
+} // namespace
+
+void execBasicGate(FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    const uint16_t out = outSlot(b, 1);
+    const int n = typeDef(type).inputCount;
+    switch (type) {
+    case 0:
+        edgeGate(b);
+        break;
+    case 1:
+        writeBit(out, !readBit(inSlot(b, 1)));
+        break;
+    case 2: case 3: case 4: case 5: case 6: {
+        bool anyOn = false;
+        bool allOn = true;
+        bool parity = false;
+        for (int s = 1; s <= n; ++s) {
+            const uint16_t in = inSlot(b, s);
+            if (!connected(in))
+                continue;
+            const bool v = readBit(in) != 0;
+            anyOn = anyOn || v;
+            allOn = allOn && v;
+            parity = parity != v;
+        }
+        bool result = false;
+        if (type == 2)
+            result = anyOn;
+        else if (type == 3)
+            result = !anyOn;
+        else if (type == 4)
+            result = !allOn;
+        else if (type == 5)
+            result = allOn;
+        else
+            result = parity;
+        writeBit(out, result);
+        break;
+    }
+    case 7:
+        writeBit(out, true);
+        break;
+    case 8:
+        writeBit(out, false);
+        break;
+    case 43:
+        impulseRelay(b);
+        break;
+    case 61:
+        if (!shiftGate(b))
+            return;
+        copyToOwnNumber(b, true);
+        return;
+    case 105: {
+        unsigned pattern = 0;
+        for (int s = 1; s <= 4; ++s) {
+            const uint16_t in = inSlot(b, s);
+            if (connected(in) && readBit(in))
+                pattern |= 1u << (s - 1);
+        }
+        writeBit(out, (outSlot(b, 2) >> pattern) & 1u);
+        break;
+    }
+    default:
+        return;
+    }
+    copyToOwnNumber(b, false);
+}
+
+void execLadderOr(FBlock_t *b)
+{
+    bool anyOn = false;
+    for (int s = 1; s <= 16; ++s) {
+        const uint16_t in = inSlot(b, s);
+        if (connected(in) && readBit(in))
+            anyOn = true;
+    }
+    writeBit(outSlot(b, 1), anyOn);
+}
+
+void execBitMerge(FBlock_t *b)
+{
+    uint16_t word = 0;
+    for (int s = 1; s <= 8; ++s) {
+        if (readBit(inSlot(b, s)))
+            word = uint16_t(word | (1u << (s - 1)));
+    }
+    writeWord(outSlot(b, 1), word);
+}
+
+void execFlag(FBlock_t *b)
+{
+    const uint16_t in = inSlot(b, 1);
+    const uint16_t out = outSlot(b, 1);
+    switch (b->fbdType) {
+    case 57:
+        writeBit(out, readBit(in));
+        break;
+    case 58:
+        writeWord(out, readWord(in));
+        break;
+    case 59:
+        writeFloat(out, readFloat(in));
+        break;
+    case 106:
+        // The long flag goes through a 32-bit float, as on the device.
+        writeLong(out, truncToI32(readFloat(in)));
+        break;
+    default:
+        break;
+    }
+}
+
+void execRegister(FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    const uint16_t source = inSlot(b, 1);
+    const uint16_t trigger = inSlot(b, 2);
+    // REGISTER_BLOK keeps a u16 value, the long and analog registers 4 bytes.
+    const int edgeOffset = (type == 11 || type == 94) ? 14 : 16;
+    if (!connected(source))
+        return;
+    const uint8_t edge = readU8(b, edgeOffset);
+    bool copy = false;
+    if (!connected(trigger)) {
+        copy = edge == 1;
+    } else {
+        const uint8_t now = readBit(trigger);
+        const uint8_t previous = readU8(b, edgeOffset + 1);
+        writeU8(b, edgeOffset + 1, now);
+        switch (edge) {
+        case 0: copy = now == 1; break;
+        case 1: copy = now == 0; break;
+        case 2: copy = previous == 0 && now == 1; break;
+        case 3: copy = previous == 1 && now == 0; break;
+        case 4: copy = previous != now; break;
+        default: break;
+        }
+    }
+    if (!copy)
+        return;
+    const uint16_t out = outSlot(b, 1);
+    switch (type) {
+    case 11: writeWord(out, readWord(source)); break;
+    case 94: writeBit(out, readBit(source)); break;
+    case 42: writeFloat(out, readFloat(source)); break;
+    case 68: writeLong(out, readLong(source)); break;
+    default: break;
+    }
+}
+
+} // namespace FbdEngine

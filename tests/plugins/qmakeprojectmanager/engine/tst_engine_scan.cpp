@@ -1,0 +1,245 @@
+#include "imagebuilder.h"
+
+#include "engine/fbdtrace.h"
+
+#include <QtTest>
+
+class TstEngineScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+
+    void lonelyAndGateReadsOne();
+    void backwardWiringNeedsSecondPass();
+    void loopWithoutFlagFails();
+    void flagBreaksLoop();
+    void unmarkableInputWaitsForever();
+    void stoppedEngineChangesNothing();
+    void emptyNetworkScansNothing();
+    void successKeepsErrorBlock();
+    void failureKeepsEarlierValues();
+    void blockRunsOncePerScan();
+    void extraOutputMarks_data();
+    void extraOutputMarks();
+    void readinessUsesEngineInputCount();
+    void execBlockByPointer();
+};
+
+void TstEngineScan::init()
+{
+    clearValueMemory();
+    FbdTrace::setSink([](const char *) {});
+}
+
+void TstEngineScan::cleanupTestCase()
+{
+    FbdTrace::setSink(nullptr);
+}
+
+void TstEngineScan::lonelyAndGateReadsOne()
+{
+    ImageBuilder b;
+    b.add(5, 10);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(fbd_get_bits(10), quint8(1));
+    QCOMPARE(vPLCMain.blocksToEvaluate, quint16(0));
+}
+
+void TstEngineScan::backwardWiringNeedsSecondPass()
+{
+    ImageBuilder b;
+    b.in(b.add(1, 5), 1, 9); // NOT of block 9
+    b.in(b.add(1, 7), 1, 5); // NOT of block 5
+    b.add(7, 9);             // HIGH
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_update_bits(5, 1);
+    QCOMPARE(fbd_cycle_network(), qint16(2));
+    QCOMPARE(fbd_get_bits(9), quint8(1));
+    QCOMPARE(fbd_get_bits(5), quint8(0));
+    QCOMPARE(fbd_get_bits(7), quint8(1));
+}
+
+void TstEngineScan::loopWithoutFlagFails()
+{
+    ImageBuilder b;
+    b.add(7, 4);
+    b.in(b.add(1, 6), 1, 6);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(-112));
+    QCOMPARE(fbd_get_error_block(), quint16(6));
+    QCOMPARE(vPLCMain.blocksToEvaluate, quint16(1));
+}
+
+void TstEngineScan::flagBreaksLoop()
+{
+    // NOT 6 reads flag 8, flag 8 reads NOT 6: the flag takes last scan's value.
+    ImageBuilder b;
+    b.in(b.add(1, 6), 1, 8);
+    b.in(b.add(57, 8), 1, 6);
+    QCOMPARE(loadImage(b.build()), 100);
+    QList<int> seen;
+    for (int scan = 0; scan < 4; ++scan) {
+        QVERIFY(fbd_cycle_network() >= 0);
+        seen << fbd_get_bits(6);
+    }
+    // An oscillator: the flag feeds the NOT with last scan's output.
+    QCOMPARE(seen, (QList<int>{1, 0, 1, 0}));
+}
+
+void TstEngineScan::unmarkableInputWaitsForever()
+{
+    ImageBuilder b;
+    b.in(b.add(1, 6), 1, 6400);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(-112));
+    QCOMPARE(fbd_get_error_block(), quint16(6));
+}
+
+void TstEngineScan::stoppedEngineChangesNothing()
+{
+    ImageBuilder b;
+    b.add(7, 10);
+    QCOMPARE(loadImage(b.build()), 100);
+    vPlcRunState = 0;
+    QCOMPARE(fbd_cycle_network(), qint16(0));
+    QCOMPARE(fbd_get_bits(10), quint8(0));
+    vPlcRunState = 1;
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(fbd_get_bits(10), quint8(1));
+}
+
+void TstEngineScan::emptyNetworkScansNothing()
+{
+    ImageBuilder b;
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(0));
+}
+
+void TstEngineScan::successKeepsErrorBlock()
+{
+    ImageBuilder bad;
+    bad.in(bad.add(1, 6), 1, 6);
+    QCOMPARE(loadImage(bad.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(-112));
+    ImageBuilder good;
+    good.add(7, 10);
+    QCOMPARE(loadImage(good.build()), 100);
+    vErrorBlock_number = 6;
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(fbd_get_error_block(), quint16(6));
+}
+
+void TstEngineScan::failureKeepsEarlierValues()
+{
+    ImageBuilder b;
+    b.add(7, 3);
+    b.in(b.add(1, 6), 1, 6);
+    b.in(b.add(1, 9), 1, 3);
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_update_bits(9, 1);
+    QCOMPARE(fbd_cycle_network(), qint16(-112));
+    QCOMPARE(fbd_get_bits(3), quint8(1));
+    QCOMPARE(fbd_get_bits(9), quint8(0));
+    QCOMPARE(fbd_get_error_block(), quint16(6));
+}
+
+void TstEngineScan::blockRunsOncePerScan()
+{
+    // An impulse relay triggered by a constant toggles once per scan at most,
+    // however many passes the scan takes.
+    ImageBuilder b;
+    b.in(b.add(1, 5), 1, 9);
+    b.add(7, 9);
+    const int relay = b.add(43, 20);
+    b.in(relay, 1, 21);
+    b.add(72, 21);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(2));
+    fbd_update_bits(21, 1);
+    QCOMPARE(fbd_cycle_network(), qint16(2));
+    QCOMPARE(fbd_get_bits(20), quint8(1));
+}
+
+void TstEngineScan::extraOutputMarks_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("lastSlot");
+
+    QTest::newRow("84 system HHMM") << 84 << 2;
+    QTest::newRow("100 macro") << 100 << 2;
+    QTest::newRow("118 locked DI") << 118 << 3;
+    QTest::newRow("119 locked AI") << 119 << 3;
+    QTest::newRow("121 locked DO") << 121 << 3;
+    QTest::newRow("122 locked AO") << 122 << 3;
+    QTest::newRow("123 locked relay") << 123 << 3;
+    QTest::newRow("108 package parser") << 108 << 2;
+    QTest::newRow("114 aging member") << 114 << 3;
+    QTest::newRow("77 floating motor") << 77 << 2;
+    QTest::newRow("9 SMS receiver") << 9 << 2;
+    QTest::newRow("13 Modbus RTU master") << 13 << 4;
+    QTest::newRow("48 Modbus TCP master") << 48 << 4;
+    QTest::newRow("49 Modbus TCP slave") << 49 << 4;
+    QTest::newRow("50 Modbus RTU slave") << 50 << 4;
+    QTest::newRow("33 fast counter") << 33 << 3;
+    QTest::newRow("64 TCP socket") << 64 << 2;
+    QTest::newRow("71 astronomical") << 71 << 3;
+    QTest::newRow("110 axis definition") << 110 << 3;
+    QTest::newRow("74 incoming call") << 74 << 2;
+    QTest::newRow("111 axis control") << 111 << 2;
+    QTest::newRow("117 time plan") << 117 << 2;
+    QTest::newRow("120 locked RTD") << 120 << 3;
+    QTest::newRow("132 MQTT") << 132 << 3;
+    QTest::newRow("124 IEC 101") << 124 << 2;
+    QTest::newRow("125 DNP3") << 125 << 2;
+    QTest::newRow("126 IEC 104") << 126 << 2;
+    QTest::newRow("136 SNMP agent") << 136 << 2;
+    QTest::newRow("138 DNS") << 138 << 2;
+    QTest::newRow("139 DALI") << 139 << 3;
+    QTest::newRow("140 DALI manager") << 140 << 7;
+}
+
+void TstEngineScan::extraOutputMarks()
+{
+    QFETCH(int, type);
+    QFETCH(int, lastSlot);
+    // One consumer per extra output, placed before the producer in the table.
+    ImageBuilder b;
+    const quint16 producerNo = 200;
+    for (int slot = 2; slot <= lastSlot; ++slot)
+        b.in(b.add(2, quint16(100 + slot)), 1, quint16(producerNo + slot - 1));
+    const int producer = b.add(quint16(type), producerNo);
+    for (int slot = 1; slot <= lastSlot; ++slot)
+        b.out(producer, slot, quint16(producerNo + slot - 1));
+    QCOMPARE(loadImage(b.build()), 100);
+    QVERIFY(fbd_cycle_network() >= 0);
+    // Without the marks the consumers would wait: the scan would fail.
+    QVERIFY(fbd_cycle_network() >= 0);
+}
+
+void TstEngineScan::readinessUsesEngineInputCount()
+{
+    // A DI record has two input slots; the engine waits for none of them (slot 2
+    // holds the channel index).
+    ImageBuilder b;
+    b.io(1, 0, 0, 0, 0, 0);
+    b.in(b.add(28, 10), 2, 0);
+    QCOMPARE(loadImage(b.build()), 100);
+    QVERIFY(fbd_cycle_network() >= 0);
+}
+
+void TstEngineScan::execBlockByPointer()
+{
+    ImageBuilder b;
+    b.add(7, 10);
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_exec_block(nullptr, fbd_get_block(nullptr, 10));
+    QCOMPARE(fbd_get_bits(10), quint8(1));
+    fbd_exec_block(nullptr, nullptr);
+}
+
+QTEST_GUILESS_MAIN(TstEngineScan)
+#include "tst_engine_scan.moc"
