@@ -39,16 +39,20 @@ void KvoFilesTableData::initTableModels()
                });
 }
 
-void KvoFilesTableData::updateFileRow(const pKvoFilesTableRow_t &row)
+bool KvoFilesTableData::updateFileRow(const pKvoFilesTableRow_t &row)
 {
-    updateFilesTableDatabase(row);
+    // The model follows only what the database took.
+    if (updateFilesTableDatabase(row) == -1)
+        return false;
     updateModel(row);
+    return true;
 }
 
 int KvoFilesTableData::updateFilesTableDatabase(const pKvoFilesTableRow_t &row)
 {
-    executeQuery(QStringLiteral("UPDATE kvofiles SET  file_data= ?  WHERE file_name= ? "),
-                 QVariantList() << row.file_data << row.file_name);
+    if (executeQuery(QStringLiteral("UPDATE kvofiles SET  file_data= ?  WHERE file_name= ? "),
+                     QVariantList() << row.file_data << row.file_name) == -1)
+        return -1;
     return addRowtoDatabase(row);
 }
 

@@ -27,7 +27,8 @@ public:
 
     QStandardItemModel *getKvoFilesTableModel() const { return m_model; }
 
-    void updateFileRow(const pKvoFilesTableRow_t &row);
+    // Replaces the text of the file's row, or adds the row; false when nothing was stored.
+    bool updateFileRow(const pKvoFilesTableRow_t &row);
     int updateFilesTableDatabase(const pKvoFilesTableRow_t &row);
     int addRowtoDatabase(const pKvoFilesTableRow_t &row);
     void addRowtoModel(const pKvoFilesTableRow_t &row);

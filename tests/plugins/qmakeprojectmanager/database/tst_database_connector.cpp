@@ -1,5 +1,6 @@
 #include "database/kvofilestabledata.h"
 #include "database/sqliteconnector.h"
+#include "model/programsettings.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -7,6 +8,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QPointer>
 
 #include <memory>
 
@@ -51,6 +53,7 @@ private slots:
 
     void connectionsOfTwoProjectsStayApart();
     void connectionRemovedWithConnector();
+    void projectSettingsGoWithConnector();
     void tableExistsNeedsOpenDatabase();
 
     void executeQueryResults();
@@ -121,6 +124,27 @@ void TestDatabaseConnector::connectionRemovedWithConnector()
     }
     QVERIFY(!QSqlDatabase::contains(name));
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("x.data"))));
+}
+
+void TestDatabaseConnector::projectSettingsGoWithConnector()
+{
+    // Keep the settings object's files inside the test folder.
+    qputenv("HOME", m_dir->path().toLocal8Bit());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    ProgramSettings *settings = ProgramSettings::instance();
+    QPointer<QStandardItemModel> model;
+    {
+        auto c = openConnector(QStringLiteral("ps.data"));
+        settings->createTables(c->database());
+        settings->initProgSettingsTableModels(c->database());
+        pProgSettingsTable_Row_t row;
+        row.setting_key = QStringLiteral("MAIN_DEVICE");
+        row.setting_value = QStringLiteral("7");
+        QVERIFY(settings->updateProgSettingsRow(c->database(), row));
+        model = settings->progSettingsTableModel(c->database());
+        QCOMPARE(model->rowCount(), 1);
+    }
+    QVERIFY(model.isNull());
 }
 
 void TestDatabaseConnector::tableExistsNeedsOpenDatabase()
@@ -371,10 +395,19 @@ void TestDatabaseConnector::kvofilesModelRefreshOnlyForShownNames()
     QCOMPARE(changed.count(), 0);   // views are not told
 
     row.file_name = QStringLiteral("new.kvo");
-    t.updateFileRow(row);
+    QVERIFY(t.updateFileRow(row));
     QCOMPARE(m->rowCount(), 1);
     t.initTableModels();
     QCOMPARE(m->rowCount(), 2);
+
+    // A statement that fails leaves the model as it was.
+    QSqlQuery(c->database()).exec(QStringLiteral("DROP TABLE kvofiles"));
+    row.file_name = QStringLiteral("main.kvo");
+    row.file_data = QStringLiteral("three");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Error with the sql: ")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^UPDATE kvofiles")));
+    QVERIFY(!t.updateFileRow(row));
+    QCOMPARE(m->item(0, 2)->text(), QStringLiteral("two"));
 }
 
 void TestDatabaseConnector::kvofilesTextsStoredIntact_data()
