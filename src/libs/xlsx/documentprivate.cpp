@@ -261,6 +261,38 @@ QByteArray DocumentPrivate::appendToRoot(const QByteArray &xml, const QByteArray
     return patcher.result();
 }
 
+QByteArray DocumentPrivate::removeFromRoot(const QByteArray &xml, const QString &attribute, const QString &value)
+{
+    XmlPatcher patcher(xml);
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    qint64 start = -1;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            return QByteArray();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth == 2 && reader.attributes().value(attribute) == value) {
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                start = patcher.tagStart(end);
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth-- == 2 && start >= 0) {
+                const qint64 end = patcher.tagEnd(reader);
+                if (end < 0)
+                    return QByteArray();
+                patcher.replace(start, end, QByteArray());
+                start = -1;
+            }
+        }
+    }
+    if (reader.hasError())
+        return QByteArray();
+    return patcher.result();
+}
+
 QByteArray DocumentPrivate::patchedWorkbook(const QByteArray &xml) const
 {
     XmlPatcher patcher(xml);
@@ -331,7 +363,9 @@ bool DocumentPrivate::save(QByteArray *out)
         return false;
     QHash<QString, QByteArray> replaced;
     QVector<QPair<QString, QByteArray>> added;
+    QString dropped;
     const bool selectionChanged = current != m_activeTab;
+    bool formulaReplaced = false;
 
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         Sheet &sheet = sheets.at(i);
@@ -348,7 +382,9 @@ bool DocumentPrivate::save(QByteArray *out)
                 return false;
             continue;
         }
-        const QByteArray patched = sheet.cells.patched(xml, selection);
+        bool replacedFormula = false;
+        const QByteArray patched = sheet.cells.patched(xml, selection, &replacedFormula);
+        formulaReplaced = formulaReplaced || replacedFormula;
         if (patched.isEmpty()) {
             if (sheet.cells.isModified())
                 return false;
@@ -368,6 +404,23 @@ bool DocumentPrivate::save(QByteArray *out)
         replaced.insert(m_workbookPart, patched);
     }
 
+    const Relationships::Item *calcChain = m_workbookRels.findByKind(QStringLiteral("calcChain"));
+    if (formulaReplaced && calcChain) {
+        // The calculation chain lists formula cells; one that lost its formula
+        // makes it wrong, and spreadsheet programs rebuild a missing one.
+        QByteArray rels;
+        QByteArray types;
+        if (!readPart(m_workbookRelsPart, &rels) || !readPart(contentTypesPart, &types))
+            return false;
+        dropped = Relationships::resolve(Relationships::folderOf(m_workbookPart), calcChain->target);
+        rels = removeFromRoot(rels, QStringLiteral("Id"), calcChain->id);
+        types = removeFromRoot(types, QStringLiteral("PartName"), QLatin1Char('/') + dropped);
+        if (rels.isEmpty() || types.isEmpty())
+            return false;
+        replaced.insert(m_workbookRelsPart, rels);
+        replaced.insert(contentTypesPart, types);
+    }
+
     if (strings.isModified()) {
         const QByteArray xml = strings.patchedXml();
         if (xml.isEmpty())
@@ -384,9 +437,10 @@ bool DocumentPrivate::save(QByteArray *out)
             }
             added.append({part, xml});
 
-            QByteArray rels;
-            QByteArray types;
-            if (!readPart(m_workbookRelsPart, &rels) || !readPart(contentTypesPart, &types))
+            QByteArray rels = replaced.value(m_workbookRelsPart);
+            QByteArray types = replaced.value(contentTypesPart);
+            if ((rels.isEmpty() && !readPart(m_workbookRelsPart, &rels))
+                || (types.isEmpty() && !readPart(contentTypesPart, &types)))
                 return false;
             QByteArray relAttributes = "Id=\"" + m_workbookRels.unusedId().toUtf8()
                 + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"";
@@ -408,6 +462,8 @@ bool DocumentPrivate::save(QByteArray *out)
     if (package.isOpen()) {
         const QStringList names = package.entryNames();
         for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i) == dropped)
+                continue;
             const auto it = replaced.constFind(names.at(i));
             if (it != replaced.constEnd())
                 writer.addData(names.at(i), it.value());

@@ -42,6 +42,8 @@ private:
     bool loadParts();
     QByteArray patchedWorkbook(const QByteArray &xml) const;
     static QByteArray appendToRoot(const QByteArray &xml, const QByteArray &localName, const QByteArray &attributes);
+    // The part without the children of its root whose attribute has the value.
+    static QByteArray removeFromRoot(const QByteArray &xml, const QString &attribute, const QString &value);
 
     // Parts of a workbook made here (not read from a package), in package order.
     QVector<QPair<QString, QByteArray>> m_generated;

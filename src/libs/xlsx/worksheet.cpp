@@ -128,6 +128,7 @@ struct OriginalCell {
     qint64 nameEnd; // after "<c" (for adding a missing reference)
     int column;
     bool hasReference;
+    bool hasFormula;
     QByteArray style;
 };
 
@@ -311,8 +312,10 @@ void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int c
 
 } // namespace
 
-QByteArray Worksheet::patched(const QByteArray &xml, Selection selection) const
+QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *formulaReplaced) const
 {
+    if (formulaReplaced)
+        *formulaReplaced = false;
     XmlPatcher patcher(xml);
     QXmlStreamReader reader(xml);
     const QByteArray &source = patcher.source();
@@ -380,8 +383,11 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection) const
             return QByteArray();
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
-            if (cellDepth > 0)
+            if (cellDepth > 0) {
+                if (depth == cellDepth + 1 && reader.name() == QLatin1String("f"))
+                    cell.hasFormula = true;
                 continue; // inside a cell
+            }
             const QStringRef name = reader.name();
             if (depth == 1) {
                 if (name != QLatin1String("worksheet"))
@@ -530,6 +536,8 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection) const
                         emitWritten(column, newCellStyle(column));
                     }
                     if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && columnOf(writtenIt->first) == oc.column) {
+                        if (oc.hasFormula && formulaReplaced)
+                            *formulaReplaced = true;
                         emitWritten(oc.column, oc.style);
                         continue;
                     }

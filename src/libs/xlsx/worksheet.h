@@ -37,8 +37,9 @@ public:
     bool isModified() const { return !m_written.empty(); }
 
     // The part with the written cells merged in and the tab selection applied;
-    // empty when the part cannot be patched.
-    QByteArray patched(const QByteArray &xml, Selection selection) const;
+    // empty when the part cannot be patched. formulaReplaced tells whether a
+    // written cell replaced one with a formula.
+    QByteArray patched(const QByteArray &xml, Selection selection, bool *formulaReplaced = nullptr) const;
 
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 16) | quint32(column); }
     static int rowOf(quint64 key) { return int(key >> 16); }

@@ -149,6 +149,8 @@ private slots:
     void resourcePathAsSource();
     void missingFileGivesNewWorkbook();
     void prefixedNamespacesAndImpliedPositions();
+    void calculationChain_data();
+    void calculationChain();
     void badInput_data();
     void badInput();
     void entrySizeCap();
@@ -554,6 +556,44 @@ void tst_XlsxDocument::prefixedNamespacesAndImpliedPositions()
     const QJsonObject cells = openpyxlRead(out).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Only")).toObject();
     QCOMPARE(cells.value(QStringLiteral("C1")).toString(), QStringLiteral("new"));
     QCOMPARE(cells.value(QStringLiteral("D2")).toInt(), 4);
+}
+
+void tst_XlsxDocument::calculationChain_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("chainKept");
+
+    QTest::newRow("formula cell written") << 1 << false;
+    QTest::newRow("value cell written") << 3 << true;
+}
+
+void tst_XlsxDocument::calculationChain()
+{
+    QFETCH(int, column);
+    QFETCH(bool, chainKept);
+
+    Parts parts = minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f><v>2</v></c>"
+                                         "<c r=\"B1\"><f>A1*2</f><v>4</v></c><c r=\"C1\"><v>5</v></c></row></sheetData>"));
+    parts[0].second.replace("</Types>", "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+                                        "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+    parts[3].second.replace("</Relationships>", "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/"
+                                                "officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+    parts.append({QStringLiteral("xl/calcChain.xml"),
+                  QByteArray("<calcChain xmlns=\"") + mainNs + "\"><c r=\"A1\" i=\"1\"/><c r=\"B1\"/></calcChain>"});
+    const QString src = path(QStringLiteral("chain.xlsx"));
+    QVERIFY(writeFile(src, zipOf(parts)));
+    QXlsx::Document doc(src);
+    QCOMPARE(doc.read(1, 2), QVariant(4.0));
+    QVERIFY(doc.write(1, column, 7));
+    const QString out = path(QStringLiteral("chain-out.xlsx"));
+    QVERIFY(doc.saveAs(out));
+
+    QCOMPARE(entryNames(out).contains(QStringLiteral("xl/calcChain.xml")), chainKept);
+    QCOMPARE(entry(out, QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"), chainKept);
+    QCOMPARE(entry(out, QStringLiteral("[Content_Types].xml")).contains("calcChain"), chainKept);
+    QVERIFY(entry(out, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<c r=\"B1\"><f>A1*2</f><v>4</v></c>"));
+    QXlsx::Document back(out);
+    QCOMPARE(back.read(1, column), QVariant(7.0));
 }
 
 void tst_XlsxDocument::badInput_data()
