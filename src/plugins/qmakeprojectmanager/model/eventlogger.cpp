@@ -1,5 +1,7 @@
 #include "model/eventlogger.h"
 
+#include "model/arrowloaddata.h"
+
 #include "model/programsettings.h"
 
 #include <QDebug>
@@ -51,6 +53,23 @@ void EventLogger::logData(const char *text)
     if (!isActiveNow())
         return;
     appendLine(QByteArray(text));
+}
+
+void EventLogger::logData(const ArrowLoadData_t *arrow)
+{
+    if (!isActiveNow() || !arrow)
+        return;
+    const QString text = QStringLiteral("Creating Line =>")
+        + QStringLiteral(" startItemNo :") + QString::number(arrow->startItemNo)
+        + QStringLiteral("; startIndexNo :") + QString::number(arrow->startIndexNo)
+        + QStringLiteral("; endItemNo :") + QString::number(arrow->endItemNo)
+        + QStringLiteral("; endIndexNo :") + QString::number(arrow->endIndexNo)
+        + QStringLiteral("; startSubBlockNo :") + QString::number(arrow->startSubBlockNo)
+        + QStringLiteral("; startSubIndexNo :") + QString::number(arrow->startSubIndexNo)
+        + QStringLiteral("; endSubBlockNo :") + QString::number(arrow->endSubBlockNo)
+        + QStringLiteral("; endSubIndexNo :") + QString::number(arrow->endSubIndexNo)
+        + QStringLiteral("; startLLID :") + QString::number(arrow->startLLID);
+    appendLine(text.toLocal8Bit());
 }
 
 void EventLogger::logData(DebugElement kind, const QVariant &value)

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class QFile;
+struct ArrowLoadData_t;
 
 // The optional event log: time-stamped lines appended to a file in the home folder
 // while logging is switched on.
@@ -25,6 +26,8 @@ public:
     static bool isActiveNow();
 
     static void logData(const char *text);
+    // Logs a link being created.
+    static void logData(const ArrowLoadData_t *arrow);
     static void logData(DebugElement kind, const QVariant &value);
 
     static QString logFilePath();

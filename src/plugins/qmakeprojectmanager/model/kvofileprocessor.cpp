@@ -1,0 +1,1316 @@
+#include "model/kvofileprocessor.h"
+
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/eventlogger.h"
+#include "model/gateconfigreader.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/outputmessage.h"
+#include "model/projectdata.h"
+#include "model/sceneloaddata.h"
+#include "model/textitemloaddata.h"
+#include "model/userprompt.h"
+#include "records/blocklayout.h"
+#include "records/blockrecords.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIODevice>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QVarLengthArray>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+KvoFileProcessor::RouteReader routeReader = nullptr;
+
+const char DiagramVersion[] = "18.0.04";
+
+// ---------------------------------------------------------------------------
+// Text conversions shared by all readers.
+
+// Decimal signed 32-bit; anything else gives 0.
+qint32 toInt(const QString &text)
+{
+    return text.toInt();
+}
+
+// Decimal signed 16-bit (-32768..32767); anything else gives 0.
+qint16 toShort(const QString &text)
+{
+    return text.toShort();
+}
+
+// Floating-point text truncated toward zero; anything else gives 0.
+qint32 toTruncatedInt(const QString &text)
+{
+    const double v = double(text.toFloat());
+    if (!std::isfinite(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return std::numeric_limits<qint32>::max();
+    if (v <= -2147483648.0)
+        return std::numeric_limits<qint32>::min();
+    return qint32(v);
+}
+
+bool toFlag(const QString &text)
+{
+    return text.toInt() != 0;
+}
+
+QString floatText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString simplified(const QString &text)
+{
+    return text.simplified();
+}
+
+// The first child element of every name, collected in one pass over the children.
+class ChildElements
+{
+public:
+    explicit ChildElements(const QDomElement &parent)
+    {
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            const QString name = e.tagName();
+            if (!find<QString>(name))
+                m_children.append({name, e});
+        }
+    }
+
+    template<typename Name>
+    const QDomElement *find(const Name &name) const
+    {
+        for (const Entry &entry : m_children) {
+            if (entry.name == name)
+                return &entry.element;
+        }
+        return nullptr;
+    }
+
+    const QDomElement *find(const char *name) const { return find(QLatin1String(name)); }
+
+    bool has(const char *name) const { return find(name) != nullptr; }
+
+    // The element's whole text; empty when absent.
+    QString text(const char *name) const
+    {
+        const QDomElement *e = find(name);
+        return e ? e->text() : QString();
+    }
+
+private:
+    struct Entry
+    {
+        QString name;
+        QDomElement element;
+    };
+    QVarLengthArray<Entry, 32> m_children;
+};
+
+void writeText(QXmlStreamWriter &xml, const char *name, const QString &text)
+{
+    xml.writeTextElement(QLatin1String(name), text);
+}
+
+void writeNumber(QXmlStreamWriter &xml, const char *name, qint64 value)
+{
+    xml.writeTextElement(QLatin1String(name), QString::number(value));
+}
+
+void writeUNumber(QXmlStreamWriter &xml, const char *name, quint64 value)
+{
+    xml.writeTextElement(QLatin1String(name), QString::number(value));
+}
+
+void writeFlag(QXmlStreamWriter &xml, const char *name, bool on)
+{
+    xml.writeTextElement(QLatin1String(name), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void writeCData(QXmlStreamWriter &xml, const char *name, const QString &text)
+{
+    xml.writeStartElement(QLatin1String(name));
+    xml.writeCDATA(text);
+    xml.writeEndElement();
+}
+
+// ---------------------------------------------------------------------------
+// Parameter elements of the block categories.
+
+enum class Width { U8, U16, U32, U64, I16, I32, F32 };
+enum class Read { Int, UInt16, UInt32, UInt64, Float };
+enum class Rule {
+    Number,       // a numeric field of the record
+    OptionWord,   // TextOffset: the whole option word, written only
+    PhoneText,    // char field, text up to the first zero, one byte per character
+    PaddedText,   // char field padded with spaces
+    FixedText,    // char field, text copied to its start
+    Macro,        // the block's text as one CDATA section
+    CleanSession, // bit 15 of the word shared with KeepAlive
+    KeepAlive     // bits 0-14 of that word
+};
+
+struct Param
+{
+    const char *name;
+    quint16 offset;
+    Width width;
+    Read read;
+    Rule rule;
+    quint16 length;      // char fields
+    qint32 absentValue;  // used when hasAbsentValue and the element is absent
+    bool hasAbsentValue;
+    bool smsReceiverOnly; // written and read only for fbd type 9
+};
+
+constexpr Param num(const char *name, quint16 offset, Width w, Read r = Read::Int)
+{
+    return Param{name, offset, w, r, Rule::Number, 0, 0, false, false};
+}
+
+constexpr Param numOr(const char *name, quint16 offset, Width w, Read r, qint32 absent)
+{
+    return Param{name, offset, w, r, Rule::Number, 0, absent, true, false};
+}
+
+constexpr Param sms9(const char *name, quint16 offset)
+{
+    return Param{name, offset, Width::U16, Read::Int, Rule::Number, 0, 0, false, true};
+}
+
+constexpr Param text(const char *name, quint16 offset, quint16 length, Rule rule)
+{
+    return Param{name, offset, Width::U8, Read::Int, rule, length, 0, false, false};
+}
+
+constexpr Param special(const char *name, Rule rule, quint16 offset = 0)
+{
+    return Param{name, offset, Width::U16, Read::UInt16, rule, 0, 0, false, false};
+}
+
+constexpr Width U8 = Width::U8;
+constexpr Width U16 = Width::U16;
+constexpr Width U32 = Width::U32;
+constexpr Width U64 = Width::U64;
+constexpr Width I16 = Width::I16;
+constexpr Width I32 = Width::I32;
+constexpr Width F32 = Width::F32;
+constexpr Read AsInt = Read::Int;
+constexpr Read AsU16 = Read::UInt16;
+constexpr Read AsU32 = Read::UInt32;
+constexpr Read AsU64 = Read::UInt64;
+constexpr Read AsFloat = Read::Float;
+
+// Element order is the writer's order.
+const Param wordParams[] = {num("comtype", 20, U16), num("userb", 16, U16), num("userc", 18, U16)};
+const Param analogParams[] = {num("comtype", 24, U16), num("user0", 16, F32, AsFloat),
+                              num("user1", 20, F32, AsFloat)};
+const Param timerParams[] = {num("clktype", 20, U16), num("time", 16, U16), num("timefall", 18, U16)};
+const Param counterParams[] = {num("counter", 14, U32), num("pretrig", 18, U16)};
+const Param smsParams[] = {special("TextOffset", Rule::OptionWord), sms9("parseMethod", 10),
+                           sms9("stringRef", 12)};
+const Param registerParams[] = {num("value", 12, U16), num("edgetype", 14, U8)};
+const Param modbusParams[] = {num("LocalId", 18, U16), num("Timeout", 20, U16)};
+const Param modbusRwParams[] = {num("Function", 15, U8), num("RtuId", 14, U8), num("RtuRegister", 16, U16),
+                                num("ByteOrder", 22, U8), num("ResetFailed", 23, U8)};
+const Param wordMathParams[] = {num("mathtype", 16, U16), num("userb", 14, U16)};
+const Param alarmParams[] = {num("user0", 20, U16), num("user1", 22, U16), num("user2", 24, U16),
+                             num("user_esik0", 28, F32, AsFloat), num("user_esik1", 32, F32, AsFloat),
+                             num("user_esik2", 36, F32, AsFloat)};
+const Param yearParams[] = {num("off_date", 16, U32), num("on_date", 12, U32)};
+const Param weekParams[] = {num("day", 14, U16), num("off_time", 18, U16), num("on_time", 16, U16)};
+const Param anMuxParams[] = {num("user0", 20, F32, AsFloat), num("user1", 24, F32, AsFloat),
+                             num("user2", 28, F32, AsFloat), num("user3", 32, F32, AsFloat)};
+const Param tempSensParams[] = {num("sensortype", 10, U16)};
+const Param pidParams[] = {num("Direction", 74, U16), num("Td", 52, F32, AsFloat), num("Ti", 48, F32, AsFloat),
+                           num("Kp", 44, F32, AsFloat), num("Mode", 72, U16),
+                           num("ProcessInputMax", 60, F32, AsFloat), num("ProcessInputMin", 56, F32, AsFloat),
+                           num("ProcessOutputMax", 68, F32, AsFloat), num("ProcessOutputMin", 64, F32, AsFloat),
+                           num("SampleTime", 40, F32, AsFloat), num("TargetPoint", 36, F32, AsFloat)};
+const Param tableParams[] = {num("pos", 20, U16), num("size", 18, U16), num("type", 16, U16),
+                             num("userB", 22, U16)};
+const Param rampParams[] = {num("startvalue", 30, F32, AsFloat), num("endvalue", 34, F32, AsFloat),
+                            num("intervaltime", 18, U32)};
+const Param tcpParams[] = {num("ListenPort", 16, U16, AsU16), num("ServerIP", 22, U32, AsU32),
+                           num("ServerPort", 18, U16, AsU16), num("MediaType", 20, U16, AsU16)};
+const Param serialParams[] = {num("Baudrate", 18, U16), num("Databits", 12, U16), num("Parity", 14, U16),
+                              num("PortNumber", 8, U16), num("Stopbits", 16, U16), num("PortType", 10, U16)};
+const Param logBoxParams[] = {num("Timeout", 12, U16)};
+const Param phyCounterParams[] = {num("Offset", 20, U16), num("TimeInterval", 22, U16),
+                                  num("TotalTicks", 28, I32), num("TargetTicks", 24, I32),
+                                  num("PreTicks", 32, I32), num("UpdateTime", 36, U32)};
+const Param pwmParams[] = {num("Channel", 14, U16), num("Duty", 22, U16), num("Frekans", 20, U16)};
+const Param rtcGeneratorParams[] = {num("Timing", 20, U32), num("UpdateTime", 24, U32)};
+const Param longRegParams[] = {num("value", 12, I32), num("edgetype", 16, U8)};
+const Param longMathParams[] = {num("mathtype", 18, U16), num("userb", 14, I32)};
+const Param longCmpParams[] = {num("comtype", 24, U16), num("userb", 16, I32), num("userc", 20, I32)};
+const Param astroParams[] = {num("enlem", 18, U16), num("boylam", 20, U16), num("ofset", 22, I16)};
+const Param stringParams[] = {special("TextOffset", Rule::OptionWord), num("mathType", 12, U16)};
+const Param callParams[] = {text("PhoneNumber", 14, 14, Rule::PhoneText)};
+const Param ptoParams[] = {num("channel", 24, U16), num("StartCycle", 26, U16), num("StartPulse", 28, U32),
+                           num("MoveCycle", 32, U16), num("StopCycle", 34, U16), num("StopPulse", 36, U32),
+                           num("TotalPulse", 40, U32)};
+const Param floatingMotorParams[] = {num("Current", 24, U32), num("Mas", 20, U32), num("Prev", 28, U32),
+                                     num("Tas", 16, U32)};
+const Param modbusTableParams[] = {num("RtuRegister", 16, U16, AsU16), num("RegCount", 18, U16, AsU16),
+                                   num("RtuId", 14, U8, AsU16), num("Function", 15, U8, AsU16),
+                                   num("ByteOrder", 22, U8, AsU16), num("ResetFailed", 23, U8, AsU16)};
+const Param runtimeParams[] = {num("UserOlcek", 12, U16, AsU16)};
+const Param sysHhmmParams[] = {num("UpdateTime", 10, U32, AsU32)};
+const Param macroParams[] = {num("MacroAddress", 20, U32, AsU32), num("MacroSize", 24, U16, AsU16),
+                             special("MacroText", Rule::Macro)};
+const Param ntpParams[] = {num("NtpPort", 18, U16), num("NtpServer", 14, U32, AsU32)};
+const Param pointCalibratorParams[] = {num("x1", 20, F32, AsFloat), num("y1", 24, F32, AsFloat),
+                                       num("x2", 28, F32, AsFloat), num("y2", 32, F32, AsFloat)};
+const Param rxPacketParams[] = {num("Eof", 20, I32), num("Sof", 16, I32), num("FrameTimeout", 12, U16),
+                                num("PaketSize", 14, U16), num("ParseMethod", 10, U8)};
+const Param rxParserParams[] = {num("ParseSegmentType", 12, U8), num("ParseValueType", 13, U8),
+                                num("SegmentChar", 14, U16, AsU16), num("ValueIndex", 16, U16),
+                                num("ValueLen", 18, U16)};
+const Param txPacketParams[] = {text("MessageBody", 16, 64, Rule::PaddedText), num("AppendValueType", 15, U8),
+                                num("CheckSumType", 14, U8), num("ValueIndex", 80, U8), num("ValueLen", 82, U8)};
+const Param axisParams[] = {num("BackwardComp", 40, U16), num("CurDir", 50, U16), num("CurPosition", 52, U32),
+                            num("CurState", 48, U16), num("EksenNumber", 18, U8), num("EksenRange", 22, U32),
+                            num("EksenType", 20, U8), num("EksenUnit", 19, U8), num("EncoderNumber", 21, U8),
+                            num("ForwardComp", 38, U16), num("HomePosition", 44, U32),
+                            num("HomeSpeed", 36, U16), num("HomingDirection", 42, U16),
+                            num("MaxSpeed", 34, U16), num("MovePerRev", 30, U32), num("PulsePerRev", 26, U32)};
+const Param axisControlParams[] = {num("AccDuration", 32, U32), num("DecDuration", 36, U32),
+                                   num("EksenNumber", 26, U16), num("Movement", 40, U32),
+                                   num("StartSpeed", 30, U16), num("WorkSpeed", 28, U16)};
+const Param agingMasterParams[] = {num("WorkTogether", 12, U16)};
+const Param agingSlaveParams[] = {num("AgingTime", 32, U16), num("FaultTimeout", 30, U16)};
+const Param taslinkMainParams[] = {num("Delay", 18, U16, AsU16), num("DestId", 14, U16, AsU16),
+                                   num("IP", 20, U32, AsU32), num("SelfId", 10, U16, AsU16),
+                                   num("Timeout", 16, U16, AsU16), num("WaitId", 12, U16, AsU16)};
+const Param taslinkRegisterParams[] = {num("RemoteBlock", 10, U16), num("RemoteId", 8, U16)};
+const Param timePlanParams[] = {num("prev_min", 10, U16), num("Selection", 12, U64, AsU64)};
+const Param ioLockedParams[] = {num("Locked", 16, U16), num("LockValue", 18, F32, AsFloat)};
+const Param iec101Params[] = {num("AsduAddress", 18, U16), num("LinkAddress", 16, U16),
+                              num("ModeOfProtocol", 25, U8), num("Sizeof_AsduAddress", 22, U8),
+                              num("Sizeof_COT", 23, U8), num("Sizeof_IOA", 24, U8),
+                              num("Sizeof_LinkAddress", 21, U8), num("TypeOfTransmission", 20, U8)};
+const Param dnp3Params[] = {num("LocalAddress", 16, U16)};
+// Older documents lack the last three elements; they load with fixed defaults.
+const Param iec104Params[] = {num("AsduAddress", 16, U16, AsU16), num("T0", 18, U8, AsU16),
+                              num("T1", 19, U8, AsU16), num("T2", 20, U8, AsU16), num("T3", 21, U8, AsU16),
+                              num("K", 22, U16, AsU16), num("W", 24, U16, AsU16),
+                              numOr("GroupCount", 26, U16, AsU16, 2), numOr("ClientCount", 28, U16, AsU16, 5),
+                              numOr("ObjectSetSelection", 30, U32, AsInt, 1)};
+const Param analogRegParams[] = {num("value", 12, F32, AsFloat), num("edgetype", 16, U8)};
+const Param changeDetectParams[] = {num("DetectMethod", 12, U16, AsU16), num("Level", 14, F32, AsFloat)};
+const Param mqttParams[] = {text("ClientId", 16, 64, Rule::FixedText), text("ClientUser", 80, 64, Rule::FixedText),
+                            text("ClientPass", 144, 64, Rule::FixedText),
+                            special("CleanSession", Rule::CleanSession, 208),
+                            special("KeepAlive", Rule::KeepAlive, 208)};
+const Param serialGwParams[] = {num("BufferSize", 16, U16), num("BufferTimeout", 18, U16)};
+const Param snmpAgentParams[] = {text("ReadCommunity", 12, 16, Rule::FixedText),
+                                 text("WriteCommunity", 28, 16, Rule::FixedText),
+                                 num("AgentListenPort", 48, U16)};
+const Param snmpTrapParams[] = {num("AlarmControl", 18, U16), num("LevelHighorPrev", 24, F32, AsFloat),
+                                num("LevelLow", 20, F32, AsFloat), num("ManagerIp", 12, U32, AsU32),
+                                num("ManagerTrapPort", 16, U16)};
+const Param dnsParams[] = {num("DNSServer1IP", 12, U32, AsU32), num("DNSServer2IP", 16, U32, AsU32),
+                           num("DefaultIP", 20, U32, AsU32), num("Url", 30, U16, AsU16),
+                           num("DnsTimeout", 28, U16, AsU16)};
+const Param daliParams[] = {num("AddresByte", 23, U8, AsU16), num("DaliBusNo", 22, U8, AsU16),
+                            num("DataByte1", 24, U8, AsU16), num("DataByte2", 25, U8, AsU16),
+                            num("NumberofDataByte", 26, U8, AsU16)};
+const Param daliManagerParams[] = {num("DaliBusNo", 42, U8, AsU16), num("Addres", 43, U8, AsU16),
+                                   num("AddresType", 44, U8, AsU16), num("DimValue", 48, U8, AsU16),
+                                   num("SceneNo", 50, U8, AsU16)};
+
+struct ParamSet
+{
+    const Param *params = nullptr;
+    int count = 0;
+};
+
+template<int N>
+constexpr ParamSet set(const Param (&params)[N])
+{
+    return ParamSet{params, N};
+}
+
+ParamSet paramsOfCategory(int category)
+{
+    switch (category) {
+    case 3: return set(wordParams);
+    case 4: return set(analogParams);
+    case 7: return set(timerParams);
+    case 9: return set(counterParams);
+    case 10: return set(smsParams);
+    case 11: return set(registerParams);
+    case 13: return set(modbusParams);
+    case 14: return set(modbusRwParams);
+    case 16: return set(wordMathParams);
+    case 17: return set(alarmParams);
+    case 18: return set(yearParams);
+    case 19: return set(weekParams);
+    case 20: return set(anMuxParams);
+    case 21: return set(tempSensParams);
+    case 22: return set(pidParams);
+    case 24: return set(tableParams);
+    case 25: return set(rampParams);
+    case 27: return set(tcpParams);
+    case 28: return set(serialParams);
+    case 29: return set(logBoxParams);
+    case 30: return set(phyCounterParams);
+    case 31: return set(pwmParams);
+    case 32: return set(rtcGeneratorParams);
+    case 33: return set(longRegParams);
+    case 34: return set(longMathParams);
+    case 35: return set(longCmpParams);
+    case 36: return set(astroParams);
+    case 38: return set(stringParams);
+    case 39: return set(callParams);
+    case 40: return set(ptoParams);
+    case 41: return set(floatingMotorParams);
+    case 42: return set(modbusTableParams);
+    case 43: return set(runtimeParams);
+    case 45: return set(sysHhmmParams);
+    case 48: return set(macroParams);
+    case 50: return set(ntpParams);
+    case 51: return set(pointCalibratorParams);
+    case 52: return set(rxPacketParams);
+    case 53: return set(rxParserParams);
+    case 54: return set(txPacketParams);
+    case 55: return set(axisParams);
+    case 56: return set(axisControlParams);
+    case 57: return set(agingMasterParams);
+    case 58: return set(agingSlaveParams);
+    case 59: return set(taslinkMainParams);
+    case 60: return set(taslinkRegisterParams);
+    case 61: return set(timePlanParams);
+    case 62: return set(ioLockedParams);
+    case 63: return set(iec101Params);
+    case 64: return set(dnp3Params);
+    case 65: return set(iec104Params);
+    case 66: return set(analogRegParams);
+    case 68: return set(changeDetectParams);
+    case 69: return set(mqttParams);
+    case 71: return set(serialGwParams);
+    case 72: return set(snmpAgentParams);
+    case 73: return set(snmpTrapParams);
+    case 74: return set(dnsParams);
+    case 75: return set(daliParams);
+    case 76: return set(daliManagerParams);
+    default: return ParamSet{};
+    }
+}
+
+constexpr int CustomGateType = 105;
+constexpr int AnalogRegisterCategory = 66;
+constexpr int TruthTableOffset = 16; // output slot 2 of a basic gate
+constexpr int IoBlockLocalNoOffset = 8;
+constexpr quint16 CleanSessionBit = 0x8000;
+
+// Whether a field of that many bytes at that offset lies inside the record.
+bool fits(int category, int offset, int length)
+{
+    return offset >= 0 && offset + length <= BlockRecords::recordSize(category);
+}
+
+int widthBytes(Width w)
+{
+    switch (w) {
+    case Width::U8: return 1;
+    case Width::U16:
+    case Width::I16: return 2;
+    case Width::U64: return 8;
+    default: return 4;
+    }
+}
+
+QString numberText(const FBlock_t *b, const Param &p)
+{
+    switch (p.width) {
+    case Width::U8: return QString::number(FBlockField::readU8(b, p.offset));
+    case Width::U16: return QString::number(FBlockField::readU16(b, p.offset));
+    case Width::U32: return QString::number(FBlockField::readU32(b, p.offset));
+    case Width::U64: return QString::number(FBlockField::readU64(b, p.offset));
+    case Width::I16: return QString::number(FBlockField::readI16(b, p.offset));
+    case Width::I32: return QString::number(FBlockField::readI32(b, p.offset));
+    case Width::F32: return floatText(double(FBlockField::readF32(b, p.offset)));
+    }
+    return QString();
+}
+
+// Stores the low bits of an integer value into the field.
+void storeInteger(FBlock_t *b, const Param &p, quint64 value)
+{
+    switch (p.width) {
+    case Width::U8: FBlockField::writeU8(b, p.offset, quint8(value)); break;
+    case Width::U16:
+    case Width::I16: FBlockField::writeU16(b, p.offset, quint16(value)); break;
+    case Width::U32:
+    case Width::I32: FBlockField::writeU32(b, p.offset, quint32(value)); break;
+    case Width::U64: FBlockField::writeU64(b, p.offset, value); break;
+    case Width::F32: FBlockField::writeF32(b, p.offset, float(qint64(value))); break;
+    }
+}
+
+void storeNumber(FBlock_t *b, const Param &p, const QString &text)
+{
+    switch (p.read) {
+    case Read::Int: storeInteger(b, p, quint64(qint64(text.toInt()))); break;
+    case Read::UInt16: storeInteger(b, p, text.toUShort()); break;
+    case Read::UInt32: storeInteger(b, p, text.toUInt()); break;
+    case Read::UInt64: storeInteger(b, p, text.toULongLong()); break;
+    case Read::Float:
+        if (p.width == Width::F32)
+            FBlockField::writeF32(b, p.offset, float(text.toDouble()));
+        else
+            storeInteger(b, p, quint64(qint64(text.toDouble())));
+        break;
+    }
+}
+
+// XML cannot carry a zero character, and the device reads these fields up to
+// the first zero: stored text ends there.
+QString cutAtZero(const QString &text)
+{
+    const int zero = text.indexOf(QChar(0));
+    return zero < 0 ? text : text.left(zero);
+}
+
+QString charFieldText(const FBlock_t *b, const Param &p)
+{
+    const char *field = reinterpret_cast<const char *>(FBlockField::bytes(b)) + p.offset;
+    switch (p.rule) {
+    case Rule::PhoneText: {
+        const int n = int(qstrnlen(field, p.length));
+        return QString::fromLatin1(field, n);
+    }
+    case Rule::PaddedText: {
+        QString t = cutAtZero(QString::fromLatin1(field, p.length));
+        int end = t.size();
+        while (end > 0 && t.at(end - 1) == QLatin1Char(' '))
+            --end;
+        return t.left(end);
+    }
+    case Rule::FixedText: {
+        QString t = QString::fromLatin1(field, p.length);
+        int end = t.size();
+        while (end > 0 && t.at(end - 1) == QLatin1Char(' '))
+            --end;
+        while (end > 0 && t.at(end - 1) == QChar(0))
+            --end;
+        return cutAtZero(t.left(end));
+    }
+    default:
+        return QString();
+    }
+}
+
+void storeCharField(FBlock_t *b, const Param &p, const QString &text)
+{
+    uchar *field = FBlockField::bytes(b) + p.offset;
+    if (p.rule == Rule::PaddedText) {
+        const QByteArray bytes = (text + QString(p.length, QLatin1Char(' '))).toLatin1();
+        std::memcpy(field, bytes.constData(), p.length);
+        return;
+    }
+    // Phone numbers and fixed texts: as many bytes as characters, at most the field.
+    const QByteArray bytes = text.toLatin1();
+    const int n = qMin(bytes.size(), int(p.length));
+    std::memcpy(field, bytes.constData(), size_t(n));
+}
+
+void writeParams(QXmlStreamWriter &xml, const BlockLoadData_t *block)
+{
+    const FBlock_t *b = block->fblock;
+    const int category = block->blockCategory;
+    const int type = b->fbdType;
+    const ParamSet params = paramsOfCategory(category);
+    for (int i = 0; i < params.count; ++i) {
+        const Param &p = params.params[i];
+        if (p.smsReceiverOnly && type != 9)
+            continue;
+        switch (p.rule) {
+        case Rule::Number:
+            if (fits(category, p.offset, widthBytes(p.width)))
+                writeText(xml, p.name, numberText(b, p));
+            break;
+        case Rule::OptionWord:
+            writeUNumber(xml, p.name, b->options);
+            break;
+        case Rule::PhoneText:
+        case Rule::PaddedText:
+        case Rule::FixedText:
+            if (fits(category, p.offset, p.length))
+                writeText(xml, p.name, charFieldText(b, p));
+            break;
+        case Rule::Macro:
+            writeCData(xml, p.name, block->blockText);
+            break;
+        case Rule::CleanSession:
+            writeFlag(xml, p.name, FBlockField::readU16(b, p.offset) & CleanSessionBit);
+            break;
+        case Rule::KeepAlive:
+            writeUNumber(xml, p.name, FBlockField::readU16(b, p.offset) & quint16(~CleanSessionBit));
+            break;
+        }
+    }
+    if (type == CustomGateType && (category == 2 || category == 12) && fits(category, TruthTableOffset, 2))
+        writeUNumber(xml, "tableData", FBlockField::readU16(b, TruthTableOffset));
+}
+
+void readParams(const ChildElements &children, FBlock_t *b, int category, int type, QString *blockText,
+                int localBlockNo)
+{
+    const ParamSet params = paramsOfCategory(category);
+    for (int i = 0; i < params.count; ++i) {
+        const Param &p = params.params[i];
+        if (p.smsReceiverOnly && type != 9)
+            continue;
+        const QDomElement *e = children.find(p.name);
+        switch (p.rule) {
+        case Rule::Number: {
+            if (!fits(category, p.offset, widthBytes(p.width)))
+                break;
+            if (!e && p.hasAbsentValue) {
+                storeInteger(b, p, quint64(qint64(p.absentValue)));
+                break;
+            }
+            QString text = e ? e->text() : QString();
+            // The analogue register of older documents keeps its value in user0.
+            if (!e && category == 66 && qstrcmp(p.name, "value") == 0)
+                text = children.text("user0");
+            storeNumber(b, p, text);
+            break;
+        }
+        case Rule::PhoneText:
+        case Rule::PaddedText:
+        case Rule::FixedText:
+            if (fits(category, p.offset, p.length))
+                storeCharField(b, p, e ? e->text() : QString());
+            break;
+        case Rule::Macro:
+            *blockText = e ? e->text() : QString();
+            break;
+        case Rule::CleanSession: {
+            // KeepAlive sets the whole word, then CleanSession sets or clears bit 15.
+            quint16 word = children.text("KeepAlive").toUShort();
+            if ((e ? e->text() : QString()).toUShort() != 0)
+                word |= CleanSessionBit;
+            else
+                word &= quint16(~CleanSessionBit);
+            FBlockField::writeU16(b, p.offset, word);
+            break;
+        }
+        case Rule::OptionWord:
+        case Rule::KeepAlive:
+            break;
+        }
+    }
+    if (category == 12)
+        FBlockField::writeU16(b, IoBlockLocalNoOffset, quint16(localBlockNo));
+}
+
+bool isAnalogueInputType(int type)
+{
+    return type == 30 || type == 34 || type == 119 || type == 120;
+}
+
+void showUndefinedCategory(int blockNo, int category)
+{
+    QMessageBox box;
+    box.setText(QStringLiteral("IO Error on block :%1 . Undefined category :%2").arg(blockNo).arg(category));
+    UserPrompt::exec(box);
+}
+
+void writeStoredRoute(QXmlStreamWriter &xml, const ArrowLoadData_t *arrow)
+{
+    const int n = qMin(arrow->routeDx.size(), arrow->routeDy.size());
+    for (int i = 0; i < n; ++i) {
+        const double dy = arrow->routeDy.at(i);
+        const bool horizontal = dy == 0.0;
+        xml.writeEmptyElement(QStringLiteral("segment"));
+        xml.writeAttribute(QStringLiteral("orientation"),
+                           horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
+        xml.writeAttribute(QStringLiteral("length"), floatText(horizontal ? arrow->routeDx.at(i) : dy));
+    }
+}
+
+bool writeDiagram(QXmlStreamWriter &xml, ProjectData *data)
+{
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("DiagramFile"));
+    writeText(xml, "DiagramVersion", QString::fromLatin1(DiagramVersion));
+    xml.writeStartElement(QStringLiteral("ItemList"));
+
+    if (!data->scene)
+        data->scene = new SceneLoadData_t;
+    data->scene->itemCount = data->blocks.size() + data->groupRects.size() + data->libConnectors.size()
+                             + data->lineLabels.size() + data->arrows.size() + data->textItems.size();
+
+    for (BlockLoadData_t *block : qAsConst(data->blocks))
+        KvoFileProcessor::baseItemToXML(xml, block);
+    for (const LibIOConnectorLoadData_t *connector : qAsConst(data->libConnectors))
+        KvoFileProcessor::lioItemToXML(xml, connector);
+    for (const LLabelLoadData_t *label : qAsConst(data->lineLabels))
+        KvoFileProcessor::linelabelItemToXML(xml, label);
+    for (ArrowLoadData_t *arrow : qAsConst(data->arrows))
+        KvoFileProcessor::arrowItemToXML(xml, arrow);
+    for (const TextItemLoadData_t *text : qAsConst(data->textItems))
+        KvoFileProcessor::textItemToXML(xml, text);
+    for (const BlockGroupRectLoadData_t *group : qAsConst(data->groupRects))
+        KvoFileProcessor::blockGRectToXML(xml, group);
+    xml.writeEndElement(); // ItemList
+
+    xml.writeStartElement(QStringLiteral("Scene"));
+    writeNumber(xml, "SceneRectWidth", data->scene->sceneRectWidth);
+    writeNumber(xml, "SceneRectHeight", data->scene->sceneRectHeight);
+    writeNumber(xml, "ItemCount", data->scene->itemCount);
+    xml.writeEndElement(); // Scene
+    xml.writeEndElement(); // DiagramFile
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+// A block pack diagram may hold no physical I/O, no line labels and no block packs.
+bool violatesSubroutineRule(const ProjectData *data)
+{
+    for (const BlockLoadData_t *block : data->blocks) {
+        const int type = block->fblock ? int(block->fblock->fbdType) : -1;
+        if (type == 28 || type == 29 || !data->lineLabels.isEmpty() || !data->blockPacks.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Document
+
+ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText)
+{
+    EventLogger::logData("loadFileData starts...");
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(data, &message, &line, &column)) {
+        if (errorText) {
+            *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
+                             .arg(line)
+                             .arg(column)
+                             .arg(message);
+        }
+        return nullptr;
+    }
+    ProjectData *diagram = loadXmlData(document);
+    EventLogger::logData("loadFileData finish...");
+    return diagram;
+}
+
+ProjectData *KvoFileProcessor::loadXmlData(const QDomDocument &document)
+{
+    return readDiagramData(document.documentElement());
+}
+
+ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
+{
+    auto *data = new ProjectData;
+    data->scene = sceneDataFromXML(root.firstChildElement(QStringLiteral("Scene")));
+    data->deviceCodes = deviceDataFromXML(root.firstChildElement(QStringLiteral("DevicesInfo")));
+
+    const QDomElement itemList = root.firstChildElement(QStringLiteral("ItemList"));
+    const QString itemTag = QStringLiteral("Item");
+    for (QDomElement item = itemList.firstChildElement(itemTag); !item.isNull();
+         item = item.nextSiblingElement(itemTag)) {
+        const QString kind = item.firstChildElement(QStringLiteral("ItemType")).text().simplified();
+        if (kind == QLatin1String("BaseItem")) {
+            if (BlockLoadData_t *block = baseItemFromXML(item, false))
+                data->blocks.append(block);
+        } else if (kind == QLatin1String("LibraryIOConnector")) {
+            data->libConnectors.append(lioItemFromXML(item));
+        } else if (kind == QLatin1String("LineLabelWidget")) {
+            data->lineLabels.append(linelabelItemFromXML(item));
+        } else if (kind == QLatin1String("BlockPackBlock")) {
+            if (BlockLoadData_t *pack = blockPackItemFromXML(item))
+                data->blockPacks.append(pack);
+        } else if (kind == QLatin1String("BlockGroupWidItem")) {
+            data->groupRects.append(blockGRectFromXML(item));
+        } else if (kind == QLatin1String("Arrow")) {
+            data->arrows.append(arrowItemFromXML(item));
+        } else if (kind == QLatin1String("TextItem")) {
+            data->textItems.append(textItemFromXML(item));
+        }
+    }
+    return data;
+}
+
+bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, QIODevice *device)
+{
+    if (!data)
+        return false;
+    if (fileName.contains(QLatin1String(".skvo")) && violatesSubroutineRule(data)) {
+        OutputMessage::errorMessage(14, QString());
+        return false;
+    }
+    EventLogger::logData("Saving file.");
+
+    if (device) {
+        if (!device->isOpen())
+            device->open(QIODevice::WriteOnly | QIODevice::Text);
+        QXmlStreamWriter xml(device);
+        const bool written = writeDiagram(xml, data);
+        device->close();
+        if (!written)
+            return false;
+    } else {
+        // The old file stays in place until the new one is complete.
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            return false;
+        QXmlStreamWriter xml(&file);
+        if (!writeDiagram(xml, data) || file.error() != QFileDevice::NoError) {
+            file.cancelWriting();
+            return false;
+        }
+        if (!file.commit())
+            return false;
+    }
+
+    EventLogger::logData("Saving finished.");
+    data->isSaved = true;
+    return true;
+}
+
+SceneLoadData_t *KvoFileProcessor::sceneDataFromXML(const QDomElement &scene)
+{
+    auto *record = new SceneLoadData_t;
+    const ChildElements children(scene);
+    record->sceneRectWidth = toTruncatedInt(children.text("SceneRectWidth"));
+    record->sceneRectHeight = toTruncatedInt(children.text("SceneRectHeight"));
+    record->itemCount = toInt(children.text("ItemCount"));
+    return record;
+}
+
+QList<int> KvoFileProcessor::deviceDataFromXML(const QDomElement &devicesInfo)
+{
+    QList<int> codes;
+    if (devicesInfo.isNull())
+        return codes;
+    const int count = toTruncatedInt(devicesInfo.firstChildElement(QStringLiteral("NumberOfDevices")).text());
+    for (int i = 0; i < count; ++i) {
+        const QDomElement model = devicesInfo.firstChildElement(QStringLiteral("DeviceModel") + QString::number(i));
+        codes.append(toInt(model.text()));
+    }
+    return codes;
+}
+
+bool KvoFileProcessor::getBit(quint16 word, int bit)
+{
+    if (bit < 0 || bit > 15)
+        return false;
+    return (word >> bit) & 1u;
+}
+
+void KvoFileProcessor::setBit(quint16 &word, int bit, bool on)
+{
+    if (bit < 0 || bit > 15)
+        return;
+    const quint16 mask = quint16(1u << bit);
+    word = on ? quint16(word | mask) : quint16(word & ~mask);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+void KvoFileProcessor::baseItemToXML(QXmlStreamWriter &xml, BlockLoadData_t *block)
+{
+    const FBlock_t head = block->fblock ? *block->fblock : FBlock_t{0, 0, 0};
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("BaseItem"));
+    writeUNumber(xml, "BlockType", head.fbdType);
+    writeText(xml, "customBlockName", block->customBlockName);
+    if (block->adjustable)
+        writeText(xml, "Adjustable", QStringLiteral("true"));
+    writeNumber(xml, "BlockCategory", block->blockCategory);
+    writeUNumber(xml, "Options", head.options);
+    writeNumber(xml, "LcdMenuDurum", block->lcdMenuDurum);
+    if (block->ainConfig.alfa != 0.0f && isAnalogueInputType(head.fbdType)) {
+        writeText(xml, "ainConfig.Alfa", floatText(double(block->ainConfig.alfa)));
+        writeUNumber(xml, "ainConfig.MeanSize", block->ainConfig.meanSize);
+        writeUNumber(xml, "ainConfig.Offset", block->ainConfig.offset);
+        writeUNumber(xml, "ainConfig.Options", block->ainConfig.options);
+    }
+    if (block->fblock)
+        writeParams(xml, block);
+    writeText(xml, "ItemName", block->customBlockName);
+    writeNumber(xml, "ContactCoilType", block->contactCoilType);
+    writeUNumber(xml, "FunctionNo", head.blockNo);
+    writeNumber(xml, "LocalBlockNo", block->localBlockNo);
+    writeText(xml, "Notes", block->notes);
+    writeText(xml, "LineDescription", block->lineDescription);
+    writeNumber(xml, "CcBlock_number", block->ccBlockNumber);
+    QString ccInputs;
+    for (qint32 input : qAsConst(block->ccInputs))
+        ccInputs += QString::number(input) + QLatin1Char(';');
+    writeText(xml, "CcInputs", ccInputs);
+    writeNumber(xml, "ItemPosX", block->itemPosX);
+    writeNumber(xml, "ItemPosY", block->itemPosY);
+    xml.writeEndElement();
+}
+
+BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool unused)
+{
+    Q_UNUSED(unused)
+    const ChildElements children(item);
+
+    const int type = toInt(children.text("BlockType"));
+    int category = toInt(children.text("BlockCategory"));
+    // The analogue register was filed under other categories by older versions.
+    if (type == 42)
+        category = AnalogRegisterCategory;
+
+    const qint32 posX = toTruncatedInt(children.text("ItemPosX"));
+    const qint32 posY = toTruncatedInt(children.text("ItemPosY"));
+    const quint16 options = children.text("Options").toUShort();
+    const qint32 lcdMenuDurum = toInt(children.text("LcdMenuDurum"));
+    const QString itemName = simplified(children.text("ItemName"));
+    qint32 contactCoilType = toInt(children.text("ContactCoilType"));
+    if (contactCoilType < 0 || contactCoilType > 4)
+        contactCoilType = 0;
+    const int blockNo = toInt(children.text("FunctionNo"));
+    const qint32 localBlockNo = toInt(children.text("LocalBlockNo"));
+    const QString notes = children.text("Notes");
+    const QString lineDescription = children.text("LineDescription");
+    const qint32 ccBlockNumber = children.has("CcBlock_number") ? toInt(children.text("CcBlock_number")) : -1;
+    const QString ccInputsText = children.text("CcInputs");
+    const QString customBlockName = children.text("customBlockName");
+    const bool adjustable = children.has("Adjustable");
+
+    BlockLoadData_t::AinConfig ain;
+    if (children.has("ainConfig.Alfa")) {
+        ain.alfa = children.text("ainConfig.Alfa").toFloat();
+        ain.meanSize = children.has("ainConfig.MeanSize") ? quint16(toShort(children.text("ainConfig.MeanSize")))
+                                                          : quint16(128);
+        ain.offset = quint8(toShort(children.text("ainConfig.Offset")));
+        ain.options = quint8(toShort(children.text("ainConfig.Options")));
+    }
+
+    EventLogger::logData(EventLogger::LoadingBlockNumber, blockNo);
+
+    if (!BlockLayout::hasLayout(category)) {
+        showUndefinedCategory(blockNo, category);
+        return nullptr;
+    }
+    FBlock_t *fblock = nullptr;
+    quint16 *inputs = nullptr;
+    quint16 *outputs = nullptr;
+    if (!BlockRecords::initGateData(category, &fblock, &inputs, &outputs, false))
+        return nullptr;
+
+    QString blockText;
+    readParams(children, fblock, category, type, &blockText, localBlockNo);
+    if (category == 37 || category == 49 || category == 70)
+        showUndefinedCategory(blockNo, category);
+
+    fblock->options = options;
+    fblock->fbdType = quint16(type);
+    fblock->blockNo = quint16(blockNo);
+
+    quint8 inputCount = 0;
+    quint8 outputCount = 0;
+    BlockRecords::getBlockIOCount(category, inputCount, outputCount);
+    for (int i = 0; i < outputCount; ++i)
+        outputs[i] = quint16(blockNo + i);
+
+    if (type == CustomGateType && fits(category, TruthTableOffset, 2))
+        FBlockField::writeU16(fblock, TruthTableOffset, quint16(toInt(children.text("tableData"))));
+
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+    if (!gate) {
+        BlockRecords::releaseFbdBlock(fblock);
+        return nullptr;
+    }
+
+    auto *block = new BlockLoadData_t;
+    block->fblock = fblock;
+    block->blockText = blockText;
+    block->lcdMenuDurum = lcdMenuDurum;
+    block->customBlockName = customBlockName;
+    block->itemName = itemName;
+    block->notes = notes;
+    block->lineDescription = lineDescription;
+    block->ccBlockNumber = ccBlockNumber;
+    block->localBlockNo = localBlockNo;
+    block->contactCoilType = contactCoilType;
+    block->adjustable = adjustable;
+    block->blockCategory = category;
+    block->itemPosX = posX;
+    block->itemPosY = posY;
+    block->outputType = gate->outputType;
+    block->baseItem = nullptr;
+    block->viewsReady = false;
+    if (isAnalogueInputType(type))
+        block->ainConfig = ain;
+    // Run-time and aging-member values are always retentive.
+    if (type == 79 || type == 114)
+        BlockRecords::setOptionBit(fblock, FBlockOptRetentive, true);
+
+    const QStringList parts = ccInputsText.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts)
+        block->ccInputs.append(toInt(part));
+
+    EventLogger::logData("Loading Block Done...");
+    return block;
+}
+
+// ---------------------------------------------------------------------------
+// Other items
+
+void KvoFileProcessor::linelabelItemToXML(QXmlStreamWriter &xml, const LLabelLoadData_t *label)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("LineLabelWidget"));
+    writeNumber(xml, "LineLabelId", label->lineLabelId);
+    writeNumber(xml, "ParentBitemFuncNo", label->parentBlockNo);
+    writeNumber(xml, "ItemPosX", label->itemPosX);
+    writeNumber(xml, "ItemPosY", label->itemPosY);
+    xml.writeEndElement();
+}
+
+LLabelLoadData_t *KvoFileProcessor::linelabelItemFromXML(const QDomElement &item)
+{
+    const ChildElements children(item);
+    auto *label = new LLabelLoadData_t;
+    label->lineLabelId = toInt(children.text("LineLabelId"));
+    label->parentBlockNo = toInt(children.text("ParentBitemFuncNo"));
+    label->itemPosX = toTruncatedInt(children.text("ItemPosX"));
+    label->itemPosY = toTruncatedInt(children.text("ItemPosY"));
+    return label;
+}
+
+void KvoFileProcessor::lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorLoadData_t *connector)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("LibraryIOConnector"));
+    writeNumber(xml, "ItemPosX", connector->itemPosX);
+    writeNumber(xml, "ItemPosY", connector->itemPosY);
+    writeNumber(xml, "LibConnectorType", connector->connectorType);
+    for (int pin = 0; pin < 8; ++pin) {
+        xml.writeEmptyElement(QStringLiteral("Connection") + QString::number(pin));
+        xml.writeAttribute(QStringLiteral("name"), connector->connectionNames.value(pin));
+        xml.writeAttribute(QStringLiteral("isConnected"),
+                           connector->connectedFlags.value(pin) ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    xml.writeEndElement();
+}
+
+LibIOConnectorLoadData_t *KvoFileProcessor::lioItemFromXML(const QDomElement &item)
+{
+    const ChildElements children(item);
+    auto *connector = new LibIOConnectorLoadData_t;
+    connector->itemPosX = toTruncatedInt(children.text("ItemPosX"));
+    connector->itemPosY = toTruncatedInt(children.text("ItemPosY"));
+    connector->connectorType = toInt(children.text("LibConnectorType"));
+    connector->blockType = toInt(children.text("BlockType"));
+    connector->connectedCount = 0;
+    for (int pin = 0; pin < 8; ++pin) {
+        const QDomElement *e = children.find(QStringLiteral("Connection") + QString::number(pin));
+        const QString name = e ? e->attribute(QStringLiteral("name")) : QString();
+        const bool connected = e && toFlag(e->attribute(QStringLiteral("isConnected")));
+        connector->connectionNames.append(name);
+        connector->connectedFlags.append(connected);
+        if (connected)
+            ++connector->connectedCount;
+    }
+    return connector;
+}
+
+void KvoFileProcessor::blockPackItemToXML(QXmlStreamWriter &xml, const BlockLoadData_t *block)
+{
+    // Block packs of older documents are read only.
+    Q_UNUSED(xml)
+    Q_UNUSED(block)
+}
+
+BlockLoadData_t *KvoFileProcessor::blockPackItemFromXML(const QDomElement &item)
+{
+    const ChildElements children(item);
+    constexpr int subroutineCategory = 37;
+    constexpr int subroutineIo = 4;
+
+    auto *block = new BlockLoadData_t;
+    block->blockCategory = subroutineCategory;
+    // The compiled record is made here; binding the views never allocates one.
+    if (!BlockRecords::initGateData(subroutineCategory, &block->fblock, &block->inputs, &block->outputs, false)) {
+        delete block;
+        return nullptr;
+    }
+    block->viewsReady = true;
+    block->fblock->fbdType = quint16(toInt(children.text("BlockType")));
+    block->fblock->blockNo = quint16(toInt(children.text("FunctionNo")));
+    block->outputType = subroutineIo;
+    block->localBlockNo = toInt(children.text("LocalBlockNo"));
+    block->itemPosX = toTruncatedInt(children.text("ItemPosX"));
+    block->itemPosY = toTruncatedInt(children.text("ItemPosY"));
+    block->subRoutineName = children.text("SubRoutineName");
+    QString baseName = block->subRoutineName;
+    baseName.remove(QStringLiteral(".skvo"));
+    block->customBlockName = baseName + QString::number(block->localBlockNo);
+    block->lcdMenuDurum = 0;
+    block->baseItem = nullptr;
+    return block;
+}
+
+void KvoFileProcessor::blockGRectToXML(QXmlStreamWriter &xml, const BlockGroupRectLoadData_t *group)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("BlockGroupWidItem"));
+    writeNumber(xml, "ItemPosX", group->itemPosX);
+    writeNumber(xml, "ItemPosY", group->itemPosY);
+    writeCData(xml, "HeaderText", group->headerText);
+    writeText(xml, "Color", group->color);
+    writeFlag(xml, "ViewType", group->viewType);
+    writeNumber(xml, "Width", group->width);
+    writeNumber(xml, "Height", group->height);
+    writeFlag(xml, "Selectable", group->selectable);
+    xml.writeEndElement();
+}
+
+BlockGroupRectLoadData_t *KvoFileProcessor::blockGRectFromXML(const QDomElement &item)
+{
+    const ChildElements children(item);
+    auto *group = new BlockGroupRectLoadData_t;
+    group->itemPosX = toTruncatedInt(children.text("ItemPosX"));
+    group->itemPosY = toTruncatedInt(children.text("ItemPosY"));
+    group->headerText = children.text("HeaderText");
+    group->color = children.text("Color");
+    group->viewType = toFlag(children.text("ViewType"));
+    group->width = toInt(children.text("Width"));
+    group->height = toInt(children.text("Height"));
+    group->selectable = toFlag(children.text("Selectable"));
+    return group;
+}
+
+void KvoFileProcessor::textItemToXML(QXmlStreamWriter &xml, const TextItemLoadData_t *text)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("TextItem"));
+    writeCData(xml, "ItemText", text->itemText);
+    writeText(xml, "TextColor", text->textColor);
+    writeNumber(xml, "TextSize", text->textSize);
+    writeFlag(xml, "DrawPaper", text->drawPaper);
+    writeFlag(xml, "IsBold", text->isBold);
+    writeText(xml, "SvgElement", text->svgElement);
+    writeNumber(xml, "Width", text->width);
+    writeNumber(xml, "Height", text->height);
+    writeNumber(xml, "ItemPosX", text->itemPosX);
+    writeNumber(xml, "ItemPosY", text->itemPosY);
+    xml.writeEndElement();
+}
+
+TextItemLoadData_t *KvoFileProcessor::textItemFromXML(const QDomElement &item)
+{
+    const ChildElements children(item);
+    auto *text = new TextItemLoadData_t;
+    text->itemText = children.text("ItemText");
+    text->textColor = children.text("TextColor");
+    if (text->textColor.isEmpty())
+        text->textColor = QStringLiteral("#000000");
+    text->textSize = toInt(children.text("TextSize"));
+    text->drawPaper = toFlag(children.text("DrawPaper"));
+    text->isBold = toFlag(children.text("IsBold"));
+    text->svgElement = children.text("SvgElement");
+    text->itemPosX = toTruncatedInt(children.text("ItemPosX"));
+    text->itemPosY = toTruncatedInt(children.text("ItemPosY"));
+
+    const bool hasWidth = children.has("Width");
+    const bool hasHeight = children.has("Height");
+    text->width = toInt(children.text("Width"));
+    text->height = toInt(children.text("Height"));
+    // Texts of older documents get a size measured from their font.
+    if ((!hasWidth || !hasHeight) && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(QStringLiteral("Arial"));
+        font.setStyleHint(QFont::Decorative, QFont::PreferDefault);
+        if (text->textSize > 0)
+            font.setPointSize(text->textSize);
+        font.setBold(text->isBold);
+        const QFontMetrics metrics(font);
+        if (!hasWidth)
+            text->width = qMin(2 * metrics.horizontalAdvance(text->itemText), 800);
+        if (!hasHeight)
+            text->height = 4 * (metrics.ascent() + metrics.descent());
+    }
+    return text;
+}
+
+void KvoFileProcessor::arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *arrow)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("Arrow"));
+    if (arrow->startSubBlockNo != -1) {
+        writeNumber(xml, "StartSubroutineBlockNo", arrow->startSubBlockNo);
+        writeUNumber(xml, "StartSubroutineIndexNo", arrow->startSubIndexNo);
+    }
+    if (arrow->endSubBlockNo != -1) {
+        writeNumber(xml, "EndSubroutineBlockNo", arrow->endSubBlockNo);
+        writeUNumber(xml, "EndSubroutineIndexNo", arrow->endSubIndexNo);
+    }
+    writeNumber(xml, "StartLineLabelId", arrow->startLLID);
+    writeNumber(xml, "StartItemBlockNo", arrow->startItemNo);
+    writeNumber(xml, "EndItemBlockNo", arrow->endItemNo);
+    writeUNumber(xml, "InpConnectPoint", arrow->endIndexNo);
+    writeUNumber(xml, "OutConnectPoint", arrow->startIndexNo);
+
+    if (arrow->hasRoute) {
+        if (arrow->arrowItem && routeReader) {
+            // The drawn path is the route: rebuild the stored lists from it.
+            const QList<RouteStep> steps = routeReader(arrow->arrowItem);
+            arrow->routeDx.clear();
+            arrow->routeDy.clear();
+            for (const RouteStep &step : steps) {
+                xml.writeEmptyElement(QStringLiteral("segment"));
+                xml.writeAttribute(QStringLiteral("orientation"), step.horizontal ? QStringLiteral("horizontal")
+                                                                                  : QStringLiteral("vertical"));
+                xml.writeAttribute(QStringLiteral("length"), floatText(step.length));
+                arrow->routeDx.append(step.horizontal ? step.length : 0.0);
+                arrow->routeDy.append(step.horizontal ? 0.0 : step.length);
+            }
+        } else {
+            // No drawn path (no editor open): the stored route stays as it is.
+            writeStoredRoute(xml, arrow);
+        }
+    }
+    xml.writeEndElement();
+}
+
+ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
+{
+    const ChildElements children(item);
+    auto *arrow = new ArrowLoadData_t;
+    const bool hasStartSub = children.has("StartSubroutineBlockNo");
+    const bool hasEndSub = children.has("EndSubroutineBlockNo");
+    arrow->startSubBlockNo = hasStartSub ? toInt(children.text("StartSubroutineBlockNo")) : -1;
+    arrow->startSubIndexNo = hasStartSub ? children.text("StartSubroutineIndexNo").toUInt() : 0;
+    arrow->endSubBlockNo = hasEndSub ? toInt(children.text("EndSubroutineBlockNo")) : -1;
+    arrow->endSubIndexNo = hasEndSub ? children.text("EndSubroutineIndexNo").toUInt() : 0;
+    arrow->startLLID = children.has("StartLineLabelId") ? toInt(children.text("StartLineLabelId")) : -1;
+    arrow->startItemNo = toInt(children.text("StartItemBlockNo"));
+    arrow->endItemNo = toInt(children.text("EndItemBlockNo"));
+    arrow->endIndexNo = children.text("InpConnectPoint").toUInt();
+    arrow->startIndexNo = children.text("OutConnectPoint").toUInt();
+
+    if (arrow->startSubBlockNo != -1 && arrow->startLLID != -1) {
+        arrow->connectionKind = 0;
+    } else {
+        arrow->connectionKind = (arrow->endSubBlockNo != -1 ? 1 : 0) + (arrow->startLLID != -1 ? 2 : 0)
+                                + (arrow->startSubBlockNo != -1 ? 4 : 0);
+    }
+
+    QList<double> dx;
+    QList<double> dy;
+    for (QDomNode node = item.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement e = node.toElement();
+        if (e.tagName() != QLatin1String("segment") || !e.hasAttribute(QStringLiteral("length")))
+            continue;
+        bool ok = false;
+        const double length = e.attribute(QStringLiteral("length")).toDouble(&ok);
+        if (!ok)
+            continue;
+        const bool horizontal = e.attribute(QStringLiteral("orientation")) == QLatin1String("horizontal");
+        dx.append(horizontal ? length : 0.0);
+        dy.append(horizontal ? 0.0 : length);
+    }
+    arrow->hasRoute = !dx.isEmpty();
+    if (arrow->hasRoute) {
+        arrow->routeDx = dx;
+        arrow->routeDy = dy;
+    }
+    return arrow;
+}
+
+void KvoFileProcessor::setRouteReader(RouteReader reader)
+{
+    routeReader = reader;
+}
+
+// ---------------------------------------------------------------------------
+// Strings file
+
+QString KvoFileProcessor::stringsFileName(const QString &fileName)
+{
+    QString name = fileName;
+    name.remove(QStringLiteral(".kvopro"));
+    return name + QStringLiteral(".kvstr");
+}
+
+bool KvoFileProcessor::loadStringsTable(const QString &fileName, QStringList &strings)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "dosya acilamadi";
+        return false;
+    }
+    QDomDocument document;
+    if (!document.setContent(&file))
+        return false;
+
+    QStringList table;
+    table.reserve(StringsTableSize);
+    for (int i = 0; i < StringsTableSize; ++i)
+        table.append(QStringLiteral("NULL"));
+    const QString tag = QStringLiteral("IndexElement");
+    const QDomElement root = document.documentElement();
+    for (QDomElement e = root.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag)) {
+        const int index = e.attribute(QStringLiteral("IndexNo")).toInt();
+        if (index >= 0 && index < StringsTableSize)
+            table[index] = e.attribute(QStringLiteral("String"));
+    }
+    strings = table;
+    return true;
+}
+
+bool KvoFileProcessor::saveStringsTable(const QString &fileName, const QStringList *strings)
+{
+    QSaveFile file(stringsFileName(fileName));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("StringsFile"));
+    if (strings) {
+        for (int i = 0; i < strings->size(); ++i) {
+            xml.writeEmptyElement(QStringLiteral("IndexElement"));
+            xml.writeAttribute(QStringLiteral("IndexNo"), QString::number(i));
+            xml.writeAttribute(QStringLiteral("String"), strings->at(i));
+        }
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QByteArray;
+class QDomDocument;
+class QDomElement;
+class QIODevice;
+class QXmlStreamWriter;
+
+class ConductorSegment;
+class ProjectData;
+struct ArrowLoadData_t;
+struct BlockGroupRectLoadData_t;
+struct BlockLoadData_t;
+struct LibIOConnectorLoadData_t;
+struct LLabelLoadData_t;
+struct SceneLoadData_t;
+struct TextItemLoadData_t;
+
+// Reader and writer of the diagram files (".kvo", ".skvo") and of the strings
+// file (".kvstr"). Stateless: every operation is static.
+class KvoFileProcessor : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Diagram document. loadFileData returns a new diagram owned by the caller,
+    // or null when the bytes are not well-formed XML; errorText then tells
+    // where and why.
+    static ProjectData *loadFileData(const QByteArray &data, QString *errorText = nullptr);
+    static ProjectData *loadXmlData(const QDomDocument &document);
+    static ProjectData *readDiagramData(const QDomElement &root);
+
+    // Writes the diagram to the named file (device null) or into the device.
+    // A ".skvo" diagram holding physical I/O, line labels or block packs is
+    // refused with error 14. A failed file save keeps the old file.
+    static bool saveFileData(const QString &fileName, ProjectData *data, QIODevice *device = nullptr);
+
+    static SceneLoadData_t *sceneDataFromXML(const QDomElement &scene);
+    static QList<int> deviceDataFromXML(const QDomElement &devicesInfo);
+
+    // Bits 0-15 of a 16-bit word; higher bit numbers read false and change nothing.
+    static bool getBit(quint16 word, int bit);
+    static void setBit(quint16 &word, int bit, bool on);
+
+    // Block items.
+    static void baseItemToXML(QXmlStreamWriter &xml, BlockLoadData_t *block);
+    static BlockLoadData_t *baseItemFromXML(const QDomElement &item, bool unused = false);
+
+    // The other items.
+    static void linelabelItemToXML(QXmlStreamWriter &xml, const LLabelLoadData_t *label);
+    static LLabelLoadData_t *linelabelItemFromXML(const QDomElement &item);
+    static void lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorLoadData_t *connector);
+    static LibIOConnectorLoadData_t *lioItemFromXML(const QDomElement &item);
+    static void blockPackItemToXML(QXmlStreamWriter &xml, const BlockLoadData_t *block);
+    static BlockLoadData_t *blockPackItemFromXML(const QDomElement &item);
+    static void blockGRectToXML(QXmlStreamWriter &xml, const BlockGroupRectLoadData_t *group);
+    static BlockGroupRectLoadData_t *blockGRectFromXML(const QDomElement &item);
+    static void textItemToXML(QXmlStreamWriter &xml, const TextItemLoadData_t *text);
+    static TextItemLoadData_t *textItemFromXML(const QDomElement &item);
+    static void arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *arrow);
+    static ArrowLoadData_t *arrowItemFromXML(const QDomElement &item);
+
+    // The drawn path of a link belongs to the diagram editor, which installs a
+    // reader for it: it walks the segment chain from the first segment and
+    // returns one step per segment. Without a reader, or for a link with no
+    // drawn path, the writer keeps the stored route.
+    struct RouteStep
+    {
+        bool horizontal;
+        double length;
+    };
+    using RouteReader = QList<RouteStep> (*)(const ConductorSegment *first);
+    static void setRouteReader(RouteReader reader);
+
+    // Strings file: always 256 entries after a successful load ("NULL" marks
+    // an unused one). The written name is the given one without ".kvopro",
+    // followed by ".kvstr".
+    static bool loadStringsTable(const QString &fileName, QStringList &strings);
+    static bool saveStringsTable(const QString &fileName, const QStringList *strings);
+    static QString stringsFileName(const QString &fileName);
+
+    static constexpr int StringsTableSize = 256;
+};

@@ -1,0 +1,1232 @@
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/eventlogger.h"
+#include "model/gateconfigreader.h"
+#include "model/kvofileprocessor.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/projectdata.h"
+#include "model/sceneloaddata.h"
+#include "model/textitemloaddata.h"
+#include "model/userprompt.h"
+#include "records/blocklayout.h"
+#include "records/blockrecords.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamWriter>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(LF_TEST_DATA_DIR "/kvofile/") + name;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+struct DiagramDeleter
+{
+    void operator()(ProjectData *data) const
+    {
+        if (data) {
+            data->erase();
+            delete data;
+        }
+    }
+};
+using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
+
+// A block record with a fresh compiled record, its outputs numbered from number.
+BlockLoadData_t *makeBlock(int category, int type, int number)
+{
+    auto *block = new BlockLoadData_t;
+    block->blockCategory = category;
+    BlockRecords::initGateData(category, &block->fblock, &block->inputs, &block->outputs, false);
+    block->viewsReady = true;
+    block->fblock->fbdType = quint16(type);
+    block->fblock->blockNo = quint16(number);
+    quint8 in = 0;
+    quint8 out = 0;
+    BlockRecords::getBlockIOCount(category, in, out);
+    for (int i = 0; i < out; ++i)
+        block->outputs[i] = quint16(number + i);
+    block->lcdMenuDurum = 0;
+    block->contactCoilType = 0;
+    block->localBlockNo = 1;
+    block->itemPosX = 0;
+    block->itemPosY = 0;
+    return block;
+}
+
+// The block's Item element as the writer produces it.
+QByteArray blockXml(BlockLoadData_t *block)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    KvoFileProcessor::baseItemToXML(xml, block);
+    return bytes;
+}
+
+QDomElement itemElement(QDomDocument &doc, const QByteArray &xml)
+{
+    doc.setContent(xml);
+    return doc.documentElement();
+}
+
+// Reads an Item given as its children's XML text.
+BlockLoadData_t *readBlock(const QString &children)
+{
+    QDomDocument doc;
+    const QDomElement item = itemElement(doc, ("<Item><ItemType>BaseItem</ItemType>" + children + "</Item>").toUtf8());
+    return KvoFileProcessor::baseItemFromXML(item, false);
+}
+
+QString element(const char *name, const QString &text)
+{
+    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(name), text);
+}
+
+QString blockHead(int type, int category, int number)
+{
+    return element("BlockType", QString::number(type)) + element("BlockCategory", QString::number(category))
+           + element("FunctionNo", QString::number(number));
+}
+
+QByteArray recordBytes(const BlockLoadData_t *block)
+{
+    return QByteArray(reinterpret_cast<const char *>(block->fblock), BlockRecords::recordSize(block->blockCategory));
+}
+
+// Fields of the compiled records that only the engine uses; the file does not carry them.
+bool isEngineField(const char *name)
+{
+    static const char *const names[] = {"reserved",    "timerState",  "timerDeadline", "alarmDeadline",
+                                        "pvNorm",      "outNorm",     "nextSample",    "tableBuffer",
+                                        "rampStamp",   "rampValue",   "rampStep",      "linkedBlock",
+                                        "runStamp",    "txPort",      "runningMask",   "memberCount",
+                                        "memberList",  "memberState", "runMinutes",    "memberDeadline",
+                                        "runTime",     "lastValue"};
+    for (const char *n : names) {
+        if (qstrcmp(n, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Gives every carried field of the record a value other than its default.
+void fillCarriedFields(BlockLoadData_t *block)
+{
+    FBlock_t *b = block->fblock;
+    const BlockLayout::Category *layout = BlockLayout::find(block->blockCategory);
+    for (int k = 0; k < layout->fieldCount; ++k) {
+        const BlockLayout::Field &f = layout->fields[k];
+        if (isEngineField(f.name))
+            continue;
+        switch (f.kind) {
+        case BlockLayout::U8: FBlockField::writeU8(b, f.offset, quint8(0x40 + k)); break;
+        case BlockLayout::U16: FBlockField::writeU16(b, f.offset, quint16(40000 + k)); break;
+        case BlockLayout::U32: FBlockField::writeU32(b, f.offset, quint32(2000000000u + k)); break;
+        case BlockLayout::U64: FBlockField::writeU64(b, f.offset, Q_UINT64_C(0xF00000000000000F) + k); break;
+        case BlockLayout::I16: FBlockField::writeI16(b, f.offset, qint16(-1234 - k)); break;
+        case BlockLayout::I32: FBlockField::writeI32(b, f.offset, qint32(-2000000000 + k)); break;
+        case BlockLayout::F32: FBlockField::writeF32(b, f.offset, 0.5f + 0.25f * float(k)); break;
+        case BlockLayout::Text: {
+            QByteArray text;
+            if (qstrcmp(f.name, "MessageBody") == 0)
+                text = QByteArray("Message body") + QByteArray(f.length - 12, ' ');
+            else
+                text = QByteArray("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#").left(f.length - k % 2);
+            std::memcpy(FBlockField::bytes(b) + f.offset, text.constData(), size_t(text.size()));
+            break;
+        }
+        case BlockLayout::Raw:
+            break;
+        }
+    }
+}
+
+QList<KvoFileProcessor::RouteStep> fakeRoute(const ConductorSegment *)
+{
+    return {{true, 120.0}, {false, -35.5}, {true, 1234567.0}};
+}
+
+} // namespace
+
+class TestModelKvoFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    // The writer
+    void writerIsByteExact();
+    void floatTexts_data();
+    void floatTexts();
+    void itemCountAndOrder();
+
+    // Blocks
+    void roundTripEveryCategory_data();
+    void roundTripEveryCategory();
+    void readConversions_data();
+    void readConversions();
+    void legacyRules();
+    void textFields();
+    void mqttSessionWord();
+    void freshTextFieldsSaveAndLoad();
+    void blockHeadAndTail();
+    void analogueSettings();
+    void blocksThatAreNotMade();
+
+    // Document
+    void malformedXml();
+    void documentStructure();
+    void subroutineRule();
+    void savingIntoBufferMatchesFile();
+    void failedSaveKeepsOldFile();
+    void bitHelpers();
+
+    // Other items
+    void lineLabels();
+    void libraryConnectors();
+    void blockPacks();
+    void groupsAndTexts();
+    void arrows();
+    void arrowRoutes();
+
+    // Event log
+    void eventLog();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestModelKvoFile::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    UserPrompt::startRecording();
+    QVERIFY(GateConfigReader::instance()->getGenericGateDataByFbdtype(0));
+}
+
+void TestModelKvoFile::cleanup()
+{
+    UserPrompt::clearRecorded();
+    KvoFileProcessor::setRouteReader(nullptr);
+    EventLogger::deactivate();
+}
+
+// ---------------------------------------------------------------------------
+
+static Diagram goldenDiagram()
+{
+    Diagram d(new ProjectData);
+    d->scene = new SceneLoadData_t;
+    d->scene->sceneRectWidth = 2000;
+    d->scene->sceneRectHeight = 1500;
+    d->scene->itemCount = 99; // recomputed by the writer
+
+    BlockLoadData_t *notGate = makeBlock(2, 1, 17);
+    notGate->fblock->options = 2560;
+    notGate->customBlockName = QStringLiteral("Not  1");
+    notGate->adjustable = true;
+    notGate->lcdMenuDurum = 1;
+    notGate->notes = QStringLiteral("a<b & c");
+    notGate->lineDescription = QStringLiteral("#Motor");
+    notGate->ccInputs = {4, 9};
+    notGate->itemPosX = 120;
+    notGate->itemPosY = -3;
+    d->blocks.append(notGate);
+
+    BlockLoadData_t *pid = makeBlock(22, 35, 5000);
+    FBlockField::writeF32(pid->fblock, 36, 0.123456789f);
+    FBlockField::writeF32(pid->fblock, 40, 1e6f);
+    FBlockField::writeF32(pid->fblock, 44, 1.5e-05f);
+    FBlockField::writeF32(pid->fblock, 56, -10.0f);
+    FBlockField::writeU16(pid->fblock, 72, 1);
+    pid->localBlockNo = 2;
+    d->blocks.append(pid);
+
+    BlockLoadData_t *ain = makeBlock(12, 30, 5001);
+    ain->ainConfig.alfa = 0.25f;
+    ain->ainConfig.meanSize = 64;
+    ain->ainConfig.offset = 3;
+    ain->ainConfig.options = 5;
+    FBlockField::writeU16(ain->fblock, 8, 1); // local number, as numbering keeps it
+    d->blocks.append(ain);
+
+    BlockLoadData_t *call = makeBlock(39, 74, 18);
+    std::memcpy(FBlockField::bytes(call->fblock) + 14, "05551234567890", 14);
+    d->blocks.append(call);
+
+    BlockLoadData_t *tx = makeBlock(54, 109, 19);
+    std::memcpy(FBlockField::bytes(tx->fblock) + 16, QByteArray("AB").append(62, ' ').constData(), 64);
+    d->blocks.append(tx);
+
+    BlockLoadData_t *snmp = makeBlock(72, 136, 20);
+    std::memcpy(FBlockField::bytes(snmp->fblock) + 12, "public", 6);
+    std::memcpy(FBlockField::bytes(snmp->fblock) + 28, "private123456789", 16);
+    FBlockField::writeU16(snmp->fblock, 48, 161);
+    d->blocks.append(snmp);
+
+    BlockLoadData_t *custom = makeBlock(2, 105, 22);
+    FBlockField::writeU16(custom->fblock, 16, 65535);
+    d->blocks.append(custom);
+
+    auto *connector = new LibIOConnectorLoadData_t;
+    connector->connectorType = 0;
+    connector->itemPosX = 400;
+    connector->itemPosY = 80;
+    for (int i = 0; i < 8; ++i) {
+        connector->connectionNames.append(QStringLiteral("In%1").arg(i));
+        connector->connectedFlags.append(i == 1);
+    }
+    d->libConnectors.append(connector);
+
+    auto *label = new LLabelLoadData_t;
+    label->lineLabelId = 3;
+    label->parentBlockNo = 17;
+    label->itemPosX = 150;
+    label->itemPosY = 60;
+    d->lineLabels.append(label);
+
+    auto *arrow = new ArrowLoadData_t;
+    arrow->startItemNo = 17;
+    arrow->startIndexNo = 0;
+    arrow->endItemNo = 22;
+    arrow->endIndexNo = 2;
+    arrow->endSubBlockNo = 35000;
+    arrow->endSubIndexNo = 1;
+    arrow->hasRoute = true;
+    arrow->routeDx = {40.0, 0.0, 15.5};
+    arrow->routeDy = {0.0, -20.0, 0.0};
+    d->arrows.append(arrow);
+
+    auto *text = new TextItemLoadData_t;
+    text->itemText = QStringLiteral("Pump ]]> station");
+    text->textSize = 12;
+    text->isBold = true;
+    text->width = 300;
+    text->height = 60;
+    text->itemPosX = 10;
+    text->itemPosY = 20;
+    d->textItems.append(text);
+
+    auto *group = new BlockGroupRectLoadData_t;
+    group->headerText = QStringLiteral("Group A");
+    group->color = QStringLiteral("#ff0000");
+    group->viewType = true;
+    group->selectable = false;
+    group->width = 500;
+    group->height = 250;
+    group->itemPosX = -40;
+    group->itemPosY = 30;
+    d->groupRects.append(group);
+    return d;
+}
+
+void TestModelKvoFile::writerIsByteExact()
+{
+    Diagram d = goldenDiagram();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    d->isSaved = false;
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("golden.kvo"), d.get(), &buffer));
+    QVERIFY(d->isSaved);
+    QVERIFY(!buffer.isOpen());
+    QCOMPARE(d->scene->itemCount, 12);
+
+    const QByteArray expected = readAll(fixture(QStringLiteral("golden.kvo")));
+    QVERIFY(!expected.isEmpty());
+    if (bytes != expected) {
+        const QList<QByteArray> got = bytes.split('\n');
+        const QList<QByteArray> want = expected.split('\n');
+        for (int i = 0; i < qMin(got.size(), want.size()); ++i)
+            QCOMPARE(got.at(i), want.at(i));
+        QCOMPARE(got.size(), want.size());
+    }
+
+    // The golden file reads back into the same records.
+    Diagram back(KvoFileProcessor::loadFileData(expected));
+    QVERIFY(back);
+    QCOMPARE(back->blocks.size(), 7);
+    QCOMPARE(FBlockField::readF32(back->blocks.at(1)->fblock, 36), 0.123457f); // six digits are kept
+    FBlockField::writeF32(d->blocks.at(1)->fblock, 36, 0.123457f);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
+    QCOMPARE(back->blocks.at(0)->ccInputs, QList<qint32>({4, 9}));
+    QCOMPARE(back->blocks.at(0)->itemName, QStringLiteral("Not 1"));
+    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c"));
+    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station"));
+    QCOMPARE(back->arrows.at(0)->routeDx, QList<double>({40.0, 0.0, 15.5}));
+    QCOMPARE(back->arrows.at(0)->connectionKind, 1);
+}
+
+void TestModelKvoFile::floatTexts_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("six digits") << 0.123456789f << "0.123457";
+    QTest::newRow("million") << 1e6f << "1e+06";
+    QTest::newRow("small") << 1.5e-05f << "1.5e-05";
+    QTest::newRow("half") << 0.5f << "0.5";
+    QTest::newRow("rounded") << 123.4567f << "123.457";
+    QTest::newRow("negative") << -2.0f << "-2";
+    QTest::newRow("zero") << 0.0f << "0";
+}
+
+void TestModelKvoFile::floatTexts()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    std::unique_ptr<BlockLoadData_t> pid(makeBlock(22, 35, 5000));
+    FBlockField::writeF32(pid->fblock, 56, value);
+    const QString xml = QString::fromUtf8(blockXml(pid.get()));
+    QVERIFY2(xml.contains(element("ProcessInputMin", text)), qPrintable(xml));
+
+    std::unique_ptr<BlockLoadData_t> back(readBlock(blockHead(35, 22, 5000) + element("ProcessInputMin", text)));
+    QVERIFY(back);
+    QCOMPARE(FBlockField::readF32(back->fblock, 56), text.toFloat());
+}
+
+void TestModelKvoFile::itemCountAndOrder()
+{
+    Diagram d(new ProjectData);
+    d->scene = new SceneLoadData_t;
+    d->blocks.append(makeBlock(2, 1, 1));
+    d->blocks.append(makeBlock(2, 2, 2));
+    d->arrows.append(new ArrowLoadData_t);
+    for (int i = 0; i < 3; ++i)
+        d->lineLabels.append(new LLabelLoadData_t);
+    d->blockPacks.append(makeBlock(37, 0, 35000));
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("page.kvo"), d.get(), &buffer));
+    QDomDocument doc;
+    QVERIFY(doc.setContent(bytes));
+    QCOMPARE(doc.documentElement().firstChildElement("Scene").firstChildElement("ItemCount").text(),
+             QStringLiteral("6"));
+    QStringList kinds;
+    const QDomElement list = doc.documentElement().firstChildElement("ItemList");
+    for (QDomElement e = list.firstChildElement("Item"); !e.isNull(); e = e.nextSiblingElement("Item"))
+        kinds << e.firstChildElement("ItemType").text();
+    QCOMPARE(kinds, QStringList({"BaseItem", "BaseItem", "LineLabelWidget", "LineLabelWidget", "LineLabelWidget",
+                                 "Arrow"}));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestModelKvoFile::roundTripEveryCategory_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("type");
+    const QList<GenericGateData *> *gates = GateConfigReader::instance()->getAllAvailableGates();
+    for (int category = 0; category <= BlockLayout::MaxCategory; ++category) {
+        if (!BlockLayout::hasLayout(category))
+            continue;
+        for (const GenericGateData *gate : *gates) {
+            if (gate->category == category && gate->fbdType != 105) {
+                QTest::addRow("category %d type %d", category, gate->fbdType) << category << gate->fbdType;
+                break;
+            }
+        }
+    }
+    QTest::newRow("SMS receiver") << 10 << 9;
+    QTest::newRow("SMS send") << 10 << 10;
+    QTest::newRow("custom gate") << 2 << 105;
+    QTest::newRow("aging member") << 58 << 114;
+    QTest::newRow("locked analogue input") << 62 << 119;
+}
+
+void TestModelKvoFile::roundTripEveryCategory()
+{
+    QFETCH(int, category);
+    QFETCH(int, type);
+    std::unique_ptr<BlockLoadData_t> block(makeBlock(category, type, 3000));
+    block->fblock->options = 0x2A05; // bit 11 set: kept also by the always-retentive types
+    fillCarriedFields(block.get());
+    switch (category) {
+    case 2:
+        if (type == 105)
+            FBlockField::writeU16(block->fblock, 16, 0xBEEF);
+        break;
+    case 10:
+        if (type == 9) {
+            FBlockField::writeU16(block->fblock, 10, 3);
+            FBlockField::writeU16(block->fblock, 12, 60000);
+        }
+        break;
+    case 12:
+    case 38:
+        FBlockField::writeU16(block->fblock, category == 12 ? 8 : 12, 7);
+        break;
+    case 48:
+        block->blockText = QStringLiteral("IF IN1 > 5 THEN\n  OUT1 = 1; ]]> end\n");
+        break;
+    case 69:
+        FBlockField::writeU16(block->fblock, 208, 0x8000 | 1234);
+        break;
+    }
+    block->localBlockNo = 7;
+    block->customBlockName = QStringLiteral("Block 7");
+    block->notes = QStringLiteral("note");
+    block->lineDescription = QStringLiteral("#Line7");
+    block->lcdMenuDurum = 2;
+    block->contactCoilType = 3;
+    block->ccBlockNumber = 12;
+    block->ccInputs = {1, -2, 3};
+    block->itemPosX = -15;
+    block->itemPosY = 2400;
+    block->adjustable = true;
+    if (type == 119) {
+        block->ainConfig.alfa = 0.75f;
+        block->ainConfig.meanSize = 300;
+        block->ainConfig.offset = 200;
+        block->ainConfig.options = 0x81;
+    }
+    const QByteArray before = recordBytes(block.get());
+
+    const QByteArray xml = blockXml(block.get());
+    QCOMPARE(recordBytes(block.get()), before); // writing changes nothing
+    QDomDocument doc;
+    std::unique_ptr<BlockLoadData_t> back(KvoFileProcessor::baseItemFromXML(itemElement(doc, xml)));
+    QVERIFY(back);
+    if (recordBytes(back.get()) != before) {
+        for (int i = 0; i < before.size(); ++i)
+            QVERIFY2(recordBytes(back.get()).at(i) == before.at(i), qPrintable(QStringLiteral("byte %1").arg(i)));
+    }
+    QCOMPARE(back->blockCategory, category);
+    QCOMPARE(back->blockText, block->blockText);
+    QCOMPARE(back->localBlockNo, 7);
+    QCOMPARE(back->customBlockName, QStringLiteral("Block 7"));
+    QCOMPARE(back->itemName, QStringLiteral("Block 7"));
+    QCOMPARE(back->notes, QStringLiteral("note"));
+    QCOMPARE(back->lineDescription, QStringLiteral("#Line7"));
+    QCOMPARE(back->lcdMenuDurum, 2);
+    QCOMPARE(back->contactCoilType, 3);
+    QCOMPARE(back->ccBlockNumber, 12);
+    QCOMPARE(back->ccInputs, QList<qint32>({1, -2, 3}));
+    QCOMPARE(back->itemPosX, -15);
+    QCOMPARE(back->itemPosY, 2400);
+    QVERIFY(back->adjustable);
+    QCOMPARE(back->outputType, GateConfigReader::instance()->getGenericGateDataByFbdtype(type)->outputType);
+    QVERIFY(!back->viewsReady);
+    QVERIFY(!back->baseItem);
+    if (type == 119) {
+        QCOMPARE(back->ainConfig.alfa, 0.75f);
+        QCOMPARE(back->ainConfig.meanSize, quint16(300));
+        QCOMPARE(back->ainConfig.offset, quint8(200));
+        QCOMPARE(back->ainConfig.options, quint8(0x81));
+    }
+}
+
+void TestModelKvoFile::readConversions_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<qulonglong>("expected");
+
+    // int conversion keeps the low bits of the field
+    QTest::newRow("int 70000 into uint16") << 16 << 3 << "userb" << "70000" << 16 << 2 << 4464ull;
+    QTest::newRow("int -1 into uint16") << 16 << 3 << "userb" << "-1" << 16 << 2 << 65535ull;
+    QTest::newRow("int 300 into uint8") << 11 << 11 << "edgetype" << "300" << 14 << 1 << 44ull;
+    QTest::newRow("int beyond 32 bits") << 23 << 9 << "counter" << "3000000000" << 14 << 4 << 0ull;
+    QTest::newRow("int into int16") << 71 << 36 << "ofset" << "-5" << 22 << 2 << 0xFFFBull;
+    QTest::newRow("int not a number") << 16 << 3 << "userb" << "12a" << 16 << 2 << 0ull;
+    QTest::newRow("int empty") << 16 << 3 << "comtype" << "" << 20 << 2 << 0ull;
+    // uint16 conversion refuses what does not fit
+    QTest::newRow("uint16 70000") << 64 << 27 << "ListenPort" << "70000" << 16 << 2 << 0ull;
+    QTest::newRow("uint16 -1") << 64 << 27 << "ListenPort" << "-1" << 16 << 2 << 0ull;
+    QTest::newRow("uint16 65535") << 64 << 27 << "ListenPort" << "65535" << 16 << 2 << 65535ull;
+    QTest::newRow("uint16 300 into uint8") << 139 << 75 << "DaliBusNo" << "300" << 22 << 1 << 44ull;
+    QTest::newRow("uint16 70000 into uint8") << 78 << 42 << "RtuId" << "70000" << 14 << 1 << 0ull;
+    // uint32 and uint64
+    QTest::newRow("uint32 top") << 64 << 27 << "ServerIP" << "4294967295" << 22 << 4 << 4294967295ull;
+    QTest::newRow("uint32 negative") << 64 << 27 << "ServerIP" << "-1" << 22 << 4 << 0ull;
+    QTest::newRow("uint32 too big") << 101 << 50 << "NtpServer" << "4294967296" << 14 << 4 << 0ull;
+    QTest::newRow("uint64 top") << 117 << 61 << "Selection" << "18446744073709551615" << 12 << 8
+                                << 18446744073709551615ull;
+    QTest::newRow("uint64 negative") << 117 << 61 << "Selection" << "-3" << 12 << 8 << 0ull;
+    // int read of an unsigned 32-bit field that the device keeps as int32
+    QTest::newRow("int32 negative") << 33 << 30 << "TargetTicks" << "-7" << 24 << 4 << 0xFFFFFFF9ull;
+}
+
+void TestModelKvoFile::readConversions()
+{
+    QFETCH(int, type);
+    QFETCH(int, category);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, bytes);
+    QFETCH(qulonglong, expected);
+    std::unique_ptr<BlockLoadData_t> block(
+        readBlock(blockHead(type, category, 3000) + element(name.toLatin1().constData(), text)));
+    QVERIFY(block);
+    qulonglong value = 0;
+    switch (bytes) {
+    case 1: value = FBlockField::readU8(block->fblock, offset); break;
+    case 2: value = FBlockField::readU16(block->fblock, offset); break;
+    case 4: value = FBlockField::readU32(block->fblock, offset); break;
+    default: value = FBlockField::readU64(block->fblock, offset); break;
+    }
+    QCOMPARE(value, expected);
+}
+
+void TestModelKvoFile::legacyRules()
+{
+    // The analogue register filed under another category loads as one, its value from user0.
+    std::unique_ptr<BlockLoadData_t> areg(readBlock(blockHead(42, 11, 5005) + element("user0", "2.5")
+                                                    + element("edgetype", "3")));
+    QVERIFY(areg);
+    QCOMPARE(areg->blockCategory, 66);
+    QCOMPARE(FBlockField::readF32(areg->fblock, 12), 2.5f);
+    QCOMPARE(FBlockField::readU8(areg->fblock, 16), quint8(3));
+    std::unique_ptr<BlockLoadData_t> aregBoth(
+        readBlock(blockHead(42, 66, 5005) + element("user0", "2.5") + element("value", "7")));
+    QCOMPARE(FBlockField::readF32(aregBoth->fblock, 12), 7.0f);
+
+    // Run-time and aging-member blocks are always retentive.
+    for (const auto &tc : {qMakePair(79, 43), qMakePair(114, 58)}) {
+        std::unique_ptr<BlockLoadData_t> b(readBlock(blockHead(tc.first, tc.second, 3000) + element("Options", "1")));
+        QVERIFY(b);
+        QCOMPARE(b->fblock->options, quint16(0x0801));
+    }
+    std::unique_ptr<BlockLoadData_t> other(readBlock(blockHead(1, 2, 5) + element("Options", "1")));
+    QCOMPARE(other->fblock->options, quint16(1));
+
+    // IEC 104 blocks of older documents.
+    std::unique_ptr<BlockLoadData_t> old104(readBlock(blockHead(126, 65, 10)));
+    QCOMPARE(FBlockField::readU16(old104->fblock, 26), quint16(2));
+    QCOMPARE(FBlockField::readU16(old104->fblock, 28), quint16(5));
+    QCOMPARE(FBlockField::readU32(old104->fblock, 30), quint32(1));
+    QCOMPARE(FBlockField::readU8(old104->fblock, 18), quint8(0)); // T0 absent: 0 like any other
+    std::unique_ptr<BlockLoadData_t> empty104(readBlock(blockHead(126, 65, 10) + element("GroupCount", "")
+                                                        + element("ClientCount", "x")
+                                                        + element("ObjectSetSelection", "")));
+    QCOMPARE(FBlockField::readU16(empty104->fblock, 26), quint16(0));
+    QCOMPARE(FBlockField::readU16(empty104->fblock, 28), quint16(0));
+    QCOMPARE(FBlockField::readU32(empty104->fblock, 30), quint32(0));
+
+    // Adjustable: present means true, whatever its text.
+    for (const QString &text : {QString(), QStringLiteral("false"), QStringLiteral("0")}) {
+        std::unique_ptr<BlockLoadData_t> b(readBlock(blockHead(1, 2, 5) + element("Adjustable", text)));
+        QVERIFY(b->adjustable);
+    }
+    std::unique_ptr<BlockLoadData_t> notAdjustable(readBlock(blockHead(1, 2, 5)));
+    QVERIFY(!notAdjustable->adjustable);
+    QVERIFY(!blockXml(notAdjustable.get()).contains("Adjustable"));
+
+    // The truth table is read after the outputs are numbered; whatever the category.
+    std::unique_ptr<BlockLoadData_t> custom(readBlock(blockHead(105, 2, 17) + element("tableData", "65535")));
+    QCOMPARE(custom->getOutput(0), quint16(17));
+    QCOMPARE(custom->getOutput(1), quint16(65535));
+    QVERIFY(blockXml(custom.get()).contains("<tableData>65535</tableData>"));
+    std::unique_ptr<BlockLoadData_t> customWord(readBlock(blockHead(105, 3, 17) + element("tableData", "9")));
+    QCOMPARE(FBlockField::readU16(customWord->fblock, 16), quint16(9));
+    QVERIFY(!blockXml(customWord.get()).contains("tableData"));
+    // A category whose record ends before the truth table: nothing is written past it.
+    std::unique_ptr<BlockLoadData_t> customFlag(readBlock(blockHead(105, 23, 17) + element("tableData", "9")));
+    QVERIFY(customFlag);
+    QCOMPARE(BlockRecords::recordSize(23), 10);
+
+    // I/O blocks keep their local number in input slot 2.
+    std::unique_ptr<BlockLoadData_t> di(readBlock(blockHead(28, 12, 40) + element("LocalBlockNo", "70003")));
+    QCOMPARE(FBlockField::readU16(di->fblock, 8), quint16(4467));
+    QCOMPARE(FBlockField::readU16(di->fblock, 6), quint16(0xFFFF));
+
+    // TextOffset is written as the whole option word and never read.
+    std::unique_ptr<BlockLoadData_t> sms(readBlock(blockHead(9, 10, 50) + element("Options", "515")
+                                                   + element("TextOffset", "7") + element("parseMethod", "2")
+                                                   + element("stringRef", "12")));
+    QCOMPARE(sms->fblock->options, quint16(515));
+    QCOMPARE(FBlockField::readU16(sms->fblock, 10), quint16(2));
+    QCOMPARE(FBlockField::readU16(sms->fblock, 12), quint16(12));
+    QVERIFY(blockXml(sms.get()).contains("<TextOffset>515</TextOffset>"));
+    std::unique_ptr<BlockLoadData_t> send(readBlock(blockHead(10, 10, 51) + element("parseMethod", "2")));
+    QCOMPARE(FBlockField::readU16(send->fblock, 10), quint16(0xFFFF));
+    const QByteArray sendXml = blockXml(send.get());
+    QVERIFY(sendXml.contains("TextOffset"));
+    QVERIFY(!sendXml.contains("parseMethod"));
+    QVERIFY(!sendXml.contains("stringRef"));
+}
+
+void TestModelKvoFile::textFields()
+{
+    // Telephone number: 14 characters at most, no terminating zero needed.
+    std::unique_ptr<BlockLoadData_t> call(readBlock(blockHead(74, 39, 5) + element("PhoneNumber", "05551234567890")));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(FBlockField::bytes(call->fblock)) + 14, 14),
+             QByteArray("05551234567890"));
+    QVERIFY(blockXml(call.get()).contains("<PhoneNumber>05551234567890</PhoneNumber>"));
+    std::unique_ptr<BlockLoadData_t> longCall(
+        readBlock(blockHead(74, 39, 5) + element("PhoneNumber", "+90 555 123 45 67 89")));
+    QVERIFY(blockXml(longCall.get()).contains("<PhoneNumber>+90 555 123 45</PhoneNumber>"));
+    std::unique_ptr<BlockLoadData_t> shortCall(readBlock(blockHead(74, 39, 5) + element("PhoneNumber", "112")));
+    QCOMPARE(FBlockField::readU8(shortCall->fblock, 17), quint8(0));
+    QVERIFY(blockXml(shortCall.get()).contains("<PhoneNumber>112</PhoneNumber>"));
+
+    // Message body: padded with spaces to 64 bytes, written without them.
+    std::unique_ptr<BlockLoadData_t> tx(readBlock(blockHead(109, 54, 5) + element("MessageBody", "AB")));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(FBlockField::bytes(tx->fblock)) + 16, 64),
+             QByteArray("AB").append(62, ' '));
+    QVERIFY(blockXml(tx.get()).contains("<MessageBody>AB</MessageBody>"));
+    const QString seventy = QString(70, QLatin1Char('m'));
+    std::unique_ptr<BlockLoadData_t> longTx(readBlock(blockHead(109, 54, 5) + element("MessageBody", seventy)));
+    QVERIFY(blockXml(longTx.get()).contains(element("MessageBody", seventy.left(64)).toUtf8()));
+
+    // MQTT client id: the first 64 characters, no terminating zero.
+    const QString id = QString(60, QLatin1Char('c')) + QStringLiteral("0123456789");
+    std::unique_ptr<BlockLoadData_t> mqtt(readBlock(blockHead(132, 69, 5) + element("ClientId", id)
+                                                    + element("ClientUser", QStringLiteral("ü-user"))));
+    QVERIFY(blockXml(mqtt.get()).contains(element("ClientId", id.left(64)).toUtf8()));
+    QCOMPARE(FBlockField::readU8(mqtt->fblock, 80), quint8(0xFC)); // Latin-1
+    QVERIFY(blockXml(mqtt.get()).contains(element("ClientUser", QStringLiteral("ü-user")).toUtf8()));
+
+    // SNMP communities fill 16 bytes; blanks before the zero padding stay.
+    std::unique_ptr<BlockLoadData_t> snmp(readBlock(blockHead(136, 72, 5) + element("ReadCommunity", "public  ")
+                                                    + element("WriteCommunity", "0123456789abcdefXYZ")));
+    const QByteArray snmpXml = blockXml(snmp.get());
+    QVERIFY(snmpXml.contains("<ReadCommunity>public  </ReadCommunity>"));
+    std::memcpy(FBlockField::bytes(snmp->fblock) + 12, "pub  ", 5);
+    std::memset(FBlockField::bytes(snmp->fblock) + 17, ' ', 11);
+    QVERIFY(blockXml(snmp.get()).contains("<ReadCommunity>pub</ReadCommunity>"));
+    QVERIFY(snmpXml.contains("<WriteCommunity>0123456789abcdef</WriteCommunity>"));
+    QCOMPARE(FBlockField::readU8(snmp->fblock, 44), quint8(0));
+
+    // The macro text is one CDATA section; an empty one stays.
+    std::unique_ptr<BlockLoadData_t> macro(readBlock(blockHead(100, 48, 5) + "<MacroText><![CDATA[a<b]]></MacroText>"));
+    QCOMPARE(macro->blockText, QStringLiteral("a<b"));
+    QVERIFY(blockXml(macro.get()).contains("<MacroText><![CDATA[a<b]]></MacroText>"));
+    macro->blockText.clear();
+    QVERIFY(blockXml(macro.get()).contains("<MacroText><![CDATA[]]></MacroText>"));
+    // Other categories neither read nor write the block text.
+    std::unique_ptr<BlockLoadData_t> notMacro(readBlock(blockHead(1, 2, 5) + element("MacroText", "x")));
+    QVERIFY(notMacro->blockText.isEmpty());
+}
+
+void TestModelKvoFile::mqttSessionWord()
+{
+    std::unique_ptr<BlockLoadData_t> on(
+        readBlock(blockHead(132, 69, 5) + element("KeepAlive", "40000") + element("CleanSession", "1")));
+    QCOMPARE(FBlockField::readU16(on->fblock, 208), quint16(40000 | 0x8000));
+    const QByteArray xml = blockXml(on.get());
+    QVERIFY(xml.contains("<CleanSession>1</CleanSession>"));
+    QVERIFY(xml.contains("<KeepAlive>7232</KeepAlive>"));
+    QVERIFY(xml.indexOf("CleanSession") < xml.indexOf("KeepAlive"));
+
+    std::unique_ptr<BlockLoadData_t> off(
+        readBlock(blockHead(132, 69, 5) + element("CleanSession", "0") + element("KeepAlive", "40000")));
+    QCOMPARE(FBlockField::readU16(off->fblock, 208), quint16(7232));
+    std::unique_ptr<BlockLoadData_t> absent(readBlock(blockHead(132, 69, 5) + element("KeepAlive", "60")));
+    QCOMPARE(FBlockField::readU16(absent->fblock, 208), quint16(60));
+    std::unique_ptr<BlockLoadData_t> bad(
+        readBlock(blockHead(132, 69, 5) + element("KeepAlive", "70000") + element("CleanSession", "2")));
+    QCOMPARE(FBlockField::readU16(bad->fblock, 208), quint16(0x8000));
+}
+
+void TestModelKvoFile::freshTextFieldsSaveAndLoad()
+{
+    // New records hold zero text fields; the file carries them as empty texts.
+    Diagram d(new ProjectData);
+    d->scene = new SceneLoadData_t;
+    d->blocks.append(makeBlock(54, 109, 1));
+    d->blocks.append(makeBlock(69, 132, 3000));
+    d->blocks.append(makeBlock(39, 74, 5));
+    d->blocks.append(makeBlock(72, 136, 6));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("fresh.kvo"), d.get(), &buffer));
+    QVERIFY(!bytes.contains('\0'));
+    QVERIFY(bytes.contains("<MessageBody></MessageBody>"));
+    Diagram back(KvoFileProcessor::loadFileData(bytes));
+    QVERIFY(back);
+    QCOMPARE(back->blocks.size(), 4);
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
+}
+
+void TestModelKvoFile::blockHeadAndTail()
+{
+    std::unique_ptr<BlockLoadData_t> notGate(readBlock(
+        element("ItemPosY", "-3.7") + element("BlockCategory", "2") + element("ItemPosX", "120.9")
+        + element("BlockType", "1") + element("FunctionNo", "17") + element("ItemName", "  My   gate ")
+        + element("customBlockName", " My gate ") + element("CcInputs", "5;;7;") + element("ContactCoilType", "7")));
+    QVERIFY(notGate);
+    QCOMPARE(notGate->blockNo(), 17);
+    QCOMPARE(notGate->blockType(), 1);
+    QCOMPARE(notGate->getOutput(0), quint16(17));
+    QCOMPARE(notGate->getInput(0), quint16(0xFFFF));
+    QCOMPARE(notGate->itemPosX, 120);
+    QCOMPARE(notGate->itemPosY, -3);
+    QCOMPARE(notGate->itemName, QStringLiteral("My gate"));
+    QCOMPARE(notGate->customBlockName, QStringLiteral(" My gate "));
+    QCOMPARE(notGate->ccInputs, QList<qint32>({5, 7}));
+    QCOMPARE(notGate->contactCoilType, 0);
+    QCOMPARE(notGate->ccBlockNumber, -1);
+    QCOMPARE(notGate->outputType, 0);
+    QCOMPARE(notGate->localBlockNo, 0);
+    QVERIFY(blockXml(notGate.get()).contains("<CcInputs>5;7;</CcInputs>"));
+
+    std::unique_ptr<BlockLoadData_t> negative(readBlock(blockHead(1, 2, 70000) + element("ContactCoilType", "-2")
+                                                        + element("CcBlock_number", "")
+                                                        + element("CcInputs", "a;3")));
+    QCOMPARE(negative->blockNo(), 4464);
+    QCOMPARE(negative->contactCoilType, 0);
+    QCOMPARE(negative->ccBlockNumber, 0);
+    QCOMPARE(negative->ccInputs, QList<qint32>({0, 3}));
+    negative->ccInputs.clear();
+    QVERIFY(blockXml(negative.get()).contains("<CcInputs></CcInputs>"));
+
+    // Three outputs numbered from the block number.
+    std::unique_ptr<BlockLoadData_t> counter(readBlock(blockHead(33, 30, 3000)));
+    QCOMPARE(counter->getOutput(0), quint16(3000));
+    QCOMPARE(counter->getOutput(1), quint16(3001));
+    QCOMPARE(counter->getOutput(2), quint16(3002));
+
+    // The option word is written whole.
+    std::unique_ptr<BlockLoadData_t> rt(readBlock(blockHead(79, 43, 3000) + element("Options", "512")));
+    QCOMPARE(rt->fblock->options, quint16(2560));
+    QVERIFY(blockXml(rt.get()).contains("<Options>2560</Options>"));
+}
+
+void TestModelKvoFile::analogueSettings()
+{
+    std::unique_ptr<BlockLoadData_t> a(readBlock(blockHead(30, 12, 5000) + element("ainConfig.Alfa", "0.25")
+                                                 + element("ainConfig.Offset", "300")
+                                                 + element("ainConfig.Options", "-1")));
+    QCOMPARE(a->ainConfig.alfa, 0.25f);
+    QCOMPARE(a->ainConfig.meanSize, quint16(128));
+    QCOMPARE(a->ainConfig.offset, quint8(44));
+    QCOMPARE(a->ainConfig.options, quint8(255));
+    QVERIFY(blockXml(a.get()).contains("<ainConfig.Alfa>0.25</ainConfig.Alfa>"));
+
+    std::unique_ptr<BlockLoadData_t> big(readBlock(blockHead(30, 12, 5000) + element("ainConfig.Alfa", "0.5")
+                                                   + element("ainConfig.MeanSize", "40000")));
+    QCOMPARE(big->ainConfig.meanSize, quint16(0));
+
+    std::unique_ptr<BlockLoadData_t> none(readBlock(blockHead(30, 12, 5000) + element("ainConfig.MeanSize", "9")));
+    QCOMPARE(none->ainConfig.alfa, 0.0f);
+    QCOMPARE(none->ainConfig.meanSize, quint16(128));
+    QCOMPARE(none->ainConfig.offset, quint8(0));
+    QCOMPARE(none->ainConfig.options, quint8(0));
+    QVERIFY(!blockXml(none.get()).contains("ainConfig"));
+
+    std::unique_ptr<BlockLoadData_t> notInput(readBlock(blockHead(5, 2, 5) + element("ainConfig.Alfa", "0.5")
+                                                        + element("ainConfig.MeanSize", "9")));
+    QCOMPARE(notInput->ainConfig.alfa, 0.0f);
+    QCOMPARE(notInput->ainConfig.meanSize, quint16(128));
+    notInput->ainConfig.alfa = 0.5f;
+    QVERIFY(!blockXml(notInput.get()).contains("ainConfig"));
+}
+
+void TestModelKvoFile::blocksThatAreNotMade()
+{
+    // Unknown gate type: no block, no box.
+    QVERIFY(!readBlock(blockHead(200, 2, 5)));
+    QVERIFY(UserPrompt::recorded().isEmpty());
+
+    // Category without layout: a box and no block.
+    QVERIFY(!readBlock(blockHead(28, 5, 12)));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("IO Error on block :12 . Undefined category :5"));
+    QVERIFY(UserPrompt::recorded().at(0).title.isEmpty());
+    UserPrompt::clearRecorded();
+    QVERIFY(!readBlock(element("BlockType", "1") + element("FunctionNo", "3")));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("IO Error on block :3 . Undefined category :0"));
+    UserPrompt::clearRecorded();
+
+    // A layout without parameters: the box, and the block is loaded.
+    std::unique_ptr<BlockLoadData_t> ladderOr(readBlock(blockHead(133, 70, 12)));
+    QVERIFY(ladderOr);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("IO Error on block :12 . Undefined category :70"));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestModelKvoFile::malformedXml()
+{
+    QString error;
+    QVERIFY(!KvoFileProcessor::loadFileData("<DiagramFile><ItemList></DiagramFile>", &error));
+    QVERIFY(error.contains(QLatin1String("line 1")));
+    QVERIFY(!KvoFileProcessor::loadFileData(QByteArray()));
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestModelKvoFile::documentStructure()
+{
+    Diagram d(KvoFileProcessor::loadFileData(readAll(fixture(QStringLiteral("structure.kvo")))));
+    QVERIFY(d);
+    QVERIFY(d->scene);
+    QCOMPARE(d->scene->sceneRectWidth, 1200);
+    QCOMPARE(d->scene->sceneRectHeight, -3);
+    QCOMPARE(d->scene->itemCount, 40);
+    QCOMPARE(d->deviceCodes, QList<int>({5, 1003}));
+    QCOMPARE(d->arrows.size(), 1); // " Arrow " counts, "arrow" does not
+    QCOMPARE(d->arrows.at(0)->startItemNo, 5);
+    QCOMPARE(d->blocks.size(), 1); // the unknown gate type is left out
+    QCOMPARE(d->lineLabels.size(), 1);
+    QCOMPARE(d->blockPacks.size(), 1);
+
+    Diagram empty(KvoFileProcessor::loadFileData(
+        "<Anything><Scene><SceneRectWidth>800</SceneRectWidth></Scene>"
+        "<DevicesInfo><NumberOfDevices>1.9</NumberOfDevices><DeviceModel0>7</DeviceModel0>"
+        "<DeviceModel1>8</DeviceModel1></DevicesInfo></Anything>"));
+    QVERIFY(empty);
+    QVERIFY(empty->blocks.isEmpty());
+    QCOMPARE(empty->scene->sceneRectWidth, 800);
+    QCOMPARE(empty->scene->sceneRectHeight, 0);
+    QCOMPARE(empty->deviceCodes, QList<int>({7}));
+
+    Diagram bare(KvoFileProcessor::loadFileData("<DiagramFile/>"));
+    QVERIFY(bare && bare->scene);
+    QVERIFY(bare->deviceCodes.isEmpty());
+    QCOMPARE(bare->scene->itemCount, 0);
+    QCOMPARE(KvoFileProcessor::deviceDataFromXML(QDomElement()), QList<int>());
+}
+
+void TestModelKvoFile::subroutineRule()
+{
+    QTemporaryDir dir;
+    const QString skvo = dir.filePath(QStringLiteral("pack.skvo"));
+    {
+        QFile old(skvo);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    Diagram d(new ProjectData);
+    d->scene = new SceneLoadData_t;
+    d->blocks.append(makeBlock(2, 1, 1));
+    d->blocks.append(makeBlock(12, 28, 2));
+    d->isSaved = false;
+    QVERIFY(!KvoFileProcessor::saveFileData(skvo, d.get()));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("Save Error. Error Code: 14"));
+    QCOMPARE(readAll(skvo), QByteArray("old content"));
+    QVERIFY(!d->isSaved);
+    UserPrompt::clearRecorded();
+
+    QVERIFY(KvoFileProcessor::saveFileData(dir.filePath(QStringLiteral("page.kvo")), d.get()));
+    QVERIFY(d->isSaved);
+
+    // Line labels and block packs count only when the diagram has blocks.
+    d->blocks.removeLast();
+    d->lineLabels.append(new LLabelLoadData_t);
+    QVERIFY(!KvoFileProcessor::saveFileData(skvo, d.get()));
+    Diagram arrowOnly(new ProjectData);
+    arrowOnly->scene = new SceneLoadData_t;
+    arrowOnly->arrows.append(new ArrowLoadData_t);
+    arrowOnly->lineLabels.append(new LLabelLoadData_t);
+    QVERIFY(KvoFileProcessor::saveFileData(skvo, arrowOnly.get()));
+    Diagram withPack(new ProjectData);
+    withPack->scene = new SceneLoadData_t;
+    withPack->blocks.append(makeBlock(2, 1, 1));
+    withPack->blockPacks.append(makeBlock(37, 0, 35000));
+    QVERIFY(!KvoFileProcessor::saveFileData(QStringLiteral("x.skvo.bak"), withPack.get(), nullptr));
+}
+
+void TestModelKvoFile::savingIntoBufferMatchesFile()
+{
+    QTemporaryDir dir;
+    Diagram d = goldenDiagram();
+    const QString path = dir.filePath(QStringLiteral("page.kvo"));
+    QVERIFY(KvoFileProcessor::saveFileData(path, d.get()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(KvoFileProcessor::saveFileData(path, d.get(), &buffer));
+    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readAll(path), readAll(fixture(QStringLiteral("golden.kvo"))));
+}
+
+void TestModelKvoFile::failedSaveKeepsOldFile()
+{
+    QTemporaryDir dir;
+    Diagram d = goldenDiagram();
+    // The target name is taken by a folder: the save fails and the folder stays.
+    const QString taken = dir.filePath(QStringLiteral("taken.kvo"));
+    QVERIFY(QDir().mkpath(taken + QStringLiteral("/inside")));
+    d->isSaved = false;
+    QVERIFY(!KvoFileProcessor::saveFileData(taken, d.get()));
+    QVERIFY(!d->isSaved);
+    QVERIFY(QFileInfo(taken + QStringLiteral("/inside")).isDir());
+    // A folder that does not exist.
+    QVERIFY(!KvoFileProcessor::saveFileData(dir.filePath(QStringLiteral("missing/page.kvo")), d.get()));
+    // A device that cannot be written.
+    QBuffer readOnly;
+    readOnly.setData("keep");
+    QVERIFY(readOnly.open(QIODevice::ReadOnly));
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): ReadOnly device");
+    QVERIFY(!KvoFileProcessor::saveFileData(QStringLiteral("page.kvo"), d.get(), &readOnly));
+    QVERIFY(!d->isSaved);
+    QCOMPARE(readOnly.data(), QByteArray("keep"));
+}
+
+void TestModelKvoFile::bitHelpers()
+{
+    quint16 word = 0;
+    KvoFileProcessor::setBit(word, 9, true);
+    QCOMPARE(word, quint16(512));
+    QVERIFY(KvoFileProcessor::getBit(512, 9));
+    QVERIFY(!KvoFileProcessor::getBit(0xFFFF, 25));
+    KvoFileProcessor::setBit(word, 25, true);
+    QCOMPARE(word, quint16(512));
+    KvoFileProcessor::setBit(word, 9, false);
+    QCOMPARE(word, quint16(0));
+    KvoFileProcessor::setBit(word, 15, true);
+    QCOMPARE(word, quint16(0x8000));
+}
+
+// ---------------------------------------------------------------------------
+
+void TestModelKvoFile::lineLabels()
+{
+    QDomDocument doc;
+    std::unique_ptr<LLabelLoadData_t> label(KvoFileProcessor::linelabelItemFromXML(itemElement(
+        doc, "<Item><ParentBitemFuncNo>17</ParentBitemFuncNo><ItemPosX>150.7</ItemPosX>"
+             "<LineLabelId>4</LineLabelId></Item>")));
+    QCOMPARE(label->itemPosX, 150);
+    QCOMPARE(label->itemPosY, 0);
+    QCOMPARE(label->lineLabelId, 4);
+    QCOMPARE(label->parentBlockNo, 17);
+}
+
+void TestModelKvoFile::libraryConnectors()
+{
+    QDomDocument doc;
+    std::unique_ptr<LibIOConnectorLoadData_t> c(KvoFileProcessor::lioItemFromXML(itemElement(
+        doc, "<Item><LibConnectorType>1</LibConnectorType><BlockType>49</BlockType>"
+             "<Connection0 name=\"Out0\" isConnected=\"2\"/><Connection1 name=\"Out1\"/>"
+             "<Connection5 name=\"Out5\" isConnected=\"2\"/><Connection6 isConnected=\"0\"/></Item>")));
+    QCOMPARE(c->connectorType, 1);
+    QCOMPARE(c->blockType, 49);
+    QCOMPARE(c->connectionNames.size(), 8);
+    QCOMPARE(c->connectionNames.at(3), QString());
+    QVERIFY(!c->connectedFlags.at(3));
+    QCOMPARE(c->connectionNames.at(5), QStringLiteral("Out5"));
+    QCOMPARE(c->connectedCount, 2);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    KvoFileProcessor::lioItemToXML(xml, c.get());
+    QVERIFY(!bytes.contains("BlockType"));
+    std::unique_ptr<LibIOConnectorLoadData_t> back(KvoFileProcessor::lioItemFromXML(itemElement(doc, bytes)));
+    QCOMPARE(back->blockType, 0);
+    QCOMPARE(back->connectionNames, c->connectionNames);
+    QCOMPARE(back->connectedFlags, c->connectedFlags);
+}
+
+void TestModelKvoFile::blockPacks()
+{
+    QDomDocument doc;
+    std::unique_ptr<BlockLoadData_t> pack(KvoFileProcessor::blockPackItemFromXML(itemElement(
+        doc, "<Item><SubRoutineName>pump.skvo</SubRoutineName><LocalBlockNo>3</LocalBlockNo>"
+             "<FunctionNo>6001</FunctionNo><BlockType>0</BlockType><ItemPosX>10.5</ItemPosX></Item>")));
+    QVERIFY(pack && pack->fblock);
+    QCOMPARE(pack->customBlockName, QStringLiteral("pump3"));
+    QCOMPARE(pack->blockNo(), 6001);
+    QCOMPARE(pack->blockCategory, 37);
+    QCOMPARE(pack->outputType, 4);
+    QCOMPARE(pack->subRoutineName, QStringLiteral("pump.skvo"));
+    QCOMPARE(pack->itemPosX, 10);
+    QCOMPARE(pack->getInput(7), quint16(0xFFFF));
+    QCOMPARE(pack->getOutput(7), quint16(0xFFFF));
+    QVERIFY(pack->notes.isEmpty() && pack->lineDescription.isEmpty());
+
+    // Never written.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    KvoFileProcessor::blockPackItemToXML(xml, pack.get());
+    QVERIFY(bytes.isEmpty());
+}
+
+void TestModelKvoFile::groupsAndTexts()
+{
+    QDomDocument doc;
+    std::unique_ptr<BlockGroupRectLoadData_t> g(KvoFileProcessor::blockGRectFromXML(itemElement(
+        doc, "<Item><Selectable>0</Selectable><ViewType>1</ViewType><HeaderText><![CDATA[a]]]]><![CDATA[>b]]>"
+             "</HeaderText><Width>300</Width></Item>")));
+    QVERIFY(!g->selectable);
+    QVERIFY(g->viewType);
+    QCOMPARE(g->headerText, QStringLiteral("a]]>b"));
+    QCOMPARE(g->width, 300);
+
+    std::unique_ptr<TextItemLoadData_t> t(KvoFileProcessor::textItemFromXML(
+        itemElement(doc, "<Item><ItemText>" + QByteArray(400, 'W') + "</ItemText><TextSize>20</TextSize>"
+                         "<TextColor></TextColor><Height>33</Height></Item>")));
+    QCOMPARE(t->textColor, QStringLiteral("#000000"));
+    QCOMPARE(t->height, 33);
+    QVERIFY(t->width > 0 && t->width <= 800);
+    std::unique_ptr<TextItemLoadData_t> small(KvoFileProcessor::textItemFromXML(
+        itemElement(doc, "<Item><ItemText>Hi</ItemText><TextSize>10</TextSize><TextColor>#00ff00</TextColor>"
+                         "<IsBold>1</IsBold><DrawPaper>5</DrawPaper></Item>")));
+    QCOMPARE(small->textColor, QStringLiteral("#00ff00"));
+    QVERIFY(small->width > 0 && small->width < 800);
+    QVERIFY(small->height > 0);
+    QVERIFY(small->isBold && small->drawPaper);
+}
+
+void TestModelKvoFile::arrows()
+{
+    struct Case
+    {
+        QByteArray xml;
+        int kind;
+    };
+    QDomDocument doc;
+    std::unique_ptr<ArrowLoadData_t> plain(KvoFileProcessor::arrowItemFromXML(itemElement(
+        doc, "<Item><StartItemBlockNo>5</StartItemBlockNo><OutConnectPoint>0</OutConnectPoint>"
+             "<EndItemBlockNo>7</EndItemBlockNo><InpConnectPoint>2</InpConnectPoint>"
+             "<StartSubroutineIndexNo>4</StartSubroutineIndexNo></Item>")));
+    QCOMPARE(plain->connectionKind, 0);
+    QCOMPARE(plain->startLLID, -1);
+    QCOMPARE(plain->startSubBlockNo, -1);
+    QCOMPARE(plain->endSubBlockNo, -1);
+    QCOMPARE(plain->startSubIndexNo, 0u);
+    QCOMPARE(plain->endSubIndexNo, 0u);
+    QCOMPARE(plain->endIndexNo, 2u);
+    QVERIFY(!plain->hasRoute);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    KvoFileProcessor::arrowItemToXML(xml, plain.get());
+    QVERIFY(bytes.contains("<StartLineLabelId>-1</StartLineLabelId>"));
+    QVERIFY(!bytes.contains("Subroutine"));
+
+    const Case cases[] = {
+        {"<StartLineLabelId>4</StartLineLabelId><EndSubroutineBlockNo>6000</EndSubroutineBlockNo>", 3},
+        {"<StartLineLabelId>4</StartLineLabelId><StartSubroutineBlockNo>6000</StartSubroutineBlockNo>", 0},
+        {"<StartSubroutineBlockNo>35000</StartSubroutineBlockNo>", 4},
+        {"<StartSubroutineBlockNo>35000</StartSubroutineBlockNo><EndSubroutineBlockNo>35001</EndSubroutineBlockNo>", 5},
+        {"<EndSubroutineBlockNo>35001</EndSubroutineBlockNo>", 1},
+        {"<StartLineLabelId>0</StartLineLabelId>", 2},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<ArrowLoadData_t> a(KvoFileProcessor::arrowItemFromXML(itemElement(doc, "<Item>" + c.xml + "</Item>")));
+        QCOMPARE(a->connectionKind, c.kind);
+    }
+}
+
+void TestModelKvoFile::arrowRoutes()
+{
+    QDomDocument doc;
+    std::unique_ptr<ArrowLoadData_t> a(KvoFileProcessor::arrowItemFromXML(itemElement(
+        doc, "<Item><segment orientation=\"horizontal\" length=\"40\"/><StartItemBlockNo>1</StartItemBlockNo>"
+             "<segment orientation=\"vertical\" length=\"-20\"/><segment orientation=\"horizontal\" length=\"x\"/>"
+             "<segment orientation=\"Horizontal\" length=\"15\"/></Item>")));
+    QVERIFY(a->hasRoute);
+    QCOMPARE(a->routeDx, QList<double>({40.0, 0.0, 0.0}));
+    QCOMPARE(a->routeDy, QList<double>({0.0, -20.0, 15.0}));
+    std::unique_ptr<ArrowLoadData_t> noLength(KvoFileProcessor::arrowItemFromXML(
+        itemElement(doc, "<Item><segment orientation=\"horizontal\"/></Item>")));
+    QVERIFY(!noLength->hasRoute);
+    QVERIFY(noLength->routeDx.isEmpty());
+
+    auto write = [](ArrowLoadData_t *arrow) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter xml(&buffer);
+        KvoFileProcessor::arrowItemToXML(xml, arrow);
+        return bytes;
+    };
+
+    // No editor open: the stored route is written unchanged and kept.
+    const QByteArray stored = write(a.get());
+    QVERIFY(stored.contains("<segment orientation=\"horizontal\" length=\"40\"/>"));
+    QVERIFY(stored.contains("<segment orientation=\"vertical\" length=\"-20\"/>"));
+    QCOMPARE(a->routeDx, QList<double>({40.0, 0.0, 0.0}));
+    std::unique_ptr<ArrowLoadData_t> again(KvoFileProcessor::arrowItemFromXML(itemElement(doc, stored)));
+    QCOMPARE(again->routeDx, a->routeDx);
+    QCOMPARE(again->routeDy, a->routeDy);
+
+    // With a drawn path the route comes from it.
+    KvoFileProcessor::setRouteReader(fakeRoute);
+    a->arrowItem = reinterpret_cast<ConductorSegment *>(a.get());
+    const QByteArray drawn = write(a.get());
+    a->arrowItem = nullptr;
+    QVERIFY(drawn.contains("<segment orientation=\"horizontal\" length=\"120\"/>"));
+    QVERIFY(drawn.contains("<segment orientation=\"vertical\" length=\"-35.5\"/>"));
+    QVERIFY(drawn.contains("<segment orientation=\"horizontal\" length=\"1.23457e+06\"/>"));
+    QCOMPARE(a->routeDx, QList<double>({120.0, 0.0, 1234567.0}));
+    QCOMPARE(a->routeDy, QList<double>({0.0, -35.5, 0.0}));
+
+    // Without hasRoute nothing of the route is written and the lists stay.
+    a->hasRoute = false;
+    QVERIFY(!write(a.get()).contains("segment"));
+    QCOMPARE(a->routeDx.size(), 3);
+}
+
+void TestModelKvoFile::eventLog()
+{
+    const QString logPath = EventLogger::logFilePath();
+    QVERIFY(logPath.startsWith(m_home.path()));
+    QFile::remove(logPath);
+    EventLogger::activate();
+
+    ArrowLoadData_t arrow;
+    arrow.startItemNo = 5;
+    arrow.startIndexNo = 1;
+    arrow.endItemNo = 3001;
+    arrow.endIndexNo = 4294967295u;
+    arrow.startSubBlockNo = -1;
+    arrow.startLLID = 7;
+    EventLogger::logData(&arrow);
+
+    // Loading an MQTT or SNMP block never puts its secrets in the log.
+    Diagram d(KvoFileProcessor::loadFileData(readAll(fixture(QStringLiteral("secrets.kvo")))));
+    QVERIFY(d);
+    QCOMPARE(d->blocks.size(), 2);
+    EventLogger::deactivate();
+
+    const QString log = QString::fromLocal8Bit(readAll(logPath));
+    QVERIFY2(log.contains(QStringLiteral(
+                 " Debug: Creating Line => startItemNo :5; startIndexNo :1; endItemNo :3001; endIndexNo :4294967295;"
+                 " startSubBlockNo :-1; startSubIndexNo :0; endSubBlockNo :-1; endSubIndexNo :0; startLLID :7\n")),
+             qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral(" Debug: loadFileData starts...\n")));
+    QVERIFY(log.contains(QStringLiteral(" Debug: Loading Block With Number : 3010\n")));
+    QVERIFY(log.contains(QStringLiteral(" Debug: Loading Block Done...\n")));
+    QVERIFY(log.contains(QStringLiteral(" Debug: loadFileData finish...\n")));
+    QVERIFY(!log.contains(QStringLiteral("s3cr3t")));
+    QVERIFY(!log.contains(QStringLiteral("privcomm")));
+    QVERIFY(!log.contains(QStringLiteral("pubcomm")));
+
+    // Nothing is logged while logging is off.
+    const qint64 size = QFileInfo(logPath).size();
+    EventLogger::logData(&arrow);
+    QCOMPARE(QFileInfo(logPath).size(), size);
+}
+
+QTEST_MAIN(TestModelKvoFile)
+#include "tst_model_kvofile.moc"

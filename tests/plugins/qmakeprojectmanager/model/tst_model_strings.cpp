@@ -1,0 +1,178 @@
+#include "model/kvofileprocessor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(LF_TEST_DATA_DIR "/kvofile/") + name;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QStringList nullTable()
+{
+    QStringList table;
+    for (int i = 0; i < KvoFileProcessor::StringsTableSize; ++i)
+        table << QStringLiteral("NULL");
+    return table;
+}
+
+} // namespace
+
+class TestModelStrings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsSparseFile();
+    void readsFileWithoutEntries();
+    void readFailuresKeepTheList_data();
+    void readFailuresKeepTheList();
+    void writesByteExact();
+    void writesFullAndEmptyTables();
+    void derivesTheFileName_data();
+    void derivesTheFileName();
+    void failedWriteKeepsOldFile();
+};
+
+void TestModelStrings::readsSparseFile()
+{
+    QStringList table{QStringLiteral("old")};
+    QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_sparse.kvstr")), table));
+    QCOMPARE(table.size(), 256);
+    QStringList expected = nullTable();
+    expected[0] = QStringLiteral("not a number"); // an index that is not a number counts as 0
+    expected[2] = QStringLiteral("Pump running");
+    expected[7] = QStringLiteral("second");
+    expected[12] = QString();
+    expected[255] = QStringLiteral("last");
+    QCOMPARE(table, expected);
+}
+
+void TestModelStrings::readsFileWithoutEntries()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.kvstr"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StringsFile/>\n");
+    file.close();
+    QStringList table;
+    QVERIFY(KvoFileProcessor::loadStringsTable(path, table));
+    QCOMPARE(table, nullTable());
+
+    // Another root name, an element without IndexNo: entry 0.
+    QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_noindex.kvstr")), table));
+    QCOMPARE(table.size(), 256);
+    QCOMPARE(table.at(0), QStringLiteral("zero"));
+    QCOMPARE(table.at(1), QStringLiteral("NULL"));
+}
+
+void TestModelStrings::readFailuresKeepTheList_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("malformed") << QByteArray("<StringsFile><IndexElement IndexNo=\"1\"></StringsFile>") << true;
+    QTest::newRow("empty file") << QByteArray() << true;
+}
+
+void TestModelStrings::readFailuresKeepTheList()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.kvstr"));
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else {
+        QTest::ignoreMessage(QtDebugMsg, "dosya acilamadi");
+    }
+    QStringList table{QStringLiteral("a"), QStringLiteral("b")};
+    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table));
+    QCOMPARE(table, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+void TestModelStrings::writesByteExact()
+{
+    QTemporaryDir dir;
+    const QStringList table{QStringLiteral("NULL"), QStringLiteral("Tank <full> & \"hot\""), QString(),
+                            QStringLiteral("Güneş")};
+    QVERIFY(KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("plant.kvopro")), &table));
+    const QString written = dir.filePath(QStringLiteral("plant.kvstr"));
+    QCOMPARE(readAll(written), readAll(fixture(QStringLiteral("strings_golden.kvstr"))));
+
+    QStringList back;
+    QVERIFY(KvoFileProcessor::loadStringsTable(written, back));
+    QCOMPARE(back.mid(0, 4), table);
+    QCOMPARE(back.mid(4), nullTable().mid(4));
+}
+
+void TestModelStrings::writesFullAndEmptyTables()
+{
+    QTemporaryDir dir;
+    QStringList full;
+    for (int i = 0; i < 256; ++i)
+        full << QStringLiteral("Text %1").arg(i);
+    QVERIFY(KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("full")), &full));
+    const QByteArray bytes = readAll(dir.filePath(QStringLiteral("full.kvstr")));
+    QCOMPARE(bytes.count("<IndexElement "), 256);
+    QVERIFY(bytes.contains("<IndexElement IndexNo=\"255\" String=\"Text 255\"/>"));
+    QStringList back;
+    QVERIFY(KvoFileProcessor::loadStringsTable(dir.filePath(QStringLiteral("full.kvstr")), back));
+    QCOMPARE(back, full);
+
+    const QStringList empty;
+    QVERIFY(KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("none")), &empty));
+    const QByteArray emptyBytes = readAll(dir.filePath(QStringLiteral("none.kvstr")));
+    QVERIFY(emptyBytes.contains("<StringsFile/>"));
+    QVERIFY(!emptyBytes.contains("IndexElement"));
+    QVERIFY(KvoFileProcessor::loadStringsTable(dir.filePath(QStringLiteral("none.kvstr")), back));
+    QCOMPARE(back, nullTable());
+}
+
+void TestModelStrings::derivesTheFileName_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("project file") << "/p/plant.kvopro" << "/p/plant.kvstr";
+    QTest::newRow("plain name") << "/p/table" << "/p/table.kvstr";
+    QTest::newRow("upper case kept") << "/p/plant.KVOPRO" << "/p/plant.KVOPRO.kvstr";
+    QTest::newRow("every occurrence") << "/p/a.kvopro.d/b.kvopro" << "/p/a.d/b.kvstr";
+    QTest::newRow("already kvstr") << "/p/x.kvstr" << "/p/x.kvstr.kvstr";
+}
+
+void TestModelStrings::derivesTheFileName()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, written);
+    QCOMPARE(KvoFileProcessor::stringsFileName(given), written);
+}
+
+void TestModelStrings::failedWriteKeepsOldFile()
+{
+    QTemporaryDir dir;
+    // The derived name is taken by a folder.
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("plant.kvstr/keep"))));
+    const QStringList table{QStringLiteral("x")};
+    QVERIFY(!KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("plant.kvopro")), &table));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("plant.kvstr/keep"))).isDir());
+    QVERIFY(!KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("missing/plant.kvopro")), &table));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/plant.kvstr"))));
+}
+
+QTEST_MAIN(TestModelStrings)
+#include "tst_model_strings.moc"
