@@ -44,8 +44,10 @@ function(lf_add_test name)
     target_compile_definitions(${name} PRIVATE LF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
+    # Tests never touch the real home folder (settings, library folder, event log).
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
         TIMEOUT 300)
 endfunction()
 

@@ -1,0 +1,60 @@
+#include "compiler/blockdescriptionfile.h"
+
+#include "records/fblock.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QSettings>
+
+QString BlockDescriptionFile::pathForProject(const QString &projectFilePath)
+{
+    const QFileInfo info(projectFilePath);
+    QString name = info.fileName();
+    name.remove(QStringLiteral(".kvo"), Qt::CaseSensitive);
+    const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? name : projectFilePath.left(slash + 1) + name;
+}
+
+BlockDescriptionFile::BlockDescriptionFile(const QString &path)
+    : m_settings(new QSettings(path, QSettings::IniFormat))
+{
+    m_settings->clear();
+    m_settings->beginGroup(QStringLiteral("GENEL"));
+    m_settings->setValue(QStringLiteral("DiagramVer"), QStringLiteral("18.0.04"));
+    m_settings->endGroup();
+    m_settings->beginGroup(QStringLiteral("BLOKLAR"));
+}
+
+BlockDescriptionFile::~BlockDescriptionFile()
+{
+    if (m_settings)
+        close();
+}
+
+void BlockDescriptionFile::addBlock(const FBlock_t *block, const QString &lineDescription)
+{
+    if (!m_settings || !block)
+        return;
+    const QString key = QStringLiteral("0/%1/").arg(block->blockNo);
+    const auto flag = [block](int bit) {
+        return (block->options >> bit) & 1u ? QStringLiteral("T") : QStringLiteral("F");
+    };
+    m_settings->setValue(key + QStringLiteral("Type"), QString::number(block->fbdType));
+    m_settings->setValue(key + QStringLiteral("Hatismi"), lineDescription);
+    m_settings->setValue(key + QStringLiteral("Log"), flag(FBlockOptLogged));
+    m_settings->setValue(key + QStringLiteral("Kalicilik"), flag(FBlockOptRetentive));
+    m_settings->setValue(key + QStringLiteral("Erisim"), QStringLiteral("r"));
+}
+
+bool BlockDescriptionFile::close()
+{
+    if (!m_settings)
+        return true;
+    m_settings->endGroup();
+    m_settings->sync();
+    const bool ok = m_settings->status() == QSettings::NoError;
+    if (!ok)
+        qWarning() << "Block description file cannot be written:" << m_settings->fileName();
+    m_settings.reset();
+    return ok;
+}

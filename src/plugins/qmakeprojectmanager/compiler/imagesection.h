@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+
+class BlockNoManager;
+class ProjectDataTree;
+
+// The configuration sections of the device image, in the order they are appended.
+enum class ImageSection {
+    RegisterMap,
+    Iec61850,
+    StringTable,
+    AinConfig,
+    RtdConfig,
+    Mqtt,
+    Dnp3,
+    Nat,
+    Meter,
+    Iec103,
+    Rest,
+    TimeSync
+};
+
+// Builds one section from the project's table object. Returns false when the
+// section is absent (no table, or a table whose section is written only when it
+// has rows); the header fields of an absent section stay 0.
+using ImageSectionBuilder = std::function<bool(ProjectDataTree *tree, BlockNoManager *numbers,
+                                               int imageFormat, QByteArray *section)>;

@@ -1,0 +1,419 @@
+#include "compiler/kvocompiler.h"
+
+#include "compiler/blockdescriptionfile.h"
+#include "compiler/compilableproject.h"
+#include "compiler/ladderconverter.h"
+#include "compiler/stringtablesection.h"
+#include "database/registervartabledata.h"
+#include "engine/fbdengine.h"
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "model/projectdeviceconfiguration.h"
+#include "records/blockrecords.h"
+#include "records/fblock.h"
+
+#include <QDebug>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstddef>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the image records are laid out for a little-endian host");
+
+namespace {
+
+constexpr int ImageFormat17 = 17;
+constexpr int ImageFormat18 = 18;
+constexpr int BuildOk = 100;
+constexpr int BuildFailed = -1;
+constexpr int LadderLanguage = 1;
+constexpr int MacroCategory = 48;
+constexpr int Iec104Category = 65;
+constexpr int Iec104RecordSizeV17 = 34;
+constexpr int MacroAddressOffset = 20;
+constexpr int MacroSizeOffset = 24;
+constexpr int LibraryInputConnector = 65000;
+constexpr int LibraryOutputConnector = 65001;
+
+// Expansion-module counters: header byte, product codes, amount added per module.
+struct ModuleCounter
+{
+    int headerByte;
+    int codes[2];
+    int perModule;
+};
+const ModuleCounter moduleCounters[] = {
+    {60, {2054, 2059}, 1}, {61, {2063, 2064}, 1}, {62, {2057, 2062}, 4}, {63, {2053, 2058}, 1},
+    {64, {2056, 2061}, 4}, {65, {2055, 2060}, 3}, {66, {2065, 2074}, 1}, {67, {2066, 2075}, 2},
+    {68, {2067, 2076}, 1}, {69, {2068, 2077}, 1}, {70, {2069, 2078}, 2}, {71, {2079, 0}, 2},
+    {72, {2071, 2080}, 4}, {73, {2073, 2082}, 1}, {74, {2072, 2081}, 2},
+};
+constexpr int Module2088 = 2088;
+
+// Categories that contribute only their two markers to the image.
+bool writesNoRecord(int category)
+{
+    return category == 37 || category == 49 || !BlockRecords::recordSize(category);
+}
+
+// Header fields of each section: start offset, end offset (0 when the section has
+// only a start), and which formats carry it.
+struct SectionSlot
+{
+    ImageSection section;
+    size_t startField;
+    size_t endField;
+    bool inFormat17;
+};
+const SectionSlot sectionSlots[] = {
+    {ImageSection::RegisterMap, offsetof(pNetHeader_t, regMapOffset), 0, true},
+    {ImageSection::Iec61850, offsetof(pNetHeader_t, iec61850Offset), 0, true},
+    {ImageSection::StringTable, offsetof(pNetHeader_t, strTableOffset), 0, true},
+    {ImageSection::AinConfig, offsetof(pNetHeader_t, ainConfOffset), 0, true},
+    {ImageSection::RtdConfig, offsetof(pNetHeader_t, rtdConfOffset), 0, true},
+    {ImageSection::Mqtt, offsetof(pNetHeader_t, mqttStart), offsetof(pNetHeader_t, mqttEnd), true},
+    {ImageSection::Dnp3, offsetof(pNetHeader_t, dnp3Start), offsetof(pNetHeader_t, dnp3End), true},
+    {ImageSection::Nat, offsetof(pNetHeader_t, natStart), offsetof(pNetHeader_t, natEnd), true},
+    {ImageSection::Meter, offsetof(pNetHeader_t, meterStart), offsetof(pNetHeader_t, meterEnd), true},
+    {ImageSection::Iec103, offsetof(pNetHeader_t, iec103Start), offsetof(pNetHeader_t, iec103End), true},
+    {ImageSection::Rest, offsetof(pNetHeader_t, restStart), offsetof(pNetHeader_t, restEnd), true},
+    {ImageSection::TimeSync, offsetof(pNetHeader_t, timeSyncStart), offsetof(pNetHeader_t, timeSyncEnd), false},
+};
+
+QHash<int, ImageSectionBuilder> &sectionBuilders()
+{
+    static QHash<int, ImageSectionBuilder> builders;
+    return builders;
+}
+
+// The register map and the string table come from the project's register table;
+// the other sections come from the table objects that plug in their builders.
+bool buildRegisterMap(ProjectDataTree *tree, BlockNoManager *, int format, QByteArray *section)
+{
+    if (!tree->registerTable)
+        return false;
+    *section = format == ImageFormat17 ? tree->registerTable->toByteArray_v17(false)
+                                       : tree->registerTable->toByteArray(false);
+    return true;
+}
+
+bool buildStringTable(ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section)
+{
+    const QStringList texts = tree->registerTable ? tree->registerTable->getStringTable() : QStringList();
+    *section = StringTableSection::build(texts);
+    return true;
+}
+
+QByteArray latin1WithQuestionMarks(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+    return bytes;
+}
+
+void writeU32At(QByteArray &image, size_t offset, quint32 value)
+{
+    qToLittleEndian<quint32>(value, reinterpret_cast<uchar *>(image.data()) + offset);
+}
+
+} // namespace
+
+KvoCompiler::KvoCompiler() = default;
+
+KvoCompiler *KvoCompiler::instance()
+{
+    static KvoCompiler *compiler = new KvoCompiler;
+    return compiler;
+}
+
+bool KvoCompiler::initGateData(int category, FBlock_t **block, quint16 **inputs, quint16 **outputs, bool reuse)
+{
+    return BlockRecords::initGateData(category, block, inputs, outputs, reuse);
+}
+
+bool KvoCompiler::copyFbdBlock(int category, const FBlock_t *source, FBlock_t **copy)
+{
+    return BlockRecords::copyFbdBlock(category, source, copy);
+}
+
+bool KvoCompiler::getBlockIOCount(int category, quint8 &inputCount, quint8 &outputCount)
+{
+    return BlockRecords::getBlockIOCount(category, inputCount, outputCount);
+}
+
+void KvoCompiler::setSectionBuilder(ImageSection section, ImageSectionBuilder builder)
+{
+    sectionBuilders().insert(int(section), std::move(builder));
+}
+
+const pNetHeader_t *KvoCompiler::pHeaderPtr() const
+{
+    if (m_compiledBinary.size() < NetImage::HeaderSize)
+        return nullptr;
+    return reinterpret_cast<const pNetHeader_t *>(m_compiledBinary.constData());
+}
+
+void KvoCompiler::clearImages()
+{
+    // The engine reads the simulator image in place: take it away first.
+    fbd_set_image(nullptr, 0);
+    m_compiledBinary.clear();
+    m_simBinary.clear();
+    m_lineRecords.clear();
+    m_macroTexts.clear();
+}
+
+bool KvoCompiler::compileProject(CompilableProject *project, quint8 imageFormat)
+{
+    int result = BuildFailed;
+    if (project && project->projectTree() && project->blockNumberManager()) {
+        if (imageFormat == ImageFormat17)
+            result = createBinary_v17(project);
+        else if (imageFormat == ImageFormat18)
+            result = createBinary(project);
+    }
+    if (result != BuildOk) {
+        clearImages();
+        return false;
+    }
+    return true;
+}
+
+int KvoCompiler::createBinary(CompilableProject *project)
+{
+    return buildImage(project, ImageFormat18);
+}
+
+int KvoCompiler::createBinary_v17(CompilableProject *project)
+{
+    return buildImage(project, ImageFormat17);
+}
+
+ProjectData *KvoCompiler::mergeProjectData(const QHash<QString, ProjectData *> &data)
+{
+    auto *merged = new ProjectData;
+    ProjectData *mainDiagram = nullptr;
+    QList<ProjectData *> others;
+    for (auto it = data.cbegin(); it != data.cend(); ++it) {
+        const QString fileName = it.key().section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+        if (!mainDiagram && fileName == QLatin1String("main.kvo"))
+            mainDiagram = it.value();
+        else
+            others.append(it.value());
+    }
+    if (mainDiagram)
+        others.prepend(mainDiagram);
+    for (ProjectData *diagram : qAsConst(others)) {
+        if (!diagram)
+            continue;
+        merged->getBlocks()->append(*diagram->getBlocks());
+        merged->arrows.append(diagram->arrows);
+        merged->lineLabels.append(diagram->lineLabels);
+    }
+    merged->arrows.erase(std::remove_if(merged->arrows.begin(), merged->arrows.end(),
+                                        [](const ArrowLoadData_t *arrow) {
+                                            return arrow->startItemNo == LibraryInputConnector
+                                                   || arrow->endItemNo == LibraryOutputConnector;
+                                        }),
+                         merged->arrows.end());
+    return merged;
+}
+
+void KvoCompiler::makeConnections(ProjectData *diagram, QStringList *errors)
+{
+    if (!diagram)
+        return;
+    QHash<int, BlockLoadData_t *> byNumber;
+    const QList<BlockLoadData_t *> &blocks = *diagram->getBlocks();
+    for (int i = blocks.size() - 1; i >= 0; --i)
+        byNumber.insert(blocks.at(i)->blockNo(), blocks.at(i)); // first block of a number wins
+    for (const ArrowLoadData_t *arrow : qAsConst(diagram->arrows)) {
+        BlockLoadData_t *end = byNumber.value(arrow->endItemNo);
+        if (!end)
+            continue;
+        FBlock_t *record = end->fblock;
+        quint16 *inputs = nullptr;
+        quint16 *outputs = nullptr;
+        quint8 inputCount = 0;
+        quint8 outputCount = 0;
+        if (!record || !BlockRecords::initGateData(end->blockCategory, &record, &inputs, &outputs, true)
+                || !BlockRecords::getBlockIOCount(end->blockCategory, inputCount, outputCount)
+                || arrow->endIndexNo >= inputCount) {
+            if (errors)
+                errors->append(QStringLiteral("Link from block %1 output %2 to block %3 input %4 has no input slot.")
+                                   .arg(arrow->startItemNo).arg(arrow->startIndexNo)
+                                   .arg(arrow->endItemNo).arg(arrow->endIndexNo));
+            continue;
+        }
+        const quint16 value = quint16(arrow->startItemNo + int(arrow->startIndexNo));
+        qToLittleEndian<quint16>(value, reinterpret_cast<uchar *>(inputs + arrow->endIndexNo));
+    }
+}
+
+void KvoCompiler::sortItems(ProjectData *diagram)
+{
+    if (!diagram)
+        return;
+    QList<BlockLoadData_t *> &blocks = *diagram->getBlocks();
+    std::stable_sort(blocks.begin(), blocks.end(), [](BlockLoadData_t *a, BlockLoadData_t *b) {
+        return a->blockNo() < b->blockNo();
+    });
+}
+
+QByteArray KvoCompiler::prepareStrTableBinary(const QStringList &texts)
+{
+    return StringTableSection::build(texts);
+}
+
+int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
+{
+    clearImages();
+    m_connectionErrors.clear();
+    m_projectFilePath = project->projectFilePath();
+
+    // Everything below works on copies, so the open project stays as it is.
+    ProjectDataTree tree(*project->projectTree());
+    BlockNoManager numbers(*project->blockNumberManager());
+    ProjectData *merged = mergeProjectData(*tree.getData());
+    const QList<ArrowLoadData_t *> ownArrows = merged->arrows;
+    const auto release = [&] {
+        // Links added by the ladder conversion belong to the merged diagram alone.
+        for (ArrowLoadData_t *arrow : qAsConst(merged->arrows))
+            if (!ownArrows.contains(arrow))
+                delete arrow;
+        merged->clear();
+        delete merged;
+        tree.selfDestruct();
+    };
+
+    makeConnections(merged, &m_connectionErrors);
+    if (imageFormat == ImageFormat17 && tree.plcLanguage == LadderLanguage) {
+        LadderConverter converter(merged, &tree, &numbers);
+        if (!converter.modifyForLadder()) {
+            m_connectionErrors.append(converter.errors());
+            release();
+            return BuildFailed;
+        }
+        makeConnections(merged, &m_connectionErrors);
+    }
+    for (const QString &error : qAsConst(m_connectionErrors))
+        qWarning().noquote() << error;
+
+    QList<BlockLoadData_t *> &blocks = *merged->getBlocks();
+
+    pNetHeader_t header;
+    std::memset(&header, 0, sizeof header);
+    header.headMagic = NetImage::HeadMagic;
+    header.tailMagic = NetImage::TailMagic;
+    header.plcCode = quint16(tree.mainDeviceCode);
+    header.blockCount = quint16(blocks.size());
+    for (int code : qAsConst(tree.extDeviceCodes)) {
+        if (code == Module2088) {
+            if (imageFormat == ImageFormat18)
+                ++header.module2088Count;
+            continue;
+        }
+        for (const ModuleCounter &counter : moduleCounters)
+            if (code == counter.codes[0] || code == counter.codes[1])
+                header.moduleCounters[counter.headerByte - 60] += quint8(counter.perModule);
+    }
+    ProjectDeviceConfiguration devices;
+    devices.updateDeviceSpec(tree.mainDeviceCode, tree.extDeviceCodes);
+    const QList<int> available = devices.getCurrentAvailableGates();
+    const auto availableCount = [&available](int fbdType) {
+        return quint16(fbdType < available.size() ? available.at(fbdType) : 0);
+    };
+    header.diCount = availableCount(28);
+    header.dqCount = availableCount(29);
+    header.aiCount = availableCount(30);
+    header.aqCount = availableCount(31);
+    header.rqCount = availableCount(32);
+    header.rtdCount = availableCount(34);
+
+    BlockDescriptionFile description(BlockDescriptionFile::pathForProject(m_projectFilePath));
+    QByteArray image(reinterpret_cast<const char *>(&header), sizeof header);
+    sortItems(merged);
+
+    QList<QPair<int, QByteArray>> macroBlocks; // image offset of the record, text
+    QList<LineRecord_t> lines;
+    for (BlockLoadData_t *block : qAsConst(blocks)) {
+        if (block->fblock)
+            description.addBlock(block->fblock, block->lineDescription);
+        image.append(char(0x9F)).append(char(0x9F));
+        const int recordOffset = image.size();
+        const int category = block->blockCategory;
+        if (block->fblock && !writesNoRecord(category)) {
+            int size = BlockRecords::recordSize(category);
+            if (imageFormat == ImageFormat17 && category == Iec104Category)
+                size = Iec104RecordSizeV17;
+            image.append(reinterpret_cast<const char *>(block->fblock), size);
+            if (category == MacroCategory)
+                macroBlocks.append({recordOffset, latin1WithQuestionMarks(block->blockText)});
+        }
+        image.append(char(0x9E)).append(char(0x9E));
+
+        if (block->lcdMenuDurum == 1 || block->lcdMenuDurum == 2) {
+            LineRecord_t line;
+            std::memset(&line, 0, sizeof line);
+            line.magic = NetImage::LineMagic;
+            line.blockNo = quint16(block->blockNo());
+            line.viewOnly = block->lcdMenuDurum == 1 ? 1 : 0;
+            line.index = quint16(lines.size());
+            const QByteArray name = latin1WithQuestionMarks(block->lineDescription.left(NetImage::LineNameChars));
+            std::memcpy(line.name, name.constData(), size_t(name.size()));
+            lines.append(line);
+        }
+    }
+    description.close();
+
+    m_lineRecords.clear();
+    for (LineRecord_t &line : lines) {
+        line.count = quint16(lines.size());
+        m_lineRecords.append(reinterpret_cast<const char *>(&line), sizeof line);
+    }
+    image.append(m_lineRecords);
+
+    m_macroTexts.clear();
+    for (const auto &macro : qAsConst(macroBlocks)) {
+        const quint32 address = quint32(image.size() + m_macroTexts.size());
+        uchar *record = reinterpret_cast<uchar *>(image.data()) + macro.first;
+        qToLittleEndian<quint32>(address, record + MacroAddressOffset);
+        qToLittleEndian<quint16>(quint16(macro.second.size()), record + MacroSizeOffset);
+        m_macroTexts.append(macro.second);
+    }
+    image.append(m_macroTexts);
+
+    m_simBinary = image;
+    m_compiledBinary = image;
+    appendSections(&tree, &numbers, imageFormat);
+    fbd_set_image(reinterpret_cast<const uint8_t *>(m_simBinary.constData()), uint32_t(m_simBinary.size()));
+
+    release();
+    return BuildOk;
+}
+
+void KvoCompiler::appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat)
+{
+    for (const SectionSlot &slot : sectionSlots) {
+        if (imageFormat == ImageFormat17 && !slot.inFormat17)
+            continue;
+        ImageSectionBuilder builder = sectionBuilders().value(int(slot.section));
+        if (!builder) {
+            if (slot.section == ImageSection::RegisterMap)
+                builder = buildRegisterMap;
+            else if (slot.section == ImageSection::StringTable)
+                builder = buildStringTable;
+        }
+        QByteArray section;
+        if (!builder || !builder(tree, numbers, imageFormat, &section))
+            continue;
+        writeU32At(m_compiledBinary, slot.startField, quint32(m_compiledBinary.size()));
+        m_compiledBinary.append(section);
+        if (slot.endField)
+            writeU32At(m_compiledBinary, slot.endField, quint32(m_compiledBinary.size()));
+    }
+}

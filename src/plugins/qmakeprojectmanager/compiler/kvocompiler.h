@@ -1,0 +1,67 @@
+#pragma once
+
+#include "compiler/imagesection.h"
+#include "compiler/netheader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+class BlockNoManager;
+class CompilableProject;
+class ProjectData;
+class ProjectDataTree;
+struct FBlock_t;
+
+// Compiles a project's diagrams into the device image (formats 18 and 17) and the
+// simulator image that the engine runs.
+class KvoCompiler : public QObject
+{
+    Q_OBJECT
+public:
+    static KvoCompiler *instance();
+
+    // True when the image was built. An unknown format, or a project without data,
+    // builds nothing and clears both images, so nothing stale is written or run.
+    bool compileProject(CompilableProject *project, quint8 imageFormat);
+    int createBinary(CompilableProject *project);
+    int createBinary_v17(CompilableProject *project);
+
+    QByteArray compiledBinary() const { return m_compiledBinary; }
+    QByteArray simBinary() const { return m_simBinary; }
+    // The header of the last image; null when there is none.
+    const pNetHeader_t *pHeaderPtr() const;
+    // Links skipped by the last compile because their end slot does not exist.
+    QStringList lastConnectionErrors() const { return m_connectionErrors; }
+
+    // One diagram holding the blocks, links and line labels of all ("main.kvo" first).
+    static ProjectData *mergeProjectData(const QHash<QString, ProjectData *> &data);
+    // Writes each link into its end block's input slot. Links whose end slot lies
+    // outside the block's input slots are skipped and reported in errors.
+    static void makeConnections(ProjectData *diagram, QStringList *errors = nullptr);
+    // Stable sort of the block list by block number.
+    static void sortItems(ProjectData *diagram);
+    static QByteArray prepareStrTableBinary(const QStringList &texts);
+
+    // Plugs in the builder of one configuration section.
+    static void setSectionBuilder(ImageSection section, ImageSectionBuilder builder);
+
+    // Record helpers shared with the diagram model and editor.
+    static bool initGateData(int category, FBlock_t **block, quint16 **inputs, quint16 **outputs, bool reuse);
+    static bool copyFbdBlock(int category, const FBlock_t *source, FBlock_t **copy);
+    static bool getBlockIOCount(int category, quint8 &inputCount, quint8 &outputCount);
+
+private:
+    KvoCompiler();
+    int buildImage(CompilableProject *project, int imageFormat);
+    void appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat);
+    void clearImages();
+
+    QString m_projectFilePath;
+    QByteArray m_compiledBinary;
+    QByteArray m_simBinary;
+    QByteArray m_lineRecords;
+    QByteArray m_macroTexts;
+    QStringList m_connectionErrors;
+};

@@ -1,0 +1,251 @@
+#include "compiler/ladderconverter.h"
+
+#include "model/blockloaddata.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "records/fblock.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int PowerRail = FBlockConstantOne;
+}
+
+LadderConverter::LadderConverter(ProjectData *diagram, ProjectDataTree *tree, BlockNoManager *numbers)
+    : m_diagram(diagram), m_tree(tree), m_numbers(numbers)
+{
+}
+
+QList<QList<LadderConverter::Slot>> LadderConverter::createLadderSlots(int maxX, int maxY)
+{
+    QList<QList<Slot>> grid;
+    const int rows = std::max(maxY, 0) / SlotHeight + 1;
+    const int columns = std::max(maxX, 0) / SlotWidth + 1;
+    for (int r = 0; r < rows; ++r) {
+        QList<Slot> row;
+        for (int c = 0; c < columns; ++c)
+            row.append(Slot{SlotWidth * (c + 1), SlotHeight * r});
+        grid.append(row);
+    }
+    return grid;
+}
+
+bool LadderConverter::modifyForLadder()
+{
+    const QList<BlockLoadData_t *> blocks = *m_diagram->getBlocks();
+    int maxX = 0;
+    int maxY = 0;
+    for (const BlockLoadData_t *block : blocks) {
+        maxX = std::max(maxX, block->itemPosX);
+        maxY = std::max(maxY, block->itemPosY);
+    }
+    const QList<QList<Slot>> grid = createLadderSlots(maxX, maxY);
+    Cells cells;
+    for (const QList<Slot> &row : grid) {
+        QList<QList<BlockLoadData_t *>> cellRow;
+        for (int c = 0; c < row.size(); ++c)
+            cellRow.append(QList<BlockLoadData_t *>());
+        cells.append(cellRow);
+    }
+    for (BlockLoadData_t *block : blocks)
+        for (int r = 0; r < grid.size(); ++r)
+            for (int c = 0; c < grid.at(r).size(); ++c)
+                if (grid.at(r).at(c).contains(block->itemPosX, block->itemPosY))
+                    cells[r][c].append(block);
+
+    while (m_errors.isEmpty() && convertScan(cells, false) > 0) {
+    }
+    while (m_errors.isEmpty() && convertScan(cells, true) > 0) {
+    }
+    return m_errors.isEmpty();
+}
+
+// One scan, column by column from the left, each column from the top.
+int LadderConverter::convertScan(Cells &cells, bool anyInputCount)
+{
+    int converted = 0;
+    const int columns = cells.isEmpty() ? 0 : cells.first().size();
+    for (int c = 0; c < columns; ++c) {
+        for (int r = 0; r < cells.size(); ++r) {
+            QList<BlockLoadData_t *> &cell = cells[r][c];
+            if (cell.isEmpty())
+                continue;
+            BlockLoadData_t *first = cell.first();
+            // An element on a slot edge sits in several cells; it is converted once.
+            if (m_converted.contains(first)) {
+                cell.clear();
+                continue;
+            }
+            if (first->blockType() != ContactCoilType)
+                continue;
+            if (!anyInputCount && first->ccInputs.size() > 1)
+                continue;
+            processLadderBlock(first);
+            m_converted.append(first);
+            cell.clear();
+            ++converted;
+            if (!m_errors.isEmpty())
+                return 0;
+        }
+    }
+    return converted;
+}
+
+void LadderConverter::processLadderBlock(BlockLoadData_t *e)
+{
+    m_diagram->removeBlock(e);
+    const int self = e->blockNo();
+    const int inputCount = e->ccInputs.size();
+    switch (e->contactCoilType) {
+    case 1:
+    case 3: {
+        const bool inverted = e->contactCoilType == 3;
+        if (e->ccInputs.contains(PowerRail)) {
+            m_diagram->removeConductorConnection(PowerRail, 0, self, 0);
+            int source = e->ccBlockNumber;
+            if (inverted) {
+                const int notGate = addGate(NotGateType);
+                if (notGate < 0)
+                    return;
+                link(e->ccBlockNumber, notGate, 0);
+                source = notGate;
+            }
+            rename(self, source);
+        } else if (inputCount > 1) {
+            processOrConnection(e, inverted);
+        } else if (inputCount == 1) {
+            processAndConnection(e, inverted);
+        } else {
+            m_diagram->removeConductorConnection(self, 0, -1, 0);
+        }
+        break;
+    }
+    case 2:
+    case 4: {
+        const bool inverted = e->contactCoilType == 4;
+        if (inputCount >= 2) {
+            processCoilConnection(e, inverted);
+        } else if (inputCount == 1) {
+            const int predecessor = e->ccInputs.first();
+            int source = predecessor;
+            if (inverted) {
+                const int notGate = addGate(NotGateType);
+                if (notGate < 0)
+                    return;
+                link(predecessor, notGate, 0);
+                source = notGate;
+            }
+            link(source, e->ccBlockNumber, 0);
+            m_diagram->removeConductorConnection(predecessor, 0, self, 0);
+        } else {
+            m_diagram->removeConductorConnection(self, 0, -1, 0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void LadderConverter::processAndConnection(BlockLoadData_t *e, bool inverted)
+{
+    const int predecessor = e->ccInputs.first();
+    const int andGate = addGate(AndGateType);
+    if (andGate < 0)
+        return;
+    int source = e->ccBlockNumber;
+    if (inverted) {
+        const int notGate = addGate(NotGateType);
+        if (notGate < 0)
+            return;
+        link(e->ccBlockNumber, notGate, 0);
+        source = notGate;
+    }
+    link(source, andGate, 0);
+    link(predecessor, andGate, 1);
+    m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
+    rename(e->blockNo(), andGate);
+}
+
+void LadderConverter::processOrConnection(BlockLoadData_t *e, bool inverted)
+{
+    if (e->ccInputs.size() > LadderOrInputs) {
+        m_errors.append(QStringLiteral("Ladder element %1 has %2 predecessors; at most %3 can be joined.")
+                            .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs));
+        return;
+    }
+    const int orGate = addGate(LadderOrType);
+    const int andGate = orGate < 0 ? -1 : addGate(AndGateType);
+    if (andGate < 0)
+        return;
+    int source = e->ccBlockNumber;
+    if (inverted) {
+        const int notGate = addGate(NotGateType);
+        if (notGate < 0)
+            return;
+        link(e->ccBlockNumber, notGate, 0);
+        source = notGate;
+    }
+    link(orGate, andGate, 0);
+    link(source, andGate, 1);
+    wirePredecessorsToOr(e, orGate);
+    rename(e->blockNo(), andGate);
+    e->ccInputs.clear();
+}
+
+void LadderConverter::processCoilConnection(BlockLoadData_t *e, bool inverted)
+{
+    if (e->ccInputs.size() > LadderOrInputs) {
+        m_errors.append(QStringLiteral("Ladder coil %1 has %2 predecessors; at most %3 can be joined.")
+                            .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs));
+        return;
+    }
+    const int orGate = addGate(LadderOrType);
+    if (orGate < 0)
+        return;
+    wirePredecessorsToOr(e, orGate);
+    // An inverted coil drives its target through a NOT gate.
+    int source = orGate;
+    if (inverted) {
+        const int notGate = addGate(NotGateType);
+        if (notGate < 0)
+            return;
+        link(orGate, notGate, 0);
+        source = notGate;
+    }
+    link(source, e->ccBlockNumber, 0);
+    rename(e->blockNo(), orGate);
+    e->ccInputs.clear();
+}
+
+void LadderConverter::wirePredecessorsToOr(BlockLoadData_t *e, int orGate)
+{
+    const QList<int> predecessors = e->ccInputs;
+    for (int i = 0; i < predecessors.size() && i < LadderOrInputs; ++i) {
+        const int predecessor = predecessors.at(i);
+        link(predecessor, orGate, i);
+        m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
+        m_diagram->replaceConductorStarts(predecessor, orGate, orGate);
+    }
+}
+
+int LadderConverter::addGate(int fbdType)
+{
+    BlockLoadData_t *gate = m_tree->forceAddBlockWithType(fbdType, m_numbers);
+    if (!gate) {
+        m_errors.append(QStringLiteral("No block number is free for a gate of type %1.").arg(fbdType));
+        return -1;
+    }
+    m_diagram->getBlocks()->append(gate);
+    return gate->blockNo();
+}
+
+void LadderConverter::link(int start, int end, int endIndex)
+{
+    m_diagram->forceAddArrow(start, 0, end, endIndex);
+}
+
+void LadderConverter::rename(int oldNumber, int newNumber)
+{
+    m_diagram->replaceConductorConnection(oldNumber, newNumber, -1);
+}

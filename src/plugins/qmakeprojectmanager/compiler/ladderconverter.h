@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+class BlockNoManager;
+class ProjectData;
+class ProjectDataTree;
+struct BlockLoadData_t;
+
+// Turns the contacts and coils of a ladder diagram into AND, NOT and ladder-OR
+// gates wired with links, for devices whose image format has no contact blocks.
+// Works on a compile's merged diagram and working copies only.
+class LadderConverter
+{
+public:
+    static constexpr int ContactCoilType = 134;
+    static constexpr int NotGateType = 1;
+    static constexpr int AndGateType = 5;
+    static constexpr int LadderOrType = 133;
+    static constexpr int LadderOrInputs = 16;
+    static constexpr int SlotWidth = 100;
+    static constexpr int SlotHeight = 180;
+
+    LadderConverter(ProjectData *diagram, ProjectDataTree *tree, BlockNoManager *numbers);
+
+    // Converts every contact and coil found in a slot of the grid. False when an
+    // element could not be converted soundly (see errors()).
+    bool modifyForLadder();
+    QStringList errors() const { return m_errors; }
+
+    // Slot rectangles: row r, column c at x = 100 (c + 1), y = 180 r, edges included.
+    struct Slot
+    {
+        int x;
+        int y;
+        bool contains(int px, int py) const
+        {
+            return px >= x && px <= x + SlotWidth && py >= y && py <= y + SlotHeight;
+        }
+    };
+    static QList<QList<Slot>> createLadderSlots(int maxX, int maxY);
+
+private:
+    using Cells = QList<QList<QList<BlockLoadData_t *>>>;
+
+    int convertScan(Cells &cells, bool anyInputCount);
+    void processLadderBlock(BlockLoadData_t *element);
+    void processAndConnection(BlockLoadData_t *element, bool inverted);
+    void processOrConnection(BlockLoadData_t *element, bool inverted);
+    void processCoilConnection(BlockLoadData_t *element, bool inverted);
+    void wirePredecessorsToOr(BlockLoadData_t *element, int orBlock);
+    int addGate(int fbdType);
+    void link(int start, int end, int endIndex);
+    void rename(int oldNumber, int newNumber);
+
+    ProjectData *m_diagram;
+    ProjectDataTree *m_tree;
+    BlockNoManager *m_numbers;
+    QList<BlockLoadData_t *> m_converted;
+    QStringList m_errors;
+};

@@ -1,0 +1,484 @@
+#include "compilefixture.h"
+
+#include "compiler/blockdescriptionfile.h"
+#include "compiler/kvocompiler.h"
+#include "model/gateconfigreader.h"
+#include "model/projectdeviceconfiguration.h"
+#include "records/fbdcommondef.h"
+
+#include <QSettings>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+quint16 u16(const QByteArray &image, int offset)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(image.constData()) + offset);
+}
+
+quint32 u32(const QByteArray &image, int offset)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(image.constData()) + offset);
+}
+
+QByteArray compile(CompileFixture &project, int format = 18)
+{
+    if (!KvoCompiler::instance()->compileProject(&project, quint8(format)))
+        return QByteArray();
+    return KvoCompiler::instance()->compiledBinary();
+}
+
+// The bytes between the header and the line records of a project without line records.
+QByteArray blockFrames(const QByteArray &image)
+{
+    return image.mid(184, int(u32(image, 24)) - 184);
+}
+
+const int mqttSection = int(ImageSection::Mqtt);
+
+} // namespace
+
+class TestCompilerImage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void emptyProject();
+    void unknownFormatBuildsNothing_data();
+    void unknownFormatBuildsNothing();
+    void frameSizePerGateType_data();
+    void frameSizePerGateType();
+    void frameOfCategoriesWithoutRecord();
+    void andGateFrameBytes();
+    void lineRecords();
+    void macroTexts();
+    void moduleCounters_data();
+    void moduleCounters();
+    void deviceCounts();
+    void mergePutsMainFirst();
+    void mergeDropsConnectorLinks();
+    void sortIsStable();
+    void connectionsWriteInputSlots();
+    void badLinksAreSkippedAndReported();
+    void compileLeavesProjectUntouched();
+    void sectionsPlugIn();
+    void format17Differences();
+    void descriptionFile();
+    void descriptionFilePath_data();
+    void descriptionFilePath();
+    void simulatorImageIsPrefix();
+};
+
+void TestCompilerImage::cleanup()
+{
+    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, nullptr);
+    KvoCompiler::setSectionBuilder(ImageSection::TimeSync, nullptr);
+}
+
+void TestCompilerImage::emptyProject()
+{
+    CompileFixture project;
+    project.diagram(QStringLiteral("main.kvo"));
+    const QByteArray image = compile(project);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(u32(image, 0), 0x1F2F3F4Fu);
+    QCOMPARE(image.mid(0, 4), QByteArray::fromHex("4F3F2F1F"));
+    QCOMPARE(image.mid(180, 4), QByteArray::fromHex("8F7F6F5F"));
+    QCOMPARE(u16(image, 4), quint16(CompileFixture::DefaultCpu));
+    QCOMPARE(u16(image, 6), quint16(0));
+    QCOMPARE(u32(image, 24), 184u);           // register map, empty
+    QCOMPARE(u32(image, 28), 0u);             // no IEC 61850 client
+    QCOMPARE(u32(image, 32), 184u);           // string table follows the empty register map
+    QCOMPARE(image.size(), 184 + 64);         // one all-zero string entry
+    for (int offset : {44, 48, 52, 56, 76, 80, 84, 88, 92, 96, 100, 104, 112, 116})
+        QCOMPARE(u32(image, offset), 0u);
+    QCOMPARE(image.mid(120, 60), QByteArray(60, '\0'));
+}
+
+void TestCompilerImage::unknownFormatBuildsNothing_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("16") << 16;
+    QTest::newRow("19") << 19;
+}
+
+void TestCompilerImage::unknownFormatBuildsNothing()
+{
+    QFETCH(int, format);
+    CompileFixture project;
+    project.addBlock(QStringLiteral("main.kvo"), 5, 0);
+    QVERIFY(!compile(project).isEmpty());
+    QVERIFY(!KvoCompiler::instance()->compileProject(&project, quint8(format)));
+    // Nothing stale is left to be written or simulated.
+    QVERIFY(KvoCompiler::instance()->compiledBinary().isEmpty());
+    QVERIFY(KvoCompiler::instance()->simBinary().isEmpty());
+    QVERIFY(!KvoCompiler::instance()->pHeaderPtr());
+}
+
+void TestCompilerImage::frameSizePerGateType_data()
+{
+    QTest::addColumn<int>("fbdType");
+    for (int type = 0; type < 141; ++type) {
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+        if (gate && gate->active)
+            QTest::addRow("type %d", type) << type;
+    }
+}
+
+void TestCompilerImage::frameSizePerGateType()
+{
+    QFETCH(int, fbdType);
+    CompileFixture project;
+    BlockLoadData_t *block = project.addBlock(QStringLiteral("main.kvo"), fbdType, 0);
+    const QByteArray frames = blockFrames(compile(project));
+    const int size = BlockRecords::recordSize(block->blockCategory);
+    QCOMPARE(frames.size(), 4 + size);
+    QCOMPARE(int(vFbdCommonDefTable[fbdType].recordSize), size);
+    QCOMPARE(frames.left(2), QByteArray::fromHex("9F9F"));
+    QCOMPARE(frames.right(2), QByteArray::fromHex("9E9E"));
+    // Macro records carry their text's place in the image from offset 20 on.
+    const int compared = block->blockCategory == 48 ? 20 : size;
+    QCOMPARE(frames.mid(2, compared), QByteArray(reinterpret_cast<const char *>(block->fblock), compared));
+}
+
+void TestCompilerImage::frameOfCategoriesWithoutRecord()
+{
+    CompileFixture project;
+    for (int category : {37, 49}) {
+        auto *block = new BlockLoadData_t;
+        block->blockCategory = category;
+        quint16 *inputs = nullptr;
+        quint16 *outputs = nullptr;
+        BlockRecords::initGateData(category, &block->fblock, &inputs, &outputs, false);
+        block->setBlockNo(category == 37 ? 10 : 11);
+        project.diagram(QStringLiteral("main.kvo"))->addBlock(block);
+    }
+    const QByteArray image = compile(project);
+    QCOMPARE(u16(image, 6), quint16(2));
+    QCOMPARE(blockFrames(image), QByteArray::fromHex("9F9F9E9E9F9F9E9E"));
+}
+
+void TestCompilerImage::andGateFrameBytes()
+{
+    CompileFixture project;
+    BlockLoadData_t *gate = project.addBlock(QStringLiteral("main.kvo"), 5, 12);
+    const QByteArray frames = blockFrames(compile(project));
+    QCOMPARE(frames.size(), 22);
+    // Head: fbd type 5, block 12, options 0; every input unconnected.
+    QCOMPARE(frames.mid(2, 6), QByteArray::fromHex("05000C000000"));
+    quint8 inputs = 0;
+    quint8 outputs = 0;
+    QVERIFY(BlockRecords::getBlockIOCount(gate->blockCategory, inputs, outputs));
+    QCOMPARE(frames.mid(8, 2 * inputs), QByteArray(2 * inputs, char(0xFF)));
+}
+
+void TestCompilerImage::lineRecords()
+{
+    CompileFixture project;
+    const int durum[] = {1, 0, 2, 1};
+    const QString names[] = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), QStringLiteral("hidden"),
+                             QStringLiteral("Pmp"), QString(QChar(0x20AC)) + QStringLiteral("uro")};
+    for (int i = 0; i < 4; ++i) {
+        BlockLoadData_t *block = project.addBlock(QStringLiteral("main.kvo"), 5, i);
+        block->lcdMenuDurum = durum[i];
+        block->lineDescription = names[i];
+    }
+    const QByteArray image = compile(project);
+    const int lines = 184 + 4 * 22;
+    QCOMPARE(int(u32(image, 24)), lines + 3 * 32);
+    const QByteArray expected[] = {
+        QByteArray::fromHex("3412AA55" "0000" "0100" "0000" "0300") + "ABCDEFGHIJKLMNOP" + QByteArray(4, '\0'),
+        QByteArray::fromHex("3412AA55" "0200" "0000" "0100" "0300") + "Pmp" + QByteArray(17, '\0'),
+        QByteArray::fromHex("3412AA55" "0300" "0100" "0200" "0300") + "?uro" + QByteArray(16, '\0'),
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(image.mid(lines + 32 * i, 32), expected[i]);
+}
+
+void TestCompilerImage::macroTexts()
+{
+    CompileFixture project;
+    BlockLoadData_t *first = project.addBlock(QStringLiteral("main.kvo"), 100, 3000);
+    first->blockText = QStringLiteral("v0 = v1;\n");   // 9 bytes
+    BlockLoadData_t *second = project.addBlock(QStringLiteral("main.kvo"), 100, 3010);
+    second->blockText = QStringLiteral("x") + QChar(0x0394) + QStringLiteral("y"); // "x?y"
+    const QByteArray image = compile(project);
+    const int recordSize = BlockRecords::recordSize(first->blockCategory);
+    const int textStart = 184 + 2 * (recordSize + 4);
+    QCOMPARE(int(u32(image, 184 + 2 + 20)), textStart);
+    QCOMPARE(int(u16(image, 184 + 2 + 24)), 9);
+    QCOMPARE(int(u32(image, 184 + recordSize + 4 + 2 + 20)), textStart + 9);
+    QCOMPARE(int(u16(image, 184 + recordSize + 4 + 2 + 24)), 3);
+    QCOMPARE(image.mid(textStart, 12), QByteArray("v0 = v1;\nx?y"));
+    QCOMPARE(int(u32(image, 24)), textStart + 12);
+    // The project's own records keep their zero address.
+    QCOMPARE(FBlockField::readU32(first->fblock, 20), 0u);
+}
+
+void TestCompilerImage::moduleCounters_data()
+{
+    QTest::addColumn<QList<int>>("modules");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("headerByte");
+    QTest::addColumn<int>("value");
+    QTest::newRow("two 2056 modules") << QList<int>({2056, 2056}) << 18 << 64 << 8;
+    QTest::newRow("2055 and 2060") << QList<int>({2055, 2060}) << 18 << 65 << 6;
+    QTest::newRow("2079") << QList<int>({2079}) << 18 << 71 << 2;
+    QTest::newRow("2070 counts nothing") << QList<int>({2070}) << 18 << 60 << 0;
+    QTest::newRow("2088 in format 18") << QList<int>({2088, 2088}) << 18 << 108 << 2;
+    QTest::newRow("2088 in format 17") << QList<int>({2088}) << 17 << 108 << 0;
+    QTest::newRow("counter wraps at 256") << QVector<int>(64, 2057).toList() << 18 << 62 << 0;
+}
+
+void TestCompilerImage::moduleCounters()
+{
+    QFETCH(QList<int>, modules);
+    QFETCH(int, format);
+    QFETCH(int, headerByte);
+    QFETCH(int, value);
+    CompileFixture project;
+    project.diagram(QStringLiteral("main.kvo"));
+    project.projectTree()->extDeviceCodes = modules;
+    const QByteArray image = compile(project, format);
+    QCOMPARE(int(quint8(image.at(headerByte))), value);
+    if (modules.first() == 2070)
+        QCOMPARE(image.mid(60, 16), QByteArray(16, '\0'));
+}
+
+void TestCompilerImage::deviceCounts()
+{
+    CompileFixture project;
+    project.diagram(QStringLiteral("main.kvo"));
+    ProjectDeviceConfiguration devices;
+    QVERIFY(devices.updateDeviceSpec(CompileFixture::DefaultCpu, {}));
+    const QList<int> available = devices.getCurrentAvailableGates();
+    const QByteArray image = compile(project);
+    const int types[] = {28, 29, 30, 31, 32, 34};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(int(u16(image, 8 + 2 * i)), available.value(types[i]));
+}
+
+void TestCompilerImage::mergePutsMainFirst()
+{
+    ProjectData a, b, main;
+    BlockLoadData_t *blockA = CompileFixture::makeBlock(5, 1);
+    BlockLoadData_t *blockB = CompileFixture::makeBlock(5, 2);
+    BlockLoadData_t *blockMain = CompileFixture::makeBlock(5, 3);
+    a.addBlock(blockA);
+    b.addBlock(blockB);
+    main.addBlock(blockMain);
+    for (const QString &mainKey : {QStringLiteral("main.kvo"), QStringLiteral("/work/p/main.kvo")}) {
+        QHash<QString, ProjectData *> data;
+        data.insert(QStringLiteral("zeta.kvo"), &a);
+        data.insert(mainKey, &main);
+        data.insert(QStringLiteral("alpha.kvo"), &b);
+        ProjectData *merged = KvoCompiler::mergeProjectData(data);
+        QCOMPARE(merged->getBlocks()->size(), 3);
+        QCOMPARE(merged->getBlocks()->first(), blockMain);
+        merged->clear();
+        delete merged;
+    }
+    a.erase();
+    b.erase();
+    main.erase();
+}
+
+void TestCompilerImage::mergeDropsConnectorLinks()
+{
+    ProjectData diagram;
+    ArrowLoadData_t *kept = diagram.forceAddArrow(5, 0, 6, 0);
+    diagram.forceAddArrow(65000, 0, 6, 1);
+    diagram.forceAddArrow(5, 0, 65001, 0);
+    diagram.forceAddArrow(65000, 0, 65001, 0);
+    const QHash<QString, ProjectData *> data{{QStringLiteral("lib.skvo"), &diagram}};
+    ProjectData *merged = KvoCompiler::mergeProjectData(data);
+    QCOMPARE(merged->arrows, QList<ArrowLoadData_t *>({kept}));
+    merged->clear();
+    delete merged;
+    diagram.erase();
+}
+
+void TestCompilerImage::sortIsStable()
+{
+    ProjectData diagram;
+    BlockLoadData_t *twelve = CompileFixture::makeBlock(5, 12);
+    BlockLoadData_t *fiveA = CompileFixture::makeBlock(5, 5);
+    BlockLoadData_t *fiveB = CompileFixture::makeBlock(1, 5);
+    diagram.getBlocks()->append({twelve, fiveA, fiveB});
+    KvoCompiler::sortItems(&diagram);
+    QCOMPARE(*diagram.getBlocks(), QList<BlockLoadData_t *>({fiveA, fiveB, twelve}));
+    diagram.erase();
+}
+
+void TestCompilerImage::connectionsWriteInputSlots()
+{
+    ProjectData diagram;
+    BlockLoadData_t *gate = CompileFixture::makeBlock(5, 7);
+    diagram.addBlock(gate);
+    diagram.forceAddArrow(3000, 1, 7, 2);
+    diagram.forceAddArrow(0xFFFE, 0, 7, 0);
+    diagram.forceAddArrow(10, 0, 7, 1);
+    diagram.forceAddArrow(11, 0, 7, 1);  // the later link wins
+    diagram.forceAddArrow(10, 0, 99, 0); // no such block
+    KvoCompiler::makeConnections(&diagram);
+    QCOMPARE(gate->getInput(2), quint16(3001));
+    QCOMPARE(gate->getInput(0), quint16(0xFFFE));
+    QCOMPARE(gate->getInput(1), quint16(11));
+    diagram.erase();
+}
+
+void TestCompilerImage::badLinksAreSkippedAndReported()
+{
+    ProjectData diagram;
+    BlockLoadData_t *gate = CompileFixture::makeBlock(1, 7); // NOT: one input
+    diagram.addBlock(gate);
+    const QByteArray before(reinterpret_cast<const char *>(gate->fblock), BlockRecords::recordSize(gate->blockCategory));
+    diagram.forceAddArrow(20, 0, 7, 40);
+    QStringList errors;
+    KvoCompiler::makeConnections(&diagram, &errors);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(QLatin1String("40")));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(gate->fblock), before.size()), before);
+    diagram.erase();
+}
+
+void TestCompilerImage::compileLeavesProjectUntouched()
+{
+    CompileFixture project;
+    BlockLoadData_t *gate = project.addBlock(QStringLiteral("main.kvo"), 5, 7);
+    project.addBlock(QStringLiteral("main.kvo"), 5, 3);
+    project.link(QStringLiteral("main.kvo"), 3, 0, 7, 0);
+    const QByteArray before(reinterpret_cast<const char *>(gate->fblock), BlockRecords::recordSize(gate->blockCategory));
+    const QByteArray image = compile(project);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(gate->fblock), before.size()), before);
+    QCOMPARE(gate->getInput(0), quint16(0xFFFF));
+    // In the image, block 7 (second frame) has input 0 from block 3.
+    QCOMPARE(u16(image, 184 + 22 + 2 + 6), quint16(3));
+    QCOMPARE(project.diagram(QStringLiteral("main.kvo"))->getBlocks()->first(), gate);
+}
+
+void TestCompilerImage::sectionsPlugIn()
+{
+    CompileFixture project;
+    project.diagram(QStringLiteral("main.kvo"));
+    int calls = 0;
+    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [&calls](ProjectDataTree *, BlockNoManager *, int, QByteArray *out) {
+        ++calls;
+        *out = QByteArray("MQTT");
+        return true;
+    });
+    KvoCompiler::setSectionBuilder(ImageSection::TimeSync, [](ProjectDataTree *, BlockNoManager *, int, QByteArray *out) {
+        *out = QByteArray("TS");
+        return true;
+    });
+    QByteArray image = compile(project);
+    const quint32 mqttStart = u32(image, 44);
+    QCOMPARE(mqttStart, quint32(184 + 64));
+    QCOMPARE(u32(image, 48), mqttStart + 4);
+    QCOMPARE(image.mid(int(mqttStart), 4), QByteArray("MQTT"));
+    QCOMPARE(u32(image, 112), mqttStart + 4);
+    QCOMPARE(u32(image, 116), mqttStart + 6);
+    QCOMPARE(calls, 1);
+
+    image = compile(project, 17);
+    QCOMPARE(u32(image, 112), 0u);
+    QCOMPARE(u32(image, 116), 0u);
+    QCOMPARE(image.size(), 184 + 64 + 4);
+
+    // An absent section leaves both fields zero.
+    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *, BlockNoManager *, int, QByteArray *) {
+        return false;
+    });
+    image = compile(project);
+    QCOMPARE(u32(image, 44), 0u);
+    QCOMPARE(u32(image, 48), 0u);
+    Q_UNUSED(mqttSection)
+}
+
+void TestCompilerImage::format17Differences()
+{
+    CompileFixture project;
+    BlockLoadData_t *iec104 = project.addBlock(QStringLiteral("main.kvo"), 126, 10);
+    QCOMPARE(BlockRecords::recordSize(iec104->blockCategory), 42);
+    const QByteArray image18 = compile(project, 18);
+    const QByteArray image17 = compile(project, 17);
+    QCOMPARE(blockFrames(image18).size(), 46);
+    QCOMPARE(blockFrames(image17).size(), 38);
+    QCOMPARE(blockFrames(image17).mid(2, 34), blockFrames(image18).mid(2, 34));
+    QCOMPARE(image17.left(24), image18.left(24));
+}
+
+void TestCompilerImage::descriptionFile()
+{
+    CompileFixture project;
+    BlockLoadData_t *reg = project.addBlock(QStringLiteral("main.kvo"), 11, 3001);
+    reg->lineDescription = QStringLiteral("Pump");
+    reg->setBit(11, true);
+    BlockLoadData_t *stale = project.addBlock(QStringLiteral("main.kvo"), 5, 7);
+    stale->setBit(12, true);
+    QVERIFY(!compile(project).isEmpty());
+    const QString path = project.folder() + QStringLiteral("/plantpro");
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("GENEL/DiagramVer")).toString(), QStringLiteral("18.0.04"));
+        ini.beginGroup(QStringLiteral("BLOKLAR"));
+        QCOMPARE(ini.value(QStringLiteral("0/3001/Type")).toString(), QStringLiteral("11"));
+        QCOMPARE(ini.value(QStringLiteral("0/3001/Hatismi")).toString(), QStringLiteral("Pump"));
+        QCOMPARE(ini.value(QStringLiteral("0/3001/Log")).toString(), QStringLiteral("F"));
+        QCOMPARE(ini.value(QStringLiteral("0/3001/Kalicilik")).toString(), QStringLiteral("T"));
+        QCOMPARE(ini.value(QStringLiteral("0/3001/Erisim")).toString(), QStringLiteral("r"));
+        QCOMPARE(ini.value(QStringLiteral("0/7/Log")).toString(), QStringLiteral("T"));
+    }
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().contains("0\\3001\\Type=11"));
+    raw.close();
+
+    project.diagram(QStringLiteral("main.kvo"))->removeBlock(stale);
+    delete stale;
+    QVERIFY(!compile(project).isEmpty());
+    QSettings again(path, QSettings::IniFormat);
+    QVERIFY(!again.contains(QStringLiteral("BLOKLAR/0/7/Type")));
+    QVERIFY(again.contains(QStringLiteral("BLOKLAR/0/3001/Type")));
+}
+
+void TestCompilerImage::descriptionFilePath_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("plain") << "/p/plant.kvopro" << "/p/plantpro";
+    // Only the file name loses ".kvo"; folders keep their names.
+    QTest::newRow("folder with .kvo") << "/p/a.kvo.x/b.kvopro" << "/p/a.kvo.x/bpro";
+    QTest::newRow("twice in name") << "/p/x.kvo.kvopro" << "/p/xpro";
+}
+
+void TestCompilerImage::descriptionFilePath()
+{
+    QFETCH(QString, project);
+    QFETCH(QString, description);
+    QCOMPARE(BlockDescriptionFile::pathForProject(project), description);
+}
+
+void TestCompilerImage::simulatorImageIsPrefix()
+{
+    CompileFixture project;
+    project.addBlock(QStringLiteral("main.kvo"), 5, 1)->lcdMenuDurum = 1;
+    project.registers()->addStringRow({0, QStringLiteral("Hello")});
+    const QByteArray image = compile(project);
+    const QByteArray sim = KvoCompiler::instance()->simBinary();
+    QCOMPARE(sim.size(), 184 + 22 + 32);
+    QVERIFY(image.startsWith(sim.left(24)));
+    QCOMPARE(image.mid(24), image.mid(24)); // sections follow
+    QCOMPARE(image.mid(184), image.mid(184).left(image.size() - 184));
+    QCOMPARE(sim.mid(184), image.mid(184, sim.size() - 184));
+    // The section fields are still zero in the simulator image.
+    QCOMPARE(u32(sim, 24), 0u);
+    QCOMPARE(u32(sim, 32), 0u);
+    QCOMPARE(image.mid(int(u32(image, 32)), 5), QByteArray("Hello"));
+}
+
+QTEST_MAIN(TestCompilerImage)
+#include "tst_compiler_image.moc"
