@@ -323,6 +323,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     QByteArray prefix;
     int depth = 0;
     bool sawRoot = false;
+    qint64 rootTagEnd = -1;
     qint64 sheetViewsAt = -1;
     qint64 sheetDataAt = -1;
     bool sawSheetViews = false;
@@ -395,6 +396,9 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 sawRoot = true;
                 if (!reader.prefix().isEmpty())
                     prefix = reader.prefix().toUtf8() + ':';
+                rootTagEnd = patcher.tagEnd(reader);
+                if (rootTagEnd < 0)
+                    return QByteArray();
                 continue;
             }
             if (depth == 2) {
@@ -585,14 +589,23 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 if (end < 0)
                     return QByteArray();
                 const qint64 rootEndStart = patcher.tagStart(end);
+                QByteArray views;
                 if (!sawSheetViews && selection == Selection::Select)
-                    patcher.insert(sheetViewsAt >= 0 ? sheetViewsAt : rootEndStart,
-                                   '<' + prefix + "sheetViews><" + prefix + "sheetView tabSelected=\"1\" workbookViewId=\"0\"/></"
-                                       + prefix + "sheetViews>");
-                if (!sawSheetData) {
-                    const QByteArray rows = takeNewRows(CellReference::maxRow + 1);
-                    patcher.insert(sheetDataAt >= 0 ? sheetDataAt : rootEndStart,
-                                   '<' + prefix + "sheetData>" + rows + "</" + prefix + "sheetData>");
+                    views = '<' + prefix + "sheetViews><" + prefix + "sheetView tabSelected=\"1\" workbookViewId=\"0\"/></"
+                        + prefix + "sheetViews>";
+                QByteArray data;
+                if (!sawSheetData)
+                    data = '<' + prefix + "sheetData>" + takeNewRows(CellReference::maxRow + 1) + "</" + prefix + "sheetData>";
+                if (end == rootTagEnd) {
+                    // <worksheet/> becomes <worksheet>...</worksheet>
+                    QByteArray open = source.mid(int(rootEndStart), int(end - rootEndStart));
+                    open.chop(2);
+                    patcher.replace(rootEndStart, end, open + '>' + views + data + "</" + reader.qualifiedName().toUtf8() + '>');
+                } else {
+                    if (!views.isEmpty())
+                        patcher.insert(sheetViewsAt >= 0 ? sheetViewsAt : rootEndStart, views);
+                    if (!data.isEmpty())
+                        patcher.insert(sheetDataAt >= 0 ? sheetDataAt : rootEndStart, data);
                 }
             }
             --depth;

@@ -149,6 +149,8 @@ private slots:
     void resourcePathAsSource();
     void missingFileGivesNewWorkbook();
     void prefixedNamespacesAndImpliedPositions();
+    void unusualSheetShapes_data();
+    void unusualSheetShapes();
     void calculationChain_data();
     void calculationChain();
     void badInput_data();
@@ -556,6 +558,49 @@ void tst_XlsxDocument::prefixedNamespacesAndImpliedPositions()
     const QJsonObject cells = openpyxlRead(out).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Only")).toObject();
     QCOMPARE(cells.value(QStringLiteral("C1")).toString(), QStringLiteral("new"));
     QCOMPARE(cells.value(QStringLiteral("D2")).toInt(), 4);
+}
+
+void tst_XlsxDocument::unusualSheetShapes_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+
+    QTest::newRow("empty root") << QByteArray("<worksheet xmlns=\"") + mainNs + "\" />";
+    QTest::newRow("no cell data") << sheetWith("<sheetFormatPr defaultRowHeight=\"15\"/><pageMargins left=\"1\" right=\"1\" top=\"1\" "
+                                               "bottom=\"1\" header=\"0\" footer=\"0\"/>");
+    QTest::newRow("empty cell data") << sheetWith("<sheetData/><pageMargins left=\"1\" right=\"1\" top=\"1\" bottom=\"1\" "
+                                                  "header=\"0\" footer=\"0\"/>");
+    QTest::newRow("empty rows") << sheetWith("<sheetData><row r=\"2\" ht=\"30\" customHeight=\"1\"/><row r=\"3\"></row></sheetData>");
+    QTest::newRow("byte-order mark and CRLF")
+        << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<worksheet xmlns=\"") + mainNs
+               + "\">\r\n<sheetData>\r\n<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3\xA4\xF0\x9F\x98\x80</t></is></c></row>\r\n"
+                 "</sheetData>\r\n</worksheet>\r\n";
+}
+
+void tst_XlsxDocument::unusualSheetShapes()
+{
+    QFETCH(QByteArray, sheet);
+
+    const QString src = path(QStringLiteral("shape.xlsx"));
+    QVERIFY(writeFile(src, zipOf(minimalParts(sheet))));
+    QXlsx::Document doc(src);
+    QVERIFY(doc.isLoadPackage());
+    const QVariant a1 = doc.read(1, 1);
+    QVERIFY(doc.write(2, 2, QStringLiteral("v")));
+    QVERIFY(doc.write(3, 1, 5));
+    const QString out = path(QStringLiteral("shape-out.xlsx"));
+    QVERIFY(doc.saveAs(out));
+
+    QXlsx::Document back(out);
+    QVERIFY(back.isLoadPackage());
+    QCOMPARE(back.read(2, 2), QVariant(QStringLiteral("v")));
+    QCOMPARE(back.read(3, 1), QVariant(5.0));
+    QCOMPARE(back.read(1, 1), a1);
+    const QByteArray xml = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (xml.contains("<pageMargins"))
+        QVERIFY(xml.indexOf("<sheetData>") < xml.indexOf("<pageMargins"));
+    QList<int> rows;
+    cellOrder(xml, &rows);
+    QVERIFY(std::is_sorted(rows.begin(), rows.end()));
 }
 
 void tst_XlsxDocument::calculationChain_data()
