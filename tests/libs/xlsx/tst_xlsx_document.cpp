@@ -144,6 +144,7 @@ private slots:
     void roundTrip();
     void templatePatchingKeepsUntouchedParts();
     void activeSheetFollowsLastSelection();
+    void activeSheetWithoutViews();
     void writesKeepRowAndColumnOrder();
     void overwriteAndClear();
     void resourcePathAsSource();
@@ -427,6 +428,40 @@ void tst_XlsxDocument::activeSheetFollowsLastSelection()
     book = openpyxlRead(out2);
     QCOMPARE(book.value(QStringLiteral("active")).toString(), QStringLiteral("Connections"));
     QCOMPARE(book.value(QStringLiteral("selected")).toArray(), QJsonArray({QStringLiteral("Connections")}));
+}
+
+void tst_XlsxDocument::activeSheetWithoutViews()
+{
+    // Neither the workbook nor the sheets have views yet.
+    Parts parts = minimalParts(sheetWith("<sheetData/>"));
+    parts[0].second.replace("</Types>", "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/"
+                                        "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>");
+    parts[2].second.replace("</x:sheets>", "<x:sheet name=\"Other\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets>");
+    parts[3].second.replace("</Relationships>", "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                                                "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/></Relationships>");
+    parts.append({QStringLiteral("xl/worksheets/sheet2.xml"),
+                  sheetWith("<dimension ref=\"A1\"/><sheetFormatPr defaultRowHeight=\"15\"/><sheetData/>")});
+    const QString src = path(QStringLiteral("views.xlsx"));
+    QVERIFY(writeFile(src, zipOf(parts)));
+
+    QXlsx::Document doc(src);
+    QCOMPARE(doc.currentSheetName(), QStringLiteral("Only"));
+    QVERIFY(doc.selectSheet(QStringLiteral("Other")));
+    const QString out = path(QStringLiteral("views-out.xlsx"));
+    QVERIFY(doc.saveAs(out));
+    QVERIFY(entry(out, QStringLiteral("xl/workbook.xml"))
+                .contains("<x:bookViews><x:workbookView activeTab=\"1\"/></x:bookViews><x:sheets>"));
+    QVERIFY(entry(out, QStringLiteral("xl/worksheets/sheet2.xml"))
+                .contains("<dimension ref=\"A1\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+                          "<sheetFormatPr"));
+    QCOMPARE(entry(out, QStringLiteral("xl/worksheets/sheet1.xml")), parts[4].second);
+    QCOMPARE(QXlsx::Document(out).currentSheetName(), QStringLiteral("Other"));
+
+    if (!m_haveOpenpyxl)
+        QSKIP("python3-openpyxl is not installed");
+    const QJsonObject book = openpyxlRead(out);
+    QCOMPARE(book.value(QStringLiteral("active")).toString(), QStringLiteral("Other"));
+    QCOMPARE(book.value(QStringLiteral("selected")).toArray(), QJsonArray({QStringLiteral("Other")}));
 }
 
 void tst_XlsxDocument::writesKeepRowAndColumnOrder()
