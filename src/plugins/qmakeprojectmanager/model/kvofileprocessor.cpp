@@ -814,7 +814,10 @@ QList<int> KvoFileProcessor::deviceDataFromXML(const QDomElement &devicesInfo)
     QList<int> codes;
     if (devicesInfo.isNull())
         return codes;
-    const int count = toTruncatedInt(devicesInfo.firstChildElement(QStringLiteral("NumberOfDevices")).text());
+    // A damaged count must not make the reader run away; no project has this many models.
+    constexpr int maxDevices = 65535;
+    const int count = qMin(toTruncatedInt(devicesInfo.firstChildElement(QStringLiteral("NumberOfDevices")).text()),
+                           maxDevices);
     for (int i = 0; i < count; ++i) {
         const QDomElement model = devicesInfo.firstChildElement(QStringLiteral("DeviceModel") + QString::number(i));
         codes.append(toInt(model.text()));

@@ -131,6 +131,23 @@ bool isEngineField(const char *name)
     return false;
 }
 
+// 32-bit fields that the file reads as unsigned: they keep values beyond the signed range.
+bool isUnsigned32(int category, const char *name)
+{
+    static const struct
+    {
+        int category;
+        const char *name;
+    } fields[] = {{27, "ServerIP"},  {45, "UpdateTime"}, {48, "MacroAddress"}, {50, "NtpServer"},
+                  {59, "IP"},        {73, "ManagerIp"},  {74, "DNSServer1IP"}, {74, "DNSServer2IP"},
+                  {74, "DefaultIP"}};
+    for (const auto &f : fields) {
+        if (f.category == category && qstrcmp(f.name, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Gives every carried field of the record a value other than its default.
 void fillCarriedFields(BlockLoadData_t *block)
 {
@@ -143,7 +160,10 @@ void fillCarriedFields(BlockLoadData_t *block)
         switch (f.kind) {
         case BlockLayout::U8: FBlockField::writeU8(b, f.offset, quint8(0x40 + k)); break;
         case BlockLayout::U16: FBlockField::writeU16(b, f.offset, quint16(40000 + k)); break;
-        case BlockLayout::U32: FBlockField::writeU32(b, f.offset, quint32(2000000000u + k)); break;
+        case BlockLayout::U32:
+            FBlockField::writeU32(b, f.offset,
+                                  quint32((isUnsigned32(block->blockCategory, f.name) ? 3000000000u : 2000000000u) + k));
+            break;
         case BlockLayout::U64: FBlockField::writeU64(b, f.offset, Q_UINT64_C(0xF00000000000000F) + k); break;
         case BlockLayout::I16: FBlockField::writeI16(b, f.offset, qint16(-1234 - k)); break;
         case BlockLayout::I32: FBlockField::writeI32(b, f.offset, qint32(-2000000000 + k)); break;
@@ -908,6 +928,14 @@ void TestModelKvoFile::documentStructure()
     QVERIFY(bare->deviceCodes.isEmpty());
     QCOMPARE(bare->scene->itemCount, 0);
     QCOMPARE(KvoFileProcessor::deviceDataFromXML(QDomElement()), QList<int>());
+
+    // A damaged device count is bounded.
+    Diagram damaged(KvoFileProcessor::loadFileData(
+        "<DiagramFile><DevicesInfo><NumberOfDevices>2e9</NumberOfDevices><DeviceModel0>3</DeviceModel0>"
+        "</DevicesInfo></DiagramFile>"));
+    QVERIFY(damaged);
+    QCOMPARE(damaged->deviceCodes.size(), 65535);
+    QCOMPARE(damaged->deviceCodes.first(), 3);
 }
 
 void TestModelKvoFile::subroutineRule()
