@@ -351,6 +351,7 @@ void TestModelProject::onlineBufferIsForgotten()
     tree.diagram(QStringLiteral("b.kvo"));
     QVERIFY(tree.t.onlineBuffer.isEmpty());
     fill();
+    std::unique_ptr<ProjectData> removed(tree.t.getData(QStringLiteral("b.kvo")));
     tree.t.removeKvoData(QStringLiteral("b.kvo"));
     QVERIFY(tree.t.onlineBuffer.isEmpty());
     fill();
