@@ -29,7 +29,9 @@ const char kMainDiagram[] = "main.kvo";
 
 void BlockNoManager::KindList::add(int offset)
 {
+    sync();
     entries.append(offset);
+    indexedSize = entries.size();
     ++counts[offset];
     if (offset == lowestFree) {
         while (counts.contains(lowestFree))
@@ -39,9 +41,11 @@ void BlockNoManager::KindList::add(int offset)
 
 void BlockNoManager::KindList::removeAll(int offset)
 {
+    sync();
     if (!counts.remove(offset))
         return;
     entries.removeAll(offset);
+    indexedSize = entries.size();
     if (offset >= 0 && offset < lowestFree)
         lowestFree = offset;
 }
@@ -51,6 +55,7 @@ void BlockNoManager::KindList::clear()
     entries.clear();
     counts.clear();
     lowestFree = 0;
+    indexedSize = 0;
 }
 
 void BlockNoManager::KindList::rebuildIndex()
@@ -58,6 +63,7 @@ void BlockNoManager::KindList::rebuildIndex()
     counts.clear();
     for (int e : qAsConst(entries))
         ++counts[e];
+    indexedSize = entries.size();
     lowestFree = 0;
     while (counts.contains(lowestFree))
         ++lowestFree;
@@ -179,6 +185,7 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     const int base = kBase[kind];
     const int range = kRange[kind];
     const int n = count > 7 ? 8 : (count <= 1 ? 1 : count);
+    list->sync();
 
     auto runFree = [list, n](int i) {
         for (int k = 0; k < n; ++k)

@@ -77,13 +77,25 @@ private:
     {
         QList<int> entries;
         QHash<int, int> counts;
-        int lowestFree = 0;   // every offset 0 .. lowestFree-1 is in use
+        int lowestFree = 0;    // every offset 0 .. lowestFree-1 is in use
+        int indexedSize = 0;   // entries.size() when counts was last right
 
-        bool contains(int offset) const { return counts.contains(offset); }
+        bool contains(int offset)
+        {
+            sync();
+            return counts.contains(offset);
+        }
         void add(int offset);
         void removeAll(int offset);
         void clear();
         void rebuildIndex();
+        // The list is handed out for reading; should it change behind our back,
+        // the index is made again.
+        void sync()
+        {
+            if (entries.size() != indexedSize)
+                rebuildIndex();
+        }
     };
 
     int chooseaBlockNo(Category::IOType kind, int count);
@@ -98,7 +110,7 @@ private:
     void registerDiagram(ProjectData *data, bool clashTest);
     KindList *kindList(int kind);
 
-    KindList m_kinds[kKindCount];
+    mutable KindList m_kinds[kKindCount];
     QHash<int, QList<int> *> m_localLists;
     QList<int> m_limits;
     ProjectDeviceConfiguration *m_deviceConfig = nullptr;

@@ -221,6 +221,11 @@ void TestModelBlockNumbering::checkBlockNoConsultsTheNumbersKind()
     QVERIFY(m.checkBlockNo(7));
     QVERIFY(!m.checkBlockNo(3007));
     QVERIFY(!m.checkBlockNo(35007));
+    // the handed-out list changed directly is still honoured
+    m.listForOutputType(Category::WORD_IO)->append(0);
+    QVERIFY(m.checkBlockNo(3000));
+    QCOMPARE(m.assignBlockNo(blocks.make(11)), 3001);
+    QVERIFY(m.listForOutputType(Category::IOType(7)) == nullptr);
 }
 
 void TestModelBlockNumbering::localNumbersAndTwins()
