@@ -1,0 +1,560 @@
+#include "qmakebuiltinhelpers.h"
+
+#include "propathutils.h"
+
+#include <QDir>
+#include <QRegExp>
+#include <QSet>
+#include <QTextStream>
+
+namespace QMakeBuiltinHelpers {
+
+bool readInt(const QString &text, int *value)
+{
+    const int size = text.size();
+    int i = 0;
+    if (i < size && text.at(i) == QLatin1Char('-'))
+        ++i;
+    if (i == size)
+        return false;
+    for (int j = i; j < size; ++j) {
+        const ushort u = text.at(j).unicode();
+        if (u < '0' || u > '9')
+            return false;
+    }
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok && value)
+        *value = v;
+    return ok;
+}
+
+int readIntOrZero(const QString &text)
+{
+    int v = 0;
+    return readInt(text, &v) ? v : 0;
+}
+
+bool isTrueValue(const QString &text)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    return readIntOrZero(text) != 0;
+}
+
+// Whether QString::arg would find a marker (%1..%99, optionally %L1) to fill.
+static bool hasArgMarker(const QString &text)
+{
+    const int size = text.size();
+    for (int i = 0; i + 1 < size; ++i) {
+        if (text.at(i) != QLatin1Char('%'))
+            continue;
+        int j = i + 1;
+        if (text.at(j) == QLatin1Char('L'))
+            ++j;
+        if (j >= size || !text.at(j).isDigit())
+            continue;
+        int n = text.at(j).digitValue();
+        if (j + 1 < size && text.at(j + 1).isDigit())
+            n = n * 10 + text.at(j + 1).digitValue();
+        if (n >= 1 && n <= 99)
+            return true;
+    }
+    return false;
+}
+
+QString sprintfText(const QString &format, const QStringList &arguments)
+{
+    QString text = format;
+    for (const QString &arg : arguments) {
+        if (!hasArgMarker(text))
+            break;
+        text = text.arg(arg);
+    }
+    return text;
+}
+
+bool formatNumber(const QString &number, const QStringList &options, QString *result, QString *errorText)
+{
+    int ibase = 10;
+    int obase = 10;
+    int width = 0;
+    bool zeropad = false;
+    bool leftalign = false;
+    enum { NoSign, PadSign, AlwaysSign } sign = NoSign;
+    for (const QString &opt : options) {
+        if (opt.startsWith(QLatin1String("ibase="))) {
+            ibase = readIntOrZero(opt.mid(6));
+        } else if (opt.startsWith(QLatin1String("obase="))) {
+            obase = readIntOrZero(opt.mid(6));
+        } else if (opt.startsWith(QLatin1String("width="))) {
+            width = readIntOrZero(opt.mid(6));
+        } else if (opt == QLatin1String("zeropad")) {
+            zeropad = true;
+        } else if (opt == QLatin1String("padsign")) {
+            sign = PadSign;
+        } else if (opt == QLatin1String("alwayssign")) {
+            sign = AlwaysSign;
+        } else if (opt == QLatin1String("leftalign")) {
+            leftalign = true;
+        } else {
+            *errorText = QStringLiteral("format_number(): invalid format option %1.").arg(opt);
+            return false;
+        }
+    }
+    if (number.contains(QLatin1Char('.'))) {
+        *errorText = QStringLiteral("format_number(): floats are currently not supported.");
+        return false;
+    }
+    bool ok = false;
+    const qlonglong num = number.toLongLong(&ok, ibase);
+    if (!ok) {
+        *errorText = QStringLiteral("format_number(): malformed number %2 for base %1.")
+                         .arg(QString::number(ibase), number);
+        return false;
+    }
+    QString signText;
+    qulonglong magnitude;
+    if (num < 0) {
+        signText = QStringLiteral("-");
+        // Also right for the smallest 64-bit number, whose negation overflows.
+        magnitude = qulonglong(0) - qulonglong(num);
+    } else {
+        magnitude = qulonglong(num);
+        if (sign == AlwaysSign)
+            signText = QStringLiteral("+");
+        else if (sign == PadSign)
+            signText = QStringLiteral(" ");
+    }
+    const QString digits = QString::number(magnitude, obase);
+    const int pad = width - signText.size() - digits.size();
+    if (pad <= 0)
+        *result = signText + digits;
+    else if (leftalign)
+        *result = signText + digits + QString(pad, QLatin1Char(' '));
+    else if (zeropad)
+        *result = signText + QString(pad, QLatin1Char('0')) + digits;
+    else
+        *result = QString(pad, QLatin1Char(' ')) + signText + digits;
+    return true;
+}
+
+bool memberIndexes(const QStringList &arguments, int count, QVector<int> *indexes, QString *errorText)
+{
+    indexes->clear();
+    int start = 0;
+    int end = 0;
+    if (!arguments.isEmpty()) {
+        const QString &startArg = arguments.at(0);
+        if (readInt(startArg, &start)) {
+            end = start;
+            if (arguments.size() == 2 && !readInt(arguments.at(1), &end)) {
+                *errorText = QStringLiteral("member() argument 3 (end) '%2' invalid.").arg(arguments.at(1));
+                return false;
+            }
+        } else {
+            const int dots = startArg.indexOf(QLatin1String(".."));
+            bool ok = arguments.size() == 1 && dots >= 0;
+            if (ok)
+                ok = readInt(startArg.left(dots), &start) && readInt(startArg.mid(dots + 2), &end);
+            if (!ok) {
+                *errorText = QStringLiteral("member() argument 2 (start) '%2' invalid.").arg(startArg);
+                return false;
+            }
+        }
+    }
+    if (start < 0)
+        start += count;
+    if (end < 0)
+        end += count;
+    if (start < 0 || start >= count || end < 0 || end >= count)
+        return true;
+    if (start < end) {
+        for (int i = start; i <= end; ++i)
+            indexes->append(i);
+    } else {
+        for (int i = start; i >= end; --i)
+            indexes->append(i);
+    }
+    return true;
+}
+
+QString escapeExpand(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < size) {
+            const QChar next = text.at(i + 1);
+            if (next == QLatin1Char('\\')) {
+                out += c;
+                out += next;
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('n')) {
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('t')) {
+                out += QLatin1Char('\t');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('r')) {
+                out += QLatin1Char('\r');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString quoteForProjectFile(const QString &value)
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    bool quote = value.isEmpty();
+    bool escaping = false;
+    QString out;
+    out.reserve(value.size() + 2);
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 0x20) {
+            if (!escaping) {
+                out += QLatin1String("$$escape_expand(");
+                escaping = true;
+            }
+            if (u == '\t') {
+                out += QLatin1String("\\\\t");
+            } else if (u == '\n') {
+                out += QLatin1String("\\\\n");
+            } else if (u == '\r') {
+                out += QLatin1String("\\\\r");
+            } else {
+                out += QLatin1String("\\\\x");
+                out += QLatin1Char(hexDigits[u >> 4]);
+                out += QLatin1Char(hexDigits[u & 15]);
+            }
+            continue;
+        }
+        if (escaping) {
+            out += QLatin1Char(')');
+            escaping = false;
+        }
+        switch (u) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '$':
+            out += QLatin1String("\\$");
+            break;
+        case '#':
+            out += QLatin1String("$${LITERAL_HASH}");
+            break;
+        case ' ':
+            out += c;
+            quote = true;
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    if (escaping)
+        out += QLatin1Char(')');
+    if (quote) {
+        out.prepend(QLatin1Char('"'));
+        out += QLatin1Char('"');
+    }
+    return out;
+}
+
+QString titleCase(const QString &text)
+{
+    QString out = text.toLower();
+    if (!out.isEmpty())
+        out[0] = out.at(0).toTitleCase();
+    return out;
+}
+
+QString regExpEscape(const QString &text)
+{
+    return QRegExp::escape(text);
+}
+
+static const QString &slashOrBackslash()
+{
+    static const QString pattern = QStringLiteral("[\\\\/]");
+    return pattern;
+}
+
+QString baseName(const QString &path)
+{
+    return path.section(QRegExp(slashOrBackslash()), -1, -1);
+}
+
+QString dirName(const QString &path)
+{
+    return path.section(QRegExp(slashOrBackslash()), 0, -2);
+}
+
+QString sectionOf(const QString &text, const QString &separator, int start, int end)
+{
+    return text.section(separator, start, end);
+}
+
+bool regExpFinds(const QString &pattern, const QString &text)
+{
+    QRegExp re(pattern, Qt::CaseSensitive, QRegExp::RegExp);
+    return re.indexIn(text) != -1;
+}
+
+QString regExpReplace(const QString &text, const QString &pattern, const QString &after)
+{
+    QString out = text;
+    out.replace(QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp), after);
+    return out;
+}
+
+namespace {
+
+// q itself, plus a whole-value pattern when q holds special characters.
+class ValueMatcher
+{
+public:
+    explicit ValueMatcher(const QString &q)
+        : m_q(q), m_usePattern(QRegExp::escape(q) != q)
+    {
+        if (m_usePattern)
+            m_pattern = QRegExp(q, Qt::CaseSensitive, QRegExp::RegExp);
+    }
+    bool matches(const QString &value)
+    {
+        if (m_usePattern && m_pattern.exactMatch(value))
+            return true;
+        return value == m_q;
+    }
+
+private:
+    QString m_q;
+    bool m_usePattern;
+    QRegExp m_pattern;
+};
+
+bool isOneOf(const QString &value, const QStringList &alternatives)
+{
+    for (const QString &alt : alternatives)
+        if (value == alt.trimmed())
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool valueListContains(const QStringList &values, const QString &q)
+{
+    ValueMatcher matcher(q);
+    for (const QString &v : values)
+        if (matcher.matches(v))
+            return true;
+    return false;
+}
+
+bool valueListContains(const QStringList &values, const QString &q, const QString &alternatives)
+{
+    ValueMatcher matcher(q);
+    const QStringList alts = alternatives.split(QLatin1Char('|'));
+    for (int i = values.size() - 1; i >= 0; --i) {
+        const QString &v = values.at(i);
+        if (isOneOf(v, alts))
+            return matcher.matches(v);
+    }
+    return false;
+}
+
+bool lastAlternativeIs(const QStringList &config, const QString &name, const QString &alternatives)
+{
+    const QStringList alts = alternatives.split(QLatin1Char('|'));
+    for (int i = config.size() - 1; i >= 0; --i) {
+        const QString &v = config.at(i);
+        if (isOneOf(v, alts))
+            return v == name;
+    }
+    return false;
+}
+
+int compareNumbersOrText(const QString &left, const QString &right)
+{
+    int r = 0;
+    int l = 0;
+    if (readInt(right, &r) && readInt(left, &l))
+        return l < r ? -1 : (l > r ? 1 : 0);
+    return left.compare(right);
+}
+
+bool countMatches(int n, int m, const QString &op, bool *result)
+{
+    if (op == QLatin1String(">") || op == QLatin1String("greaterThan"))
+        *result = n > m;
+    else if (op == QLatin1String(">="))
+        *result = n >= m;
+    else if (op == QLatin1String("<") || op == QLatin1String("lessThan"))
+        *result = n < m;
+    else if (op == QLatin1String("<="))
+        *result = n <= m;
+    else if (op == QLatin1String("equals") || op == QLatin1String("isEqual") || op == QLatin1String("=")
+             || op == QLatin1String("=="))
+        *result = n == m;
+    else
+        return false;
+    return true;
+}
+
+QString absolutePath(const QString &path, const QString &baseDirectory)
+{
+    return QDir::cleanPath(QDir(baseDirectory).absoluteFilePath(path));
+}
+
+QString relativePath(const QString &path, const QString &baseDirectory)
+{
+    const QDir base(baseDirectory);
+    return base.relativeFilePath(QDir::cleanPath(base.absoluteFilePath(path)));
+}
+
+QString cleanPath(const QString &path)
+{
+    return QDir::cleanPath(path);
+}
+
+static bool hasWildcard(const QString &name)
+{
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+bool pathOrWildcardExists(const QString &path)
+{
+    if (ProPathUtils::fileKind(path) != 0)
+        return true;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (!hasWildcard(name))
+        return false;
+    const QString dir = path.left(slash + 1);
+    return !QDir(dir).entryList(QStringList(name)).isEmpty();
+}
+
+QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive)
+{
+    QString prefix;
+    if (ProPathUtils::isRelativePath(pattern)) {
+        prefix = innermostDirectory;
+        if (!prefix.endsWith(QLatin1Char('/')))
+            prefix += QLatin1Char('/');
+    }
+    QStringList dirs;
+    QString namePattern = pattern;
+    const int slash = pattern.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        dirs.append(pattern.left(slash + 1));
+        namePattern = pattern.mid(slash + 1);
+    } else {
+        dirs.append(QString());
+    }
+    QRegExp matcher(namePattern, Qt::CaseSensitive, QRegExp::Wildcard);
+    QStringList result;
+    for (int d = 0; d < dirs.size(); ++d) {
+        const QString dir = dirs.at(d);
+        const QStringList entries = QDir(prefix + dir).entryList();
+        for (const QString &entry : entries) {
+            if (entry == QLatin1String(".") || entry == QLatin1String(".."))
+                continue;
+            const QString name = dir + entry;
+            if (recursive && ProPathUtils::fileKind(prefix + name) == 2)
+                dirs.append(name + QLatin1Char('/'));
+            if (matcher.exactMatch(entry))
+                result.append(name);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+struct DependencyTables
+{
+    QHash<ProValue, QSet<ProValue>> dependencies;
+    QHash<ProValue, ProValueList> dependees;
+    ProValueList roots;
+};
+
+void collectDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
+                         DependencyTables &tables, const std::function<ProValueList(const QString &)> &lookup)
+{
+    for (const ProValue &item : items) {
+        if (tables.dependencies.contains(item))
+            continue;
+        tables.dependencies.insert(item, QSet<ProValue>());
+        ProValueList deps;
+        const QString itemText = item.toText();
+        for (const QString &suffix : suffixes)
+            deps += lookup(prefix + itemText + suffix);
+        if (deps.isEmpty()) {
+            tables.roots.append(item);
+            continue;
+        }
+        for (const ProValue &dep : deps) {
+            tables.dependencies[item].insert(dep);
+            tables.dependees[dep].append(item);
+        }
+        collectDependencies(deps, prefix, suffixes, tables, lookup);
+    }
+}
+
+} // namespace
+
+ProValueList sortDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
+                              bool resolve, const std::function<ProValueList(const QString &)> &lookup)
+{
+    DependencyTables tables;
+    collectDependencies(items, prefix, suffixes, tables, lookup);
+    ProValueList result;
+    for (int i = 0; i < tables.roots.size(); ++i) {
+        const ProValue item = tables.roots.at(i);
+        if (resolve || items.contains(item))
+            result.prepend(item);
+        const ProValueList dependees = tables.dependees.value(item);
+        for (const ProValue &dep : dependees) {
+            QSet<ProValue> &set = tables.dependencies[dep];
+            set.remove(item);
+            if (set.isEmpty())
+                tables.roots.append(dep);
+        }
+    }
+    return result;
+}
+
+ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split)
+{
+    ProValueList out;
+    QString copy = text;
+    QTextStream stream(&copy, QIODevice::ReadOnly);
+    while (!stream.atEnd()) {
+        out += split(stream.readLine().trimmed());
+        if (!singleLine)
+            out.append(ProValue(QStringLiteral("\n")));
+    }
+    return out;
+}
+
+} // namespace QMakeBuiltinHelpers

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "provalue.h"
+#include "provaluelist.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// The parts of the built-in replace and test functions that need no evaluator:
+// number and text formatting, index ranges, quoting, pattern tests, paths,
+// and dependency ordering. Regular expressions and
+// wildcards follow QRegExp rules, as project files expect.
+namespace QMakeBuiltinHelpers {
+
+// A decimal integer: an optional leading minus and digits, nothing else.
+bool readInt(const QString &text, int *value);
+int readIntOrZero(const QString &text);
+
+// "true" in any case, or a decimal integer other than 0.
+bool isTrueValue(const QString &text);
+
+// Each further argument fills the lowest-numbered %n marker left in the text.
+QString sprintfText(const QString &format, const QStringList &arguments);
+
+// format_number: options are the words of the second argument. On failure the
+// result is false and errorText holds the evaluation error.
+bool formatNumber(const QString &number, const QStringList &options, QString *result, QString *errorText);
+
+// member: the indexes (into a list of count values) that the start and end
+// arguments select, in order. arguments are those after the variable name
+// (zero to two). False with errorText for an argument that does not read; an
+// empty list without error for indexes outside the list.
+bool memberIndexes(const QStringList &arguments, int count, QVector<int> *indexes, QString *errorText);
+
+// escape_expand: \n, \t and \r become their characters; "\\" stays as it is.
+QString escapeExpand(const QString &text);
+
+// The text that reads back as this single value in a project file.
+QString quoteForProjectFile(const QString &value);
+
+// Lower case with the first character in title case.
+QString titleCase(const QString &text);
+
+// Every regular-expression special character escaped by a backslash.
+QString regExpEscape(const QString &text);
+
+// basename and dirname cut at "/" or "\".
+QString baseName(const QString &path);
+QString dirName(const QString &path);
+QString sectionOf(const QString &text, const QString &separator, int start, int end);
+
+// QRegExp search anywhere in the text (find) and replacement of every match.
+bool regExpFinds(const QString &pattern, const QString &text);
+QString regExpReplace(const QString &text, const QString &pattern, const QString &after);
+
+// contains/infile: q is also a whole-value pattern when it holds special
+// characters. With alternatives, only the last value that is one of them counts.
+bool valueListContains(const QStringList &values, const QString &q);
+bool valueListContains(const QStringList &values, const QString &q, const QString &alternatives);
+
+// CONFIG(a, alternatives): the last value of config that is one of the
+// "|"-separated alternatives decides whether a is active.
+bool lastAlternativeIs(const QStringList &config, const QString &name, const QString &alternatives);
+
+// greaterThan/lessThan: numbers when both texts read as decimal integers,
+// otherwise the UTF-16 order. Negative, zero or positive like a comparison.
+int compareNumbersOrText(const QString &left, const QString &right);
+
+// count: n against m by operator. False when the operator is unknown.
+bool countMatches(int n, int m, const QString &op, bool *result);
+
+QString absolutePath(const QString &path, const QString &baseDirectory);
+QString relativePath(const QString &path, const QString &baseDirectory);
+QString cleanPath(const QString &path);
+
+// exists: an existing path, or a wildcard in the last component that lists a match.
+bool pathOrWildcardExists(const QString &path);
+
+// files: names (written like the pattern) of the entries that match the wildcard
+// in the last component, breadth first through subdirectories when recursive.
+QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive);
+
+// sort_depends/resolve_depends: orders items so that every value comes before
+// the ones it depends on. lookup returns the values of a variable name.
+ProValueList sortDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
+                              bool resolve, const std::function<ProValueList(const QString &)> &lookup);
+
+// The words of cat and system output: trimmed lines split into words, with a "\n"
+// value after each line unless single-line.
+using WordSplitter = std::function<ProValueList(const QString &)>;
+ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split);
+
+} // namespace QMakeBuiltinHelpers
