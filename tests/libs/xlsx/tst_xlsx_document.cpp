@@ -468,9 +468,10 @@ void tst_XlsxDocument::writesKeepRowAndColumnOrder()
 {
     const QString src = path(QStringLiteral("order-src.xlsx"));
     QVERIFY(writeFile(src, zipOf(minimalParts(sheetWith(
-        "<dimension ref=\"B2:D4\"/><sheetData>"
+        "<dimension ref=\"B2:D4\"/><cols><col min=\"5\" max=\"5\" width=\"9\" style=\"3\"/></cols><sheetData>"
         "<row r=\"2\" spans=\"2:4\" ht=\"20\" customHeight=\"1\"><c r=\"B2\" s=\"1\"><v>1</v></c><c r=\"D2\"><v>4</v></c></row>"
         "<row r=\"4\"><c r=\"C4\" t=\"inlineStr\"><is><t>keep</t></is></c></row>"
+        "<row r=\"6\" s=\"4\" customFormat=\"1\"/>"
         "</sheetData>")))));
     const QString out = path(QStringLiteral("order.xlsx"));
     {
@@ -483,16 +484,21 @@ void tst_XlsxDocument::writesKeepRowAndColumnOrder()
         QVERIFY(doc.write(3, 5, 35));
         QVERIFY(doc.write(2, 5, 5));
         QVERIFY(doc.write(2, 2, 2)); // replaces B2, keeps its style
+        QVERIFY(doc.write(6, 2, 62));
         QVERIFY(doc.saveAs(out));
     }
     const QByteArray xml = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
     QList<int> rows;
-    QCOMPARE(cellOrder(xml, &rows), QStringList({"B1", "A2", "B2", "C2", "D2", "E2", "E3", "C4", "A5"}));
-    QCOMPARE(rows, QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(cellOrder(xml, &rows), QStringList({"B1", "A2", "B2", "C2", "D2", "E2", "E3", "C4", "A5", "B6"}));
+    QCOMPARE(rows, QList<int>({1, 2, 3, 4, 5, 6}));
+    // New cells take the style of their row, else of their column.
+    QVERIFY(xml.contains("<c r=\"E2\" s=\"3\"><v>5</v></c>"));
+    QVERIFY(xml.contains("<row r=\"3\"><c r=\"E3\" s=\"3\"><v>35</v></c></row>"));
+    QVERIFY(xml.contains("<row r=\"6\" s=\"4\" customFormat=\"1\"><c r=\"B6\" s=\"4\"><v>62</v></c></row>"));
     QVERIFY(xml.contains("<row r=\"2\" ht=\"20\" customHeight=\"1\">"));
     QVERIFY(xml.contains("<c r=\"B2\" s=\"1\"><v>2</v></c>"));
     QVERIFY(xml.contains("<row r=\"4\"><c r=\"C4\" t=\"inlineStr\"><is><t>keep</t></is></c></row>"));
-    QVERIFY(xml.contains("<dimension ref=\"A1:E5\"/>"));
+    QVERIFY(xml.contains("<dimension ref=\"A1:E6\"/>"));
 
     QXlsx::Document back(out);
     QCOMPARE(back.read(2, 4), QVariant(4.0));
