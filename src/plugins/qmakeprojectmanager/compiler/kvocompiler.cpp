@@ -298,6 +298,18 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
             release();
             return BuildFailed;
         }
+        // Inputs that the first pass fed from a converted element are fed again
+        // below only when a link still ends there; the others are unconnected.
+        const QList<int> converted = converter.convertedNumbers();
+        for (BlockLoadData_t *block : qAsConst(*merged->getBlocks())) {
+            quint8 inputCount = 0;
+            quint8 outputCount = 0;
+            if (!block->fblock || !BlockRecords::getBlockIOCount(block->blockCategory, inputCount, outputCount))
+                continue;
+            for (int i = 0; i < inputCount; ++i)
+                if (converted.contains(block->getInput(i)))
+                    block->setInput(i, FBlockUnconnected);
+        }
         makeConnections(merged, &m_connectionErrors);
     }
     for (const QString &error : qAsConst(m_connectionErrors))

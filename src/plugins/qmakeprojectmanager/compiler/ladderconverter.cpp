@@ -60,6 +60,14 @@ bool LadderConverter::modifyForLadder()
     return m_errors.isEmpty();
 }
 
+QList<int> LadderConverter::convertedNumbers() const
+{
+    QList<int> numbers;
+    for (const BlockLoadData_t *element : m_converted)
+        numbers.append(element->blockNo());
+    return numbers;
+}
+
 // One scan, column by column from the left, each column from the top.
 int LadderConverter::convertScan(Cells &cells, bool anyInputCount)
 {

@@ -28,6 +28,8 @@ public:
     // element could not be converted soundly (see errors()).
     bool modifyForLadder();
     QStringList errors() const { return m_errors; }
+    // Block numbers of the contacts and coils that were converted.
+    QList<int> convertedNumbers() const;
 
     // Slot rectangles: row r, column c at x = 100 (c + 1), y = 180 r, edges included.
     struct Slot

@@ -1,0 +1,293 @@
+#include "compilefixture.h"
+
+#include "compiler/kvocompiler.h"
+#include "compiler/ladderconverter.h"
+#include "records/fbdcommondef.h"
+
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+constexpr int Rail = 0xFFFE;
+constexpr int Contact = 1;
+constexpr int Coil = 2;
+constexpr int InvertedContact = 3;
+constexpr int InvertedCoil = 4;
+constexpr int DigitalInput = 28;
+constexpr int DigitalOutput = 29;
+
+// A compiled block as the image holds it.
+struct Frame
+{
+    int type = -1;
+    int number = -1;
+    QList<int> inputs;
+};
+
+quint16 u16(const QByteArray &image, int offset)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(image.constData()) + offset);
+}
+
+QMap<int, Frame> readFrames(const QByteArray &image)
+{
+    QMap<int, Frame> frames;
+    const int count = u16(image, 6);
+    int at = 184;
+    for (int i = 0; i < count; ++i) {
+        Q_ASSERT(u16(image, at) == 0x9F9F);
+        Frame frame;
+        frame.type = u16(image, at + 2);
+        frame.number = u16(image, at + 4);
+        const FbdCommonDef_t &def = vFbdCommonDefTable[frame.type];
+        for (int k = 0; k < def.inputCount; ++k)
+            frame.inputs.append(u16(image, at + 8 + 2 * k));
+        at += 2 + def.recordSize + 2;
+        frames.insert(frame.number, frame);
+    }
+    return frames;
+}
+
+QList<Frame> framesOfType(const QMap<int, Frame> &frames, int type)
+{
+    QList<Frame> result;
+    for (const Frame &frame : frames)
+        if (frame.type == type)
+            result.append(frame);
+    return result;
+}
+
+// A column's x position: the cell from x = 100 (c + 1), items drawn 25 to its right.
+int columnX(int column)
+{
+    return 100 * (column + 1) + 25;
+}
+
+int rowY(int row)
+{
+    return 180 * row + 10;
+}
+
+class LadderProject : public CompileFixture
+{
+public:
+    LadderProject()
+    {
+        projectTree()->plcLanguage = 1;
+        for (int input : {5, 6, 7})
+            addBlock(QStringLiteral("main.kvo"), DigitalInput, input, 0, 0);
+        addBlock(QStringLiteral("main.kvo"), DigitalOutput, 40, 0, 0);
+    }
+
+    // A contact or coil at (column, row) whose predecessors are the given elements or the rail.
+    void element(int number, int kind, int target, const QList<int> &predecessors, int column, int row)
+    {
+        addContactCoil(QStringLiteral("main.kvo"), number, kind, target, predecessors, columnX(column), rowY(row));
+        for (int predecessor : predecessors)
+            link(QStringLiteral("main.kvo"), predecessor, 0, number, 0);
+    }
+
+    QMap<int, Frame> compileFrames(int format = 17)
+    {
+        initNumbers();
+        if (!KvoCompiler::instance()->compileProject(this, quint8(format)))
+            return {};
+        return readFrames(KvoCompiler::instance()->compiledBinary());
+    }
+};
+
+} // namespace
+
+class TestCompilerLadder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void slotGrid();
+    void singleContact();
+    void invertedContact();
+    void contactsInSeries();
+    void parallelContactsBeforeAContact();
+    void coilWithTwoPredecessors_data();
+    void coilWithTwoPredecessors();
+    void contactOutsideTheGridStays();
+    void contactWithoutInputs();
+    void elementOnSlotEdgeConvertedOnce();
+    void tooManyPredecessorsFail();
+    void format18KeepsContacts();
+    void projectKeepsItsContacts();
+};
+
+void TestCompilerLadder::slotGrid()
+{
+    const auto grid = LadderConverter::createLadderSlots(250, 200);
+    QCOMPARE(grid.size(), 2);
+    QCOMPARE(grid.first().size(), 3);
+    QCOMPARE(grid.at(1).at(2).x, 300);
+    QCOMPARE(grid.at(1).at(2).y, 180);
+    QVERIFY(grid.at(0).at(0).contains(100, 0));
+    QVERIFY(grid.at(0).at(0).contains(200, 180)); // edges included
+    QVERIFY(!grid.at(0).at(0).contains(99, 0));
+    QCOMPARE(LadderConverter::createLadderSlots(-5, -5).size(), 1);
+}
+
+void TestCompilerLadder::singleContact()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    QVERIFY(framesOfType(frames, 134).isEmpty());
+    QCOMPARE(frames.size(), 4); // the inputs and the output, no gate
+    QCOMPARE(frames.value(40).inputs.value(0), 5);
+}
+
+void TestCompilerLadder::invertedContact()
+{
+    LadderProject project;
+    project.element(100, InvertedContact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    QCOMPARE(nots.size(), 1);
+    QCOMPARE(nots.first().inputs.value(0), 5);
+    QCOMPARE(frames.value(40).inputs.value(0), nots.first().number);
+}
+
+void TestCompilerLadder::contactsInSeries()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {100}, 1, 0);
+    project.element(101, Coil, 40, {102}, 2, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    QCOMPARE(ands.size(), 1);
+    QCOMPARE(ands.first().inputs.mid(0, 2), QList<int>({6, 5}));
+    QCOMPARE(frames.value(40).inputs.value(0), ands.first().number);
+    QVERIFY(framesOfType(frames, 134).isEmpty());
+}
+
+void TestCompilerLadder::parallelContactsBeforeAContact()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {Rail}, 0, 1);
+    project.element(103, Contact, 7, {100, 102}, 1, 0);
+    project.element(101, Coil, 40, {103}, 2, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    QCOMPARE(ors.size(), 1);
+    QCOMPARE(ands.size(), 1);
+    QCOMPARE(ors.first().inputs.mid(0, 3), QList<int>({5, 6, 0xFFFF}));
+    QCOMPARE(ands.first().inputs.mid(0, 2), QList<int>({ors.first().number, 7}));
+    QCOMPARE(frames.value(40).inputs.value(0), ands.first().number);
+    // The OR is made before the AND, so it has the lower number.
+    QVERIFY(ors.first().number < ands.first().number);
+}
+
+void TestCompilerLadder::coilWithTwoPredecessors_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("negated");
+    QTest::newRow("coil") << Coil << false;
+    // An inverted coil keeps its NOT gate between the OR and the target.
+    QTest::newRow("inverted coil") << InvertedCoil << true;
+}
+
+void TestCompilerLadder::coilWithTwoPredecessors()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, negated);
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {Rail}, 0, 1);
+    project.element(101, kind, 40, {100, 102}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    QCOMPARE(ors.size(), 1);
+    QCOMPARE(ors.first().inputs.mid(0, 2), QList<int>({5, 6}));
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    if (negated) {
+        QCOMPARE(nots.size(), 1);
+        QCOMPARE(nots.first().inputs.value(0), ors.first().number);
+        QCOMPARE(frames.value(40).inputs.value(0), nots.first().number);
+    } else {
+        QVERIFY(nots.isEmpty());
+        QCOMPARE(frames.value(40).inputs.value(0), ors.first().number);
+    }
+}
+
+void TestCompilerLadder::contactOutsideTheGridStays()
+{
+    LadderProject project;
+    project.addContactCoil(QStringLiteral("main.kvo"), 100, Contact, 5, {Rail}, 60, rowY(0));
+    const QMap<int, Frame> frames = project.compileFrames();
+    QCOMPARE(framesOfType(frames, 134).size(), 1);
+}
+
+void TestCompilerLadder::contactWithoutInputs()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {}, 0, 0);
+    project.link(QStringLiteral("main.kvo"), 100, 0, 40, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    QCOMPARE(frames.size(), 4);
+    QCOMPARE(frames.value(40).inputs.value(0), 0xFFFF);
+}
+
+void TestCompilerLadder::elementOnSlotEdgeConvertedOnce()
+{
+    LadderProject project;
+    // x = 200 lies on the edge of columns 0 and 1.
+    project.addContactCoil(QStringLiteral("main.kvo"), 100, InvertedContact, 5, {Rail}, 200, rowY(0));
+    project.link(QStringLiteral("main.kvo"), Rail, 0, 100, 0);
+    project.element(101, Coil, 40, {100}, 2, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    QCOMPARE(framesOfType(frames, LadderConverter::NotGateType).size(), 1);
+    QCOMPARE(frames.value(40).inputs.value(0), framesOfType(frames, LadderConverter::NotGateType).first().number);
+}
+
+void TestCompilerLadder::tooManyPredecessorsFail()
+{
+    LadderProject project;
+    QList<int> predecessors;
+    for (int i = 0; i < 17; ++i) {
+        project.element(200 + i, Contact, 5, {Rail}, 0, i);
+        predecessors.append(200 + i);
+    }
+    project.element(101, Coil, 40, predecessors, 1, 0);
+    QVERIFY(project.compileFrames().isEmpty());
+    QVERIFY(KvoCompiler::instance()->compiledBinary().isEmpty());
+    QVERIFY(KvoCompiler::instance()->lastConnectionErrors().join(QString()).contains(QLatin1String("17")));
+}
+
+void TestCompilerLadder::format18KeepsContacts()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames(18);
+    QCOMPARE(framesOfType(frames, 134).size(), 2);
+    QCOMPARE(frames.size(), 6);
+}
+
+void TestCompilerLadder::projectKeepsItsContacts()
+{
+    LadderProject project;
+    project.element(100, InvertedContact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    ProjectData *diagram = project.diagram(QStringLiteral("main.kvo"));
+    const int blocks = diagram->getBlocks()->size();
+    const int arrows = diagram->arrows.size();
+    QVERIFY(!project.compileFrames().isEmpty());
+    QCOMPARE(diagram->getBlocks()->size(), blocks);
+    QCOMPARE(diagram->arrows.size(), arrows);
+    QCOMPARE(diagram->getBlock(101)->ccInputs, QList<int>({100}));
+    QVERIFY(!project.blockNumberManager()->checkBlockNo(0) || diagram->getBlock(0) == nullptr);
+}
+
+QTEST_MAIN(TestCompilerLadder)
+#include "tst_compiler_ladder.moc"
