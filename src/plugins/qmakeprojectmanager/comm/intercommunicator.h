@@ -1,0 +1,80 @@
+#pragma once
+
+#include "comm/commtypes.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+class SerialCommunicator;
+class TcpCommunicator;
+
+// The one object through which the system talks to a device: routes every
+// request to the TCP or the USB-serial link and keeps a simple link state.
+class InterCommunicator : public QObject
+{
+    Q_OBJECT
+public:
+    explicit InterCommunicator(QObject *parent = nullptr);
+    ~InterCommunicator() override;
+
+    void connectToDevice(const QString &portName = QString());
+    void disconnectFromdevice();
+    void abortDeviceConnection();
+    void cancelFileTransfer();
+    void getFile(u8_t file);
+    void getSafeFile(u8_t file);
+    void sendFile(u8_t file, const u8_t *data, u32_t size);
+    ErorTypesX sendFile(int size, const char *data, FileSendType type);
+    ErorTypesX sendProjectBinary(int size, const char *data);
+    ErorTypesX sendProjectSource(int size, const char *data);
+    void sendCommand(PlcCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
+    void setBlockValue(int blockNo, const QVariant &value);
+    void enableOnlineForBlock(int blockNo, bool on);
+    void stopOnlineView();
+    void queryDeviceInfo();
+    void resetDevice();
+    void setLoginActive(bool active);
+    bool loginActive() const { return m_loginActive; }
+
+    ComInterface comInterface() const { return m_interface; }
+    void setComInterface(const ComInterface &iface) { m_interface = iface; }
+    CommunicatorState communicatorState() const { return m_state; }
+    bool isConnected() const { return m_connected; }
+    TcpCommunicator *tcpcomm() const { return m_tcp; }
+    SerialCommunicator *serialcomm() const { return m_serial; }
+
+public slots:
+    void tcpConnected();
+    void tcpDisconnected();
+    void usbConnected(const QString &port);
+    void usbDisconnected();
+    void onTcpStateChanged(QAbstractSocket::SocketState st);
+    void onSerialStateChanged(const QStringList &list);
+    void onComMessageReceived(PlcSerialCommand command, const QVariant &value);
+    void onTcpMessageReceived(PlcTcpCommand command, const QVariant &value);
+    void emitSendCompleted(u8_t file);
+
+signals:
+    void stateChanged(CommunicatorState state);
+    void sendProgress(u8_t FileNo, u32_t offset, u32_t filetotal);
+    void onComTransferError(TransferState state);
+    void sendCompleted(u8_t file);
+    void cmdReplyReceived(PlcCommand command, const QVariant &value);
+    void onFileRecv(u8_t file, QByteArray *buffer, u32_t size);
+    void receiveProgress(u32_t received, u32_t total);
+    void connected();
+    void disconnected();
+    void loginChanged(bool loggedIn);
+
+private:
+    void setLinkState(bool connected, CommunicatorState state);
+
+    TcpCommunicator *m_tcp = nullptr;
+    SerialCommunicator *m_serial = nullptr;
+    ComInterface m_interface = ComSerial;
+    CommunicatorState m_state = CommDisconnected;
+    bool m_connected = false;
+    bool m_loginActive = false;
+};

@@ -1,0 +1,563 @@
+#include "comm/serialcommunicator.h"
+
+#include "comm/commandmask.h"
+#include "comm/commlog.h"
+#include "comm/commwait.h"
+#include "comm/myserialportinfo.h"
+#include "comm/onlineparser.h"
+#include "comm/serialport.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const QString kBlue = QStringLiteral("#0000FF");
+const QString kRed = QStringLiteral("#FF0000");
+const QString kPortRed = QStringLiteral("#CC3300");
+const QString kLineEnd = QStringLiteral("\n\r");
+constexpr int kPiece = 256;
+constexpr int kMaxPendingText = 64 * 1024;
+
+QString replyPrefix(int command)
+{
+    switch (command) {
+    case SerialVersion: return QStringLiteral("VERSION=");
+    case SerialLocalIp: return QStringLiteral("LOCALIP=");
+    case SerialGateway: return QStringLiteral("GATEWAY=");
+    case SerialNetmask: return QStringLiteral("NETMASK=");
+    case SerialMac: return QStringLiteral("MAC=");
+    case SerialProductNo: return QStringLiteral("PRODUCTNO=");
+    case SerialLogin: return QStringLiteral("LOGIN=");
+    case SerialPassword: return QStringLiteral("PASSWORD=");
+    default: return QString();
+    }
+}
+} // namespace
+
+SerialCommunicator *SerialCommunicator::m_Instance = nullptr;
+
+SerialCommunicator *SerialCommunicator::instance()
+{
+    if (!m_Instance)
+        m_Instance = new SerialCommunicator;
+    return m_Instance;
+}
+
+void SerialCommunicator::resetInstance()
+{
+    delete m_Instance;
+    m_Instance = nullptr;
+}
+
+SerialCommunicator::SerialCommunicator()
+    : m_port(new SerialPort(this))
+    , m_enumerator(MySerialPortInfo::instance())
+    , m_parser(new OnlineParser(this))
+    , m_commandTimer(new QTimer(this))
+    , m_closeDelayTimer(new QTimer(this))
+    , m_replyTimer(new QTimer(this))
+{
+    registerCommMetaTypes();
+    m_commandTimer->setInterval(m_timings.commandMs);
+    m_closeDelayTimer->setSingleShot(true);
+    m_replyTimer->setSingleShot(true);
+    connect(m_commandTimer, &QTimer::timeout, this, &SerialCommunicator::onTimeout);
+    connect(m_replyTimer, &QTimer::timeout, this, [this] {
+        if (m_state == SerialAwaitReply)
+            takeReply();
+    });
+    connect(this, &SerialCommunicator::advance, this, &SerialCommunicator::printProgress);
+    connect(m_port, &SerialPort::portClosed, this, &SerialCommunicator::onPortClosed);
+    connect(m_port, &SerialPort::dataReady, this, &SerialCommunicator::readMessage);
+    connect(m_port, &SerialPort::portOpened, this, &SerialCommunicator::portOpened);
+    connect(m_port, &SerialPort::consoleMessage, this, &SerialCommunicator::consoleMessage);
+    connect(m_enumerator, &MySerialPortInfo::hasChanged, this, &SerialCommunicator::serialStateChanged);
+    connect(m_closeDelayTimer, &QTimer::timeout, m_port, &SerialPort::closePort);
+    connect(this, &SerialCommunicator::consoleMessage, this, &SerialCommunicator::printConsole);
+    setTimings(m_timings);
+}
+
+SerialCommunicator::~SerialCommunicator()
+{
+    m_port->disconnect(this);
+    if (m_port->isOpen())
+        m_port->close();
+    if (m_Instance == this)
+        m_Instance = nullptr;
+}
+
+void SerialCommunicator::setTimings(const Timings &timings)
+{
+    m_timings = timings;
+    m_port->setOpenSettleMs(timings.openSettleMs);
+    m_port->setCloseSettleMs(timings.closeSettleMs);
+}
+
+bool SerialCommunicator::openport(const QString &name, QSerialPort::BaudRate)
+{
+    const bool ok = m_port->openPort(name);
+    emit consoleMessage(QStringLiteral("> Seri Port %1 %2").arg(name, ok ? QStringLiteral(" opened") : QStringLiteral(" not opened")), kBlue);
+    if (!ok)
+        emit consoleMessage(QStringLiteral("> %1").arg(m_port->lastError()), kPortRed);
+    return ok;
+}
+
+void SerialCommunicator::closeport()
+{
+    if (m_loginActive)
+        sendCommand(SerialLogin, QStringLiteral("p"));
+    m_port->closePort();
+    m_state = SerialIdle;
+}
+
+void SerialCommunicator::laggyClosePort(int seconds)
+{
+    m_closeDelayTimer->start(seconds * 1000);
+}
+
+bool SerialCommunicator::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+void SerialCommunicator::sendString(const QString &text)
+{
+    m_port->sendString(text);
+}
+
+void SerialCommunicator::sendCommand(PlcSerialCommand command, const QVariant &first, const QVariant &second)
+{
+    QString text;
+    int state = m_state;
+    switch (command) {
+    case SerialVersion: text = QStringLiteral("AT+VERSION=?"); state = SerialAwaitReply; break;
+    case SerialLocalIp: text = QStringLiteral("AT+LOCALIP=?"); state = SerialAwaitReply; break;
+    case SerialGateway: text = QStringLiteral("AT+GATEWAY=?"); state = SerialAwaitReply; break;
+    case SerialNetmask: text = QStringLiteral("AT+NETMASK=?"); state = SerialAwaitReply; break;
+    case SerialMac: text = QStringLiteral("AT+MAC=?"); state = SerialAwaitReply; break;
+    case SerialProductNo: text = QStringLiteral("AT+PRODUCTNO=?"); state = SerialAwaitReply; break;
+    case SerialReset:
+        emit consoleMessage(QStringLiteral("> The device will reboot. Please wait for a while."), kRed);
+        text = QStringLiteral("AT+RESET=1");
+        state = SerialIdle;
+        break;
+    case SerialFileRead: text = QStringLiteral("AT+FILEREAD=%1").arg(first.toString()); state = SerialDownload; break;
+    case SerialFileWrite: text = QStringLiteral("AT+FILEWRITE=%1").arg(first.toString()); state = SerialAwaitReply; break;
+    case SerialDefault: text = QStringLiteral("AT+DEFAULT=1"); state = SerialDownload; break;
+    case SerialLogin:
+        text = QStringLiteral("AT+LOGIN=%1").arg(first.toString());
+        state = first.toString() == QLatin1String("p") ? SerialIdle : SerialAwaitReply;
+        break;
+    case SerialOnline: text = QStringLiteral("AT+ONLINE=%1").arg(first.toString()); state = SerialIdle; break;
+    case SerialFbdOnline:
+        text = QStringLiteral("AT+FBDONLINE=%1,%2").arg(first.toString()).arg(second.toUInt());
+        state = SerialIdle;
+        break;
+    case SerialPassword:
+        text = QStringLiteral("AT+PASSWORD=%1,%2").arg(first.toUInt()).arg(second.toUInt());
+        state = SerialAwaitReply;
+        break;
+    default:
+        return; // no text for these
+    }
+    switch (command) {
+    case SerialVersion: case SerialLocalIp: case SerialGateway: case SerialNetmask: case SerialMac:
+    case SerialProductNo: case SerialLogin: case SerialPassword:
+        m_lastCommand = command;
+        break;
+    default:
+        break;
+    }
+    if (state == SerialAwaitReply && m_state != SerialAwaitReply) {
+        m_text.clear();
+        m_replyTimer->stop();
+    }
+    m_state = state;
+    qCDebug(lfComm) << "sendCommand" << CommandMask::mask(text);
+    sendString(text + kLineEnd);
+}
+
+void SerialCommunicator::readMessage()
+{
+    if (!m_port->isOpen())
+        return;
+    m_lastBlock = m_port->readAll();
+    if (m_lastBlock.isEmpty())
+        return; // the poll and readyRead may both report the same bytes
+    qCDebug(lfComm) << "serial in:" << m_lastBlock.size() << "bytes";
+    emit receivedDatastr(QString::fromLatin1(m_lastBlock));
+    switch (m_state) {
+    case SerialIdle:
+        m_text.clear();
+        break;
+    case SerialOnlineView:
+        m_parser->appendBinaryData(m_lastBlock.constData(), m_lastBlock.size());
+        m_parser->parseNextMessage();
+        break;
+    case SerialUpload:
+        m_text.append(m_lastBlock);
+        uploadStepRun();
+        break;
+    case SerialDownload:
+        m_text.append(m_lastBlock);
+        downloadStepRun();
+        break;
+    case SerialAwaitReply:
+        m_text.append(m_lastBlock);
+        replyStepRun();
+        break;
+    default:
+        m_text.clear();
+        break;
+    }
+}
+
+// ---- Replies ----
+
+void SerialCommunicator::replyStepRun()
+{
+    // A reply may come in pieces: wait for its line end, or take it as it is
+    // when the reply timer runs out.
+    if (m_text.contains('\n') || m_text.contains('\r'))
+        takeReply();
+    else
+        m_replyTimer->start(m_timings.replyMs);
+}
+
+void SerialCommunicator::takeReply()
+{
+    m_replyTimer->stop();
+    QString text = QString::fromLatin1(m_text);
+    m_text.clear();
+    m_state = SerialIdle;
+    const QString prefix = replyPrefix(m_lastCommand);
+    if (prefix.isEmpty() || !text.contains(prefix))
+        return;
+    text.remove(prefix);
+    if (m_lastCommand == SerialProductNo) {
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        if (ok)
+            emit messageReceived(SerialProductNo, number);
+        return;
+    }
+    emit messageReceived(static_cast<PlcSerialCommand>(m_lastCommand), text);
+}
+
+// ---- Upload ----
+
+int SerialCommunicator::uploadPercent() const
+{
+    if (m_total <= 0)
+        return 0; // nothing to measure; 100 follows the device's confirmation
+    return 100 - static_cast<int>(qint64(m_remaining) * 100 / m_total);
+}
+
+void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
+{
+    m_uploadStep = 0;
+    m_state = SerialUpload;
+    m_sendFileNo = file;
+    sendBinaryFile(static_cast<int>(size), data);
+}
+
+void SerialCommunicator::sendBinaryFile(int remaining, const u8_t *data)
+{
+    if (!m_port->isOpen())
+        return;
+    m_state = SerialUpload;
+    m_remaining = remaining;
+    if (m_uploadStep == 0) {
+        emit consoleMessage(QStringLiteral("> Started Loading File...: %1").arg(m_sendFileNo), kBlue);
+        m_total = remaining;
+        m_port->clear(QSerialPort::Input);
+        m_text.clear();
+        sendString(QStringLiteral("AT+FILEWRITE=%1,%2").arg(m_sendFileNo).arg(m_total) + kLineEnd);
+        m_uploadStep = 2;
+        m_sendPtr = data;
+        emit advance(uploadPercent());
+    } else {
+        if (m_remaining > kPiece) {
+            m_port->send(kPiece, reinterpret_cast<const char *>(m_sendPtr));
+            m_sendPtr += kPiece;
+            m_remaining -= kPiece;
+            m_uploadStep = 2;
+            emit sendProgress(m_sendFileNo, u32_t(m_total - m_remaining), u32_t(m_total));
+            emit consoleMessage(QStringLiteral("> %1 of %2 bytes of the file sent").arg(m_total - m_remaining).arg(m_total), kBlue);
+        } else {
+            if (m_remaining > 0)
+                m_port->send(m_remaining, reinterpret_cast<const char *>(m_sendPtr));
+            m_uploadStep = 3;
+            emit sendProgress(m_sendFileNo, u32_t(m_total), u32_t(m_total));
+            emit consoleMessage(QStringLiteral("> %1 of %1 bytes transfer completed").arg(m_total), kBlue);
+        }
+        emit advance(uploadPercent());
+    }
+    m_commandTimer->start(m_timings.uploadSilenceMs);
+}
+
+void SerialCommunicator::uploadStepRun()
+{
+    if (m_uploadStep == 2) {
+        m_commandTimer->stop();
+        if (m_text.contains(m_plus)) {
+            m_text.clear();
+            sendBinaryFile(m_remaining, m_sendPtr);
+            return;
+        }
+        if (m_text.contains(m_minus)) {
+            m_text.clear();
+            emit consoleMessage(QStringLiteral("> Incoming Data: -"), kBlue);
+            m_uploadStep = 5;
+            endProcess();
+            return;
+        }
+        m_commandTimer->start(m_timings.uploadSilenceMs);
+    } else if (m_uploadStep == 3) {
+        m_commandTimer->stop();
+        if (m_text.contains(m_dot)) {
+            m_text.clear();
+            emit advance(100);
+            emit consoleMessage(QStringLiteral("> Completed \u2713"), kBlue);
+            emit consoleMessage(QStringLiteral("> File transfer is succesful."), kBlue);
+            m_remaining = 0;
+            m_uploadStep = 4;
+            endProcess();
+            return;
+        }
+        if (m_text.contains(m_minus)) {
+            m_text.clear();
+            emit consoleMessage(QStringLiteral("> Incoming Data: -"), kRed);
+            emit consoleMessage(QStringLiteral("> Load Error"), kRed);
+            m_uploadStep = 5;
+            endProcess();
+            return;
+        }
+        m_commandTimer->start(m_timings.uploadSilenceMs);
+    }
+}
+
+void SerialCommunicator::endProcess()
+{
+    m_text.clear();
+    if (m_state == SerialUpload) {
+        m_commandTimer->stop();
+        const bool sent = m_uploadStep == 4;
+        m_uploadStep = 0;
+        m_state = SerialIdle;
+        if (sent) {
+            emit finished();
+            emit sendCompleted(m_sendFileNo);
+        } else {
+            emit consoleMessage(QStringLiteral("> Warning! The device is not responding. File is not sent."), kRed);
+            emit finished();
+        }
+    } else if (m_state == SerialOnlineView) {
+        emit consoleMessage(QStringLiteral("> The device is not responding. Perhaps loaded file is corrupted."), kRed);
+        stopOnline();
+        emit onlineStopped();
+        m_uploadStep = 0;
+        m_state = SerialIdle;
+    }
+}
+
+// ---- Download ----
+
+void SerialCommunicator::getFile(u8_t file)
+{
+    m_readFileNo = file;
+    m_state = SerialDownload;
+    m_readState = 1;
+    m_received.clear();
+    m_nextPos = 0;
+    m_totalReceived = 0;
+    m_fileSize = 0;
+    m_partReceived = 0;
+    m_partSize = 0;
+    m_archiveHeaderSeen = 0;
+    m_text.clear();
+    m_port->clear(QSerialPort::Input);
+    sendCommand(SerialFileRead, QStringLiteral("%1,?").arg(file));
+    m_commandTimer->start(m_timings.commandMs);
+}
+
+void SerialCommunicator::requestPart(const QString &argument)
+{
+    m_port->clear(QSerialPort::Input);
+    sendCommand(SerialFileRead, argument);
+}
+
+void SerialCommunicator::downloadStepRun()
+{
+    if (m_readState == 1) {
+        static const QRegularExpression sizeReply(QStringLiteral("(%1=)+\\d+\\n+\\r").arg(QStringLiteral("FILEREAD")));
+        const QString text = QString::fromLatin1(m_text);
+        QString last;
+        QRegularExpressionMatchIterator it = sizeReply.globalMatch(text);
+        while (it.hasNext())
+            last = it.next().captured(0);
+        if (last.isEmpty()) {
+            qCDebug(lfComm) << "FILEREAD=ERROR";
+            if (m_text.size() > kMaxPendingText)
+                m_text = m_text.right(256);
+            return;
+        }
+        last.remove(QStringLiteral("FILEREAD="));
+        const int size = last.trimmed().toInt();
+        m_text.clear();
+        if (size <= 0) {
+            // An empty file: report it; never ask the device for a factory reset.
+            m_commandTimer->stop();
+            m_readState = 3;
+            m_state = SerialIdle;
+            m_received.clear();
+            m_finished.clear();
+            emit consoleMessage(QStringLiteral("> File %1 is empty on the device.").arg(m_readFileNo), kBlue);
+            emit receiveProgress(0, 0);
+            emit onFileRecv(u8_t(m_readFileNo), &m_finished, 0);
+            return;
+        }
+        m_fileSize = size;
+        m_readState = 2;
+        const int part = std::min(size, kPiece);
+        m_nextPos = part;
+        m_partSize = part;
+        m_partReceived = 0;
+        requestPart(QStringLiteral("%1,0,%2").arg(m_readFileNo).arg(m_partSize));
+        return;
+    }
+    if (m_readState != 2) {
+        m_text.clear();
+        return;
+    }
+    const int k = m_text.size();
+    int take = k;
+    if (m_partReceived + k > m_partSize)
+        take = m_partSize - m_partReceived;
+    m_partReceived += take;
+    m_totalReceived += take;
+    m_received.append(m_text.constData(), take);
+    m_text.clear();
+    const int sizeBefore = m_fileSize;
+    if (m_totalReceived > 19 && m_readFileNo == 4 && !m_archiveHeaderSeen) {
+        const uchar *h = reinterpret_cast<const uchar *>(m_received.constData());
+        const quint32 length = quint32(h[0]) | quint32(h[1]) << 8 | quint32(h[2]) << 16 | quint32(h[3]) << 24;
+        m_fileSize = int(std::min<quint64>(quint64(length) + 20, quint64(INT_MAX)));
+        m_archiveHeaderSeen = 1;
+    }
+    emit receiveProgress(u32_t(m_totalReceived), u32_t(m_fileSize));
+    if (m_partReceived < m_partSize) {
+        m_commandTimer->start(m_timings.commandMs);
+        return;
+    }
+    // The header can make the size smaller than what is held: then the file is complete.
+    if (m_totalReceived == sizeBefore || m_totalReceived >= m_fileSize) {
+        finishDownload();
+        return;
+    }
+    m_partReceived = 0;
+    const int part = std::min(m_fileSize - m_totalReceived, kPiece);
+    m_partSize = part;
+    requestPart(QStringLiteral("%1,%2,%3").arg(m_readFileNo).arg(m_nextPos).arg(part));
+    m_nextPos += part;
+    m_commandTimer->start(m_timings.commandMs);
+}
+
+void SerialCommunicator::finishDownload()
+{
+    m_commandTimer->stop();
+    m_readState = 3;
+    m_state = SerialIdle;
+    if (m_fileSize > 0 && m_received.size() > m_fileSize)
+        m_received.truncate(m_fileSize);
+    m_finished = m_received;
+    emit receiveProgress(u32_t(m_fileSize), u32_t(m_fileSize));
+    emit onFileRecv(u8_t(m_readFileNo), &m_finished, u32_t(m_received.size()));
+    qCDebug(lfComm) << "GETFILE_COMPLETED:";
+}
+
+void SerialCommunicator::onTimeout()
+{
+    if (m_state == SerialUpload) {
+        // The device stayed silent during an upload.
+        endProcess();
+        return;
+    }
+    if (m_state == SerialDownload && m_readState == 2) {
+        sendCommand(SerialFileRead, QStringLiteral("4,0,1"));
+        qCDebug(lfComm) << " BUS HANGED, POKING...";
+    }
+}
+
+// ---- Online view ----
+
+bool SerialCommunicator::startOnline(int periodMs)
+{
+    if (!m_port->isOpen() || m_state != SerialIdle)
+        return false;
+    m_state = SerialOnlineView;
+    emit consoleMessage(QStringLiteral("> Starting online viewing "), kBlue);
+    sendString(QStringLiteral("AT+ONLINE=%1").arg(periodMs) + kLineEnd);
+    m_commandTimer->setInterval(40 * periodMs);
+    m_commandTimer->start();
+    return true;
+}
+
+void SerialCommunicator::stopOnline()
+{
+    m_parser->resetParser();
+    m_commandTimer->stop();
+    for (int i = 0; i < 3; ++i)
+        sendString(QStringLiteral("AT+ONLINE=0") + kLineEnd);
+    m_state = SerialIdle;
+    CommWait::wait(m_timings.stopOnlineWaitMs);
+}
+
+void SerialCommunicator::processOnline()
+{
+    m_parser->parseNextMessage();
+}
+
+void SerialCommunicator::onlineError(int code)
+{
+    emit consoleMessage(code == 0 ? QStringLiteral("> Device connection lost.")
+                                  : QStringLiteral("> The device is not responding. Perhaps loaded file is corrupted."),
+                        kRed);
+    stopOnline();
+}
+
+void SerialCommunicator::sleepFor(int seconds)
+{
+    CommWait::wait(seconds * 1000);
+}
+
+// ---- Port and progress ----
+
+void SerialCommunicator::onPortClosed()
+{
+    m_commandTimer->stop();
+    m_replyTimer->stop();
+    emit portClosed();
+    m_uploadStep = 0;
+    m_state = SerialIdle;
+    m_readState = 0;
+}
+
+void SerialCommunicator::printProgress(int percent)
+{
+    QString text = QStringLiteral("% ") + QString::number(percent);
+    while (text.size() < 5)
+        text += QLatin1Char('.');
+    emit progressInfo(QStringLiteral("<b><FONT COLOR=#0B610B>") + text + QStringLiteral("</FONT></b>"));
+}
+
+void SerialCommunicator::serialStateChanged(const QStringList &)
+{
+    emit portError(0);
+}
+
+void SerialCommunicator::printConsole(const QString &, const QString &)
+{
+}

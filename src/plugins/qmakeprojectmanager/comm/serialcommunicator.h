@@ -1,0 +1,140 @@
+#pragma once
+
+#include "comm/commtypes.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QStringList>
+#include <QVariant>
+
+class MySerialPortInfo;
+class OnlineParser;
+class QTimer;
+class SerialPort;
+
+// The USB-serial side of the device link: "AT+" commands, file upload and
+// download state machines and the USB online view. One instance per process.
+class SerialCommunicator : public QObject
+{
+    Q_OBJECT
+public:
+    static SerialCommunicator *instance();
+    static void resetInstance();
+
+    bool openport(const QString &name, QSerialPort::BaudRate rate = QSerialPort::Baud115200);
+    void closeport();
+    void laggyClosePort(int seconds);
+    bool isOpen() const;
+    int getSerialState() const { return m_state; }
+    void setSerialState(int state) { m_state = state; }
+    void setLoginActive(bool active) { m_loginActive = active; }
+    bool loginActive() const { return m_loginActive; }
+    MySerialPortInfo *enumerator() const { return m_enumerator; }
+    OnlineParser *onlineParser() const { return m_parser; }
+    SerialPort *port() const { return m_port; }
+    int uploadStep() const { return m_uploadStep; }
+    int readSubState() const { return m_readState; }
+
+    void sendCommand(PlcSerialCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
+    void sendString(const QString &text);
+    void sendFile(u8_t file, const u8_t *data, u32_t size);
+    void getFile(u8_t file);
+    bool startOnline(int periodMs);
+    void stopOnline();
+    void sleepFor(int seconds);
+
+    // Timer intervals and waits; tests shorten them.
+    struct Timings
+    {
+        int commandMs = 2000;       // download poke and default command timer
+        int uploadSilenceMs = 7000; // an upload ends when the device stays silent this long
+        int replyMs = 2000;         // a reply without a line end is taken as it is after this
+        int stopOnlineWaitMs = 3000;
+        int openSettleMs = 200;
+        int closeSettleMs = 100;
+    };
+    void setTimings(const Timings &timings);
+    Timings timings() const { return m_timings; }
+
+public slots:
+    void readMessage();
+    void onPortClosed();
+    void endProcess();
+    void printProgress(int percent);
+    void serialStateChanged(const QStringList &ports);
+    void processOnline();
+    void printConsole(const QString &text, const QString &colour);
+    void onTimeout();
+
+signals:
+    void advance(int percent);
+    void finished();
+    void newMessage();
+    void onlineStopped();
+    void portError(int code);
+    void portClosed();
+    void portOpened(const QString &port);
+    void hasChanged(const QStringList &ports);
+    void consoleMessage(const QString &text, const QString &colour);
+    void progressInfo(const QString &text);
+    void messageReceived(PlcSerialCommand command, const QVariant &value);
+    void onFileRecv(u8_t FileNo, QByteArray *buffer, u32_t size);
+    void sendCompleted(u8_t FileNo);
+    void sendProgress(u8_t FileNo, u32_t offset, u32_t filetotal);
+    void receiveProgress(u32_t received, u32_t total);
+    void receivedDatastr(const QString &text);
+
+private:
+    SerialCommunicator();
+    ~SerialCommunicator() override;
+
+    void sendBinaryFile(int remaining, const u8_t *data);
+    void uploadStepRun();
+    void downloadStepRun();
+    void replyStepRun();
+    void takeReply();
+    void finishDownload();
+    void requestPart(const QString &argument);
+    void onlineError(int code);
+    int uploadPercent() const;
+
+    static SerialCommunicator *m_Instance;
+
+    SerialPort *m_port = nullptr;
+    MySerialPortInfo *m_enumerator = nullptr;
+    QByteArray m_lastBlock;
+    QByteArray m_text;
+    int m_lastCommand = -1;
+    int m_state = SerialIdle;
+    int m_uploadStep = 0;
+    const QByteArray m_plus = "+";
+    const QByteArray m_minus = "-";
+    const QByteArray m_dot = ".";
+    const QByteArray m_ok = "OK";
+    const QByteArray m_ramFree = "RAM free size";
+    OnlineParser *m_parser = nullptr;
+    u8_t m_archiveHeaderSeen = 0;
+
+    int m_remaining = 0;
+    int m_total = 0;
+    const u8_t *m_sendPtr = nullptr;
+    u8_t m_sendFileNo = 0;
+
+    QTimer *m_commandTimer = nullptr;
+    QTimer *m_closeDelayTimer = nullptr;
+    QTimer *m_replyTimer = nullptr;
+
+    int m_readState = 0;
+    int m_nextPos = 0;
+    int m_partReceived = 0;
+    int m_partSize = 0;
+    int m_totalReceived = 0;
+    int m_fileSize = 0;
+    int m_readFileNo = 0;
+    QByteArray m_received;
+    QByteArray m_finished;
+
+    bool m_loginActive = false;
+    Timings m_timings;
+};

@@ -1,0 +1,158 @@
+#include "serialstandin.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTest>
+#include <QTimer>
+
+SerialStandIn::SerialStandIn(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SerialStandIn::~SerialStandIn()
+{
+    if (m_device)
+        m_device->close();
+    if (m_socat) {
+        m_socat->terminate();
+        if (!m_socat->waitForFinished(2000))
+            m_socat->kill();
+        m_socat->waitForFinished(1000);
+    }
+}
+
+QString SerialStandIn::pcPort() const
+{
+    return m_dir.filePath(QStringLiteral("A"));
+}
+
+QString SerialStandIn::devicePort() const
+{
+    return m_dir.filePath(QStringLiteral("B"));
+}
+
+bool SerialStandIn::start()
+{
+    m_socat = new QProcess(this);
+    m_socat->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_socat->start(QStringLiteral("socat"),
+                   {QStringLiteral("pty,raw,echo=0,link=%1").arg(pcPort()),
+                    QStringLiteral("pty,raw,echo=0,link=%1").arg(devicePort())});
+    if (!m_socat->waitForStarted(3000))
+        return false;
+    if (!QTest::qWaitFor([this] { return QFileInfo::exists(pcPort()) && QFileInfo::exists(devicePort()); }, 5000))
+        return false;
+    m_device = new QSerialPort(this);
+    m_device->setPortName(QFileInfo(devicePort()).canonicalFilePath());
+    if (!m_device->open(QIODevice::ReadWrite))
+        return false;
+    connect(m_device, &QSerialPort::readyRead, this, &SerialStandIn::onReadyRead);
+    return true;
+}
+
+void SerialStandIn::write(const QByteArray &bytes)
+{
+    m_device->write(bytes);
+    m_device->flush();
+}
+
+void SerialStandIn::writeInPieces(const QByteArray &bytes, int splitAt, int delayMs)
+{
+    write(bytes.left(splitAt));
+    const QByteArray rest = bytes.mid(splitAt);
+    QTimer::singleShot(delayMs, this, [this, rest] { write(rest); });
+}
+
+void SerialStandIn::reply(const QByteArray &bytes)
+{
+    if (replySplitAt > 0 && replySplitAt < bytes.size())
+        writeInPieces(bytes, replySplitAt, replySplitDelayMs);
+    else
+        write(bytes);
+}
+
+void SerialStandIn::onReadyRead()
+{
+    const QByteArray data = m_device->readAll();
+    raw.append(data);
+    m_rx.append(data);
+    for (;;) {
+        if (m_uploadFile >= 0) {
+            // Raw pieces of at most 256 bytes; each one answered with "+" or ".".
+            const int want = qMin(256 - m_pieceHeld, m_uploadSize - uploaded.value(m_uploadFile).size());
+            const int take = qMin(want, m_rx.size());
+            if (take <= 0 && want > 0)
+                return;
+            uploaded[m_uploadFile].append(m_rx.left(take));
+            m_rx.remove(0, take);
+            m_pieceHeld += take;
+            const bool done = uploaded.value(m_uploadFile).size() >= m_uploadSize;
+            if (m_pieceHeld < 256 && !done)
+                return;
+            pieceSizes << m_pieceHeld;
+            m_pieceHeld = 0;
+            if (minusAtPiece == pieceSizes.size()) {
+                m_uploadFile = -1;
+                write("-");
+                return;
+            }
+            if (!silentUpload)
+                write(done ? "." : "+");
+            if (done)
+                m_uploadFile = -1;
+            continue;
+        }
+        const int end = m_rx.indexOf("\n\r");
+        const int end2 = m_rx.indexOf("\r\n");
+        int cut = -1;
+        if (end >= 0 && (end2 < 0 || end <= end2))
+            cut = end;
+        else
+            cut = end2;
+        if (cut < 0)
+            return;
+        const QString line = QString::fromLatin1(m_rx.left(cut));
+        m_rx.remove(0, cut + 2);
+        commands << line;
+        handleCommand(line);
+        emit commandReceived(line);
+    }
+}
+
+void SerialStandIn::handleCommand(const QString &line)
+{
+    if (!line.startsWith(QLatin1String("AT+")))
+        return;
+    const int eq = line.indexOf(QLatin1Char('='));
+    const QString word = line.mid(3, eq - 3);
+    const QString args = line.mid(eq + 1);
+    if (word == QLatin1String("FILEWRITE")) {
+        const QStringList a = args.split(QLatin1Char(','));
+        m_uploadFile = a.value(0).toInt();
+        m_uploadSize = a.value(1).toInt();
+        m_pieceHeld = 0;
+        uploaded[m_uploadFile].clear();
+        if (!silentUpload)
+            write("+");
+        if (m_uploadSize == 0)
+            m_uploadFile = -1;
+        return;
+    }
+    if (word == QLatin1String("FILEREAD")) {
+        const QStringList a = args.split(QLatin1Char(','));
+        const int file = a.value(0).toInt();
+        if (a.value(1) == QLatin1String("?")) {
+            const int size = reportZeroSize ? 0 : files.value(file).size();
+            reply("FILEREAD=" + QByteArray::number(size) + "\n\r");
+            return;
+        }
+        if (!answerParts)
+            return;
+        reply(files.value(file).mid(a.value(1).toInt(), a.value(2).toInt()));
+        return;
+    }
+    if (replies.contains(word))
+        reply(replies.value(word));
+}

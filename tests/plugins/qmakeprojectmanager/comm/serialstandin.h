@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class QProcess;
+class QSerialPort;
+
+// A pseudo-terminal pair from socat: the communicator opens pcPort(), and the
+// stand-in device answers on the other end as the device does ("AT+" commands,
+// FILEWRITE pieces, FILEREAD parts, the online stream).
+class SerialStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SerialStandIn(QObject *parent = nullptr);
+    ~SerialStandIn() override;
+
+    bool start();          // starts socat and opens the device end
+    QString pcPort() const;
+    QString devicePort() const;
+
+    void write(const QByteArray &bytes);
+    void writeInPieces(const QByteArray &bytes, int splitAt, int delayMs);
+
+    QStringList commands;       // command lines received, without their line end
+    QByteArray raw;             // every byte received
+    QList<int> pieceSizes;      // raw upload pieces received
+    QHash<int, QByteArray> files;    // what FILEREAD serves
+    QHash<int, QByteArray> uploaded; // what FILEWRITE received
+    QHash<QString, QByteArray> replies; // command word -> reply written for "AT+<word>=..."
+
+    // Hooks.
+    bool silentUpload = false;  // no answer at all during uploads
+    int minusAtPiece = -1;      // answer "-" after this upload piece
+    int replySplitAt = -1;      // write replies in two pieces ...
+    int replySplitDelayMs = 100; // ... this far apart
+    bool reportZeroSize = false;
+    bool answerParts = true;
+
+signals:
+    void commandReceived(const QString &line);
+
+private:
+    void onReadyRead();
+    void handleCommand(const QString &line);
+    void reply(const QByteArray &bytes);
+
+    QTemporaryDir m_dir;
+    QProcess *m_socat = nullptr;
+    QSerialPort *m_device = nullptr;
+    QByteArray m_rx;
+    // Upload in progress.
+    int m_uploadFile = -1;
+    int m_uploadSize = 0;
+    int m_pieceHeld = 0;
+};

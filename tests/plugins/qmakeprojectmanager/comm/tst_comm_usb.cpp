@@ -1,0 +1,540 @@
+#include "comm/commandmask.h"
+#include "comm/commwait.h"
+#include "comm/myserialportinfo.h"
+#include "comm/onlineparser.h"
+#include "comm/serialcommunicator.h"
+#include "comm/serialport.h"
+#include "serialstandin.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <ctime>
+
+namespace {
+
+QByteArray pattern(int size)
+{
+    QByteArray b(size, 0);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 7 + 3) & 0xFF);
+    return b;
+}
+
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toString();
+    return out;
+}
+
+QtMessageHandler g_previous = nullptr;
+QStringList g_log;
+void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    g_log << msg;
+    Q_UNUSED(type)
+    Q_UNUSED(ctx)
+}
+
+} // namespace
+
+class TestCommUsb : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerCommMetaTypes(); }
+    void init();
+    void cleanup();
+
+    void commandTexts_data();
+    void commandTexts();
+    void replies_data();
+    void replies();
+    void replyWithoutLineEndTakenAfterTimer();
+    void logoutAnswerIsDiscarded();
+
+    void upload600();
+    void uploadAbortedByDevice();
+    void uploadSilentDeviceEnds();
+    void uploadEmptyFile();
+    void download300();
+    void downloadPartInPieces();
+    void downloadArchiveHeaderShrinksSize();
+    void downloadZeroSizeSendsNoReset();
+    void downloadStalledPartIsPoked();
+
+    void onlineView();
+    void progressText_data();
+    void progressText();
+
+    void openFailure();
+    void closeWithLoginSendsLogout();
+    void unplugClosesPort();
+    void portListSeam();
+    void waitsKeepEventLoopAndIdle();
+    void secretsAreMasked_data();
+    void secretsAreMasked();
+    void diagnosticsNeverShowSecrets();
+
+private:
+    SerialStandIn *m_dev = nullptr;
+    SerialCommunicator *m_sc = nullptr;
+};
+
+void TestCommUsb::init()
+{
+    m_dev = new SerialStandIn;
+    QVERIFY(m_dev->start());
+    m_sc = SerialCommunicator::instance();
+    SerialCommunicator::Timings t;
+    t.commandMs = 100;
+    t.uploadSilenceMs = 150;
+    t.replyMs = 500;
+    t.stopOnlineWaitMs = 10;
+    t.openSettleMs = 20;
+    t.closeSettleMs = 5;
+    m_sc->setTimings(t);
+    QVERIFY(m_sc->openport(m_dev->pcPort()));
+}
+
+void TestCommUsb::cleanup()
+{
+    SerialCommunicator::resetInstance();
+    MySerialPortInfo::resetInstance();
+    MySerialPortInfo::setExtraPorts({});
+    delete m_dev;
+    m_dev = nullptr;
+}
+
+void TestCommUsb::commandTexts_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<int>("state");
+    QTest::newRow("version") << 0 << QVariant() << QVariant() << QByteArray("AT+VERSION=?\n\r") << 4;
+    QTest::newRow("local ip") << 3 << QVariant() << QVariant() << QByteArray("AT+LOCALIP=?\n\r") << 4;
+    QTest::newRow("gateway") << 4 << QVariant() << QVariant() << QByteArray("AT+GATEWAY=?\n\r") << 4;
+    QTest::newRow("netmask") << 5 << QVariant() << QVariant() << QByteArray("AT+NETMASK=?\n\r") << 4;
+    QTest::newRow("mac") << 6 << QVariant() << QVariant() << QByteArray("AT+MAC=?\n\r") << 4;
+    QTest::newRow("product") << 7 << QVariant() << QVariant() << QByteArray("AT+PRODUCTNO=?\n\r") << 4;
+    QTest::newRow("reset") << 8 << QVariant() << QVariant() << QByteArray("AT+RESET=1\n\r") << 0;
+    QTest::newRow("file read") << 9 << QVariant("1,?") << QVariant() << QByteArray("AT+FILEREAD=1,?\n\r") << 3;
+    QTest::newRow("file write") << 10 << QVariant(2) << QVariant() << QByteArray("AT+FILEWRITE=2\n\r") << 4;
+    QTest::newRow("default") << 11 << QVariant() << QVariant() << QByteArray("AT+DEFAULT=1\n\r") << 3;
+    QTest::newRow("logout") << 12 << QVariant("p") << QVariant() << QByteArray("AT+LOGIN=p\n\r") << 0;
+    QTest::newRow("login") << 12 << QVariant(1234u) << QVariant() << QByteArray("AT+LOGIN=1234\n\r") << 4;
+    QTest::newRow("online") << 13 << QVariant(500) << QVariant() << QByteArray("AT+ONLINE=500\n\r") << 0;
+    QTest::newRow("fbd online") << 14 << QVariant(1000u) << QVariant(1u) << QByteArray("AT+FBDONLINE=1000,1\n\r") << 0;
+    QTest::newRow("password") << 15 << QVariant(12u) << QVariant(34u) << QByteArray("AT+PASSWORD=12,34\n\r") << 4;
+    QTest::newRow("no text") << 1 << QVariant() << QVariant() << QByteArray() << 0;
+}
+
+void TestCommUsb::commandTexts()
+{
+    QFETCH(int, command);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    QFETCH(QByteArray, wire);
+    QFETCH(int, state);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->sendCommand(PlcSerialCommand(command), first, second);
+    QCOMPARE(m_sc->getSerialState(), state);
+    if (wire.isEmpty()) {
+        QTest::qWait(50);
+        QCOMPARE(m_dev->raw, QByteArray());
+    } else {
+        QTRY_COMPARE(m_dev->raw, wire);
+    }
+    if (command == 8)
+        QCOMPARE(console.at(0), (QList<QVariant>{QStringLiteral("> The device will reboot. Please wait for a while."), QStringLiteral("#FF0000")}));
+}
+
+void TestCommUsb::replies_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("splitAt");
+    QTest::addColumn<QVariant>("expected"); // invalid: nothing emitted
+    QTest::newRow("product number") << 7 << QByteArray("PRODUCTNO=1234\n\r") << -1 << QVariant(1234);
+    QTest::newRow("product number in two pieces") << 7 << QByteArray("PRODUCTNO=1234\n\r") << 12 << QVariant(1234);
+    QTest::newRow("product not a number") << 7 << QByteArray("PRODUCTNO=x\n\r") << -1 << QVariant();
+    QTest::newRow("version keeps the line end") << 0 << QByteArray("VERSION=17.30\n\r") << -1 << QVariant(QStringLiteral("17.30\n\r"));
+    QTest::newRow("version in two pieces") << 0 << QByteArray("VERSION=17.30\n\r") << 9 << QVariant(QStringLiteral("17.30\n\r"));
+    QTest::newRow("login") << 12 << QByteArray("LOGIN=OK\n\r") << -1 << QVariant(QStringLiteral("OK\n\r"));
+    QTest::newRow("other prefix") << 6 << QByteArray("VERSION=1\n\r") << -1 << QVariant();
+}
+
+void TestCommUsb::replies()
+{
+    QFETCH(int, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, splitAt);
+    QFETCH(QVariant, expected);
+    QSignalSpy msg(m_sc, &SerialCommunicator::messageReceived);
+    m_sc->sendCommand(PlcSerialCommand(command), QVariant(5u));
+    QTRY_VERIFY(!m_dev->commands.isEmpty());
+    if (splitAt > 0)
+        m_dev->writeInPieces(reply, splitAt, 60);
+    else
+        m_dev->write(reply);
+    if (!expected.isValid()) {
+        QTest::qWait(250);
+        QCOMPARE(msg.count(), 0);
+        QCOMPARE(m_sc->getSerialState(), 0);
+        return;
+    }
+    QTRY_COMPARE(msg.count(), 1);
+    QCOMPARE(msg.at(0).at(0).value<PlcSerialCommand>(), PlcSerialCommand(command));
+    QCOMPARE(msg.at(0).at(1), expected);
+    QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::replyWithoutLineEndTakenAfterTimer()
+{
+    QSignalSpy msg(m_sc, &SerialCommunicator::messageReceived);
+    m_sc->sendCommand(SerialMac);
+    QTRY_VERIFY(!m_dev->commands.isEmpty());
+    m_dev->write("MAC=00:11");
+    QTest::qWait(30);
+    QCOMPARE(msg.count(), 0);
+    QTRY_COMPARE(msg.count(), 1);
+    QCOMPARE(msg.at(0).at(1).toString(), QStringLiteral("00:11"));
+}
+
+void TestCommUsb::logoutAnswerIsDiscarded()
+{
+    QSignalSpy msg(m_sc, &SerialCommunicator::messageReceived);
+    m_sc->sendCommand(SerialLogin, QStringLiteral("p"));
+    QTRY_VERIFY(!m_dev->commands.isEmpty());
+    m_dev->write("LOGIN=OK\n\r");
+    QTest::qWait(150);
+    QCOMPARE(msg.count(), 0);
+}
+
+void TestCommUsb::upload600()
+{
+    const QByteArray file = pattern(600);
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    QSignalSpy finished(m_sc, &SerialCommunicator::finished);
+    QSignalSpy progress(m_sc, &SerialCommunicator::sendProgress);
+    QSignalSpy advance(m_sc, &SerialCommunicator::advance);
+    QSignalSpy info(m_sc, &SerialCommunicator::progressInfo);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).value<u8_t>(), u8_t(2));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_dev->commands.first(), QStringLiteral("AT+FILEWRITE=2,600"));
+    QVERIFY(m_dev->raw.startsWith("AT+FILEWRITE=2,600\n\r"));
+    QCOMPARE(m_dev->pieceSizes, (QList<int>{256, 256, 88}));
+    QCOMPARE(m_dev->uploaded.value(2), file);
+    QCOMPARE(progress.count(), 3);
+    QCOMPARE(progress.at(0).at(1).value<u32_t>(), u32_t(256));
+    QCOMPARE(progress.at(2).at(1).value<u32_t>(), u32_t(600));
+    QList<int> percents;
+    for (const auto &a : advance)
+        percents << a.at(0).toInt();
+    QCOMPARE(percents, (QList<int>{0, 43, 86, 86, 100}));
+    QCOMPARE(info.last().at(0).toString(), QStringLiteral("<b><FONT COLOR=#0B610B>% 100</FONT></b>"));
+    const QStringList lines = texts(console);
+    QVERIFY(lines.contains(QStringLiteral("> Started Loading File...: 2")));
+    QVERIFY(lines.contains(QStringLiteral("> 256 of 600 bytes of the file sent")));
+    QVERIFY(lines.contains(QStringLiteral("> 600 of 600 bytes transfer completed")));
+    QVERIFY(lines.contains(QStringLiteral("> Completed \u2713")));
+    QCOMPARE(lines.last(), QStringLiteral("> File transfer is succesful."));
+    QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::uploadAbortedByDevice()
+{
+    const QByteArray file = pattern(600);
+    m_dev->minusAtPiece = 1;
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    QSignalSpy finished(m_sc, &SerialCommunicator::finished);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(done.count(), 0);
+    const QStringList lines = texts(console);
+    QVERIFY(lines.contains(QStringLiteral("> Incoming Data: -")));
+    QCOMPARE(lines.last(), QStringLiteral("> Warning! The device is not responding. File is not sent."));
+    QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::uploadSilentDeviceEnds()
+{
+    const QByteArray file = pattern(600);
+    m_dev->silentUpload = true;
+    QSignalSpy finished(m_sc, &SerialCommunicator::finished);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->sendFile(3, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(console.last().at(0).toString(), QStringLiteral("> Warning! The device is not responding. File is not sent."));
+    QCOMPARE(console.last().at(1).toString(), QStringLiteral("#FF0000"));
+    QCOMPARE(m_sc->getSerialState(), 0);
+    QCOMPARE(m_sc->uploadStep(), 0);
+}
+
+void TestCommUsb::uploadEmptyFile()
+{
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    QSignalSpy advance(m_sc, &SerialCommunicator::advance);
+    const u8_t nothing = 0;
+    m_sc->sendFile(2, &nothing, 0);
+    QTRY_VERIFY(!m_dev->commands.isEmpty());
+    QCOMPARE(m_dev->commands.first(), QStringLiteral("AT+FILEWRITE=2,0"));
+    QTRY_COMPARE(m_sc->uploadStep(), 3); // the "+" came; nothing left to write
+    m_dev->write(".");
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(advance.first().at(0).toInt(), 0);
+    QCOMPARE(advance.last().at(0).toInt(), 100);
+}
+
+void TestCommUsb::download300()
+{
+    const QByteArray file = pattern(300);
+    m_dev->files.insert(1, file);
+    QByteArray got;
+    u32_t size = 0;
+    connect(m_sc, &SerialCommunicator::onFileRecv, this, [&](u8_t, QByteArray *b, u32_t n) {
+        got = *b;
+        size = n;
+    });
+    QSignalSpy progress(m_sc, &SerialCommunicator::receiveProgress);
+    m_sc->getFile(1);
+    QTRY_COMPARE(size, u32_t(300));
+    QCOMPARE(got, file);
+    QCOMPARE(m_dev->commands, (QStringList{"AT+FILEREAD=1,?", "AT+FILEREAD=1,0,256", "AT+FILEREAD=1,256,44"}));
+    QCOMPARE(progress.last().at(0).value<u32_t>(), u32_t(300));
+    QCOMPARE(m_sc->getSerialState(), 0);
+    QCOMPARE(m_sc->readSubState(), 3);
+}
+
+void TestCommUsb::downloadPartInPieces()
+{
+    const QByteArray file = pattern(200);
+    m_dev->files.insert(0, file);
+    m_dev->replySplitAt = 7;
+    m_dev->replySplitDelayMs = 30;
+    QByteArray got;
+    connect(m_sc, &SerialCommunicator::onFileRecv, this, [&](u8_t, QByteArray *b, u32_t n) { got = b->left(int(n)); });
+    m_sc->getFile(0);
+    QTRY_COMPARE(got, file);
+}
+
+void TestCommUsb::downloadArchiveHeaderShrinksSize()
+{
+    // The header announces 100 archive bytes (120 with the header) but the
+    // device reports 600: the download stops at 120 bytes.
+    QByteArray file = pattern(600);
+    file[0] = 100;
+    file[1] = file[2] = file[3] = 0;
+    m_dev->files.insert(4, file);
+    QByteArray got;
+    u32_t size = 0;
+    connect(m_sc, &SerialCommunicator::onFileRecv, this, [&](u8_t, QByteArray *b, u32_t n) {
+        got = *b;
+        size = n;
+    });
+    m_sc->getFile(4);
+    QTRY_COMPARE(size, u32_t(120));
+    QCOMPARE(got, file.left(120));
+    QTest::qWait(50);
+    QCOMPARE(m_dev->commands.size(), 2); // no part of negative size was asked for
+}
+
+void TestCommUsb::downloadZeroSizeSendsNoReset()
+{
+    m_dev->reportZeroSize = true;
+    QSignalSpy recv(m_sc, &SerialCommunicator::onFileRecv);
+    m_sc->getFile(0);
+    QTRY_COMPARE(recv.count(), 1);
+    QCOMPARE(recv.at(0).at(2).value<u32_t>(), u32_t(0));
+    QTest::qWait(50);
+    QCOMPARE(m_dev->commands, QStringList{"AT+FILEREAD=0,?"});
+    QVERIFY(!m_dev->raw.contains("DEFAULT"));
+    QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::downloadStalledPartIsPoked()
+{
+    m_dev->files.insert(1, pattern(300));
+    m_dev->answerParts = false;
+    m_sc->getFile(1);
+    QTRY_VERIFY(m_dev->commands.count(QStringLiteral("AT+FILEREAD=4,0,1")) >= 2);
+    QCOMPARE(m_dev->commands.mid(0, 2), (QStringList{"AT+FILEREAD=1,?", "AT+FILEREAD=1,0,256"}));
+}
+
+void TestCommUsb::onlineView()
+{
+    QList<QHash<int, QVariant>> values;
+    connect(m_sc->onlineParser(), &OnlineParser::valuesParsed, this,
+            [&](const QHash<int, QVariant> &v) { values << v; });
+    QVERIFY(m_sc->startOnline(500));
+    QCOMPARE(m_sc->getSerialState(), 1);
+    QTRY_COMPARE(m_dev->raw, QByteArray("AT+ONLINE=500\n\r"));
+    QVERIFY(!m_sc->startOnline(500));
+    m_dev->write(QByteArray(4, char(0xFF)) + QByteArray::fromHex("100001") + QByteArray(4, char(0xFE)) + "x");
+    QTRY_COMPARE(values.size(), 1);
+    QCOMPARE(values.first().value(16), QVariant(true));
+    m_sc->stopOnline();
+    QCOMPARE(m_sc->getSerialState(), 0);
+    QTRY_COMPARE(m_dev->raw, QByteArray("AT+ONLINE=500\n\r") + QByteArray("AT+ONLINE=0\n\r").repeated(3));
+
+    // Not while an upload runs.
+    m_dev->silentUpload = true;
+    const QByteArray file = pattern(10);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 10);
+    QVERIFY(!m_sc->startOnline(500));
+}
+
+void TestCommUsb::progressText_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("7") << 7 << QStringLiteral("<b><FONT COLOR=#0B610B>% 7..</FONT></b>");
+    QTest::newRow("43") << 43 << QStringLiteral("<b><FONT COLOR=#0B610B>% 43.</FONT></b>");
+    QTest::newRow("100") << 100 << QStringLiteral("<b><FONT COLOR=#0B610B>% 100</FONT></b>");
+}
+
+void TestCommUsb::progressText()
+{
+    QFETCH(int, percent);
+    QFETCH(QString, text);
+    QSignalSpy info(m_sc, &SerialCommunicator::progressInfo);
+    m_sc->printProgress(percent);
+    QCOMPARE(info.at(0).at(0).toString(), text);
+}
+
+void TestCommUsb::openFailure()
+{
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    const QString missing = QDir::temp().filePath(QStringLiteral("lumaflow-no-such-port"));
+    QVERIFY(!m_sc->openport(missing));
+    QCOMPARE(console.count(), 2);
+    QCOMPARE(console.at(0).at(0).toString(), QStringLiteral("> Seri Port %1  not opened").arg(missing));
+    QCOMPARE(console.at(1).at(0).toString(), QStringLiteral("> %1").arg(m_sc->port()->lastError()));
+    QCOMPARE(console.at(1).at(1).toString(), QStringLiteral("#CC3300"));
+}
+
+void TestCommUsb::closeWithLoginSendsLogout()
+{
+    m_sc->setLoginActive(true);
+    QSignalSpy closed(m_sc, &SerialCommunicator::portClosed);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->closeport();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!m_sc->isOpen());
+    QCOMPARE(console.last().at(0).toString(), QStringLiteral("Port Closed."));
+    QTRY_COMPARE(m_dev->raw, QByteArray("AT+LOGIN=p\n\r"));
+    // Closing a closed port emits nothing.
+    m_sc->port()->closePort();
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestCommUsb::unplugClosesPort()
+{
+    QSignalSpy closed(m_sc, &SerialCommunicator::portClosed);
+    m_sc->sendCommand(SerialVersion);
+    QCOMPARE(m_sc->getSerialState(), 4);
+    delete m_dev; // socat goes away: the device is unplugged
+    m_dev = nullptr;
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!m_sc->isOpen());
+    QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::portListSeam()
+{
+    MySerialPortInfo::resetInstance();
+    QTemporaryDir dir;
+    const QString extra = dir.filePath(QStringLiteral("ttyFAKE0"));
+    MySerialPortInfo::setExtraPorts({m_dev->pcPort(), extra});
+    MySerialPortInfo *w = MySerialPortInfo::instance();
+    QVERIFY(w->devicesAvailable().contains(m_dev->pcPort()));
+    QVERIFY(!w->devicesAvailable().contains(extra));
+    QSignalSpy changed(w, &MySerialPortInfo::hasChanged);
+    w->setPollInterval(20);
+    QTest::qWait(80);
+    QCOMPARE(changed.count(), 0); // unchanged list: nothing
+    QFile f(extra);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QTRY_COMPARE(changed.count(), 1);
+    const QStringList list = changed.at(0).at(0).toStringList();
+    QVERIFY(list.contains(extra));
+    QStringList sorted = list;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(list, sorted);
+    QFile::remove(extra);
+    QTRY_COMPARE(changed.count(), 2);
+    QVERIFY(!w->devicesAvailable().contains(extra));
+}
+
+void TestCommUsb::waitsKeepEventLoopAndIdle()
+{
+    int ticks = 0;
+    QTimer t;
+    connect(&t, &QTimer::timeout, this, [&] { ++ticks; });
+    t.start(10);
+    QElapsedTimer wall;
+    wall.start();
+    const std::clock_t cpu0 = std::clock();
+    CommWait::wait(300);
+    const double cpuMs = double(std::clock() - cpu0) * 1000.0 / CLOCKS_PER_SEC;
+    QVERIFY(wall.elapsed() >= 290);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(cpuMs < 100, qPrintable(QString::number(cpuMs)));
+
+    // Opening the port waits the same way.
+    SerialCommunicator::Timings timings = m_sc->timings();
+    timings.openSettleMs = 200;
+    m_sc->setTimings(timings);
+    ticks = 0;
+    const std::clock_t cpu1 = std::clock();
+    QVERIFY(m_sc->openport(m_dev->pcPort()));
+    QVERIFY(ticks >= 5);
+    QVERIFY(double(std::clock() - cpu1) * 1000.0 / CLOCKS_PER_SEC < 100);
+}
+
+void TestCommUsb::secretsAreMasked_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("login") << "AT+LOGIN=123456\n\r" << "AT+LOGIN=***\n\r";
+    QTest::newRow("password") << "AT+PASSWORD=11,22\n\r" << "AT+PASSWORD=***\n\r";
+    QTest::newRow("other") << "AT+ONLINE=500\n\r" << "AT+ONLINE=500\n\r";
+}
+
+void TestCommUsb::secretsAreMasked()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(CommandMask::mask(in), out);
+}
+
+void TestCommUsb::diagnosticsNeverShowSecrets()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.comm.debug=true"));
+    g_log.clear();
+    g_previous = qInstallMessageHandler(capture);
+    m_sc->sendCommand(SerialLogin, 987654u);
+    m_sc->sendCommand(SerialPassword, 987654u, 555777u);
+    m_sc->port()->sendString(QStringLiteral("AT+LOGIN=987654\n\r"));
+    qInstallMessageHandler(g_previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.comm.debug=false"));
+    QVERIFY(!g_log.isEmpty());
+    for (const QString &line : qAsConst(g_log)) {
+        QVERIFY2(!line.contains(QLatin1String("987654")), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("555777")), qPrintable(line));
+    }
+    QTRY_VERIFY(m_dev->raw.contains("AT+LOGIN=987654\n\r")); // the device still gets it
+}
+
+QTEST_GUILESS_MAIN(TestCommUsb)
+#include "tst_comm_usb.moc"
