@@ -1,0 +1,1168 @@
+#include "profileevaluatorcore.h"
+
+#include "evaluatorstatics.h"
+#include "profile.h"
+#include "profileglobals.h"
+#include "propathutils.h"
+#include "protoken.h"
+#include "qmakeparser.h"
+#include "qmakevfs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegExp>
+
+static void initFeatureResources()
+{
+    Q_INIT_RESOURCE(projectfile);
+}
+
+namespace {
+
+inline uint blockLength(const ushort *&tokPtr)
+{
+    uint len = *tokPtr++;
+    len |= uint(*tokPtr++) << 16;
+    return len;
+}
+
+inline void skipHashedName(const ushort *&tokPtr)
+{
+    tokPtr += 2;
+    const uint len = *tokPtr++;
+    tokPtr += len;
+}
+
+inline void skipBlock(const ushort *&tokPtr)
+{
+    const uint len = blockLength(tokPtr);
+    tokPtr += len;
+}
+
+} // namespace
+
+ProFileEvaluatorCore::ProFileEvaluatorCore(ProFileGlobals *globals_, QMakeParser *parser_, QMakeVfs *vfs_,
+                                           QMakeHandler *handler_)
+    : globals(globals_), parser(parser_), handler(handler_), vfs(vfs_)
+{
+    static const bool resourcesReady = (initFeatureResources(), true);
+    Q_UNUSED(resourcesReady)
+    EvaluatorStatics::instance();
+    scopes.emplace_back();
+}
+
+ProFileEvaluatorCore::~ProFileEvaluatorCore() = default;
+
+// ---------------------------------------------------------------------------
+// Value store
+
+bool ProFileEvaluatorCore::isRemovalMarker(const ProValueList &list) const
+{
+    return list.isSharedWith(EvaluatorStatics::instance().removalMarker);
+}
+
+ProValueList ProFileEvaluatorCore::lookupValues(const ProValue &name) const
+{
+    for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+        const auto entry = it->constFind(name);
+        if (entry != it->constEnd()) {
+            if (isRemovalMarker(*entry))
+                return ProValueList();
+            return *entry;
+        }
+    }
+    return ProValueList();
+}
+
+ProValueList &ProFileEvaluatorCore::writableValues(const ProValue &name)
+{
+    ProVariableMap &top = scopes.back();
+    auto it = top.find(name);
+    if (it != top.end()) {
+        if (isRemovalMarker(*it))
+            *it = ProValueList();
+        return *it;
+    }
+    for (auto scope = scopes.rbegin() + 1; scope != scopes.rend(); ++scope) {
+        const auto entry = scope->constFind(name);
+        if (entry != scope->constEnd()) {
+            ProValueList &created = top[name];
+            if (!isRemovalMarker(*entry))
+                created = *entry;
+            return created;
+        }
+    }
+    return top[name];
+}
+
+ProVariableMap *ProFileEvaluatorCore::findDefiningScope(const ProValue &name, ProVariableMap::iterator *entry)
+{
+    for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+        auto it = scope->find(name);
+        if (it != scope->end()) {
+            if (isRemovalMarker(*it))
+                return nullptr;
+            if (entry)
+                *entry = it;
+            return &*scope;
+        }
+    }
+    return nullptr;
+}
+
+ProValue ProFileEvaluatorCore::mapDeprecatedName(const ProValue &name)
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    const auto it = statics.deprecatedNames.constFind(name);
+    if (it == statics.deprecatedNames.constEnd())
+        return name;
+    reportMessage(QMakeHandler::EvalWarnDeprecated,
+                  QStringLiteral("Variable %1 is deprecated; use %2 instead.").arg(name.toText(), it->toText()));
+    return *it;
+}
+
+ProValue ProFileEvaluatorCore::readProperty(const ProValue &name) const
+{
+    if (name == QLatin1String("QMAKE_MKSPECS"))
+        return ProValue(specSearchDirectories.join(globals->pathListSeparator));
+    return globals->properties.value(name);
+}
+
+// ---------------------------------------------------------------------------
+// Expansion
+
+ProValue ProFileEvaluatorCore::sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const
+{
+    // Names and words point into the token string of the file being evaluated.
+    if (current.pro) {
+        const QString &tokens = current.pro->tokens();
+        const ushort *base = reinterpret_cast<const ushort *>(tokens.constData());
+        if (chars >= base && chars + length <= base + tokens.size()) {
+            const int offset = int(chars - base);
+            return hashed ? ProValue(tokens, offset, length, hash) : ProValue(tokens, offset, length);
+        }
+    }
+    const QString copy(reinterpret_cast<const QChar *>(chars), length);
+    return hashed ? ProValue(copy, 0, length, hash) : ProValue(copy);
+}
+
+ProValue ProFileEvaluatorCore::readHashedName(const ushort *&tokPtr) const
+{
+    uint hash = *tokPtr++;
+    hash |= uint(*tokPtr++) << 16;
+    const int len = *tokPtr++;
+    const ProValue v = sliceOfTokens(tokPtr, len, hash, true);
+    tokPtr += len;
+    return v;
+}
+
+ProValue ProFileEvaluatorCore::readWord(const ushort *&tokPtr) const
+{
+    const int len = *tokPtr++;
+    const ProValue v = sliceOfTokens(tokPtr, len, 0, false);
+    tokPtr += len;
+    return v;
+}
+
+void ProFileEvaluatorCore::addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined)
+{
+    if (joined) {
+        list.last().append(value, &pending);
+    } else if (!pending) {
+        pending = true;
+        list.append(value);
+    } else {
+        list.last().append(value);
+    }
+}
+
+void ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending,
+                                   bool joined)
+{
+    if (values.isEmpty())
+        return;
+    if (joined) {
+        list.last().appendList(values, &pending, !(tok & QuotedFlag));
+        return;
+    }
+    if (tok & QuotedFlag) {
+        if (!pending) {
+            list.append(ProValue());
+            pending = true;
+        }
+        list.last().appendList(values);
+        return;
+    }
+    if (!pending) {
+        if (!values.first().isEmpty()) {
+            list += values;
+            pending = true;
+            return;
+        }
+        // nothing pending and an empty first value: it is dropped
+    } else {
+        list.last().append(values.first());
+    }
+    for (int i = 1; i < values.size(); ++i) {
+        list.append(values.at(i));
+        pending = true;
+    }
+}
+
+void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined)
+{
+    bool pending = false;
+    if (joined)
+        list.append(ProValue());
+    for (;;) {
+        const ushort tok = *tokPtr++;
+        if (tok & NewWordFlag)
+            pending = false;
+        switch (tok & KindMask) {
+        case LineNumber:
+            current.line = *tokPtr++;
+            break;
+        case Word: {
+            ProValue v = readWord(tokPtr);
+            v.setSource(current.pro);
+            addValue(v, list, pending, joined);
+            break;
+        }
+        case HashedWord:
+            addValue(readHashedName(tokPtr), list, pending, joined);
+            break;
+        case VarRef: {
+            const ProValue name = readHashedName(tokPtr);
+            addList(lookupValues(mapDeprecatedName(name)), tok, list, pending, joined);
+            break;
+        }
+        case PropertyRef: {
+            const ProValue name = readHashedName(tokPtr);
+            addValue(readProperty(name), list, pending, joined);
+            break;
+        }
+        case EnvRef: {
+            const ProValue name = readWord(tokPtr);
+            addValue(ProValue(globals->environmentValue(name.toText())), list, pending, joined);
+            break;
+        }
+        case FuncRef: {
+            const ProValue name = readHashedName(tokPtr);
+            addList(callReplace(name, tokPtr), tok, list, pending, joined);
+            break;
+        }
+        default:
+            --tokPtr;
+            return;
+        }
+    }
+}
+
+ProValueList ProFileEvaluatorCore::expandToList(const ushort *&tokPtr, int sizeHint, bool joined)
+{
+    ProValueList list;
+    list.reserve(sizeHint);
+    for (;;) {
+        expandPieces(tokPtr, list, joined);
+        switch (*tokPtr) {
+        case ValueEnd:
+        case ArgsEnd:
+            tokPtr++;
+            return list;
+        case ArgNext:
+            if (joined) {
+                tokPtr++;
+                continue;
+            }
+            Q_FALLTHROUGH();
+        default:
+            return list;   // no other unit can follow an expression
+        }
+    }
+}
+
+QList<ProValueList> ProFileEvaluatorCore::collectCallArguments(const ushort *&tokPtr)
+{
+    QList<ProValueList> args;
+    if (*tokPtr == ArgsEnd) {
+        tokPtr++;
+        return args;
+    }
+    for (;;) {
+        ProValueList arg;
+        expandPieces(tokPtr, arg, false);
+        args.append(arg);
+        const ushort tok = *tokPtr++;
+        if (tok != ArgNext)
+            break;   // ArgsEnd
+    }
+    return args;
+}
+
+void ProFileEvaluatorCore::skipPieces(const ushort *&tokPtr)
+{
+    for (;;) {
+        const ushort tok = *tokPtr++;
+        switch (tok & KindMask) {
+        case LineNumber:
+            current.line = *tokPtr++;
+            break;
+        case ValueEnd:
+        case ArgsEnd:
+            return;
+        case ArgNext:
+            break;
+        case Word:
+        case EnvRef: {
+            const uint len = *tokPtr++;
+            tokPtr += len;
+            break;
+        }
+        case HashedWord:
+        case VarRef:
+        case PropertyRef:
+            skipHashedName(tokPtr);
+            break;
+        case FuncRef:
+            skipHashedName(tokPtr);
+            skipPieces(tokPtr);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+ProValueList ProFileEvaluatorCore::splitWords(const QString &text, ProFile *source) const
+{
+    if (!source)
+        source = innermostFile();
+    ProValueList out;
+    QString word;
+    QChar quote;
+    bool hadWord = false;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull() && c == quote) {
+            quote = QChar();
+            hadWord = true;
+            word += c;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (!quote.isNull()) {
+                word += c;
+            } else if (hadWord) {
+                out.append(ProValue(word).setSource(source));
+                word.clear();
+                hadWord = false;
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            hadWord = true;
+            word += c;
+        } else if (c == QLatin1Char('\\')) {
+            word += c;
+            if (i + 1 < n) {
+                const QChar next = text.at(i + 1);
+                if (next == QLatin1Char('\'') || next == QLatin1Char('"') || next == QLatin1Char('\\')) {
+                    word += next;
+                    ++i;
+                }
+            }
+            hadWord = true;
+        } else {
+            word += c;
+            hadWord = true;
+        }
+    }
+    if (hadWord)
+        out.append(ProValue(word).setSource(source));
+    return out;
+}
+
+void ProFileEvaluatorCore::reportMessage(int type, const QString &text) const
+{
+    if (!handler)
+        return;
+    if (current.line == 0) {
+        handler->message(type, text, QString(), 0);
+    } else if (current.line == 0xFFFF) {
+        handler->message(type, text, current.pro ? current.pro->fileName() : QString(), -1);
+    } else {
+        handler->message(type, text, current.pro ? current.pro->fileName() : QString(), current.line);
+    }
+}
+
+ProFile *ProFileEvaluatorCore::innermostFile() const
+{
+    return fileStack.isEmpty() ? nullptr : fileStack.last();
+}
+
+QString ProFileEvaluatorCore::innermostDirectory() const
+{
+    ProFile *pro = innermostFile();
+    return pro ? pro->directoryName() : QString();
+}
+
+QString ProFileEvaluatorCore::currentFilePath() const
+{
+    ProFile *pro = innermostFile();
+    return pro ? pro->fileName() : QString();
+}
+
+void ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        map->insert(ProValue::key(prefix), ProValueList(ProValue(value.toBool() ? QStringLiteral("true")
+                                                                                : QStringLiteral("false"))));
+        break;
+    case QJsonValue::Double:
+        map->insert(ProValue::key(prefix), ProValueList(ProValue(QString::number(value.toDouble(), 'g', 6))));
+        break;
+    case QJsonValue::String:
+        map->insert(ProValue::key(prefix), ProValueList(ProValue(value.toString())));
+        break;
+    case QJsonValue::Array:
+        flattenJsonArray(value.toArray(), prefix + QLatin1Char('.'), map);
+        break;
+    case QJsonValue::Object:
+        flattenJsonObject(value.toObject(), prefix + QLatin1Char('.'), map);
+        break;
+    default:
+        break;
+    }
+}
+
+void ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map)
+{
+    ProValueList keys;
+    for (int i = 0; i < array.size(); ++i) {
+        const QString index = QString::number(i);
+        flattenJsonValue(array.at(i), prefix + index, map);
+        keys.append(ProValue(index));
+    }
+    map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
+}
+
+void ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map)
+{
+    ProValueList keys;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        flattenJsonValue(it.value(), prefix + it.key(), map);
+        keys.append(ProValue(it.key()));
+    }
+    map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+StepResult ProFileEvaluatorCore::runBlock(const ushort *tokPtr)
+{
+    bool okey = true;
+    bool orMode = false;
+    bool invert = false;
+    ProValueList words;
+    for (;;) {
+        const ushort tok = *tokPtr++;
+        switch (tok) {
+        case EndOfBlock:
+            return okey ? StepTrue : StepFalse;
+        case LineNumber:
+            current.line = *tokPtr++;
+            continue;
+        case AssignSet:
+        case AssignAppend:
+        case AssignAppendUnique:
+        case AssignRemove:
+        case AssignReplace:
+            runAssignment(tok, words, tokPtr);
+            words.clear();
+            continue;
+        case Not:
+            invert = !invert;
+            continue;
+        case And:
+            orMode = false;
+            continue;
+        case Or:
+            orMode = true;
+            continue;
+        case Condition:
+            if (okey != orMode) {
+                if (words.size() == 1) {
+                    okey = configMatches(words.first(), true) != invert;
+                } else {
+                    evalError(QStringLiteral("Conditional must expand to exactly one word."));
+                    okey = false;
+                }
+            }
+            orMode = !okey;
+            invert = false;
+            words.clear();
+            continue;
+        case TestCall:
+            if (okey != orMode) {
+                if (words.size() == 1) {
+                    const StepResult r = callTest(words.first(), tokPtr);
+                    if (r != StepTrue && r != StepFalse)
+                        return r;
+                    okey = (r == StepTrue) != invert;
+                } else {
+                    evalError(QStringLiteral("Test name must expand to exactly one word."));
+                    skipPieces(tokPtr);
+                    okey = false;
+                }
+            } else {
+                skipPieces(tokPtr);
+            }
+            orMode = !okey;
+            invert = false;
+            words.clear();
+            continue;
+        case Return:
+            returnValue = words;
+            words.clear();
+            if (okey != orMode)
+                return StepReturn;
+            okey = false;
+            orMode = true;
+            continue;
+        case Break:
+        case Next:
+            if (okey != orMode)
+                return tok == Break ? StepBreak : StepNext;
+            okey = false;
+            orMode = true;
+            continue;
+        case Branch: {
+            StepResult r = StepTrue;
+            uint len = blockLength(tokPtr);
+            if (okey && len)
+                r = runBlock(tokPtr);
+            tokPtr += len;
+            len = blockLength(tokPtr);
+            if (!okey && len)
+                r = runBlock(tokPtr);
+            tokPtr += len;
+            if (r != StepTrue && r != StepFalse)
+                return r;
+            okey = true;
+            orMode = false;
+            continue;
+        }
+        case ForLoop: {
+            StepResult r = StepTrue;
+            if (okey != orMode) {
+                const ProValue variable = readHashedName(tokPtr);
+                const uint exprLen = blockLength(tokPtr);
+                const ushort *exprPtr = tokPtr;
+                tokPtr += exprLen;
+                const uint bodyLen = blockLength(tokPtr);
+                r = runLoop(variable, exprPtr, tokPtr);
+                tokPtr += bodyLen;
+            } else {
+                skipHashedName(tokPtr);
+                skipBlock(tokPtr);
+                skipBlock(tokPtr);
+            }
+            if (r != StepTrue && r != StepFalse)
+                return r;
+            okey = true;
+            orMode = false;
+            continue;
+        }
+        case DefineTest:
+        case DefineReplace:
+            if (okey != orMode) {
+                const ProValue name = readHashedName(tokPtr);
+                const uint len = blockLength(tokPtr);
+                const int position = int(tokPtr - current.pro->tokenPtr());
+                const ProFunctionBody body(current.pro, position);
+                if (tok == DefineTest)
+                    testFunctions.insert(name, body);
+                else
+                    replaceFunctions.insert(name, body);
+                tokPtr += len;
+            } else {
+                skipHashedName(tokPtr);
+                skipBlock(tokPtr);
+            }
+            okey = true;
+            orMode = false;
+            continue;
+        default: {
+            const ushort *start = --tokPtr;
+            expandPieces(tokPtr, words, false);
+            if (tokPtr == start)
+                ++tokPtr;   // not a piece: step over it so that nothing loops
+            continue;
+        }
+        }
+    }
+}
+
+StepResult ProFileEvaluatorCore::runBlockOf(ProFile *pro, int position)
+{
+    current.pro = pro;
+    current.line = 0;
+    return runBlock(pro->tokenPtr() + position);
+}
+
+bool ProFileEvaluatorCore::runConditionText(const QString &text, const QString &where, int line)
+{
+    ProFile *pro = parser->parseText(text, where, line, QMakeParser::TestMode);
+    bool result = false;
+    if (pro) {
+        if (pro->isOk()) {
+            locationStack.append(current);
+            current.pro = pro;
+            current.line = 0;
+            result = runBlock(pro->tokenPtr()) == StepTrue;
+            current = locationStack.takeLast();
+        }
+        pro->deref();
+    }
+    return result;
+}
+
+bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern) const
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    if (word == statics.trueWord)
+        return true;
+    if (word == statics.falseWord)
+        return false;
+    if (word == statics.strHostBuild)
+        return hostBuild;
+
+    if (allowPattern && (word.contains(QLatin1Char('*')) || word.contains(QLatin1Char('?')))) {
+        QRegExp pattern(word.toText(), Qt::CaseSensitive, QRegExp::Wildcard);
+        if (pattern.exactMatch(specName))
+            return true;
+        const ProValueList config = lookupValues(statics.nameCONFIG);
+        for (const ProValue &value : config) {
+            if (pattern.exactMatch(value.rawText(m_scratch1)))
+                return true;
+        }
+        return false;
+    }
+    if (word == specName)
+        return true;
+    return lookupValues(statics.nameCONFIG).contains(word);
+}
+
+StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&tokPtr)
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    const auto builtin = statics.testFunctionIds.constFind(name);
+    if (builtin != statics.testFunctionIds.constEnd()) {
+        const ProValueList args = expandToList(tokPtr, 5, true);
+        return callBuiltinTest(*builtin, name, args);
+    }
+    const auto user = testFunctions.constFind(name);
+    if (user != testFunctions.constEnd()) {
+        const ProFunctionBody body = *user;   // the table may change during the call
+        const QList<ProValueList> args = collectCallArguments(tokPtr);
+        return invokeUserTest(body, args, name);
+    }
+    skipPieces(tokPtr);
+    evalError(QStringLiteral("'%1' is not a recognized test function.").arg(name.toText()));
+    return StepFalse;
+}
+
+ProValueList ProFileEvaluatorCore::callReplace(const ProValue &name, const ushort *&tokPtr)
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    const auto builtin = statics.replaceFunctionIds.constFind(name);
+    if (builtin != statics.replaceFunctionIds.constEnd()) {
+        const ProValueList args = expandToList(tokPtr, 5, true);
+        return callBuiltinReplace(*builtin, name, args);
+    }
+    const auto user = replaceFunctions.constFind(name);
+    if (user != replaceFunctions.constEnd()) {
+        const ProFunctionBody body = *user;
+        const QList<ProValueList> args = collectCallArguments(tokPtr);
+        ProValueList result;
+        invokeUserFunction(body, args, &result);
+        return result;
+    }
+    skipPieces(tokPtr);
+    evalError(QStringLiteral("'%1' is not a recognized replace function.").arg(name.toText()));
+    return ProValueList();
+}
+
+StepResult ProFileEvaluatorCore::invokeUserFunction(const ProFunctionBody &body, const QList<ProValueList> &arguments,
+                                                    ProValueList *result)
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    result->clear();
+    if (int(scopes.size()) >= MaxScopeDepth) {
+        evalError(QStringLiteral("Ran into infinite recursion (depth > 100)."));
+        return StepFalse;
+    }
+    scopes.emplace_back();
+    locationStack.append(current);
+    ProVariableMap &top = scopes.back();
+    ProValueList all;
+    for (int i = 0; i < arguments.size(); ++i) {
+        top.insert(ProValue::key(QString::number(i + 1)), arguments.at(i));
+        all += arguments.at(i);
+    }
+    top.insert(statics.nameARGS, all);
+    top.insert(statics.nameARGC, ProValueList(ProValue(QString::number(arguments.size()))));
+
+    StepResult r = runBlockOf(body.proFile(), body.position());
+    if (r == StepReturn)
+        r = StepTrue;
+    ProValueList value = returnValue;
+    returnValue.clear();
+    current = locationStack.takeLast();
+    scopes.pop_back();
+    if (r == StepTrue)
+        *result = value;
+    return r;
+}
+
+StepResult ProFileEvaluatorCore::invokeUserTest(const ProFunctionBody &body, const QList<ProValueList> &arguments,
+                                                const ProValue &name)
+{
+    ProValueList result;
+    const StepResult r = invokeUserFunction(body, arguments, &result);
+    if (r != StepTrue)
+        return r;
+    if (result.isEmpty())
+        return StepTrue;
+    const ProValue &first = result.first();
+    if (first == QLatin1String("false"))
+        return StepFalse;
+    if (first == QLatin1String("true"))
+        return StepTrue;
+    bool ok = false;
+    const int number = first.toInt(&ok);
+    if (ok)
+        return number ? StepTrue : StepFalse;
+    evalError(QStringLiteral("Unexpected return value from test '%1': %2.")
+                  .arg(name.toText(), result.join(QStringLiteral(" :: "))));
+    return StepFalse;
+}
+
+StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ushort *exprPtr, const ushort *bodyPtr)
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    const ProValueList expression = expandToList(exprPtr, 0, true);
+    ProValue listName = expression.isEmpty() ? ProValue() : expression.first();
+    ProValue variable = variableName;
+    ProValueList oldValue;
+    if (variable.isEmpty()) {
+        if (listName != statics.strEver) {
+            evalError(QStringLiteral("Invalid loop expression."));
+            return StepFalse;
+        }
+        listName = ProValue::key(statics.strForever);
+    } else {
+        variable = mapDeprecatedName(variable);
+        oldValue = lookupValues(variable);
+    }
+
+    ProValueList list = lookupValues(ProValue::key(listName.toText()));
+    bool infinite = false;
+    if (list.isEmpty()) {
+        if (listName == statics.strForever) {
+            infinite = true;
+        } else {
+            const QString text = listName.toText();
+            const int dots = text.indexOf(statics.strDotDot);
+            if (dots >= 0) {
+                bool okStart = false;
+                bool okEnd = false;
+                const int start = text.leftRef(dots).toInt(&okStart);
+                const int end = text.midRef(dots + 2).toInt(&okEnd);
+                if (okStart && okEnd) {
+                    if (start < end) {
+                        for (int i = start; i <= end; ++i)
+                            list.append(ProValue(QString::number(i)));
+                    } else {
+                        for (int i = start; i >= end; --i)
+                            list.append(ProValue(QString::number(i)));
+                    }
+                }
+            }
+        }
+    }
+
+    StepResult r = StepTrue;
+    int index = 0;
+    for (;;) {
+        if (infinite) {
+            if (!variable.isEmpty())
+                scopes.back()[variable] = ProValueList(ProValue(QString::number(index)));
+            if (++index > MaxLoopPasses) {
+                evalError(QStringLiteral("Ran into infinite loop (> 1000 iterations)."));
+                break;
+            }
+        } else {
+            ProValue value;
+            do {
+                if (index >= list.size())
+                    goto done;
+                value = list.at(index++);
+            } while (value.isEmpty());
+            scopes.back()[variable] = ProValueList(value);
+        }
+        r = runBlock(bodyPtr);
+        if (r == StepTrue || r == StepFalse)
+            continue;
+        if (r == StepNext) {
+            r = StepTrue;
+            continue;
+        }
+        if (r == StepBreak)
+            r = StepTrue;
+        break;
+    }
+done:
+    if (!variable.isEmpty())
+        scopes.back()[variable] = oldValue;
+    return r;
+}
+
+void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target, const ushort *&tokPtr)
+{
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    const int sizeHint = *tokPtr++;
+    if (target.size() != 1) {
+        skipPieces(tokPtr);
+        evalError(QStringLiteral("Left hand side of assignment must expand to exactly one word."));
+        return;
+    }
+    const ProValue name = ProValue::key(mapDeprecatedName(target.first()).toText());
+
+    if (kind == AssignReplace) {
+        const ProValueList value = expandToList(tokPtr, sizeHint, true);
+        const QString func = value.isEmpty() ? QString() : value.first().toText();
+        if (func.size() < 4 || func.at(0) != QLatin1Char('s')) {
+            evalError(QStringLiteral("The ~= operator can handle only the s/// function."));
+            return;
+        }
+        const QChar sep = func.at(1);
+        const QStringList parts = func.split(sep);
+        if (parts.size() < 3 || parts.size() > 4) {
+            evalError(QStringLiteral("The s/// function expects 3 or 4 arguments."));
+            return;
+        }
+        bool global = false;
+        bool quote = false;
+        Qt::CaseSensitivity cs = Qt::CaseSensitive;
+        if (parts.size() == 4) {
+            global = parts.at(3).contains(QLatin1Char('g'));
+            if (parts.at(3).contains(QLatin1Char('i')))
+                cs = Qt::CaseInsensitive;
+            quote = parts.at(3).contains(QLatin1Char('q'));
+        }
+        const QString pattern = quote ? QRegExp::escape(parts.at(1)) : parts.at(1);
+        substituteInList(writableValues(name), pattern, parts.at(2), global, cs);
+    } else {
+        ProValueList value = expandToList(tokPtr, sizeHint, false);
+        switch (kind) {
+        case AssignSet:
+            value.removeEmpty();
+            scopes.back()[name] = value;
+            break;
+        case AssignAppend:
+            value.removeEmpty();
+            if (!value.isEmpty())
+                writableValues(name) += value;
+            else
+                writableValues(name);
+            break;
+        case AssignAppendUnique: {
+            ProValueList &existing = writableValues(name);
+            for (const ProValue &v : qAsConst(value)) {
+                if (!v.isEmpty() && !existing.contains(v))
+                    existing.append(v);
+            }
+            break;
+        }
+        case AssignRemove:
+            removeEachValue(writableValues(name), value);
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (name == statics.nameTEMPLATE) {
+        normalizeTemplate();
+    } else if (name == statics.nameQMAKE_PLATFORM) {
+        featureSearchPaths.reset();
+    } else if (name == statics.nameQMAKESPEC) {
+        const ProValueList spec = lookupValues(statics.nameQMAKESPEC);
+        if (!spec.isEmpty()) {
+            specDirectory = spec.first().toText();
+            featureSearchPaths.reset();
+        }
+    }
+}
+
+void ProFileEvaluatorCore::normalizeTemplate()
+{
+    ProValueList &tmpl = writableValues(EvaluatorStatics::instance().nameTEMPLATE);
+    if (!globals->userTemplate.isEmpty()) {
+        tmpl = ProValueList(ProValue(globals->userTemplate));
+    } else if (!tmpl.isEmpty()) {
+        tmpl.resize(1);
+    } else {
+        tmpl = ProValueList(ProValue("app"));
+    }
+    if (!globals->userTemplatePrefix.isEmpty() && !tmpl.first().startsWith(globals->userTemplatePrefix))
+        tmpl = ProValueList(ProValue(globals->userTemplatePrefix + tmpl.first().toText()));
+}
+
+void ProFileEvaluatorCore::substituteInList(ProValueList &list, const QString &pattern, const QString &replacement,
+                                            bool global, Qt::CaseSensitivity cs)
+{
+    const QRegExp regexp(pattern, cs, QRegExp::RegExp);
+    for (int i = 0; i < list.size();) {
+        const QString text = list.at(i).toText();
+        QString changed = text;
+        changed.replace(regexp, replacement);
+        if (changed != text) {
+            if (changed.isEmpty()) {
+                list.remove(i);
+            } else {
+                ProFile *source = list.at(i).source();
+                list[i] = ProValue(changed).setSource(source);
+                ++i;
+            }
+            if (!global)
+                return;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void ProFileEvaluatorCore::removeEachValue(ProValueList &list, const ProValueList &values)
+{
+    for (const ProValue &v : values) {
+        if (!v.isEmpty())
+            list.removeAll(v);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files, includes and features
+
+StepResult ProFileEvaluatorCore::runFile(ProFile *pro, QMakeHandler::EvalFileType type, int flags)
+{
+    Q_UNUSED(flags)
+    const EvaluatorStatics &statics = EvaluatorStatics::instance();
+    if (!pro->isOk())
+        return StepFalse;
+    if (handler)
+        handler->aboutToEval(innermostFile(), pro, type);
+    fileStack.append(pro);
+    writableValues(statics.namePWD) = ProValueList(ProValue(pro->directoryName()));
+    current.pro = pro;
+    current.line = 0;
+    const StepResult r = runBlock(pro->tokenPtr());
+    fileStack.removeLast();
+    const QString dir = innermostDirectory();
+    writableValues(statics.namePWD) = dir.isEmpty() ? ProValueList() : ProValueList(ProValue(dir));
+    if (handler)
+        handler->doneWithEval(innermostFile());
+    return r == StepError ? StepError : StepTrue;
+}
+
+StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags)
+{
+    int parseFlags = QMakeParser::ParseCached;
+    if (!(flags & LoadSilently))
+        parseFlags |= QMakeParser::ParseWarnMissing;
+    ProFile *pro = parser->parseFile(fileName, parseFlags);
+    if (!pro)
+        return StepFalse;
+    locationStack.append(current);
+    const StepResult r = runFile(pro, type, flags);
+    current = locationStack.takeLast();
+    pro->deref();
+    if (r == StepTrue && !(flags & LoadUnrecorded)) {
+        ProValueList &included = scopes.front()[EvaluatorStatics::instance().nameIncludedFiles];
+        const ProValue value(fileName);
+        if (!included.contains(value))
+            included.append(value);
+    }
+    return r;
+}
+
+StepResult ProFileEvaluatorCore::loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags)
+{
+    if (fileName.isEmpty())
+        return StepFalse;
+    for (const ProFileEvaluatorCore *ev = this; ev; ev = ev->caller) {
+        for (const ProFile *pro : ev->fileStack) {
+            if (pro->fileName() == fileName) {
+                evalError(QStringLiteral("Circular inclusion of %1.").arg(fileName));
+                return StepFalse;
+            }
+        }
+    }
+    return loadFile(fileName, type, flags);
+}
+
+bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableMap *target, int flags)
+{
+    ProFileEvaluatorCore visitor(globals, parser, vfs, handler);
+    visitor.caller = this;
+    visitor.outputDirectory = outputDirectory;
+    visitor.featureSearchPaths = featureSearchPaths;
+    if (visitor.loadFileGuarded(fileName, QMakeHandler::EvalAuxiliaryFile, flags) != StepTrue)
+        return false;
+    *target = visitor.scopes.back();
+    const ProValue key = EvaluatorStatics::instance().nameIncludedFiles;
+    ProValueList &ours = scopes.front()[key];
+    for (const ProValue &file : target->value(key)) {
+        if (!ours.contains(file))
+            ours.append(file);
+    }
+    return true;
+}
+
+StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent)
+{
+    QString fileName = name;
+    if (!fileName.endsWith(QLatin1String(".prf")))
+        fileName += QLatin1String(".prf");
+
+    if (!featureSearchPaths)
+        buildFeaturePaths();
+
+    QString callingPath = currentFilePath();
+    if (ProPathUtils::namePart(callingPath) != fileName)
+        callingPath.clear();
+
+    const QPair<QString, QString> cacheKey(fileName, callingPath);
+    auto cached = featureSearchPaths->cache.constFind(cacheKey);
+    QString path;
+    if (cached != featureSearchPaths->cache.constEnd()) {
+        path = *cached;
+    } else {
+        const QStringList &dirs = featureSearchPaths->directories;
+        int start = 0;
+        if (!callingPath.isEmpty()) {
+            const QString callingDir = ProPathUtils::directoryPart(callingPath);
+            for (int i = 0; i < dirs.size(); ++i) {
+                if (dirs.at(i) == callingDir) {
+                    start = i + 1;
+                    break;
+                }
+            }
+        }
+        for (int i = start; i < dirs.size(); ++i) {
+            const QString candidate = dirs.at(i) + fileName;
+            if (ProPathUtils::pathExists(candidate)) {
+                path = candidate;
+                break;
+            }
+        }
+        if (path.isEmpty()) {
+            const QString resource = QLatin1String(":/qmake/features/") + fileName;
+            if (QFileInfo::exists(resource))
+                path = resource;
+        }
+        featureSearchPaths->cache.insert(cacheKey, path);
+    }
+
+    if (path.isEmpty()) {
+        if (!silent)
+            evalError(QStringLiteral("Cannot find feature %1").arg(name));
+        return StepFalse;
+    }
+
+    ProValueList &included = writableValues(EvaluatorStatics::instance().nameIncludedFeatures);
+    const ProValue value(path);
+    if (included.contains(value)) {
+        if (!silent)
+            reportMessage(QMakeHandler::EvalWarnLanguage, QStringLiteral("Feature %1 already included").arg(name));
+        return StepTrue;
+    }
+    included.append(value);
+    return loadFile(path, QMakeHandler::EvalFeatureFile, LoadProOnly);
+}
+
+void ProFileEvaluatorCore::buildFeaturePaths()
+{
+    QStringList dirs;
+    dirs += globals->environmentPathList(QStringLiteral("QMAKEFEATURES"));
+    dirs += extraFeaturePaths;
+    dirs += globals->splitSearchPath(globals->properties.value(ProValue::key("QMAKEFEATURES")).toText());
+
+    QStringList bases;
+    if (!buildRoot.isEmpty())
+        bases << buildRoot + QLatin1String("/mkspecs") << buildRoot;
+    if (!sourceRoot.isEmpty())
+        bases << sourceRoot + QLatin1String("/mkspecs") << sourceRoot;
+    for (const QString &path : globals->environmentPathList(QStringLiteral("QMAKEPATH")))
+        bases << path + QLatin1String("/mkspecs");
+    for (const QString &path : qAsConst(extraSearchPaths))
+        bases << path + QLatin1String("/mkspecs");
+
+    if (!specDirectory.isEmpty()) {
+        dirs << specDirectory + QLatin1String("/features/");
+        QDir dir(specDirectory);
+        while (dir.cdUp()) {
+            const QString path = dir.path();
+            if (path.endsWith(QLatin1String("/mkspecs"))) {
+                if (QFileInfo::exists(path + QLatin1String("/features/")))
+                    bases << path;
+                break;
+            }
+            if (dir.isRoot())
+                break;
+        }
+    }
+
+    bases << globals->properties.value(ProValue::key("QT_HOST_DATA/get")).toText() + QLatin1String("/mkspecs");
+    bases << globals->properties.value(ProValue::key("QT_HOST_DATA/src")).toText() + QLatin1String("/mkspecs");
+
+    const ProValueList platforms = lookupValues(EvaluatorStatics::instance().nameQMAKE_PLATFORM);
+    for (const QString &base : qAsConst(bases)) {
+        for (const ProValue &platform : platforms)
+            dirs << base + QLatin1String("/features/") + platform.toText() + QLatin1Char('/');
+        dirs << base + QLatin1String("/features/");
+    }
+
+    for (QString &dir : dirs) {
+        if (!dir.endsWith(QLatin1Char('/')))
+            dir += QLatin1Char('/');
+    }
+    dirs.removeDuplicates();
+    QStringList existing;
+    for (const QString &dir : qAsConst(dirs)) {
+        if (ProPathUtils::fileKind(dir) == 2)
+            existing << dir;
+    }
+
+    FeatureSearchPaths *paths = new FeatureSearchPaths;
+    paths->directories = existing;
+    featureSearchPaths = QExplicitlySharedDataPointer<FeatureSearchPaths>(paths);
+}
+
+void ProFileEvaluatorCore::buildSpecPaths()
+{
+    QStringList dirs;
+    for (const QString &path : globals->environmentPathList(QStringLiteral("QMAKEPATH")))
+        dirs << path + QLatin1String("/mkspecs");
+    for (const QString &path : qAsConst(extraSearchPaths))
+        dirs << path + QLatin1String("/mkspecs");
+    if (!buildRoot.isEmpty())
+        dirs << buildRoot + QLatin1String("/mkspecs");
+    if (!sourceRoot.isEmpty())
+        dirs << sourceRoot + QLatin1String("/mkspecs");
+    dirs << globals->properties.value(ProValue::key("QT_HOST_DATA/get")).toText() + QLatin1String("/mkspecs");
+    dirs << globals->properties.value(ProValue::key("QT_HOST_DATA/src")).toText() + QLatin1String("/mkspecs");
+    dirs.removeDuplicates();
+    specSearchDirectories = dirs;
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "featuresearchpaths.h"
+#include "profunctionbody.h"
+#include "provalue.h"
+#include "provaluelist.h"
+#include "provariablemap.h"
+#include "qmakehandler.h"
+
+#include <QExplicitlySharedDataPointer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class ProFile;
+class ProFileGlobals;
+class QMakeParser;
+class QMakeVfs;
+
+// Outcome of every evaluation step.
+enum StepResult {
+    StepFalse = 0,
+    StepTrue = 1,
+    StepError = 2,
+    StepBreak = 3,
+    StepNext = 4,
+    StepReturn = 5
+};
+
+// The file and line being evaluated; line 0: none, 0xFFFF: file known, line not.
+struct EvalLocation {
+    ProFile *pro = nullptr;
+    ushort line = 0;
+};
+
+// The state of one evaluation: variable scopes, user functions, the file and
+// location stacks. Used by one thread at a time; holds no lock.
+class ProFileEvaluatorCore
+{
+public:
+    enum LoadFlag {
+        LoadProOnly = 0,
+        LoadSilently = 0x10,
+        LoadUnrecorded = 0x20
+    };
+
+    // Greatest number of scope maps (the global one and the function calls).
+    static const int MaxScopeDepth = 100;
+    // Passes of an endless loop before it is stopped.
+    static const int MaxLoopPasses = 1000;
+
+    ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
+    ~ProFileEvaluatorCore();
+
+    // Value store
+    ProValueList lookupValues(const ProValue &name) const;
+    ProValueList &writableValues(const ProValue &name);
+    ProVariableMap *findDefiningScope(const ProValue &name, ProVariableMap::iterator *entry);
+    ProValue mapDeprecatedName(const ProValue &name);
+    ProValue readProperty(const ProValue &name) const;
+    bool isRemovalMarker(const ProValueList &list) const;
+
+    // Expansion
+    void expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined);
+    ProValueList expandToList(const ushort *&tokPtr, int sizeHint, bool joined);
+    QList<ProValueList> collectCallArguments(const ushort *&tokPtr);
+    void skipPieces(const ushort *&tokPtr);
+    ProValue readHashedName(const ushort *&tokPtr) const;
+    ProValueList splitWords(const QString &text, ProFile *source = nullptr) const;
+
+    void reportMessage(int type, const QString &text) const;
+    void evalError(const QString &text) const { reportMessage(QMakeHandler::EvalError, text); }
+    ProFile *innermostFile() const;
+    QString innermostDirectory() const;
+    QString currentFilePath() const;
+
+    static void flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map);
+    static void flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map);
+    static void flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map);
+
+    // Statements
+    StepResult runBlock(const ushort *tokPtr);
+    StepResult runBlockOf(ProFile *pro, int position);
+    bool runConditionText(const QString &text, const QString &where, int line);
+    bool configMatches(const ProValue &word, bool allowPattern) const;
+    StepResult callTest(const ProValue &name, const ushort *&tokPtr);
+    ProValueList callReplace(const ProValue &name, const ushort *&tokPtr);
+    StepResult invokeUserFunction(const ProFunctionBody &body, const QList<ProValueList> &arguments, ProValueList *result);
+    StepResult invokeUserTest(const ProFunctionBody &body, const QList<ProValueList> &arguments, const ProValue &name);
+    StepResult runLoop(const ProValue &variable, const ushort *exprPtr, const ushort *bodyPtr);
+    void runAssignment(ushort kind, const ProValueList &target, const ushort *&tokPtr);
+    void normalizeTemplate();
+    static void substituteInList(ProValueList &list, const QString &pattern, const QString &replacement,
+                                 bool global, Qt::CaseSensitivity cs);
+    static void removeEachValue(ProValueList &list, const ProValueList &values);
+
+    // Files, includes and features
+    StepResult runFile(ProFile *pro, QMakeHandler::EvalFileType type, int flags);
+    StepResult loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
+    StepResult loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
+    bool loadFileIntoMap(const QString &fileName, ProVariableMap *target, int flags);
+    StepResult loadFeature(const QString &name, bool silent);
+    void buildFeaturePaths();
+    void buildSpecPaths();
+
+    // Built-in functions (qmakebuiltins.cpp)
+    static void fillBuiltinTables(QHash<ProValue, int> *replaceIds, QHash<ProValue, int> *testIds);
+    ProValueList callBuiltinReplace(int id, const ProValue &name, const ProValueList &args);
+    StepResult callBuiltinTest(int id, const ProValue &name, const ProValueList &args);
+    static bool isTrueValue(const ProValue &value);
+    QString resolveInCurrentDirectory(const QString &fileName) const;
+
+    // State (the public face and the built-ins read and set these)
+    ProFileEvaluatorCore *caller = nullptr;
+    EvalLocation current;
+    QVector<EvalLocation> locationStack;
+    QVector<ProFile *> fileStack;
+    ProVariableMap extraVariables;
+    ProValueList extraConfigs;
+    QString outputDirectory;
+    int temporaryCounter = 0;
+    bool hostBuild = false;
+    QString specDirectory;
+    QString specName;
+    QString superCacheFile;
+    QString configurationFile;
+    QString cacheFile;
+    QString stashFile;
+    QString sourceRoot;
+    QString buildRoot;
+    QStringList extraSearchPaths;
+    QStringList extraFeaturePaths;
+    QStringList specSearchDirectories;
+    QExplicitlySharedDataPointer<FeatureSearchPaths> featureSearchPaths;
+    ProValue directorySeparator;
+    QHash<ProValue, ProFunctionBody> testFunctions;
+    QHash<ProValue, ProFunctionBody> replaceFunctions;
+    ProValueList returnValue;
+    ProScopeStack scopes;
+
+    ProFileGlobals *globals;
+    QMakeParser *parser;
+    QMakeHandler *handler;
+    QMakeVfs *vfs;
+
+private:
+    void addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined);
+    void addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending, bool joined);
+    ProValue readWord(const ushort *&tokPtr) const;
+    ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
+
+    mutable QString m_scratch1;
+    mutable QString m_scratch2;
+    mutable QString m_scratch3;
+};

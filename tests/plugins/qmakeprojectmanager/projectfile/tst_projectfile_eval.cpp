@@ -1,0 +1,638 @@
+#include "projectfile/profile.h"
+#include "projectfile/profilecache.h"
+#include "projectfile/profileevaluator.h"
+#include "projectfile/profileevaluatorcore.h"
+#include "projectfile/profileglobals.h"
+#include "projectfile/qmakehandler.h"
+#include "projectfile/qmakeparser.h"
+#include "projectfile/qmakevfs.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QtTest>
+
+namespace {
+
+class RecordingHandler : public QMakeHandler
+{
+public:
+    void message(int type, const QString &text, const QString &fileName, int lineNo) override
+    {
+        QMutexLocker lock(&mutex);
+        Q_UNUSED(fileName)
+        Q_UNUSED(lineNo)
+        if (type == EvalError)
+            lines << QStringLiteral("ERR: ") + text;
+        else if (type == EvalWarnLanguage || type == EvalWarnDeprecated)
+            lines << QStringLiteral("WARN: ") + text;
+        else if (type == MsgIoError)
+            lines << QStringLiteral("IO: ") + text;
+        else
+            lines << QStringLiteral("PARSE: ") + text;
+    }
+    void fileMessage(const QString &text) override
+    {
+        QMutexLocker lock(&mutex);
+        lines << text;
+    }
+    void aboutToEval(ProFile *parent, ProFile *proFile, EvalFileType type) override
+    {
+        QMutexLocker lock(&mutex);
+        Q_UNUSED(parent)
+        evaluated << proFile;
+        types << int(type);
+        ++depth;
+    }
+    void doneWithEval(ProFile *parent) override
+    {
+        QMutexLocker lock(&mutex);
+        Q_UNUSED(parent)
+        --depth;
+    }
+    QMutex mutex;
+    QStringList lines;
+    QVector<ProFile *> evaluated;
+    QVector<int> types;
+    int depth = 0;
+};
+
+using Files = QMap<QString, QString>;
+
+bool writeFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = text.toLocal8Bit();
+    return f.write(bytes) == bytes.size();
+}
+
+// One evaluation of a main file in a fresh temporary directory.
+struct Evaluation {
+    QTemporaryDir dir;
+    ProFileGlobals globals;
+    QMakeVfs vfs;
+    ProFileCache *cache = new ProFileCache;
+    RecordingHandler handler;
+    QMakeParser parser{cache, &vfs, &handler};
+    ProFileEvaluator evaluator{&globals, &parser, &vfs, &handler};
+    ProFile *pro = nullptr;
+    bool result = false;
+
+    ~Evaluation()
+    {
+        if (pro)
+            pro->deref();
+        delete cache;
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    bool run(const QString &script, const Files &files = Files())
+    {
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+            if (!writeFile(path(it.key()), it.value()))
+                return false;
+        if (!writeFile(path(QStringLiteral("main.kvopro")), script))
+            return false;
+        pro = parser.parseFile(path(QStringLiteral("main.kvopro")), QMakeParser::ParseCached);
+        if (!pro)
+            return false;
+        result = evaluator.evaluateProFile(pro);
+        return true;
+    }
+
+    QStringList output() const
+    {
+        QStringList out = handler.lines;
+        const QString canonical = QDir(dir.path()).canonicalPath();
+        for (QString &line : out) {
+            line.replace(canonical, QStringLiteral("%DIR%"));
+            line.replace(dir.path(), QStringLiteral("%DIR%"));
+        }
+        return out;
+    }
+};
+
+QStringList msgs(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *t : texts) {
+        const QString s = QString::fromUtf8(t);
+        if (s.startsWith(QLatin1String("ERR: ")) || s.startsWith(QLatin1String("WARN: "))
+            || s.startsWith(QLatin1String("IO: ")) || s.startsWith(QLatin1String("PARSE: ")))
+            out << s;
+        else if (s.startsWith(QLatin1String("!")))
+            out << QStringLiteral("Project ERROR: ") + s.mid(1);
+        else
+            out << QStringLiteral("Project MESSAGE: ") + s;
+    }
+    return out;
+}
+
+} // namespace
+
+class TstProjectFileEval : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void expansion_data();
+    void expansion();
+    void assignments_data();
+    void assignments();
+    void scopes_data();
+    void scopes();
+    void loops_data();
+    void loops();
+    void functions_data();
+    void functions();
+    void includes_data();
+    void includes();
+    void features_data();
+    void features();
+
+    void errorStopsEvaluation();
+    void endlessLoopStopsAfter1000Passes();
+    void fileAnnouncementsAndPwd();
+    void projectKind_data();
+    void projectKind();
+    void publicValueAccess();
+    void existingFileValuesWithWildcards();
+    void splitWords();
+    void jsonFlattening();
+    void statementsOfASyntaxErrorFileAreNotRun();
+    void concurrentEvaluationsShareCacheAndVfs();
+
+private:
+    void runTable();
+};
+
+void TstProjectFileEval::initTestCase()
+{
+    qputenv("LF_PF_ENV", "envval");
+    qunsetenv("LF_PF_UNSET");
+    qunsetenv("QMAKEFEATURES");
+    qunsetenv("QMAKEPATH");
+}
+
+void TstProjectFileEval::runTable()
+{
+    QFETCH(QString, script);
+    QFETCH(Files, files);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, env);
+
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QStringList envNames;
+    for (const QString &assignment : env.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const int eq = assignment.indexOf(QLatin1Char('='));
+        QString value = assignment.mid(eq + 1);
+        value.replace(QStringLiteral("%DIR%"), ev.dir.path());
+        qputenv(assignment.left(eq).toLocal8Bit().constData(), value.toLocal8Bit());
+        envNames << assignment.left(eq);
+    }
+    ev.globals.properties.insert(ProValue::key("MYPROP"), ProValue(QStringLiteral("propval")));
+    QVERIFY(ev.run(script, files));
+    for (const QString &name : envNames)
+        qunsetenv(name.toLocal8Bit().constData());
+    QCOMPARE(ev.output(), expected);
+}
+
+static void addColumns()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("env");
+}
+
+void TstProjectFileEval::expansion_data()
+{
+    addColumns();
+    QTest::newRow("x$$L versus \"x$$L\"")
+        << "L = a b\nX = x$$L\nY = \"x$$L\"\nfor(v, X): message(<$$v>)\nfor(v, Y): message(<$$v>)" << Files()
+        << msgs({"<xa>", "<b>", "<xa b>"}) << QString();
+    QTest::newRow("references of every kind")
+        << "V = v\nmessage($$V $${V}x $$(LF_PF_ENV) $$[MYPROP] $$[NOPROP]end)" << Files()
+        << msgs({"v vx envval propval end"}) << QString();
+    QTest::newRow("empty first value dropped when nothing is pending")
+        << "defineReplace(plain): return($$1)\n"
+           "defineReplace(glued): return(x$$1)\n"
+           "defineReplace(quoted): return(\"$$1\")\n"
+           "A = $$plain($$(LF_PF_UNSET) a)\nB = $$glued($$(LF_PF_UNSET) a)\nC = $$quoted($$(LF_PF_UNSET) a)\n"
+           "message(\"[$$A]\")\nmessage(\"[$$B]\")\nmessage(\"[$$C]\")" << Files()
+        << msgs({"[a]", "[x a]", "[ a]"}) << QString();
+    QTest::newRow("joined message argument skips an empty first value unless quoted")
+        << "defineTest(show) {\n    message($$1)\n    message(\"$$1\")\n}\nshow($$(LF_PF_UNSET) a)" << Files()
+        << msgs({"a", " a"}) << QString();
+    QTest::newRow("deprecated variable read")
+        << "INCLUDEPATH = /inc\nmessage($$INCPATH)" << Files()
+        << msgs({"WARN: Variable INCPATH is deprecated; use INCLUDEPATH instead.", "/inc"}) << QString();
+    QTest::newRow("QMAKE_MKSPECS is empty before the spec paths are built")
+        << "message(<$$[QMAKE_MKSPECS]>)" << Files() << msgs({"<>"}) << QString();
+    QTest::newRow("special words")
+        << "message($$_LINE_ $$LITERAL_HASH $$LITERAL_DOLLAR)" << Files() << msgs({"1 # $"}) << QString();
+}
+
+void TstProjectFileEval::expansion()
+{
+    runTable();
+}
+
+void TstProjectFileEval::assignments_data()
+{
+    addColumns();
+    QTest::newRow("=") << "A = a b\nA = c\nmessage($$A)" << Files() << msgs({"c"}) << QString();
+    QTest::newRow("+=") << "A = a\nA += b c\nmessage($$A)" << Files() << msgs({"a b c"}) << QString();
+    QTest::newRow("*=") << "A = a\nA *= a b a\nmessage($$A)" << Files() << msgs({"a b"}) << QString();
+    QTest::newRow("-=") << "A = a b a c\nA -= a\nmessage($$A)" << Files() << msgs({"b c"}) << QString();
+    QTest::newRow("~= first match") << "A = xa xb c\nA ~= s/x/y/\nmessage($$A)" << Files() << msgs({"ya xb c"}) << QString();
+    QTest::newRow("~= global") << "A = xa xb c\nA ~= s/x/y/g\nmessage($$A)" << Files() << msgs({"ya yb c"}) << QString();
+    QTest::newRow("~= comma separator") << "A = xa xb c\nA ~= s,x,y,g\nmessage($$A)" << Files() << msgs({"ya yb c"}) << QString();
+    QTest::newRow("~= case and literal flags") << "A = X.a x*b\nA ~= s/x*/-/gq\nB = Xa\nB ~= s/x/y/i\nmessage($$A $$B)" << Files()
+        << msgs({"X.a -b ya"}) << QString();
+    QTest::newRow("~= value that becomes empty is removed") << "A = x y\nA ~= s/x//\nmessage($$A)" << Files() << msgs({"y"}) << QString();
+    QTest::newRow("~= needs s///") << "A = x\nA ~= t/x/y/\nmessage($$A)" << Files()
+        << msgs({"ERR: The ~= operator can handle only the s/// function.", "x"}) << QString();
+    QTest::newRow("~= part count") << "A = x\nA ~= s/x/y/g/h\nmessage($$A)" << Files()
+        << msgs({"ERR: The s/// function expects 3 or 4 arguments.", "x"}) << QString();
+    QTest::newRow("= without value defines an empty list")
+        << "A =\ndefined(A, var): message(defined <$$A>)" << Files() << msgs({"defined <>"}) << QString();
+    QTest::newRow("+= without value keeps the list") << "A = a\nA +=\nmessage($$A)" << Files() << msgs({"a"}) << QString();
+    QTest::newRow("TEMPLATE keeps its first value") << "TEMPLATE = lib app\nmessage($$TEMPLATE)" << Files() << msgs({"lib"}) << QString();
+    QTest::newRow("empty TEMPLATE becomes app") << "TEMPLATE =\nmessage($$TEMPLATE)" << Files() << msgs({"app"}) << QString();
+    QTest::newRow("deprecated assignment target")
+        << "INCPATH = /x\nmessage($$INCLUDEPATH)" << Files()
+        << msgs({"WARN: Variable INCPATH is deprecated; use INCLUDEPATH instead.", "/x"}) << QString();
+    QTest::newRow("left side must be one word")
+        << "$$NOTHING = a\nmessage(after)" << Files()
+        << msgs({"ERR: Left hand side of assignment must expand to exactly one word.", "after"}) << QString();
+    QTest::newRow("left side may be an expansion") << "N = NAME\n$$N = v\nmessage($$NAME)" << Files() << msgs({"v"}) << QString();
+}
+
+void TstProjectFileEval::assignments()
+{
+    runTable();
+}
+
+void TstProjectFileEval::scopes_data()
+{
+    addColumns();
+    QTest::newRow(": and !")
+        << "CONFIG += a\na: message(A)\nb: message(B)\n!b: message(notB)" << Files() << msgs({"A", "notB"}) << QString();
+    QTest::newRow("| chain")
+        << "CONFIG += b\na|b: message(yes)\na|c: message(no)" << Files() << msgs({"yes"}) << QString();
+    QTest::newRow("a|b:c short-circuit")
+        << "CONFIG += a c\na|b:c: message(one)\nCONFIG -= c\na|b:c: message(two)" << Files() << msgs({"one"}) << QString();
+    QTest::newRow("negation applies to the first condition only")
+        << "CONFIG += b\n!a:b: message(yes)" << Files() << msgs({"yes"}) << QString();
+    QTest::newRow("else one-line")
+        << "b: message(B)\nelse: message(notB)" << Files() << msgs({"notB"}) << QString();
+    QTest::newRow("else braced")
+        << "CONFIG += a\na {\n    message(A)\n} else {\n    message(notA)\n}\nx {\n    message(X)\n} else {\n    message(notX)\n}"
+        << Files() << msgs({"A", "notX"}) << QString();
+    QTest::newRow("else after a test call")
+        << "isEmpty(NOPE)\nelse: message(never)\n!isEmpty(NOPE)\nelse: message(empty)" << Files() << msgs({"empty"}) << QString();
+    QTest::newRow("wildcard condition")
+        << "CONFIG += debug_and_release\ndebug_*: message(wild)\nrel?ase: message(no)" << Files() << msgs({"wild"}) << QString();
+    QTest::newRow("true and false")
+        << "true: message(T)\nfalse: message(F)" << Files() << msgs({"T"}) << QString();
+    QTest::newRow("condition of two words")
+        << "L = a b\n$$L: message(x)\nmessage(after)" << Files()
+        << msgs({"ERR: Conditional must expand to exactly one word.", "after"}) << QString();
+    QTest::newRow("assignment in scope")
+        << "CONFIG += a\na: X = in\nb: Y = in\nmessage($$X/$$Y)" << Files() << msgs({"in/"}) << QString();
+}
+
+void TstProjectFileEval::scopes()
+{
+    runTable();
+}
+
+void TstProjectFileEval::loops_data()
+{
+    addColumns();
+    QTest::newRow("list") << "L = a b c\nfor(x, L): message($$x)" << Files() << msgs({"a", "b", "c"}) << QString();
+    QTest::newRow("range down") << "for(i, 3..1): message($$i)" << Files() << msgs({"3", "2", "1"}) << QString();
+    QTest::newRow("range up") << "for(i, 1..3): message($$i)" << Files() << msgs({"1", "2", "3"}) << QString();
+    QTest::newRow("forever counts from 0 and break")
+        << "for(i, forever) {\n    message($$i)\n    equals(i, 2): break()\n}" << Files() << msgs({"0", "1", "2"}) << QString();
+    QTest::newRow("next")
+        << "L = a b c\nfor(x, L) {\n    equals(x, b): next()\n    message($$x)\n}" << Files() << msgs({"a", "c"}) << QString();
+    QTest::newRow("the 1000-iteration stop")
+        << "for(i, forever): LAST = $$i\nmessage($$LAST)" << Files()
+        << msgs({"ERR: Ran into infinite loop (> 1000 iterations).", "999"}) << QString();
+    QTest::newRow("invalid loop expression")
+        << "for(foo): message(in)\nmessage(after)" << Files()
+        << msgs({"ERR: Invalid loop expression.", "after"}) << QString();
+    QTest::newRow("loop variable restored")
+        << "x = orig\nL = a b\nfor(x, L): y = $$x\nmessage($$x $$y)" << Files() << msgs({"orig b"}) << QString();
+    QTest::newRow("loop over an expansion naming the list")
+        << "L = a b\nN = L\nfor(x, $$N): message($$x)" << Files() << msgs({"a", "b"}) << QString();
+    QTest::newRow("unknown list gives no pass")
+        << "for(x, NOTHING): message($$x)\nmessage(done)" << Files() << msgs({"done"}) << QString();
+}
+
+void TstProjectFileEval::loops()
+{
+    runTable();
+}
+
+void TstProjectFileEval::functions_data()
+{
+    addColumns();
+    QTest::newRow("defineReplace scoping and return")
+        << "defineReplace(f) {\n    V = inner\n    return($$1-$$V)\n}\nV = outer\nmessage($$f(a))\nmessage($$V)" << Files()
+        << msgs({"a-inner", "outer"}) << QString();
+    QTest::newRow("defineTest true and false")
+        << "defineTest(t) {\n    equals(1, yes): return(true)\n    return(false)\n}\nt(yes): message(T1)\nt(no): message(T2)" << Files()
+        << msgs({"T1"}) << QString();
+    QTest::newRow("test result is the last condition")
+        << "defineTest(t): equals(1, yes)\nt(yes): message(yes)\nt(no): message(no)" << Files() << msgs({"yes"}) << QString();
+    QTest::newRow("numeric test results")
+        << "defineTest(t): return($$1)\nt(2): message(two)\nt(0): message(zero)" << Files() << msgs({"two"}) << QString();
+    QTest::newRow("return under a false condition stores the value")
+        << "defineReplace(f) {\n    false: return(x)\n    Y = 1\n    true\n}\nmessage(<$$f()>)" << Files() << msgs({"<x>"}) << QString();
+    QTest::newRow("a body ending false gives no value")
+        << "defineReplace(f) {\n    false: return(x)\n    Y = 1\n}\nmessage(<$$f()>)" << Files() << msgs({"<>"}) << QString();
+    QTest::newRow("unexpected return value")
+        << "defineTest(t): return(maybe so)\nt(): message(T)" << Files()
+        << msgs({"ERR: Unexpected return value from test 't': maybe :: so."}) << QString();
+    QTest::newRow("ARGS and ARGC")
+        << "defineTest(t) {\n    message($$ARGC $$ARGS $$2)\n}\nt(a b, c)" << Files() << msgs({"2 a b c c"}) << QString();
+    QTest::newRow("export")
+        << "defineTest(t) {\n    G = set\n    export(G)\n    L = local\n}\nt()\nmessage($$G/$$L)" << Files()
+        << msgs({"set/"}) << QString();
+    QTest::newRow("export at global scope changes nothing")
+        << "G = g\nexport(G)\nmessage($$G)" << Files() << msgs({"g"}) << QString();
+    QTest::newRow("unset inside a function hides the outer value")
+        << "V = outer\ndefineTest(t) {\n    unset(V)\n    message(<$$V>)\n    V += again\n    message(<$$V>)\n}\nt()\nmessage(<$$V>)"
+        << Files() << msgs({"<>", "<again>", "<outer>"}) << QString();
+    QTest::newRow("unset at global scope erases")
+        << "V = x\nunset(V)\n!defined(V, var): message(gone)\n!unset(V): message(nothing to unset)" << Files()
+        << msgs({"gone", "nothing to unset"}) << QString();
+    QTest::newRow("recursion limit")
+        << "defineTest(r) {\n    r()\n}\nr()\nmessage(after)" << Files()
+        << msgs({"ERR: Ran into infinite recursion (depth > 100).", "after"}) << QString();
+    QTest::newRow("unknown functions")
+        << "foo(x)\nX = $$bar(y)\nmessage(<$$X>)" << Files()
+        << msgs({"ERR: 'foo' is not a recognized test function.", "ERR: 'bar' is not a recognized replace function.", "<>"})
+        << QString();
+    QTest::newRow("built-ins are not user functions")
+        << "defined(message): message(yes)\nelse: message(no)\ndefineTest(mine): true\ndefined(mine, test): message(mine)"
+        << Files() << msgs({"no", "mine"}) << QString();
+    QTest::newRow("built-in names cannot be redefined")
+        << "defineTest(message): return(false)\nmessage(still built in)" << Files() << msgs({"still built in"}) << QString();
+    QTest::newRow("warning and log")
+        << "warning(careful)\nlog(hidden)\nmessage(end)" << Files()
+        << QStringList{"Project WARNING: careful", "Project MESSAGE: end"} << QString();
+}
+
+void TstProjectFileEval::functions()
+{
+    runTable();
+}
+
+void TstProjectFileEval::includes_data()
+{
+    addColumns();
+    const Files inc{{"sub/inc.pri", "message(in $$PWD)\nX = 1\n"}};
+    QTest::newRow("include and PWD")
+        << "include(sub/inc.pri)\nmessage($$X $$PWD)" << inc
+        << msgs({"in %DIR%/sub", "1 %DIR%"}) << QString();
+    QTest::newRow("missing file: reported once, the failed read is cached")
+        << "include(nothere.pri)\n!include(nothere.pri): message(false)" << Files()
+        << msgs({"IO: Cannot read %DIR%/nothere.pri: No such file or directory", "false"})
+        << QString();
+    QTest::newRow("silent include")
+        << "include(nothere.pri, , true): message(ok)" << Files() << msgs({"ok"}) << QString();
+    QTest::newRow("included files listed once")
+        << "include(sub/inc.pri)\ninclude(sub/inc.pri)\nmessage($$QMAKE_INTERNAL_INCLUDED_FILES)" << inc
+        << msgs({"in %DIR%/sub", "in %DIR%/sub", "%DIR%/sub/inc.pri"}) << QString();
+    QTest::newRow("circular inclusion")
+        << "include(self.pri)" << Files{{"self.pri", "include(self.pri)\nmessage(after)\n"}}
+        << msgs({"ERR: Circular inclusion of %DIR%/self.pri.", "after"}) << QString();
+    QTest::newRow("syntax error: not evaluated, not listed")
+        << "!include(bad.pri): message(failed)\nmessage(<$$QMAKE_INTERNAL_INCLUDED_FILES>)"
+        << Files{{"bad.pri", "message(bad)\na b = c\n"}}
+        << msgs({"PARSE: Assignment needs exactly one word on the left hand side.", "failed", "<>"}) << QString();
+    QTest::newRow("include into a name")
+        << "J.old = 1\nJ = 2\nK = 3\ninclude(sub/inc.pri, J)\nmessage(<$$J.X> <$$J.old> <$$J> <$$K> <$$X>)" << inc
+        << msgs({"in %DIR%/sub", "<1> <> <> <3> <>"}) << QString();
+    QTest::newRow("error in an included file stops the includer")
+        << "include(err.pri)\nmessage(not reached)" << Files{{"err.pri", "error(stop)\nmessage(no)\n"}}
+        << msgs({"!stop"}) << QString();
+    QTest::newRow("environment in the file name")
+        << "include($(LF_PF_SUB)/inc.pri)" << inc << msgs({"in %DIR%/sub"}) << QStringLiteral("LF_PF_SUB=%DIR%/sub");
+}
+
+void TstProjectFileEval::includes()
+{
+    runTable();
+}
+
+void TstProjectFileEval::features_data()
+{
+    addColumns();
+    const Files feats{{"f1/feat.prf", "message(feat loaded)\nFEAT = 1\n"},
+                      {"f1/a.prf", "message(first a)\nload(a)\n"},
+                      {"f2/a.prf", "message(second a)\n"}};
+    const QString env = QStringLiteral("QMAKEFEATURES=%DIR%/f1;%DIR%/f2");
+    QTest::newRow("load once, warn the second time")
+        << "load(feat)\nload(feat)\nmessage($$FEAT)" << feats
+        << msgs({"feat loaded", "WARN: Feature feat already included", "1"}) << env;
+    QTest::newRow("silent second load")
+        << "load(feat)\nload(feat, true)" << feats << msgs({"feat loaded"}) << env;
+    QTest::newRow("missing feature")
+        << "load(nofeat)\nload(nofeat, true): message(ignored)" << feats
+        << msgs({"ERR: Cannot find feature nofeat", "ignored"}) << env;
+    QTest::newRow("a feature loading its own name continues the search")
+        << "load(a)" << feats << msgs({"first a", "second a"}) << env;
+    QTest::newRow("built-in spec_pre")
+        << "load(spec_pre)\nmessage($$QMAKE_EXT_CPP $$QMAKE_SH $$QMAKE_EXT_OBJ)" << Files()
+        << msgs({".cpp .cc .cxx .C sh .o"}) << QString();
+    QTest::newRow("built-in spec_post without generator")
+        << "load(spec_post)\nmessage(not reached)" << Files()
+        << msgs({"!Qmake spec does not set MAKEFILE_GENERATOR."}) << QString();
+    QTest::newRow("built-in spec_post with UNIX")
+        << "MAKEFILE_GENERATOR = UNIX\nload(spec_post)\nmessage($$QMAKE_PLATFORM / $$CONFIG)" << Files()
+        << msgs({"unix / unix"}) << QString();
+    QTest::newRow("QMAKE_PLATFORM changes the search")
+        << "QMAKE_PLATFORM = plat1\nload(pf1)\nQMAKE_PLATFORM = plat2\nload(pf2)"
+        << Files{{"qp/mkspecs/features/plat1/pf1.prf", "message(plat1)\n"},
+                 {"qp/mkspecs/features/plat2/pf2.prf", "message(plat2)\n"}}
+        << msgs({"plat1", "plat2"}) << QStringLiteral("QMAKEPATH=%DIR%/qp");
+}
+
+void TstProjectFileEval::features()
+{
+    runTable();
+}
+
+void TstProjectFileEval::errorStopsEvaluation()
+{
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("message(a)\nerror(stop)\nmessage(b)\n")));
+    QCOMPARE(ev.output(), msgs({"a", "!stop"}));
+    QVERIFY(!ev.result);
+
+    Evaluation fine;
+    QVERIFY(fine.run(QStringLiteral("false\n")));
+    QVERIFY(fine.result);   // a false last condition still counts as evaluated
+}
+
+void TstProjectFileEval::endlessLoopStopsAfter1000Passes()
+{
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("for(ever): K += x\n")));
+    QCOMPARE(ev.evaluator.variableValues(QStringLiteral("K")).size(), 1000);
+    QCOMPARE(ev.output(), msgs({"ERR: Ran into infinite loop (> 1000 iterations)."}));
+}
+
+void TstProjectFileEval::fileAnnouncementsAndPwd()
+{
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("include(sub/inc.pri)\nX += main\n"),
+                   Files{{"sub/inc.pri", "X = inc\n"}}));
+    QCOMPARE(ev.handler.types, (QVector<int>{QMakeHandler::EvalProjectFile, QMakeHandler::EvalIncludeFile}));
+    QCOMPARE(ev.handler.depth, 0);
+    QCOMPARE(ev.handler.evaluated.first(), ev.pro);
+    ProFile *inc = ev.handler.evaluated.at(1);
+    QCOMPARE(ev.evaluator.valuesOfFile(QStringLiteral("X"), ev.pro), QStringList{QStringLiteral("main")});
+    QCOMPARE(ev.evaluator.valuesOfFile(QStringLiteral("X"), inc), QStringList{QStringLiteral("inc")});
+    QCOMPARE(ev.evaluator.variableValues(QStringLiteral("X")), (QStringList{"inc", "main"}));
+    QVERIFY(ev.evaluator.variableValues(QStringLiteral("PWD")).isEmpty());
+}
+
+void TstProjectFileEval::projectKind_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("SubDirs") << "TEMPLATE = SubDirs" << 5;
+    QTest::newRow("app") << "TEMPLATE = app" << 1;
+    QTest::newRow("lib") << "TEMPLATE = LIB" << 2;
+    QTest::newRow("aux") << "TEMPLATE = aux" << 4;
+    QTest::newRow("vcapp") << "TEMPLATE = vcapp" << 0;
+    QTest::newRow("none") << "X = 1" << 0;
+}
+
+void TstProjectFileEval::projectKind()
+{
+    QFETCH(QString, script);
+    QFETCH(int, kind);
+    Evaluation ev;
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.evaluator.projectKind(), kind);
+}
+
+void TstProjectFileEval::publicValueAccess()
+{
+    qputenv("LF_PF_HOME", "/home/x");
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("INCLUDEPATH = /a\nP = $(LF_PF_HOME)/p\nQMAKESPEC = /specs/win32-g++\n"
+                                  "defineTest(t) {\n    INNER = 1\n}\nt()\n")));
+    ev.handler.lines.clear();
+    QVERIFY(ev.evaluator.variableValues(QStringLiteral("INCPATH")).isEmpty());
+    QVERIFY(ev.handler.lines.isEmpty());   // no deprecation warning through the public face
+    QCOMPARE(ev.evaluator.firstValue(QStringLiteral("INCLUDEPATH")), QStringLiteral("/a"));
+    QCOMPARE(ev.evaluator.firstValue(QStringLiteral("NONE")), QString());
+    QCOMPARE(ev.evaluator.variableValues(QStringLiteral("P")), QStringList{QStringLiteral("/home/x/p")});
+    qunsetenv("LF_PF_HOME");
+    QCOMPARE(ev.evaluator.specDirectory(), QStringLiteral("/specs/win32-g++"));
+    QVERIFY(ev.evaluator.hasVariable(QStringLiteral("INCLUDEPATH")));
+    QVERIFY(!ev.evaluator.hasVariable(QStringLiteral("INNER")));
+}
+
+void TstProjectFileEval::existingFileValuesWithWildcards()
+{
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("KVO_FILES = *.kvo\nMISSING = nodir/*.kvo\nPLAIN = one.kvo gone.kvo\n"
+                                  "ABS = $$PWD/one.kvo\nDIRS = sub nodir\n"),
+                   Files{{"one.kvo", "x"}, {"two.kvo", "x"}, {"other.txt", "x"}, {"sub/inner.kvo", "x"}}));
+    const QString base = ev.dir.path();
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("KVO_FILES"), base, QStringList(), nullptr),
+             (QStringList{base + "/one.kvo", base + "/two.kvo"}));
+    QVERIFY(ev.evaluator.existingFileValues(QStringLiteral("MISSING"), base, QStringList(), nullptr).isEmpty());
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("PLAIN"), base, QStringList(), nullptr), QStringList());
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("PLAIN"), QString(), QStringList{base}, nullptr),
+             QStringList{base + "/one.kvo"});
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("ABS"), base, QStringList(), nullptr),
+             QStringList{QDir(base).canonicalPath() + "/one.kvo"});
+    QCOMPARE(ev.evaluator.existingDirValues(QStringLiteral("DIRS"), base), QStringList{base + "/sub"});
+}
+
+void TstProjectFileEval::splitWords()
+{
+    ProFileGlobals globals;
+    ProFileEvaluatorCore core(&globals, nullptr, nullptr, nullptr);
+    QCOMPARE(core.splitWords(QStringLiteral("a b \"c d\"")).toTextList(),
+             (QStringList{"a", "b", "\"c d\""}));
+    QCOMPARE(core.splitWords(QStringLiteral("\"it's\" x")).toTextList(), QStringList{"\"it's\" x"});
+    QCOMPARE(core.splitWords(QStringLiteral("a\\ b '' \\\\")).toTextList(), (QStringList{"a\\", "b", "''", "\\\\"}));
+}
+
+void TstProjectFileEval::jsonFlattening()
+{
+    ProVariableMap map;
+    const QJsonDocument doc = QJsonDocument::fromJson("[true, 1.5]");
+    ProFileEvaluatorCore::flattenJsonArray(doc.array(), QStringLiteral("P."), &map);
+    QCOMPARE(map.value(ProValue::key("P.0")).toTextList(), QStringList{"true"});
+    QCOMPARE(map.value(ProValue::key("P.1")).toTextList(), QStringList{"1.5"});
+    QCOMPARE(map.value(ProValue::key("P._KEYS_")).toTextList(), (QStringList{"0", "1"}));
+
+    ProVariableMap obj;
+    const QJsonDocument doc2 = QJsonDocument::fromJson("{\"a\": [1, \"x\"], \"n\": null}");
+    ProFileEvaluatorCore::flattenJsonObject(doc2.object(), QStringLiteral("J."), &obj);
+    QCOMPARE(obj.value(ProValue::key("J._KEYS_")).toTextList(), (QStringList{"a", "n"}));
+    QCOMPARE(obj.value(ProValue::key("J.a._KEYS_")).toTextList(), (QStringList{"0", "1"}));
+    QCOMPARE(obj.value(ProValue::key("J.a.0")).toTextList(), QStringList{"1"});
+    QCOMPARE(obj.value(ProValue::key("J.a.1")).toTextList(), QStringList{"x"});
+    QVERIFY(!obj.contains(ProValue::key("J.n")));
+}
+
+void TstProjectFileEval::statementsOfASyntaxErrorFileAreNotRun()
+{
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("message(before)\nX = \"open\n")));
+    QVERIFY(!ev.result);
+    QCOMPARE(ev.output(), msgs({"PARSE: Missing closing \" quote"}));
+}
+
+void TstProjectFileEval::concurrentEvaluationsShareCacheAndVfs()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("common.pri")), QStringLiteral("C = common\nfor(i, 1..50): N += $$i\n")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("main.kvopro")), QStringLiteral("include(common.pri)\nR = $$C\n")));
+    ProFileGlobals globals;
+    QMakeVfs vfs;
+    ProFileCache *cache = new ProFileCache;
+
+    auto evaluateOnce = [&]() -> QString {
+        RecordingHandler handler;
+        QMakeParser parser(cache, &vfs, &handler);
+        ProFileEvaluator evaluator(&globals, &parser, &vfs, &handler);
+        ProFile *pro = parser.parseFile(dir.filePath(QStringLiteral("main.kvopro")), QMakeParser::ParseCached);
+        if (!pro)
+            return QStringLiteral("no file");
+        const bool ok = evaluator.evaluateProFile(pro);
+        pro->deref();
+        vfs.forgetExistence();
+        return ok ? evaluator.firstValue(QStringLiteral("R")) + QString::number(evaluator.variableValues(QStringLiteral("N")).size())
+                  : QStringLiteral("failed");
+    };
+    QList<QFuture<QString>> futures;
+    for (int i = 0; i < 16; ++i)
+        futures << QtConcurrent::run(evaluateOnce);
+    for (QFuture<QString> &f : futures)
+        QCOMPARE(f.result(), QStringLiteral("common50"));
+    delete cache;
+}
+
+QTEST_GUILESS_MAIN(TstProjectFileEval)
+#include "tst_projectfile_eval.moc"
