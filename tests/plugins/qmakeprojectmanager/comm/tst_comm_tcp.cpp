@@ -1,5 +1,7 @@
 #include "comm/appprotocol.h"
 #include "comm/commclient.h"
+#include "comm/commserver.h"
+#include "comm/mcommthread.h"
 #include "comm/connectionsettings.h"
 #include "comm/tcpcommunicator.h"
 #include "comm/tcploginvalue.h"
@@ -74,6 +76,7 @@ private slots:
     void deviceLogIsStored_data();
     void deviceLogIsStored();
     void loginValue();
+    void modemPortServer();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -397,6 +400,38 @@ void TestCommTcp::loginValue()
     }
     QCOMPARE(TcpLoginValue::compute(1, 2), 10u);
     QSettings().remove(QStringLiteral("DeviceLogin"));
+}
+
+void TestCommTcp::modemPortServer()
+{
+    ConnectionSettings settings;
+    settings.modemServerPort = 0; // any free port
+    settings.modemId = "modem-1";
+    CommServer server(&settings);
+    QVERIFY(server.start_server_on_modem_port());
+    QSignalSpy replies(server.protocol(), &AppProtocol::on_command_response);
+    QSignalSpy info(server.protocol(), &AppProtocol::infoMessage);
+
+    QTcpSocket modem;
+    modem.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(modem.waitForConnected(3000));
+    QTRY_VERIFY(server.currentConnection() != nullptr);
+    QCOMPARE(server.currentConnection()->modemId(), QByteArray("modem-1"));
+
+    // Bytes from the modem reach the server's protocol endpoint.
+    modem.write(StandInDevice::frame(20, QByteArray::fromHex("0001")));
+    QTRY_COMPARE(replies.count(), 1);
+    // Its endpoint has no client: what it would send is dropped.
+    const u8_t b[1] = {0};
+    server.protocol()->send(b, 1);
+    QCOMPARE(info.last().at(0).toString(), QStringLiteral("modem is not connected"));
+    server.modem_send_buffer("hello", 5);
+    QTRY_COMPARE(modem.bytesAvailable(), qint64(5));
+    QCOMPARE(modem.readAll(), QByteArray("hello"));
+
+    modem.disconnectFromHost();
+    QTRY_VERIFY(server.currentConnection() == nullptr);
+    server.stopServer();
 }
 
 QTEST_GUILESS_MAIN(TestCommTcp)
