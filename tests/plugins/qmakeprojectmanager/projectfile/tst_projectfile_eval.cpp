@@ -140,6 +140,8 @@ class TstProjectFileEval : public QObject
 
 private slots:
     void initTestCase();
+    // First, so that the process-wide tables are built while several threads start at once.
+    void concurrentEvaluationsShareCacheAndVfs();
 
     void expansion_data();
     void expansion();
@@ -166,7 +168,6 @@ private slots:
     void splitWords();
     void jsonFlattening();
     void statementsOfASyntaxErrorFileAreNotRun();
-    void concurrentEvaluationsShareCacheAndVfs();
 
 private:
     void runTable();

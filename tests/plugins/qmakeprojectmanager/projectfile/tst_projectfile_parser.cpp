@@ -106,6 +106,10 @@ void TstProjectFileParser::messages_data()
     QTest::newRow("option after condition") << "a: option(host_build)" << full << err << "option() must appear outside any control structures." << false;
     QTest::newRow("option in braces") << "a {\noption(host_build)\n}" << full << err << "option() must appear outside any control structures." << false;
     QTest::newRow("unknown option") << "option(foo)" << full << err << "Unknown option() foo." << true;
+    QTest::newRow("one-line scope closed by a value's brace: excess")
+        << "x { y: a = 1 }" << full << err << "Excess closing brace." << false;
+    QTest::newRow("one-line scope closed by a value's brace: missing")
+        << "x { y: a = 1 }" << full << err << "Missing closing brace(s)." << false;
     QTest::newRow("option needs literal") << "option($$a)" << full << err << "option() requires one literal argument." << true;
 }
 
@@ -221,6 +225,13 @@ void TstProjectFileParser::expansionNames()
 
 void TstProjectFileParser::optionHostBuild()
 {
+    RecordingHandler handler;
+    QMakeParser quiet(nullptr, nullptr, &handler);
+    ProFile *ret = quiet.parseText(QStringLiteral("return()\nfor(x, L): return()"), QStringLiteral("n"), 1);
+    QVERIFY(ret->isOk());   // no argument: accepted at top level and in a loop
+    QVERIFY(handler.messages.isEmpty());
+    ret->deref();
+
     QMakeParser parser(nullptr, nullptr, nullptr);
     ProFile *pro = parser.parseText(QStringLiteral("option(host_build)"), QStringLiteral("n"), 1);
     QVERIFY(pro->isHostBuild());
