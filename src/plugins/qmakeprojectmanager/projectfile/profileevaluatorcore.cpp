@@ -1111,16 +1111,18 @@ void ProFileEvaluatorCore::buildFeaturePaths()
 
     if (!specDirectory.isEmpty()) {
         dirs << specDirectory + QLatin1String("/features/");
-        QDir dir(specDirectory);
-        while (dir.cdUp()) {
-            const QString path = dir.path();
+        // Ancestors up to the root; the first one named "mkspecs" ends the walk.
+        QString path = QDir::cleanPath(specDirectory);
+        for (;;) {
+            const int slash = path.lastIndexOf(QLatin1Char('/'));
+            if (slash < 0 || path == QLatin1String("/"))
+                break;
+            path = slash == 0 ? QStringLiteral("/") : path.left(slash);
             if (path.endsWith(QLatin1String("/mkspecs"))) {
-                if (QFileInfo::exists(path + QLatin1String("/features/")))
+                if (ProPathUtils::pathExists(path + QLatin1String("/features/")))
                     bases << path;
                 break;
             }
-            if (dir.isRoot())
-                break;
         }
     }
 

@@ -464,6 +464,11 @@ void TstProjectFileEval::features_data()
     QTest::newRow("built-in spec_post with UNIX")
         << "MAKEFILE_GENERATOR = UNIX\nload(spec_post)\nmessage($$QMAKE_PLATFORM / $$CONFIG)" << Files()
         << msgs({"unix / unix"}) << QString();
+    QTest::newRow("features of the spec and of its mkspecs folder")
+        << "load(inspec, true)\nQMAKESPEC = $$PWD/mkspecs/myspec\nload(inspec)\nload(shared)"
+        << Files{{"mkspecs/myspec/features/inspec.prf", "message(spec feature)\n"},
+                 {"mkspecs/features/shared.prf", "message(shared feature)\n"}}
+        << msgs({"spec feature", "shared feature"}) << QString();
     QTest::newRow("QMAKE_PLATFORM changes the search")
         << "QMAKE_PLATFORM = plat1\nload(pf1)\nQMAKE_PLATFORM = plat2\nload(pf2)"
         << Files{{"qp/mkspecs/features/plat1/pf1.prf", "message(plat1)\n"},
