@@ -15,6 +15,7 @@
 #include "records/fblock.h"
 
 #include <QDebug>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -279,11 +280,11 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
     ProjectDataTree tree(*project->projectTree());
     BlockNoManager numbers(*project->blockNumberManager());
     ProjectData *merged = mergeProjectData(*tree.getData());
-    const QList<ArrowLoadData_t *> ownArrows = merged->arrows;
+    const QSet<ArrowLoadData_t *> diagramArrows(merged->arrows.cbegin(), merged->arrows.cend());
     const auto release = [&] {
         // Links added by the ladder conversion belong to the merged diagram alone.
         for (ArrowLoadData_t *arrow : qAsConst(merged->arrows))
-            if (!ownArrows.contains(arrow))
+            if (!diagramArrows.contains(arrow))
                 delete arrow;
         merged->clear();
         delete merged;
