@@ -1,66 +1,133 @@
-// Built-in test and replace functions of the project-file language: the name
-// tables and the dispatchers. A name that is not in a table is not a built-in,
-// so calling it reports the evaluator's unknown-function message.
-#include "profileevaluatorcore.h"
+// The built-in replace and test functions of ProFileEvaluatorCore.
 
 #include "evaluatorstatics.h"
 #include "profile.h"
+#include "profileevaluatorcore.h"
 #include "profileglobals.h"
 #include "propathutils.h"
+#include "qmakebuiltinhelpers.h"
+#include "qmakeparser.h"
+#include "qmakevfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace H = QMakeBuiltinHelpers;
 
 namespace {
 
-enum TestFunctionId {
-    TestRequires = 1, TestGreaterThan, TestLessThan, TestEquals, TestExists, TestExport, TestClear,
-    TestUnset, TestEval, TestConfig, TestSystem, TestDefined, TestContains, TestInfile, TestCount,
-    TestIsEmpty, TestParseJson, TestInclude, TestLoad, TestDebug, TestLog, TestMessage, TestWarning,
-    TestError, TestIf, TestMkpath, TestWriteFile, TestTouch, TestCache
+enum ReplaceFunction {
+    RMember = 1, RFirst, RLast, RSize, RCat, RFromFile, REval, RList, RSprintf, RFormatNumber,
+    RJoin, RSplit, RBasename, RDirname, RSection, RFind, RSystem, RUnique, RReverse, RQuote,
+    REscapeExpand, RUpper, RLower, RTitle, RFiles, RPrompt, RReEscape, RValEscape, RReplace,
+    RSortDepends, RResolveDepends, REnumerateVars, RShadowed, RAbsolutePath, RRelativePath,
+    RCleanPath, RSystemPath, RShellPath, RSystemQuote, RShellQuote
 };
 
-struct BuiltinName {
+enum TestFunction {
+    TRequires = 1, TGreaterThan, TLessThan, TEquals, TExists, TExport, TClear, TUnset, TEval,
+    TConfig, TSystem, TDefined, TContains, TInfile, TCount, TIsEmpty, TParseJson, TInclude,
+    TLoad, TDebug, TLog, TMessage, TWarning, TError, TIf, TMkpath, TWriteFile, TTouch, TCache
+};
+
+struct NameId {
     const char *name;
     int id;
 };
 
-// Replace functions built in so far (name, id); ids 1..40.
-const BuiltinName replaceFunctionTable[] = {
-    {nullptr, 0}
+const NameId replaceTable[] = {
+    {"member", RMember}, {"first", RFirst}, {"last", RLast}, {"size", RSize}, {"cat", RCat},
+    {"fromfile", RFromFile}, {"eval", REval}, {"list", RList}, {"sprintf", RSprintf},
+    {"format_number", RFormatNumber}, {"join", RJoin}, {"split", RSplit}, {"basename", RBasename},
+    {"dirname", RDirname}, {"section", RSection}, {"find", RFind}, {"system", RSystem},
+    {"unique", RUnique}, {"reverse", RReverse}, {"quote", RQuote}, {"escape_expand", REscapeExpand},
+    {"upper", RUpper}, {"lower", RLower}, {"title", RTitle}, {"re_escape", RReEscape},
+    {"val_escape", RValEscape}, {"files", RFiles}, {"prompt", RPrompt}, {"replace", RReplace},
+    {"sort_depends", RSortDepends}, {"resolve_depends", RResolveDepends},
+    {"enumerate_vars", REnumerateVars}, {"shadowed", RShadowed}, {"absolute_path", RAbsolutePath},
+    {"relative_path", RRelativePath}, {"clean_path", RCleanPath}, {"system_path", RSystemPath},
+    {"shell_path", RShellPath}, {"system_quote", RSystemQuote}, {"shell_quote", RShellQuote},
 };
 
-// Test functions built in so far (name, id).
-const BuiltinName testFunctionTable[] = {
-    {"equals", TestEquals},
-    {"isEqual", TestEquals},
-    {"export", TestExport},
-    {"unset", TestUnset},
-    {"defined", TestDefined},
-    {"isEmpty", TestIsEmpty},
-    {"include", TestInclude},
-    {"load", TestLoad},
-    {"log", TestLog},
-    {"message", TestMessage},
-    {"warning", TestWarning},
-    {"error", TestError},
-    {nullptr, 0}
+const NameId testTable[] = {
+    {"requires", TRequires}, {"greaterThan", TGreaterThan}, {"lessThan", TLessThan},
+    {"equals", TEquals}, {"isEqual", TEquals}, {"exists", TExists}, {"export", TExport},
+    {"clear", TClear}, {"unset", TUnset}, {"eval", TEval}, {"CONFIG", TConfig}, {"if", TIf},
+    {"isActiveConfig", TConfig}, {"system", TSystem}, {"defined", TDefined},
+    {"contains", TContains}, {"infile", TInfile}, {"count", TCount}, {"isEmpty", TIsEmpty},
+    {"parseJson", TParseJson}, {"include", TInclude}, {"load", TLoad}, {"debug", TDebug},
+    {"log", TLog}, {"message", TMessage}, {"warning", TWarning}, {"error", TError},
+    {"mkpath", TMkpath}, {"write_file", TWriteFile}, {"touch", TTouch}, {"cache", TCache},
 };
+
+// A value computed from one input: the input itself when the text did not
+// change, otherwise a new value with the input's source file.
+ProValue derived(const ProValue &input, const QString &text)
+{
+    if (input == text)
+        return input;
+    ProValue out(text);
+    out.setSource(input);
+    return out;
+}
+
+ProValueList withoutSource(ProValueList values)
+{
+    for (ProValue &v : values)
+        v.setSource(nullptr);
+    return values;
+}
+
+struct TextOptions {
+    bool singleLine = true;
+    bool blob = false;
+    bool lines = false;
+};
+
+TextOptions textOptions(const ProValueList &args)
+{
+    TextOptions o;
+    if (args.size() > 1) {
+        const ProValue &opt = args.at(1);
+        if (opt.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+            o.singleLine = false;
+        else if (opt == QLatin1String("blob"))
+            o.blob = true;
+        else if (opt == QLatin1String("lines"))
+            o.lines = true;
+    }
+    return o;
+}
+
+QStringList readLines(const QString &text)
+{
+    QStringList out;
+    QString copy = text;
+    QTextStream stream(&copy, QIODevice::ReadOnly);
+    while (!stream.atEnd())
+        out.append(stream.readLine());
+    return out;
+}
 
 } // namespace
 
 void ProFileEvaluatorCore::fillBuiltinTables(QHash<ProValue, int> *replaceIds, QHash<ProValue, int> *testIds)
 {
-    for (const BuiltinName *b = replaceFunctionTable; b->name; ++b)
-        replaceIds->insert(ProValue::key(b->name), b->id);
-    for (const BuiltinName *b = testFunctionTable; b->name; ++b)
-        testIds->insert(ProValue::key(b->name), b->id);
+    replaceIds->reserve(int(sizeof(replaceTable) / sizeof(replaceTable[0])));
+    for (const NameId &entry : replaceTable)
+        replaceIds->insert(ProValue::key(entry.name), entry.id);
+    testIds->reserve(int(sizeof(testTable) / sizeof(testTable[0])));
+    for (const NameId &entry : testTable)
+        testIds->insert(ProValue::key(entry.name), entry.id);
 }
 
 bool ProFileEvaluatorCore::isTrueValue(const ProValue &value)
 {
-    if (value.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    return ok && number != 0;
+    return H::isTrueValue(value.toText());
 }
 
 QString ProFileEvaluatorCore::resolveInCurrentDirectory(const QString &fileName) const
@@ -68,122 +135,539 @@ QString ProFileEvaluatorCore::resolveInCurrentDirectory(const QString &fileName)
     return ProPathUtils::resolvePath(innermostDirectory(), fileName);
 }
 
+// The file of the statement being run (inside a user function: the file that
+// defines the function).
+static QString currentLocationFile(const ProFileEvaluatorCore *core)
+{
+    return core->current.pro ? core->current.pro->fileName() : QString();
+}
+
+// Keeps the text in the virtual file system only, and makes the parser read the
+// new text at the next include of that file.
+static bool writeVirtualFile(ProFileEvaluatorCore *core, const QString &fileName, QIODevice::OpenMode mode,
+                             const QString &contents)
+{
+    QString errorText;
+    core->vfs->writeContents(fileName, mode, contents, &errorText);
+    core->parser->forgetCachedFile(fileName);
+    return true;
+}
+
 ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &name, const ProValueList &args)
 {
-    Q_UNUSED(args)
-    Q_UNUSED(id)
-    evalError(QStringLiteral("Function '%1' is not implemented.").arg(name.toText()));
-    return ProValueList();
+    ProValueList ret;
+    const int argc = args.size();
+    auto countError = [&](const char *text) {
+        evalError(QString::fromLatin1(text).replace(QLatin1String("%1"), name.toText()));
+        return ProValueList();
+    };
+    auto valuesOf = [&](const ProValue &var) { return lookupValues(mapDeprecatedName(var)); };
+
+    switch (id) {
+    case RMember: {
+        if (argc < 1 || argc > 3)
+            return countError("member(var, start, end) requires one to three arguments.");
+        const ProValueList values = valuesOf(args.at(0));
+        QStringList rangeArgs;
+        for (int i = 1; i < argc; ++i)
+            rangeArgs.append(args.at(i).toText());
+        QVector<int> indexes;
+        QString errorText;
+        if (!H::memberIndexes(rangeArgs, values.size(), &indexes, &errorText)) {
+            evalError(errorText);
+            return ret;
+        }
+        for (int i : indexes)
+            ret.append(values.at(i));
+        return ret;
+    }
+    case RFirst:
+    case RLast: {
+        if (argc != 1)
+            return countError("%1(var) requires one argument.");
+        const ProValueList values = valuesOf(args.at(0));
+        if (!values.isEmpty())
+            ret.append(id == RFirst ? values.first() : values.last());
+        return ret;
+    }
+    case RSize:
+        if (argc != 1)
+            return countError("size(var) requires one argument.");
+        ret.append(ProValue(QString::number(valuesOf(args.at(0)).size())));
+        return ret;
+    case RCat: {
+        if (argc < 1 || argc > 2)
+            return countError("cat(file, singleline=true) requires one or two arguments.");
+        const TextOptions o = textOptions(args);
+        QFile file(resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText())));
+        if (!file.open(QIODevice::ReadOnly))
+            return ret;
+        QTextStream stream(&file);
+        const QString text = stream.readAll();
+        if (o.blob) {
+            ret.append(ProValue(text));
+        } else if (o.lines) {
+            for (const QString &line : readLines(text))
+                ret.append(ProValue(line));
+        } else {
+            ret = H::linesToValues(text, o.singleLine,
+                                   [this](const QString &t) { return withoutSource(splitWords(t)); });
+        }
+        return ret;
+    }
+    case RFromFile: {
+        if (argc != 2)
+            return countError("fromfile(file, variable) requires two arguments.");
+        ProVariableMap vars;
+        const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
+        if (loadFileIntoMap(path, &vars, LoadProOnly))
+            ret = vars.value(mapDeprecatedName(args.at(1)));
+        return ret;
+    }
+    case REval:
+        if (argc != 1)
+            return countError("eval(variable) requires one argument.");
+        return valuesOf(args.at(0));
+    case RList: {
+        const ProValue varName = ProValue::key(
+            QStringLiteral(".QMAKE_INTERNAL_TMP_variableName_%1").arg(temporaryCounter++));
+        ProValueList values;
+        for (const ProValue &arg : args) {
+            const ProValueList words = splitWords(arg.toText());
+            for (ProValue word : words)
+                values.append(word.setSource(arg));
+        }
+        scopes.back()[varName] = values;
+        ret.append(ProValue(varName.toText()));
+        return ret;
+    }
+    case RSprintf: {
+        if (argc < 1)
+            return countError("sprintf(format, ...) requires at least one argument.");
+        QStringList rest;
+        for (int i = 1; i < argc; ++i)
+            rest.append(args.at(i).toText());
+        ret.append(derived(args.at(0), H::sprintfText(args.at(0).toText(), rest)));
+        return ret;
+    }
+    case RFormatNumber: {
+        if (argc < 1 || argc > 2)
+            return countError("format_number(number[, options...]) requires one or two arguments.");
+        QStringList options;
+        if (argc > 1)
+            options = splitWords(args.at(1).toText()).toTextList();
+        QString text;
+        QString errorText;
+        if (!H::formatNumber(args.at(0).toText(), options, &text, &errorText)) {
+            evalError(errorText);
+            return ret;
+        }
+        ret.append(ProValue(text));
+        return ret;
+    }
+    case RJoin: {
+        if (argc < 1 || argc > 4)
+            return countError("join(var, glue, before, after) requires one to four arguments.");
+        const ProValueList values = valuesOf(args.at(0));
+        if (values.isEmpty())
+            return ret;
+        const QString glue = argc > 1 ? args.at(1).toText() : QString();
+        const QString before = argc > 2 ? args.at(2).toText() : QString();
+        const QString after = argc > 3 ? args.at(3).toText() : QString();
+        ProFile *source = nullptr;
+        for (const ProValue &v : values) {
+            if (v.source()) {
+                source = v.source();
+                break;
+            }
+        }
+        ProValue joined(before + values.join(glue) + after);
+        joined.setSource(source ? source : innermostFile());
+        ret.append(joined);
+        return ret;
+    }
+    case RSplit: {
+        if (argc < 1 || argc > 2)
+            return countError("split(var, sep) requires one or two arguments.");
+        const QString sep = argc > 1 ? args.at(1).toText() : QStringLiteral(" ");
+        for (const ProValue &v : valuesOf(args.at(0))) {
+            for (const QString &part : v.toText().split(sep))
+                ret.append(derived(v, part));
+        }
+        return ret;
+    }
+    case RBasename:
+    case RDirname: {
+        if (argc != 1)
+            return countError("%1(var) requires one argument.");
+        for (const ProValue &v : valuesOf(args.at(0)))
+            ret.append(derived(v, id == RBasename ? H::baseName(v.toText()) : H::dirName(v.toText())));
+        return ret;
+    }
+    case RSection: {
+        if (argc < 3 || argc > 4)
+            return countError("%1(var) section(var, sep, begin, end) requires three or four arguments.");
+        const QString sep = args.at(1).toText();
+        const int begin = H::readIntOrZero(args.at(2).toText());
+        const int end = argc > 3 ? H::readIntOrZero(args.at(3).toText()) : -1;
+        for (const ProValue &v : valuesOf(args.at(0)))
+            ret.append(derived(v, H::sectionOf(v.toText(), sep, begin, end)));
+        return ret;
+    }
+    case RFind: {
+        if (argc != 2)
+            return countError("find(var, str) requires two arguments.");
+        const QString pattern = args.at(1).toText();
+        for (const ProValue &v : valuesOf(args.at(0)))
+            if (H::regExpFinds(pattern, v.toText()))
+                ret.append(v);
+        return ret;
+    }
+    case RSystem:
+        // Project files come from outside: no command of theirs is ever run.
+        if (argc < 1 || argc > 2)
+            return countError("system(execute) requires one or two arguments.");
+        evalError(QStringLiteral("system() is disabled"));
+        return ret;
+    case RUnique:
+        if (argc != 1)
+            return countError("unique(var) requires one argument.");
+        ret = valuesOf(args.at(0));
+        ret.removeDuplicates();
+        return ret;
+    case RReverse: {
+        if (argc != 1)
+            return countError("reverse(var) requires one argument.");
+        const ProValueList values = lookupValues(args.at(0));
+        for (int i = values.size() - 1; i >= 0; --i)
+            ret.append(values.at(i));
+        return ret;
+    }
+    case RQuote:
+        return args;
+    case REscapeExpand:
+    case RUpper:
+    case RLower:
+    case RTitle:
+    case RReEscape:
+        for (const ProValue &arg : args) {
+            const QString text = arg.toText();
+            QString out;
+            switch (id) {
+            case REscapeExpand: out = H::escapeExpand(text); break;
+            case RUpper: out = text.toUpper(); break;
+            case RLower: out = text.toLower(); break;
+            case RTitle: out = H::titleCase(text); break;
+            default: out = H::regExpEscape(text); break;
+            }
+            ret.append(derived(arg, out));
+        }
+        return ret;
+    case RFiles: {
+        if (argc < 1 || argc > 2)
+            return countError("files(pattern, recursive=false) requires one or two arguments.");
+        const bool recursive = argc == 2 && isTrueValue(args.at(1));
+        QString pattern = globals->substituteEnvironment(args.at(0).toText());
+        pattern.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        ProFile *source = innermostFile();
+        for (const QString &file : H::matchingFiles(pattern, innermostDirectory(), recursive)) {
+            ProValue v(file);
+            ret.append(v.setSource(source));
+        }
+        return ret;
+    }
+    case RValEscape: {
+        if (argc != 1)
+            return countError("val_escape(var) requires one argument.");
+        for (const ProValue &v : lookupValues(args.at(0)))
+            ret.append(ProValue(H::quoteForProjectFile(v.toText())));
+        return ret;
+    }
+    case RReplace: {
+        if (argc != 3)
+            return countError("replace(var, before, after) requires three arguments.");
+        const QString before = args.at(1).toText();
+        const QString after = args.at(2).toText();
+        for (const ProValue &v : valuesOf(args.at(0)))
+            ret.append(derived(v, H::regExpReplace(v.toText(), before, after)));
+        return ret;
+    }
+    case RSortDepends:
+    case RResolveDepends: {
+        if (argc < 1 || argc > 3)
+            return countError("%1(var, [prefix, [suffixes]]) requires one to three arguments.");
+        const QString prefix = argc > 1 ? args.at(1).toText() : QString();
+        const QStringList suffixes = argc > 2 ? splitWords(args.at(2).toText()).toTextList()
+                                              : QStringList(QStringLiteral(".depends"));
+        return H::sortDependencies(lookupValues(args.at(0)), prefix, suffixes, id == RResolveDepends,
+                                   [this](const QString &var) { return lookupValues(ProValue::key(var)); });
+    }
+    case REnumerateVars: {
+        QSet<ProValue> seen;
+        for (const ProVariableMap &scope : scopes) {
+            for (auto it = scope.constBegin(); it != scope.constEnd(); ++it) {
+                if (seen.contains(it.key()))
+                    continue;
+                seen.insert(it.key());
+                ret.append(it.key());
+            }
+        }
+        return ret;
+    }
+    case RShadowed: {
+        if (argc != 1)
+            return countError("shadowed(path) requires one argument.");
+        const QString path = globals->buildTreePath(resolveInCurrentDirectory(args.at(0).toText()));
+        if (!path.isEmpty())
+            ret.append(derived(args.at(0), path));
+        return ret;
+    }
+    case RAbsolutePath:
+    case RRelativePath: {
+        if (argc < 1 || argc > 2)
+            return countError(id == RAbsolutePath ? "absolute_path(path[, base]) requires one or two arguments."
+                                                  : "relative_path(path[, base]) requires one or two arguments.");
+        const QString base = argc > 1 ? args.at(1).toText() : innermostDirectory();
+        const QString path = args.at(0).toText();
+        ret.append(derived(args.at(0), id == RAbsolutePath ? H::absolutePath(path, base)
+                                                           : H::relativePath(path, base)));
+        return ret;
+    }
+    case RCleanPath:
+        if (argc != 1)
+            return countError("clean_path(path) requires one argument.");
+        ret.append(derived(args.at(0), H::cleanPath(args.at(0).toText())));
+        return ret;
+    case RSystemPath:
+        if (argc != 1)
+            return countError("system_path(path) requires one argument.");
+        ret.append(derived(args.at(0), args.at(0).toText().replace(QLatin1Char('/'), QLatin1Char('\\'))));
+        return ret;
+    case RShellPath:
+        if (argc != 1)
+            return countError("shell_path(path) requires one argument.");
+        ret.append(derived(args.at(0), args.at(0).toText().replace(QLatin1Char('\\'), QLatin1Char('/'))));
+        return ret;
+    case RSystemQuote:
+        if (argc != 1)
+            return countError("system_quote(arg) requires one argument.");
+        ret.append(derived(args.at(0), ProPathUtils::quoteForWindowsShell(args.at(0).toText())));
+        return ret;
+    case RShellQuote:
+        if (argc != 1)
+            return countError("shell_quote(arg) requires one argument.");
+        ret.append(derived(args.at(0), ProPathUtils::quoteForUnixShell(args.at(0).toText())));
+        return ret;
+    default:
+        evalError(QStringLiteral("Function '%1' is not implemented.").arg(name.toText()));
+        return ret;
+    }
 }
 
 StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, const ProValueList &args)
 {
-    const QString fn = name.toText();
+    const int argc = args.size();
+    auto countError = [&](const char *text) {
+        evalError(QString::fromLatin1(text).replace(QLatin1String("%1"), name.toText()));
+        return StepFalse;
+    };
+    auto valuesOf = [&](const ProValue &var) { return lookupValues(mapDeprecatedName(var)); };
+    auto result = [](bool b) { return b ? StepTrue : StepFalse; };
+
     switch (id) {
-    case TestEquals: {
-        if (args.size() != 2) {
-            evalError(QStringLiteral("%1(variable, value) requires two arguments.").arg(fn));
-            return StepFalse;
-        }
-        const ProValueList values = lookupValues(mapDeprecatedName(ProValue::key(args.at(0).toText())));
-        return values.join(QLatin1Char(' ')) == args.at(1).toText() ? StepTrue : StepFalse;
+    case TRequires:
+        return StepFalse;
+    case TGreaterThan:
+    case TLessThan: {
+        if (argc != 2)
+            return countError("%1(variable, value) requires two arguments.");
+        const QString left = valuesOf(args.at(0)).join(QLatin1Char(' '));
+        const int cmp = H::compareNumbersOrText(left, args.at(1).toText());
+        return result(id == TGreaterThan ? cmp > 0 : cmp < 0);
     }
-    case TestExport: {
-        if (args.size() != 1) {
-            evalError(QStringLiteral("export(variable) requires one argument."));
-            return StepFalse;
-        }
-        const ProValue var = mapDeprecatedName(ProValue::key(args.at(0).toText()));
-        if (scopes.size() < 2)
-            return StepTrue;
-        // From the top scope down to (not including) the bottom one.
-        for (auto scope = scopes.end() - 1; scope != scopes.begin(); --scope) {
-            auto it = scope->find(var);
-            if (it == scope->end())
+    case TEquals:
+        if (argc != 2)
+            return countError("%1(variable, value) requires two arguments.");
+        return result(args.at(1) == valuesOf(args.at(0)).join(QLatin1Char(' ')));
+    case TExists:
+        if (argc != 1)
+            return countError("exists(file) requires one argument.");
+        return result(H::pathOrWildcardExists(
+            resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()))));
+    case TExport: {
+        if (argc != 1)
+            return countError("export(variable) requires one argument.");
+        const ProValue var = mapDeprecatedName(args.at(0));
+        for (int i = int(scopes.size()) - 1; i > 0; --i) {
+            auto it = scopes[size_t(i)].find(var);
+            if (it == scopes[size_t(i)].end())
                 continue;
-            ProVariableMap &bottom = scopes.front();
-            if (isRemovalMarker(*it))
-                bottom[var] = ProValueList();
-            else
-                bottom[var] = *it;
-            scope->erase(it);
-            for (auto between = scope; between != scopes.begin(); --between)
-                between->remove(var);
+            const ProValueList copy = isRemovalMarker(*it) ? ProValueList() : *it;
+            scopes[size_t(i)].erase(it);
+            for (int j = i - 1; j > 0; --j)
+                scopes[size_t(j)].remove(var);
+            scopes.front()[var] = copy;
             break;
         }
         return StepTrue;
     }
-    case TestUnset: {
-        if (args.size() != 1) {
-            evalError(QStringLiteral("%1(variable) requires one argument.").arg(fn));
-            return StepFalse;
-        }
-        const ProValue var = mapDeprecatedName(ProValue::key(args.at(0).toText()));
+    case TClear: {
+        if (argc != 1)
+            return countError("%1(variable) requires one argument.");
+        const ProValue var = mapDeprecatedName(args.at(0));
         ProVariableMap::iterator entry;
         ProVariableMap *scope = findDefiningScope(var, &entry);
         if (!scope)
             return StepFalse;
+        if (scope == &scopes.back())
+            entry->clear();
+        else
+            scopes.back()[var] = ProValueList();
+        return StepTrue;
+    }
+    case TUnset: {
+        if (argc != 1)
+            return countError("%1(variable) requires one argument.");
+        const ProValue var = mapDeprecatedName(args.at(0));
+        ProVariableMap::iterator entry;
+        ProVariableMap *scope = findDefiningScope(var, &entry);
+        if (!scope)
+            return StepFalse;
+        const ProValueList &marker = EvaluatorStatics::instance().removalMarker;
         if (scopes.size() == 1)
             scope->erase(entry);
         else if (scope == &scopes.back())
-            *entry = EvaluatorStatics::instance().removalMarker;
+            *entry = marker;
         else
-            scopes.back()[var] = EvaluatorStatics::instance().removalMarker;
+            scopes.back()[var] = marker;
         return StepTrue;
     }
-    case TestDefined: {
-        if (args.size() < 1 || args.size() > 2) {
-            evalError(QStringLiteral("defined(function, [\"test\"|\"replace\"]) requires one or two arguments."));
+    case TEval: {
+        QStringList parts;
+        for (const ProValue &arg : args)
+            parts.append(arg.toText());
+        ProFile *pro = parser->parseText(parts.join(QLatin1Char(' ')), currentLocationFile(this), current.line,
+                                         QMakeParser::FullMode);
+        if (!pro)
             return StepFalse;
+        bool ok = pro->isOk();
+        if (ok) {
+            locationStack.append(current);
+            runBlockOf(pro, 0);
+            current = locationStack.takeLast();
         }
-        const ProValue var = ProValue::key(args.at(0).toText());
-        if (args.size() == 2) {
-            const ProValue &type = args.at(1);
-            if (type == QLatin1String("test"))
-                return testFunctions.contains(var) ? StepTrue : StepFalse;
-            if (type == QLatin1String("replace"))
-                return replaceFunctions.contains(var) ? StepTrue : StepFalse;
-            if (type == QLatin1String("var"))
-                return findDefiningScope(var, nullptr) ? StepTrue : StepFalse;
-            evalError(QStringLiteral("defined(function, type): unexpected type [%1].").arg(type.toText()));
-            return StepFalse;
-        }
-        return testFunctions.contains(var) || replaceFunctions.contains(var) ? StepTrue : StepFalse;
+        pro->deref();
+        return result(ok);
     }
-    case TestIsEmpty: {
-        if (args.size() != 1) {
-            evalError(QStringLiteral("isEmpty(var) requires one argument."));
-            return StepFalse;
+    case TConfig:
+        if (argc < 1 || argc > 2)
+            return countError("CONFIG(config) requires one or two arguments.");
+        if (argc == 1)
+            return result(configMatches(args.at(0), false));
+        return result(H::lastAlternativeIs(lookupValues(EvaluatorStatics::instance().nameCONFIG).toTextList(),
+                                           args.at(0).toText(), args.at(1).toText()));
+    case TSystem:
+        if (argc != 1)
+            return countError("system(exec) requires one argument.");
+        return StepTrue;
+    case TDefined: {
+        if (argc < 1 || argc > 2)
+            return countError("defined(function, [\"test\"|\"replace\"]) requires one or two arguments.");
+        const ProValue &fn = args.at(0);
+        if (argc == 1)
+            return result(testFunctions.contains(fn) || replaceFunctions.contains(fn));
+        const ProValue &type = args.at(1);
+        if (type == QLatin1String("test"))
+            return result(testFunctions.contains(fn));
+        if (type == QLatin1String("replace"))
+            return result(replaceFunctions.contains(fn));
+        if (type == QLatin1String("var")) {
+            ProVariableMap::iterator entry;
+            return result(findDefiningScope(fn, &entry) != nullptr);
         }
-        return lookupValues(mapDeprecatedName(ProValue::key(args.at(0).toText()))).isEmpty() ? StepTrue : StepFalse;
+        evalError(QStringLiteral("defined(function, type): unexpected type [%1].").arg(type.toText()));
+        return StepFalse;
     }
-    case TestInclude: {
-        if (args.size() < 1 || args.size() > 3) {
-            evalError(QStringLiteral("include(file, [into, [silent]]) requires one, two or three arguments."));
+    case TContains: {
+        if (argc < 2 || argc > 3)
+            return countError("contains(var, val) requires two or three arguments.");
+        const QStringList values = valuesOf(args.at(0)).toTextList();
+        if (argc == 2)
+            return result(H::valueListContains(values, args.at(1).toText()));
+        return result(H::valueListContains(values, args.at(1).toText(), args.at(2).toText()));
+    }
+    case TInfile: {
+        if (argc < 2 || argc > 3)
+            return countError("infile(file, var, [values]) requires two or three arguments.");
+        ProVariableMap vars;
+        const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
+        if (!loadFileIntoMap(path, &vars, LoadProOnly))
+            return StepFalse;
+        const ProValue var = mapDeprecatedName(args.at(1));
+        if (argc == 2)
+            return result(vars.contains(var));
+        return result(H::valueListContains(vars.value(var).toTextList(), args.at(2).toText()));
+    }
+    case TCount: {
+        if (argc < 2 || argc > 3)
+            return countError("count(var, count, op=\"equals\") requires two or three arguments.");
+        const int n = valuesOf(args.at(0)).size();
+        const int m = H::readIntOrZero(args.at(1).toText());
+        if (argc == 2)
+            return result(n == m);
+        bool matches = false;
+        if (!H::countMatches(n, m, args.at(2).toText(), &matches)) {
+            evalError(QStringLiteral("Unexpected modifier to count(%2).").arg(args.at(2).toText()));
             return StepFalse;
         }
-        const QString into = args.size() >= 2 ? args.at(1).toText() : QString();
-        const bool silent = args.size() == 3 && isTrueValue(args.at(2));
+        return result(matches);
+    }
+    case TIsEmpty:
+        if (argc != 1)
+            return countError("isEmpty(var) requires one argument.");
+        return result(valuesOf(args.at(0)).isEmpty());
+    case TParseJson: {
+        if (argc != 2)
+            return countError("parseJson(variable, into) requires two arguments.");
+        const QByteArray json = lookupValues(args.at(0)).join(QLatin1Char(' ')).toUtf8();
+        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        const QString prefix = args.at(1).toText() + QLatin1Char('.');
+        if (doc.isArray()) {
+            flattenJsonArray(doc.array(), prefix, &scopes.back());
+            return StepTrue;
+        }
+        if (doc.isObject()) {
+            flattenJsonObject(doc.object(), prefix, &scopes.back());
+            return StepTrue;
+        }
+        return StepFalse;
+    }
+    case TInclude: {
+        if (argc < 1 || argc > 3)
+            return countError("include(file, [into, [silent]]) requires one, two or three arguments.");
+        const QString into = argc > 1 ? args.at(1).toText() : QString();
+        const bool silent = argc == 3 && isTrueValue(args.at(2));
         const int flags = silent ? LoadSilently : LoadProOnly;
         const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
         StepResult r;
         if (into.isEmpty()) {
             r = loadFileGuarded(path, QMakeHandler::EvalIncludeFile, flags);
         } else {
-            ProVariableMap received;
-            if (loadFileIntoMap(path, &received, flags)) {
-                const QString prefix = into + QLatin1Char('.');
-                ProVariableMap replaced;
+            ProVariableMap vars;
+            if (loadFileIntoMap(path, &vars, flags)) {
+                const QString dotted = into + QLatin1Char('.');
+                ProVariableMap merged;
                 const ProVariableMap &top = scopes.back();
                 for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
-                    if (it.key() != into && !it.key().startsWith(prefix))
-                        replaced.insert(it.key(), it.value());
+                    const ProValue &key = it.key();
+                    if (key != into && !key.startsWith(dotted))
+                        merged.insert(key, it.value());
                 }
-                for (auto it = received.constBegin(); it != received.constEnd(); ++it) {
+                for (auto it = vars.constBegin(); it != vars.constEnd(); ++it) {
                     if (!it.key().startsWith(QStringLiteral(".")))
-                        replaced.insert(ProValue::key(prefix + it.key().toText()), it.value());
+                        merged.insert(ProValue::key(dotted + it.key().toText()), it.value());
                 }
-                scopes.back() = replaced;
+                scopes.back() = merged;
                 r = StepTrue;
             } else {
                 r = StepFalse;
@@ -193,33 +677,122 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             r = StepTrue;
         return r;
     }
-    case TestLoad: {
-        if (args.size() < 1 || args.size() > 2) {
-            evalError(QStringLiteral("load(feature) requires one or two arguments."));
-            return StepFalse;
-        }
-        const bool ignore = args.size() == 2 && isTrueValue(args.at(1));
-        const StepResult r = loadFeature(globals->substituteEnvironment(args.at(0).toText()), ignore);
-        return (r == StepFalse && ignore) ? StepTrue : r;
+    case TLoad: {
+        if (argc < 1 || argc > 2)
+            return countError("load(feature) requires one or two arguments.");
+        const bool ignore = argc == 2 && isTrueValue(args.at(1));
+        StepResult r = loadFeature(globals->substituteEnvironment(args.at(0).toText()), ignore);
+        if (r == StepFalse && ignore)
+            r = StepTrue;
+        return r;
     }
-    case TestLog:
-    case TestMessage:
-    case TestWarning:
-    case TestError: {
-        if (args.size() != 1) {
-            evalError(QStringLiteral("%1(message) requires one argument.").arg(fn));
-            return StepFalse;
-        }
-        if (id == TestLog)
-            return StepTrue;
+    case TDebug:
+        return StepTrue;
+    case TLog:
+        if (argc != 1)
+            return countError("%1(message) requires one argument.");
+        return StepTrue;
+    case TMessage:
+    case TWarning:
+    case TError:
+        if (argc != 1)
+            return countError("%1(message) requires one argument.");
         if (handler) {
             handler->fileMessage(QStringLiteral("Project %1: %2")
-                                     .arg(fn.toUpper(), globals->substituteEnvironment(args.at(0).toText())));
+                                     .arg(name.toText().toUpper(),
+                                          globals->substituteEnvironment(args.at(0).toText())));
         }
-        return id == TestError ? StepError : StepTrue;
+        return id == TError ? StepError : StepTrue;
+    case TIf:
+        if (argc != 1)
+            return countError("if(condition) requires one argument.");
+        return result(runConditionText(args.at(0).toText(), currentLocationFile(this), current.line));
+    case TMkpath:
+        if (argc != 1)
+            return countError("mkpath(file) requires one argument.");
+        return StepTrue;
+    case TWriteFile: {
+        if (argc < 1 || argc > 3)
+            return countError("write_file(name, [content var, [append]]) requires one to three arguments.");
+        QString contents;
+        QIODevice::OpenMode mode = QIODevice::Truncate;
+        if (argc >= 2) {
+            const ProValueList values = lookupValues(args.at(1));
+            if (!values.isEmpty())
+                contents = values.join(QLatin1Char('\n')) + QLatin1Char('\n');
+            if (argc == 3 && args.at(2).compare(QStringLiteral("append"), Qt::CaseInsensitive) == 0)
+                mode = QIODevice::Append;
+        }
+        writeVirtualFile(this, resolveInCurrentDirectory(args.at(0).toText()), mode, contents);
+        return StepTrue;
+    }
+    case TTouch:
+        if (argc != 2)
+            return countError("touch(file, reffile) requires two arguments.");
+        return StepTrue;
+    case TCache: {
+        if (argc > 3)
+            return countError("cache(var, [set|add|sub] [transient] [super|stash], [srcvar]) requires one to three arguments.");
+        enum { TargetCache, TargetSuper, TargetStash } target = TargetCache;
+        bool setMode = true;
+        if (argc >= 2) {
+            for (const ProValue &word : splitWords(args.at(1).toText())) {
+                if (word == QLatin1String("super")) {
+                    target = TargetSuper;
+                } else if (word == QLatin1String("stash")) {
+                    target = TargetStash;
+                } else if (word == QLatin1String("set")) {
+                    setMode = true;
+                } else if (word == QLatin1String("add") || word == QLatin1String("sub")) {
+                    setMode = false;
+                } else if (word != QLatin1String("transient")) {
+                    evalError(QStringLiteral("cache(): invalid flag %1.").arg(word.toText()));
+                    return StepFalse;
+                }
+            }
+        }
+        if (argc < 3 && !setMode) {
+            evalError(QStringLiteral("cache(): modes other than 'set' require a source variable."));
+            return StepFalse;
+        }
+        if (!args.at(0).isEmpty()) {
+            const ProValue source = argc == 3 ? args.at(2) : args.at(0);
+            ProVariableMap::iterator entry;
+            if (!findDefiningScope(source, &entry)) {
+                evalError(QStringLiteral("Variable %1 is not defined.").arg(source.toText()));
+                return StepFalse;
+            }
+            return StepTrue;
+        }
+        QString file;
+        auto announce = [](const char *what, const QString &path) {
+            std::fprintf(stdout, "Info: creating %s file %s\n", what, path.toLocal8Bit().constData());
+            std::fflush(stdout);
+        };
+        if (target == TargetSuper || target == TargetCache) {
+            const bool super = target == TargetSuper;
+            QString &field = super ? superCacheFile : cacheFile;
+            if (field.isEmpty()) {
+                field = QDir::cleanPath(outputDirectory + (super ? QLatin1String("/.qmake.super")
+                                                                 : QLatin1String("/.qmake.cache")));
+                announce(super ? "super cache" : "cache", field);
+                writableValues(ProValue::key(super ? "_QMAKE_SUPER_CACHE_" : "_QMAKE_CACHE_"))
+                    .append(ProValue(field));
+            }
+            file = field;
+        } else {
+            file = stashFile.isEmpty() ? QDir::cleanPath(outputDirectory + QLatin1String("/.qmake.stash"))
+                                       : stashFile;
+            if (!vfs->fileExists(file)) {
+                announce("stash", file);
+                writableValues(ProValue::key("_QMAKE_STASH_")).append(ProValue(file));
+            }
+        }
+        writeVirtualFile(this, file, QIODevice::Append, QString());
+        return StepTrue;
     }
     default:
-        evalError(QStringLiteral("Function '%1' is not implemented.").arg(fn));
+        evalError(QStringLiteral("Function '%1' is not implemented.").arg(name.toText()));
         return StepFalse;
     }
 }
