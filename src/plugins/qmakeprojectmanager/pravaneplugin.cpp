@@ -1,16 +1,36 @@
 #include "pravaneplugin.h"
 
+#include "model/userprompt.h"
+#include "records/blockrecords.h"
+
+#include <QMessageBox>
+
 namespace QmakeProjectManager {
 namespace Internal {
 
+namespace {
+// Record errors found while the IDE runs are shown as a plain box.
+void showRecordError(const QString &text)
+{
+    QMessageBox box;
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    UserPrompt::exec(box);
+}
+} // namespace
+
 PravanePlugin::PravanePlugin() = default;
 
-PravanePlugin::~PravanePlugin() = default;
+PravanePlugin::~PravanePlugin()
+{
+    BlockRecords::setErrorReporter(nullptr);
+}
 
 bool PravanePlugin::initialize(const QStringList &arguments, QString *errorString)
 {
     Q_UNUSED(arguments)
     Q_UNUSED(errorString)
+    BlockRecords::setErrorReporter(showRecordError);
     return true;
 }
 
