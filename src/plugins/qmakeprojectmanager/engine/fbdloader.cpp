@@ -1,7 +1,7 @@
 // Image validation, the network heap and the loader.
 
 #include "engine/fbdinternal.h"
-#include "engine/fbdpid.h"
+#include "engine/autotunestate.h"
 
 #include <algorithm>
 #include <new>

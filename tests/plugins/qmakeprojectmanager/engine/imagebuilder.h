@@ -7,6 +7,7 @@
 #include "engine/fbdinternal.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QtEndian>
 #include <QVector>
 
@@ -220,3 +221,61 @@ struct SourcedBlock
             fbd_update_longs(source(kind, i), qint32(v));
     }
 };
+
+// Test clock: the engine reads MillisecondClock, whose hook returns this value.
+inline quint32 &testClock()
+{
+    static quint32 now = 0;
+    return now;
+}
+
+// Runs scans written as space-separated tokens "ms/v1,v2,...:out": set the clock
+// to ms (kept when "ms/" is left out), give input i the value vi (inputs in the
+// order of the `inputs` string; unconnected ones are skipped), scan once and
+// compare the value at `outputNo`. Returns a description of the first mismatch.
+inline QString runTimed(const QString &inputs, const QString &sequence, quint16 outputNo, double tolerance = 0)
+{
+    const QStringList tokens = sequence.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int s = 0; s < tokens.size(); ++s) {
+        QString token = tokens[s];
+        const int slash = token.indexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            testClock() = quint32(token.left(slash).toULongLong());
+            token = token.mid(slash + 1);
+        }
+        const int colon = token.lastIndexOf(QLatin1Char(':'));
+        const QStringList values = token.left(colon).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int i = 0; i < values.size() && i < inputs.size(); ++i)
+            SourcedBlock::set(inputs[i], i, values[i].toDouble());
+        if (fbd_cycle_network() < 0)
+            return QStringLiteral("scan %1 (%2) failed at block %3").arg(s + 1).arg(tokens[s]).arg(fbd_get_error_block());
+        const double got = fbd_get_pathtype(outputNo) == FbdKindLong ? double(fbd_get_longs(outputNo))
+                                                                      : double(fbd_get_analogs(outputNo));
+        const double want = token.mid(colon + 1).toDouble();
+        if (qAbs(got - want) > tolerance)
+            return QStringLiteral("scan %1 (%2): got %3").arg(s + 1).arg(tokens[s]).arg(got, 0, 'g', 10);
+    }
+    return QString();
+}
+
+// Writes record fields given as "offset=value" words: plain offsets are u16,
+// "b" u8, "l" 32-bit integer, "f" float (e.g. "16=5 b24=1 f28=50.5 l14=-3").
+inline void applyFields(ImageBuilder &builder, int index, const QString &fields)
+{
+    for (const QString &field : fields.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString key = field.section(QLatin1Char('='), 0, 0);
+        const QString value = field.section(QLatin1Char('='), 1);
+        QChar kind = QLatin1Char('w');
+        if (!key[0].isDigit()) {
+            kind = key[0];
+            key = key.mid(1);
+        }
+        const int offset = key.toInt();
+        switch (kind.toLatin1()) {
+        case 'b': builder.u8(index, offset, quint8(value.toUInt())); break;
+        case 'l': builder.i32(index, offset, qint32(value.toLongLong())); break;
+        case 'f': builder.f32(index, offset, value.toFloat()); break;
+        default: builder.u16(index, offset, quint16(value.toUInt())); break;
+        }
+    }
+}

@@ -1,0 +1,407 @@
+// Word and long math, comparators, the analog family, ramp, multiplexers, point
+// calibrator and change detector.
+
+#include "engine/engineclock.h"
+#include "engine/fbdinternal.h"
+
+#include <cstdlib>
+
+namespace FbdEngine {
+
+namespace {
+
+// Indirect access by a block number computed at run time: only value numbers.
+bool valueNumber(int64_t n) { return n >= 0 && n <= FbdLastValue; }
+
+int lowestDifferingBit(uint32_t a, uint32_t b)
+{
+    const uint32_t diff = a ^ b;
+    if (!diff)
+        return 0;
+    int pos = 1;
+    for (uint32_t m = 1; !(diff & m); m <<= 1)
+        ++pos;
+    return pos;
+}
+
+uint32_t shl(uint32_t a, uint32_t n) { return n >= 32 ? 0 : a << n; }
+uint32_t shr(uint32_t a, uint32_t n) { return n >= 32 ? 0 : a >> n; }
+int32_t sar(int32_t a, uint32_t n) { return n >= 32 ? (a < 0 ? -1 : 0) : (a >> n); }
+
+void wordMath(FBlock_t *b)
+{
+    // WORDMATH_BLOK: +14 userb, +16 operation.
+    const uint16_t in1 = inSlot(b, 1);
+    const uint16_t in2 = inSlot(b, 2);
+    const uint32_t a = readWord(in1);
+    const uint32_t bv = connected(in2) ? readWord(in2) : readU16(b, 14);
+    uint32_t result = 0;
+    bool shifted = false;
+    uint32_t shiftedA = 0;
+    switch (readU16(b, 16)) {
+    case 0: result = a + bv; break;
+    case 1: result = a - bv; break;
+    case 2: result = a * bv; break;
+    case 3: result = bv ? a / bv : 0; break;
+    case 4: result = a & bv; break;
+    case 5: result = a | bv; break;
+    case 6: result = a ^ bv; break;
+    case 7: result = shl(a, bv % 32); break;
+    case 8: result = shr(a, bv % 32); break;
+    case 9: result = (a >> (bv % 32)) & 1u; break;
+    case 10: result = a & 1u; shifted = true; shiftedA = shl(a, bv); break;
+    case 11: result = a & 1u; shifted = true; shiftedA = shr(a, bv); break;
+    case 12: result = (a >> 15) & 1u; shifted = true; shiftedA = shl(a, bv); break;
+    case 13: result = (a >> 15) & 1u; shifted = true; shiftedA = shr(a, bv); break;
+    case 14: result = a; break;
+    case 15: result = uint32_t(lowestDifferingBit(a, bv)); break;
+    case 16: result = bv ? a % bv : 0; break;
+    case 17: {
+        const uint16_t mask = uint16_t(1u << (readU16(b, 14) & 31u));
+        result = bv ? (a | mask) : (a & ~uint32_t(mask));
+        break;
+    }
+    case 18: result = valueNumber(bv) ? readWord(uint16_t(bv)) : 0; break;
+    case 19: result = a > bv ? a : bv; break;
+    case 20: result = a < bv ? a : bv; break;
+    case 21: result = a + bv * 256u; break;
+    case 22:
+        if (valueNumber(bv))
+            writeExact(uint16_t(bv), double(uint16_t(a)));
+        result = a;
+        break;
+    default: result = 0; break;
+    }
+    writeWord(outSlot(b, 1), uint16_t(result));
+    if (optionBit(b, FBlockOptWriteBack) && connected(in1))
+        writeExact(in1, double(uint16_t(shifted ? shiftedA : result)));
+}
+
+void longMath(FBlock_t *b)
+{
+    // LONGMATH_BLOK: +14 userb, +18 operation.
+    const uint16_t in1 = inSlot(b, 1);
+    const uint16_t in2 = inSlot(b, 2);
+    const int32_t a = readLong(in1);
+    const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, 14);
+    const uint32_t ua = uint32_t(a);
+    const uint32_t ub = uint32_t(bv);
+    const uint32_t bmod = ub % 32u;
+    int32_t result = 0;
+    bool shifted = false;
+    int32_t shiftedA = 0;
+    switch (readU16(b, 18)) {
+    case 0: result = int32_t(ua + ub); break;
+    case 1: result = int32_t(ua - ub); break;
+    case 2: result = int32_t(ua * ub); break;
+    case 3: result = (bv == 0 || (a == INT32_MIN && bv == -1)) ? (bv ? a : 0) : a / bv; break;
+    case 4: result = int32_t(ua & ub); break;
+    case 5: result = int32_t(ua | ub); break;
+    case 6: result = int32_t(ua ^ ub); break;
+    case 7: result = int32_t(shl(ua, bmod)); break;
+    case 8: result = sar(a, bmod); break;
+    case 9: result = int32_t((ua >> bmod) & 1u); break;
+    case 10: result = int32_t(ua & 1u); shifted = true; shiftedA = int32_t(shl(ua, ub)); break;
+    case 11: result = int32_t(ua & 1u); shifted = true; shiftedA = sar(a, ub); break;
+    case 12: result = a < 0; shifted = true; shiftedA = int32_t(shl(ua, ub)); break;
+    case 13: result = a < 0; shifted = true; shiftedA = sar(a, ub); break;
+    case 14: result = a < 0 ? int32_t(0u - ua) : a; break;
+    case 15: result = lowestDifferingBit(ua, ub); break;
+    case 16: result = (bv == 0 || bv == -1) ? 0 : a % bv; break;
+    case 17: {
+        const uint16_t mask = uint16_t(1u << (uint32_t(readI32(b, 14)) & 31u));
+        result = int32_t(bv ? (ua | mask) : (ua & ~uint32_t(mask)));
+        break;
+    }
+    case 18: result = valueNumber(bv) ? readLong(uint16_t(bv)) : 0; break;
+    case 19: result = a > bv ? a : bv; break;
+    case 20: result = a < bv ? a : bv; break;
+    case 21: result = int32_t(ua + ub * 65536u); break;
+    case 22:
+        if (valueNumber(bv))
+            writeExact(uint16_t(bv), double(a));
+        result = a;
+        break;
+    case 23: result = int16_t(readWord(in1)); break;
+    default: result = 0; break;
+    }
+    writeLong(outSlot(b, 1), result);
+    if (optionBit(b, FBlockOptWriteBack) && connected(in1))
+        writeExact(in1, double(shifted ? shiftedA : result));
+}
+
+template<typename T>
+bool compare(uint16_t mode, T a, T bv, T c)
+{
+    switch (mode) {
+    case 0: return bv < a && a < c;
+    case 1: return a > bv;
+    case 2: return a < bv;
+    case 3: return a < bv || a > c;
+    case 4: return a == bv;
+    case 5: return a <= bv;
+    case 6: return a >= bv;
+    case 7: return a != bv;
+    default: return false;
+    }
+}
+
+void analogMath(FBlock_t *b)
+{
+    // ANALOG_BLOK: +16 user0 (B), +24 operation.
+    const uint16_t op = readU16(b, 24);
+    if (op != 6 && !enableEdge(b, inSlot(b, 3)))
+        return;
+    const uint16_t in1 = inSlot(b, 1);
+    const uint16_t in2 = inSlot(b, 2);
+    const float a = readFloat(in1);
+    const float bv = connected(in2) ? readFloat(in2) : readF32(b, 16);
+    float result = 0;
+    switch (op) {
+    case 0: result = a + bv; break;
+    case 1: result = a - bv; break;
+    case 2: result = a * bv; break;
+    case 3: {
+        const float q = bv != 0.0f ? a / bv : 0.0f;
+        result = q == q ? q : 0.0f;
+        break;
+    }
+    case 4: result = std::fabs(a); break;
+    case 5: result = 0; break;
+    case 6: result = readBit(inSlot(b, 3)) ? a : bv; break;
+    case 13: {
+        const int64_t n = truncToI64(bv);
+        result = (n >= 40000 && n < 42000) || !valueNumber(n) ? 0.0f : readFloat(uint16_t(n));
+        break;
+    }
+    case 14: result = a > bv ? a : bv; break;
+    case 15: result = a < bv ? a : bv; break;
+    case 16: {
+        const int64_t n = truncToI64(bv);
+        if (valueNumber(n))
+            writeByRange(uint16_t(n), a);
+        result = a;
+        break;
+    }
+    case 17: result = float(int16_t(readWord(in1))); break;
+    default: result = 0; break;
+    }
+    writeFloat(outSlot(b, 1), result);
+    if (optionBit(b, FBlockOptWriteBack) && connected(in1))
+        writeByRange(in1, result);
+}
+
+} // namespace
+
+void execIntMath(FBlock_t *b)
+{
+    if (!enableEdge(b, inSlot(b, 3)))
+        return;
+    if (b->fbdType == 51)
+        wordMath(b);
+    else
+        longMath(b);
+}
+
+void execComparator(FBlock_t *b)
+{
+    if (readBit(inSlot(b, 4)) != 1)
+        return;
+    const uint16_t in2 = inSlot(b, 2);
+    const uint16_t in3 = inSlot(b, 3);
+    bool result;
+    if (b->fbdType == 16) {
+        // WORD_BLOK: +16 userb, +18 userc, +20 mode.
+        const uint16_t a = readWord(inSlot(b, 1));
+        const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, 16);
+        const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, 18);
+        result = compare<uint16_t>(readU16(b, 20), a, bv, c);
+    } else {
+        // LONGCMP_BLOK: +16 userb, +20 userc, +24 mode.
+        const int32_t a = readLong(inSlot(b, 1));
+        const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, 16);
+        const int32_t c = connected(in3) ? readLong(in3) : readI32(b, 20);
+        result = compare<int32_t>(readU16(b, 24), a, bv, c);
+    }
+    writeBit(outSlot(b, 1), result);
+}
+
+void execAnalog(FBlock_t *b)
+{
+    const uint16_t out = outSlot(b, 1);
+    switch (b->fbdType) {
+    case 24: // slope calibrator
+        if (enableEdge(b, inSlot(b, 2)))
+            writeFloat(out, readFloat(inSlot(b, 1)) * readF32(b, 16) + readF32(b, 20));
+        break;
+    case 25: { // analog comparator
+        if (readBit(inSlot(b, 4)) != 1)
+            return;
+        const uint16_t in2 = inSlot(b, 2);
+        const uint16_t in3 = inSlot(b, 3);
+        const float a = readFloat(inSlot(b, 1));
+        const float bv = connected(in2) ? readFloat(in2) : readF32(b, 16);
+        const float c = connected(in3) ? readFloat(in3) : readF32(b, 20);
+        writeBit(out, compare<float>(readU16(b, 24), a, bv, c));
+        break;
+    }
+    case 26:
+        analogMath(b);
+        break;
+    case 27: { // hysteresis
+        if (!enableEdge(b, inSlot(b, 4)))
+            return;
+        const uint16_t in2 = inSlot(b, 2);
+        const uint16_t in3 = inSlot(b, 3);
+        const float a = readFloat(inSlot(b, 1));
+        const float low = connected(in2) ? readFloat(in2) : readF32(b, 16);
+        const float high = connected(in3) ? readFloat(in3) : readF32(b, 20);
+        if (readBit(out) && a < low)
+            writeBit(out, false);
+        else if (!readBit(out) && a > high)
+            writeBit(out, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void execRamp(FBlock_t *b)
+{
+    // ARAMP_BLOK: +18 reach time, +22 stamp, +26 value, +30 start, +34 stop, +38 step.
+    const uint16_t out = outSlot(b, 1);
+    const uint16_t in3 = inSlot(b, 3);
+    const uint16_t in4 = inSlot(b, 4);
+    const uint16_t in5 = inSlot(b, 5);
+    if (connected(in3) || connected(in4) || connected(in5)) {
+        if (connected(in3))
+            writeF32(b, 30, readFloat(in3));
+        if (connected(in4))
+            writeF32(b, 34, readFloat(in4));
+        if (connected(in5))
+            writeU32(b, 18, uint32_t(readLong(in5)));
+        const uint32_t interval = readU32(b, 18);
+        if (interval != 0)
+            writeF32(b, 38, (readF32(b, 34) - readF32(b, 30)) / float(interval));
+    }
+    const float start = readF32(b, 30);
+    const float stop = readF32(b, 34);
+    const uint32_t now = EngineClock::nowMs();
+    if (readBit(inSlot(b, 2))) {
+        writeF32(b, 26, start);
+        writeU32(b, 22, 0);
+        writeFloat(out, start);
+        return;
+    }
+    if (!readBit(inSlot(b, 1))) {
+        writeU32(b, 22, now);
+        return;
+    }
+    const uint32_t stamp = readU32(b, 22);
+    if (stamp == 0) {
+        writeU32(b, 22, now);
+        writeF32(b, 26, start);
+        writeFloat(out, start);
+        return;
+    }
+    float value = readF32(b, 26);
+    const bool up = stop >= start;
+    if (up ? value >= stop : value <= stop)
+        return;
+    value += float(now - stamp) * readF32(b, 38);
+    if (up ? value > stop : value < stop)
+        value = stop;
+    writeU32(b, 22, now);
+    writeF32(b, 26, value);
+    writeFloat(out, value);
+}
+
+void execMultiplexer(FBlock_t *b)
+{
+    const uint16_t out = outSlot(b, 1);
+    if (b->fbdType == 55) {
+        // ANMUX_BLOK: +20.. values used for unconnected inputs 1-4.
+        const int select = readBit(inSlot(b, 5)) + 2 * readBit(inSlot(b, 6));
+        const uint16_t in = inSlot(b, 1 + select);
+        writeFloat(out, connected(in) ? readFloat(in) : readF32(b, 20 + 4 * select));
+        return;
+    }
+    const uint16_t source = readBit(inSlot(b, 3)) ? inSlot(b, 2) : inSlot(b, 1);
+    switch (b->fbdType) {
+    case 91: writeWord(out, readWord(source)); break;
+    case 92: writeLong(out, readLong(source)); break;
+    case 93: writeFloat(out, readFloat(source)); break;
+    default: break;
+    }
+}
+
+void execPointCalibrator(FBlock_t *b)
+{
+    // POINTCALIBRATOR_BLOK: +20 x1, +24 y1, +28 x2, +32 y2.
+    for (int slot = 2; slot <= 5; ++slot) {
+        const uint16_t in = inSlot(b, slot);
+        if (connected(in))
+            writeF32(b, 20 + 4 * (slot - 2), readFloat(in));
+    }
+    if (!enableEdge(b, inSlot(b, 6)))
+        return;
+    const float x1 = readF32(b, 20);
+    const float y1 = readF32(b, 24);
+    const float x2 = readF32(b, 28);
+    const float y2 = readF32(b, 32);
+    // Two equal input points give no line: the output keeps its value.
+    if (x2 == x1)
+        return;
+    const float g = (y2 - y1) / (x2 - x1);
+    writeFloat(outSlot(b, 1), y1 - x1 * g + g * readFloat(inSlot(b, 1)));
+}
+
+void execChangeDetector(FBlock_t *b)
+{
+    // CHANGEDETECT_BLOK: +12 method, +14 level, +18 last reported value.
+    const uint16_t in = inSlot(b, 1);
+    const uint16_t levelIn = inSlot(b, 2);
+    const float level = connected(levelIn) ? readFloat(levelIn) : readF32(b, 14);
+    const bool percent = readU16(b, 12) == 1;
+    const uint16_t out = outSlot(b, 1);
+    bool changed = false;
+    switch (fbd_get_pathtype(in)) {
+    case FbdKindBit: {
+        const uint32_t v = readBit(in);
+        changed = v != readU32(b, 18);
+        if (changed)
+            writeU32(b, 18, v);
+        break;
+    }
+    case FbdKindWord:
+    case FbdKindLong: {
+        const int64_t v = fbd_get_pathtype(in) == FbdKindWord ? int64_t(readWord(in)) : int64_t(readLong(in));
+        const int64_t last = fbd_get_pathtype(in) == FbdKindWord ? int64_t(readU32(b, 18)) : int64_t(readI32(b, 18));
+        int64_t t = truncToI64(level);
+        if (percent)
+            t = last * t / 100;
+        const int64_t diff = v > last ? v - last : last - v;
+        changed = diff > t;
+        if (changed)
+            writeU32(b, 18, uint32_t(v));
+        break;
+    }
+    case FbdKindFloat: {
+        const float v = readFloat(in);
+        const float last = readF32(b, 18);
+        float t = level;
+        if (percent)
+            t = std::fabs(last * float(truncToI64(level)) / 100.0f);
+        changed = std::fabs(v - last) > t;
+        if (changed)
+            writeF32(b, 18, v);
+        break;
+    }
+    default:
+        break;
+    }
+    writeBit(out, changed);
+}
+
+} // namespace FbdEngine
