@@ -237,6 +237,7 @@ void AppProtocol::process_command(u8_t command, u8_t *payload, u16_t length)
     qCDebug(lfComm) << ">> ProcCmd     :" << enumName_PlcTcpCommand(command) << "DataLen:" << length;
     switch (command) {
     case 2: case 5: case 9: case 10: case 11: case 12: case 20:
+        qCDebug(lfComm) << "Login Response: " << payload[0];
         emit on_command_response(command, payload);
         m_phase = 0;
         break;

@@ -73,7 +73,7 @@ SerialCommunicator::SerialCommunicator()
     connect(m_port, &SerialPort::dataReady, this, &SerialCommunicator::readMessage);
     connect(m_port, &SerialPort::portOpened, this, &SerialCommunicator::portOpened);
     connect(m_port, &SerialPort::consoleMessage, this, &SerialCommunicator::consoleMessage);
-    connect(m_enumerator, &MySerialPortInfo::hasChanged, this, &SerialCommunicator::serialStateChanged);
+    connect(m_enumerator.data(), &MySerialPortInfo::hasChanged, this, &SerialCommunicator::serialStateChanged);
     connect(m_closeDelayTimer, &QTimer::timeout, m_port, &SerialPort::closePort);
     connect(this, &SerialCommunicator::consoleMessage, this, &SerialCommunicator::printConsole);
     setTimings(m_timings);

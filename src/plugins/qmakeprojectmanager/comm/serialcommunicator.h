@@ -1,14 +1,15 @@
 #pragma once
 
 #include "comm/commtypes.h"
+#include "comm/myserialportinfo.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QStringList>
 #include <QVariant>
 
-class MySerialPortInfo;
 class OnlineParser;
 class QTimer;
 class SerialPort;
@@ -102,7 +103,7 @@ private:
     static SerialCommunicator *m_Instance;
 
     SerialPort *m_port = nullptr;
-    MySerialPortInfo *m_enumerator = nullptr;
+    QPointer<MySerialPortInfo> m_enumerator;
     QByteArray m_lastBlock;
     QByteArray m_text;
     int m_lastCommand = -1;

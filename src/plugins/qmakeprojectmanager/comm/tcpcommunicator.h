@@ -106,6 +106,6 @@ private:
     QList<QMetaObject::Connection> m_clientConnections;
     AppProtocol::Timings m_timings;
     int m_stopOnlineWaitMs = 3000;
-    int m_resetWaitMs = 1000;
+    int m_resetWaitMs = 500;
     QString m_storeDir;
 };

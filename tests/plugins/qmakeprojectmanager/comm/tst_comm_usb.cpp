@@ -496,8 +496,10 @@ void TestCommUsb::waitsKeepEventLoopAndIdle()
     timings.openSettleMs = 200;
     m_sc->setTimings(timings);
     ticks = 0;
+    QSignalSpy opened(m_sc, &SerialCommunicator::portOpened);
     const std::clock_t cpu1 = std::clock();
-    QVERIFY(m_sc->openport(m_dev->pcPort()));
+    QVERIFY(m_sc->openport(m_dev->pcPort())); // already open: closed and opened again
+    QCOMPARE(opened.count(), 1);
     QVERIFY(ticks >= 5);
     QVERIFY(double(std::clock() - cpu1) * 1000.0 / CLOCKS_PER_SEC < 100);
 }
