@@ -116,6 +116,7 @@ void TstProjectFileQmakeConformance::sameAsQmake()
     QVERIFY2(qmake.ran, "qmake did not run");
     QVERIFY2(!qmake.output.isEmpty(), qPrintable(qmake.all));
     QCOMPARE(run.handler.output.join(QLatin1Char('\n')), qmake.output.join(QLatin1Char('\n')));
+    QCOMPARE(run.handler.messages.join(QLatin1Char('\n')), qmake.errors.join(QLatin1Char('\n')));
 }
 
 void TstProjectFileQmakeConformance::differences_data()
