@@ -110,14 +110,9 @@ void LadderConverter::processLadderBlock(BlockLoadData_t *e)
         const bool inverted = e->contactCoilType == 3;
         if (e->ccInputs.contains(PowerRail)) {
             m_diagram->removeConductorConnection(PowerRail, 0, self, 0);
-            int source = e->ccBlockNumber;
-            if (inverted) {
-                const int notGate = addGate(NotGateType);
-                if (notGate < 0)
-                    return;
-                link(e->ccBlockNumber, notGate, 0);
-                source = notGate;
-            }
+            const int source = inverted ? negated(e->ccBlockNumber) : e->ccBlockNumber;
+            if (source < 0)
+                return;
             rename(self, source);
         } else if (inputCount > 1) {
             processOrConnection(e, inverted);
@@ -135,14 +130,9 @@ void LadderConverter::processLadderBlock(BlockLoadData_t *e)
             processCoilConnection(e, inverted);
         } else if (inputCount == 1) {
             const int predecessor = e->ccInputs.first();
-            int source = predecessor;
-            if (inverted) {
-                const int notGate = addGate(NotGateType);
-                if (notGate < 0)
-                    return;
-                link(predecessor, notGate, 0);
-                source = notGate;
-            }
+            const int source = inverted ? negated(predecessor) : predecessor;
+            if (source < 0)
+                return;
             link(source, e->ccBlockNumber, 0);
             m_diagram->removeConductorConnection(predecessor, 0, self, 0);
         } else {
@@ -161,14 +151,9 @@ void LadderConverter::processAndConnection(BlockLoadData_t *e, bool inverted)
     const int andGate = addGate(AndGateType);
     if (andGate < 0)
         return;
-    int source = e->ccBlockNumber;
-    if (inverted) {
-        const int notGate = addGate(NotGateType);
-        if (notGate < 0)
-            return;
-        link(e->ccBlockNumber, notGate, 0);
-        source = notGate;
-    }
+    const int source = inverted ? negated(e->ccBlockNumber) : e->ccBlockNumber;
+    if (source < 0)
+        return;
     link(source, andGate, 0);
     link(predecessor, andGate, 1);
     m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
@@ -177,23 +162,15 @@ void LadderConverter::processAndConnection(BlockLoadData_t *e, bool inverted)
 
 void LadderConverter::processOrConnection(BlockLoadData_t *e, bool inverted)
 {
-    if (e->ccInputs.size() > LadderOrInputs) {
-        m_errors.append(QStringLiteral("Ladder element %1 has %2 predecessors; at most %3 can be joined.")
-                            .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs));
+    if (!predecessorsFit(e))
         return;
-    }
     const int orGate = addGate(LadderOrType);
     const int andGate = orGate < 0 ? -1 : addGate(AndGateType);
     if (andGate < 0)
         return;
-    int source = e->ccBlockNumber;
-    if (inverted) {
-        const int notGate = addGate(NotGateType);
-        if (notGate < 0)
-            return;
-        link(e->ccBlockNumber, notGate, 0);
-        source = notGate;
-    }
+    const int source = inverted ? negated(e->ccBlockNumber) : e->ccBlockNumber;
+    if (source < 0)
+        return;
     link(orGate, andGate, 0);
     link(source, andGate, 1);
     wirePredecessorsToOr(e, orGate);
@@ -203,24 +180,16 @@ void LadderConverter::processOrConnection(BlockLoadData_t *e, bool inverted)
 
 void LadderConverter::processCoilConnection(BlockLoadData_t *e, bool inverted)
 {
-    if (e->ccInputs.size() > LadderOrInputs) {
-        m_errors.append(QStringLiteral("Ladder coil %1 has %2 predecessors; at most %3 can be joined.")
-                            .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs));
+    if (!predecessorsFit(e))
         return;
-    }
     const int orGate = addGate(LadderOrType);
     if (orGate < 0)
         return;
     wirePredecessorsToOr(e, orGate);
     // An inverted coil drives its target through a NOT gate.
-    int source = orGate;
-    if (inverted) {
-        const int notGate = addGate(NotGateType);
-        if (notGate < 0)
-            return;
-        link(orGate, notGate, 0);
-        source = notGate;
-    }
+    const int source = inverted ? negated(orGate) : orGate;
+    if (source < 0)
+        return;
     link(source, e->ccBlockNumber, 0);
     rename(e->blockNo(), orGate);
     e->ccInputs.clear();
@@ -235,6 +204,25 @@ void LadderConverter::wirePredecessorsToOr(BlockLoadData_t *e, int orGate)
         m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
         m_diagram->replaceConductorStarts(predecessor, orGate, orGate);
     }
+}
+
+// A ladder OR takes at most 16 predecessors; more would be misrouted.
+bool LadderConverter::predecessorsFit(const BlockLoadData_t *e)
+{
+    if (e->ccInputs.size() <= LadderOrInputs)
+        return true;
+    m_errors.append(QStringLiteral("Ladder element %1 has %2 predecessors; at most %3 can be joined.")
+                        .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs));
+    return false;
+}
+
+// A new NOT gate fed by output 0 of the source; its number, or -1.
+int LadderConverter::negated(int source)
+{
+    const int notGate = addGate(NotGateType);
+    if (notGate >= 0)
+        link(source, notGate, 0);
+    return notGate;
 }
 
 int LadderConverter::addGate(int fbdType)

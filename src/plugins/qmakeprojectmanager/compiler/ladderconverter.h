@@ -52,6 +52,8 @@ private:
     void processOrConnection(BlockLoadData_t *element, bool inverted);
     void processCoilConnection(BlockLoadData_t *element, bool inverted);
     void wirePredecessorsToOr(BlockLoadData_t *element, int orBlock);
+    bool predecessorsFit(const BlockLoadData_t *element);
+    int negated(int source);
     int addGate(int fbdType);
     void link(int start, int end, int endIndex);
     void rename(int oldNumber, int newNumber);
