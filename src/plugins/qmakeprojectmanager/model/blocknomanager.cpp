@@ -495,9 +495,10 @@ void BlockNoManager::updateDeviceConfig(ProjectDataTree *tree)
 
 void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName)
 {
-    // A diagram stored under the same name is being replaced: its numbers go first.
+    // A diagram stored under the same name (the same one bound again, or one being
+    // replaced) gives its numbers back first, so it does not clash with itself.
     ProjectData *replaced = tree->getData(fileName);
-    if (replaced && replaced != data) {
+    if (replaced) {
         for (BlockLoadData_t *b : *replaced->getBlocks()) {
             unAssisgnBlockNo(b);
             releaseLocalNo(b);

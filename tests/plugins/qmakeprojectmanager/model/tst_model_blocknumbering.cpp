@@ -461,6 +461,13 @@ void TestModelBlockNumbering::appendNewProjectData()
     QCOMPARE(m.blockCountWithType(AND), 4);
     Blocks blocks;
     QCOMPARE(m.assignBlockNo(blocks.make(AND)), 3);
+
+    // binding the same diagram again renumbers nothing and counts nothing twice
+    m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added.kvo"));
+    QCOMPARE(clash->blockNo(), 2);
+    QCOMPARE(unclashed->blockNo(), 9);
+    QCOMPARE(m.blockCountWithType(AND), 4);
+    QCOMPARE(m.listForOutputType(Category::LOGIC_IO)->count(9), 1);
     for (const QString &name : tree.getData()->keys())
         tree.removeKvoData(name);
 }
