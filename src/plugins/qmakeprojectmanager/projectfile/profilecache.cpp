@@ -9,9 +9,9 @@ ProFileCache::ProFileCache() = default;
 ProFileCache::~ProFileCache()
 {
     QMutexLocker lock(&m_mutex);
-    for (ProFile *pro : qAsConst(m_entries))
-        if (pro)
-            pro->deref();
+    for (const Entry &entry : qAsConst(m_entries))
+        if (entry.pro)
+            entry.pro->deref();
     m_entries.clear();
 }
 
@@ -21,7 +21,7 @@ void ProFileCache::discardFile(const QString &fileName)
     const auto it = m_entries.find(fileName);
     if (it == m_entries.end())
         return;
-    if (ProFile *pro = it.value())
+    if (ProFile *pro = it->pro)
         pro->deref();
     m_entries.erase(it);
 }
@@ -31,7 +31,7 @@ void ProFileCache::discardFiles(const QString &prefix)
     QMutexLocker lock(&m_mutex);
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it.key().startsWith(prefix)) {
-            if (ProFile *pro = it.value())
+            if (ProFile *pro = it->pro)
                 pro->deref();
             it = m_entries.erase(it);
         } else {

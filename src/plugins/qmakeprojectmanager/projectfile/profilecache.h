@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QWaitCondition>
 
 class ProFile;
 
@@ -19,8 +20,16 @@ public:
 private:
     friend class QMakeParser;
 
+    struct Entry {
+        ProFile *pro = nullptr;   // null: the read failed (or is still running)
+        bool pending = false;     // a parser is reading the file right now
+        const ProFile *reader = nullptr;   // the block that parser fills
+    };
+
     // Shared by the readers of every evaluation thread and the GUI thread: all
-    // access to the entries goes through this lock (the parser takes it too).
+    // access to the entries goes through this lock (the parser takes it too, but
+    // not while it reads and tokenizes a file).
     QMutex m_mutex;
-    QHash<QString, ProFile *> m_entries;
+    QWaitCondition m_readDone;
+    QHash<QString, Entry> m_entries;
 };

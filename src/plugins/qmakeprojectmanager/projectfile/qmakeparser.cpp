@@ -90,23 +90,46 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags)
     ProFile *pro;
     if ((flags & ParseCached) && m_cache) {
         QMutexLocker lock(&m_cache->m_mutex);
-        const auto it = m_cache->m_entries.constFind(fileName);
+        auto it = m_cache->m_entries.constFind(fileName);
+        while (it != m_cache->m_entries.constEnd() && it->pending) {
+            // Another thread is reading this file: wait for its result.
+            m_cache->m_readDone.wait(&m_cache->m_mutex);
+            it = m_cache->m_entries.constFind(fileName);
+        }
         if (it != m_cache->m_entries.constEnd()) {
-            pro = it.value();
+            pro = it->pro;
             if (pro)
                 pro->ref();
             return pro;
         }
-        m_cache->m_entries.insert(fileName, nullptr);
         pro = new ProFile(fileName);
-        if (readFile(pro, fileName, flags)) {
+        ProFileCache::Entry pending;
+        pending.pending = true;
+        pending.reader = pro;
+        m_cache->m_entries.insert(fileName, pending);
+        lock.unlock();
+
+        const bool ok = readFile(pro, fileName, flags);
+        if (ok)
             pro->tokensRef()->squeeze();
-            pro->ref();
-            m_cache->m_entries.insert(fileName, pro);
-        } else {
+
+        lock.relock();
+        const auto entry = m_cache->m_entries.find(fileName);
+        // The entry may have been discarded (and even re-requested) meanwhile.
+        const bool stillOurs = entry != m_cache->m_entries.end() && entry->pending && entry->reader == pro;
+        if (stillOurs) {
+            entry->pending = false;
+            entry->reader = nullptr;
+            if (ok) {
+                pro->ref();   // one for the cache, one for the caller
+                entry->pro = pro;
+            }
+        }
+        if (!ok) {
             pro->deref();
             pro = nullptr;
         }
+        m_cache->m_readDone.wakeAll();
         return pro;
     }
     pro = new ProFile(fileName);
