@@ -1,5 +1,7 @@
 #include "pravaneplugin.h"
 
+#include "comm/myserialportinfo.h"
+#include "model/programsettings.h"
 #include "model/userprompt.h"
 #include "records/blockrecords.h"
 
@@ -31,6 +33,8 @@ bool PravanePlugin::initialize(const QStringList &arguments, QString *errorStrin
     Q_UNUSED(arguments)
     Q_UNUSED(errorString)
     BlockRecords::setErrorReporter(showRecordError);
+    // The settings offer the serial ports that the port watcher found last.
+    ProgramSettings::setPortListProvider([] { return MySerialPortInfo::instance()->devicesAvailable(); });
     return true;
 }
 
