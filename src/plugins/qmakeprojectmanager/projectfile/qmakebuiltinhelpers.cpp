@@ -42,7 +42,8 @@ bool isTrueValue(const QString &text)
     return readIntOrZero(text) != 0;
 }
 
-// Whether QString::arg would find a marker (%1..%99, optionally %L1) to fill.
+// Whether QString::arg would find a marker ("%" and a digit, or "%L" and a
+// digit) to fill; without one it only warns.
 static bool hasArgMarker(const QString &text)
 {
     const int size = text.size();
@@ -52,12 +53,7 @@ static bool hasArgMarker(const QString &text)
         int j = i + 1;
         if (text.at(j) == QLatin1Char('L'))
             ++j;
-        if (j >= size || !text.at(j).isDigit())
-            continue;
-        int n = text.at(j).digitValue();
-        if (j + 1 < size && text.at(j + 1).isDigit())
-            n = n * 10 + text.at(j + 1).digitValue();
-        if (n >= 1 && n <= 99)
+        if (j < size && text.at(j).isDigit())
             return true;
     }
     return false;

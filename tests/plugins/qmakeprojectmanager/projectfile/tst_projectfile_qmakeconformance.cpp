@@ -169,6 +169,10 @@ void TstProjectFileQmakeConformance::differences_data()
         << QStringList{m + "xy"} << QStringList{QStringLiteral("'str_size' is not a recognized replace function.")}
         << QStringList{m + "x3y"} << QStringList()
         << "Only the 40 replace and 31 test functions of this language are built in.";
+    QTest::newRow("a leading plus sign is no number")
+        << "x = +5\ngreaterThan(x, 3): message(greater)\nelse: message(not-greater)\n"
+        << QStringList{m + "not-greater"} << QStringList() << QStringList{m + "greater"} << QStringList()
+        << "A number is an optional minus and digits; anything else compares as text (\"+\" sorts before \"3\").";
     QTest::newRow("sort_depends walks the values without dependencies in order")
         << "S = a b c\na.depends = b\nmessage($$sort_depends(S))\n"
         << QStringList{m + "a c b"} << QStringList() << QStringList{m + "a b c"} << QStringList()
