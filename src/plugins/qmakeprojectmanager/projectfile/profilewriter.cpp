@@ -161,6 +161,37 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// Lines of a CRLF file end in "\r". The edits look at each line without it, so
+// that a backslash before the "\r" still continues the statement, and never
+// change the ending of a line they do not rewrite.
+bool hasCr(const QString &line)
+{
+    return line.endsWith(QLatin1Char('\r'));
+}
+
+int contentLength(const QString &line)
+{
+    return hasCr(line) ? line.size() - 1 : line.size();
+}
+
+// New lines take the ending of the line before them (of the first line at the top).
+bool crlfAt(const QStringList &lines, int index)
+{
+    if (lines.isEmpty())
+        return false;
+    return hasCr(lines.at(qBound(0, index - 1, lines.size() - 1)));
+}
+
+// Text with embedded line feeds, made into the lines of a CRLF file when needed.
+QString withEndings(QString text, bool crlf)
+{
+    if (crlf) {
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        text += QLatin1Char('\r');
+    }
+    return text;
+}
+
 bool locateVarValues(const ushort *tokPtr, const ushort *tokEnd, const QVector<ushort> &pattern,
                      bool inScope, const QString &var, int &lineNo, int *scopeStart, int *bestLine)
 {
@@ -250,8 +281,9 @@ int skipContinuationLines(QStringList *lines, int lineNo, bool addContinuation)
 {
     for (; lineNo < lines->count(); ++lineNo) {
         const QString &line = lines->at(lineNo);
-        const int hash = line.indexOf(QLatin1Char('#'));
-        int len = hash >= 0 ? hash : line.size();
+        const int end = contentLength(line);
+        const int hash = line.leftRef(end).indexOf(QLatin1Char('#'));
+        int len = hash >= 0 ? hash : end;
         while (len > 0 && isBlank(line.at(len - 1)))
             --len;
         if (!len) {
@@ -269,50 +301,11 @@ int skipContinuationLines(QStringList *lines, int lineNo, bool addContinuation)
     return lineNo;
 }
 
-// Lines of a CRLF file keep their "\r"; the edits work on the lines without it
-// so that a backslash before the "\r" still continues the statement.
-struct LineEndings {
-    bool crlf = false;
-    bool lastHadCr = false;
-};
-
-LineEndings stripCarriageReturns(QStringList *lines)
-{
-    LineEndings endings;
-    for (const QString &line : qAsConst(*lines)) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            endings.crlf = true;
-            break;
-        }
-    }
-    if (!endings.crlf)
-        return endings;
-    endings.lastHadCr = !lines->isEmpty() && lines->last().endsWith(QLatin1Char('\r'));
-    for (QString &line : *lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    return endings;
-}
-
-void restoreCarriageReturns(QStringList *lines, const LineEndings &endings)
-{
-    if (!endings.crlf)
-        return;
-    for (int i = 0; i < lines->size(); ++i) {
-        QString &line = (*lines)[i];
-        line.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        if (i < lines->size() - 1 || endings.lastHadCr)
-            line += QLatin1Char('\r');
-    }
-}
-
 } // namespace
 
 void proFilePutVarValues(ProFile *profile, QStringList *lines, const QStringList &values,
                          const QString &var, int flags, const QString &scope)
 {
-    const LineEndings endings = stripCarriageReturns(lines);
     const QString indent = scope.isEmpty() ? QString() : QString(kIndent);
 
     QVector<ushort> pattern;
@@ -338,18 +331,23 @@ void proFilePutVarValues(ProFile *profile, QStringList *lines, const QStringList
             if (end > lineNo + 1)
                 lines->erase(lines->begin() + lineNo + 1, lines->begin() + end);
             QString &line = (*lines)[lineNo];
+            const bool cr = hasCr(line);
+            if (cr)
+                line.chop(1);
             const int eq = line.indexOf(QLatin1Char('='));
             if (eq >= 0)
                 line.truncate(eq + 1);
+            QString tail;
             for (const QString &v : values)
-                line += ((flags & ValuePerLine) ? kContinuation + indent : QStringLiteral(" ")) + v;
+                tail += ((flags & ValuePerLine) ? kContinuation + indent : QStringLiteral(" ")) + v;
+            line += cr ? withEndings(tail, true) : tail;
         } else {
             const int end = skipContinuationLines(lines, lineNo, true);
             QString added;
             for (const QString &v : values)
                 added += kIndent + indent + v + QLatin1String(" \\\n");
             added.chop(3);
-            lines->insert(end, added);
+            lines->insert(end, withEndings(added, crlfAt(*lines, end)));
         }
     } else {
         QString added;
@@ -360,9 +358,11 @@ void proFilePutVarValues(ProFile *profile, QStringList *lines, const QStringList
             } else {
                 const QRegularExpression oneLine(QRegularExpression::anchoredPattern(
                     QLatin1String("(\\s*") + scope + QLatin1String("\\s*:\\s*)[^\\s{].*")));
-                const QRegularExpressionMatch m = oneLine.match(lines->at(scopeStart));
+                const QString &scopeLine = lines->at(scopeStart);
+                const QRegularExpressionMatch m = oneLine.match(scopeLine.left(contentLength(scopeLine)));
                 if (m.hasMatch()) {
-                    (*lines)[scopeStart].replace(0, m.capturedLength(1), scope + QLatin1String(" {\n    "));
+                    const QLatin1String lineFeed = hasCr(scopeLine) ? QLatin1String("\r\n") : QLatin1String("\n");
+                    (*lines)[scopeStart].replace(0, m.capturedLength(1), scope + QLatin1String(" {") + lineFeed + kIndent);
                     insertAt = skipContinuationLines(lines, scopeStart, false);
                     scopeStart = -1;
                 } else {
@@ -387,7 +387,7 @@ void proFilePutVarValues(ProFile *profile, QStringList *lines, const QStringList
             }
         }
         const int limit = scopeStart + 1;   // 0 when no scope line is known
-        while (insertAt > limit && lines->at(insertAt - 1).isEmpty())
+        while (insertAt > limit && contentLength(lines->at(insertAt - 1)) == 0)
             --insertAt;
         if (insertAt != limit)
             added += QLatin1Char('\n');
@@ -396,9 +396,8 @@ void proFilePutVarValues(ProFile *profile, QStringList *lines, const QStringList
             added += ((flags & ValuePerLine) ? kContinuation + indent : QStringLiteral(" ")) + v;
         if (!scope.isEmpty() && scopeStart < 0)
             added += QLatin1String("\n}");
-        lines->insert(insertAt, added);
+        lines->insert(insertAt, withEndings(added, crlfAt(*lines, insertAt)));
     }
-    restoreCarriageReturns(lines, endings);
 }
 
 void proFileAddFiles(ProFile *profile, QStringList *lines, const QString &projectDir,
@@ -415,7 +414,6 @@ void proFileAddFiles(ProFile *profile, QStringList *lines, const QString &projec
 QList<int> proFileRemoveVarValues(ProFile *profile, QStringList *lines, const QStringList &values,
                                   const QStringList &vars)
 {
-    const LineEndings endings = stripCarriageReturns(lines);
     QList<int> notFound;
     for (int i = 0; i < values.size(); ++i)
         notFound.append(i);
@@ -435,9 +433,10 @@ QList<int> proFileRemoveVarValues(ProFile *profile, QStringList *lines, const QS
             if (first) {
                 start = line.indexOf(QLatin1Char('=')) + 1;
             }
-            int commentPos = line.indexOf(QLatin1Char('#'), start);
+            const int lineEnd = contentLength(line);
+            int commentPos = start < lineEnd ? line.leftRef(lineEnd).indexOf(QLatin1Char('#'), start) : -1;
             const bool hasComment = commentPos >= 0;
-            int contentEnd = hasComment ? commentPos : line.size();
+            int contentEnd = hasComment ? commentPos : lineEnd;
             while (contentEnd > start && isBlank(line.at(contentEnd - 1)))
                 --contentEnd;
             if (contentEnd == start) {
@@ -505,13 +504,14 @@ QList<int> proFileRemoveVarValues(ProFile *profile, QStringList *lines, const QS
                     for (int c = continuations.size() - 1; c >= 0; --c) {
                         QString &prev = (*lines)[continuations.at(c).first];
                         const int col = continuations.at(c).second;
-                        const bool wasLast = col == prev.size() - 1;
+                        const bool wasLast = col == contentLength(prev) - 1;
                         prev.remove(col, 1);
                         if (wasLast) {
-                            int e = prev.size();
+                            const int end = contentLength(prev);
+                            int e = end;
                             while (e > 0 && isBlank(prev.at(e - 1)))
                                 --e;
-                            prev.truncate(e);
+                            prev.remove(e, end - e);
                         }
                     }
                     continuations.clear();
@@ -531,7 +531,6 @@ QList<int> proFileRemoveVarValues(ProFile *profile, QStringList *lines, const QS
             ++lineIdx;
         }
     }
-    restoreCarriageReturns(lines, endings);
     return notFound;
 }
 

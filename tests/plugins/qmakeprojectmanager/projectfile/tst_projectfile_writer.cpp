@@ -120,6 +120,26 @@ void TstProjectFileWriter::edits_data()
         << "KVO_FILES += \\\r\n    a.kvo \\\r\n    b.kvo\r\n"
         << "remove" << "KVO_FILES" << QStringList{"b.kvo"} << 0 << QString()
         << "KVO_FILES += \\\r\n    a.kvo\r\n" << none;
+    QTest::newRow("CRLF: replace keeps the line ending")
+        << "DEVICE_IP = 1.2.3.4\r\nX = 1\r\n"
+        << "put" << "DEVICE_IP" << QStringList{"10.0.0.1"} << int(ReplaceExisting) << QString()
+        << "DEVICE_IP = 10.0.0.1\r\nX = 1\r\n" << none;
+    QTest::newRow("CRLF: replace a continued list")
+        << "E = \\\r\n    a\r\nX = 1\r\n"
+        << "put" << "E" << QStringList{"c", "d"} << int(ReplaceExisting | ValuePerLine) << QString()
+        << "E = \\\r\n    c \\\r\n    d\r\nX = 1\r\n" << none;
+    QTest::newRow("CRLF: one-line scope made braced")
+        << "win32: A = 1\r\nB = 2\r\n"
+        << "put" << "C" << QStringList{"x"} << 0 << QStringLiteral("win32")
+        << "win32 {\r\n    A = 1\r\n\r\n    C = x\r\n}\r\nB = 2\r\n" << none;
+    QTest::newRow("CRLF: value moved into the comment")
+        << "KVO_FILES += \\\r\n    a.kvo \\ # keep\r\n    b.kvo\r\n"
+        << "remove" << "KVO_FILES" << QStringList{"a.kvo"} << 0 << QString()
+        << "KVO_FILES += \\\r\n    \\ # a.kvo # keep\r\n    b.kvo\r\n" << none;
+    QTest::newRow("mixed endings: untouched lines keep theirs")
+        << "A = 1\nKVO_FILES += a.kvo\r\nB = 2\n"
+        << "add" << "KVO_FILES" << QStringList{"/p/b.kvo"} << 0 << QString()
+        << "A = 1\nKVO_FILES += a.kvo \\\r\n    b.kvo\r\nB = 2\n" << none;
     QTest::newRow("CRLF: new variable")
         << "A = 1\r\n"
         << "add" << "KVO_FILES" << QStringList{"/p/a.kvo"} << 0 << QString()
