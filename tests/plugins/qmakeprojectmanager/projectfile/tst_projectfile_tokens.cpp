@@ -82,6 +82,7 @@ private slots:
     void tokenArrays_data();
     void tokenArrays();
     void emptyTextGivesEmptyOkBlock();
+    void valueModeIsOneValue();
     void lineNumbersWrapAt16Bits();
     void textStopsAtZeroCharacter();
     void absentThenBlockIsSkippableByLength();
@@ -215,6 +216,15 @@ void TstProjectFileTokens::emptyTextGivesEmptyOkBlock()
     QCOMPARE(pro->tokenPtr()[0], ushort(0));
     QCOMPARE(pro->refCount(), 1);
     pro->deref();
+}
+
+void TstProjectFileTokens::valueModeIsOneValue()
+{
+    QMakeParser parser(nullptr, nullptr, nullptr);
+    ProFile *pro = parser.parseText(QStringLiteral("a b $$c # d\ne"), QStringLiteral("no-file"), 1, QMakeParser::ValueMode);
+    const Units actual(pro->tokenPtr(), pro->tokenPtr() + pro->tokens().size());
+    pro->deref();
+    QCOMPARE(dump(actual), dump(word("a b ") + Units{VarRef} + hashed("c") + word(" # d\ne", 0) + Units{ValueEnd}));
 }
 
 void TstProjectFileTokens::lineNumbersWrapAt16Bits()
