@@ -22,7 +22,9 @@ struct FbdNetwork_t
     uint16_t rtdCount;
     uint32_t *blockTable;
     FBlock_t **blocks;
-    // Macro interpreter working fields.
+    // Macro interpreter working fields: the block whose statements are printed on
+    // its next run (0xFFFF: none), the last run's error (1 bad text, 2 statement
+    // limit) and the most statements one run may execute.
     uint16_t macroTraceBlock;
     uint16_t macroLastError;
     uint32_t macroStatementCap;
@@ -125,8 +127,5 @@ void fbd_get_blockvalue(uint16_t blockNo, char *text);
 void fbd_get_eventvalue(uint16_t blockNo, char *text, const FbdEventEntry_t *entry);
 void *fbd_get_data_ptr(uint16_t blockNo, uint16_t *count, uint8_t *isTable);
 uint16_t fbd_get_error_block(void);
-
-// Macro trace: the block whose statements are printed on its next run.
-void fbd_set_macro_trace(uint16_t blockNo);
 
 } // extern "C"

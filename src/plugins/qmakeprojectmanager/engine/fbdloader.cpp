@@ -63,9 +63,8 @@ bool atOnceType(uint16_t type)
     }
 }
 
-void publishIo(Network &net, uint8_t *di, uint8_t *dq, float *ai, float *aq, uint8_t *rq, float *temp, uint16_t *shift)
+void publishIo(uint8_t *di, uint8_t *dq, float *ai, float *aq, uint8_t *rq, float *temp, uint16_t *shift)
 {
-    (void)net;
     vPtrPHYDI = di;
     vPtrPHYDQ = dq;
     vPtrPHYAI = ai;
@@ -82,7 +81,7 @@ void clearNetwork()
     std::memset(&vPLCMain, 0, sizeof vPLCMain);
     vPLCMain.macroTraceBlock = FBlockUnconnected;
     vPLCMain.macroStatementCap = kMacroStatementCap;
-    publishIo(net, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    publishIo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Places an array of `bytes` bytes at `used` (aligned to `align`); null when it
@@ -190,6 +189,12 @@ void fbd_set_image(const uint8_t *image, uint32_t length)
     g_imageLength = image ? length : 0;
 }
 
+// The heap size is the device's: 4 bytes per block for the block table, the I/O
+// arrays and the records. On this 64-bit host the table holds 32-bit heap offsets
+// instead of pointers, so the sum stays as on the device; the host pointers
+// (records, table buffers, links, auto-tune state) live in side tables beside the
+// heap, sized by the block count, and the 32-bit record fields that held pointers
+// on the device keep block handles (index + 1).
 int NetNetworks_get_ram_requirements(void)
 {
     const uint8_t *img = g_image;
@@ -298,38 +303,39 @@ int NetLoadsNetworks(void)
     uint32_t o = kHeaderSize;
     int previousNo = -1;
     for (uint32_t i = 0; i < desc.blockCount; ++i) {
+        auto recordError = [&](int code) {
+            trace("NetLoadsBlocks ErrNo: %d, Order: %d/%d \n", code, int(i), int(desc.blockCount));
+            return fail(code);
+        };
         if (o >= len)
             return fail(FbdErrImageEndsBeforeRecord);
         if (len - o < 8)
-            return fail(FbdErrShortImage);
+            return recordError(FbdErrShortImage);
         const uint8_t *frame = img + o;
         const uint16_t type = rd16(frame + 2);
         const uint16_t blockNo = rd16(frame + 4);
         vErrorBlock_number = blockNo;
         if (rd16(frame) != kFrameStart)
-            return fail(FbdErrFrame);
+            return recordError(FbdErrFrame);
         if (type >= FbdTypeCount) {
             trace("FBD_ERROR:%d, blok_no: %d\n", 427, int(blockNo));
-            return fail(FbdErrType);
+            return recordError(FbdErrType);
         }
         const uint32_t size = typeDef(type).recordSize;
         if (uint64_t(o) + size + 4 > len) {
             trace("FBD_ERROR:%d, blok_no: %d\n", 434, int(blockNo));
-            return fail(FbdErrTruncatedRecord);
+            return recordError(FbdErrTruncatedRecord);
         }
         uint8_t *rec = refusedType(type) ? nullptr : heapAlloc(net.heap.get(), heapSize, used, size, 1);
         // A record must at least hold its head and slots to be evaluated.
         const uint32_t slotsEnd = FBlockSlotsOffset + 2u * (typeInputSlots(type) + typeOutputSlots(type));
         if (!rec || size < slotsEnd) {
             trace("FBD_ERROR:%d, blok_no: %d\n", 821, int(blockNo));
-            trace("NetLoadsBlocks ErrNo: %d, Order: %d/%d \n", FbdErrCannotLoad, int(i), int(desc.blockCount));
-            return fail(FbdErrCannotLoad);
+            return recordError(FbdErrCannotLoad);
         }
         std::memcpy(rec, frame + 2, size);
-        if (rd16(frame + 2 + size) != kFrameEnd) {
-            trace("NetLoadsBlocks ErrNo: %d, Order: %d/%d \n", FbdErrFrame, int(i), int(desc.blockCount));
-            return fail(FbdErrFrame);
-        }
+        if (rd16(frame + 2 + size) != kFrameEnd)
+            return recordError(FbdErrFrame);
         if (int(blockNo) < previousNo)
             return fail(FbdErrBlockOrder);
         previousNo = blockNo;
@@ -430,7 +436,7 @@ int NetLoadsNetworks(void)
     vPLCMain = desc;
     vPlcCode = plcCode;
     std::memcpy(vFBDMacroMemory, macroMemory, sizeof macroMemory);
-    publishIo(live, io[0], io[1], reinterpret_cast<float *>(io[2]), reinterpret_cast<float *>(io[3]), io[4],
+    publishIo(io[0], io[1], reinterpret_cast<float *>(io[2]), reinterpret_cast<float *>(io[3]), io[4],
               reinterpret_cast<float *>(io[5]), reinterpret_cast<uint16_t *>(io[6]));
     for (uint32_t i = 0; i < desc.blockCount; ++i)
         startUp(live.blocks[i]);
@@ -448,11 +454,6 @@ FBlock_t *fbd_get_block(FbdNetwork_t *net, uint16_t blockNo)
     const Network &n = network();
     const int i = findBlockIndex(n, blockNo);
     return i >= 0 ? n.blocks[i] : nullptr;
-}
-
-void fbd_set_macro_trace(uint16_t blockNo)
-{
-    vPLCMain.macroTraceBlock = blockNo;
 }
 
 } // extern "C"

@@ -195,7 +195,7 @@ void TstEngineMacro::secondBlockHasOwnText()
 void TstEngineMacro::trace()
 {
     load("[v1 = 2 + 3][IF, v1, 2][E]");
-    fbd_set_macro_trace(3000);
+    vPLCMain.macroTraceBlock = 3000;
     QVERIFY(fbd_cycle_network() >= 0);
     const QString all = m_trace.join(QString());
     QVERIFY2(all.contains(QLatin1String("[v1 = 2 + 3]  ... ( 5.00 = 2.00 + 3.00  ) \n")), qPrintable(all));
