@@ -181,6 +181,30 @@ void TstProjectFileQmakeConformance::differences_data()
         << "J = old\nJ.x = old2\ninclude(inc.pri, J): message($$J.I|$$J|$$J.x)\n>> inc.pri\nI = new\n"
         << QStringList{m + "new||"} << QStringList() << QStringList{m + "new|old|"} << QStringList()
         << "The include target's name and every name below it are replaced, so no stale value stays.";
+    QTest::newRow("argument-count texts of member, cat, section and fromfile")
+        << "V = a\nmessage(x$$member(V, 0, 1, 2)$$cat(a, b, c)$$section(V, /)$$fromfile(f)y)\n"
+        << QStringList{m + "xy"}
+        << QStringList{QStringLiteral("member(var, start, end) requires one to three arguments."),
+                       QStringLiteral("cat(file, singleline=true) requires one or two arguments."),
+                       QStringLiteral("section(var) section(var, sep, begin, end) requires three or four arguments."),
+                       QStringLiteral("fromfile(file, variable) requires two arguments.")}
+        << QStringList{m + "xy"}
+        << QStringList{QStringLiteral("member(var, [start, [end]]) requires one to three arguments."),
+                       QStringLiteral("cat(file, [mode=true|blob|lines]) requires one or two arguments."),
+                       QStringLiteral("section(var, sep, begin, [end]) requires three or four arguments."),
+                       QStringLiteral("fromfile(file, var) requires two arguments.")}
+        << "The message texts are this language's own; tools and users match on them.";
+    QTest::newRow("fromfile and infile report a missing file")
+        << "message(x$$fromfile(missing.pri, X)y)\n"
+        << QStringList{m + "xy"} << QStringList{QStringLiteral("Cannot read %DIR%/missing.pri: No such file or directory")}
+        << QStringList{m + "xy"} << QStringList()
+        << "The other file is loaded like an include, which reports a file it cannot read.";
+    QTest::newRow("log() shows nothing")
+        << "log(text)\nmessage(after)\n"
+        // qmake prints "text" without a line end, so its next line reads
+        // "textProject MESSAGE: after" and is no message line.
+        << QStringList{m + "after"} << QStringList() << QStringList() << QStringList()
+        << "log() takes its argument and shows nothing.";
     QTest::newRow("parseJson of bad text says nothing")
         << "B = \\\"unterminated\nparseJson(B, J): message(parsed)\nelse: message(not-parsed)\n"
         << QStringList{m + "not-parsed"} << QStringList() << QStringList{m + "not-parsed"}
@@ -213,6 +237,7 @@ void TstProjectFileQmakeConformance::differences()
 
     BuiltinRun run;
     run.evaluate(path + QStringLiteral("/test.pro"));
+    ourMessages.replaceInStrings(QStringLiteral("%DIR%"), path);
     QCOMPARE(run.handler.output, ours);
     QCOMPARE(run.handler.messages, ourMessages);
 
