@@ -1,11 +1,16 @@
 #include "profileglobals.h"
 
+#include "profileevaluatorcore.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 ProFileGlobals::ProFileGlobals() = default;
 
-ProFileGlobals::~ProFileGlobals() = default;
+ProFileGlobals::~ProFileGlobals()
+{
+    qDeleteAll(baseEnvironments);
+}
 
 QString ProFileGlobals::cleanSpec(const CommandLineState &state, const QString &spec) const
 {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "baseenvironmentkey.h"
 #include "provalue.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+class ProFileEvaluatorCore;
 
 
 // What every evaluation of one project shares. Filled once on the GUI thread and
@@ -42,8 +45,9 @@ public:
     QString sourceRoot;
     QString buildRoot;
     QHash<ProValue, ProValue> properties;
-    // Base environments of the cache() built-in: nothing in this system fills it.
-    QHash<QString, QString> baseEnvironments;
+    // Base environments read by the cache() built-in, owned here; nothing in this
+    // system fills the table.
+    QHash<BaseEnvironmentKey, ProFileEvaluatorCore *> baseEnvironments;
     QString systemRoot;
 
     enum ArgumentResult { ArgumentUnknown = 0, ArgumentMalformed = 1, ArgumentsOk = 2 };

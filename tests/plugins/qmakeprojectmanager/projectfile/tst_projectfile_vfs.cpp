@@ -1,3 +1,4 @@
+#include "projectfile/baseenvironmentkey.h"
 #include "projectfile/profile.h"
 #include "projectfile/profilecache.h"
 #include "projectfile/profileglobals.h"
@@ -45,6 +46,7 @@ private slots:
     void globalsSourceBuildRoots();
     void globalsSplitSearchPath();
     void globalsEnvironmentSubstitution();
+    void baseEnvironmentKeys();
 };
 
 void TstProjectFileVfs::missingStaysMissingUntilForgotten()
@@ -331,6 +333,19 @@ void TstProjectFileVfs::globalsEnvironmentSubstitution()
     qunsetenv("LF_PF_A");
     qunsetenv("LF_PF_B");
     qunsetenv("LF_PF_SELF");
+}
+
+void TstProjectFileVfs::baseEnvironmentKeys()
+{
+    const BaseEnvironmentKey a(QStringLiteral("/build"), QStringLiteral("/build/.stash"), false);
+    const BaseEnvironmentKey b(QStringLiteral("/build"), QStringLiteral("/build/.stash"), false);
+    const BaseEnvironmentKey host(QStringLiteral("/build"), QStringLiteral("/build/.stash"), true);
+    QVERIFY(a == b);
+    QVERIFY(a != host);
+    QCOMPARE(qHash(a), qHash(QStringLiteral("/build"), 0) ^ qHash(QStringLiteral("/build/.stash"), 0));
+    QCOMPARE(qHash(host), qHash(a) ^ 1u);
+    ProFileGlobals globals;
+    QVERIFY(globals.baseEnvironments.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileVfs)
