@@ -643,7 +643,7 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
             return true;
         const ProValueList config = lookupValues(statics.nameCONFIG);
         for (const ProValue &value : config) {
-            if (pattern.exactMatch(value.rawText(m_scratch1)))
+            if (pattern.exactMatch(value.rawText(m_scratch)))
                 return true;
         }
         return false;

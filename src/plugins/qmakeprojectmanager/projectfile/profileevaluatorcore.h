@@ -154,7 +154,6 @@ private:
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 
-    mutable QString m_scratch1;
-    mutable QString m_scratch2;
-    mutable QString m_scratch3;
+    // Reused while matching a pattern against the CONFIG values.
+    mutable QString m_scratch;
 };
