@@ -235,7 +235,7 @@ void TstProjectFileEval::expansion_data()
     QTest::newRow("deprecated variable read")
         << "INCLUDEPATH = /inc\nmessage($$INCPATH)" << Files()
         << msgs({"WARN: Variable INCPATH is deprecated; use INCLUDEPATH instead.", "/inc"}) << QString();
-    QTest::newRow("QMAKE_MKSPECS is empty before the spec paths are built")
+    QTest::newRow("QMAKE_MKSPECS is empty before the mkspec paths are built")
         << "message(<$$[QMAKE_MKSPECS]>)" << Files() << msgs({"<>"}) << QString();
     QTest::newRow("special words")
         << "message($$_LINE_ $$LITERAL_HASH $$LITERAL_DOLLAR)" << Files() << msgs({"1 # $"}) << QString();
@@ -464,7 +464,7 @@ void TstProjectFileEval::features_data()
     QTest::newRow("built-in spec_post with UNIX")
         << "MAKEFILE_GENERATOR = UNIX\nload(spec_post)\nmessage($$QMAKE_PLATFORM / $$CONFIG)" << Files()
         << msgs({"unix / unix"}) << QString();
-    QTest::newRow("features of the spec and of its mkspecs folder")
+    QTest::newRow("features of the mkspec and of its mkspecs folder")
         << "load(inspec, true)\nQMAKESPEC = $$PWD/mkspecs/myspec\nload(inspec)\nload(shared)"
         << Files{{"mkspecs/myspec/features/inspec.prf", "message(spec feature)\n"},
                  {"mkspecs/features/shared.prf", "message(shared feature)\n"}}
