@@ -157,7 +157,7 @@ int16_t fbd_cycle_network(void)
     BlockInfo *info = net.info.data();
     uint8_t *done = net.done.data();
     std::memset(done, 0, size_t(count));
-    int16_t passes = 0;
+    int passes = 0; // returned on success, capped to stay non-negative
     for (;;) {
         const uint16_t before = vPLCMain.blocksToEvaluate;
         ++passes;
@@ -180,7 +180,7 @@ int16_t fbd_cycle_network(void)
             execAt(i);
             done[i] = 1;
             if (--vPLCMain.blocksToEvaluate == 0)
-                return passes;
+                return int16_t(passes < 32767 ? passes : 32767);
         }
         if (vPLCMain.blocksToEvaluate == before)
             break;

@@ -14,6 +14,7 @@ private slots:
 
     void lonelyAndGateReadsOne();
     void backwardWiringNeedsSecondPass();
+    void backwardChainTakesOnePassPerLink();
     void loopWithoutFlagFails();
     void flagBreaksLoop();
     void unmarkableInputWaitsForever();
@@ -61,6 +62,20 @@ void TstEngineScan::backwardWiringNeedsSecondPass()
     QCOMPARE(fbd_get_bits(9), quint8(1));
     QCOMPARE(fbd_get_bits(5), quint8(0));
     QCOMPARE(fbd_get_bits(7), quint8(1));
+}
+
+void TstEngineScan::backwardChainTakesOnePassPerLink()
+{
+    // Block n reads block n + 1; the last one is a HIGH gate.
+    ImageBuilder b;
+    for (quint16 n = 10; n < 60; ++n)
+        b.in(b.add(1, n), 1, quint16(n + 1));
+    b.add(7, 60);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(51));
+    QCOMPARE(fbd_get_bits(59), quint8(0));
+    QCOMPARE(fbd_get_bits(58), quint8(1));
+    QCOMPARE(fbd_get_bits(10), quint8(1));
 }
 
 void TstEngineScan::loopWithoutFlagFails()
