@@ -16,8 +16,11 @@ QString BlockDescriptionFile::pathForProject(const QString &projectFilePath)
 }
 
 BlockDescriptionFile::BlockDescriptionFile(const QString &path)
-    : m_settings(new QSettings(path, QSettings::IniFormat))
 {
+    // A project without a file (nothing to write beside) gets no description file.
+    if (QFileInfo(path).fileName().isEmpty())
+        return;
+    m_settings.reset(new QSettings(path, QSettings::IniFormat));
     m_settings->clear();
     m_settings->beginGroup(QStringLiteral("GENEL"));
     m_settings->setValue(QStringLiteral("DiagramVer"), QStringLiteral("18.0.04"));
