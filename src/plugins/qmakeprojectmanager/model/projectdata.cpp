@@ -324,11 +324,12 @@ QList<int> ProjectData::fixLoopBackError()
     return result;
 }
 
-// Every block feeding the block, depth first in input order. A block is expanded
-// once and a missing one is not followed, so feedback loops end.
-void ProjectData::checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet<BlockLoadData_t *> &expanded)
+// Every block feeding the block, depth first in input order; a block reached on
+// two ways is listed (and followed) twice. A block already on the current path
+// is not followed again and a missing one not at all, so feedback loops end.
+void ProjectData::checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet<BlockLoadData_t *> &onPath)
 {
-    expanded.insert(block);
+    onPath.insert(block);
     const int c = categoryInputCount(block);
     for (int i = 0; i < c; ++i) {
         const quint16 s = block->getInput(i);
@@ -336,9 +337,10 @@ void ProjectData::checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet
             continue;
         result.append(s);
         BlockLoadData_t *source = getBlock(BLOCK_NO, int(s), Qt::MatchExactly);
-        if (source && !expanded.contains(source))
-            checkLoopInto(source, result, expanded);
+        if (source && !onPath.contains(source))
+            checkLoopInto(source, result, onPath);
     }
+    onPath.remove(block);
 }
 
 QList<int> ProjectData::checkLoop(BlockLoadData_t *block)
@@ -346,8 +348,8 @@ QList<int> ProjectData::checkLoop(BlockLoadData_t *block)
     QList<int> result;
     if (!block)
         return result;
-    QSet<BlockLoadData_t *> expanded;
-    checkLoopInto(block, result, expanded);
+    QSet<BlockLoadData_t *> onPath;
+    checkLoopInto(block, result, onPath);
     return result;
 }
 

@@ -96,7 +96,7 @@ signals:
     void blockUpdatedOnProject();
 
 private:
-    void checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet<BlockLoadData_t *> &expanded);
+    void checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet<BlockLoadData_t *> &onPath);
     BlockLoadData_t *indexedBlock(int number);
     void rebuildIndex();
 

@@ -320,15 +320,19 @@ void TestModelDiagram::checkLoopEndsOnFeedback()
     BlockLoadData_t *b1 = m.add(AND, 1);
     BlockLoadData_t *b2 = m.add(AND, 2);
     BlockLoadData_t *b3 = m.add(AND, 3);
+    m.add(AND, 4);
     b2->setInput(0, 1);
     b3->setInput(0, 2);
     b3->setInput(1, 1);
     QCOMPARE(m.d->checkLoop(b3), (QList<int> {2, 1, 1}));
+    // a block reached on two ways is listed twice, with what feeds it
+    b1->setInput(0, 4);
+    QCOMPARE(m.d->checkLoop(b3), (QList<int> {2, 1, 4, 1, 4}));
     // feedback and a missing source
-    b1->setInput(0, 3);
-    b1->setInput(1, 77);
+    b1->setInput(1, 3);
+    b1->setInput(2, 77);
     const QList<int> result = m.d->checkLoop(b3);
-    QCOMPARE(result, (QList<int> {2, 1, 3, 77, 1}));
+    QCOMPARE(result, (QList<int> {2, 1, 4, 3, 77, 1, 4, 3, 77}));
     QVERIFY(m.d->checkLoop(nullptr).isEmpty());
 }
 
