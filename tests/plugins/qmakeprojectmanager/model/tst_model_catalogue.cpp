@@ -19,6 +19,8 @@ private slots:
     void categoryNames();
 
     void lookupEveryType();
+    void catalogueTable_data();
+    void catalogueTable();
     void contactCoilEntry();
     void unknownTypesGiveNone();
     void pinNamesAlwaysFourteen();
@@ -116,6 +118,331 @@ void TestModelCatalogue::lookupEveryType()
     QCOMPARE(dali->outputType, int(Category::WORD_IO));
     QCOMPARE(reader->getGenericGateDataByFbdtype(133)->name, QStringLiteral("Ladder OR"));
     QCOMPARE(reader->getGenericGateDataByFbdtype(16)->shortName, QStringLiteral("WKrş"));
+}
+
+// Every shipped gate: name, short name, title, category, output type, whether
+// it is active and the names of its form widgets in order.
+void TestModelCatalogue::catalogueTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shortName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("outputType");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QStringList>("widgets");
+
+    auto row = [](int type, const char *name, const char *shortName, const char *title, int category,
+                  int outputType, bool active, const QStringList &widgets) {
+        QTest::addRow("%d", type) << type << QString::fromUtf8(name) << QString::fromUtf8(shortName)
+                                  << QString::fromUtf8(title) << category << outputType << active << widgets;
+    };
+    row(0, "EdgeGate", "EDG", "Edge Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "radiobox_gbox1"});
+    row(1, "NotGate", "NOT", "Not Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(2, "OrGate", "OR", "Or Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(3, "NorGate", "NOR", "Nor Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(4, "NandGate", "NAND", "Nand Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(5, "AndGate", "AND", "And Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(6, "XorGate", "XOR", "Xor Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(7, "HighGate", "HI", "High Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(8, "LowGate", "LOW", "Low Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(9, "SMSReceiver", "SMSRc", "SMS Receiver", Category::SMS_BLOK, Category::WORD_IO, true,
+        QStringList{"comboBox1", "comboBox2"});
+    row(10, "SMSSend", "SMSSn", "SMS Send", Category::SMS_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(11, "WordregGate", "WReg", "Word Register", Category::REGISTER_BLOK, Category::WORD_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1", "checkbox2"});
+    row(12, "LoggerGate", "Lgr", "Logger", Category::LOGBOX_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1"});
+    row(13, "ModbusrtumasterGate", "MRM", "Modbus RTU Master", Category::MODBUS_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1"});
+    row(14, "ModbuswordreadGate", "MWR", "Modbus Word Reader", Category::MODBUSRW_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2", "checkbox1", "checkbox2"});
+    row(15, "ModbusfloatreadGate", "MFR", "Modbus Float Reader", Category::MODBUSRW_BLOK, Category::ANALOG_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2", "checkbox1", "checkbox2"});
+    row(16, "WordcompGate", "WKrş", "Word Comparator", Category::WORD_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "textedit5"});
+    row(17, "CekmedelayGate", "OnD", "On-Delay", Category::ZAMANLAYICI_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "comboBox1", "checkbox1"});
+    row(18, "DusmedelayGate", "OfD", "Off-Delay", Category::ZAMANLAYICI_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "comboBox1", "checkbox1"});
+    row(19, "CekmedusmedelayGate", "OnfD", "On/OffDelay", Category::ZAMANLAYICI_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "comboBox1", "checkbox1"});
+    row(20, "CekmedelaykalGate", "RoD", "Retentive On-Delay", Category::ZAMANLAYICI_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "comboBox1", "checkbox1"});
+    row(21, "TmroutputrelayGate", "TOR", "Timer Output Relay", Category::ZAMANLAYICI_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "comboBox1"});
+    row(22, "SympulsegenGate", "SPG", "Symetric Pulse Generator", Category::ZAMANLAYICI_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "comboBox1"});
+    row(23, "TmrupdownGate", "U/D1", "Up/Down Counter1", Category::SAYAC_BLOK, Category::LONG_IO, true,
+        QStringList{"checkbox1", "radiobox_gbox1"});
+    row(24, "SlopeCalibrator", "SCal", "Slope Calibrator", Category::ANALOG_BLOK, Category::ANALOG_IO, true,
+        QStringList{"equation", "checkbox1"});
+    row(25, "AnalogcompGate", "AComp", "Analog Comparator", Category::ANALOG_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "textedit5"});
+    row(26, "AnalogmathGate", "AMat", "Analog Math", Category::ANALOG_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox1", "checkbox2"});
+    row(27, "AnaloghysteresisGate", "Hyst", "Hysteresis", Category::ANALOG_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "textedit2", "checkbox1"});
+    row(28, "DinputGate", "DI", "Digital Input", Category::IO_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1"});
+    row(29, "DoutputGate", "DQ", "Digital Output", Category::IO_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1"});
+    row(30, "AinputgateGate", "AI", "Analog Input", Category::IO_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1"});
+    row(31, "AoutputgateGate", "AQ", "Analog Output", Category::IO_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1"});
+    row(32, "RelayoutGate", "RQ", "Relay Output", Category::IO_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1"});
+    row(33, "FastcounterinputGate", "FC", "Fast Counter Input", Category::PHYCOUNTER_BLOK, Category::LONG_IO, true,
+        QStringList{"comboBox1", "comboBox2", "comboBox3", "textedit1", "textedit2", "checkbox1", "checkbox2"});
+    row(34, "RTDtempinputGate", "RTD", "RTD Temperature Input", Category::IO_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1"});
+    row(35, "PidcontrollerGate", "PID", "PID Controller", Category::PID_BLOK, Category::ANALOG_IO, true,
+        QStringList{"textedit1", "textedit2", "textedit3", "textedit4", "textedit5", "textedit6", "textedit7", "textedit8", "textedit9", "comboBox1", "comboBox2"});
+    row(36, "AnalogRampGate", "ARmp", "Analog Ramp", Category::ARAMP_BLOK, Category::ANALOG_IO, true,
+        QStringList{"doubleSpinBox1", "doubleSpinBox2", "integerSpinBox1"});
+    row(37, "WordTablo", "WTab", "Word Table", Category::TABLE_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox1"});
+    row(38, "AnalogTablo", "ATab", "Analog Table", Category::TABLE_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox1"});
+    row(39, "WordTabloOperGate", "WTOp", "Word Table Operation", Category::TABLE_BLOK, Category::WORD_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1"});
+    row(40, "YeartimerGate", "YTMR", "Year Timer(UNUSED)", Category::ZAMANLAYICI_BLOK, Category::ANALOG_IO, false,
+        QStringList{});
+    row(41, "WeektimerGate", "HTMR", "Weekly Timer(UNUSED)", Category::ZAMANLAYICI_BLOK, Category::ANALOG_IO, false,
+        QStringList{});
+    row(42, "AnalogregisterGate", "AReg", "Analog Register", Category::ANALOGREG_BLOK, Category::ANALOG_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1", "checkbox2"});
+    row(43, "ImpulserelayGate", "IRLY", "Impulse Relay", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(44, "LockrelayGate", "LRLY", "Locking Relay", Category::IO_BLOK, Category::LOGIC_IO, false,
+        QStringList{});
+    row(45, "PwmGate", "PWM", "Pulse Width Modulation", Category::PWM_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit1", "textedit2", "checkbox1", "checkbox2", "checkbox3"});
+    row(46, "ModbuswordwriteGate", "MWWr", "Modbus Word Writer", Category::MODBUSRW_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2"});
+    row(47, "ModbusfloatwriteGate", "MFWr", "Modbus Float Writer", Category::MODBUSRW_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2"});
+    row(48, "ModbustcpmasterGate", "MTM", "Modbus TCP Master", Category::MODBUS_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1"});
+    row(49, "ModbustcpslaveGate", "MTS", "Modbus TCP Slave", Category::MODBUS_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1"});
+    row(50, "ModbusrtuslaveGate", "MRS", "Modbus RTU Slave", Category::MODBUS_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1"});
+    row(51, "WordmathGate", "WMat", "Word Math", Category::WORDMATH_BLOK, Category::WORD_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox1", "checkbox2"});
+    row(52, "GenelalarmGate", "OOC", "On/Off Controller", Category::ALARM_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "textedit2", "textedit3", "comboBox1", "textedit4", "textedit5"});
+    row(53, "HaftalikalarmGate", "WT", "Weekly Timer", Category::WEEK_BLOK, Category::LOGIC_IO, true,
+        QStringList{"days", "hourperiod"});
+    row(54, "YillikalarmGate", "YT", "Yearly Timer", Category::YEAR_BLOK, Category::LOGIC_IO, true,
+        QStringList{"yearinput"});
+    row(55, "AnalogQuartMultiplexer", "AQMux", "Analog Quart Multiplexer", Category::ANMUX_BLOK, Category::ANALOG_IO, true,
+        QStringList{"textedit1", "textedit2", "textedit3", "textedit4"});
+    row(56, "RTDTempSensor", "Temp", "RTDTemp", Category::TEMPSENS_BLOK, Category::ANALOG_IO, false,
+        QStringList{"comboBox1"});
+    row(57, "BinaryBayrak", "BFlg", "Binary Flag", Category::FLAG_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(58, "WordBayrak", "WFlg", "Word Flag", Category::FLAG_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(59, "AnalogBayrak", "AFlg", "Analog Flag", Category::FLAG_BLOK, Category::ANALOG_IO, true,
+        QStringList{});
+    row(60, "AnalogTabloOperGate", "ATOp", "Analog Table Operation", Category::TABLE_BLOK, Category::ANALOG_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1"});
+    row(61, "ShiftGate", "Shft", "Shift Block", Category::TEMEL_BLOK, Category::WORD_IO, true,
+        QStringList{"checkbox2", "radiobox_gbox1"});
+    row(62, "BitMergeGate", "BMB", "Bit Merge Block", Category::BITMERGE_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(63, "SerialPortBlock", "SPB", "Serial Port Block", Category::SERIAL_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "comboBox5", "comboBox1", "textedit2", "comboBox2", "comboBox3", "comboBox4"});
+    row(64, "TCPSocketBlock", "TSB", "TCP Socket Block", Category::TCP_BLOK, Category::LOGIC_IO, true,
+        QStringList{"tcpsocket_gbox", "comboBox1"});
+    row(65, "PLCSleep", "PSB", "PLC Sleep Block", Category::LOGBOX_BLOK, Category::LOGIC_IO, false,
+        QStringList{"textedit1"});
+    row(66, "PersistentRegistersSave", "PRS", "Persistent Registers Save", Category::LOGBOX_BLOK, Category::LOGIC_IO, false,
+        QStringList{"textedit1"});
+    row(67, "RealTimePulseGenerator", "RTPG", "Real Time Pulse Generator", Category::RTCGENERATOR_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1"});
+    row(68, "LongReg", "LReg", "Long Register", Category::LONGREG_BLOK, Category::LONG_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1", "checkbox2"});
+    row(69, "LongMath", "LMat", "Long Math", Category::LONGMATH_BLOK, Category::LONG_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox2", "checkbox3"});
+    row(70, "LongCmp", "LCmp", "Long Comparator", Category::LONGCMP_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "textedit5"});
+    row(71, "AstronomicalTimer", "ATmr", "Astronomical Timer", Category::ASTRONOMIK_BLOK, Category::WORD_IO, true,
+        QStringList{"textedit1", "textedit2", "textedit3"});
+    row(72, "StringReference", "StrRef", "String Reference", Category::STRING_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1"});
+    row(73, "StringManipulation", "StrM", "String Manipulation", Category::STRING_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "comboBox2", "checkbox2", "checkbox3"});
+    row(74, "DTMFIncomingCall", "InCall", "DTMF Incoming Call", Category::CALL_BLOK, Category::WORD_IO, true,
+        QStringList{"textedit1", "checkbox1"});
+    row(75, "DTMFOriginateCall", "OutCall", "DTMF Originate Call", Category::CALL_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "checkbox1"});
+    row(76, "PulseTrainOut", "PTO", "Pulse Train Output", Category::PTO_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit1", "textedit2", "textedit3", "textedit4", "textedit5", "textedit6"});
+    row(77, "FloatingMotor", "FMB", "Floating Motor", Category::FLOATINGMOTOR_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "textedit2"});
+    row(78, "ModbusReadWriteTable", "MRWT", "Modbus Read/Write Table", Category::MODBUSTABLE_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2", "checkbox2"});
+    row(79, "RunTimeBlock", "RTB", "Run Time", Category::RUNTIME_BLOK, Category::LONG_IO, true,
+        QStringList{"comboBox1"});
+    row(80, "FirstScanBitBlock", "FSBB", "FirstScanBit", Category::SYSTEM_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(81, "ResetCounter", "ResC", "Reset Counter", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(82, "SystemSeconds", "SSB", "System Seconds", Category::SYSTEM_BLOK, Category::LONG_IO, true,
+        QStringList{});
+    row(83, "SysMilisecondsBlock", "SMiB", "System Miliseconds", Category::SYSTEM_BLOK, Category::LONG_IO, true,
+        QStringList{});
+    row(84, "SystemHHMM", "SHHM", "System HHMM", Category::SYSHHMM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(85, "SystemDayOfWeek", "SDWB", "System DayOfWeek", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(86, "SystemDayOfMonth", "SDMB", "System DayOfMonth", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(87, "SystemDayOfYear", "SDYB", "System DayOfYear", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(88, "SystemMonth", "SMoB", "System Month", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(89, "SystemYear", "SYeB", "System Year", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(90, "SaveTimeBlock", "STiB", "Save Time", Category::TIMESAVE_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(91, "WordDualMultiplexer", "WDMux", "Word Dual Multiplexer", Category::MUX2_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(92, "LongDualMultiplexer", "LDMux", "Long Dual Multiplexer", Category::MUX2_BLOK, Category::LONG_IO, true,
+        QStringList{});
+    row(93, "AnalogDualMultiplexer", "ADMux", "Analog Dual Multiplexer", Category::MUX2_BLOK, Category::ANALOG_IO, true,
+        QStringList{});
+    row(94, "BinaryRegBlock", "BReg", "Binary Register", Category::REGISTER_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1", "checkbox2"});
+    row(95, "StringOperation", "StrOp", "String Operation", Category::STRING_BLOK, Category::WORD_IO, true,
+        QStringList{"comboBox1", "checkbox1"});
+    row(96, "LongTableBlock", "LTB", "Long Table", Category::TABLE_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox1"});
+    row(97, "BitTableBlock", "BTB", "Bit Table", Category::TABLE_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "checkbox1"});
+    row(98, "LongTableOperationBlock", "LTOp", "Long Table Operation", Category::TABLE_BLOK, Category::LONG_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1"});
+    row(99, "BitTableOperationBlock", "BTOp", "Bit Table Operation", Category::TABLE_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "comboBox1", "checkbox1"});
+    row(100, "MacroBlock", "MCR", "Macro", Category::MACRO_BLOK, Category::ANALOG_IO, true,
+        QStringList{"ptext_gbox", "checkbox1"});
+    row(101, "NtpSyncBlock", "NTP", "NTP Syncronise Block", Category::NTPSYNC_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "textedit2", "checkbox2"});
+    row(102, "PointCalibrator", "PCa", "Point Calibrator", Category::POINTCALIBRATOR_BLOK, Category::ANALOG_IO, true,
+        QStringList{"equationlinearline", "checkbox2"});
+    row(103, "ModbusLongReadBlock", "MLR", "Modbus Long Reader", Category::MODBUSRW_BLOK, Category::LONG_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2", "checkbox1", "checkbox2"});
+    row(104, "ModbusLongWriteBlock", "MLWr", "Modbus Long Writer", Category::MODBUSRW_BLOK, Category::LONG_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "comboBox1", "comboBox2", "checkbox1"});
+    row(105, "CustomGate", "CG", "Custom Gate", Category::TEMEL_BLOK, Category::LOGIC_IO, true,
+        QStringList{"logicTable_gbox"});
+    row(106, "LongFlag", "LFlg", "Long Flag", Category::FLAG_BLOK, Category::LONG_IO, true,
+        QStringList{});
+    row(107, "RxPackage", "RxP", "Rx Package", Category::RXPACKET_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit1", "textedit2", "textedit3", "textedit4"});
+    row(108, "PackageParser", "PPar", "Package Parser", Category::RXPARSER_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1", "comboBox2", "textedit1", "textedit2", "comboBox3", "textedit3"});
+    row(109, "TxPackage", "TxPac", "Tx Package", Category::TXPACKET_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "comboBox2", "textedit1", "textedit2", "textedit3"});
+    row(110, "AxisDefinition", "Axis", "Axis Definition", Category::EKSEN_BLOK, Category::LONG_IO, true,
+        QStringList{"comboBox1", "comboBox2", "comboBox3", "comboBox4", "comboBox5", "integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "integerSpinBox4", "integerSpinBox5", "integerSpinBox6", "integerSpinBox7"});
+    row(111, "AxisControl", "AxCon", "Axis Control", Category::EKSENKONTROL_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "textedit4", "textedit5", "textedit6", "textedit7"});
+    row(112, "GSMSignalQuality", "CSQ", "GSM Signal Quality", Category::SYSTEM_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(113, "AgingManager", "AgMan", "Aging Manager", Category::AGINGMASTER_BLOK, Category::WORD_IO, true,
+        QStringList{"textedit1"});
+    row(114, "AgingMember", "AgMem", "Aging Member", Category::AGINGSLAVE_BLOK, Category::LONG_IO, true,
+        QStringList{"textedit1", "textedit2"});
+    row(115, "TaslinkMain", "TLnkMain", "Taslink Main", Category::TASLINK_MAIN_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "textedit2", "textedit3", "textedit4", "textedit5", "textedit6"});
+    row(116, "TaslinkRegister", "TLnkReg", "Taslink Register", Category::TASLINK_REGISTER_BLOK, Category::ANALOG_IO, true,
+        QStringList{"textedit1", "textedit2"});
+    row(117, "TimePlanPicker", "TPP", "Time Plan Picker", Category::TIMEPLANPICK_BLOK, Category::WORD_IO, true,
+        QStringList{"scheduleTable_gbox"});
+    row(118, "LockedDinputGate", "LDI", "Locked Digital Input", Category::IO_LOCKED_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "checkbox1", "radiobox_gbox1", "textedit1"});
+    row(119, "LockedAinputGate", "LAI", "Locked Analog Input", Category::IO_LOCKED_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1", "checkbox1", "radiobox_gbox1", "textedit1"});
+    row(120, "LockedRTDtempinputGate", "LRTD", "Locked RTD Temperature Input", Category::IO_LOCKED_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1", "checkbox1", "radiobox_gbox1", "textedit1"});
+    row(121, "LockedDoutputGate", "LDO", "Locked Digital Output", Category::IO_LOCKED_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "checkbox1", "radiobox_gbox1", "textedit1"});
+    row(122, "LockedAoutputGate", "LAO", "Locked Analog Output", Category::IO_LOCKED_BLOK, Category::ANALOG_IO, true,
+        QStringList{"comboBox1", "checkbox1", "radiobox_gbox1", "textedit1"});
+    row(123, "LockedRelayOutputGate", "LRO", "Locked Relay Output", Category::IO_LOCKED_BLOK, Category::LOGIC_IO, true,
+        QStringList{"comboBox1", "checkbox1", "radiobox_gbox1", "textedit1"});
+    row(124, "IEC101Slave", "I101", "IEC101 Slave", Category::IEC101_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "comboBox1", "integerSpinBox3", "integerSpinBox4", "integerSpinBox5", "integerSpinBox6"});
+    row(125, "Dnp3Slave", "DNP3", "Dnp3 Slave", Category::DNP3_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1"});
+    row(126, "IEC104Slave", "I104", "IEC104 Slave", Category::IEC104_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "integerSpinBox4", "integerSpinBox5", "integerSpinBox6", "integerSpinBox7", "integerSpinBox8", "integerSpinBox9", "integerSpinBox10"});
+    row(127, "SystemReset", "SRst", "System Reset", Category::SYSTEM_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(128, "ModbusGateway", "MGW", "Modbus Gateway", Category::MODBUSGW_BLOK, Category::WORD_IO, true,
+        QStringList{});
+    row(129, "TmrupdownGate2", "U/D2", "Up/Down Counter2", Category::SAYAC_BLOK, Category::LONG_IO, true,
+        QStringList{"checkbox1"});
+    row(130, "ChangeDetector", "CDTC", "ChangeDetector", Category::CHANGEDETECT_BLOK, Category::LOGIC_IO, true,
+        QStringList{"radiobox_gbox1", "integerSpinBox1"});
+    row(131, "ModbusStatus", "MSta", "Modbus Status", Category::MODBUS_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1"});
+    row(132, "Mqtt", "Mqtt", "Mqtt Config", Category::MQTT_BLOK, Category::WORD_IO, true,
+        QStringList{"textedit1", "textedit2", "textedit3", "integerSpinBox1", "checkbox1", "checkbox2", "checkbox3"});
+    row(133, "Ladder OR", "LadOR", "Ladder OR", Category::LADDEROR_BLOK, Category::LOGIC_IO, true,
+        QStringList{});
+    row(135, "Serial Gateway", "SGW", "Serial Gateway", Category::SERIALGW_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2"});
+    row(136, "SNMP Agent", "SNAg", "SNMP Agent", Category::SNMPAGENT_BLOK, Category::LOGIC_IO, true,
+        QStringList{"integerSpinBox1", "textedit1", "textedit2"});
+    row(137, "SNMP Trap", "SNTr", "SNMP Trap", Category::SNMPTRAP_BLOK, Category::LOGIC_IO, true,
+        QStringList{"textedit1", "integerSpinBox1", "comboBox1", "integerSpinBox2"});
+    row(138, "DNSBlock", "DNS", "DNS Block", Category::DNS_BLOK, Category::LONG_IO, true,
+        QStringList{"textedit1", "textedit2", "comboBox1", "textedit3", "integerSpinBox1"});
+    row(139, "DaliBlock", "DALI", "DALI Block", Category::DALI_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "integerSpinBox4", "integerSpinBox5"});
+    row(140, "DaliManagerBlock", "DALM", "DALI ManagerBlock", Category::DALIMNG_BLOK, Category::WORD_IO, true,
+        QStringList{"integerSpinBox1", "integerSpinBox2", "integerSpinBox3", "integerSpinBox4", "integerSpinBox5"});
+}
+
+void TestModelCatalogue::catalogueTable()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(QString, shortName);
+    QFETCH(QString, title);
+    QFETCH(int, category);
+    QFETCH(int, outputType);
+    QFETCH(bool, active);
+    QFETCH(QStringList, widgets);
+
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+    QVERIFY(gate);
+    QCOMPARE(gate->name, name);
+    QCOMPARE(gate->shortName, shortName);
+    QCOMPARE(gate->blockName, title);
+    QCOMPARE(gate->category, category);
+    QCOMPARE(gate->outputType, outputType);
+    QCOMPARE(gate->active, active);
+    QStringList names;
+    for (const QStringList &description : gate->formWidgets)
+        names.append(description.value(0));
+    QCOMPARE(names, widgets);
 }
 
 void TestModelCatalogue::contactCoilEntry()

@@ -516,6 +516,15 @@ void TestRecordsLayouts::setOptionBit()
     BlockRecords::setOptionBit(record.block, 15, true);
     QCOMPARE(FBlockField::readU16(record.block, 4), quint16(0x8800));
     BlockRecords::setOptionBit(nullptr, 3, true);
+
+    // Setting and clearing the retentive bit restores the word.
+    RecordGuard basic;
+    QVERIFY(BlockRecords::initGateData(2, &basic.block, nullptr, nullptr, false));
+    FBlockField::writeU16(basic.block, 4, 0x4001);
+    BlockRecords::setOptionBit(basic.block, 11, true);
+    QCOMPARE(FBlockField::readU16(basic.block, 4), quint16(0x4801));
+    BlockRecords::setOptionBit(basic.block, 11, false);
+    QCOMPARE(FBlockField::readU16(basic.block, 4), quint16(0x4001));
 }
 
 void TestRecordsLayouts::commonDefTableMatchesCategories()
