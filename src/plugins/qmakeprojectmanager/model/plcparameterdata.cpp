@@ -31,12 +31,14 @@ void PlcParameterData::parse(const char *data, int size)
 {
     if (!data || size < 0)
         size = 0;
+    // copy before letting go of the old bytes: the data may be this record's own
+    std::shared_ptr<char> bytes(new char[size_t(size) + 1], std::default_delete<char[]>());
+    if (size > 0)
+        std::memcpy(bytes.get(), data, size_t(size));
     length = size;
-    m_bytes.reset(new char[size_t(size) + 1], std::default_delete<char[]>());
+    m_bytes = bytes;
     resetViews();
     raw = m_bytes.get();
-    if (size > 0)
-        std::memcpy(raw, data, size_t(size));
     if (size < kSectionStart)
         return;
     header = raw;

@@ -509,6 +509,15 @@ void TestModelProject::parameterCopiesShareBytes()
     // the old bytes stay valid for the copy
     QCOMPARE(copy.gsmApn[0], 'Z');
     QCOMPARE(QByteArray(copy.raw, 22), first.left(22));
+
+    // storing the tree's own record again keeps its bytes
+    t.setPlcParameters(t.plcParameters);
+    QCOMPARE(QByteArray(t.plcParameters.raw, t.plcParameters.length), second);
+    PlcParameterData own;
+    own.parse(first.constData(), first.size());
+    own.parse(own.raw, own.length);
+    QCOMPARE(QByteArray(own.raw, own.length), first);
+    QCOMPARE(offsetOf(own, own.gsmUserName), 324);
 }
 
 void TestModelProject::stringTableWithIndex()
