@@ -239,7 +239,7 @@ private:
             case '-': r = a.value - b.value; break;
             case '*': r = a.value * b.value; break;
             case '/': r = a.value / b.value; break;
-            case '%': r = ib ? float(ia % ib) : 0.0f; break;
+            case '%': r = (ib == 0 || ib == -1) ? 0.0f : float(ia % ib); break; // x % -1 is 0 and may trap
             case '&': r = float(ia & ib); break;
             case '|': r = float(ia | ib); break;
             case '^': r = float(ia ^ ib); break;

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 // Macro block 3000 (outputs 3000 and 3001) with word inputs 3100-3103 and its
 // enable on bit 104; the text is carried in the image after the records.
 class TstEngineMacro : public QObject
@@ -117,6 +119,9 @@ void TstEngineMacro::operators_data()
     QTest::newRow("/") << QByteArray("/") << 7.5f << 2.0f << 3.75f;
     QTest::newRow("%") << QByteArray("%") << 7.5f << 2.0f << 1.0f;
     QTest::newRow("% by 0") << QByteArray("%") << 7.0f << 0.0f << 0.0f;
+    // The truncated operand saturates at the 64-bit minimum: no overflow trap.
+    QTest::newRow("% of -inf by -1") << QByteArray("%") << -std::numeric_limits<float>::infinity() << -1.0f << 0.0f;
+    QTest::newRow("% of huge by -1") << QByteArray("%") << -1e30f << -1.0f << 0.0f;
     QTest::newRow("&") << QByteArray("&") << 12.9f << 10.0f << 8.0f;
     QTest::newRow("|") << QByteArray("|") << 12.0f << 10.0f << 14.0f;
     QTest::newRow("^") << QByteArray("^") << 12.0f << 10.0f << 6.0f;
