@@ -283,15 +283,16 @@ void TestDatabaseRegisterTables::changeValueColumns_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("shortPulse");
     QTest::addColumn<QString>("longPulse");
+    QTest::addColumn<QString>("index");
 
     const quint32 pulses = (3010u << 16) | 3005u;
-    QTest::newRow("dnp3 group 12") << 1 << 12 << pulses << "-" << "3005" << "3010";
-    QTest::newRow("dnp3 group 41") << 1 << 41 << pulses << "-" << "3005" << "3010";
-    QTest::newRow("modbus type 12") << 0 << 12 << floatBits(1.5f) << "1.5" << "-" << "-";
-    QTest::newRow("iec101 type 45") << 2 << 45 << floatBits(0.25f) << "0.25" << "-" << "-";
-    QTest::newRow("iec104 type 45") << 3 << 45 << pulses << "-" << "3005" << "3010";
-    QTest::newRow("iec104 type 13") << 3 << 13 << floatBits(123456.789f) << "123457" << "-" << "-";
-    QTest::newRow("dnp3 group 30") << 1 << 30 << floatBits(-2.0f) << "-2" << "-" << "-";
+    QTest::newRow("dnp3 group 12") << 1 << 12 << pulses << "-" << "3005" << "3010" << "21";
+    QTest::newRow("dnp3 group 41") << 1 << 41 << pulses << "-" << "3005" << "3010" << "25";
+    QTest::newRow("modbus type 12") << 0 << 12 << floatBits(1.5f) << "1.5" << "-" << "-" << "12";
+    QTest::newRow("iec101 type 45") << 2 << 45 << floatBits(0.25f) << "0.25" << "-" << "-" << "61";
+    QTest::newRow("iec104 type 45") << 3 << 45 << pulses << "-" << "3005" << "3010" << "61";
+    QTest::newRow("iec104 type 13") << 3 << 13 << floatBits(123456.789f) << "123457" << "-" << "-" << "41";
+    QTest::newRow("dnp3 group 30") << 1 << 30 << floatBits(-2.0f) << "-2" << "-" << "-" << "22";
 }
 
 void TestDatabaseRegisterTables::changeValueColumns()
@@ -302,6 +303,7 @@ void TestDatabaseRegisterTables::changeValueColumns()
     QFETCH(QString, shown);
     QFETCH(QString, shortPulse);
     QFETCH(QString, longPulse);
+    QFETCH(QString, index);
     openTable(QStringLiteral("cv.data"));
     m_table->createTables();
     QVERIFY(m_table->addAdrRow(makeRow(QStringLiteral("X"), protocol, objectType, change)) > 0);
@@ -311,7 +313,7 @@ void TestDatabaseRegisterTables::changeValueColumns()
     QCOMPARE(quint32(m->item(0, RegisterVarTableData::COL_CHANGEVALUE)->data(257).toInt()), change);
     QCOMPARE(m->item(0, RegisterVarTableData::COL_SHORTPULSE)->text(), shortPulse);
     QCOMPARE(m->item(0, RegisterVarTableData::COL_LONGPULSE)->text(), longPulse);
-    QCOMPARE(m->item(0, RegisterVarTableData::COL_OBJTYPE)->text(), QString::number(objectTypeToIndex(protocol, objectType)));
+    QCOMPARE(m->item(0, RegisterVarTableData::COL_OBJTYPE)->text(), index);
 }
 
 void TestDatabaseRegisterTables::failedInsertLeavesModel()
