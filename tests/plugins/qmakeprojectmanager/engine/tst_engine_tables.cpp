@@ -83,7 +83,8 @@ public:
         QList<double> values;
         FBlock_t *table = fbd_get_block(nullptr, 10);
         const int size = FbdEngine::readU16(table, 18);
-        for (int i = 0; p && i < size; ) {
+        const int width = table->fbdType == 37 ? 2 : table->fbdType == 97 ? 1 : 4;
+        for (int i = 0; p && i + width <= size; ) {
             switch (table->fbdType) {
             case 37: values << static_cast<quint16 *>(p)[i / 2]; i += 2; break;
             case 38: values << double(static_cast<float *>(p)[i / 4]); i += 4; break;
@@ -193,6 +194,9 @@ void TstEngineTables::operations_data()
     QTest::newRow("bit median is 0") << 97 << 4 << 0 << "1,1,1,1" << 39 << 5 << 0 << "" << 0.0 << "1,1,1,1";
     QTest::newRow("empty table mean") << 37 << 0 << 0 << "" << 39 << 2 << 0 << "" << 0.0 << "";
     QTest::newRow("empty table ops") << 37 << 0 << 0 << "" << 39 << 11 << 0 << "" << 0.0 << "";
+    // A buffer too small for one element: no element, no division by the count.
+    QTest::newRow("no-element long table mean") << 96 << 2 << 0 << "" << 98 << 2 << 0 << "" << 0.0 << "";
+    QTest::newRow("no-element long table median") << 96 << 2 << 0 << "" << 98 << 5 << 0 << "" << 0.0 << "";
 }
 
 void TstEngineTables::operations()
