@@ -786,7 +786,8 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
             return false;
         QXmlStreamWriter xml(&file);
-        if (!writeDiagram(xml, data) || file.error() != QFileDevice::NoError) {
+        // commit() does not notice a failure of the last buffered write: flush first.
+        if (!writeDiagram(xml, data) || !file.flush() || file.error() != QFileDevice::NoError) {
             file.cancelWriting();
             return false;
         }
@@ -1311,7 +1312,8 @@ bool KvoFileProcessor::saveStringsTable(const QString &fileName, const QStringLi
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || file.error() != QFileDevice::NoError) {
+    // commit() does not notice a failure of the last buffered write: flush first.
+    if (xml.hasError() || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }

@@ -21,8 +21,11 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -188,6 +191,278 @@ QList<KvoFileProcessor::RouteStep> fakeRoute(const ConductorSegment *)
     return {{true, 120.0}, {false, -35.5}, {true, 1234567.0}};
 }
 
+// The parameter elements of every category in the order the writer emits them:
+// element name, field offset in the record and field kind. Special elements
+// follow rules of their own and are checked elsewhere.
+struct ParamRow
+{
+    enum Kind { U8, U16, U32, U64, I16, I32, F32, Text, Special };
+    int category;
+    int type;
+    const char *name;
+    int offset;
+    Kind kind;
+    int length; // text fields
+};
+using P = ParamRow;
+
+const ParamRow paramRows[] = {
+{3, 16, "comtype", 20, P::U16, 0},
+    {3, 16, "userb", 16, P::U16, 0},
+    {3, 16, "userc", 18, P::U16, 0},
+    {4, 24, "comtype", 24, P::U16, 0},
+    {4, 24, "user0", 16, P::F32, 0},
+    {4, 24, "user1", 20, P::F32, 0},
+    {7, 17, "clktype", 20, P::U16, 0},
+    {7, 17, "time", 16, P::U16, 0},
+    {7, 17, "timefall", 18, P::U16, 0},
+    {9, 23, "counter", 14, P::U32, 0},
+    {9, 23, "pretrig", 18, P::U16, 0},
+    {10, 9, "TextOffset", 0, P::Special, 0},
+    {10, 9, "parseMethod", 10, P::U16, 0},
+    {10, 9, "stringRef", 12, P::U16, 0},
+    {11, 11, "value", 12, P::U16, 0},
+    {11, 11, "edgetype", 14, P::U8, 0},
+    {13, 13, "LocalId", 18, P::U16, 0},
+    {13, 13, "Timeout", 20, P::U16, 0},
+    {14, 14, "Function", 15, P::U8, 0},
+    {14, 14, "RtuId", 14, P::U8, 0},
+    {14, 14, "RtuRegister", 16, P::U16, 0},
+    {14, 14, "ByteOrder", 22, P::U8, 0},
+    {14, 14, "ResetFailed", 23, P::U8, 0},
+    {16, 51, "mathtype", 16, P::U16, 0},
+    {16, 51, "userb", 14, P::U16, 0},
+    {17, 52, "user0", 20, P::U16, 0},
+    {17, 52, "user1", 22, P::U16, 0},
+    {17, 52, "user2", 24, P::U16, 0},
+    {17, 52, "user_esik0", 28, P::F32, 0},
+    {17, 52, "user_esik1", 32, P::F32, 0},
+    {17, 52, "user_esik2", 36, P::F32, 0},
+    {18, 54, "off_date", 16, P::U32, 0},
+    {18, 54, "on_date", 12, P::U32, 0},
+    {19, 53, "day", 14, P::U16, 0},
+    {19, 53, "off_time", 18, P::U16, 0},
+    {19, 53, "on_time", 16, P::U16, 0},
+    {20, 55, "user0", 20, P::F32, 0},
+    {20, 55, "user1", 24, P::F32, 0},
+    {20, 55, "user2", 28, P::F32, 0},
+    {20, 55, "user3", 32, P::F32, 0},
+    {21, 56, "sensortype", 10, P::U16, 0},
+    {22, 35, "Direction", 74, P::U16, 0},
+    {22, 35, "Td", 52, P::F32, 0},
+    {22, 35, "Ti", 48, P::F32, 0},
+    {22, 35, "Kp", 44, P::F32, 0},
+    {22, 35, "Mode", 72, P::U16, 0},
+    {22, 35, "ProcessInputMax", 60, P::F32, 0},
+    {22, 35, "ProcessInputMin", 56, P::F32, 0},
+    {22, 35, "ProcessOutputMax", 68, P::F32, 0},
+    {22, 35, "ProcessOutputMin", 64, P::F32, 0},
+    {22, 35, "SampleTime", 40, P::F32, 0},
+    {22, 35, "TargetPoint", 36, P::F32, 0},
+    {24, 37, "pos", 20, P::U16, 0},
+    {24, 37, "size", 18, P::U16, 0},
+    {24, 37, "type", 16, P::U16, 0},
+    {24, 37, "userB", 22, P::U16, 0},
+    {25, 36, "startvalue", 30, P::F32, 0},
+    {25, 36, "endvalue", 34, P::F32, 0},
+    {25, 36, "intervaltime", 18, P::U32, 0},
+    {27, 64, "ListenPort", 16, P::U16, 0},
+    {27, 64, "ServerIP", 22, P::U32, 0},
+    {27, 64, "ServerPort", 18, P::U16, 0},
+    {27, 64, "MediaType", 20, P::U16, 0},
+    {28, 63, "Baudrate", 18, P::U16, 0},
+    {28, 63, "Databits", 12, P::U16, 0},
+    {28, 63, "Parity", 14, P::U16, 0},
+    {28, 63, "PortNumber", 8, P::U16, 0},
+    {28, 63, "Stopbits", 16, P::U16, 0},
+    {28, 63, "PortType", 10, P::U16, 0},
+    {29, 12, "Timeout", 12, P::U16, 0},
+    {30, 33, "Offset", 20, P::U16, 0},
+    {30, 33, "TimeInterval", 22, P::U16, 0},
+    {30, 33, "TotalTicks", 28, P::I32, 0},
+    {30, 33, "TargetTicks", 24, P::I32, 0},
+    {30, 33, "PreTicks", 32, P::I32, 0},
+    {30, 33, "UpdateTime", 36, P::U32, 0},
+    {31, 45, "Channel", 14, P::U16, 0},
+    {31, 45, "Duty", 22, P::U16, 0},
+    {31, 45, "Frekans", 20, P::U16, 0},
+    {32, 67, "Timing", 20, P::U32, 0},
+    {32, 67, "UpdateTime", 24, P::U32, 0},
+    {33, 68, "value", 12, P::I32, 0},
+    {33, 68, "edgetype", 16, P::U8, 0},
+    {34, 69, "mathtype", 18, P::U16, 0},
+    {34, 69, "userb", 14, P::I32, 0},
+    {35, 70, "comtype", 24, P::U16, 0},
+    {35, 70, "userb", 16, P::I32, 0},
+    {35, 70, "userc", 20, P::I32, 0},
+    {36, 71, "enlem", 18, P::U16, 0},
+    {36, 71, "boylam", 20, P::U16, 0},
+    {36, 71, "ofset", 22, P::I16, 0},
+    {38, 72, "TextOffset", 0, P::Special, 0},
+    {38, 72, "mathType", 12, P::U16, 0},
+    {39, 74, "PhoneNumber", 14, P::Text, 14},
+    {40, 76, "channel", 24, P::U16, 0},
+    {40, 76, "StartCycle", 26, P::U16, 0},
+    {40, 76, "StartPulse", 28, P::U32, 0},
+    {40, 76, "MoveCycle", 32, P::U16, 0},
+    {40, 76, "StopCycle", 34, P::U16, 0},
+    {40, 76, "StopPulse", 36, P::U32, 0},
+    {40, 76, "TotalPulse", 40, P::U32, 0},
+    {41, 77, "Current", 24, P::U32, 0},
+    {41, 77, "Mas", 20, P::U32, 0},
+    {41, 77, "Prev", 28, P::U32, 0},
+    {41, 77, "Tas", 16, P::U32, 0},
+    {42, 78, "RtuRegister", 16, P::U16, 0},
+    {42, 78, "RegCount", 18, P::U16, 0},
+    {42, 78, "RtuId", 14, P::U8, 0},
+    {42, 78, "Function", 15, P::U8, 0},
+    {42, 78, "ByteOrder", 22, P::U8, 0},
+    {42, 78, "ResetFailed", 23, P::U8, 0},
+    {43, 79, "UserOlcek", 12, P::U16, 0},
+    {45, 84, "UpdateTime", 10, P::U32, 0},
+    {48, 100, "MacroAddress", 20, P::U32, 0},
+    {48, 100, "MacroSize", 24, P::U16, 0},
+    {48, 100, "MacroText", 0, P::Special, 0},
+    {50, 101, "NtpPort", 18, P::U16, 0},
+    {50, 101, "NtpServer", 14, P::U32, 0},
+    {51, 102, "x1", 20, P::F32, 0},
+    {51, 102, "y1", 24, P::F32, 0},
+    {51, 102, "x2", 28, P::F32, 0},
+    {51, 102, "y2", 32, P::F32, 0},
+    {52, 107, "Eof", 20, P::I32, 0},
+    {52, 107, "Sof", 16, P::I32, 0},
+    {52, 107, "FrameTimeout", 12, P::U16, 0},
+    {52, 107, "PaketSize", 14, P::U16, 0},
+    {52, 107, "ParseMethod", 10, P::U8, 0},
+    {53, 108, "ParseSegmentType", 12, P::U8, 0},
+    {53, 108, "ParseValueType", 13, P::U8, 0},
+    {53, 108, "SegmentChar", 14, P::U16, 0},
+    {53, 108, "ValueIndex", 16, P::U16, 0},
+    {53, 108, "ValueLen", 18, P::U16, 0},
+    {54, 109, "MessageBody", 16, P::Text, 64},
+    {54, 109, "AppendValueType", 15, P::U8, 0},
+    {54, 109, "CheckSumType", 14, P::U8, 0},
+    {54, 109, "ValueIndex", 80, P::U8, 0},
+    {54, 109, "ValueLen", 82, P::U8, 0},
+    {55, 110, "BackwardComp", 40, P::U16, 0},
+    {55, 110, "CurDir", 50, P::U16, 0},
+    {55, 110, "CurPosition", 52, P::U32, 0},
+    {55, 110, "CurState", 48, P::U16, 0},
+    {55, 110, "EksenNumber", 18, P::U8, 0},
+    {55, 110, "EksenRange", 22, P::U32, 0},
+    {55, 110, "EksenType", 20, P::U8, 0},
+    {55, 110, "EksenUnit", 19, P::U8, 0},
+    {55, 110, "EncoderNumber", 21, P::U8, 0},
+    {55, 110, "ForwardComp", 38, P::U16, 0},
+    {55, 110, "HomePosition", 44, P::U32, 0},
+    {55, 110, "HomeSpeed", 36, P::U16, 0},
+    {55, 110, "HomingDirection", 42, P::U16, 0},
+    {55, 110, "MaxSpeed", 34, P::U16, 0},
+    {55, 110, "MovePerRev", 30, P::U32, 0},
+    {55, 110, "PulsePerRev", 26, P::U32, 0},
+    {56, 111, "AccDuration", 32, P::U32, 0},
+    {56, 111, "DecDuration", 36, P::U32, 0},
+    {56, 111, "EksenNumber", 26, P::U16, 0},
+    {56, 111, "Movement", 40, P::U32, 0},
+    {56, 111, "StartSpeed", 30, P::U16, 0},
+    {56, 111, "WorkSpeed", 28, P::U16, 0},
+    {57, 113, "WorkTogether", 12, P::U16, 0},
+    {58, 114, "AgingTime", 32, P::U16, 0},
+    {58, 114, "FaultTimeout", 30, P::U16, 0},
+    {59, 115, "Delay", 18, P::U16, 0},
+    {59, 115, "DestId", 14, P::U16, 0},
+    {59, 115, "IP", 20, P::U32, 0},
+    {59, 115, "SelfId", 10, P::U16, 0},
+    {59, 115, "Timeout", 16, P::U16, 0},
+    {59, 115, "WaitId", 12, P::U16, 0},
+    {60, 116, "RemoteBlock", 10, P::U16, 0},
+    {60, 116, "RemoteId", 8, P::U16, 0},
+    {61, 117, "prev_min", 10, P::U16, 0},
+    {61, 117, "Selection", 12, P::U64, 0},
+    {62, 118, "Locked", 16, P::U16, 0},
+    {62, 118, "LockValue", 18, P::F32, 0},
+    {63, 124, "AsduAddress", 18, P::U16, 0},
+    {63, 124, "LinkAddress", 16, P::U16, 0},
+    {63, 124, "ModeOfProtocol", 25, P::U8, 0},
+    {63, 124, "Sizeof_AsduAddress", 22, P::U8, 0},
+    {63, 124, "Sizeof_COT", 23, P::U8, 0},
+    {63, 124, "Sizeof_IOA", 24, P::U8, 0},
+    {63, 124, "Sizeof_LinkAddress", 21, P::U8, 0},
+    {63, 124, "TypeOfTransmission", 20, P::U8, 0},
+    {64, 125, "LocalAddress", 16, P::U16, 0},
+    {65, 126, "AsduAddress", 16, P::U16, 0},
+    {65, 126, "T0", 18, P::U8, 0},
+    {65, 126, "T1", 19, P::U8, 0},
+    {65, 126, "T2", 20, P::U8, 0},
+    {65, 126, "T3", 21, P::U8, 0},
+    {65, 126, "K", 22, P::U16, 0},
+    {65, 126, "W", 24, P::U16, 0},
+    {65, 126, "GroupCount", 26, P::U16, 0},
+    {65, 126, "ClientCount", 28, P::U16, 0},
+    {65, 126, "ObjectSetSelection", 30, P::U32, 0},
+    {66, 42, "value", 12, P::F32, 0},
+    {66, 42, "edgetype", 16, P::U8, 0},
+    {68, 130, "DetectMethod", 12, P::U16, 0},
+    {68, 130, "Level", 14, P::F32, 0},
+    {69, 132, "ClientId", 16, P::Text, 64},
+    {69, 132, "ClientUser", 80, P::Text, 64},
+    {69, 132, "ClientPass", 144, P::Text, 64},
+    {69, 132, "CleanSession", 0, P::Special, 0},
+    {69, 132, "KeepAlive", 0, P::Special, 0},
+    {71, 135, "BufferSize", 16, P::U16, 0},
+    {71, 135, "BufferTimeout", 18, P::U16, 0},
+    {72, 136, "ReadCommunity", 12, P::Text, 16},
+    {72, 136, "WriteCommunity", 28, P::Text, 16},
+    {72, 136, "AgentListenPort", 48, P::U16, 0},
+    {73, 137, "AlarmControl", 18, P::U16, 0},
+    {73, 137, "LevelHighorPrev", 24, P::F32, 0},
+    {73, 137, "LevelLow", 20, P::F32, 0},
+    {73, 137, "ManagerIp", 12, P::U32, 0},
+    {73, 137, "ManagerTrapPort", 16, P::U16, 0},
+    {74, 138, "DNSServer1IP", 12, P::U32, 0},
+    {74, 138, "DNSServer2IP", 16, P::U32, 0},
+    {74, 138, "DefaultIP", 20, P::U32, 0},
+    {74, 138, "Url", 30, P::U16, 0},
+    {74, 138, "DnsTimeout", 28, P::U16, 0},
+    {75, 139, "AddresByte", 23, P::U8, 0},
+    {75, 139, "DaliBusNo", 22, P::U8, 0},
+    {75, 139, "DataByte1", 24, P::U8, 0},
+    {75, 139, "DataByte2", 25, P::U8, 0},
+    {75, 139, "NumberofDataByte", 26, P::U8, 0},
+    {76, 140, "DaliBusNo", 42, P::U8, 0},
+    {76, 140, "Addres", 43, P::U8, 0},
+    {76, 140, "AddresType", 44, P::U8, 0},
+    {76, 140, "DimValue", 48, P::U8, 0},
+    {76, 140, "SceneNo", 50, P::U8, 0},
+};
+
+// Limits the size of files this process may write, so that a save fails part way.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
+            return;
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class TestModelKvoFile : public QObject
@@ -207,6 +482,10 @@ private slots:
     // Blocks
     void roundTripEveryCategory_data();
     void roundTripEveryCategory();
+    void parameterFields_data();
+    void parameterFields();
+    void parameterOrder_data();
+    void parameterOrder();
     void readConversions_data();
     void readConversions();
     void legacyRules();
@@ -223,6 +502,7 @@ private slots:
     void subroutineRule();
     void savingIntoBufferMatchesFile();
     void failedSaveKeepsOldFile();
+    void failedWriteKeepsOldFile();
     void bitHelpers();
 
     // Other items
@@ -558,6 +838,117 @@ void TestModelKvoFile::roundTripEveryCategory()
         QCOMPARE(back->ainConfig.offset, quint8(200));
         QCOMPARE(back->ainConfig.options, quint8(0x81));
     }
+}
+
+void TestModelKvoFile::parameterFields_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(sizeof(paramRows) / sizeof(paramRows[0])); ++i) {
+        if (paramRows[i].kind != P::Special)
+            QTest::addRow("%s of category %d", paramRows[i].name, paramRows[i].category) << i;
+    }
+}
+
+// Each element fills its own field, at its offset and width, and nothing else;
+// the writer writes it back from that field.
+void TestModelKvoFile::parameterFields()
+{
+    QFETCH(int, row);
+    const ParamRow &r = paramRows[row];
+    const auto le = [](quint64 value, int size) {
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xFF));
+        return bytes;
+    };
+    QString text;     // in the file read
+    QString written;  // in the file written back
+    QByteArray field; // the field's bytes
+    switch (r.kind) {
+    case P::U8:
+        text = QStringLiteral("65535");
+        written = QStringLiteral("255");
+        field = le(255, 1);
+        break;
+    case P::U16:
+        text = written = QStringLiteral("51234");
+        field = le(51234, 2);
+        break;
+    case P::I16:
+        text = written = QStringLiteral("-1234");
+        field = le(quint16(qint16(-1234)), 2);
+        break;
+    case P::U32:
+        text = written = QStringLiteral("1234567890");
+        field = le(1234567890u, 4);
+        break;
+    case P::I32:
+        text = written = QStringLiteral("-123456789");
+        field = le(quint32(qint32(-123456789)), 4);
+        break;
+    case P::U64:
+        text = written = QStringLiteral("12345678901234567890");
+        field = le(Q_UINT64_C(12345678901234567890), 8);
+        break;
+    case P::F32:
+        text = written = QStringLiteral("-2.75");
+        field = le(0xC0300000u, 4);
+        break;
+    case P::Text:
+        text = written = QStringLiteral("Ab1");
+        field = QByteArray("Ab1");
+        break;
+    case P::Special:
+        QFAIL("not a plain field");
+    }
+    const QString head = blockHead(r.type, r.category, 3000);
+    std::unique_ptr<BlockLoadData_t> without(readBlock(head));
+    std::unique_ptr<BlockLoadData_t> with(readBlock(head + element(r.name, text)));
+    QVERIFY(without && with);
+    const QByteArray before = recordBytes(without.get());
+    const QByteArray after = recordBytes(with.get());
+    QCOMPARE(after.mid(r.offset, field.size()), field);
+    const int end = r.offset + (r.kind == P::Text ? r.length : field.size());
+    for (int i = 0; i < before.size(); ++i) {
+        if (i < r.offset || i >= end)
+            QVERIFY2(before.at(i) == after.at(i), qPrintable(QStringLiteral("byte %1 changed").arg(i)));
+    }
+    const QByteArray xml = blockXml(with.get());
+    QVERIFY2(xml.contains(element(r.name, written).toUtf8()), xml.constData());
+}
+
+void TestModelKvoFile::parameterOrder_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("names");
+    const int count = int(sizeof(paramRows) / sizeof(paramRows[0]));
+    for (int i = 0; i < count;) {
+        const ParamRow &first = paramRows[i];
+        QStringList names;
+        for (; i < count && paramRows[i].category == first.category; ++i)
+            names << QLatin1String(paramRows[i].name);
+        QTest::addRow("category %d", first.category) << first.category << first.type << names;
+    }
+}
+
+// The parameter elements stand between the head and the tail, in their own order.
+void TestModelKvoFile::parameterOrder()
+{
+    QFETCH(int, category);
+    QFETCH(int, type);
+    QFETCH(QStringList, names);
+    std::unique_ptr<BlockLoadData_t> block(readBlock(blockHead(type, category, 3000)));
+    QVERIFY(block);
+    QDomDocument doc;
+    const QDomElement item = itemElement(doc, blockXml(block.get()));
+    QStringList children;
+    for (QDomElement e = item.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        children << e.tagName();
+    const int from = children.indexOf(QStringLiteral("LcdMenuDurum")) + 1;
+    const int to = children.indexOf(QStringLiteral("ItemName"));
+    QVERIFY(from > 0 && to >= from);
+    QCOMPARE(children.mid(from, to - from), names);
 }
 
 void TestModelKvoFile::readConversions_data()
@@ -1012,6 +1403,31 @@ void TestModelKvoFile::failedSaveKeepsOldFile()
     QVERIFY(!KvoFileProcessor::saveFileData(QStringLiteral("page.kvo"), d.get(), &readOnly));
     QVERIFY(!d->isSaved);
     QCOMPARE(readOnly.data(), QByteArray("keep"));
+}
+
+void TestModelKvoFile::failedWriteKeepsOldFile()
+{
+    // The disk fills up part way through the save: the old file stays as it was.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.kvo"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    Diagram d = goldenDiagram();
+    d->isSaved = false;
+    bool saved = true;
+    {
+        FileSizeLimit limit(1024);
+        if (!limit.isSet())
+            QSKIP("the file size limit cannot be set here");
+        saved = KvoFileProcessor::saveFileData(path, d.get());
+    }
+    QVERIFY(!saved);
+    QVERIFY(!d->isSaved);
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("page.kvo")}));
 }
 
 void TestModelKvoFile::bitHelpers()

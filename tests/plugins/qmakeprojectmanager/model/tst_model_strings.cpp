@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 QString fixture(const QString &name)
@@ -28,6 +32,33 @@ QStringList nullTable()
     return table;
 }
 
+// Limits the size of files this process may write, so that a save fails part way.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (getrlimit(RLIMIT_FSIZE, &m_old) != 0)
+            return;
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class TestModelStrings : public QObject
@@ -44,6 +75,7 @@ private slots:
     void derivesTheFileName_data();
     void derivesTheFileName();
     void failedWriteKeepsOldFile();
+    void writeFailingPartWayKeepsOldFile();
 };
 
 void TestModelStrings::readsSparseFile()
@@ -172,6 +204,31 @@ void TestModelStrings::failedWriteKeepsOldFile()
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("plant.kvstr/keep"))).isDir());
     QVERIFY(!KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("missing/plant.kvopro")), &table));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/plant.kvstr"))));
+}
+
+void TestModelStrings::writeFailingPartWayKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plant.kvstr"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    QStringList table;
+    for (int i = 0; i < 256; ++i)
+        table << QStringLiteral("Text %1").arg(i);
+    bool saved = true;
+    {
+        // The disk fills up after 1 KiB.
+        FileSizeLimit limit(1024);
+        if (!limit.isSet())
+            QSKIP("the file size limit cannot be set here");
+        saved = KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("plant.kvopro")), &table);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("plant.kvstr")}));
 }
 
 QTEST_MAIN(TestModelStrings)
