@@ -219,9 +219,9 @@ void execPid(FBlock_t *b, int index)
         writeF32(b, kKp, 0.0f);
 
     const uint16_t mode = readU16(b, kMode);
+    // The tune starts afresh only after a load or a finished tune; a pause in
+    // another mode keeps its state.
     auto *state = static_cast<AutoTuneState *>(network().aux[size_t(index)]);
-    if (mode != 100 && state)
-        state->active = false;
     if (mode == 100) {
         if (state)
             autoTuneStep(b, *state);

@@ -33,6 +33,8 @@ private slots:
     void unconnectedPvDoesNothing();
     void autoTuneRelayAndBand();
     void autoTuneFinishes();
+    void autoTuneResumesAfterOtherMode();
+    void sampleTimeAcrossClockWrap();
 
 private:
     FBlock_t *load(const QString &fields, const QString &inputs = QStringLiteral("f"));
@@ -280,6 +282,42 @@ void TstEnginePid::autoTuneFinishes()
     QVERIFY(m_trace.contains(QStringLiteral("PI PARAMETERS \n")));
     QVERIFY(m_trace.contains(QStringLiteral("Tepe 8. detected \n")));
     QVERIFY(m_trace.contains(QStringLiteral("A:300, P:6000000, minPoint:200 maxPoint:800 \n")));
+}
+
+void TstEnginePid::autoTuneResumesAfterOtherMode()
+{
+    // Only a load or a finished tune starts the tune afresh: a pause in another
+    // mode keeps the tracked point.
+    QVERIFY(load(QStringLiteral("f36=0.5 f40=1 f56=0 f60=1 f64=0 f68=10"), QStringLiteral("f---------w")));
+    SourcedBlock::set(QLatin1Char('f'), 0, 0.3);
+    const QList<int> modes{100, 1, 100};
+    for (int i = 0; i < modes.size(); ++i) {
+        SourcedBlock::set(QLatin1Char('w'), 10, modes[i]);
+        testClock() = 1000 + 1001 * quint32(i + 1);
+        QVERIFY(fbd_cycle_network() >= 0);
+    }
+    QCOMPARE(m_trace.filter(QStringLiteral("tepePoint:")),
+             (QStringList{QStringLiteral("tepePoint: 0.00 \n"), QStringLiteral("tepePoint: 0.30 \n")}));
+}
+
+void TstEnginePid::sampleTimeAcrossClockWrap()
+{
+    // Sample time 1 s loaded 300 ms before the 32-bit clock wraps: the next sample
+    // falls 700 ms after the wrap, and the one after that 1 s later.
+    testClock() = 0xFFFFFFFFu - 299;
+    QVERIFY(load(QStringLiteral("f36=50 f44=1 f48=1000000 ") + kRange));
+    SourcedBlock::set(QLatin1Char('f'), 0, 20);
+    const QList<quint32> times{0xFFFFFFFFu - 100, 100, 700, 701, 1500, 1701, 1702};
+    const QList<float> outputs{0, 0, 0, 3, 3, 3, 4};
+    QList<float> got;
+    for (int i = 0; i < times.size(); ++i) {
+        SourcedBlock::set(QLatin1Char('f'), 0, i < 4 ? 20 : 10);
+        testClock() = times[i];
+        QVERIFY(fbd_cycle_network() >= 0);
+        got << float(qRound(fbd_get_analogs(5000) * 1000) / 1000.0);
+    }
+    QCOMPARE(got, outputs);
+    QCOMPARE(FbdEngine::readU32(fbd_get_block(nullptr, 5000), 88), 2702u);
 }
 
 QTEST_GUILESS_MAIN(TstEnginePid)
