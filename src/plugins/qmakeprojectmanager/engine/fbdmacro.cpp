@@ -23,10 +23,15 @@ public:
 
     void run()
     {
+        vPLCMain.macroLastError = 0;
         int pos = 0;
         skipBlanks(pos);
-        if (pos >= m_size || m_text[pos] != '[')
+        if (pos >= m_size)
             return;
+        if (m_text[pos] != '[') {
+            vPLCMain.macroLastError = 1;
+            return;
+        }
         uint32_t statements = 0;
         const uint32_t cap = vPLCMain.macroStatementCap;
         while (pos < m_size) {

@@ -22,6 +22,7 @@ private slots:
     void operators();
     void loopExample();
     void endlessLoopIsCapped();
+    void lastErrorIsTheLastRuns();
     void enableEdge();
     void secondBlockHasOwnText();
     void trace();
@@ -170,6 +171,23 @@ void TstEngineMacro::endlessLoopIsCapped()
         reported = reported || line.contains(QLatin1String("statement limit"));
     QVERIFY(reported);
     QCOMPARE(vPLCMain.macroLastError, quint16(2));
+}
+
+void TstEngineMacro::lastErrorIsTheLastRuns()
+{
+    // Input 1 at 0 jumps over the bad statement.
+    load("[IF, i0, 2][v1 = 1 @ 2][E]");
+    QCOMPARE(vPLCMain.macroLastError, quint16(0));
+    fbd_update_words(3100, 1);
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(vPLCMain.macroLastError, quint16(1));
+    fbd_update_words(3100, 0);
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(vPLCMain.macroLastError, quint16(0));
+
+    load("x[v1 = 1 + 1]");
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(vPLCMain.macroLastError, quint16(1));
 }
 
 void TstEngineMacro::enableEdge()
