@@ -16,6 +16,9 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void refusedTypeTracesBlock();
+    void loadStepTraces();
+    void recordErrorTraces_data();
+    void recordErrorTraces();
     void failedLoadLeavesEmptyNetwork();
     void everyTruncationIsRefused();
     void requirementAndHeapLayout();
@@ -124,6 +127,47 @@ void TstEngineLoader::refusedTypeTracesBlock()
     QCOMPARE(fbd_get_error_block(), quint16(11));
     QVERIFY2(m_trace.contains(QStringLiteral("FBD_ERROR:821, blok_no: 11\n")), qPrintable(m_trace.join("|")));
     QVERIFY(m_trace.contains(QStringLiteral("NetLoadsBlocks ErrNo: -108, Order: 1/2 \n")));
+}
+
+void TstEngineLoader::loadStepTraces()
+{
+    ImageBuilder b;
+    b.io(1, 0, 0, 0, 0, 0);
+    b.add(5, 10);
+    b.add(11, 3000);
+    // 1 DI byte + 2 table entries of 4 bytes + records of 18 and 16 bytes.
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(m_trace.size(), 4);
+    QCOMPARE(m_trace[0], QStringLiteral("NetNetworks_get_ram_requirements: 43 \n"));
+    QVERIFY2(m_trace[1].startsWith(QStringLiteral("NetNetworks malloc: ")), qPrintable(m_trace[1]));
+    QCOMPARE(m_trace[2], QStringLiteral("Network_heap_init: 43 \n"));
+    QCOMPARE(m_trace[3], QStringLiteral("Total Block Count: 2 \n"));
+}
+
+void TstEngineLoader::recordErrorTraces_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+
+    ImageBuilder two;
+    two.add(5, 10);
+    two.add(1, 11);
+    QByteArray badType = two.build();
+    ImageBuilder::put16(badType, 184 + 22 + 2, 141);
+    QTest::newRow("type above 140") << badType << -115 << "FBD_ERROR:427, blok_no: 11\n";
+    QTest::newRow("truncated record") << two.build().left(184 + 22 + 10) << -106
+                                      << "FBD_ERROR:434, blok_no: 11\n";
+}
+
+void TstEngineLoader::recordErrorTraces()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(loadImage(image), code);
+    QVERIFY2(m_trace.contains(text), qPrintable(m_trace.join(QLatin1Char('|'))));
+    QCOMPARE(fbd_get_error_block(), quint16(11));
 }
 
 void TstEngineLoader::failedLoadLeavesEmptyNetwork()

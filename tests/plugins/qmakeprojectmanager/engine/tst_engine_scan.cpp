@@ -23,6 +23,7 @@ private slots:
     void successKeepsErrorBlock();
     void failureKeepsEarlierValues();
     void blockRunsOncePerScan();
+    void unmarkableBlockRunsOncePerScan();
     void extraOutputMarks_data();
     void extraOutputMarks();
     void readinessUsesEngineInputCount();
@@ -177,6 +178,27 @@ void TstEngineScan::blockRunsOncePerScan()
     fbd_update_bits(21, 1);
     QCOMPARE(fbd_cycle_network(), qint16(2));
     QCOMPARE(fbd_get_bits(20), quint8(1));
+}
+
+void TstEngineScan::unmarkableBlockRunsOncePerScan()
+{
+    // Block 6400 is above the markable numbers, so its own mark cannot keep it from
+    // a second pass: word math adding 1 to its input 1 (written back) must still run
+    // once per scan. Block 5 reads block 9, and block 6401 reads block 5, so the
+    // scan needs a second pass that reaches 6400 again.
+    ImageBuilder b;
+    b.in(b.add(1, 5), 1, 9);
+    b.add(7, 9);
+    b.add(72, 3100);
+    const int math = b.add(51, 6400);
+    b.in(math, 1, 3100).u16(math, 14, 1).u16(math, 16, 0).options(math, 0x2000);
+    b.in(b.add(1, 6401), 1, 5);
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_update_words(3100, 0);
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(fbd_get_words(3100), quint16(1));
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(fbd_get_words(3100), quint16(2));
 }
 
 void TstEngineScan::extraOutputMarks_data()
