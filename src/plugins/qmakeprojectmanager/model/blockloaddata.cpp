@@ -1,5 +1,7 @@
 #include "model/blockloaddata.h"
 
+#include "model/projectdata.h"
+
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 
@@ -45,8 +47,11 @@ int BlockLoadData_t::blockNo() const
 
 void BlockLoadData_t::setBlockNo(int number)
 {
-    if (ensureRecord())
-        fblock->blockNo = quint16(number);
+    if (!ensureRecord())
+        return;
+    fblock->blockNo = quint16(number);
+    // Diagram lookups by number are indexed; a renumbered block invalidates them.
+    ProjectData::noteBlockNumbersChanged();
 }
 
 int BlockLoadData_t::blockType() const

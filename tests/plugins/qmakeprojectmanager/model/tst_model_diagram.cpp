@@ -129,9 +129,8 @@ void TestModelDiagram::numberSearchFollowsChanges()
     first->setBlockNo(8);
     QCOMPARE(m.d->getBlock(7), second);
     QCOMPARE(m.d->getBlock(8), first);
-    // announced change
+    // renumbered in place: the record itself tells the index
     second->setBlockNo(9);
-    ProjectData::noteBlockNumbersChanged();
     QCOMPARE(m.d->getBlock(7), nullptr);
     QCOMPARE(m.d->getBlock(9), second);
     // list changed directly
