@@ -28,14 +28,21 @@ struct Rig
     {
         comm.connection()->host = QStringLiteral("127.0.0.1");
         comm.connection()->port = device.port();
-        AppProtocol::Timings t;
-        t.uploadMs = 10;
-        t.requestMs = 30;
-        t.interPartMs = 30;
-        t.checkedRetryLimit = 3;
-        comm.setProtocolTimings(t);
+        // Timers that a test does not exercise never fire: a slow acknowledgement
+        // on a loaded machine must not turn into a resend or a repeated request.
+        timers(kNever, kNever, kNever);
         comm.setStopOnlineWaitMs(10);
         comm.setResetWaitMs(10);
+    }
+    static constexpr int kNever = 600000;
+    void timers(int uploadMs, int requestMs = kNever, int interPartMs = kNever)
+    {
+        AppProtocol::Timings t;
+        t.uploadMs = uploadMs;
+        t.requestMs = requestMs;
+        t.interPartMs = interPartMs;
+        t.checkedRetryLimit = 3;
+        comm.setProtocolTimings(t);
     }
     bool open()
     {
@@ -147,8 +154,14 @@ void TestCommFileTransfer::lostAcknowledgementIsResent()
     QVERIFY(rig.open());
     const QByteArray file = pattern(600);
     rig.device.dropAcks = 1; // the first chunk's acknowledgement is lost
+    rig.timers(10);
     QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
     QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
+    // One resend by the timer; the timer it restarts then waits for good.
+    connect(&rig.comm, &TcpCommunicator::protocolInfo, this, [&](const QString &text) {
+        if (text.startsWith(QLatin1String("Resending")))
+            rig.timers(Rig::kNever);
+    });
     rig.comm.sendFile(3, reinterpret_cast<const u8_t *>(file.constData()), 600);
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(rig.device.received.value(3), file);
@@ -183,15 +196,18 @@ void TestCommFileTransfer::acknowledgementOfOtherFile()
     Rig rig;
     QVERIFY(rig.open());
     const QByteArray file = pattern(600);
-    rig.device.dropAcks = 1;
+    rig.device.dropAcks = 1000000;
     QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
     QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
     QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
     rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
-    QTRY_VERIFY(rig.device.framesWith(3).size() >= 1);
+    QTRY_COMPARE(rig.device.framesWith(3).size(), 1);
     rig.device.sendFrame(3, QByteArray(1, char(7)) + StandInDevice::u32le(256));
     QTRY_VERIFY(states(state).contains(TransferProtocolMismatch));
     QVERIFY(info.contains(QList<QVariant>{QStringLiteral("Protocol Error  SENDTODEVICE, vSendFileNo != file_no; 2 != 7  ")}));
+    QCOMPARE(rig.device.framesWith(3).size(), 1); // nothing resent at once
+    rig.device.dropAcks = 0;
+    rig.timers(10); // the running upload timer now expires soon
     QTRY_COMPARE(done.count(), 1); // the upload timer carries on
 }
 
@@ -213,6 +229,7 @@ void TestCommFileTransfer::resendsExhausted()
     QVERIFY(rig.open());
     const QByteArray file = pattern(600);
     rig.device.dropAcks = 1000000;
+    rig.timers(10);
     QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
     QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
     rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
@@ -275,6 +292,7 @@ void TestCommFileTransfer::cancelSendsGetSize()
     QVERIFY(rig.open());
     const QByteArray file = pattern(2000);
     rig.device.dropAcks = 1000000;
+    rig.timers(10);
     QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
     rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 2000);
     QTRY_VERIFY(rig.device.framesWith(3).size() >= 1);
@@ -418,6 +436,7 @@ void TestCommFileTransfer::silentDeviceIsAskedAgain()
     Rig rig;
     QVERIFY(rig.open());
     rig.device.answerRequests = false;
+    rig.timers(Rig::kNever, 30);
     QSignalSpy info(&rig.comm, &TcpCommunicator::protocolInfo);
     rig.comm.getFile(0);
     QTRY_VERIFY(rig.device.framesWith(4).size() >= 3);
