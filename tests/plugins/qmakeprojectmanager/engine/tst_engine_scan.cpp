@@ -18,6 +18,7 @@ private slots:
     void loopWithoutFlagFails();
     void flagBreaksLoop();
     void unmarkableInputWaitsForever();
+    void sharedNumberFailsWithoutErrorBlock();
     void stoppedEngineChangesNothing();
     void emptyNetworkScansNothing();
     void successKeepsErrorBlock();
@@ -113,6 +114,20 @@ void TstEngineScan::unmarkableInputWaitsForever()
     QCOMPARE(loadImage(b.build()), 100);
     QCOMPARE(fbd_cycle_network(), qint16(-112));
     QCOMPARE(fbd_get_error_block(), quint16(6));
+}
+
+void TstEngineScan::sharedNumberFailsWithoutErrorBlock()
+{
+    // Two records with block number 9 load, but the second one finds its number
+    // already marked and is never evaluated: the scan fails although every block
+    // number is marked, so no block is named.
+    ImageBuilder b;
+    b.add(7, 9);
+    b.add(8, 9);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(-112));
+    QCOMPARE(fbd_get_error_block(), quint16(0xFFFF));
+    QCOMPARE(fbd_get_bits(9), quint8(1));
 }
 
 void TstEngineScan::stoppedEngineChangesNothing()

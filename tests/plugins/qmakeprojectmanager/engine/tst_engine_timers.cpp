@@ -98,6 +98,17 @@ void TstEngineTimers::timeBlocks_data()
         << "1000/20:0 1400/20:0 1501/20:1 1600/5:1 1700/5:0";
     QTest::newRow("controller band") << 52 << 10 << 0 << "b24=0 f28=10 f32=20" << "fff-ll"
         << "1000/15,10,20,0,0,0:0 1100/15:1 1200/25:1 1300/25:0";
+    // Compare types with TLw 10, THi 20, no hysteresis and no delays: the output is
+    // on after the second scan exactly when the condition holds.
+    const struct { int type; int value; int on; } compares[] = {
+        {0, 15, 1}, {0, 25, 0}, {1, 11, 1}, {1, 10, 0}, {2, 9, 1}, {2, 10, 0},
+        {3, 21, 1}, {3, 15, 0}, {4, 10, 1}, {4, 11, 0}, {5, 10, 1}, {5, 11, 0},
+        {6, 10, 1}, {6, 9, 0}, {7, 9, 1}, {7, 10, 0}, {8, 15, 0}};
+    for (const auto &c : compares) {
+        QTest::addRow("controller compare %d, value %d", c.type, c.value)
+            << 52 << 10 << 0 << QStringLiteral("b24=%1 f28=10 f32=20").arg(c.type) << "f"
+            << QStringLiteral("1000/%1:0 1100/%1:%2").arg(c.value).arg(c.on);
+    }
 }
 
 void TstEngineTimers::timeBlocks()
