@@ -211,7 +211,7 @@ private:
                         next = nextStatement(next);
                 } else if (k < 0) {
                     next = start;
-                    for (int64_t s = 0; s < -k && next >= 0; ++s)
+                    for (int64_t s = k; s < 0 && next >= 0; ++s)
                         next = previousStatement(next);
                     if (next < 0)
                         next = firstStatement();

@@ -23,6 +23,7 @@ private slots:
     void loopExample();
     void endlessLoopIsCapped();
     void lastErrorIsTheLastRuns();
+    void farBackwardJumpGoesToTheFirst();
     void enableEdge();
     void secondBlockHasOwnText();
     void trace();
@@ -171,6 +172,16 @@ void TstEngineMacro::endlessLoopIsCapped()
         reported = reported || line.contains(QLatin1String("statement limit"));
     QVERIFY(reported);
     QCOMPARE(vPLCMain.macroLastError, quint16(2));
+}
+
+void TstEngineMacro::farBackwardJumpGoesToTheFirst()
+{
+    // A jump further back than the text goes to its first statement, even for a
+    // target that saturates the integer range.
+    load("[v0 = v0 + 1][IF, 0, v1][E]");
+    vFBDMacroVariables[1] = -std::numeric_limits<float>::infinity();
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(vFBDMacroVariables[0], float(vPLCMain.macroStatementCap / 2));
 }
 
 void TstEngineMacro::lastErrorIsTheLastRuns()
