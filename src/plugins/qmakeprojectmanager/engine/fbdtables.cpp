@@ -274,7 +274,8 @@ void execTableOperation(FBlock_t *b, int index)
         break;
     case 16: {
         result = -1;
-        const double wanted = t.read(in2);
+        // Compared in the operation's arithmetic: integers for long tables, else float.
+        const double wanted = t.isLong() ? double(readLong(in2)) : double(readFloat(in2));
         for (int k = 0; k < n; ++k) {
             if (t.get(k) == wanted) {
                 result = k;

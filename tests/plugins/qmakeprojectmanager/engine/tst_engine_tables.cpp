@@ -125,6 +125,8 @@ private slots:
     void socketStatusClearsTable();
     void unlinkedOperationDoesNothing();
     void runsEveryScanWithoutEdgeOption();
+    void searchComparesTheOperandsValue_data();
+    void searchComparesTheOperandsValue();
 };
 
 void TstEngineTables::init()
@@ -306,6 +308,51 @@ void TstEngineTables::runsEveryScanWithoutEdgeOption()
     QVERIFY(fbd_cycle_network() >= 0);
     const QList<double> rotated = TableNet::contents();
     QCOMPARE(rotated, (QList<double>{before[1], before[2], before[3], before[0]}));
+}
+
+void TstEngineTables::searchComparesTheOperandsValue_data()
+{
+    QTest::addColumn<int>("tableType");
+    QTest::addColumn<int>("opType");
+    QTest::addColumn<float>("operand");
+    QTest::addColumn<double>("result");
+
+    // Table 2, 20 (bit table: 1, 0); the operand is a float.
+    QTest::newRow("word, fraction absent") << 37 << 39 << 20.5f << 65535.0;
+    QTest::newRow("word, whole value found") << 37 << 39 << 20.0f << 1.0;
+    QTest::newRow("bit, 5 is not 1") << 97 << 98 << 5.0f << -1.0;
+    QTest::newRow("bit, 1 found") << 97 << 98 << 1.0f << 0.0;
+    QTest::newRow("long, integer arithmetic") << 96 << 98 << 20.5f << 1.0;
+}
+
+void TstEngineTables::searchComparesTheOperandsValue()
+{
+    QFETCH(int, tableType);
+    QFETCH(int, opType);
+    QFETCH(float, operand);
+    QFETCH(double, result);
+    ImageBuilder b;
+    const int table = b.add(quint16(tableType), 10);
+    b.in(table, 1, 6100).in(table, 2, 100).u16(table, 18, tableType == 97 ? 2 : tableType == 37 ? 4 : 8);
+    b.add(72, 100);
+    const quint16 opNo = opType == 39 ? 3000 : 6000;
+    const int op = b.add(quint16(opType), opNo);
+    b.in(op, 1, 10).in(op, 2, 5100).u16(op, 16, 16);
+    b.add(72, 5100);
+    b.add(72, 6100);
+    b.sortByNumber();
+    QCOMPARE(loadImage(b.build()), 100);
+    for (qint32 v : {2, 20}) {
+        fbd_update_longs(6100, tableType == 97 ? qint32(v == 2) : v);
+        fbd_update_bits(100, 1);
+        QVERIFY(fbd_cycle_network() >= 0);
+        fbd_update_bits(100, 0);
+        QVERIFY(fbd_cycle_network() >= 0);
+    }
+    fbd_update_analogs(5100, operand);
+    QVERIFY(fbd_cycle_network() >= 0);
+    const double got = opType == 39 ? double(fbd_get_words(opNo)) : double(fbd_get_longs(opNo));
+    QCOMPARE(got, result);
 }
 
 QTEST_GUILESS_MAIN(TstEngineTables)
