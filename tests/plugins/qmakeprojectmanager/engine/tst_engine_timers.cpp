@@ -137,6 +137,8 @@ void TstEngineTimers::timersAcrossClockWrap_data()
     QTest::newRow("off-delay") << 18 << "16=5000" << "4294960000/1:1 4294966000/0:1 4294967295/0:1 3703/0:1 3705/0:0";
     QTest::newRow("pulse generator") << 22 << "16=1000" << "4294966000/1:0 4294967000/1:1 703/1:1 704/1:0";
     QTest::newRow("output relay") << 21 << "16=2000" << "4294966296/1:1 999/1:1 1001/1:0";
+    QTest::newRow("on/off delay") << 19 << "16=2000 18=3000"
+        << "4294966296/1:0 4294967295/1:0 1000/1:0 1001/1:1 1100/0:1 4100/0:1 4101/0:0";
 }
 
 void TstEngineTimers::timersAcrossClockWrap()
