@@ -519,7 +519,10 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
 
     // Both buffers are large enough for the worst case, so nothing moves while
     // pointers into them are held; "_FILE_" expansions get their room here.
-    int capacity = (inLength + 1) * 5;
+    // The worst case is a run of unclosed scopes such as "x{x{": each two
+    // characters give 12 units (name, Condition, Branch, both block lengths and
+    // EndOfBlock), so five units per character are not enough.
+    int capacity = (inLength + 1) * 7;
     {
         const int fileRefs = text.leftRef(inLength).count(keywords().strFILE);
         if (fileRefs)

@@ -86,6 +86,8 @@ private slots:
     void lineNumbersWrapAt16Bits();
     void textStopsAtZeroCharacter();
     void absentThenBlockIsSkippableByLength();
+    void unclosedScopesFitTheBuffer_data();
+    void unclosedScopesFitTheBuffer();
     void proFileReferenceCounting();
     void valueAppend_data();
     void valueAppend();
@@ -255,6 +257,33 @@ void TstProjectFileTokens::absentThenBlockIsSkippableByLength()
     QCOMPARE(u.at(i + 2), ushort(LineNumber));
     QCOMPARE(u.at(i + 1 + int(elseLen)), ushort(EndOfBlock));
     QCOMPARE(i + 2 + int(elseLen), u.size());
+}
+
+void TstProjectFileTokens::unclosedScopesFitTheBuffer_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("three, full") << 3 << int(QMakeParser::FullMode);
+    QTest::newRow("three, test mode") << 3 << int(QMakeParser::TestMode);
+    QTest::newRow("three hundred") << 300 << int(QMakeParser::FullMode);
+}
+
+// "x{" written many times on one line: each then-block holds the next scope, and
+// the end of the text closes them all. Twelve units per two characters.
+void TstProjectFileTokens::unclosedScopesFitTheBuffer()
+{
+    QFETCH(int, depth);
+    QFETCH(int, mode);
+    Units scopes;
+    for (int i = 0; i < depth; ++i)
+        scopes = hword("x") + Units{Condition, Branch} + block(scopes) + len32(0);
+    QMakeParser parser(nullptr, nullptr, nullptr);
+    ProFile *pro = parser.parseText(QStringLiteral("x{").repeated(depth), QStringLiteral("no-file"), 1,
+                                    QMakeParser::GrammarMode(mode));
+    const Units actual(pro->tokenPtr(), pro->tokenPtr() + pro->tokens().size());
+    QVERIFY(!pro->isOk());
+    pro->deref();
+    QCOMPARE(dump(actual), dump(line(1) + scopes));
 }
 
 void TstProjectFileTokens::proFileReferenceCounting()
