@@ -158,6 +158,7 @@ private slots:
     void features_data();
     void features();
 
+    void specPreOnWindowsHostFindsSh();
     void errorStopsEvaluation();
     void endlessLoopStopsAfter1000Passes();
     void fileAnnouncementsAndPwd();
@@ -479,6 +480,23 @@ void TstProjectFileEval::features_data()
 void TstProjectFileEval::features()
 {
     runTable();
+}
+
+// The Windows branch of the built-in spec_pre looks for sh.exe along PATH (";"-separated).
+void TstProjectFileEval::specPreOnWindowsHostFindsSh()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(writeFile(ev.path(QStringLiteral("bin2/sh.exe")), QString()));
+    QVERIFY(QDir().mkpath(ev.path(QStringLiteral("bin1"))));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", (ev.path(QStringLiteral("bin1")) + QLatin1Char(';') + ev.path(QStringLiteral("bin2")) + QLatin1Char(';')
+                     + ev.path(QStringLiteral("bin3"))).toLocal8Bit());
+    const bool ran = ev.run(QStringLiteral("QMAKE_HOST.os = Windows\nload(spec_pre)\n"
+                                           "message($$QMAKE_SH $$QMAKE_EXT_OBJ $$QMAKE_EXT_RES <$$PATH>)\n"));
+    qputenv("PATH", savedPath);
+    QVERIFY(ran);
+    QCOMPARE(ev.output(), msgs({"%DIR%/bin2/sh.exe .obj .res <>"}));
 }
 
 void TstProjectFileEval::errorStopsEvaluation()
