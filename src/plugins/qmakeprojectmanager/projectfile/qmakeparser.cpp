@@ -554,8 +554,18 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     const ushort *end = nullptr;   // end of the content of this line
     const ushort *cptr = nullptr;  // start of the next line
 
+    // A length is one unit: a longer piece or name is cut there, and the block
+    // is not ok, so that the token string stays readable but is not evaluated.
+    auto clampPiece = [&]() {
+        if (tlen > 0xFFFF) {
+            tlen = 0xFFFF;
+            ptr = xprPtr + tlen;
+            m_proFile->setOk(false);
+        }
+    };
     auto flushLhsLiteral = [&]() {
         if ((tlen = int(ptr - xprPtr))) {
+            clampPiece();
             finalizeHashStr(xprPtr, uint(tlen));
             if (needSep) {
                 wordCount++;
@@ -567,6 +577,7 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     };
     auto flushRhsLiteral = [&]() {
         if ((tlen = int(ptr - xprPtr))) {
+            clampPiece();
             xprPtr[-2] = Word | needSep;
             xprPtr[-1] = ushort(tlen);
             if (needSep) {
@@ -747,6 +758,7 @@ freshLine:
                         wordCount++;
                     }
                     tlen = int(ptr - xprPtr);
+                    clampPiece();
                     if (rtok != VarRef || (tok & KindMask) == FuncRef
                         || !resolveSpecialVariable(xprPtr, tlen, needSep, &ptr)) {
                         if (rtok == VarRef || rtok == PropertyRef) {

@@ -88,6 +88,8 @@ private slots:
     void absentThenBlockIsSkippableByLength();
     void unclosedScopesFitTheBuffer_data();
     void unclosedScopesFitTheBuffer();
+    void overlongPiecesAreCut_data();
+    void overlongPiecesAreCut();
     void proFileReferenceCounting();
     void valueAppend_data();
     void valueAppend();
@@ -284,6 +286,47 @@ void TstProjectFileTokens::unclosedScopesFitTheBuffer()
     QVERIFY(!pro->isOk());
     pro->deref();
     QCOMPARE(dump(actual), dump(line(1) + scopes));
+}
+
+void TstProjectFileTokens::overlongPiecesAreCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Units>("expected");
+    const QString a(70000, QLatin1Char('a'));
+    const QString cut(0xFFFF, QLatin1Char('a'));
+    QTest::newRow("value word")
+        << QStringLiteral("X = %1 c").arg(a)
+        << line(1) + hword("X") + Units{AssignSet, 2} + word(cut) + word("c") + Units{ValueEnd};
+    QTest::newRow("condition word")
+        << a << line(1) + hword(cut) + Units{Condition};
+    QTest::newRow("variable name")
+        << QStringLiteral("X = $$%1").arg(a)
+        << line(1) + hword("X") + Units{AssignSet, 0, ushort(VarRef | NewWordFlag)} + hashed(cut) + Units{ValueEnd};
+    QTest::newRow("environment name")
+        << QStringLiteral("X = $$(%1)").arg(a)
+        << line(1) + hword("X") + Units{AssignSet, 0, ushort(EnvRef | NewWordFlag)} + str(cut) + Units{ValueEnd};
+    // Without the cut, the characters after the first 65536 would be read as tokens.
+    QString crafted = QStringLiteral("aaa");
+    crafted += QChar(ushort(Branch));
+    crafted += QChar(0xFFFF);
+    crafted += QChar(0x7FFF);
+    crafted += QString(0xFFFF - 5, QLatin1Char('b'));
+    QTest::newRow("word whose tail looks like tokens")
+        << QStringLiteral("X = %1").arg(crafted)
+        << line(1) + hword("X") + Units{AssignSet, 0} + word(crafted.left(0xFFFF)) + Units{ValueEnd};
+}
+
+// A length field holds at most 65535 units.
+void TstProjectFileTokens::overlongPiecesAreCut()
+{
+    QFETCH(QString, text);
+    QFETCH(Units, expected);
+    QMakeParser parser(nullptr, nullptr, nullptr);
+    ProFile *pro = parser.parseText(text, QStringLiteral("no-file"), 1);
+    const Units actual(pro->tokenPtr(), pro->tokenPtr() + pro->tokens().size());
+    QVERIFY(!pro->isOk());
+    pro->deref();
+    QVERIFY(actual == expected);
 }
 
 void TstProjectFileTokens::proFileReferenceCounting()
