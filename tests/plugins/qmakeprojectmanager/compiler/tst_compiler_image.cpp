@@ -51,6 +51,8 @@ private slots:
     void frameSizePerGateType_data();
     void frameSizePerGateType();
     void frameOfCategoriesWithoutRecord();
+    void recordSizePerCategory_data();
+    void recordSizePerCategory();
     void andGateFrameBytes();
     void lineRecords();
     void macroTexts();
@@ -160,6 +162,46 @@ void TestCompilerImage::frameOfCategoriesWithoutRecord()
     QCOMPARE(blockFrames(image), QByteArray::fromHex("9F9F9E9E9F9F9E9E"));
 }
 
+void TestCompilerImage::recordSizePerCategory_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("size");
+    const int sizes[][2] = {
+        {2, 18}, {3, 22}, {4, 28}, {7, 28}, {9, 20}, {10, 26}, {11, 16}, {12, 14}, {13, 30}, {14, 28},
+        {16, 18}, {17, 44}, {18, 20}, {19, 22}, {20, 36}, {21, 12}, {22, 92}, {23, 10}, {24, 28},
+        {25, 42}, {26, 24}, {27, 30}, {28, 24}, {29, 14}, {30, 44}, {31, 24}, {32, 28}, {33, 18},
+        {34, 20}, {35, 26}, {36, 34}, {38, 16}, {39, 28}, {40, 44}, {41, 32}, {42, 32}, {43, 22},
+        {44, 10}, {45, 14}, {46, 22}, {47, 14}, {48, 26}, {50, 20}, {51, 36}, {52, 28}, {53, 24},
+        {54, 88}, {55, 56}, {56, 48}, {57, 58}, {58, 46}, {59, 28}, {60, 16}, {61, 20}, {62, 22},
+        {63, 34}, {64, 26}, {65, 42}, {66, 18}, {67, 50}, {68, 22}, {69, 218}, {70, 40}, {71, 38},
+        {72, 50}, {73, 28}, {74, 34}, {75, 34}, {76, 74},
+        // Categories without a record: only the two markers.
+        {0, 0}, {1, 0}, {5, 0}, {6, 0}, {8, 0}, {15, 0}, {37, 0}, {49, 0}, {77, 0}, {90, 0},
+    };
+    for (const auto &row : sizes)
+        QTest::addRow("category %d", row[0]) << row[0] << row[1];
+}
+
+void TestCompilerImage::recordSizePerCategory()
+{
+    QFETCH(int, category);
+    QFETCH(int, size);
+    CompileFixture project;
+    auto *block = new BlockLoadData_t;
+    block->blockCategory = category;
+    // A record larger than any category, so a wrong size shows up as wrong bytes.
+    block->fblock = BlockRecords::allocateFbdBlock(256);
+    std::memset(block->fblock, 0x5A, 256);
+    block->setBlockNo(9);
+    project.diagram(QStringLiteral("main.kvo"))->addBlock(block);
+    const QByteArray image = compile(project);
+    QCOMPARE(u16(image, 6), quint16(1));
+    const QByteArray frames = blockFrames(image);
+    QCOMPARE(frames.size(), 4 + size);
+    QCOMPARE(frames.left(2), QByteArray::fromHex("9F9F"));
+    QCOMPARE(frames.right(2), QByteArray::fromHex("9E9E"));
+}
+
 void TestCompilerImage::andGateFrameBytes()
 {
     CompileFixture project;
@@ -227,6 +269,7 @@ void TestCompilerImage::moduleCounters_data()
     QTest::newRow("2055 and 2060") << QList<int>({2055, 2060}) << 18 << 65 << 6;
     QTest::newRow("2079") << QList<int>({2079}) << 18 << 71 << 2;
     QTest::newRow("2070 counts nothing") << QList<int>({2070}) << 18 << 60 << 0;
+    QTest::newRow("code 0 counts nothing") << QList<int>({0}) << 18 << 71 << 0;
     QTest::newRow("2088 in format 18") << QList<int>({2088, 2088}) << 18 << 108 << 2;
     QTest::newRow("2088 in format 17") << QList<int>({2088}) << 17 << 108 << 0;
     QTest::newRow("counter wraps at 256") << QVector<int>(64, 2057).toList() << 18 << 62 << 0;
@@ -243,8 +286,10 @@ void TestCompilerImage::moduleCounters()
     project.projectTree()->extDeviceCodes = modules;
     const QByteArray image = compile(project, format);
     QCOMPARE(int(quint8(image.at(headerByte))), value);
-    if (modules.first() == 2070)
+    if (modules.first() == 2070 || modules.first() == 0) {
         QCOMPARE(image.mid(60, 16), QByteArray(16, '\0'));
+        QCOMPARE(image.at(108), '\0');
+    }
 }
 
 void TestCompilerImage::deviceCounts()
@@ -470,9 +515,8 @@ void TestCompilerImage::simulatorImageIsPrefix()
     const QByteArray image = compile(project);
     const QByteArray sim = KvoCompiler::instance()->simBinary();
     QCOMPARE(sim.size(), 184 + 22 + 32);
-    QVERIFY(image.startsWith(sim.left(24)));
-    QCOMPARE(image.mid(24), image.mid(24)); // sections follow
-    QCOMPARE(image.mid(184), image.mid(184).left(image.size() - 184));
+    QVERIFY(image.size() > sim.size());
+    QCOMPARE(sim.left(24), image.left(24));
     QCOMPARE(sim.mid(184), image.mid(184, sim.size() - 184));
     // The section fields are still zero in the simulator image.
     QCOMPARE(u32(sim, 24), 0u);
