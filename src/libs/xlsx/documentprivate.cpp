@@ -460,12 +460,21 @@ bool DocumentPrivate::save(QByteArray *out)
 
     ZipWriter writer;
     if (package.isOpen()) {
+        // Parts are found without regard to case: match them to entries the same way.
+        QHash<qint64, QByteArray> byEntry;
+        for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
+            const qint64 index = package.indexOf(it.key());
+            if (index < 0)
+                return false;
+            byEntry.insert(index, it.value());
+        }
+        const qint64 droppedEntry = dropped.isEmpty() ? -1 : package.indexOf(dropped);
         const QStringList names = package.entryNames();
         for (int i = 0; i < names.size(); ++i) {
-            if (names.at(i) == dropped)
+            if (i == droppedEntry)
                 continue;
-            const auto it = replaced.constFind(names.at(i));
-            if (it != replaced.constEnd())
+            const auto it = byEntry.constFind(i);
+            if (it != byEntry.constEnd())
                 writer.addData(names.at(i), it.value());
             else
                 writer.addCopy(package, i, names.at(i));

@@ -154,6 +154,7 @@ private slots:
     void unusualSheetShapes();
     void calculationChain_data();
     void calculationChain();
+    void partNamesDifferingInCase();
     void badInput_data();
     void badInput();
     void entrySizeCap();
@@ -680,6 +681,35 @@ void tst_XlsxDocument::calculationChain()
     QVERIFY(entry(out, QStringLiteral("xl/worksheets/sheet1.xml")).contains("<c r=\"B1\"><f>A1*2</f><v>4</v></c>"));
     QXlsx::Document back(out);
     QCOMPARE(back.read(1, column), QVariant(7.0));
+}
+
+void tst_XlsxDocument::partNamesDifferingInCase()
+{
+    // Part names compare without case: the entries are named otherwise than
+    // the relationships point at them.
+    Parts parts = minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row></sheetData>"));
+    parts[3].first = QStringLiteral("xl/_rels/Workbook.xml.rels");
+    parts[4].first = QStringLiteral("xl/worksheets/Sheet1.xml");
+    const QString src = path(QStringLiteral("case.xlsx"));
+    QVERIFY(writeFile(src, zipOf(parts)));
+    QXlsx::Document doc(src);
+    QVERIFY(doc.isLoadPackage());
+    QCOMPARE(doc.read(1, 1), QVariant(5.0));
+    QVERIFY(doc.write(1, 2, QStringLiteral("text")));
+    QVERIFY(doc.write(2, 1, 7));
+    const QString out = path(QStringLiteral("case-out.xlsx"));
+    QVERIFY(doc.saveAs(out));
+
+    QStringList expected;
+    for (const auto &part : parts)
+        expected.append(part.first);
+    expected.append(QStringLiteral("xl/sharedStrings.xml"));
+    QCOMPARE(entryNames(out), expected);
+    QVERIFY(entry(out, QStringLiteral("xl/_rels/Workbook.xml.rels")).contains("Target=\"sharedStrings.xml\""));
+    QXlsx::Document back(out);
+    QCOMPARE(back.read(1, 1), QVariant(5.0));
+    QCOMPARE(back.read(1, 2), QVariant(QStringLiteral("text")));
+    QCOMPARE(back.read(2, 1), QVariant(7.0));
 }
 
 void tst_XlsxDocument::badInput_data()
