@@ -109,6 +109,11 @@ private slots:
     void invertedContact();
     void contactsInSeries();
     void parallelContactsBeforeAContact();
+    void invertedContactInSeries();
+    void invertedContactAfterParallel();
+    void invertedCoilWithOnePredecessor();
+    void columnsBeforeRows();
+    void twoPredecessorsWaitForSecondPass();
     void coilWithTwoPredecessors_data();
     void coilWithTwoPredecessors();
     void contactOutsideTheGridStays();
@@ -186,6 +191,108 @@ void TestCompilerLadder::parallelContactsBeforeAContact()
     QCOMPARE(frames.value(40).inputs.value(0), ands.first().number);
     // The OR is made before the AND, so it has the lower number.
     QVERIFY(ors.first().number < ands.first().number);
+}
+
+void TestCompilerLadder::invertedContactInSeries()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, InvertedContact, 6, {100}, 1, 0);
+    project.element(101, Coil, 40, {102}, 2, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    QCOMPARE(ands.size(), 1);
+    QCOMPARE(nots.size(), 1);
+    // The AND is made before the NOT; the NOT reads block 6 and feeds input 0.
+    QVERIFY(ands.first().number < nots.first().number);
+    QCOMPARE(nots.first().inputs.value(0), 6);
+    QCOMPARE(ands.first().inputs.mid(0, 2), QList<int>({nots.first().number, 5}));
+    QCOMPARE(frames.value(40).inputs.value(0), ands.first().number);
+}
+
+void TestCompilerLadder::invertedContactAfterParallel()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {Rail}, 0, 1);
+    project.element(103, InvertedContact, 7, {100, 102}, 1, 0);
+    project.element(101, Coil, 40, {103}, 2, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    QCOMPARE(ors.size(), 1);
+    QCOMPARE(ands.size(), 1);
+    QCOMPARE(nots.size(), 1);
+    QVERIFY(ors.first().number < ands.first().number);
+    QVERIFY(ands.first().number < nots.first().number);
+    QCOMPARE(ors.first().inputs.mid(0, 3), QList<int>({5, 6, 0xFFFF}));
+    QCOMPARE(nots.first().inputs.value(0), 7);
+    QCOMPARE(ands.first().inputs.mid(0, 2), QList<int>({ors.first().number, nots.first().number}));
+    QCOMPARE(frames.value(40).inputs.value(0), ands.first().number);
+}
+
+void TestCompilerLadder::invertedCoilWithOnePredecessor()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(101, InvertedCoil, 40, {100}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    QCOMPARE(frames.size(), 5);
+    QCOMPARE(nots.size(), 1);
+    QCOMPARE(nots.first().inputs.value(0), 5);
+    QCOMPARE(frames.value(40).inputs.value(0), nots.first().number);
+}
+
+// Cells are scanned column by column: the contact in column 1 of row 1 is
+// converted before the one in column 2 of row 0, so its AND has the lower number.
+void TestCompilerLadder::columnsBeforeRows()
+{
+    LadderProject project;
+    project.addBlock(QStringLiteral("main.kvo"), DigitalOutput, 41, 0, 0);
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {100}, 1, 0);
+    project.element(103, Contact, 7, {102}, 2, 0);
+    project.element(101, Coil, 40, {103}, 3, 0);
+    project.element(110, Contact, 5, {Rail}, 0, 1);
+    project.element(112, Contact, 7, {110}, 1, 1);
+    project.element(111, Coil, 41, {112}, 3, 1);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    QCOMPARE(ands.size(), 3);
+    // Column 1: row 0 (contact on 6), then row 1 (contact on 7 fed by 5); column 2: row 0.
+    QCOMPARE(ands.at(0).inputs.mid(0, 2), QList<int>({6, 5}));
+    QCOMPARE(ands.at(1).inputs.mid(0, 2), QList<int>({7, 5}));
+    QCOMPARE(ands.at(2).inputs.mid(0, 2), QList<int>({7, ands.at(0).number}));
+    QCOMPARE(frames.value(40).inputs.value(0), ands.at(2).number);
+    QCOMPARE(frames.value(41).inputs.value(0), ands.at(1).number);
+}
+
+// A contact with two predecessors waits for the second pass, so the contact after
+// it (one predecessor) gets its AND first.
+void TestCompilerLadder::twoPredecessorsWaitForSecondPass()
+{
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {Rail}, 0, 1);
+    project.element(103, Contact, 7, {100, 102}, 1, 0);
+    project.element(104, Contact, 7, {103}, 2, 0);
+    project.element(101, Coil, 40, {104}, 3, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    QCOMPARE(ands.size(), 2);
+    QCOMPARE(ors.size(), 1);
+    const Frame &late = ands.at(0);  // from the contact on 7 in column 2, first pass
+    const Frame &parallel = ands.at(1); // from the contact on 7, second pass
+    QVERIFY(late.number < ors.first().number);
+    QVERIFY(ors.first().number < parallel.number);
+    QCOMPARE(late.inputs.mid(0, 2), QList<int>({7, parallel.number}));
+    QCOMPARE(parallel.inputs.mid(0, 2), QList<int>({ors.first().number, 7}));
+    QCOMPARE(ors.first().inputs.mid(0, 2), QList<int>({5, 6}));
+    QCOMPARE(frames.value(40).inputs.value(0), late.number);
 }
 
 void TestCompilerLadder::coilWithTwoPredecessors_data()
