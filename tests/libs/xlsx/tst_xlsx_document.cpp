@@ -316,8 +316,9 @@ void tst_XlsxDocument::roundTrip()
         QCOMPARE(value2, readBack);
     }
     QCOMPARE(doc.read(1, 1).toString(), QStringLiteral("neighbour"));
-    if (readBack.type() == QVariant::Double)
-        QCOMPARE(readBack.toString(), QVariant(readBack.toDouble()).toString());
+    // Numbers and booleans read as the text the importers see (12, not 12.0).
+    if (readBack.type() == QVariant::Double || readBack.type() == QVariant::Bool)
+        QCOMPARE(value2.toString(), openpyxl);
 
     if (!m_haveOpenpyxl)
         QSKIP("python3-openpyxl is not installed");
