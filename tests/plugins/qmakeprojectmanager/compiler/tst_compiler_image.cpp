@@ -66,6 +66,8 @@ private slots:
     void badLinksAreSkippedAndReported();
     void compileLeavesProjectUntouched();
     void sectionsPlugIn();
+    void sectionOrderAndFields_data();
+    void sectionOrderAndFields();
     void format17Differences();
     void descriptionFile();
     void descriptionFilePath_data();
@@ -75,8 +77,8 @@ private slots:
 
 void TestCompilerImage::cleanup()
 {
-    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, nullptr);
-    KvoCompiler::setSectionBuilder(ImageSection::TimeSync, nullptr);
+    for (int section = int(ImageSection::RegisterMap); section <= int(ImageSection::TimeSync); ++section)
+        KvoCompiler::setSectionBuilder(ImageSection(section), nullptr);
 }
 
 void TestCompilerImage::emptyProject()
@@ -443,6 +445,59 @@ void TestCompilerImage::sectionsPlugIn()
     Q_UNUSED(mqttSection)
 }
 
+void TestCompilerImage::sectionOrderAndFields_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("format 18") << 18;
+    QTest::newRow("format 17") << 17;
+}
+
+// Every section plugged in, each with bytes of its own length: the sections follow
+// in their fixed order and each header field holds its start (and end).
+void TestCompilerImage::sectionOrderAndFields()
+{
+    QFETCH(int, format);
+    struct Expected
+    {
+        ImageSection section;
+        int startField;
+        int endField; // -1: the section has only a start field
+    };
+    const Expected order[] = {
+        {ImageSection::RegisterMap, 24, -1}, {ImageSection::Iec61850, 28, -1},
+        {ImageSection::StringTable, 32, -1}, {ImageSection::AinConfig, 36, -1},
+        {ImageSection::RtdConfig, 40, -1},   {ImageSection::Mqtt, 44, 48},
+        {ImageSection::Dnp3, 52, 56},        {ImageSection::Nat, 76, 80},
+        {ImageSection::Meter, 84, 88},       {ImageSection::Iec103, 92, 96},
+        {ImageSection::Rest, 100, 104},      {ImageSection::TimeSync, 112, 116},
+    };
+    for (const Expected &e : order) {
+        const int tag = int(e.section);
+        KvoCompiler::setSectionBuilder(e.section, [tag](ProjectDataTree *, BlockNoManager *, int, QByteArray *out) {
+            *out = QByteArray(tag + 1, char('A' + tag));
+            return true;
+        });
+    }
+    CompileFixture project;
+    project.diagram(QStringLiteral("main.kvo"));
+    const QByteArray image = compile(project, format);
+    int at = 184;
+    for (const Expected &e : order) {
+        const int tag = int(e.section);
+        if (format == 17 && e.section == ImageSection::TimeSync) {
+            QCOMPARE(u32(image, e.startField), 0u);
+            QCOMPARE(u32(image, e.endField), 0u);
+            continue;
+        }
+        QCOMPARE(int(u32(image, e.startField)), at);
+        QCOMPARE(image.mid(at, tag + 1), QByteArray(tag + 1, char('A' + tag)));
+        at += tag + 1;
+        if (e.endField >= 0)
+            QCOMPARE(int(u32(image, e.endField)), at);
+    }
+    QCOMPARE(image.size(), at);
+}
+
 void TestCompilerImage::format17Differences()
 {
     CompileFixture project;
@@ -485,9 +540,19 @@ void TestCompilerImage::descriptionFile()
     project.diagram(QStringLiteral("main.kvo"))->removeBlock(stale);
     delete stale;
     QVERIFY(!compile(project).isEmpty());
-    QSettings again(path, QSettings::IniFormat);
-    QVERIFY(!again.contains(QStringLiteral("BLOKLAR/0/7/Type")));
-    QVERIFY(again.contains(QStringLiteral("BLOKLAR/0/3001/Type")));
+    {
+        QSettings again(path, QSettings::IniFormat);
+        QVERIFY(!again.contains(QStringLiteral("BLOKLAR/0/7/Type")));
+        QVERIFY(again.contains(QStringLiteral("BLOKLAR/0/3001/Type")));
+    }
+
+    // Without blocks only the first group is left.
+    project.diagram(QStringLiteral("main.kvo"))->removeBlock(reg);
+    delete reg;
+    QVERIFY(!compile(project).isEmpty());
+    QSettings empty(path, QSettings::IniFormat);
+    QCOMPARE(empty.childGroups(), QStringList({QStringLiteral("GENEL")}));
+    QCOMPARE(empty.allKeys(), QStringList({QStringLiteral("GENEL/DiagramVer")}));
 }
 
 void TestCompilerImage::descriptionFilePath_data()

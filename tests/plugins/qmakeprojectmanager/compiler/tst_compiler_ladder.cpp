@@ -4,6 +4,7 @@
 #include "compiler/ladderconverter.h"
 #include "records/fbdcommondef.h"
 
+#include <QSettings>
 #include <QtEndian>
 #include <QtTest>
 
@@ -121,6 +122,7 @@ private slots:
     void elementOnSlotEdgeConvertedOnce();
     void tooManyPredecessorsFail();
     void format18KeepsContacts();
+    void descriptionFileListsGates();
     void projectKeepsItsContacts();
 };
 
@@ -379,6 +381,27 @@ void TestCompilerLadder::format18KeepsContacts()
     const QMap<int, Frame> frames = project.compileFrames(18);
     QCOMPARE(framesOfType(frames, 134).size(), 2);
     QCOMPARE(frames.size(), 6);
+}
+
+void TestCompilerLadder::descriptionFileListsGates()
+{
+    LadderProject project;
+    project.element(100, InvertedContact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    QCOMPARE(nots.size(), 1);
+    QSettings ini(project.folder() + QStringLiteral("/plantpro"), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("BLOKLAR/0"));
+    QStringList expected;
+    for (int number : frames.keys())
+        expected.append(QString::number(number));
+    QStringList listed = ini.childGroups();
+    std::sort(listed.begin(), listed.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(listed, expected);
+    const QString gate = QString::number(nots.first().number);
+    QCOMPARE(ini.value(gate + QStringLiteral("/Type")).toString(), QStringLiteral("1"));
+    QVERIFY(ini.value(gate + QStringLiteral("/Hatismi")).toString().startsWith(QLatin1Char('#')));
 }
 
 void TestCompilerLadder::projectKeepsItsContacts()
