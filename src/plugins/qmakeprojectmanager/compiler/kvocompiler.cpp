@@ -301,14 +301,15 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         }
         // Inputs that the first pass fed from a converted element are fed again
         // below only when a link still ends there; the others are unconnected.
-        const QList<int> converted = converter.convertedNumbers();
+        const QList<int> convertedList = converter.convertedNumbers();
+        const QSet<int> converted(convertedList.cbegin(), convertedList.cend());
         for (BlockLoadData_t *block : qAsConst(*merged->getBlocks())) {
             quint8 inputCount = 0;
             quint8 outputCount = 0;
             if (!block->fblock || !BlockRecords::getBlockIOCount(block->blockCategory, inputCount, outputCount))
                 continue;
             for (int i = 0; i < inputCount; ++i)
-                if (converted.contains(block->getInput(i)))
+                if (converted.contains(int(block->getInput(i))))
                     block->setInput(i, FBlockUnconnected);
         }
         makeConnections(merged, &m_connectionErrors);

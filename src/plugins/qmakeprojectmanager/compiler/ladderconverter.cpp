@@ -39,19 +39,26 @@ bool LadderConverter::modifyForLadder()
         maxX = std::max(maxX, block->itemPosX);
         maxY = std::max(maxY, block->itemPosY);
     }
-    const QList<QList<Slot>> grid = createLadderSlots(maxX, maxY);
+    // Only the slots that hold a block are made: a position far out (a damaged
+    // file) must not make a grid of millions of empty slots. A position on a slot
+    // edge lies in the slots on both sides of it.
+    const int rows = maxY / SlotHeight + 1;
+    const int columns = maxX / SlotWidth + 1;
     Cells cells;
-    for (const QList<Slot> &row : grid) {
-        QList<QList<BlockLoadData_t *>> cellRow;
-        for (int c = 0; c < row.size(); ++c)
-            cellRow.append(QList<BlockLoadData_t *>());
-        cells.append(cellRow);
+    for (BlockLoadData_t *block : blocks) {
+        const int px = block->itemPosX;
+        const int py = block->itemPosY;
+        if (px < SlotWidth || py < 0)
+            continue;
+        for (int r = py / SlotHeight - 1; r <= py / SlotHeight; ++r) {
+            for (int c = px / SlotWidth - 2; c <= px / SlotWidth - 1; ++c) {
+                if (r < 0 || r >= rows || c < 0 || c >= columns)
+                    continue;
+                if (Slot{SlotWidth * (c + 1), SlotHeight * r}.contains(px, py))
+                    cells[qMakePair(c, r)].append(block);
+            }
+        }
     }
-    for (BlockLoadData_t *block : blocks)
-        for (int r = 0; r < grid.size(); ++r)
-            for (int c = 0; c < grid.at(r).size(); ++c)
-                if (grid.at(r).at(c).contains(block->itemPosX, block->itemPosY))
-                    cells[r][c].append(block);
 
     while (m_errors.isEmpty() && convertScan(cells, false) > 0) {
     }
@@ -72,29 +79,26 @@ QList<int> LadderConverter::convertedNumbers() const
 int LadderConverter::convertScan(Cells &cells, bool anyInputCount)
 {
     int converted = 0;
-    const int columns = cells.isEmpty() ? 0 : cells.first().size();
-    for (int c = 0; c < columns; ++c) {
-        for (int r = 0; r < cells.size(); ++r) {
-            QList<BlockLoadData_t *> &cell = cells[r][c];
-            if (cell.isEmpty())
-                continue;
-            BlockLoadData_t *first = cell.first();
-            // An element on a slot edge sits in several cells; it is converted once.
-            if (m_converted.contains(first)) {
-                cell.clear();
-                continue;
-            }
-            if (first->blockType() != ContactCoilType)
-                continue;
-            if (!anyInputCount && first->ccInputs.size() > 1)
-                continue;
-            processLadderBlock(first);
-            m_converted.append(first);
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        QList<BlockLoadData_t *> &cell = it.value();
+        if (cell.isEmpty())
+            continue;
+        BlockLoadData_t *first = cell.first();
+        // An element on a slot edge sits in several cells; it is converted once.
+        if (m_converted.contains(first)) {
             cell.clear();
-            ++converted;
-            if (!m_errors.isEmpty())
-                return 0;
+            continue;
         }
+        if (first->blockType() != ContactCoilType)
+            continue;
+        if (!anyInputCount && first->ccInputs.size() > 1)
+            continue;
+        processLadderBlock(first);
+        m_converted.append(first);
+        cell.clear();
+        ++converted;
+        if (!m_errors.isEmpty())
+            return 0;
     }
     return converted;
 }

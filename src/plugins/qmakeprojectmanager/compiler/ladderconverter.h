@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QStringList>
 
 class BlockNoManager;
@@ -38,13 +40,14 @@ public:
         int y;
         bool contains(int px, int py) const
         {
-            return px >= x && px <= x + SlotWidth && py >= y && py <= y + SlotHeight;
+            return px >= x && qint64(px) <= qint64(x) + SlotWidth && py >= y && qint64(py) <= qint64(y) + SlotHeight;
         }
     };
     static QList<QList<Slot>> createLadderSlots(int maxX, int maxY);
 
 private:
-    using Cells = QList<QList<QList<BlockLoadData_t *>>>;
+    // Cells that hold blocks, keyed by (column, row): map order is the scan order.
+    using Cells = QMap<QPair<int, int>, QList<BlockLoadData_t *>>;
 
     int convertScan(Cells &cells, bool anyInputCount);
     void processLadderBlock(BlockLoadData_t *element);

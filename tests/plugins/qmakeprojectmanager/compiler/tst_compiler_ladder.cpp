@@ -121,6 +121,7 @@ private slots:
     void contactWithoutInputs();
     void elementOnSlotEdgeConvertedOnce();
     void tooManyPredecessorsFail();
+    void farPositionMakesNoHugeGrid();
     void format18KeepsContacts();
     void descriptionFileListsGates();
     void projectKeepsItsContacts();
@@ -136,6 +137,10 @@ void TestCompilerLadder::slotGrid()
     QVERIFY(grid.at(0).at(0).contains(100, 0));
     QVERIFY(grid.at(0).at(0).contains(200, 180)); // edges included
     QVERIFY(!grid.at(0).at(0).contains(99, 0));
+    QVERIFY(!grid.at(0).at(0).contains(201, 0));
+    QVERIFY(!grid.at(0).at(0).contains(150, 181));
+    const LadderConverter::Slot farSlot{2147483600, 0};
+    QVERIFY(farSlot.contains(2147483647, 0)); // no overflow at the far edge
     QCOMPARE(LadderConverter::createLadderSlots(-5, -5).size(), 1);
 }
 
@@ -371,6 +376,21 @@ void TestCompilerLadder::tooManyPredecessorsFail()
     QVERIFY(project.compileFrames().isEmpty());
     QVERIFY(KvoCompiler::instance()->compiledBinary().isEmpty());
     QVERIFY(KvoCompiler::instance()->lastConnectionErrors().join(QString()).contains(QLatin1String("17")));
+}
+
+// A damaged file may place an element very far out; only the slots that hold
+// blocks are made, so this compiles at once instead of building billions of slots.
+void TestCompilerLadder::farPositionMakesNoHugeGrid()
+{
+    LadderProject project;
+    project.element(100, InvertedContact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    project.addContactCoil(QStringLiteral("main.kvo"), 102, Contact, 6, {}, 2000000000, 2000000000);
+    const QMap<int, Frame> frames = project.compileFrames();
+    QVERIFY(framesOfType(frames, 134).isEmpty());
+    const QList<Frame> nots = framesOfType(frames, LadderConverter::NotGateType);
+    QCOMPARE(nots.size(), 1);
+    QCOMPARE(frames.value(40).inputs.value(0), nots.first().number);
 }
 
 void TestCompilerLadder::format18KeepsContacts()
