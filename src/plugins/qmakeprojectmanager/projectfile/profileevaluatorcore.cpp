@@ -129,6 +129,34 @@ ProValue ProFileEvaluatorCore::readProperty(const ProValue &name) const
 }
 
 // ---------------------------------------------------------------------------
+// Nesting
+
+namespace {
+
+// Counts the blocks and expansions in progress. Past the limit the evaluation
+// is abandoned: every running block returns an error as soon as it regains control.
+class NestingGuard
+{
+public:
+    explicit NestingGuard(ProFileEvaluatorCore *core)
+        : m_core(core)
+    {
+        if (++m_core->nestingDepth > ProFileEvaluatorCore::MaxNestingDepth && !m_core->nestingExceeded) {
+            m_core->nestingExceeded = true;
+            m_core->evalError(QStringLiteral("Nesting too deep (depth > %1).")
+                                  .arg(ProFileEvaluatorCore::MaxNestingDepth));
+        }
+    }
+    ~NestingGuard() { --m_core->nestingDepth; }
+    bool entered() const { return !m_core->nestingExceeded; }
+
+private:
+    ProFileEvaluatorCore *m_core;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
 // Expansion
 
 ProValue ProFileEvaluatorCore::sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const
@@ -211,6 +239,9 @@ void ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProVa
 
 void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined)
 {
+    const NestingGuard guard(this);
+    if (!guard.entered())
+        return;
     bool pending = false;
     if (joined)
         list.append(ProValue());
@@ -249,6 +280,8 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
         case FuncRef: {
             const ProValue name = readHashedName(tokPtr);
             addList(callReplace(name, tokPtr), tok, list, pending, joined);
+            if (nestingExceeded)
+                return;
             break;
         }
         default:
@@ -301,6 +334,9 @@ QList<ProValueList> ProFileEvaluatorCore::collectCallArguments(const ushort *&to
 
 void ProFileEvaluatorCore::skipPieces(const ushort *&tokPtr)
 {
+    const NestingGuard guard(this);
+    if (!guard.entered())
+        return;
     for (;;) {
         const ushort tok = *tokPtr++;
         switch (tok & KindMask) {
@@ -326,6 +362,8 @@ void ProFileEvaluatorCore::skipPieces(const ushort *&tokPtr)
         case FuncRef:
             skipHashedName(tokPtr);
             skipPieces(tokPtr);
+            if (nestingExceeded)
+                return;
             break;
         default:
             break;
@@ -460,11 +498,14 @@ void ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QS
 
 StepResult ProFileEvaluatorCore::runBlock(const ushort *tokPtr)
 {
+    const NestingGuard guard(this);
     bool okey = true;
     bool orMode = false;
     bool invert = false;
     ProValueList words;
     for (;;) {
+        if (nestingExceeded)
+            return StepError;
         const ushort tok = *tokPtr++;
         switch (tok) {
         case EndOfBlock:
@@ -659,6 +700,8 @@ StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&t
     const auto builtin = statics.testFunctionIds.constFind(name);
     if (builtin != statics.testFunctionIds.constEnd()) {
         const ProValueList args = expandToList(tokPtr, 5, true);
+        if (nestingExceeded)
+            return StepError;
         return callBuiltinTest(*builtin, name, args);
     }
     const auto user = testFunctions.constFind(name);
@@ -678,6 +721,8 @@ ProValueList ProFileEvaluatorCore::callReplace(const ProValue &name, const ushor
     const auto builtin = statics.replaceFunctionIds.constFind(name);
     if (builtin != statics.replaceFunctionIds.constEnd()) {
         const ProValueList args = expandToList(tokPtr, 5, true);
+        if (nestingExceeded)
+            return ProValueList();
         return callBuiltinReplace(*builtin, name, args);
     }
     const auto user = replaceFunctions.constFind(name);
@@ -752,6 +797,8 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     const ProValueList expression = expandToList(exprPtr, 0, true);
+    if (nestingExceeded)
+        return StepError;
     ProValue listName = expression.isEmpty() ? ProValue() : expression.first();
     ProValue variable = variableName;
     ProValueList oldValue;
@@ -841,6 +888,8 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
 
     if (kind == AssignReplace) {
         const ProValueList value = expandToList(tokPtr, sizeHint, true);
+        if (nestingExceeded)
+            return;
         const QString func = value.isEmpty() ? QString() : value.first().toText();
         if (func.size() < 4 || func.at(0) != QLatin1Char('s')) {
             evalError(QStringLiteral("The ~= operator can handle only the s/// function."));
@@ -865,6 +914,8 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
         substituteInList(writableValues(name), pattern, parts.at(2), global, cs);
     } else {
         ProValueList value = expandToList(tokPtr, sizeHint, false);
+        if (nestingExceeded)
+            return;
         switch (kind) {
         case AssignSet:
             value.removeEmpty();
@@ -1018,7 +1069,11 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.caller = this;
     visitor.outputDirectory = outputDirectory;
     visitor.featureSearchPaths = featureSearchPaths;
-    if (visitor.loadFileGuarded(fileName, QMakeHandler::EvalAuxiliaryFile, flags) != StepTrue)
+    visitor.nestingDepth = nestingDepth;
+    const StepResult r = visitor.loadFileGuarded(fileName, QMakeHandler::EvalAuxiliaryFile, flags);
+    if (visitor.nestingExceeded)
+        nestingExceeded = true;
+    if (r != StepTrue)
         return false;
     *target = visitor.scopes.back();
     const ProValue key = EvaluatorStatics::instance().nameIncludedFiles;

@@ -53,6 +53,9 @@ public:
     static const int MaxScopeDepth = 100;
     // Passes of an endless loop before it is stopped.
     static const int MaxLoopPasses = 1000;
+    // Blocks and expansions running inside each other; a text nested deeper
+    // ends the evaluation instead of overflowing the thread's stack.
+    static const int MaxNestingDepth = 2000;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();
@@ -142,6 +145,8 @@ public:
     QHash<ProValue, ProFunctionBody> replaceFunctions;
     ProValueList returnValue;
     ProScopeStack scopes;
+    int nestingDepth = 0;
+    bool nestingExceeded = false;
 
     ProFileGlobals *globals;
     QMakeParser *parser;

@@ -161,6 +161,8 @@ private slots:
     void specPreOnWindowsHostFindsSh();
     void errorStopsEvaluation();
     void endlessLoopStopsAfter1000Passes();
+    void deepNestingEndsEvaluation_data();
+    void deepNestingEndsEvaluation();
     void fileAnnouncementsAndPwd();
     void projectKind_data();
     void projectKind();
@@ -509,6 +511,46 @@ void TstProjectFileEval::errorStopsEvaluation()
     Evaluation fine;
     QVERIFY(fine.run(QStringLiteral("false\n")));
     QVERIFY(fine.result);   // a false last condition still counts as evaluated
+}
+
+void TstProjectFileEval::deepNestingEndsEvaluation_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    const int n = 100000;   // deep enough to overflow the stack if nothing stopped it
+    const QString tooDeep = QStringLiteral("ERR: Nesting too deep (depth > 2000).");
+    QTest::newRow("replace calls")
+        << QStringLiteral("X = %1a%2\nmessage(not reached)\n")
+               .arg(QStringLiteral("$$quote(").repeated(n), QStringLiteral(")").repeated(n))
+        << QStringList{tooDeep};
+    QTest::newRow("scopes")
+        << QStringLiteral("CONFIG += x\n%1y = 1%2\nmessage(not reached)\n")
+               .arg(QStringLiteral("x{").repeated(n), QStringLiteral("}").repeated(n))
+        << QStringList{tooDeep};
+    QTest::newRow("calls in a skipped test")
+        << QStringLiteral("false: f(%1%2)\nmessage(not reached)\n")
+               .arg(QStringLiteral("$$q(").repeated(n), QStringLiteral(")").repeated(n))
+        << QStringList{tooDeep};
+    QTest::newRow("in a file evaluated by fromfile")
+        << QStringLiteral("X = $$fromfile(deep.pri, Y)\nmessage(not reached)\n") << QStringList{tooDeep};
+    // Recursion with some nesting in the body stays below the limit.
+    QTest::newRow("recursion of a nested body")
+        << QStringLiteral("defineTest(f) {\n%1f()%2\n}\nf()\nmessage(after)\n")
+               .arg(QStringLiteral("true {").repeated(15), QStringLiteral("}").repeated(15))
+        << QStringList{QStringLiteral("ERR: Ran into infinite recursion (depth > 100)."),
+                       QStringLiteral("Project MESSAGE: after")};
+}
+
+void TstProjectFileEval::deepNestingEndsEvaluation()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev;
+    const Files files{{"deep.pri", QStringLiteral("Y = %1a%2\n").arg(QStringLiteral("$$quote(").repeated(100000),
+                                                                     QStringLiteral(")").repeated(100000))}};
+    QVERIFY(ev.run(script, files));
+    QCOMPARE(ev.output(), expected);
+    QCOMPARE(ev.result, expected.size() > 1);
 }
 
 void TstProjectFileEval::endlessLoopStopsAfter1000Passes()
