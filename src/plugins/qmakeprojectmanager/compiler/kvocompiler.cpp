@@ -314,6 +314,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         }
         makeConnections(merged, &m_connectionErrors);
     }
+    m_connectionErrors.removeDuplicates(); // the second connection pass meets the same bad links
     for (const QString &error : qAsConst(m_connectionErrors))
         qWarning().noquote() << error;
 

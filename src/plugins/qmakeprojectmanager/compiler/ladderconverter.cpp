@@ -206,7 +206,9 @@ void LadderConverter::wirePredecessorsToOr(BlockLoadData_t *e, int orGate)
         const int predecessor = predecessors.at(i);
         link(predecessor, orGate, i);
         m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
-        m_diagram->replaceConductorStarts(predecessor, orGate, orGate);
+        // The predecessor's other links stay where they are: after a rail contact
+        // has become its input block, they include other rungs reading that input.
+        // Every element after the join lists the join's sources itself.
     }
 }
 

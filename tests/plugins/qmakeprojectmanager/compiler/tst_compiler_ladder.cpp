@@ -115,6 +115,8 @@ private slots:
     void invertedCoilWithOnePredecessor();
     void columnsBeforeRows();
     void twoPredecessorsWaitForSecondPass();
+    void joinLeavesOtherRungsOfAnInput();
+    void twoCoilsAfterOneJoin();
     void coilWithTwoPredecessors_data();
     void coilWithTwoPredecessors();
     void contactOutsideTheGridStays();
@@ -300,6 +302,47 @@ void TestCompilerLadder::twoPredecessorsWaitForSecondPass()
     QCOMPARE(parallel.inputs.mid(0, 2), QList<int>({ors.first().number, 7}));
     QCOMPARE(ors.first().inputs.mid(0, 2), QList<int>({5, 6}));
     QCOMPARE(frames.value(40).inputs.value(0), late.number);
+}
+
+// Block 5 is read by two rungs; joining it with 6 in the second rung must not
+// make the first rung's coil read the join.
+void TestCompilerLadder::joinLeavesOtherRungsOfAnInput()
+{
+    LadderProject project;
+    project.addBlock(QStringLiteral("main.kvo"), DigitalOutput, 41, 0, 0);
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    project.element(110, Contact, 5, {Rail}, 0, 1);
+    project.element(112, Contact, 6, {Rail}, 0, 2);
+    project.element(113, Contact, 7, {110, 112}, 1, 1);
+    project.element(111, Coil, 41, {113}, 2, 1);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    QCOMPARE(ors.size(), 1);
+    QCOMPARE(ands.size(), 1);
+    QCOMPARE(frames.value(40).inputs.value(0), 5);
+    QCOMPARE(ors.first().inputs.mid(0, 3), QList<int>({5, 6, 0xFFFF}));
+    QCOMPARE(ands.first().inputs.mid(0, 2), QList<int>({ors.first().number, 7}));
+    QCOMPARE(frames.value(41).inputs.value(0), ands.first().number);
+}
+
+// Each coil after the join lists both sources and gets its own ladder OR.
+void TestCompilerLadder::twoCoilsAfterOneJoin()
+{
+    LadderProject project;
+    project.addBlock(QStringLiteral("main.kvo"), DigitalOutput, 41, 0, 0);
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {Rail}, 0, 1);
+    project.element(101, Coil, 40, {100, 102}, 1, 0);
+    project.element(103, Coil, 41, {100, 102}, 1, 1);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    QCOMPARE(ors.size(), 2);
+    for (const Frame &orGate : ors)
+        QCOMPARE(orGate.inputs.mid(0, 3), QList<int>({5, 6, 0xFFFF}));
+    QCOMPARE(frames.value(40).inputs.value(0), ors.at(0).number);
+    QCOMPARE(frames.value(41).inputs.value(0), ors.at(1).number);
 }
 
 void TestCompilerLadder::coilWithTwoPredecessors_data()
