@@ -12,7 +12,6 @@
 bool EventLogger::isActive = false;
 bool EventLogger::m_init = false;
 bool EventLogger::m_failed = false;
-QFile *EventLogger::m_file = nullptr;
 
 EventLogger::EventLogger(QObject *parent)
     : QObject(parent)
@@ -23,8 +22,6 @@ EventLogger::EventLogger(QObject *parent)
 void EventLogger::init()
 {
     isActive = ProgramSettings::instance()->isWriteLogFile();
-    if (!isActive)
-        closeFile();
 }
 
 void EventLogger::activate()
@@ -35,7 +32,6 @@ void EventLogger::activate()
 void EventLogger::deactivate()
 {
     isActive = false;
-    closeFile();
 }
 
 bool EventLogger::isActiveNow()
@@ -82,25 +78,16 @@ void EventLogger::logData(DebugElement kind, const QVariant &value)
     appendLine(text.toLocal8Bit());
 }
 
-void EventLogger::closeFile()
-{
-    delete m_file;
-    m_file = nullptr;
-}
-
-// The file stays open while logging is on, so long loads do not reopen it per line;
-// every line is flushed at once.
+// The file is opened and closed for every line, so a log removed while the host runs
+// is created again by the next line.
 void EventLogger::appendLine(const QByteArray &text)
 {
-    if (!m_file) {
-        m_file = new QFile(logFilePath());
-        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-            // An unwritable log turns logging off for the rest of the run, with one warning.
-            qWarning() << "File open error" << m_file->fileName();
-            closeFile();
-            m_failed = true;
-            return;
-        }
+    QFile file(logFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        // An unwritable log turns logging off for the rest of the run, with one warning.
+        qWarning() << "File open error" << file.fileName();
+        m_failed = true;
+        return;
     }
     const QByteArray now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1();
     QByteArray line;
@@ -109,6 +96,5 @@ void EventLogger::appendLine(const QByteArray &text)
         m_init = true;
     }
     line += now + " Debug: " + text + "\n";
-    m_file->write(line);
-    m_file->flush();
+    file.write(line);
 }

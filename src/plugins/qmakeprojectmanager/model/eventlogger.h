@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QVariant>
 
-class QFile;
 struct ArrowLoadData_t;
 
 // The optional event log: time-stamped lines appended to a file in the home folder
@@ -34,10 +33,8 @@ public:
 
 private:
     static void appendLine(const QByteArray &text);
-    static void closeFile();
 
     static bool isActive;
     static bool m_init;
     static bool m_failed;
-    static QFile *m_file;
 };
