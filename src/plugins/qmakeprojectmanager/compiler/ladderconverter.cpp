@@ -1,5 +1,6 @@
 #include "compiler/ladderconverter.h"
 
+#include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -33,6 +34,8 @@ QList<QList<LadderConverter::Slot>> LadderConverter::createLadderSlots(int maxX,
 bool LadderConverter::modifyForLadder()
 {
     const QList<BlockLoadData_t *> blocks = *m_diagram->getBlocks();
+    for (const ArrowLoadData_t *arrow : qAsConst(m_diagram->arrows))
+        m_wireNode.insert(arrow, arrow->startItemNo);
     int maxX = 0;
     int maxY = 0;
     for (const BlockLoadData_t *block : blocks) {
@@ -134,10 +137,11 @@ void LadderConverter::processLadderBlock(BlockLoadData_t *e)
             processCoilConnection(e, inverted);
         } else if (inputCount == 1) {
             const int predecessor = e->ccInputs.first();
-            const int source = inverted ? negated(predecessor) : predecessor;
+            const int node = wireNode(predecessor, self);
+            const int source = inverted ? negated(predecessor, node) : predecessor;
             if (source < 0)
                 return;
-            link(source, e->ccBlockNumber, 0);
+            link(source, e->ccBlockNumber, 0, inverted ? -1 : node);
             m_diagram->removeConductorConnection(predecessor, 0, self, 0);
         } else {
             m_diagram->removeConductorConnection(self, 0, -1, 0);
@@ -159,7 +163,7 @@ void LadderConverter::processAndConnection(BlockLoadData_t *e, bool inverted)
     if (source < 0)
         return;
     link(source, andGate, 0);
-    link(predecessor, andGate, 1);
+    link(predecessor, andGate, 1, wireNode(predecessor, e->blockNo()));
     m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
     rename(e->blockNo(), andGate);
 }
@@ -204,11 +208,18 @@ void LadderConverter::wirePredecessorsToOr(BlockLoadData_t *e, int orGate)
     const QList<int> predecessors = e->ccInputs;
     for (int i = 0; i < predecessors.size() && i < LadderOrInputs; ++i) {
         const int predecessor = predecessors.at(i);
-        link(predecessor, orGate, i);
+        const int node = wireNode(predecessor, e->blockNo());
+        link(predecessor, orGate, i, node);
         m_diagram->removeConductorConnection(predecessor, 0, e->blockNo(), 0);
-        // The predecessor's other links stay where they are: after a rail contact
-        // has become its input block, they include other rungs reading that input.
-        // Every element after the join lists the join's sources itself.
+        // Everything else on the joined wire now hangs on the OR. Only the links of
+        // that wire move: a rail contact has become its input block, and that
+        // block's other links (other rungs, other blocks) stay.
+        if (node < 0)
+            continue;
+        for (ArrowLoadData_t *arrow : qAsConst(m_diagram->arrows))
+            if (arrow->startItemNo == predecessor && arrow->endItemNo != orGate
+                    && m_wireNode.value(arrow, arrow->startItemNo) == node)
+                arrow->startItemNo = orGate;
     }
 }
 
@@ -223,11 +234,11 @@ bool LadderConverter::predecessorsFit(const BlockLoadData_t *e)
 }
 
 // A new NOT gate fed by output 0 of the source; its number, or -1.
-int LadderConverter::negated(int source)
+int LadderConverter::negated(int source, int node)
 {
     const int notGate = addGate(NotGateType);
     if (notGate >= 0)
-        link(source, notGate, 0);
+        link(source, notGate, 0, node);
     return notGate;
 }
 
@@ -242,9 +253,22 @@ int LadderConverter::addGate(int fbdType)
     return gate->blockNo();
 }
 
-void LadderConverter::link(int start, int end, int endIndex)
+// A link that replaces one drawn to the element being converted stays on that
+// link's wire (node); other new links start a wire of their own.
+void LadderConverter::link(int start, int end, int endIndex, int node)
 {
-    m_diagram->forceAddArrow(start, 0, end, endIndex);
+    const ArrowLoadData_t *arrow = m_diagram->forceAddArrow(start, 0, end, endIndex);
+    m_wireNode.insert(arrow, node < 0 ? start : node);
+}
+
+// The wire of the first link from start to input 0 of end; -1 when there is none.
+int LadderConverter::wireNode(int start, int end) const
+{
+    for (const ArrowLoadData_t *arrow : qAsConst(m_diagram->arrows))
+        if (arrow->startItemNo == start && arrow->startIndexNo == 0 && arrow->endItemNo == end
+                && arrow->endIndexNo == 0)
+            return m_wireNode.value(arrow, start);
+    return -1;
 }
 
 void LadderConverter::rename(int oldNumber, int newNumber)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -8,6 +9,7 @@
 class BlockNoManager;
 class ProjectData;
 class ProjectDataTree;
+struct ArrowLoadData_t;
 struct BlockLoadData_t;
 
 // Turns the contacts and coils of a ladder diagram into AND, NOT and ladder-OR
@@ -56,14 +58,18 @@ private:
     void processCoilConnection(BlockLoadData_t *element, bool inverted);
     void wirePredecessorsToOr(BlockLoadData_t *element, int orBlock);
     bool predecessorsFit(const BlockLoadData_t *element);
-    int negated(int source);
+    int negated(int source, int node = -1);
     int addGate(int fbdType);
-    void link(int start, int end, int endIndex);
+    void link(int start, int end, int endIndex, int node = -1);
+    int wireNode(int start, int end) const;
     void rename(int oldNumber, int newNumber);
 
     ProjectData *m_diagram;
     ProjectDataTree *m_tree;
     BlockNoManager *m_numbers;
     QList<BlockLoadData_t *> m_converted;
+    // The output a link was first drawn from (its wire's node), kept through renames:
+    // a rail contact becomes its input block, whose other links are not its wires.
+    QHash<const ArrowLoadData_t *, int> m_wireNode;
     QStringList m_errors;
 };

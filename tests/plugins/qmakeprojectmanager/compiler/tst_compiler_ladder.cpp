@@ -117,6 +117,7 @@ private slots:
     void twoPredecessorsWaitForSecondPass();
     void joinLeavesOtherRungsOfAnInput();
     void twoCoilsAfterOneJoin();
+    void joinCarriesTheWholeWire();
     void coilWithTwoPredecessors_data();
     void coilWithTwoPredecessors();
     void contactOutsideTheGridStays();
@@ -343,6 +344,33 @@ void TestCompilerLadder::twoCoilsAfterOneJoin()
         QCOMPARE(orGate.inputs.mid(0, 3), QList<int>({5, 6, 0xFFFF}));
     QCOMPARE(frames.value(40).inputs.value(0), ors.at(0).number);
     QCOMPARE(frames.value(41).inputs.value(0), ors.at(1).number);
+}
+
+// The contact on 5 also feeds a contact on 6 through the same wire: once that wire
+// is joined with the contact on 6, everything on it reads the join.
+void TestCompilerLadder::joinCarriesTheWholeWire()
+{
+    LadderProject project;
+    project.addBlock(QStringLiteral("main.kvo"), DigitalOutput, 41, 0, 0);
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {Rail}, 0, 1);
+    project.element(103, Contact, 7, {100, 102}, 1, 0);
+    project.element(101, Coil, 40, {103}, 2, 0);
+    project.element(104, Contact, 6, {100}, 1, 2);
+    project.element(105, Coil, 41, {104}, 2, 2);
+    const QMap<int, Frame> frames = project.compileFrames();
+    const QList<Frame> ors = framesOfType(frames, LadderConverter::LadderOrType);
+    const QList<Frame> ands = framesOfType(frames, LadderConverter::AndGateType);
+    QCOMPARE(ors.size(), 1);
+    QCOMPARE(ands.size(), 2);
+    QCOMPARE(ors.first().inputs.mid(0, 3), QList<int>({5, 6, 0xFFFF}));
+    // First pass: the contact on 6 after the wire of 5; second pass: the join.
+    const Frame &branch = ands.at(0);
+    const Frame &joined = ands.at(1);
+    QCOMPARE(branch.inputs.mid(0, 2), QList<int>({6, ors.first().number}));
+    QCOMPARE(joined.inputs.mid(0, 2), QList<int>({ors.first().number, 7}));
+    QCOMPARE(frames.value(40).inputs.value(0), joined.number);
+    QCOMPARE(frames.value(41).inputs.value(0), branch.number);
 }
 
 void TestCompilerLadder::coilWithTwoPredecessors_data()
