@@ -99,6 +99,8 @@ void TestHostPlugins::skipsPluginsWithMissingDependencies_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing dependency") << "Orphan" << "Missing";
     QTest::newRow("dependency not loaded") << "Stray" << "Orphan";
+    QTest::newRow("dependency cycle, first") << "Ouro" << "cycle";
+    QTest::newRow("dependency cycle, second") << "Boros" << "cycle";
 }
 
 void TestHostPlugins::skipsPluginsWithMissingDependencies()

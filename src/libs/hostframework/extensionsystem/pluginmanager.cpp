@@ -240,6 +240,10 @@ void PluginManager::loadPlugins()
         pm->readPluginFile(file);
     pm->resolveDependencies();
     pm->m_loadQueue = pm->computeLoadQueue();
+    for (PluginSpec *spec : qAsConst(pm->m_specs)) {
+        if (!spec->hasError() && !pm->m_loadQueue.contains(spec))
+            pm->reportError(spec, tr("Plug-in %1 is not loaded: its dependencies form a cycle.").arg(spec->name()));
+    }
     for (PluginSpec *spec : qAsConst(pm->m_loadQueue)) {
         if (spec->hasError())
             continue;
