@@ -12,6 +12,7 @@
 bool EventLogger::isActive = false;
 bool EventLogger::m_init = false;
 bool EventLogger::m_failed = false;
+QFile *EventLogger::m_file = nullptr;
 
 EventLogger::EventLogger(QObject *parent)
     : QObject(parent)
@@ -22,6 +23,8 @@ EventLogger::EventLogger(QObject *parent)
 void EventLogger::init()
 {
     isActive = ProgramSettings::instance()->isWriteLogFile();
+    if (!isActive)
+        closeFile();
 }
 
 void EventLogger::activate()
@@ -32,6 +35,7 @@ void EventLogger::activate()
 void EventLogger::deactivate()
 {
     isActive = false;
+    closeFile();
 }
 
 bool EventLogger::isActiveNow()
@@ -78,16 +82,25 @@ void EventLogger::logData(DebugElement kind, const QVariant &value)
     appendLine(text.toLocal8Bit());
 }
 
-// The file is opened and closed for every line, so a log removed while the host runs
-// is created again by the next line.
+void EventLogger::closeFile()
+{
+    delete m_file;
+    m_file = nullptr;
+}
+
+// The file stays open while logging is on, so long loads do not reopen it per line;
+// every line is flushed at once.
 void EventLogger::appendLine(const QByteArray &text)
 {
-    QFile file(logFilePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        // An unwritable log turns logging off for the rest of the run, with one warning.
-        qWarning() << "File open error" << file.fileName();
-        m_failed = true;
-        return;
+    if (!m_file) {
+        m_file = new QFile(logFilePath());
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            // An unwritable log turns logging off for the rest of the run, with one warning.
+            qWarning() << "File open error" << m_file->fileName();
+            closeFile();
+            m_failed = true;
+            return;
+        }
     }
     const QByteArray now = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toLatin1();
     QByteArray line;
@@ -96,5 +109,6 @@ void EventLogger::appendLine(const QByteArray &text)
         m_init = true;
     }
     line += now + " Debug: " + text + "\n";
-    file.write(line);
+    m_file->write(line);
+    m_file->flush();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QVariant>
 
+class QFile;
 struct ArrowLoadData_t;
 
 // The optional event log: time-stamped lines appended to a file in the home folder
@@ -33,8 +34,10 @@ public:
 
 private:
     static void appendLine(const QByteArray &text);
+    static void closeFile();
 
     static bool isActive;
     static bool m_init;
     static bool m_failed;
+    static QFile *m_file;
 };

@@ -38,7 +38,6 @@ private slots:
     void errorBoxTexts();
     void logOffWritesNothing();
     void logFileFormat();
-    void removedLogIsCreatedAgain();
     void unwritableLogTurnsLoggingOff();
 
 private:
@@ -148,21 +147,6 @@ void TestModelMessages::logFileFormat()
     // One header per run, also after switching logging off and on.
     QVERIFY(QRegularExpression("^" + time + " Debug: again$").match(lines.at(6)).hasMatch());
     QCOMPARE(lines.at(7), QString());
-}
-
-void TestModelMessages::removedLogIsCreatedAgain()
-{
-    EventLogger::activate();
-    EventLogger::logData("before");
-    QVERIFY(QFile::remove(EventLogger::logFilePath()));
-    EventLogger::logData("after");
-    EventLogger::deactivate();
-
-    // The next line opens the file anew; the run's header is not written twice.
-    const QStringList lines = readLines(EventLogger::logFilePath());
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d Debug: after$").match(lines.at(0)).hasMatch());
-    QCOMPARE(lines.at(1), QString());
 }
 
 void TestModelMessages::unwritableLogTurnsLoggingOff()
