@@ -40,9 +40,11 @@ void skipBlock(const ushort *&tokPtr)
     tokPtr += len;
 }
 
+// Iterative, so that calls nested in calls cannot exhaust the stack.
 void skipExpression(const ushort *&pTokPtr, int &lineNo)
 {
     const ushort *tokPtr = pTokPtr;
+    int openCalls = 0;   // argument lists of FuncRef tokens not yet ended
     for (;;) {
         const ushort tok = *tokPtr++;
         switch (tok) {
@@ -51,6 +53,10 @@ void skipExpression(const ushort *&pTokPtr, int &lineNo)
             break;
         case ValueEnd:
         case ArgsEnd:
+            if (openCalls) {
+                --openCalls;
+                break;
+            }
             pTokPtr = tokPtr;
             return;
         case ArgNext:
@@ -68,7 +74,7 @@ void skipExpression(const ushort *&pTokPtr, int &lineNo)
                 break;
             case FuncRef:
                 skipHashStr(tokPtr);
-                skipExpression(tokPtr, lineNo);
+                ++openCalls;
                 break;
             default:
                 pTokPtr = tokPtr - 1;
@@ -244,7 +250,11 @@ bool locateVarValues(const ushort *tokPtr, const ushort *tokEnd, const QVector<u
     return false;
 }
 
-void findVariables(const ushort *tokPtr, const QStringList &vars, QList<int> *found, int &lineNo)
+// Scopes nested deeper than this are not searched (their assignments count as
+// not found) rather than exhausting the stack.
+const int MaxScopeNesting = 2000;
+
+void findVariables(const ushort *tokPtr, const QStringList &vars, QList<int> *found, int &lineNo, int nesting = 0)
 {
     const ushort *lastXpr = nullptr;
     QString tmp;
@@ -252,12 +262,14 @@ void findVariables(const ushort *tokPtr, const QStringList &vars, QList<int> *fo
         if (tok == Branch) {
             uint len = blockLength(tokPtr);
             if (len) {
-                findVariables(tokPtr, vars, found, lineNo);
+                if (nesting < MaxScopeNesting)
+                    findVariables(tokPtr, vars, found, lineNo, nesting + 1);
                 tokPtr += len;
             }
             len = blockLength(tokPtr);
             if (len) {
-                findVariables(tokPtr, vars, found, lineNo);
+                if (nesting < MaxScopeNesting)
+                    findVariables(tokPtr, vars, found, lineNo, nesting + 1);
                 tokPtr += len;
             }
             lastXpr = nullptr;

@@ -83,6 +83,27 @@ void TstProjectFileWriter::edits_data()
         << "KVO_FILES += \\\n    a.kvo\nY = 1\nwin32 {\n    KVO_FILES += d.kvo\n} else {\n    KVO_FILES =\n}\nfor(x, L): KVO_FILES += f.kvo\n"
         << QStringList{"3"};
 
+    {
+        // Deep enough to exhaust the stack if the scan recursed into every level.
+        const int n = 100000;
+        const QString deepScopes = QStringLiteral("x{").repeated(n) + QStringLiteral("KVO_FILES = a.kvo")
+            + QStringLiteral("}").repeated(n) + QLatin1Char('\n');
+        QTest::newRow("remove below very deep scopes")
+            << deepScopes + "KVO_FILES += b.kvo c.kvo\n"
+            << "remove" << "KVO_FILES" << QStringList{"a.kvo", "b.kvo"} << 0 << QString()
+            << deepScopes + "KVO_FILES += c.kvo\n" << QStringList{"0"};
+        const QString deepCalls = QStringLiteral("X = ") + QStringLiteral("$$q(").repeated(3 * n)
+            + QStringLiteral(")").repeated(3 * n) + QLatin1Char('\n');
+        QTest::newRow("remove after very deep calls")
+            << deepCalls + "KVO_FILES += b.kvo c.kvo\n"
+            << "remove" << "KVO_FILES" << QStringList{"b.kvo"} << 0 << QString()
+            << deepCalls + "KVO_FILES += c.kvo\n" << none;
+        QTest::newRow("add after very deep calls")
+            << deepCalls + "KVO_FILES += b.kvo\n"
+            << "add" << "KVO_FILES" << QStringList{"/p/c.kvo"} << 0 << QString()
+            << deepCalls + "KVO_FILES += b.kvo \\\n    c.kvo\n" << none;
+    }
+
     QTest::newRow("replace a value")
         << "DEVICE_IP = 1.2.3.4\nDEVICE_PORT = 502\n"
         << "put" << "DEVICE_IP" << QStringList{"10.0.0.1"} << int(ReplaceExisting) << QString()
