@@ -2,6 +2,8 @@
 
 #include "propathutils.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QRegExp>
 #include <QSet>
@@ -494,10 +496,24 @@ struct DependencyTables
     ProValueList roots;
 };
 
+// Depth first, in the order of a recursive walk into each item's dependencies,
+// but with its own stack: a dependency chain may be as long as a project likes.
 void collectDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
                          DependencyTables &tables, const std::function<ProValueList(const QString &)> &lookup)
 {
-    for (const ProValue &item : items) {
+    struct Level {
+        ProValueList items;
+        int next;
+    };
+    QVector<Level> stack;
+    stack.append({items, 0});
+    while (!stack.isEmpty()) {
+        Level &level = stack.last();
+        if (level.next >= level.items.size()) {
+            stack.removeLast();
+            continue;
+        }
+        const ProValue item = level.items.at(level.next++);
         if (tables.dependencies.contains(item))
             continue;
         tables.dependencies.insert(item, QSet<ProValue>());
@@ -509,11 +525,11 @@ void collectDependencies(const ProValueList &items, const QString &prefix, const
             tables.roots.append(item);
             continue;
         }
-        for (const ProValue &dep : deps) {
+        for (const ProValue &dep : qAsConst(deps)) {
             tables.dependencies[item].insert(dep);
             tables.dependees[dep].append(item);
         }
-        collectDependencies(deps, prefix, suffixes, tables, lookup);
+        stack.append({deps, 0});
     }
 }
 
@@ -524,11 +540,12 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
 {
     DependencyTables tables;
     collectDependencies(items, prefix, suffixes, tables, lookup);
+    // Each value taken goes to the front of the result: collect them, then reverse.
     ProValueList result;
     for (int i = 0; i < tables.roots.size(); ++i) {
         const ProValue item = tables.roots.at(i);
         if (resolve || items.contains(item))
-            result.prepend(item);
+            result.append(item);
         const ProValueList dependees = tables.dependees.value(item);
         for (const ProValue &dep : dependees) {
             QSet<ProValue> &set = tables.dependencies[dep];
@@ -537,6 +554,7 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
                 tables.roots.append(dep);
         }
     }
+    std::reverse(result.begin(), result.end());
     return result;
 }
 
