@@ -226,6 +226,11 @@ ProjectData *KvoCompiler::mergeProjectData(const QHash<QString, ProjectData *> &
 
 void KvoCompiler::makeConnections(ProjectData *diagram, QStringList *errors)
 {
+    connectLinks(diagram, errors, nullptr);
+}
+
+void KvoCompiler::connectLinks(ProjectData *diagram, QStringList *errors, QList<FilledSlot> *filled)
+{
     if (!diagram)
         return;
     QHash<int, BlockLoadData_t *> byNumber;
@@ -252,6 +257,8 @@ void KvoCompiler::makeConnections(ProjectData *diagram, QStringList *errors)
         }
         const quint16 value = quint16(arrow->startItemNo + int(arrow->startIndexNo));
         qToLittleEndian<quint16>(value, reinterpret_cast<uchar *>(inputs + arrow->endIndexNo));
+        if (filled)
+            filled->append({end, int(arrow->endIndexNo), value});
     }
 }
 
@@ -291,7 +298,8 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         tree.selfDestruct();
     };
 
-    makeConnections(merged, &m_connectionErrors);
+    QList<FilledSlot> filled;
+    connectLinks(merged, &m_connectionErrors, &filled);
     if (imageFormat == ImageFormat17 && tree.plcLanguage == LadderLanguage) {
         LadderConverter converter(merged, &tree, &numbers);
         if (!converter.modifyForLadder()) {
@@ -301,16 +309,15 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         }
         // Inputs that the first pass fed from a converted element are fed again
         // below only when a link still ends there; the others are unconnected.
+        // Slots that no link filled (channels, parameters) keep their values.
         const QList<int> convertedList = converter.convertedNumbers();
         const QSet<int> converted(convertedList.cbegin(), convertedList.cend());
-        for (BlockLoadData_t *block : qAsConst(*merged->getBlocks())) {
-            quint8 inputCount = 0;
-            quint8 outputCount = 0;
-            if (!block->fblock || !BlockRecords::getBlockIOCount(block->blockCategory, inputCount, outputCount))
-                continue;
-            for (int i = 0; i < inputCount; ++i)
-                if (converted.contains(int(block->getInput(i))))
-                    block->setInput(i, FBlockUnconnected);
+        const QList<BlockLoadData_t *> &remaining = *merged->getBlocks();
+        const QSet<BlockLoadData_t *> present(remaining.cbegin(), remaining.cend());
+        for (const FilledSlot &slot : qAsConst(filled)) {
+            if (converted.contains(int(slot.value)) && present.contains(slot.block)
+                && slot.block->getInput(slot.slot) == slot.value)
+                slot.block->setInput(slot.slot, FBlockUnconnected);
         }
         makeConnections(merged, &m_connectionErrors);
     }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class BlockNoManager;
+struct BlockLoadData_t;
 class CompilableProject;
 class ProjectData;
 class ProjectDataTree;
@@ -53,7 +54,16 @@ public:
     static bool getBlockIOCount(int category, quint8 &inputCount, quint8 &outputCount);
 
 private:
+    // An input slot that a link filled: its block, slot and the number written.
+    struct FilledSlot
+    {
+        BlockLoadData_t *block;
+        int slot;
+        quint16 value;
+    };
+
     KvoCompiler();
+    static void connectLinks(ProjectData *diagram, QStringList *errors, QList<FilledSlot> *filled);
     int buildImage(CompilableProject *project, int imageFormat);
     void appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat);
     void clearImages();

@@ -3,6 +3,7 @@
 #include "model/gateconfigreader.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "model/registeraddress.h"
 #include "model/projectdeviceconfiguration.h"
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
@@ -236,12 +237,16 @@ int BlockNoManager::assignBlockNo(BlockLoadData_t *block)
 
 void BlockNoManager::unAssisgnBlockNo(BlockLoadData_t *block)
 {
-    KindList *list = kindList(kindOf(block));
+    releaseRun(kindOf(block), block->blockNo(), runLength(block));
+}
+
+void BlockNoManager::releaseRun(int kind, int number, int length)
+{
+    KindList *list = kindList(kind);
     if (!list)
         return;
-    const int first = block->blockNo() - kBase[kindOf(block)];
-    const int count = qMax(1, runLength(block));
-    for (int i = 0; i < count; ++i)
+    const int first = number - kBase[kind];
+    for (int i = 0; i < qMax(1, length); ++i)
         list->removeAll(first + i);
 }
 
@@ -390,6 +395,9 @@ void BlockNoManager::removeLocalBlockNo(BlockLoadData_t *block, int number)
         listForBlockType(twin)->removeAll(number);
 }
 
+// Enters the block's own local number and writes it into its record, as
+// setLocalBlockNo does: the diagram file does not carry the locked I/O blocks'
+// channel slot, so a loaded locked block gets its channel only here.
 void BlockNoManager::registerLocalNo(BlockLoadData_t *block)
 {
     const int type = block->blockType();
@@ -397,6 +405,8 @@ void BlockNoManager::registerLocalNo(BlockLoadData_t *block)
     const int twin = twinType(type);
     if (twin >= 0)
         listForBlockType(twin)->append(block->localBlockNo);
+    if (block->localBlockNo >= 0)
+        writeLocalNo(block, block->localBlockNo, true);
 }
 
 void BlockNoManager::releaseLocalNo(BlockLoadData_t *block)
@@ -411,39 +421,34 @@ void BlockNoManager::releaseLocalNo(BlockLoadData_t *block)
 // ---- diagrams ----
 
 // Registers a diagram's blocks and block packs. With clashTest, a block whose run
-// meets numbers already in use gets a new run, and the diagram's links follow it.
+// meets numbers already in use gets a new run. When the clash is with another
+// diagram, the diagram's links follow the block; when it repeats a block of this
+// same diagram, the links stay with the block registered first.
 void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
 {
     const QList<BlockLoadData_t *> *groups[2] = {data->getBlocks(), &data->blockPacks};
     for (const QList<BlockLoadData_t *> *group : groups) {
         QList<BlockLoadData_t *> aside;
-        if (clashTest) {
-            for (BlockLoadData_t *b : *group) {
-                KindList *list = kindList(kindOf(b));
-                const int first = b->blockNo() - kindBase(kindOf(b));
-                const int count = qMax(1, runLength(b));
-                bool clash = false;
-                for (int i = 0; list && i < count && !clash; ++i)
-                    clash = list->contains(first + i);
-                if (clash)
-                    aside.append(b);
-            }
-        }
-        const QSet<BlockLoadData_t *> asideSet(aside.cbegin(), aside.cend());
+        QSet<int> ownNumbers;
         for (BlockLoadData_t *b : *group) {
-            if (!asideSet.contains(b))
-                registerBlock(b);
+            if (clashTest && runInUse(b)) {
+                aside.append(b);
+                continue;
+            }
+            registerBlock(b);
             registerLocalNo(b);
+            ownNumbers.insert(b->blockNo());
         }
         QHash<int, int> renumbered;
         for (BlockLoadData_t *b : qAsConst(aside)) {
+            registerLocalNo(b);
             const int old = b->blockNo();
             const int fresh = assignBlockNo(b);
             if (fresh < 0) {
                 registerBlock(b);
                 continue;
             }
-            if (!renumbered.contains(old))
+            if (!ownNumbers.contains(old) && !renumbered.contains(old))
                 renumbered.insert(old, fresh);
         }
         if (renumbered.isEmpty())
@@ -453,6 +458,19 @@ void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
             a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
         }
     }
+}
+
+bool BlockNoManager::runInUse(const BlockLoadData_t *block)
+{
+    KindList *list = kindList(kindOf(block));
+    if (!list)
+        return false;
+    const int first = block->blockNo() - kindBase(kindOf(block));
+    const int count = qMax(1, runLength(block));
+    for (int i = 0; i < count; ++i)
+        if (list->contains(first + i))
+            return true;
+    return false;
 }
 
 bool BlockNoManager::init(ProjectDataTree *tree)
@@ -518,16 +536,6 @@ void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *da
             existing.insert(b->blockNo());
     }
 
-    auto runInUse = [this](BlockLoadData_t *b) {
-        KindList *list = kindList(kindOf(b));
-        const int first = b->blockNo() - kindBase(kindOf(b));
-        const int count = qMax(1, runLength(b));
-        for (int i = 0; list && i < count; ++i)
-            if (list->contains(first + i))
-                return true;
-        return false;
-    };
-
     QList<BlockLoadData_t *> clashing;
     for (BlockLoadData_t *b : *data->getBlocks()) {
         if (existing.contains(b->blockNo()) || runInUse(b))
@@ -543,9 +551,15 @@ void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *da
     for (BlockLoadData_t *b : qAsConst(clashing)) {
         const int old = b->blockNo();
         int fresh = assignBlockNo(b);
-        // a number handed out may still belong to a block the lists never saw
-        for (int tries = 0; fresh >= 0 && existing.contains(fresh) && tries < existing.size(); ++tries)
+        // A number handed out may still belong to a block the lists never saw: keep
+        // such runs reserved while retrying, then give them back.
+        QList<int> refused;
+        for (int tries = 0; fresh >= 0 && existing.contains(fresh) && tries < existing.size(); ++tries) {
+            refused.append(fresh);
             fresh = assignBlockNo(b);
+        }
+        for (int number : qAsConst(refused))
+            releaseRun(kindOf(b), number, runLength(b));
         if (fresh < 0) {
             registerBlock(b);
             continue;
@@ -693,7 +707,7 @@ int BlockNoManager::blocknoToRegAddress(quint16 number, QString &kindName)
 
 int BlockNoManager::blocknoToRegAddress(quint16 number)
 {
-    return number < 5000 ? number + 1000 : 2 * int(number) - 4000;
+    return RegisterAddress::fromBlockNo(number);
 }
 
 Category::IOType BlockNoManager::blocknoToVarType(quint16 number)

@@ -105,6 +105,8 @@ private:
     static quint16 *outputArray(BlockLoadData_t *block);
     static void writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo);
     void registerBlock(BlockLoadData_t *block);
+    bool runInUse(const BlockLoadData_t *block);
+    void releaseRun(int kind, int number, int length);
     void registerLocalNo(BlockLoadData_t *block);
     void releaseLocalNo(BlockLoadData_t *block);
     void registerDiagram(ProjectData *data, bool clashTest);

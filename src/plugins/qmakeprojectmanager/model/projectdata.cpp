@@ -1,6 +1,7 @@
 #include "model/projectdata.h"
 
 #include "model/category.h"
+#include "model/registeraddress.h"
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 #include "records/fbdcommondef.h"
@@ -61,11 +62,6 @@ void ProjectData::noteBlockNumbersChanged()
     ++g_blockNumbersGeneration;
 }
 
-int ProjectData::registerAddress(int number)
-{
-    return number < 5000 ? number + 1000 : 2 * number - 4000;
-}
-
 // ---- blocks ----
 
 void ProjectData::addBlock(BlockLoadData_t *block)
@@ -110,14 +106,19 @@ BlockLoadData_t *ProjectData::indexedBlock(int number)
     const void *data = blocks.isEmpty() ? nullptr : static_cast<const void *>(&blocks.at(0));
     if (m_indexGeneration != g_blockNumbersGeneration || m_indexSize != blocks.size() || m_indexData != data)
         rebuildIndex();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto it = m_index.constFind(number);
-        if (it == m_index.constEnd())
-            return nullptr;
+    const auto it = m_index.constFind(number);
+    if (it != m_index.constEnd()) {
         const int pos = it.value();
         if (pos < blocks.size() && blocks.at(pos)->blockNo() == number)
             return blocks.at(pos);
-        rebuildIndex();
+    }
+    // A stale hit or a miss: an entry replaced in place changes neither the list's
+    // size nor its storage, so the list itself has the last word.
+    for (BlockLoadData_t *b : qAsConst(blocks)) {
+        if (b->blockNo() == number) {
+            rebuildIndex();
+            return b;
+        }
     }
     return nullptr;
 }
@@ -133,12 +134,7 @@ BlockLoadData_t *ProjectData::getBlock(BlockProperty key, const QVariant &value,
     case BLOCK_NO:
         return indexedBlock(value.toInt());
     case MODBUS_ADDRESS: {
-        const int address = value.toInt();
-        int number = -1;
-        if (address >= 1000 && address < 6000)
-            number = address - 1000;
-        else if (address >= 6000 && address % 2 == 0)
-            number = (address + 4000) / 2;
+        const int number = RegisterAddress::toBlockNo(value.toInt());
         return number >= 0 ? indexedBlock(number) : nullptr;
     }
     case LINE_LABEL: {

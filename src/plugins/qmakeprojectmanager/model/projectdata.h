@@ -84,8 +84,6 @@ public:
     void clear();
     void erase();
 
-    // Register address of a block number: n + 1000 below 5000, else 2n - 4000.
-    static int registerAddress(int number);
     // Block numbers are changed in place by the numbering and the editor; whoever
     // does so outside this class calls this so the number index is rebuilt.
     static void noteBlockNumbersChanged();

@@ -1,4 +1,5 @@
 #include "model/projectdatatree.h"
+#include "model/registeraddress.h"
 
 #include "model/blocknomanager.h"
 #include "model/gateconfigreader.h"
@@ -421,7 +422,7 @@ BlockLoadData_t *ProjectDataTree::forceAddBlockWithType(int fbdType, BlockNoMana
 
 int ProjectDataTree::blocknoToRegAddress(quint16 number)
 {
-    return number < 5000 ? number + 1000 : 2 * int(number) - 4000;
+    return RegisterAddress::fromBlockNo(number);
 }
 
 // ---- tables and values ----

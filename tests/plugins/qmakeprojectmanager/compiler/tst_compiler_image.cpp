@@ -3,9 +3,11 @@
 #include "compiler/blockdescriptionfile.h"
 #include "compiler/kvocompiler.h"
 #include "model/gateconfigreader.h"
+#include "model/kvofileprocessor.h"
 #include "model/projectdeviceconfiguration.h"
 #include "records/fbdcommondef.h"
 
+#include <QBuffer>
 #include <QSettings>
 #include <QtEndian>
 #include <QtTest>
@@ -65,6 +67,7 @@ private slots:
     void connectionsWriteInputSlots();
     void badLinksAreSkippedAndReported();
     void compileLeavesProjectUntouched();
+    void lockedIoKeepsItsChannelThroughLoading();
     void sectionsPlugIn();
     void sectionOrderAndFields_data();
     void sectionOrderAndFields();
@@ -405,6 +408,33 @@ void TestCompilerImage::compileLeavesProjectUntouched()
     // In the image, block 7 (second frame) has input 0 from block 3.
     QCOMPARE(u16(image, 184 + 22 + 2 + 6), quint16(3));
     QCOMPARE(project.diagram(QStringLiteral("main.kvo"))->getBlocks()->first(), gate);
+}
+
+// The diagram file holds no channel slot for a locked I/O block: loading and
+// numbering the project must put the local number back before compiling.
+void TestCompilerImage::lockedIoKeepsItsChannelThroughLoading()
+{
+    QByteArray file;
+    {
+        CompileFixture drawn;
+        BlockLoadData_t *output = drawn.addBlock(QStringLiteral("main.kvo"), 121, 20);
+        output->localBlockNo = 4;
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), drawn.diagram(QStringLiteral("main.kvo")),
+                                               &buffer));
+    }
+    CompileFixture project;
+    ProjectData *loaded = KvoFileProcessor::loadFileData(file);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->getBlocks()->size(), 1);
+    QCOMPARE(loaded->getBlocks()->first()->localBlockNo, 4);
+    project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), loaded);
+    project.initNumbers();
+    const QByteArray image = compile(project);
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(u16(image, 184 + 2), quint16(121));
+    QCOMPARE(u16(image, 184 + 2 + 8), quint16(4));
 }
 
 void TestCompilerImage::sectionsPlugIn()

@@ -18,18 +18,20 @@ constexpr int InvertedCoil = 4;
 constexpr int DigitalInput = 28;
 constexpr int DigitalOutput = 29;
 
+quint16 u16(const QByteArray &image, int offset)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(image.constData()) + offset);
+}
+
 // A compiled block as the image holds it.
 struct Frame
 {
     int type = -1;
     int number = -1;
     QList<int> inputs;
+    QByteArray record;
+    int word(int offset) const { return u16(record, offset); }
 };
-
-quint16 u16(const QByteArray &image, int offset)
-{
-    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(image.constData()) + offset);
-}
 
 QMap<int, Frame> readFrames(const QByteArray &image)
 {
@@ -44,6 +46,7 @@ QMap<int, Frame> readFrames(const QByteArray &image)
         const FbdCommonDef_t &def = vFbdCommonDefTable[frame.type];
         for (int k = 0; k < def.inputCount; ++k)
             frame.inputs.append(u16(image, at + 8 + 2 * k));
+        frame.record = image.mid(at + 2, def.recordSize);
         at += 2 + def.recordSize + 2;
         frames.insert(frame.number, frame);
     }
@@ -128,6 +131,9 @@ private slots:
     void format18KeepsContacts();
     void descriptionFileListsGates();
     void projectKeepsItsContacts();
+    void projectNumberingUntouched();
+    void channelsSurviveConversion_data();
+    void channelsSurviveConversion();
 };
 
 void TestCompilerLadder::slotGrid()
@@ -507,7 +513,55 @@ void TestCompilerLadder::projectKeepsItsContacts()
     QCOMPARE(diagram->getBlocks()->size(), blocks);
     QCOMPARE(diagram->arrows.size(), arrows);
     QCOMPARE(diagram->getBlock(101)->ccInputs, QList<int>({100}));
-    QVERIFY(!project.blockNumberManager()->checkBlockNo(0) || diagram->getBlock(0) == nullptr);
+}
+
+// The NOT gate takes its number from the compiler's copy of the numbering; the
+// open project's numbering must not learn of it.
+void TestCompilerLadder::projectNumberingUntouched()
+{
+    LadderProject project;
+    project.element(100, InvertedContact, 5, {Rail}, 0, 0);
+    project.element(101, Coil, 40, {100}, 1, 0);
+    project.initNumbers();
+    BlockNoManager *numbers = project.blockNumberManager();
+    const QList<int> logicBefore = *numbers->listForOutputType(Category::LOGIC_IO);
+    const QList<int> notLocalsBefore = *numbers->listForBlockType(LadderConverter::NotGateType);
+    QVERIFY(KvoCompiler::instance()->compileProject(&project, 17));
+    const QList<Frame> nots = framesOfType(readFrames(KvoCompiler::instance()->compiledBinary()),
+                                           LadderConverter::NotGateType);
+    QCOMPARE(nots.size(), 1);
+    QVERIFY(!numbers->checkBlockNo(nots.first().number));
+    QCOMPARE(*numbers->listForOutputType(Category::LOGIC_IO), logicBefore);
+    QCOMPARE(*numbers->listForBlockType(LadderConverter::NotGateType), notLocalsBefore);
+}
+
+void TestCompilerLadder::channelsSurviveConversion_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("format 17") << 17;
+    QTest::newRow("format 18") << 18;
+}
+
+// Contact and coil numbers are small, and so are channels: a channel that equals
+// a converted element's number is a channel all the same.
+void TestCompilerLadder::channelsSurviveConversion()
+{
+    QFETCH(int, format);
+    LadderProject project;
+    ProjectData *diagram = project.diagram(QStringLiteral("main.kvo"));
+    diagram->getBlock(5)->localBlockNo = 3;
+    diagram->getBlock(6)->localBlockNo = 2;
+    diagram->getBlock(40)->localBlockNo = 2;
+    project.element(3, Contact, 5, {Rail}, 0, 0);
+    project.element(2, Coil, 40, {3}, 1, 0);
+    const QMap<int, Frame> frames = project.compileFrames(format);
+    QVERIFY(!frames.isEmpty());
+    // the channel word of an I/O record
+    QCOMPARE(frames.value(5).word(8), 3);
+    QCOMPARE(frames.value(6).word(8), 2);
+    QCOMPARE(frames.value(40).word(8), 2);
+    if (format == 17)
+        QCOMPARE(frames.value(40).inputs.value(0), 5);
 }
 
 QTEST_MAIN(TestCompilerLadder)

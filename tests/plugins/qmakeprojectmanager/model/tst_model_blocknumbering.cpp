@@ -71,7 +71,10 @@ private slots:
     void initRenumbersClashes();
     void initWithoutMainDiagram();
     void initRegistersEverything();
+    void initRenumbersRepeatsInOneDiagram();
+    void initWritesLockedChannels();
     void appendNewProjectData();
+    void appendNewProjectDataKeepsNoRefusedRun();
     void removeProjectData();
     void copyIsIndependent();
     void conversions_data();
@@ -430,6 +433,52 @@ void TestModelBlockNumbering::initRegistersEverything()
     tree.removeKvoData(QStringLiteral("sub.kvo"));
 }
 
+void TestModelBlockNumbering::initRenumbersRepeatsInOneDiagram()
+{
+    Diagram main, sub;
+    main.add(AND, 0, 0);
+    BlockLoadData_t *first = sub.add(AND, 100, 1);
+    BlockLoadData_t *second = sub.add(AND, 100, 2);
+    BlockLoadData_t *reader = sub.add(AND, 7, 3);
+    sub.d->forceAddArrow(100, 0, 7, 0);
+    ProjectDataTree tree;
+    tree.insertKvoData(QStringLiteral("main.kvo"), main.d.get());
+    tree.insertKvoData(QStringLiteral("sub.kvo"), sub.d.get());
+    BlockNoManager m;
+    m.init(&tree);
+    QCOMPARE(first->blockNo(), 100);
+    QVERIFY(second->blockNo() != 100);
+    QCOMPARE(second->getOutput(0), quint16(second->blockNo()));
+    QCOMPARE(reader->blockNo(), 7);
+    // the link keeps reading the block registered first
+    QCOMPARE(sub.d->arrows.first()->startItemNo, 100);
+    QCOMPARE(sorted(*m.listForOutputType(Category::LOGIC_IO)), sorted(QList<int> {0, 7, 100, second->blockNo()}));
+    tree.removeKvoData(QStringLiteral("main.kvo"));
+    tree.removeKvoData(QStringLiteral("sub.kvo"));
+}
+
+// The diagram file carries no channel slot for locked I/O: rebuilding the
+// numbering puts the local number there, as for the plain I/O blocks.
+void TestModelBlockNumbering::initWritesLockedChannels()
+{
+    Diagram main, sub;
+    BlockLoadData_t *lockedIn = main.add(LDI, 10, 3);
+    BlockLoadData_t *lockedOut = sub.add(LDO, 11, 5);
+    BlockLoadData_t *plainIn = sub.add(DI, 12, 4);
+    for (BlockLoadData_t *b : {lockedIn, lockedOut, plainIn})
+        FBlockField::writeU16(b->fblock, 8, 0xFFFF);
+    ProjectDataTree tree;
+    tree.insertKvoData(QStringLiteral("main.kvo"), main.d.get());
+    tree.insertKvoData(QStringLiteral("sub.kvo"), sub.d.get());
+    BlockNoManager m;
+    m.init(&tree);
+    QCOMPARE(FBlockField::readU16(lockedIn->fblock, 8), quint16(3));
+    QCOMPARE(FBlockField::readU16(lockedOut->fblock, 8), quint16(5));
+    QCOMPARE(FBlockField::readU16(plainIn->fblock, 8), quint16(4));
+    tree.removeKvoData(QStringLiteral("main.kvo"));
+    tree.removeKvoData(QStringLiteral("sub.kvo"));
+}
+
 void TestModelBlockNumbering::appendNewProjectData()
 {
     Diagram main, sub, added;
@@ -468,6 +517,29 @@ void TestModelBlockNumbering::appendNewProjectData()
     QCOMPARE(unclashed->blockNo(), 9);
     QCOMPARE(m.blockCountWithType(AND), 4);
     QCOMPARE(m.listForOutputType(Category::LOGIC_IO)->count(9), 1);
+    for (const QString &name : tree.getData()->keys())
+        tree.removeKvoData(name);
+}
+
+// A fresh number that belongs to a block the lists never saw is refused and
+// another one taken; the refused run goes back.
+void TestModelBlockNumbering::appendNewProjectDataKeepsNoRefusedRun()
+{
+    Diagram main, unseen, added;
+    main.add(AND, 0, 0);
+    main.add(AND, 1, 1);
+    ProjectDataTree tree;
+    tree.insertKvoData(QStringLiteral("main.kvo"), main.d.get());
+    BlockNoManager m;
+    m.init(&tree);
+    unseen.add(AND, 2, 2);
+    tree.insertKvoData(QStringLiteral("unseen.kvo"), unseen.d.get());
+
+    BlockLoadData_t *clash = added.add(AND, 1, 3);
+    m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added.kvo"));
+    QCOMPARE(clash->blockNo(), 3);
+    QVERIFY(!m.checkBlockNo(2));
+    QCOMPARE(sorted(*m.listForOutputType(Category::LOGIC_IO)), (QList<int> {0, 1, 3}));
     for (const QString &name : tree.getData()->keys())
         tree.removeKvoData(name);
 }

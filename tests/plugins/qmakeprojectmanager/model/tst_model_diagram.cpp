@@ -42,6 +42,7 @@ private slots:
     void registerAddressSearch();
     void labelSearch();
     void numberSearchFollowsChanges();
+    void numberSearchAfterReplacementInPlace();
     void addAndRemoveSignal();
     void blockHasError_data();
     void blockHasError();
@@ -141,6 +142,23 @@ void TestModelDiagram::numberSearchFollowsChanges()
     delete third;
     QCOMPARE(m.d->getBlock(7), nullptr);
     QCOMPARE(m.d->getBlock(8), first);
+}
+
+// The editor swaps loaded blocks into the list in place: neither the list's size
+// nor its storage changes, and no number is set on a block already listed.
+void TestModelDiagram::numberSearchAfterReplacementInPlace()
+{
+    Model m;
+    m.add(AND, 3);
+    m.add(AND, 4);
+    BlockLoadData_t *loaded = makeBlock(AND, 5);
+    QCOMPARE(m.d->getBlock(5), nullptr);
+    BlockLoadData_t *old = m.d->blocks.at(1);
+    m.d->blocks[1] = loaded;
+    delete old;
+    QCOMPARE(m.d->getBlock(5), loaded);
+    QCOMPARE(m.d->getBlock(4), nullptr);
+    QCOMPARE(m.d->getBlock(3)->blockNo(), 3);
 }
 
 void TestModelDiagram::addAndRemoveSignal()
