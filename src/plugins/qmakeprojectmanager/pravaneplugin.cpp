@@ -1,9 +1,12 @@
 #include "pravaneplugin.h"
 
 #include "comm/myserialportinfo.h"
+#include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
 #include "model/userprompt.h"
 #include "records/blockrecords.h"
+
+#include <coreplugin/messagemanager.h>
 
 #include <QMessageBox>
 
@@ -26,6 +29,7 @@ PravanePlugin::PravanePlugin() = default;
 PravanePlugin::~PravanePlugin()
 {
     BlockRecords::setErrorReporter(nullptr);
+    KvoFileProcessor::setSaveErrorReporter(nullptr);
 }
 
 bool PravanePlugin::initialize(const QStringList &arguments, QString *errorString)
@@ -33,6 +37,9 @@ bool PravanePlugin::initialize(const QStringList &arguments, QString *errorStrin
     Q_UNUSED(arguments)
     Q_UNUSED(errorString)
     BlockRecords::setErrorReporter(showRecordError);
+    KvoFileProcessor::setSaveErrorReporter([](const QString &text) {
+        Core::MessageManager::writeHtml(Core::MessageManager::statusLine(QStringLiteral("#FF0000"), text.toHtmlEscaped()));
+    });
     // The settings offer the serial ports that the port watcher found last.
     ProgramSettings::setPortListProvider([] { return MySerialPortInfo::instance()->devicesAvailable(); });
     return true;

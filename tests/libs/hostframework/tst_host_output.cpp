@@ -8,6 +8,7 @@
 #include <coreplugin/outputpane.h>
 
 #include <QMenu>
+#include <QThread>
 #include <QMenuBar>
 #include <QTextEdit>
 #include <QtTest>
@@ -24,6 +25,7 @@ private slots:
     void htmlLinesKeepTheirColour();
     void plainTextIsEscaped();
     void writesWithoutWindowAreNotLost();
+    void writesFromWorkerThreadsArriveInOrder();
     void menusAndModes();
 
 private:
@@ -62,6 +64,37 @@ void TestHostOutput::statusLineFormat()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(Core::MessageManager::statusLine(color, text), expected);
+}
+
+// Project files are evaluated on worker threads, which write their messages:
+// the lines reach the pane on the GUI thread, in order, none lost.
+void TestHostOutput::writesFromWorkerThreadsArriveInOrder()
+{
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QThread *worker = QThread::create([] {
+        for (int i = 0; i < 50; ++i) {
+            if (i % 2)
+                Core::MessageManager::writeHtml(QStringLiteral("<i>line %1</i>").arg(i));
+            else
+                Core::MessageManager::write(QStringLiteral("line %1").arg(i));
+        }
+    });
+    QThread *guiThread = QThread::currentThread();
+    bool wrongThread = false;
+    const QMetaObject::Connection watch = connect(
+        Core::MessageManager::instance(), &Core::MessageManager::messageWritten, this,
+        [&wrongThread, guiThread] { wrongThread |= QThread::currentThread() != guiThread; }, Qt::DirectConnection);
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    QTRY_COMPARE(written.count(), 50);
+    disconnect(watch);
+    QVERIFY(!wrongThread);
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(written.at(i).at(0).toString().contains(QStringLiteral("line %1").arg(i)));
+    const QString text = m_window->outputPane()->toPlainText();
+    QVERIFY(text.indexOf(QStringLiteral("line 48")) < text.indexOf(QStringLiteral("line 49")));
+    QVERIFY(text.contains(QStringLiteral("line 0")));
 }
 
 void TestHostOutput::htmlLinesKeepTheirColour()
@@ -115,3 +148,4 @@ void TestHostOutput::menusAndModes()
 
 QTEST_MAIN(TestHostOutput)
 #include "tst_host_output.moc"
+

@@ -2,11 +2,20 @@
 
 #include "coreplugin/outputpane.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace Core {
 
 MessageManager *MessageManager::instance()
 {
-    static MessageManager *manager = new MessageManager;
+    static MessageManager *manager = [] {
+        auto *m = new MessageManager;
+        // The pane is a widget: the manager lives where the GUI does, whoever asks first.
+        if (QCoreApplication::instance())
+            m->moveToThread(QCoreApplication::instance()->thread());
+        return m;
+    }();
     return manager;
 }
 
@@ -24,8 +33,20 @@ void MessageManager::setOutputPane(OutputPane *pane)
     m_pending.clear();
 }
 
+bool MessageManager::queuedToOwnThread(const QString &text, bool isHtml, PrintToOutputPaneFlags flags)
+{
+    MessageManager *mm = instance();
+    if (QThread::currentThread() == mm->thread())
+        return false;
+    QMetaObject::invokeMethod(
+        mm, [text, isHtml, flags] { isHtml ? writeHtml(text, flags) : write(text, flags); }, Qt::QueuedConnection);
+    return true;
+}
+
 void MessageManager::write(const QString &text, PrintToOutputPaneFlags flags)
 {
+    if (queuedToOwnThread(text, false, flags))
+        return;
     MessageManager *mm = instance();
     if (mm->m_pane)
         mm->m_pane->appendText(text, flags & (ModeSwitch | WithFocus | Flash));
@@ -36,6 +57,8 @@ void MessageManager::write(const QString &text, PrintToOutputPaneFlags flags)
 
 void MessageManager::writeHtml(const QString &html, PrintToOutputPaneFlags flags)
 {
+    if (queuedToOwnThread(html, true, flags))
+        return;
     MessageManager *mm = instance();
     if (mm->m_pane)
         mm->m_pane->appendHtml(html, flags & (ModeSwitch | WithFocus | Flash));

@@ -25,6 +25,8 @@ public:
 
     static MessageManager *instance();
 
+    // Both may be called from any thread; lines from other threads are queued to
+    // the GUI thread in the order they were written.
     static void write(const QString &text, PrintToOutputPaneFlags flags = NoModeSwitch);
     static void writeHtml(const QString &html, PrintToOutputPaneFlags flags = NoModeSwitch);
 
@@ -39,6 +41,7 @@ signals:
 
 private:
     MessageManager() = default;
+    static bool queuedToOwnThread(const QString &text, bool isHtml, PrintToOutputPaneFlags flags);
     OutputPane *m_pane = nullptr;
     // Lines written before the pane exists, shown once it does.
     QList<QPair<QString, bool>> m_pending;

@@ -19,6 +19,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -124,8 +125,72 @@ private:
     QVarLengthArray<Entry, 32> m_children;
 };
 
+// The first character of a text field that XML 1.0 cannot carry, which the
+// writer would drop and fail on, noted with the block being written.
+struct UnwritableText
+{
+    bool found = false;
+    int blockNo = -1;
+    QString field;
+    uint code = 0;
+};
+thread_local UnwritableText *t_unwritable = nullptr;
+thread_local int t_currentBlockNo = -1;
+
+int firstUnwritableChar(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD)
+            return i;
+        if (c == 0xFFFE || c == 0xFFFF)
+            return i;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+                ++i;
+                continue;
+            }
+            return i;
+        }
+        if (QChar::isLowSurrogate(c))
+            return i;
+    }
+    return -1;
+}
+
+void noteUnwritable(const char *name, const QString &text)
+{
+    if (!t_unwritable || t_unwritable->found)
+        return;
+    const int at = firstUnwritableChar(text);
+    if (at < 0)
+        return;
+    t_unwritable->found = true;
+    t_unwritable->blockNo = t_currentBlockNo;
+    t_unwritable->field = QLatin1String(name);
+    t_unwritable->code = text.at(at).unicode();
+}
+
+QString unwritableMessage(const QString &fileName, const UnwritableText &problem)
+{
+    const QString what = problem.blockNo >= 0
+                             ? QStringLiteral("block %1, field %2").arg(problem.blockNo).arg(problem.field)
+                             : QStringLiteral("field %1").arg(problem.field);
+    return QStringLiteral("%1 was not saved: %2 holds the character 0x%3, which a diagram file cannot carry. "
+                          "The file on disk is unchanged.")
+        .arg(QFileInfo(fileName).fileName(), what)
+        .arg(problem.code, 2, 16, QLatin1Char('0'));
+}
+
+KvoFileProcessor::ErrorReporter &saveErrorReporter()
+{
+    static KvoFileProcessor::ErrorReporter reporter;
+    return reporter;
+}
+
 void writeText(QXmlStreamWriter &xml, const char *name, const QString &text)
 {
+    noteUnwritable(name, text);
     xml.writeTextElement(QLatin1String(name), text);
 }
 
@@ -146,6 +211,7 @@ void writeFlag(QXmlStreamWriter &xml, const char *name, bool on)
 
 void writeCData(QXmlStreamWriter &xml, const char *name, const QString &text)
 {
+    noteUnwritable(name, text);
     xml.writeStartElement(QLatin1String(name));
     xml.writeCDATA(text);
     xml.writeEndElement();
@@ -762,7 +828,13 @@ ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
     return data;
 }
 
-bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, QIODevice *device)
+void KvoFileProcessor::setSaveErrorReporter(ErrorReporter reporter)
+{
+    saveErrorReporter() = std::move(reporter);
+}
+
+bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, QIODevice *device,
+                                    QString *errorText)
 {
     if (!data)
         return false;
@@ -772,27 +844,43 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     }
     EventLogger::logData("Saving file.");
 
+    UnwritableText unwritable;
+    t_unwritable = &unwritable;
+    t_currentBlockNo = -1;
+    bool saved = false;
     if (device) {
         if (!device->isOpen())
             device->open(QIODevice::WriteOnly | QIODevice::Text);
         QXmlStreamWriter xml(device);
-        const bool written = writeDiagram(xml, data);
+        saved = writeDiagram(xml, data);
         device->close();
-        if (!written)
-            return false;
     } else {
         // The old file stays in place until the new one is complete.
         QSaveFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            return false;
-        QXmlStreamWriter xml(&file);
-        // commit() does not notice a failure of the last buffered write: flush first.
-        if (!writeDiagram(xml, data) || !file.flush() || file.error() != QFileDevice::NoError) {
-            file.cancelWriting();
-            return false;
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            QXmlStreamWriter xml(&file);
+            // commit() does not notice a failure of the last buffered write: flush first.
+            if (!writeDiagram(xml, data) || !file.flush() || file.error() != QFileDevice::NoError)
+                file.cancelWriting();
+            else
+                saved = file.commit();
         }
-        if (!file.commit())
-            return false;
+    }
+    t_unwritable = nullptr;
+    t_currentBlockNo = -1;
+
+    if (!saved) {
+        if (unwritable.found) {
+            const QString message = unwritableMessage(fileName, unwritable);
+            EventLogger::logData(message.toUtf8().constData());
+            if (errorText)
+                *errorText = message;
+            if (saveErrorReporter())
+                saveErrorReporter()(message);
+        } else if (errorText) {
+            *errorText = QStringLiteral("%1 could not be written.").arg(QFileInfo(fileName).fileName());
+        }
+        return false;
     }
 
     EventLogger::logData("Saving finished.");
@@ -847,6 +935,7 @@ void KvoFileProcessor::setBit(quint16 &word, int bit, bool on)
 void KvoFileProcessor::baseItemToXML(QXmlStreamWriter &xml, BlockLoadData_t *block)
 {
     const FBlock_t head = block->fblock ? *block->fblock : FBlock_t{0, 0, 0};
+    t_currentBlockNo = head.blockNo;
     xml.writeStartElement(QStringLiteral("Item"));
     writeText(xml, "ItemType", QStringLiteral("BaseItem"));
     writeUNumber(xml, "BlockType", head.fbdType);

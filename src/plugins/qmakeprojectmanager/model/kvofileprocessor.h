@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QByteArray;
 class QDomDocument;
 class QDomElement;
@@ -40,7 +42,15 @@ public:
     // Writes the diagram to the named file (device null) or into the device.
     // A ".skvo" diagram holding physical I/O, line labels or block packs is
     // refused with error 14. A failed file save keeps the old file.
-    static bool saveFileData(const QString &fileName, ProjectData *data, QIODevice *device = nullptr);
+    // A text field holding a character that XML cannot carry fails the save with
+    // a message naming the diagram, block and field (in errorText and to the
+    // save error reporter).
+    static bool saveFileData(const QString &fileName, ProjectData *data, QIODevice *device = nullptr,
+                             QString *errorText = nullptr);
+
+    using ErrorReporter = std::function<void(const QString &)>;
+    // Where failed saves are told (the Output pane in the IDE).
+    static void setSaveErrorReporter(ErrorReporter reporter);
 
     static SceneLoadData_t *sceneDataFromXML(const QDomElement &scene);
     static QList<int> deviceDataFromXML(const QDomElement &devicesInfo);

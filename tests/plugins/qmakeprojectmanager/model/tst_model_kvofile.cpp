@@ -477,6 +477,7 @@ private slots:
     void savingIntoBufferMatchesFile();
     void failedSaveKeepsOldFile();
     void failedWriteKeepsOldFile();
+    void unwritableCharacterIsNamed();
     void bitHelpers();
 
     // Other items
@@ -1377,6 +1378,40 @@ void TestModelKvoFile::failedSaveKeepsOldFile()
     QVERIFY(!KvoFileProcessor::saveFileData(QStringLiteral("page.kvo"), d.get(), &readOnly));
     QVERIFY(!d->isSaved);
     QCOMPARE(readOnly.data(), QByteArray("keep"));
+}
+
+// A Tx package body may hold framing bytes that XML cannot carry: the save fails,
+// keeps the old file and says where the character sits.
+void TestModelKvoFile::unwritableCharacterIsNamed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("serial.kvo"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    Diagram d(new ProjectData);
+    BlockLoadData_t *tx = makeBlock(54, 109, 321);
+    std::memcpy(reinterpret_cast<char *>(tx->fblock) + 16, "\x02" "AB\x03", 4);
+    d->blocks.append(tx);
+    QStringList reported;
+    KvoFileProcessor::setSaveErrorReporter([&reported](const QString &text) { reported << text; });
+    QString error;
+    const bool saved = KvoFileProcessor::saveFileData(path, d.get(), nullptr, &error);
+    KvoFileProcessor::setSaveErrorReporter(nullptr);
+    QVERIFY(!saved);
+    QCOMPARE(readAll(path), QByteArray("old content"));
+    QCOMPARE(error, QStringLiteral("serial.kvo was not saved: block 321, field MessageBody holds the character 0x02, "
+                                   "which a diagram file cannot carry. The file on disk is unchanged."));
+    QCOMPARE(reported, QStringList {error});
+
+    // Once the field is clean the diagram saves again.
+    std::memcpy(reinterpret_cast<char *>(tx->fblock) + 16, "STAB", 4);
+    error.clear();
+    QVERIFY(KvoFileProcessor::saveFileData(path, d.get(), nullptr, &error));
+    QVERIFY(error.isEmpty());
+    QVERIFY(readAll(path).contains("<MessageBody>STAB"));
 }
 
 void TestModelKvoFile::failedWriteKeepsOldFile()
