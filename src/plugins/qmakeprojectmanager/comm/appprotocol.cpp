@@ -13,7 +13,6 @@ namespace {
 
 const u8_t kMagic[4] = {0x51, 0x5A, 0x4B, 0x58};
 constexpr int kHeaderSize = 6;    // magic + length
-constexpr int kMinParseSize = 8;  // a frame is looked at once this many bytes are held
 constexpr int kPayloadPad = 4;    // zero bytes kept behind every dispatched payload
 
 u16_t getU16(const u8_t *p)
@@ -159,7 +158,7 @@ void AppProtocol::recv(const u8_t *data, int length)
     m_inRecv = true;
 
     int i = 0;
-    while (m_rx.size() - i >= kMinParseSize) {
+    while (m_rx.size() - i >= kHeaderSize) {
         const u8_t *b = reinterpret_cast<const u8_t *>(m_rx.constData()) + i;
         const int held = m_rx.size() - i;
         const int l = getU16(b + 4);

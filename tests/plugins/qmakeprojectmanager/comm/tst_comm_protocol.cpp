@@ -157,7 +157,10 @@ void TestCommProtocol::parse_data()
             l << QByteArray(1, c);
         return l;
     }() << QList<int>{12};
-    QTest::newRow("7-byte block not dispatched") << QList<QByteArray>{StandInDevice::frame(12, QByteArray())} << QList<int>{};
+    const QByteArray empty = StandInDevice::frame(12, QByteArray());
+    QTest::newRow("lone empty-payload reply") << QList<QByteArray>{empty} << QList<int>{12};
+    QTest::newRow("empty-payload reply split") << QList<QByteArray>{empty.left(6), empty.mid(6)} << QList<int>{12};
+    QTest::newRow("empty-payload reply before a frame") << QList<QByteArray>{empty + login} << QList<int>{12, 20};
     QByteArray badMagic = time;
     badMagic[0] = 'X';
     QTest::newRow("bad magic skipped") << QList<QByteArray>{badMagic + login} << QList<int>{20};
