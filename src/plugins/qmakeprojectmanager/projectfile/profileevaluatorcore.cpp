@@ -827,13 +827,17 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
                 const int start = text.leftRef(dots).toInt(&okStart);
                 const int end = text.midRef(dots + 2).toInt(&okEnd);
                 if (okStart && okEnd) {
-                    if (start < end) {
-                        for (int i = start; i <= end; ++i)
-                            list.append(ProValue(QString::number(i)));
-                    } else {
-                        for (int i = start; i >= end; --i)
-                            list.append(ProValue(QString::number(i)));
+                    // Counted in 64 bits: a range ending at INT_MAX must end.
+                    const qint64 step = start < end ? 1 : -1;
+                    const qint64 count = (qint64(end) - qint64(start)) * step + 1;
+                    if (count > MaxLoopRange) {
+                        evalError(QStringLiteral("Loop range %1 holds more than %2 values.")
+                                      .arg(text).arg(MaxLoopRange));
+                        return StepFalse;
                     }
+                    list.reserve(int(count));
+                    for (qint64 i = start; i != qint64(end) + step; i += step)
+                        list.append(ProValue(QString::number(i)));
                 }
             }
         }

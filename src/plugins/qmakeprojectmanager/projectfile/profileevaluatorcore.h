@@ -53,6 +53,8 @@ public:
     static const int MaxScopeDepth = 100;
     // Passes of an endless loop before it is stopped.
     static const int MaxLoopPasses = 1000;
+    // The longest "for(x, a..b)" range a project file may ask for.
+    static const int MaxLoopRange = 1000000;
     // Blocks and expansions running inside each other; a text nested deeper
     // ends the evaluation instead of overflowing the thread's stack.
     static const int MaxNestingDepth = 2000;

@@ -87,6 +87,10 @@ bool formatNumber(const QString &number, const QStringList &options, QString *re
             obase = readIntOrZero(opt.mid(6));
         } else if (opt.startsWith(QLatin1String("width="))) {
             width = readIntOrZero(opt.mid(6));
+            if (width > MaxFormatWidth) {
+                *errorText = QStringLiteral("format_number(): width %1 is above %2.").arg(width).arg(MaxFormatWidth);
+                return false;
+            }
         } else if (opt == QLatin1String("zeropad")) {
             zeropad = true;
         } else if (opt == QLatin1String("padsign")) {

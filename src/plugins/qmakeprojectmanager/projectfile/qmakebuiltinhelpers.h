@@ -27,6 +27,8 @@ QString sprintfText(const QString &format, const QStringList &arguments);
 
 // format_number: options are the words of the second argument. On failure the
 // result is false and errorText holds the evaluation error.
+// The widest field format_number() pads to.
+constexpr int MaxFormatWidth = 1000;
 bool formatNumber(const QString &number, const QStringList &options, QString *result, QString *errorText);
 
 // member: the indexes (into a list of count values) that the start and end

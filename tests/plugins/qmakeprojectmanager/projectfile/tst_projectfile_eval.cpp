@@ -21,9 +21,10 @@ public:
     {
         QMutexLocker lock(&mutex);
         Q_UNUSED(fileName)
-        Q_UNUSED(lineNo)
-        if (type == EvalError)
+        if (type == EvalError) {
             lines << QStringLiteral("ERR: ") + text;
+            errorLines << lineNo;
+        }
         else if (type == EvalWarnLanguage || type == EvalWarnDeprecated)
             lines << QStringLiteral("WARN: ") + text;
         else if (type == MsgIoError)
@@ -52,6 +53,7 @@ public:
     }
     QMutex mutex;
     QStringList lines;
+    QList<int> errorLines;
     QVector<ProFile *> evaluated;
     QVector<int> types;
     int depth = 0;
@@ -151,6 +153,8 @@ private slots:
     void scopes();
     void loops_data();
     void loops();
+    void hostileRangesAndWidths_data();
+    void hostileRangesAndWidths();
     void functions_data();
     void functions();
     void includes_data();
@@ -346,6 +350,50 @@ void TstProjectFileEval::loops_data()
 void TstProjectFileEval::loops()
 {
     runTable();
+}
+
+// Ranges and widths from a project file that would never end or exhaust memory
+// end with an error on their own line; the evaluation goes on after them.
+void TstProjectFileEval::hostileRangesAndWidths_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<int>>("errorLines");
+    QTest::newRow("range up to the largest int")
+        << "for(i, 2147483640..2147483647): message($$i)"
+        << msgs({"2147483640", "2147483641", "2147483642", "2147483643", "2147483644", "2147483645", "2147483646",
+                 "2147483647"})
+        << QList<int>();
+    QTest::newRow("range down to the smallest int")
+        << "for(i, -2147483647..-2147483648): message($$i)" << msgs({"-2147483647", "-2147483648"}) << QList<int>();
+    QTest::newRow("range of a million values is run")
+        << "for(i, 1..1000000): LAST = $$i\nmessage($$LAST)" << msgs({"1000000"}) << QList<int>();
+    QTest::newRow("range of 300 million values")
+        << "message(before)\nfor(i, 0..300000000): message($$i)\nmessage(after)"
+        << msgs({"before", "ERR: Loop range 0..300000000 holds more than 1000000 values.", "after"})
+        << QList<int> {2};
+    QTest::newRow("format width of two thousand million")
+        << "X = 1\nY = $$format_number(1, width=2000000000)\nmessage(<$$Y>)"
+        << msgs({"ERR: format_number(): width 2000000000 is above 1000.", "<>"}) << QList<int> {2};
+    QTest::newRow("format width of 400 million")
+        << "message(x$$format_number(1, width=400000000)y)"
+        << msgs({"ERR: format_number(): width 400000000 is above 1000.", "xy"}) << QList<int> {1};
+    QTest::newRow("format width of a thousand is padded")
+        << "message($$format_number(1, width=1000 zeropad))"
+        << QStringList {QStringLiteral("Project MESSAGE: ") + QString(999, QLatin1Char('0')) + QLatin1Char('1')}
+        << QList<int>();
+}
+
+void TstProjectFileEval::hostileRangesAndWidths()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, errorLines);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
+    QCOMPARE(ev.handler.errorLines, errorLines);
 }
 
 void TstProjectFileEval::functions_data()
