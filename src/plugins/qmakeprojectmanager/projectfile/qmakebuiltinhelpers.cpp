@@ -341,10 +341,14 @@ public:
         if (m_usePattern)
             m_pattern = QRegExp(q, Qt::CaseSensitive, QRegExp::RegExp);
     }
-    bool matches(const QString &value)
+    // Compares in place: the value's characters are not copied.
+    bool matches(const ProValue &value)
     {
-        if (m_usePattern && m_pattern.exactMatch(value))
-            return true;
+        if (m_usePattern) {
+            QString raw;
+            if (m_pattern.exactMatch(value.rawText(raw)))
+                return true;
+        }
         return value == m_q;
     }
 
@@ -354,42 +358,51 @@ private:
     QRegExp m_pattern;
 };
 
-bool isOneOf(const QString &value, const QStringList &alternatives)
+// The alternatives "a|b" as written, each without surrounding blanks.
+QStringList trimmedAlternatives(const QString &alternatives)
+{
+    QStringList alts = alternatives.split(QLatin1Char('|'));
+    for (QString &alt : alts)
+        alt = alt.trimmed();
+    return alts;
+}
+
+bool isOneOf(const ProValue &value, const QStringList &alternatives)
 {
     for (const QString &alt : alternatives)
-        if (value == alt.trimmed())
+        if (value == alt)
             return true;
     return false;
 }
 
 } // namespace
 
-bool valueListContains(const QStringList &values, const QString &q)
+bool valueListContains(const ProValueList &values, const QString &q)
 {
     ValueMatcher matcher(q);
-    for (const QString &v : values)
+    for (const ProValue &v : values)
         if (matcher.matches(v))
             return true;
     return false;
 }
 
-bool valueListContains(const QStringList &values, const QString &q, const QString &alternatives)
+bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives)
 {
     ValueMatcher matcher(q);
-    const QStringList alts = alternatives.split(QLatin1Char('|'));
+    const QStringList alts = trimmedAlternatives(alternatives);
     for (int i = values.size() - 1; i >= 0; --i) {
-        const QString &v = values.at(i);
+        const ProValue &v = values.at(i);
         if (isOneOf(v, alts))
             return matcher.matches(v);
     }
     return false;
 }
 
-bool lastAlternativeIs(const QStringList &config, const QString &name, const QString &alternatives)
+bool lastAlternativeIs(const ProValueList &config, const QString &name, const QString &alternatives)
 {
-    const QStringList alts = alternatives.split(QLatin1Char('|'));
+    const QStringList alts = trimmedAlternatives(alternatives);
     for (int i = config.size() - 1; i >= 0; --i) {
-        const QString &v = config.at(i);
+        const ProValue &v = config.at(i);
         if (isOneOf(v, alts))
             return v == name;
     }

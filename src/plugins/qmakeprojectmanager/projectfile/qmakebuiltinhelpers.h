@@ -60,12 +60,12 @@ QString regExpReplace(const QString &text, const QString &pattern, const QString
 
 // contains/infile: q is also a whole-value pattern when it holds special
 // characters. With alternatives, only the last value that is one of them counts.
-bool valueListContains(const QStringList &values, const QString &q);
-bool valueListContains(const QStringList &values, const QString &q, const QString &alternatives);
+bool valueListContains(const ProValueList &values, const QString &q);
+bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives);
 
 // CONFIG(a, alternatives): the last value of config that is one of the
 // "|"-separated alternatives decides whether a is active.
-bool lastAlternativeIs(const QStringList &config, const QString &name, const QString &alternatives);
+bool lastAlternativeIs(const ProValueList &config, const QString &name, const QString &alternatives);
 
 // greaterThan/lessThan: numbers when both texts read as decimal integers,
 // otherwise the UTF-16 order. Negative, zero or positive like a comparison.

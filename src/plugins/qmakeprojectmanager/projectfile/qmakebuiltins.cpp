@@ -564,7 +564,7 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             return countError("CONFIG(config) requires one or two arguments.");
         if (argc == 1)
             return result(configMatches(args.at(0), false));
-        return result(H::lastAlternativeIs(lookupValues(EvaluatorStatics::instance().nameCONFIG).toTextList(),
+        return result(H::lastAlternativeIs(lookupValues(EvaluatorStatics::instance().nameCONFIG),
                                            args.at(0).toText(), args.at(1).toText()));
     case TSystem:
         if (argc != 1)
@@ -591,7 +591,7 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
     case TContains: {
         if (argc < 2 || argc > 3)
             return countError("contains(var, val) requires two or three arguments.");
-        const QStringList values = valuesOf(args.at(0)).toTextList();
+        const ProValueList values = valuesOf(args.at(0));
         if (argc == 2)
             return result(H::valueListContains(values, args.at(1).toText()));
         return result(H::valueListContains(values, args.at(1).toText(), args.at(2).toText()));
@@ -606,7 +606,7 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const ProValue var = mapDeprecatedName(args.at(1));
         if (argc == 2)
             return result(vars.contains(var));
-        return result(H::valueListContains(vars.value(var).toTextList(), args.at(2).toText()));
+        return result(H::valueListContains(vars.value(var), args.at(2).toText()));
     }
     case TCount: {
         if (argc < 2 || argc > 3)
