@@ -3,15 +3,21 @@
 #include "records/fblock.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 QString BlockDescriptionFile::pathForProject(const QString &projectFilePath)
 {
-    const QFileInfo info(projectFilePath);
-    QString name = info.fileName();
+    // Project paths may come with the native separator or with "/", and a
+    // project written on Windows names its folder with "\\".
+    const int slash = std::max({projectFilePath.lastIndexOf(QLatin1Char('/')),
+                                projectFilePath.lastIndexOf(QLatin1Char('\\')),
+                                projectFilePath.lastIndexOf(QDir::separator())});
+    QString name = projectFilePath.mid(slash + 1);
     name.remove(QStringLiteral(".kvo"), Qt::CaseSensitive);
-    const int slash = projectFilePath.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? name : projectFilePath.left(slash + 1) + name;
 }
 

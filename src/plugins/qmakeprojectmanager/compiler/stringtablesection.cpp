@@ -18,12 +18,25 @@ public:
 
     // Each whole pair of hexadecimal digits gives one byte; a pair that is not
     // hexadecimal gives 0 and a lone last digit is ignored.
+    static int hexDigit(QChar c)
+    {
+        const ushort u = c.unicode();
+        if (u >= '0' && u <= '9')
+            return u - '0';
+        if (u >= 'a' && u <= 'f')
+            return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F')
+            return u - 'A' + 10;
+        return -1;
+    }
+
     void writeHexPairs(const QString &digits)
     {
+        // A pair that is not two hex digits gives 0 (toUInt would take " 1" or "+1").
         for (int i = 0; i + 1 < digits.size(); i += 2) {
-            bool ok = false;
-            const uint value = digits.mid(i, 2).toUInt(&ok, 16);
-            writeBytes(QByteArray(1, char(ok ? value : 0)));
+            const int high = hexDigit(digits.at(i));
+            const int low = hexDigit(digits.at(i + 1));
+            writeBytes(QByteArray(1, char(high < 0 || low < 0 ? 0 : high * 16 + low)));
         }
     }
 

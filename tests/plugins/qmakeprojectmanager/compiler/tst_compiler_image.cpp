@@ -593,6 +593,9 @@ void TestCompilerImage::descriptionFilePath_data()
     // Only the file name loses ".kvo"; folders keep their names.
     QTest::newRow("folder with .kvo") << "/p/a.kvo.x/b.kvopro" << "/p/a.kvo.x/bpro";
     QTest::newRow("twice in name") << "/p/x.kvo.kvopro" << "/p/xpro";
+    QTest::newRow("backslashes") << "C:\\work\\a.kvo.x\\plant.kvopro" << "C:\\work\\a.kvo.x\\plantpro";
+    QTest::newRow("both separators") << "C:\\work/sub\\plant.kvopro" << "C:\\work/sub\\plantpro";
+    QTest::newRow("no folder") << "plant.kvopro" << "plantpro";
 }
 
 void TestCompilerImage::descriptionFilePath()

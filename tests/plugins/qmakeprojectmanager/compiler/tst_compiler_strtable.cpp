@@ -47,6 +47,8 @@ void TestCompilerStrtable::entryBytes_data()
     QTest::newRow("lower-case marker") << "Line hex{0d0A}end" << QByteArray("Line \x0d\x0a" "end");
     QTest::newRow("lone digit ignored") << "AB HEX{414}" << QByteArray("AB A");
     QTest::newRow("invalid pair gives zero") << "HEX{zz41}" << QByteArray("\0A", 2);
+    QTest::newRow("blank in a pair gives zero") << "HEX{ 141}" << QByteArray("\0A", 2);
+    QTest::newRow("sign in a pair gives zero") << "HEX{+1}" << QByteArray("\0", 1);
     QTest::newRow("cut at 63 bytes") << QString(70, QLatin1Char('x')) << QByteArray(63, 'x');
     // 40 two-byte characters: 63 bytes, the 32nd character cut after its first byte.
     QTest::newRow("utf-8 cut by bytes") << QString(40, QChar(0x00E9)) << QString(40, QChar(0x00E9)).toUtf8().left(63);
