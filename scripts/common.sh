@@ -3,6 +3,8 @@ set -euo pipefail
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="${LUMAFLOW_BUILD_DIR:-$repo_root/build}"
 
+# Installs the packages of scripts/packages.txt, and those named as arguments,
+# that are not installed yet.
 install_missing_packages() {
     local missing=()
     local pkg
@@ -12,7 +14,7 @@ install_missing_packages() {
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$pkg")
         fi
-    done < "$repo_root/scripts/packages.txt"
+    done < <(cat "$repo_root/scripts/packages.txt"; printf '%s\n' "$@")
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing missing packages: ${missing[*]}"
         local sudo=""
@@ -28,7 +30,8 @@ configure_and_build() {
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
-    if [ ! -f "$build_dir/build.ninja" ]; then
+    # A configured tree is configured again only when asked (LUMAFLOW_RECONFIGURE=1).
+    if [ ! -f "$build_dir/build.ninja" ] || [ "${LUMAFLOW_RECONFIGURE:-0}" = 1 ]; then
         cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"

@@ -131,7 +131,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_python;
-    bool m_haveOpenpyxl = false;
 
 private slots:
     void initTestCase();
@@ -197,7 +196,10 @@ void tst_XlsxDocument::initTestCase()
     m_python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
     QProcess probe;
     probe.start(m_python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-    m_haveOpenpyxl = probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const bool haveOpenpyxl = probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
+                              && probe.exitCode() == 0;
+    // The package list installs it: a missing reader is a broken set-up, not a pass.
+    QVERIFY2(haveOpenpyxl, "python3-openpyxl (in scripts/packages.txt) is needed for this test");
 }
 
 void tst_XlsxDocument::cleanup()
@@ -234,8 +236,6 @@ void tst_XlsxDocument::readsOpenpyxlWorkbook_data()
 
 void tst_XlsxDocument::readsOpenpyxlWorkbook()
 {
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QVariant, expected);
@@ -252,8 +252,6 @@ void tst_XlsxDocument::readsOpenpyxlWorkbook()
 
 void tst_XlsxDocument::sheetSelection()
 {
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     QXlsx::Document doc(makeWorkbook(QStringLiteral("values")));
     QCOMPARE(doc.sheetNames(), QStringList({QStringLiteral("Values"), QStringLiteral("Second")}));
     QCOMPARE(doc.currentSheetName(), QStringLiteral("Values"));
@@ -320,8 +318,6 @@ void tst_XlsxDocument::roundTrip()
     if (readBack.type() == QVariant::Double || readBack.type() == QVariant::Bool)
         QCOMPARE(value2.toString(), openpyxl);
 
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     const QJsonObject cells = openpyxlRead(file).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Sheet1")).toObject();
     QCOMPARE(cells.value(QStringLiteral("A1")).toString(), QStringLiteral("neighbour"));
     if (openpyxl.isEmpty()) {
@@ -334,8 +330,6 @@ void tst_XlsxDocument::roundTrip()
 
 void tst_XlsxDocument::templatePatchingKeepsUntouchedParts()
 {
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     const QString templ = makeWorkbook(QStringLiteral("template"));
     const QString out = path(QStringLiteral("patched.xlsx"));
     {
@@ -408,8 +402,6 @@ void tst_XlsxDocument::templatePatchingKeepsUntouchedParts()
 
 void tst_XlsxDocument::activeSheetFollowsLastSelection()
 {
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     const QString templ = makeWorkbook(QStringLiteral("template"));
     const QString out = path(QStringLiteral("active.xlsx"));
     {
@@ -459,8 +451,6 @@ void tst_XlsxDocument::activeSheetWithoutViews()
     QCOMPARE(entry(out, QStringLiteral("xl/worksheets/sheet1.xml")), parts[4].second);
     QCOMPARE(QXlsx::Document(out).currentSheetName(), QStringLiteral("Other"));
 
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     const QJsonObject book = openpyxlRead(out);
     QCOMPARE(book.value(QStringLiteral("active")).toString(), QStringLiteral("Other"));
     QCOMPARE(book.value(QStringLiteral("selected")).toArray(), QJsonArray({QStringLiteral("Other")}));
@@ -510,8 +500,6 @@ void tst_XlsxDocument::writesKeepRowAndColumnOrder()
 
 void tst_XlsxDocument::overwriteAndClear()
 {
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     const QString out = path(QStringLiteral("overwrite.xlsx"));
     {
         QXlsx::Document doc(makeWorkbook(QStringLiteral("values")));
@@ -596,8 +584,6 @@ void tst_XlsxDocument::prefixedNamespacesAndImpliedPositions()
     const QByteArray xml = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(xml.contains("<x:c r=\"C1\" t=\"s\"><x:v>0</x:v></x:c>"));
 
-    if (!m_haveOpenpyxl)
-        QSKIP("python3-openpyxl is not installed");
     const QJsonObject cells = openpyxlRead(out).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Only")).toObject();
     QCOMPARE(cells.value(QStringLiteral("C1")).toString(), QStringLiteral("new"));
     QCOMPARE(cells.value(QStringLiteral("D2")).toInt(), 4);
