@@ -1,9 +1,8 @@
 #include "database/sqliteconnector.h"
 
-#include "model/programsettings.h"
-
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 
 namespace {
 const char kConnectionBase[] = "iec61850_register_db";
@@ -24,7 +23,6 @@ SqliteConnector::~SqliteConnector()
     // The handle must be gone before the connection can be removed.
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
-    ProgramSettings::forgetDatabase(m_connectionName);
 }
 
 void SqliteConnector::setDatabaseName(const QString &path)

@@ -1,6 +1,6 @@
 #include "database/kvofilestabledata.h"
 #include "database/sqliteconnector.h"
-#include "model/programsettings.h"
+#include "database/programsettingstable.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -126,22 +126,20 @@ void TestDatabaseConnector::connectionRemovedWithConnector()
     QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("x.data"))));
 }
 
+// A table object hung on its connector goes with it, model and all.
 void TestDatabaseConnector::projectSettingsGoWithConnector()
 {
-    // Keep the settings object's files inside the test folder.
-    qputenv("HOME", m_dir->path().toLocal8Bit());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    ProgramSettings *settings = ProgramSettings::instance();
     QPointer<QStandardItemModel> model;
     {
         auto c = openConnector(QStringLiteral("ps.data"));
-        settings->createTables(c->database());
-        settings->initProgSettingsTableModels(c->database());
+        auto *settings = new ProgramSettingsTable(c.get(), c.get());
+        settings->createTables();
+        settings->initProgSettingsTableModels();
         pProgSettingsTable_Row_t row;
         row.setting_key = QStringLiteral("MAIN_DEVICE");
         row.setting_value = QStringLiteral("7");
-        QVERIFY(settings->updateProgSettingsRow(c->database(), row));
-        model = settings->progSettingsTableModel(c->database());
+        QVERIFY(settings->updateProgSettingsRow(row));
+        model = settings->progSettingsTableModel();
         QCOMPARE(model->rowCount(), 1);
     }
     QVERIFY(model.isNull());
