@@ -93,6 +93,16 @@ public:
         return element;
     }
 
+    // A block as the editor makes it: record defaults, then its number through the
+    // numbering (which fills the output slots).
+    BlockLoadData_t *addNumberedBlock(const QString &diagramName, int fbdType, int number)
+    {
+        BlockLoadData_t *block = makeBlock(fbdType, 0);
+        m_numbers.setBlockNo(block, number);
+        diagram(diagramName)->addBlock(block);
+        return block;
+    }
+
     void link(const QString &diagramName, int start, int startIndex, int end, int endIndex)
     {
         diagram(diagramName)->forceAddArrow(start, startIndex, end, endIndex);

@@ -1,81 +1,28 @@
 // A diagram compiled by the compiler and run by the engine.
 
-#include "compiler/compilableproject.h"
+#include "compilefixture.h"
 #include "compiler/kvocompiler.h"
-#include "database/registervartabledata.h"
-#include "database/sqliteconnector.h"
 #include "engine/fbdengine.h"
 #include "engine/fbdtrace.h"
-#include "model/blockloaddata.h"
-#include "model/blocknomanager.h"
-#include "model/gateconfigreader.h"
-#include "model/genericgatedata.h"
-#include "model/projectdata.h"
-#include "model/projectdatatree.h"
-#include "records/blockrecords.h"
 
-#include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
+#include <cstring>
 
 namespace {
 
-class Project : public CompilableProject
+// One diagram, "main.kvo", of a project built in memory.
+class Project : public CompileFixture
 {
 public:
-    Project()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.database.debug=false"));
-        m_connector.reset(new SqliteConnector);
-        m_connector->setDatabaseName(m_dir.filePath(QStringLiteral("plant.data")));
-        m_connector->open();
-        m_tree = new ProjectDataTree;
-        m_tree->mainDeviceCode = 62;
-        m_registers = new RegisterVarTableData(m_connector.get(), m_tree);
-        m_registers->createTables();
-        m_tree->registerTable = m_registers;
-        m_tree->insertKvoData(QStringLiteral("main.kvo"), m_diagram = new ProjectData);
-    }
-
-    ~Project() override
-    {
-        m_tree->selfDestruct();
-        delete m_tree;
-        m_connector.reset();
-    }
-
-    ProjectDataTree *projectTree() const override { return m_tree; }
-    BlockNoManager *blockNumberManager() const override { return const_cast<BlockNoManager *>(&m_numbers); }
-    QString projectFilePath() const override { return m_dir.filePath(QStringLiteral("plant.kvopro")); }
-
-    // A block as the editor makes it: record defaults, then its number (which
-    // fills the output slots).
     BlockLoadData_t *add(int fbdType, int number)
     {
-        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(fbdType);
-        auto *block = new BlockLoadData_t;
-        block->blockCategory = gate->category;
-        block->outputType = gate->outputType;
-        quint16 *inputs = nullptr;
-        quint16 *outputs = nullptr;
-        BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
-        block->setBlockType(fbdType);
-        m_numbers.setBlockNo(block, number);
-        m_diagram->addBlock(block);
-        return block;
+        return addNumberedBlock(QStringLiteral("main.kvo"), fbdType, number);
     }
-
-    void link(int start, int output, int end, int input) { m_diagram->forceAddArrow(start, output, end, input); }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<SqliteConnector> m_connector;
-    ProjectDataTree *m_tree = nullptr;
-    ProjectData *m_diagram = nullptr;
-    RegisterVarTableData *m_registers = nullptr;
-    BlockNoManager m_numbers;
+    void link(int start, int output, int end, int input)
+    {
+        CompileFixture::link(QStringLiteral("main.kvo"), start, output, end, input);
+    }
 };
 
 } // namespace
