@@ -108,6 +108,16 @@ bool formatNumber(const QString &number, const QStringList &options, QString *re
         *errorText = QStringLiteral("format_number(): floats are currently not supported.");
         return false;
     }
+    // Bases outside 2..36 (0 reads the base from the number's prefix) would divide
+    // by zero or read nothing.
+    if (ibase != 0 && (ibase < 2 || ibase > 36)) {
+        *errorText = QStringLiteral("format_number(): invalid input base %1.").arg(ibase);
+        return false;
+    }
+    if (obase < 2 || obase > 36) {
+        *errorText = QStringLiteral("format_number(): invalid output base %1.").arg(obase);
+        return false;
+    }
     bool ok = false;
     const qlonglong num = number.toLongLong(&ok, ibase);
     if (!ok) {
