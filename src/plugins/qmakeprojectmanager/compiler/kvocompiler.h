@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compiler/imagesection.h"
-#include "compiler/netheader.h"
+#include "records/netheader.h"
 
 #include <QByteArray>
 #include <QHash>

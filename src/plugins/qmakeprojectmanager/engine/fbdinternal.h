@@ -3,8 +3,12 @@
 // Engine internals shared by the loader, the scan and the block evaluators.
 
 #include "engine/fbdengine.h"
+#include "records/blocklayoutdata.h"
 #include "records/fbdcommondef.h"
 #include "records/fblock.h"
+
+#include <array>
+#include <utility>
 
 #include <cmath>
 #include <cstdint>
@@ -47,9 +51,45 @@ struct Network
 
 Network &network();
 
+// Byte offset of a named field in the record of an fbd type, taken from the record
+// layouts. Use it to initialise a constexpr: a name the layout lacks does not compile.
+constexpr int typeField(int fbdType, const char *name)
+{
+    return BlockLayoutData::fieldOffset(BlockLayoutData::typeCategory[fbdType], name);
+}
+
+// Record size of an fbd type's category, for static_asserts on offsets that the
+// layouts do not name.
+constexpr int typeRecordSize(int fbdType)
+{
+    return BlockLayoutData::recordSize(BlockLayoutData::typeCategory[fbdType]);
+}
+
+// Fields that more than one part of the engine reads.
+constexpr int kTableSize = typeField(37, "size");
+constexpr int kTableBuffer = typeField(37, "tableBuffer");
+constexpr int kMacroAddress = typeField(100, "MacroAddress");
+constexpr int kMacroSize = typeField(100, "MacroSize");
+
+namespace detail {
+template <std::size_t... T>
+constexpr std::array<uint8_t, FbdTypeCount> inputSlotTable(std::index_sequence<T...>)
+{
+    return {{uint8_t(BlockLayoutData::inputSlotsOfType(int(T)))...}};
+}
+template <std::size_t... T>
+constexpr std::array<uint8_t, FbdTypeCount> outputSlotTable(std::index_sequence<T...>)
+{
+    return {{uint8_t(BlockLayoutData::outputSlotsOfType(int(T)))...}};
+}
+// Slot counts of every fbd type's category, worked out at compile time.
+inline constexpr std::array<uint8_t, FbdTypeCount> kInputSlots = inputSlotTable(std::make_index_sequence<FbdTypeCount>());
+inline constexpr std::array<uint8_t, FbdTypeCount> kOutputSlots = outputSlotTable(std::make_index_sequence<FbdTypeCount>());
+} // namespace detail
+
 // Category input/output slot counts of an fbd type (where its output slots start).
-uint8_t typeInputSlots(uint16_t type);
-uint8_t typeOutputSlots(uint16_t type);
+inline uint8_t typeInputSlots(uint16_t type) { return type < FbdTypeCount ? detail::kInputSlots[type] : 0; }
+inline uint8_t typeOutputSlots(uint16_t type) { return type < FbdTypeCount ? detail::kOutputSlots[type] : 0; }
 
 inline const FbdCommonDef_t &typeDef(uint16_t type) { return vFbdCommonDefTable[type]; }
 

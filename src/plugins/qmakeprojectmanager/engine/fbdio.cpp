@@ -47,18 +47,23 @@ void lockedDigitalOut(FBlock_t *b, uint8_t *array, uint16_t count)
     writeBit(out, array[c] != 0);
 }
 
-// AGINGMASTER_BLOK fields.
-constexpr int kWorkTogether = 12;
-constexpr int kRunningMask = 14;
-constexpr int kMemberCount = 16;
-constexpr int kMemberList = 18;
-// AGINGSLAVE_BLOK fields.
-constexpr int kFaultTimeout = 30;
-constexpr int kAgingTime = 32;
-constexpr int kMemberState = 34;
-constexpr int kRunMinutes = 36;
-constexpr int kMemberDeadline = 38;
-constexpr int kRunTime = 42;
+// Aging manager (113) and member (114) fields.
+constexpr int kWorkTogether = typeField(113, "WorkTogether");
+constexpr int kRunningMask = typeField(113, "runningMask");
+constexpr int kMemberCount = typeField(113, "memberCount");
+constexpr int kMemberList = typeField(113, "memberList");
+constexpr int kFaultTimeout = typeField(114, "FaultTimeout");
+constexpr int kAgingTime = typeField(114, "AgingTime");
+constexpr int kMemberState = typeField(114, "memberState");
+constexpr int kRunMinutes = typeField(114, "runMinutes");
+constexpr int kMemberDeadline = typeField(114, "memberDeadline");
+constexpr int kRunTime = typeField(114, "runTime");
+
+// Floating motor (77) fields.
+constexpr int kMotorTravel = typeField(77, "Tas");
+constexpr int kMotorDeadBand = typeField(77, "Mas");
+constexpr int kMotorPosition = typeField(77, "Current");
+constexpr int kMotorLastMs = typeField(77, "Prev");
 
 enum MemberState : uint16_t { NotReady = 0, Available = 1, StartRequested = 2, Starting = 3, Running = 4, Fault = 5 };
 
@@ -173,11 +178,10 @@ void execLockedIo(FBlock_t *b)
 
 void execFloatingMotor(FBlock_t *b)
 {
-    // FLOATINGMOTOR_BLOK: +16 travel time, +20 dead band, +24 position, +28 last ms.
     const uint16_t in2 = inSlot(b, 2);
     const uint16_t in3 = inSlot(b, 3);
-    const int64_t travel = connected(in2) ? int64_t(readLong(in2)) : int64_t(readU32(b, 16));
-    const int64_t deadBand = connected(in3) ? int64_t(readLong(in3)) : int64_t(readU32(b, 20));
+    const int64_t travel = connected(in2) ? int64_t(readLong(in2)) : int64_t(readU32(b, kMotorTravel));
+    const int64_t deadBand = connected(in3) ? int64_t(readLong(in3)) : int64_t(readU32(b, kMotorDeadBand));
     if (travel <= 0)
         return;
     float demand = readFloat(inSlot(b, 1));
@@ -187,28 +191,28 @@ void execFloatingMotor(FBlock_t *b)
         demand = 100.0f;
     const int64_t target = int64_t(double(travel) * double(demand) / 100.0);
     const uint32_t now = EngineClock::nowMs();
-    if (readU32(b, 28) == 0)
-        writeU32(b, 28, now);
+    if (readU32(b, kMotorLastMs) == 0)
+        writeU32(b, kMotorLastMs, now);
     const uint16_t openNo = outSlot(b, 1);
     const uint16_t closeNo = outSlot(b, 2);
     const bool wasOpen = readBit(openNo) != 0;
     const bool wasClose = readBit(closeNo) != 0;
-    int64_t position = readU32(b, 24);
+    int64_t position = readU32(b, kMotorPosition);
     // The stamp follows the motor while it moves; standing still it keeps the time
     // of the last move, which the end-stop refresh measures from.
-    const uint32_t elapsed = now - readU32(b, 28);
+    const uint32_t elapsed = now - readU32(b, kMotorLastMs);
     if (wasOpen || wasClose) {
         if (wasOpen)
             position = std::min<int64_t>(position + elapsed, travel);
         if (wasClose)
             position = std::max<int64_t>(position - elapsed, 0);
-        writeU32(b, 28, now);
+        writeU32(b, kMotorLastMs, now);
     } else if (position == 0 && elapsed > 4 * travel) {
         position += deadBand;
-        writeU32(b, 28, now);
+        writeU32(b, kMotorLastMs, now);
     } else if (position >= travel && elapsed > 4 * travel) {
         position -= deadBand;
-        writeU32(b, 28, now);
+        writeU32(b, kMotorLastMs, now);
     }
     bool open = false;
     bool close = false;
@@ -217,8 +221,8 @@ void execFloatingMotor(FBlock_t *b)
     else if (position > target)
         close = !(position - target < deadBand && deadBand < position);
     if ((open && !wasOpen) || (close && !wasClose))
-        writeU32(b, 28, now);
-    writeU32(b, 24, uint32_t(std::max<int64_t>(position, 0)));
+        writeU32(b, kMotorLastMs, now);
+    writeU32(b, kMotorPosition, uint32_t(std::max<int64_t>(position, 0)));
     writeBit(openNo, open);
     writeBit(closeNo, close);
 }

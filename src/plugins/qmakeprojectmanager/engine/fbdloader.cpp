@@ -2,6 +2,7 @@
 
 #include "engine/fbdinternal.h"
 #include "engine/autotunestate.h"
+#include "records/netheader.h"
 
 #include <algorithm>
 #include <new>
@@ -26,12 +27,57 @@ namespace FbdEngine {
 
 namespace {
 
-constexpr int kHeaderSize = 184;
-constexpr uint32_t kHeadMagic = 0x1F2F3F4F;
-constexpr uint32_t kTailMagic = 0x5F6F7F8F;
-constexpr uint16_t kFrameStart = 0x9F9F;
-constexpr uint16_t kFrameEnd = 0x9E9E;
-constexpr uint16_t kEdgeFirstScan = 0x4455;
+constexpr uint32_t kHeaderSize = NetImage::HeaderSize;
+constexpr int kMarkerSize = 2; // a frame's start and end markers
+
+// Header fields.
+constexpr int kTailMagicAt = offsetof(pNetHeader_t, tailMagic);
+constexpr int kPlcCodeAt = offsetof(pNetHeader_t, plcCode);
+constexpr int kBlockCountAt = offsetof(pNetHeader_t, blockCount);
+constexpr int kDiCountAt = offsetof(pNetHeader_t, diCount);
+constexpr int kDqCountAt = offsetof(pNetHeader_t, dqCount);
+constexpr int kAiCountAt = offsetof(pNetHeader_t, aiCount);
+constexpr int kAqCountAt = offsetof(pNetHeader_t, aqCount);
+constexpr int kRqCountAt = offsetof(pNetHeader_t, rqCount);
+constexpr int kRtdCountAt = offsetof(pNetHeader_t, rtdCount);
+// A frame's record head, after the start marker.
+constexpr int kFrameTypeAt = kMarkerSize + FBlockTypeOffset;
+constexpr int kFrameNumberAt = kMarkerSize + FBlockNumberOffset;
+
+// Record fields set up at load.
+constexpr int kWordRegisterValue = typeField(11, "value");
+constexpr int kBitRegisterValue = typeField(94, "value");
+constexpr int kFloatRegisterValue = typeField(42, "value");
+constexpr int kLongRegisterValue = typeField(68, "value");
+constexpr int kTimerState = typeField(17, "timerState");
+constexpr int kRampInterval = typeField(36, "intervaltime");
+constexpr int kRampStamp = typeField(36, "rampStamp");
+constexpr int kRampValue = typeField(36, "rampValue");
+constexpr int kRampStart = typeField(36, "startvalue");
+constexpr int kRampEnd = typeField(36, "endvalue");
+constexpr int kRampStep = typeField(36, "rampStep");
+// The alarm's compare type and state share one word: type low, state high.
+constexpr int kAlarmState = typeField(52, "user2") + 1;
+// The weekly timer's last-minute word follows its parameters.
+constexpr int kWeekLastMinute = 20;
+static_assert(kWeekLastMinute == typeField(53, "off_time") + 2 && kWeekLastMinute + 2 <= typeRecordSize(53),
+              "the weekly timer's state word follows its parameters inside the record");
+// The astronomical clock keeps the day it last computed in its first reserved word.
+constexpr int kAstroDay = typeField(71, "reserved");
+constexpr int kRunStamp = typeField(79, "runStamp");
+// The run-time counter's running total follows its stamp.
+constexpr int kRunTotal = kRunStamp + 4;
+static_assert(kRunTotal + 4 <= typeRecordSize(79), "run-time total inside the record");
+constexpr int kLockedFlag = typeField(118, "Locked");
+constexpr int kLockedValue = typeField(118, "LockValue");
+constexpr int kTablePos = typeField(37, "pos");
+constexpr int kTableLink = typeField(39, "tableBuffer"); // a table operation's table
+constexpr int kModbusTableLink = typeField(78, "linkedBlock");
+constexpr int kAgingRunningMask = typeField(113, "runningMask");
+constexpr int kAgingMemberCount = typeField(113, "memberCount");
+constexpr int kAgingMemberList = typeField(113, "memberList");
+constexpr int kAgingMaxMembers = 10;
+constexpr int kAgingMemberState = typeField(114, "memberState");
 // Extra bytes allocated beyond the requirement. Besides the device's slack they
 // take the alignment padding (at most 6 bytes) put before the float and u16 I/O
 // arrays so that the exported pointers are properly aligned on the host.
@@ -110,53 +156,53 @@ void startUp(FBlock_t *b)
     const uint16_t type = b->fbdType;
     switch (type) {
     case 0:
-        setOutSlot(b, 2, kEdgeFirstScan);
+        setOutSlot(b, 2, FBlockEdgeFirstScan);
         break;
     case 11:
-        writeWord(outSlot(b, 1), readU16(b, 12));
+        writeWord(outSlot(b, 1), readU16(b, kWordRegisterValue));
         break;
     case 94:
-        writeBit(outSlot(b, 1), readU16(b, 12) != 0);
+        writeBit(outSlot(b, 1), readU16(b, kBitRegisterValue) != 0);
         break;
     case 42:
-        writeFloat(outSlot(b, 1), readF32(b, 12));
+        writeFloat(outSlot(b, 1), readF32(b, kFloatRegisterValue));
         break;
     case 68:
-        writeLong(outSlot(b, 1), readI32(b, 12));
+        writeLong(outSlot(b, 1), readI32(b, kLongRegisterValue));
         break;
     case 17: case 18: case 19: case 20: case 21: case 22:
-        writeU16(b, 22, 0);
+        writeU16(b, kTimerState, 0);
         break;
     case 35:
         loadPid(b);
         break;
     case 36: {
-        const float start = readF32(b, 30);
-        const float stop = readF32(b, 34);
-        const uint32_t interval = readU32(b, 18);
-        writeF32(b, 26, start);
+        const float start = readF32(b, kRampStart);
+        const float stop = readF32(b, kRampEnd);
+        const uint32_t interval = readU32(b, kRampInterval);
+        writeF32(b, kRampValue, start);
         if (interval != 0)
-            writeF32(b, 38, (stop - start) / float(interval));
-        writeU32(b, 22, 0);
+            writeF32(b, kRampStep, (stop - start) / float(interval));
+        writeU32(b, kRampStamp, 0);
         writeFloat(outSlot(b, 1), start);
         break;
     }
     case 52:
-        writeU8(b, 25, 0);
+        writeU8(b, kAlarmState, 0);
         break;
     case 53:
-        writeU16(b, 20, 0x9999);
+        writeU16(b, kWeekLastMinute, 0x9999);
         break;
     case 71:
-        writeU16(b, 24, 0xFFFF);
+        writeU16(b, kAstroDay, 0xFFFF);
         break;
     case 79:
-        writeU32(b, 14, 0);
-        writeU32(b, 18, 0);
+        writeU32(b, kRunStamp, 0);
+        writeU32(b, kRunTotal, 0);
         break;
     case 118: case 119: case 120: case 121: case 122: case 123:
-        writeByRange(outSlot(b, 2), float(readU16(b, 16)));
-        writeByRange(outSlot(b, 3), readF32(b, 18));
+        writeByRange(outSlot(b, 2), float(readU16(b, kLockedFlag)));
+        writeByRange(outSlot(b, 3), readF32(b, kLockedValue));
         break;
     default:
         break;
@@ -201,21 +247,21 @@ int NetNetworks_get_ram_requirements(void)
     const uint32_t len = g_imageLength;
     if (!img || len < kHeaderSize)
         return FbdErrShortImage;
-    if (rd32(img) != kHeadMagic || rd32(img + 180) != kTailMagic)
+    if (rd32(img) != NetImage::HeadMagic || rd32(img + kTailMagicAt) != NetImage::TailMagic)
         return FbdErrMagic;
-    const uint32_t blockCount = rd16(img + 6);
-    int64_t need = int64_t(rd16(img + 8)) + rd16(img + 10) + 4 * int64_t(rd16(img + 12))
-        + 4 * int64_t(rd16(img + 14)) + rd16(img + 16) + 6 * int64_t(rd16(img + 18))
+    const uint32_t blockCount = rd16(img + kBlockCountAt);
+    int64_t need = int64_t(rd16(img + kDiCountAt)) + rd16(img + kDqCountAt) + 4 * int64_t(rd16(img + kAiCountAt))
+        + 4 * int64_t(rd16(img + kAqCountAt)) + rd16(img + kRqCountAt) + 6 * int64_t(rd16(img + kRtdCountAt))
         + 4 * int64_t(blockCount);
     uint32_t o = kHeaderSize;
     for (uint32_t i = 0; i < blockCount; ++i) {
         if (o > len || len - o < 8)
             return FbdErrShortImage;
         const uint8_t *frame = img + o;
-        vErrorBlock_number = rd16(frame + 4);
-        if (rd16(frame) != kFrameStart)
+        vErrorBlock_number = rd16(frame + kFrameNumberAt);
+        if (rd16(frame) != NetImage::BlockStartMarker)
             return FbdErrFrame;
-        const uint16_t type = rd16(frame + 2);
+        const uint16_t type = rd16(frame + kFrameTypeAt);
         if (type >= FbdTypeCount) {
             trace("FBD_ERROR:%d, blok_no: %d\n", 427, int(vErrorBlock_number));
             return FbdErrType;
@@ -225,7 +271,7 @@ int NetNetworks_get_ram_requirements(void)
             trace("FBD_ERROR:%d, blok_no: %d\n", 434, int(vErrorBlock_number));
             return FbdErrTruncatedRecord;
         }
-        if (rd16(frame + 2 + size) != kFrameEnd)
+        if (rd16(frame + kMarkerSize + size) != NetImage::BlockEndMarker)
             return FbdErrFrame;
         need += size;
         o += size + 4;
@@ -259,19 +305,19 @@ int NetLoadsNetworks(void)
     const uint32_t len = g_imageLength;
     if (len < kHeaderSize)
         return fail(FbdErrShortImage);
-    if (rd32(img) != kHeadMagic || rd32(img + 180) != kTailMagic)
+    if (rd32(img) != NetImage::HeadMagic || rd32(img + kTailMagicAt) != NetImage::TailMagic)
         return fail(FbdErrMagic);
 
     FbdNetwork_t desc;
     std::memset(&desc, 0, sizeof desc);
-    desc.blockCount = rd16(img + 6);
+    desc.blockCount = rd16(img + kBlockCountAt);
     trace("Total Block Count: %d \n", int(desc.blockCount));
-    desc.diCount = rd16(img + 8);
-    desc.dqCount = rd16(img + 10);
-    desc.aiCount = rd16(img + 12);
-    desc.aqCount = rd16(img + 14);
-    desc.rqCount = rd16(img + 16);
-    desc.rtdCount = rd16(img + 18);
+    desc.diCount = rd16(img + kDiCountAt);
+    desc.dqCount = rd16(img + kDqCountAt);
+    desc.aiCount = rd16(img + kAiCountAt);
+    desc.aqCount = rd16(img + kAqCountAt);
+    desc.rqCount = rd16(img + kRqCountAt);
+    desc.rtdCount = rd16(img + kRtdCountAt);
     desc.macroTraceBlock = FBlockUnconnected;
     desc.macroStatementCap = kMacroStatementCap;
 
@@ -281,7 +327,7 @@ int NetLoadsNetworks(void)
     desc.blockTable = reinterpret_cast<uint32_t *>(heapAlloc(net.heap.get(), uint32_t(need), used, 4u * desc.blockCount, 4));
     if (!desc.blockTable && desc.blockCount)
         return fail(FbdErrNoHeap);
-    const uint16_t plcCode = rd16(img + 4);
+    const uint16_t plcCode = rd16(img + kPlcCodeAt);
 
     uint8_t *io[7] = {};
     const uint32_t ioBytes[7] = {desc.diCount, desc.dqCount, 4u * desc.aiCount, 4u * desc.aqCount,
@@ -312,10 +358,10 @@ int NetLoadsNetworks(void)
         if (len - o < 8)
             return recordError(FbdErrShortImage);
         const uint8_t *frame = img + o;
-        const uint16_t type = rd16(frame + 2);
-        const uint16_t blockNo = rd16(frame + 4);
+        const uint16_t type = rd16(frame + kFrameTypeAt);
+        const uint16_t blockNo = rd16(frame + kFrameNumberAt);
         vErrorBlock_number = blockNo;
-        if (rd16(frame) != kFrameStart)
+        if (rd16(frame) != NetImage::BlockStartMarker)
             return recordError(FbdErrFrame);
         if (type >= FbdTypeCount) {
             trace("FBD_ERROR:%d, blok_no: %d\n", 427, int(blockNo));
@@ -333,8 +379,8 @@ int NetLoadsNetworks(void)
             trace("FBD_ERROR:%d, blok_no: %d\n", 821, int(blockNo));
             return recordError(FbdErrCannotLoad);
         }
-        std::memcpy(rec, frame + 2, size);
-        if (rd16(frame + 2 + size) != kFrameEnd)
+        std::memcpy(rec, frame + kMarkerSize, size);
+        if (rd16(frame + kMarkerSize + size) != NetImage::BlockEndMarker)
             return recordError(FbdErrFrame);
         if (int(blockNo) < previousNo)
             return fail(FbdErrBlockOrder);
@@ -357,15 +403,15 @@ int NetLoadsNetworks(void)
         FBlock_t *b = net.blocks[i];
         if (b->fbdType != 100)
             continue;
-        const uint32_t textOffset = readU32(b, 20);
-        const uint16_t size = readU16(b, 24);
+        const uint32_t textOffset = readU32(b, kMacroAddress);
+        const uint16_t size = readU16(b, kMacroSize);
         if (macroUsed + size >= uint32_t(FbdMacroMemorySize)) {
             vErrorBlock_number = b->blockNo;
             return fail(FbdErrMacroMemory);
         }
         if (size && textOffset <= len && size <= len - textOffset)
             std::memcpy(macroMemory + macroUsed, img + textOffset, size);
-        writeU32(b, 20, macroUsed);
+        writeU32(b, kMacroAddress, macroUsed);
         macroUsed += size;
     }
 
@@ -374,18 +420,18 @@ int NetLoadsNetworks(void)
         FBlock_t *b = net.blocks[i];
         if (!isTableType(b->fbdType))
             continue;
-        const uint16_t size = readU16(b, 18);
+        const uint16_t size = readU16(b, kTableSize);
         uint8_t *buffer = size ? new (std::nothrow) uint8_t[size] : nullptr;
         if (buffer) {
             std::memset(buffer, 0, size);
             net.tableBuffers.emplace_back(buffer);
             net.aux[i] = buffer;
-            writeU32(b, 24, i + 1);
+            writeU32(b, kTableBuffer, i + 1);
         } else {
-            writeU16(b, 18, 0);
-            writeU32(b, 24, 0);
+            writeU16(b, kTableSize, 0);
+            writeU32(b, kTableBuffer, 0);
         }
-        writeU16(b, 20, 0);
+        writeU16(b, kTablePos, 0);
     }
 
     // Aging managers start with no members.
@@ -393,10 +439,10 @@ int NetLoadsNetworks(void)
         FBlock_t *b = net.blocks[i];
         if (b->fbdType != 113)
             continue;
-        writeU16(b, 14, 0);
-        writeU16(b, 16, 0);
-        for (int m = 0; m < 10; ++m)
-            writeU32(b, 18 + 4 * m, 0);
+        writeU16(b, kAgingRunningMask, 0);
+        writeU16(b, kAgingMemberCount, 0);
+        for (int m = 0; m < kAgingMaxMembers; ++m)
+            writeU32(b, kAgingMemberList + 4 * m, 0);
     }
 
     // Link pass. Record fields keep block handles (index + 1), never pointers.
@@ -406,21 +452,21 @@ int NetLoadsNetworks(void)
         if (isTableOperationType(type)) {
             const int t = connected(inSlot(b, 1)) ? findBlockIndex(net, inSlot(b, 1)) : -1;
             const bool ok = t >= 0 && isTableType(net.info[t].type);
-            writeU32(b, 24, ok ? uint32_t(t + 1) : 0);
+            writeU32(b, kTableLink, ok ? uint32_t(t + 1) : 0);
             net.aux[i] = ok ? net.blocks[t] : nullptr;
         } else if (type == 78) {
             const int t = connected(inSlot(b, 2)) ? findBlockIndex(net, inSlot(b, 2)) : -1;
-            writeU32(b, 28, t >= 0 ? uint32_t(t + 1) : 0);
+            writeU32(b, kModbusTableLink, t >= 0 ? uint32_t(t + 1) : 0);
             net.aux[i] = t >= 0 ? net.blocks[t] : nullptr;
         } else if (type == 114) {
-            writeU16(b, 34, 0);
+            writeU16(b, kAgingMemberState, 0);
             const int m = connected(inSlot(b, 1)) ? findBlockIndex(net, inSlot(b, 1)) : -1;
             if (m >= 0 && net.info[m].type == 113) {
                 FBlock_t *manager = net.blocks[m];
-                const uint16_t count = readU16(manager, 16);
-                if (count < 10) {
-                    writeU32(manager, 18 + 4 * count, i + 1);
-                    writeU16(manager, 16, uint16_t(count + 1));
+                const uint16_t count = readU16(manager, kAgingMemberCount);
+                if (count < kAgingMaxMembers) {
+                    writeU32(manager, kAgingMemberList + 4 * count, i + 1);
+                    writeU16(manager, kAgingMemberCount, uint16_t(count + 1));
                 }
             }
         } else if (type == 35) {

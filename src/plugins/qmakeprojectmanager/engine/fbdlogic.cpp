@@ -7,8 +7,6 @@ namespace FbdEngine {
 
 namespace {
 
-constexpr uint16_t kEdgeFirstScan = 0x4455;
-
 // Copies the result at output slot 1 to the block's own number when they differ.
 void copyToOwnNumber(FBlock_t *b, bool word)
 {
@@ -27,7 +25,7 @@ void edgeGate(FBlock_t *b)
     const uint16_t out = outSlot(b, 1);
     const uint16_t previous = outSlot(b, 2);
     const uint8_t signal = readBit(inSlot(b, 1));
-    if (previous == kEdgeFirstScan) {
+    if (previous == FBlockEdgeFirstScan) {
         setOutSlot(b, 2, signal);
         return;
     }

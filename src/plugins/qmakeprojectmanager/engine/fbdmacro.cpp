@@ -288,8 +288,8 @@ void execMacro(FBlock_t *b)
     // MACRO_BLOK: +20 start in macro memory, +24 length.
     if (!enableEdge(b, inSlot(b, 5)))
         return;
-    const uint32_t address = readU32(b, 20);
-    uint32_t size = readU16(b, 24);
+    const uint32_t address = readU32(b, kMacroAddress);
+    uint32_t size = readU16(b, kMacroSize);
     if (address >= uint32_t(FbdMacroMemorySize))
         return;
     if (size > FbdMacroMemorySize - address)

@@ -10,23 +10,26 @@ namespace FbdEngine {
 
 namespace {
 
-// PID_BLOK fields.
-constexpr int kPvNorm = 32;
-constexpr int kTarget = 36;
-constexpr int kSampleTime = 40;
-constexpr int kKp = 44;
-constexpr int kTi = 48;
-constexpr int kTd = 52;
-constexpr int kInMin = 56;
-constexpr int kInMax = 60;
-constexpr int kOutMin = 64;
-constexpr int kOutMax = 68;
-constexpr int kMode = 72;
-constexpr int kDirection = 74;
-constexpr int kOutNorm = 76;
-constexpr int kIntegral = 80;
-constexpr int kPrevPv = 84;
-constexpr int kNextSample = 88;
+// PID (35) fields.
+constexpr int kPvNorm = typeField(35, "pvNorm");
+constexpr int kTarget = typeField(35, "TargetPoint");
+constexpr int kSampleTime = typeField(35, "SampleTime");
+constexpr int kKp = typeField(35, "Kp");
+constexpr int kTi = typeField(35, "Ti");
+constexpr int kTd = typeField(35, "Td");
+constexpr int kInMin = typeField(35, "ProcessInputMin");
+constexpr int kInMax = typeField(35, "ProcessInputMax");
+constexpr int kOutMin = typeField(35, "ProcessOutputMin");
+constexpr int kOutMax = typeField(35, "ProcessOutputMax");
+constexpr int kMode = typeField(35, "Mode");
+constexpr int kDirection = typeField(35, "Direction");
+constexpr int kOutNorm = typeField(35, "outNorm");
+constexpr int kNextSample = typeField(35, "nextSample");
+// The integral and the last process value lie between the output scale and the
+// next sample time, in bytes the layout leaves unnamed.
+constexpr int kIntegral = kOutNorm + 4;
+constexpr int kPrevPv = kIntegral + 4;
+static_assert(kPrevPv + 4 == kNextSample, "PID state words fill the gap before nextSample");
 
 float normalise(const FBlock_t *b, float x)
 {

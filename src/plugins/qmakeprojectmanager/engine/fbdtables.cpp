@@ -8,11 +8,11 @@ namespace FbdEngine {
 
 namespace {
 
-// TABLE_BLOK fields.
-constexpr int kType = 16;
-constexpr int kSize = 18;
-constexpr int kPos = 20;
-constexpr int kUserB = 22;
+// Table (37) fields; the table operations share the layout.
+constexpr int kType = typeField(37, "type");
+constexpr int kSize = typeField(37, "size");
+constexpr int kPos = typeField(37, "pos");
+constexpr int kUserB = typeField(37, "userB");
 
 // A table's buffer seen as elements of its type; every access is range-checked.
 struct TableView

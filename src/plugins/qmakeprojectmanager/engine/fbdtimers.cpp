@@ -7,12 +7,12 @@ namespace FbdEngine {
 
 namespace {
 
-// ZAMANLAYICI_BLOK fields.
-constexpr int kTime = 16;
-constexpr int kTimeFall = 18;
-constexpr int kClockType = 20;
-constexpr int kTimerState = 22;
-constexpr int kTimerDeadline = 24;
+// Timer (17-22) fields.
+constexpr int kTime = typeField(17, "time");
+constexpr int kTimeFall = typeField(17, "timefall");
+constexpr int kClockType = typeField(17, "clktype");
+constexpr int kTimerState = typeField(17, "timerState");
+constexpr int kTimerDeadline = typeField(17, "timerDeadline");
 
 uint64_t timeBase(uint16_t clockType)
 {

@@ -239,11 +239,11 @@ void *fbd_get_data_ptr(uint16_t blockNo, uint16_t *count, uint8_t *isTable)
         FBlock_t *b = fbd_get_block(nullptr, blockNo);
         if (b) {
             const uint16_t type = b->fbdType;
-            const uint16_t size = readU16(b, 18);
+            const uint16_t size = readU16(b, kTableSize);
             Network &net = network();
             void *buffer = nullptr;
             if (isTableType(type)) {
-                const uint32_t handle = readU32(b, 24);
+                const uint32_t handle = readU32(b, kTableBuffer);
                 if (handle >= 1 && handle <= net.aux.size())
                     buffer = net.aux[handle - 1];
             }

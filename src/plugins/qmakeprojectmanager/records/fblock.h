@@ -43,6 +43,9 @@ enum FBlockOptionBit {
 // The value that marks an unconnected slot, and the constant-one input.
 constexpr quint16 FBlockUnconnected = 0xFFFF;
 constexpr quint16 FBlockConstantOne = 0xFFFE;
+// An edge gate's memory output before its first scan: the scan then only
+// remembers the input's level.
+constexpr quint16 FBlockEdgeFirstScan = 0x4455;
 
 // Little-endian field access at byte offsets. Fields are packed, so a 32-bit
 // field may start at any byte.
