@@ -58,16 +58,15 @@ constexpr int kRampEnd = typeField(36, "endvalue");
 constexpr int kRampStep = typeField(36, "rampStep");
 // The alarm's compare type and state share one word: type low, state high.
 constexpr int kAlarmState = typeField(52, "user2") + 1;
-// The weekly timer's last-minute word follows its parameters.
-constexpr int kWeekLastMinute = 20;
-static_assert(kWeekLastMinute == typeField(53, "off_time") + 2 && kWeekLastMinute + 2 <= typeRecordSize(53),
-              "the weekly timer's state word follows its parameters inside the record");
-// The astronomical clock keeps the day it last computed in its first reserved word.
-constexpr int kAstroDay = typeField(71, "reserved");
+// The weekly timer's state word, which follows its parameters, starts at 0x9999.
+constexpr int kWeekState = typeField(53, "off_time") + 2;
+static_assert(kWeekState + 2 <= typeRecordSize(53), "the weekly timer's record holds its state word");
+// The astronomical clock's first reserved word starts at 0xFFFF.
+constexpr int kAstroState = typeField(71, "reserved");
 constexpr int kRunStamp = typeField(79, "runStamp");
-// The run-time counter's running total follows its stamp.
-constexpr int kRunTotal = kRunStamp + 4;
-static_assert(kRunTotal + 4 <= typeRecordSize(79), "run-time total inside the record");
+// The four bytes after the run-time counter's stamp are cleared with it.
+constexpr int kRunStampTail = kRunStamp + 4;
+static_assert(kRunStampTail + 4 <= typeRecordSize(79), "the run-time counter's record holds them");
 constexpr int kLockedFlag = typeField(118, "Locked");
 constexpr int kLockedValue = typeField(118, "LockValue");
 constexpr int kTablePos = typeField(37, "pos");
@@ -191,14 +190,14 @@ void startUp(FBlock_t *b)
         writeU8(b, kAlarmState, 0);
         break;
     case 53:
-        writeU16(b, kWeekLastMinute, 0x9999);
+        writeU16(b, kWeekState, 0x9999);
         break;
     case 71:
-        writeU16(b, kAstroDay, 0xFFFF);
+        writeU16(b, kAstroState, 0xFFFF);
         break;
     case 79:
         writeU32(b, kRunStamp, 0);
-        writeU32(b, kRunTotal, 0);
+        writeU32(b, kRunStampTail, 0);
         break;
     case 118: case 119: case 120: case 121: case 122: case 123:
         writeByRange(outSlot(b, 2), float(readU16(b, kLockedFlag)));

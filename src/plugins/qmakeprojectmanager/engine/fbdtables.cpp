@@ -119,7 +119,7 @@ TableView viewOf(FBlock_t *table, void *buffer)
 
 void *bufferOf(FBlock_t *table)
 {
-    const uint32_t handle = readU32(table, 24);
+    const uint32_t handle = readU32(table, kTableBuffer);
     const Network &net = network();
     return handle >= 1 && handle <= net.aux.size() ? net.aux[handle - 1] : nullptr;
 }

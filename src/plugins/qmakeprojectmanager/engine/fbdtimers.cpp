@@ -14,6 +14,28 @@ constexpr int kClockType = typeField(17, "clktype");
 constexpr int kTimerState = typeField(17, "timerState");
 constexpr int kTimerDeadline = typeField(17, "timerDeadline");
 
+// Counter (23, 129) fields: a copy of the count and the inputs' last levels.
+constexpr int kCounterCopy = typeField(23, "counter");
+constexpr int kCounterLevels = typeField(23, "pretrig");
+
+// Run-time counter (79) fields; the options word remembers the reset level.
+constexpr int kRunPeriod = typeField(79, "UserOlcek");
+constexpr int kRunStamp = typeField(79, "runStamp");
+
+// On/off controller (52) fields. The compare type and the state share a word:
+// type in the low byte, state in the high byte.
+constexpr int kOnTime = typeField(52, "user0");
+constexpr int kOffTime = typeField(52, "user1");
+constexpr int kCompareType = typeField(52, "user2");
+constexpr int kControllerState = kCompareType + 1;
+constexpr int kLowThreshold = typeField(52, "user_esik0");
+constexpr int kHighThreshold = typeField(52, "user_esik1");
+constexpr int kHysteresis = typeField(52, "user_esik2");
+constexpr int kControllerDeadline = typeField(52, "alarmDeadline");
+
+// Hour and minute block (84): the second count of its last update.
+constexpr int kLastSecond = typeField(84, "UpdateTime");
+
 uint64_t timeBase(uint16_t clockType)
 {
     switch (clockType) {
@@ -199,27 +221,26 @@ void execTimer(FBlock_t *b)
 
 void execCounter(FBlock_t *b)
 {
-    // SAYAC_BLOK: +14 counter copy, +18 previous input levels.
     const uint16_t out = outSlot(b, 1);
     if (b->fbdType == 23) {
         const uint8_t trg = readBit(inSlot(b, 1));
         if (readBit(inSlot(b, 2))) {
-            writeU32(b, 14, 0);
+            writeU32(b, kCounterCopy, 0);
             writeLong(out, 0);
-        } else if (trg && !(readU16(b, 18) & 1u)) {
+        } else if (trg && !(readU16(b, kCounterLevels) & 1u)) {
             const uint16_t dirIn = inSlot(b, 3);
             const bool up = connected(dirIn) ? readBit(dirIn) != 0 : optionBit(b, FBlockOptRisingEdge);
             const int32_t value = int32_t(uint32_t(readLong(out)) + (up ? 1u : 0xFFFFFFFFu));
             writeLong(out, value);
-            writeI32(b, 14, value);
+            writeI32(b, kCounterCopy, value);
         }
-        writeU16(b, 18, trg);
+        writeU16(b, kCounterLevels, trg);
     } else {
         const uint8_t upLevel = readBit(inSlot(b, 1));
         const uint8_t downLevel = readBit(inSlot(b, 2));
-        const uint16_t previous = readU16(b, 18);
+        const uint16_t previous = readU16(b, kCounterLevels);
         if (readBit(inSlot(b, 3))) {
-            writeU32(b, 14, 0);
+            writeU32(b, kCounterCopy, 0);
             writeLong(out, 0);
         } else {
             uint32_t value = uint32_t(readLong(out));
@@ -228,16 +249,14 @@ void execCounter(FBlock_t *b)
             if (downLevel && !(previous & 2u))
                 --value;
             writeLong(out, int32_t(value));
-            writeI32(b, 14, int32_t(value));
+            writeI32(b, kCounterCopy, int32_t(value));
         }
-        writeU16(b, 18, uint16_t(upLevel | (downLevel << 1)));
+        writeU16(b, kCounterLevels, uint16_t(upLevel | (downLevel << 1)));
     }
 }
 
 void execRunTime(FBlock_t *b)
 {
-    // RUNTIME_BLOK: +12 count period (ms), +14 last stamp. The options word
-    // remembers the reset level.
     const uint16_t own = b->blockNo;
     const uint8_t reset = readBit(inSlot(b, 2));
     if (reset && readU16(b, FBlockOptionsOffset) == 0)
@@ -245,22 +264,20 @@ void execRunTime(FBlock_t *b)
     writeU16(b, FBlockOptionsOffset, reset);
     const uint32_t now = EngineClock::nowMs();
     if (!readBit(inSlot(b, 1))) {
-        writeU32(b, 14, 0);
+        writeU32(b, kRunStamp, 0);
         return;
     }
-    const uint32_t stamp = readU32(b, 14);
+    const uint32_t stamp = readU32(b, kRunStamp);
     if (stamp == 0) {
-        writeU32(b, 14, now);
-    } else if (now - stamp >= readU16(b, 12)) {
+        writeU32(b, kRunStamp, now);
+    } else if (now - stamp >= readU16(b, kRunPeriod)) {
         writeLong(own, int32_t(uint32_t(readLong(own)) + 1u));
-        writeU32(b, 14, now);
+        writeU32(b, kRunStamp, now);
     }
 }
 
 void execOnOffController(FBlock_t *b)
 {
-    // ALARM_BLOK: +20 ON time, +22 OFF time, +24 compare type, +25 state,
-    // +28/+32/+36 thresholds and hysteresis, +40 deadline.
     const uint32_t now = EngineClock::nowMs();
     const float value = readFloat(inSlot(b, 1));
     auto param = [b](int slot, int field) {
@@ -272,11 +289,11 @@ void execOnOffController(FBlock_t *b)
         const int32_t ms = connected(in) ? readLong(in) : int32_t(readU16(b, field));
         return ms > 0 ? uint64_t(ms) : 0;
     };
-    const float tlw = param(2, 28);
-    const float thi = param(3, 32);
-    const float ths = param(4, 36);
-    const uint8_t compare = readU8(b, 24);
-    uint8_t state = readU8(b, 25);
+    const float tlw = param(2, kLowThreshold);
+    const float thi = param(3, kHighThreshold);
+    const float ths = param(4, kHysteresis);
+    const uint8_t compare = readU8(b, kCompareType);
+    uint8_t state = readU8(b, kControllerState);
     float low = value;
     float high = value;
     if (state == 1 || state == 2) {
@@ -299,12 +316,12 @@ void execOnOffController(FBlock_t *b)
     default: break;
     }
     const uint16_t out = outSlot(b, 1);
-    const bool expired = EngineClock::passed(now, readU32(b, 40));
+    const bool expired = EngineClock::passed(now, readU32(b, kControllerDeadline));
     switch (state) {
     case 0:
         if (condition) {
             state = 1;
-            writeU32(b, 40, EngineClock::deadlineAfter(now, delay(5, 20)));
+            writeU32(b, kControllerDeadline, EngineClock::deadlineAfter(now, delay(5, kOnTime)));
         }
         break;
     case 1:
@@ -318,7 +335,7 @@ void execOnOffController(FBlock_t *b)
     case 2:
         if (!condition) {
             state = 3;
-            writeU32(b, 40, EngineClock::deadlineAfter(now, delay(6, 22)));
+            writeU32(b, kControllerDeadline, EngineClock::deadlineAfter(now, delay(6, kOffTime)));
         }
         break;
     case 3:
@@ -332,7 +349,7 @@ void execOnOffController(FBlock_t *b)
     default:
         break;
     }
-    writeU8(b, 25, state);
+    writeU8(b, kControllerState, state);
 }
 
 void execFirstScan(FBlock_t *b)
@@ -389,15 +406,14 @@ void execSystemBlock(FBlock_t *b)
 
 void execSystemHhmm(FBlock_t *b)
 {
-    // SYSHHMM_BLOK: +10 last second count.
     const uint32_t seconds = uint32_t(EngineClock::epochMs() / 1000);
-    const uint32_t last = readU32(b, 10);
+    const uint32_t last = readU32(b, kLastSecond);
     if (last == 0 || (seconds % 60 == 0 && seconds != last)) {
         const uint32_t ofDay = seconds % 86400;
         writeWord(outSlot(b, 1), uint16_t((ofDay / 60) % 60));
         writeWord(outSlot(b, 2), uint16_t(ofDay / 3600));
     }
-    writeU32(b, 10, seconds ? seconds : 1);
+    writeU32(b, kLastSecond, seconds ? seconds : 1);
 }
 
 void execSaveTime(FBlock_t *b)
