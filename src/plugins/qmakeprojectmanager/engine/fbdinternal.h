@@ -70,6 +70,9 @@ constexpr int kTableSize = typeField(37, "size");
 constexpr int kTableBuffer = typeField(37, "tableBuffer");
 constexpr int kMacroAddress = typeField(100, "MacroAddress");
 constexpr int kMacroSize = typeField(100, "MacroSize");
+// An aging manager's member list fills the rest of its record, 4 bytes a member.
+constexpr int kAgingMemberList = typeField(113, "memberList");
+constexpr int kAgingMaxMembers = (typeRecordSize(113) - kAgingMemberList) / 4;
 
 namespace detail {
 template <std::size_t... T>

@@ -51,7 +51,6 @@ void lockedDigitalOut(FBlock_t *b, uint8_t *array, uint16_t count)
 constexpr int kWorkTogether = typeField(113, "WorkTogether");
 constexpr int kRunningMask = typeField(113, "runningMask");
 constexpr int kMemberCount = typeField(113, "memberCount");
-constexpr int kMemberList = typeField(113, "memberList");
 constexpr int kFaultTimeout = typeField(114, "FaultTimeout");
 constexpr int kAgingTime = typeField(114, "AgingTime");
 constexpr int kMemberState = typeField(114, "memberState");
@@ -69,7 +68,7 @@ enum MemberState : uint16_t { NotReady = 0, Available = 1, StartRequested = 2, S
 
 FBlock_t *member(const FBlock_t *manager, int m)
 {
-    const uint32_t handle = readU32(manager, kMemberList + 4 * m);
+    const uint32_t handle = readU32(manager, kAgingMemberList + 4 * m);
     const Network &net = network();
     if (handle < 1 || handle > net.blocks.size())
         return nullptr;
@@ -230,7 +229,7 @@ void execFloatingMotor(FBlock_t *b)
 void execAgingManager(FBlock_t *b, int index)
 {
     (void)index;
-    const int count = std::min<int>(readU16(b, kMemberCount), 10);
+    const int count = std::min<int>(readU16(b, kMemberCount), kAgingMaxMembers);
     if (!readBit(inSlot(b, 1))) {
         for (int m = 0; m < count; ++m) {
             if (FBlock_t *mb = member(b, m)) {

@@ -74,8 +74,6 @@ constexpr int kTableLink = typeField(39, "tableBuffer"); // a table operation's 
 constexpr int kModbusTableLink = typeField(78, "linkedBlock");
 constexpr int kAgingRunningMask = typeField(113, "runningMask");
 constexpr int kAgingMemberCount = typeField(113, "memberCount");
-constexpr int kAgingMemberList = typeField(113, "memberList");
-constexpr int kAgingMaxMembers = 10;
 constexpr int kAgingMemberState = typeField(114, "memberState");
 // Extra bytes allocated beyond the requirement. Besides the device's slack they
 // take the alignment padding (at most 6 bytes) put before the float and u16 I/O

@@ -10,6 +10,43 @@ namespace FbdEngine {
 
 namespace {
 
+// Word math (51) and long math (69): operand B and the operation.
+constexpr int kWordMathB = typeField(51, "userb");
+constexpr int kWordMathOp = typeField(51, "mathtype");
+constexpr int kLongMathB = typeField(69, "userb");
+constexpr int kLongMathOp = typeField(69, "mathtype");
+// Word (16) and long (70) comparators: B, C and the compare mode.
+constexpr int kWordCmpB = typeField(16, "userb");
+constexpr int kWordCmpC = typeField(16, "userc");
+constexpr int kWordCmpMode = typeField(16, "comtype");
+constexpr int kLongCmpB = typeField(70, "userb");
+constexpr int kLongCmpC = typeField(70, "userc");
+constexpr int kLongCmpMode = typeField(70, "comtype");
+// The analog family (24-27): two parameters and the operation or mode.
+constexpr int kAnalogUser0 = typeField(24, "user0");
+constexpr int kAnalogUser1 = typeField(24, "user1");
+constexpr int kAnalogMode = typeField(24, "comtype");
+// Ramp (36).
+constexpr int kRampInterval = typeField(36, "intervaltime");
+constexpr int kRampStamp = typeField(36, "rampStamp");
+constexpr int kRampValue = typeField(36, "rampValue");
+constexpr int kRampStart = typeField(36, "startvalue");
+constexpr int kRampEnd = typeField(36, "endvalue");
+constexpr int kRampStep = typeField(36, "rampStep");
+// Analog multiplexer (55): the values used for unconnected inputs 1-4.
+constexpr int kMuxValues = typeField(55, "user0");
+static_assert(typeField(55, "user3") == kMuxValues + 12, "the multiplexer's four values lie side by side");
+// Point calibrator (102): the two points, x1 y1 x2 y2 in a row.
+constexpr int kPointX1 = typeField(102, "x1");
+constexpr int kPointY1 = typeField(102, "y1");
+constexpr int kPointX2 = typeField(102, "x2");
+constexpr int kPointY2 = typeField(102, "y2");
+static_assert(kPointY2 == kPointX1 + 12, "the calibration points lie side by side");
+// Change detector (130): method, level and the last reported value.
+constexpr int kDetectMethod = typeField(130, "DetectMethod");
+constexpr int kDetectLevel = typeField(130, "Level");
+constexpr int kDetectLast = typeField(130, "lastValue");
+
 // Indirect access by a block number computed at run time: only value numbers.
 bool valueNumber(int64_t n) { return n >= 0 && n <= FbdLastValue; }
 
@@ -30,15 +67,14 @@ int32_t sar(int32_t a, uint32_t n) { return n >= 32 ? (a < 0 ? -1 : 0) : (a >> n
 
 void wordMath(FBlock_t *b)
 {
-    // WORDMATH_BLOK: +14 userb, +16 operation.
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
     const uint32_t a = readWord(in1);
-    const uint32_t bv = connected(in2) ? readWord(in2) : readU16(b, 14);
+    const uint32_t bv = connected(in2) ? readWord(in2) : readU16(b, kWordMathB);
     uint32_t result = 0;
     bool shifted = false;
     uint32_t shiftedA = 0;
-    switch (readU16(b, 16)) {
+    switch (readU16(b, kWordMathOp)) {
     case 0: result = a + bv; break;
     case 1: result = a - bv; break;
     case 2: result = a * bv; break;
@@ -57,7 +93,7 @@ void wordMath(FBlock_t *b)
     case 15: result = uint32_t(lowestDifferingBit(a, bv)); break;
     case 16: result = bv ? a % bv : 0; break;
     case 17: {
-        const uint16_t mask = uint16_t(1u << (readU16(b, 14) & 31u));
+        const uint16_t mask = uint16_t(1u << (readU16(b, kWordMathB) & 31u));
         result = bv ? (a | mask) : (a & ~uint32_t(mask));
         break;
     }
@@ -79,18 +115,17 @@ void wordMath(FBlock_t *b)
 
 void longMath(FBlock_t *b)
 {
-    // LONGMATH_BLOK: +14 userb, +18 operation.
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
     const int32_t a = readLong(in1);
-    const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, 14);
+    const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, kLongMathB);
     const uint32_t ua = uint32_t(a);
     const uint32_t ub = uint32_t(bv);
     const uint32_t bmod = ub % 32u;
     int32_t result = 0;
     bool shifted = false;
     int32_t shiftedA = 0;
-    switch (readU16(b, 18)) {
+    switch (readU16(b, kLongMathOp)) {
     case 0: result = int32_t(ua + ub); break;
     case 1: result = int32_t(ua - ub); break;
     case 2: result = int32_t(ua * ub); break;
@@ -109,7 +144,7 @@ void longMath(FBlock_t *b)
     case 15: result = lowestDifferingBit(ua, ub); break;
     case 16: result = (bv == 0 || bv == -1) ? 0 : a % bv; break;
     case 17: {
-        const uint16_t mask = uint16_t(1u << (uint32_t(readI32(b, 14)) & 31u));
+        const uint16_t mask = uint16_t(1u << (uint32_t(readI32(b, kLongMathB)) & 31u));
         result = int32_t(bv ? (ua | mask) : (ua & ~uint32_t(mask)));
         break;
     }
@@ -148,14 +183,13 @@ bool compare(uint16_t mode, T a, T bv, T c)
 
 void analogMath(FBlock_t *b)
 {
-    // ANALOG_BLOK: +16 user0 (B), +24 operation.
-    const uint16_t op = readU16(b, 24);
+    const uint16_t op = readU16(b, kAnalogMode);
     if (op != 6 && !enableEdge(b, inSlot(b, 3)))
         return;
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
     const float a = readFloat(in1);
-    const float bv = connected(in2) ? readFloat(in2) : readF32(b, 16);
+    const float bv = connected(in2) ? readFloat(in2) : readF32(b, kAnalogUser0);
     float result = 0;
     switch (op) {
     case 0: result = a + bv; break;
@@ -211,17 +245,15 @@ void execComparator(FBlock_t *b)
     const uint16_t in3 = inSlot(b, 3);
     bool result;
     if (b->fbdType == 16) {
-        // WORD_BLOK: +16 userb, +18 userc, +20 mode.
         const uint16_t a = readWord(inSlot(b, 1));
-        const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, 16);
-        const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, 18);
-        result = compare<uint16_t>(readU16(b, 20), a, bv, c);
+        const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, kWordCmpB);
+        const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, kWordCmpC);
+        result = compare<uint16_t>(readU16(b, kWordCmpMode), a, bv, c);
     } else {
-        // LONGCMP_BLOK: +16 userb, +20 userc, +24 mode.
         const int32_t a = readLong(inSlot(b, 1));
-        const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, 16);
-        const int32_t c = connected(in3) ? readLong(in3) : readI32(b, 20);
-        result = compare<int32_t>(readU16(b, 24), a, bv, c);
+        const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, kLongCmpB);
+        const int32_t c = connected(in3) ? readLong(in3) : readI32(b, kLongCmpC);
+        result = compare<int32_t>(readU16(b, kLongCmpMode), a, bv, c);
     }
     writeBit(outSlot(b, 1), result);
 }
@@ -232,7 +264,7 @@ void execAnalog(FBlock_t *b)
     switch (b->fbdType) {
     case 24: // slope calibrator
         if (enableEdge(b, inSlot(b, 2)))
-            writeFloat(out, readFloat(inSlot(b, 1)) * readF32(b, 16) + readF32(b, 20));
+            writeFloat(out, readFloat(inSlot(b, 1)) * readF32(b, kAnalogUser0) + readF32(b, kAnalogUser1));
         break;
     case 25: { // analog comparator
         if (readBit(inSlot(b, 4)) != 1)
@@ -240,9 +272,9 @@ void execAnalog(FBlock_t *b)
         const uint16_t in2 = inSlot(b, 2);
         const uint16_t in3 = inSlot(b, 3);
         const float a = readFloat(inSlot(b, 1));
-        const float bv = connected(in2) ? readFloat(in2) : readF32(b, 16);
-        const float c = connected(in3) ? readFloat(in3) : readF32(b, 20);
-        writeBit(out, compare<float>(readU16(b, 24), a, bv, c));
+        const float bv = connected(in2) ? readFloat(in2) : readF32(b, kAnalogUser0);
+        const float c = connected(in3) ? readFloat(in3) : readF32(b, kAnalogUser1);
+        writeBit(out, compare<float>(readU16(b, kAnalogMode), a, bv, c));
         break;
     }
     case 26:
@@ -254,8 +286,8 @@ void execAnalog(FBlock_t *b)
         const uint16_t in2 = inSlot(b, 2);
         const uint16_t in3 = inSlot(b, 3);
         const float a = readFloat(inSlot(b, 1));
-        const float low = connected(in2) ? readFloat(in2) : readF32(b, 16);
-        const float high = connected(in3) ? readFloat(in3) : readF32(b, 20);
+        const float low = connected(in2) ? readFloat(in2) : readF32(b, kAnalogUser0);
+        const float high = connected(in3) ? readFloat(in3) : readF32(b, kAnalogUser1);
         if (readBit(out) && a < low)
             writeBit(out, false);
         else if (!readBit(out) && a > high)
@@ -269,51 +301,50 @@ void execAnalog(FBlock_t *b)
 
 void execRamp(FBlock_t *b)
 {
-    // ARAMP_BLOK: +18 reach time, +22 stamp, +26 value, +30 start, +34 stop, +38 step.
     const uint16_t out = outSlot(b, 1);
     const uint16_t in3 = inSlot(b, 3);
     const uint16_t in4 = inSlot(b, 4);
     const uint16_t in5 = inSlot(b, 5);
     if (connected(in3) || connected(in4) || connected(in5)) {
         if (connected(in3))
-            writeF32(b, 30, readFloat(in3));
+            writeF32(b, kRampStart, readFloat(in3));
         if (connected(in4))
-            writeF32(b, 34, readFloat(in4));
+            writeF32(b, kRampEnd, readFloat(in4));
         if (connected(in5))
-            writeU32(b, 18, uint32_t(readLong(in5)));
-        const uint32_t interval = readU32(b, 18);
+            writeU32(b, kRampInterval, uint32_t(readLong(in5)));
+        const uint32_t interval = readU32(b, kRampInterval);
         if (interval != 0)
-            writeF32(b, 38, (readF32(b, 34) - readF32(b, 30)) / float(interval));
+            writeF32(b, kRampStep, (readF32(b, kRampEnd) - readF32(b, kRampStart)) / float(interval));
     }
-    const float start = readF32(b, 30);
-    const float stop = readF32(b, 34);
+    const float start = readF32(b, kRampStart);
+    const float stop = readF32(b, kRampEnd);
     const uint32_t now = EngineClock::nowMs();
     if (readBit(inSlot(b, 2))) {
-        writeF32(b, 26, start);
-        writeU32(b, 22, 0);
+        writeF32(b, kRampValue, start);
+        writeU32(b, kRampStamp, 0);
         writeFloat(out, start);
         return;
     }
     if (!readBit(inSlot(b, 1))) {
-        writeU32(b, 22, now);
+        writeU32(b, kRampStamp, now);
         return;
     }
-    const uint32_t stamp = readU32(b, 22);
+    const uint32_t stamp = readU32(b, kRampStamp);
     if (stamp == 0) {
-        writeU32(b, 22, now);
-        writeF32(b, 26, start);
+        writeU32(b, kRampStamp, now);
+        writeF32(b, kRampValue, start);
         writeFloat(out, start);
         return;
     }
-    float value = readF32(b, 26);
+    float value = readF32(b, kRampValue);
     const bool up = stop >= start;
     if (up ? value >= stop : value <= stop)
         return;
-    value += float(now - stamp) * readF32(b, 38);
+    value += float(now - stamp) * readF32(b, kRampStep);
     if (up ? value > stop : value < stop)
         value = stop;
-    writeU32(b, 22, now);
-    writeF32(b, 26, value);
+    writeU32(b, kRampStamp, now);
+    writeF32(b, kRampValue, value);
     writeFloat(out, value);
 }
 
@@ -321,10 +352,9 @@ void execMultiplexer(FBlock_t *b)
 {
     const uint16_t out = outSlot(b, 1);
     if (b->fbdType == 55) {
-        // ANMUX_BLOK: +20.. values used for unconnected inputs 1-4.
         const int select = readBit(inSlot(b, 5)) + 2 * readBit(inSlot(b, 6));
         const uint16_t in = inSlot(b, 1 + select);
-        writeFloat(out, connected(in) ? readFloat(in) : readF32(b, 20 + 4 * select));
+        writeFloat(out, connected(in) ? readFloat(in) : readF32(b, kMuxValues + 4 * select));
         return;
     }
     const uint16_t source = readBit(inSlot(b, 3)) ? inSlot(b, 2) : inSlot(b, 1);
@@ -338,18 +368,17 @@ void execMultiplexer(FBlock_t *b)
 
 void execPointCalibrator(FBlock_t *b)
 {
-    // POINTCALIBRATOR_BLOK: +20 x1, +24 y1, +28 x2, +32 y2.
     for (int slot = 2; slot <= 5; ++slot) {
         const uint16_t in = inSlot(b, slot);
         if (connected(in))
-            writeF32(b, 20 + 4 * (slot - 2), readFloat(in));
+            writeF32(b, kPointX1 + 4 * (slot - 2), readFloat(in));
     }
     if (!enableEdge(b, inSlot(b, 6)))
         return;
-    const float x1 = readF32(b, 20);
-    const float y1 = readF32(b, 24);
-    const float x2 = readF32(b, 28);
-    const float y2 = readF32(b, 32);
+    const float x1 = readF32(b, kPointX1);
+    const float y1 = readF32(b, kPointY1);
+    const float x2 = readF32(b, kPointX2);
+    const float y2 = readF32(b, kPointY2);
     // Two equal input points give no line: the output keeps its value.
     if (x2 == x1)
         return;
@@ -359,43 +388,42 @@ void execPointCalibrator(FBlock_t *b)
 
 void execChangeDetector(FBlock_t *b)
 {
-    // CHANGEDETECT_BLOK: +12 method, +14 level, +18 last reported value.
     const uint16_t in = inSlot(b, 1);
     const uint16_t levelIn = inSlot(b, 2);
-    const float level = connected(levelIn) ? readFloat(levelIn) : readF32(b, 14);
-    const bool percent = readU16(b, 12) == 1;
+    const float level = connected(levelIn) ? readFloat(levelIn) : readF32(b, kDetectLevel);
+    const bool percent = readU16(b, kDetectMethod) == 1;
     const uint16_t out = outSlot(b, 1);
     bool changed = false;
     switch (fbd_get_pathtype(in)) {
     case FbdKindBit: {
         const uint32_t v = readBit(in);
-        changed = v != readU32(b, 18);
+        changed = v != readU32(b, kDetectLast);
         if (changed)
-            writeU32(b, 18, v);
+            writeU32(b, kDetectLast, v);
         break;
     }
     case FbdKindWord:
     case FbdKindLong: {
         const int64_t v = fbd_get_pathtype(in) == FbdKindWord ? int64_t(readWord(in)) : int64_t(readLong(in));
-        const int64_t last = fbd_get_pathtype(in) == FbdKindWord ? int64_t(readU32(b, 18)) : int64_t(readI32(b, 18));
+        const int64_t last = fbd_get_pathtype(in) == FbdKindWord ? int64_t(readU32(b, kDetectLast)) : int64_t(readI32(b, kDetectLast));
         int64_t t = truncToI64(level);
         if (percent)
             t = last * t / 100;
         const int64_t diff = v > last ? v - last : last - v;
         changed = diff > t;
         if (changed)
-            writeU32(b, 18, uint32_t(v));
+            writeU32(b, kDetectLast, uint32_t(v));
         break;
     }
     case FbdKindFloat: {
         const float v = readFloat(in);
-        const float last = readF32(b, 18);
+        const float last = readF32(b, kDetectLast);
         float t = level;
         if (percent)
             t = std::fabs(last * float(truncToI64(level)) / 100.0f);
         changed = std::fabs(v - last) > t;
         if (changed)
-            writeF32(b, 18, v);
+            writeF32(b, kDetectLast, v);
         break;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include "engine/fbdtrace.h"
 #include "records/blocklayout.h"
+#include "records/blocklayoutdata.h"
 
 #include <QtTest>
 
@@ -310,18 +311,18 @@ void TstEngineLoader::tableBuffersAndLinks()
 
 void TstEngineLoader::recordSlotsMatchLayouts()
 {
-    // Each loadable type's record size and slot counts are those of some category.
+    // Each loadable type's record is that of its own category: size, and the
+    // slots the engine reads; the engine waits for no more inputs than there are
+    // slots and owns no more numbers than there are output slots.
     for (int type = 0; type < FbdTypeCount; ++type) {
         if (type == 40 || type == 41 || type == 44 || type == 56 || type == 134)
             continue;
-        bool found = false;
-        for (int c = 0; c <= BlockLayout::MaxCategory && !found; ++c) {
-            const BlockLayout::Category *cat = BlockLayout::find(c);
-            found = cat && cat->recordSize == vFbdCommonDefTable[type].recordSize
-                && cat->inputSlots == FbdEngine::typeInputSlots(quint16(type))
-                && cat->outputSlots == FbdEngine::typeOutputSlots(quint16(type));
-        }
-        QVERIFY2(found, qPrintable(QString::number(type)));
+        const BlockLayout::Category *layout = BlockLayout::find(BlockLayoutData::typeCategory[type]);
+        QVERIFY2(layout, qPrintable(QString::number(type)));
+        QVERIFY2(layout->recordSize == vFbdCommonDefTable[type].recordSize, qPrintable(QString::number(type)));
+        QCOMPARE(int(FbdEngine::typeInputSlots(quint16(type))), int(layout->inputSlots));
+        QCOMPARE(int(FbdEngine::typeOutputSlots(quint16(type))), int(layout->outputSlots));
+        QVERIFY2(vFbdCommonDefTable[type].outputCount <= layout->outputSlots, qPrintable(QString::number(type)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "model/category.h"
 #include "model/gateconfigreader.h"
+#include "records/blocklayoutdata.h"
 #include "records/blockrecords.h"
 #include "records/fbdcommondef.h"
 
@@ -519,6 +520,10 @@ void TestModelCatalogue::gatesFitTheirRecords()
         if (gate->active)
             QVERIFY2(vFbdCommonDefTable[gate->fbdType].recordSize == size, tag);
         QVERIFY2(gate->outputType >= 0 && gate->outputType <= 3, tag);
+        // The records' own type-to-category table, which the engine reads its
+        // layouts by, agrees with the catalogue.
+        QVERIFY2(gate->fbdType >= 0 && gate->fbdType < FbdTypeCount, tag);
+        QVERIFY2(BlockLayoutData::typeCategory[gate->fbdType] == gate->category, tag);
     }
 }
 
