@@ -141,14 +141,14 @@ public:
     explicit NestingGuard(ProFileEvaluatorCore *core)
         : m_core(core)
     {
-        if (++m_core->nestingDepth > ProFileEvaluatorCore::MaxNestingDepth && !m_core->nestingExceeded) {
-            m_core->nestingExceeded = true;
+        if (++m_core->nestingDepth > ProFileEvaluatorCore::MaxNestingDepth && !m_core->evaluationAbandoned) {
+            m_core->evaluationAbandoned = true;
             m_core->evalError(QStringLiteral("Nesting too deep (depth > %1).")
                                   .arg(ProFileEvaluatorCore::MaxNestingDepth));
         }
     }
     ~NestingGuard() { --m_core->nestingDepth; }
-    bool entered() const { return !m_core->nestingExceeded; }
+    bool entered() const { return !m_core->evaluationAbandoned; }
 
 private:
     ProFileEvaluatorCore *m_core;
@@ -280,7 +280,7 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
         case FuncRef: {
             const ProValue name = readHashedName(tokPtr);
             addList(callReplace(name, tokPtr), tok, list, pending, joined);
-            if (nestingExceeded)
+            if (evaluationAbandoned)
                 return;
             break;
         }
@@ -362,7 +362,7 @@ void ProFileEvaluatorCore::skipPieces(const ushort *&tokPtr)
         case FuncRef:
             skipHashedName(tokPtr);
             skipPieces(tokPtr);
-            if (nestingExceeded)
+            if (evaluationAbandoned)
                 return;
             break;
         default:
@@ -504,7 +504,7 @@ StepResult ProFileEvaluatorCore::runBlock(const ushort *tokPtr)
     bool invert = false;
     ProValueList words;
     for (;;) {
-        if (nestingExceeded)
+        if (evaluationAbandoned)
             return StepError;
         const ushort tok = *tokPtr++;
         switch (tok) {
@@ -700,7 +700,7 @@ StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&t
     const auto builtin = statics.testFunctionIds.constFind(name);
     if (builtin != statics.testFunctionIds.constEnd()) {
         const ProValueList args = expandToList(tokPtr, 5, true);
-        if (nestingExceeded)
+        if (evaluationAbandoned)
             return StepError;
         return callBuiltinTest(*builtin, name, args);
     }
@@ -721,7 +721,7 @@ ProValueList ProFileEvaluatorCore::callReplace(const ProValue &name, const ushor
     const auto builtin = statics.replaceFunctionIds.constFind(name);
     if (builtin != statics.replaceFunctionIds.constEnd()) {
         const ProValueList args = expandToList(tokPtr, 5, true);
-        if (nestingExceeded)
+        if (evaluationAbandoned)
             return ProValueList();
         return callBuiltinReplace(*builtin, name, args);
     }
@@ -743,6 +743,13 @@ StepResult ProFileEvaluatorCore::invokeUserFunction(const ProFunctionBody &body,
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     result->clear();
+    if (++userFunctionCalls > MaxUserFunctionCalls) {
+        if (!evaluationAbandoned) {
+            evaluationAbandoned = true;
+            evalError(QStringLiteral("Too many function calls (> %1).").arg(MaxUserFunctionCalls));
+        }
+        return StepError;
+    }
     if (int(scopes.size()) >= MaxScopeDepth) {
         evalError(QStringLiteral("Ran into infinite recursion (depth > 100)."));
         return StepFalse;
@@ -797,7 +804,7 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     const ProValueList expression = expandToList(exprPtr, 0, true);
-    if (nestingExceeded)
+    if (evaluationAbandoned)
         return StepError;
     ProValue listName = expression.isEmpty() ? ProValue() : expression.first();
     ProValue variable = variableName;
@@ -892,7 +899,7 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
 
     if (kind == AssignReplace) {
         const ProValueList value = expandToList(tokPtr, sizeHint, true);
-        if (nestingExceeded)
+        if (evaluationAbandoned)
             return;
         const QString func = value.isEmpty() ? QString() : value.first().toText();
         if (func.size() < 4 || func.at(0) != QLatin1Char('s')) {
@@ -918,7 +925,7 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
         substituteInList(writableValues(name), pattern, parts.at(2), global, cs);
     } else {
         ProValueList value = expandToList(tokPtr, sizeHint, false);
-        if (nestingExceeded)
+        if (evaluationAbandoned)
             return;
         switch (kind) {
         case AssignSet:
@@ -1075,8 +1082,8 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.featureSearchPaths = featureSearchPaths;
     visitor.nestingDepth = nestingDepth;
     const StepResult r = visitor.loadFileGuarded(fileName, QMakeHandler::EvalAuxiliaryFile, flags);
-    if (visitor.nestingExceeded)
-        nestingExceeded = true;
+    if (visitor.evaluationAbandoned)
+        evaluationAbandoned = true;
     if (r != StepTrue)
         return false;
     *target = visitor.scopes.back();

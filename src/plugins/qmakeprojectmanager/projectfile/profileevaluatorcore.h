@@ -58,6 +58,9 @@ public:
     // Blocks and expansions running inside each other; a text nested deeper
     // ends the evaluation instead of overflowing the thread's stack.
     static const int MaxNestingDepth = 2000;
+    // User function calls in one evaluation: recursion that branches stays within
+    // the depth limit yet could run for ever; past this the evaluation ends.
+    static const int MaxUserFunctionCalls = 100000;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();
@@ -148,7 +151,10 @@ public:
     ProValueList returnValue;
     ProScopeStack scopes;
     int nestingDepth = 0;
-    bool nestingExceeded = false;
+    int userFunctionCalls = 0;
+    // Set when nesting or calls went past their limits: every running block then
+    // returns an error as soon as it regains control.
+    bool evaluationAbandoned = false;
 
     ProFileGlobals *globals;
     QMakeParser *parser;

@@ -155,6 +155,7 @@ private slots:
     void loops();
     void hostileRangesAndWidths_data();
     void hostileRangesAndWidths();
+    void branchingRecursionEnds();
     void functions_data();
     void functions();
     void includes_data();
@@ -394,6 +395,21 @@ void TstProjectFileEval::hostileRangesAndWidths()
     QVERIFY(ev.run(script));
     QCOMPARE(ev.output(), expected);
     QCOMPARE(ev.handler.errorLines, errorLines);
+}
+
+// Each call recurses three times: the depth limit alone would let it run for
+// 3^100 calls. The call budget ends the evaluation instead.
+void TstProjectFileEval::branchingRecursionEnds()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(QStringLiteral("defineReplace(f) {\n    return($$f($$1) $$f($$1) $$f($$1))\n}\n"
+                                  "X = $$f(1)\nmessage(after)")));
+    const QStringList out = ev.output();
+    QVERIFY(!out.isEmpty());
+    QCOMPARE(out.last(), QStringLiteral("ERR: Too many function calls (> 100000)."));
+    QVERIFY(out.contains(QStringLiteral("ERR: Ran into infinite recursion (depth > 100).")));
+    QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
 }
 
 void TstProjectFileEval::functions_data()
