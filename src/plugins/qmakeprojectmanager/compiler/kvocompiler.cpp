@@ -121,6 +121,13 @@ void writeU32At(QByteArray &image, size_t offset, quint32 value)
     qToLittleEndian<quint32>(value, reinterpret_cast<uchar *>(image.data()) + offset);
 }
 
+void appendU16(QByteArray &image, quint16 value)
+{
+    uchar bytes[2];
+    qToLittleEndian<quint16>(value, bytes);
+    image.append(reinterpret_cast<const char *>(bytes), 2);
+}
+
 } // namespace
 
 KvoCompiler::KvoCompiler() = default;
@@ -365,7 +372,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
     for (BlockLoadData_t *block : qAsConst(blocks)) {
         if (block->fblock)
             description.addBlock(block->fblock, block->lineDescription);
-        image.append(char(0x9F)).append(char(0x9F));
+        appendU16(image, NetImage::BlockStartMarker);
         const int recordOffset = image.size();
         const int category = block->blockCategory;
         if (block->fblock && !writesNoRecord(category)) {
@@ -376,7 +383,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
             if (category == MacroCategory)
                 macroBlocks.append({recordOffset, latin1WithQuestionMarks(block->blockText)});
         }
-        image.append(char(0x9E)).append(char(0x9E));
+        appendU16(image, NetImage::BlockEndMarker);
 
         if (block->lcdMenuDurum == 1 || block->lcdMenuDurum == 2) {
             LineRecord_t line;
