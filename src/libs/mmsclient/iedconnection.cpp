@@ -74,6 +74,14 @@ bool IedConnection::parseReference(const QString &text, Reference *reference)
     return true;
 }
 
+IedClientError IedConnection::malformed()
+{
+    // A reply that cannot be understood ends the association.
+    if (m_connection)
+        m_connection->abort();
+    return IED_ERROR_MALFORMED;
+}
+
 IedClientError IedConnection::nameList(int objectClass, const QString &domain, QStringList *names)
 {
     names->clear();
@@ -89,15 +97,15 @@ IedClientError IedConnection::nameList(int objectClass, const QString &domain, Q
         QStringList part;
         bool moreFollows = false;
         if (!MmsPdu::decodeGetNameListResponse(reply, &part, &moreFollows))
-            return IED_ERROR_MALFORMED;
+            return malformed();
         names->append(part);
         if (!moreFollows)
             return IED_ERROR_OK;
         if (part.isEmpty() || part.last() == continueAfter)
-            return IED_ERROR_MALFORMED; // a page that does not move on
+            return malformed(); // a page that does not move on
         continueAfter = part.last();
     }
-    return IED_ERROR_MALFORMED;
+    return malformed();
 }
 
 const QStringList *IedConnection::domainNames(IedClientError *error, int objectClass, const QString &domain)
@@ -123,7 +131,7 @@ IedClientError IedConnection::variableType(const MmsObjectName &name, MmsVariabl
     const IedClientError error = m_connection->request(MmsPdu::getVariableAccessAttributesRequest(name), &reply);
     if (error != IED_ERROR_OK)
         return error;
-    return MmsPdu::decodeGetVariableAccessAttributesResponse(reply, type) ? IED_ERROR_OK : IED_ERROR_MALFORMED;
+    return MmsPdu::decodeGetVariableAccessAttributesResponse(reply, type) ? IED_ERROR_OK : malformed();
 }
 
 // A node type too large for one reply is put together from its data objects:
@@ -181,7 +189,7 @@ const MmsVariableSpecification *IedConnection::logicalNodeType(IedClientError *e
     if (*error != IED_ERROR_OK)
         return nullptr;
     if (type.type() != MMS_STRUCTURE) {
-        *error = IED_ERROR_MALFORMED;
+        *error = malformed();
         return nullptr;
     }
     type.setName(node);
@@ -263,7 +271,7 @@ QStringList IedConnection::getDataSetDirectory(IedClientError *error, const QStr
     bool deletable = false;
     QList<MmsObjectName> variables;
     if (!MmsPdu::decodeGetNamedVariableListAttributesResponse(reply, &deletable, &variables)) {
-        *error = IED_ERROR_MALFORMED;
+        *error = malformed();
         return members;
     }
     if (isDeletable)
@@ -372,7 +380,7 @@ std::unique_ptr<ClientReportControlBlock> IedConnection::getRCBValues(IedClientE
         return nullptr;
     std::vector<MmsValue> results;
     if (!MmsPdu::decodeReadResponse(reply, &results) || results.size() != 1) {
-        *error = IED_ERROR_MALFORMED;
+        *error = malformed();
         return nullptr;
     }
     if (results.front().type() == MMS_DATA_ACCESS_ERROR) {
@@ -403,7 +411,7 @@ std::unique_ptr<MmsValue> IedConnection::readObject(IedClientError *error, const
         return nullptr;
     std::vector<MmsValue> results;
     if (!MmsPdu::decodeReadResponse(reply, &results) || results.size() != 1) {
-        *error = IED_ERROR_MALFORMED;
+        *error = malformed();
         return nullptr;
     }
     if (results.front().type() == MMS_DATA_ACCESS_ERROR) {

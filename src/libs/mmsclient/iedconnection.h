@@ -61,6 +61,7 @@ private:
     };
     static bool parseReference(const QString &text, Reference *reference);
 
+    IedClientError malformed();
     IedClientError nameList(int objectClass, const QString &domain, QStringList *names);
     const QStringList *domainNames(IedClientError *error, int objectClass, const QString &domain);
     const MmsVariableSpecification *logicalNodeType(IedClientError *error, const QString &domain,

@@ -52,21 +52,27 @@ void MmsConnection::dropConnection()
 
 bool MmsConnection::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    if (done())
-        return true;
-    if (timeoutMs <= 0)
-        return false;
+    // done() may take what it waits for from the queue: its first true is kept.
+    bool satisfied = false;
+    auto check = [&satisfied, &done] {
+        if (!satisfied)
+            satisfied = done();
+        return satisfied;
+    };
+    if (check() || timeoutMs <= 0)
+        return satisfied;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &MmsConnection::progressed, &loop, [&loop, &done] {
-        if (done())
+    connect(this, &MmsConnection::progressed, &loop, [&loop, &check] {
+        if (check())
             loop.quit();
     });
     timer.start(timeoutMs);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return done();
+    return check();
 }
 
 bool MmsConnection::takeEvent(const std::function<bool(const Event &)> &accept, Event *event)

@@ -39,6 +39,8 @@ public:
     // the close time-out. Safe in any state.
     void close();
     bool isOpen() const { return m_state == State::Associated; }
+    // Drops the connection at once (a reply that could not be understood).
+    void abort() { dropConnection(); }
     // The largest MMS PDU both sides accept.
     int pduSize() const { return m_pduSize; }
 

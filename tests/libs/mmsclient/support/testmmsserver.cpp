@@ -157,15 +157,22 @@ QByteArray TestMmsServer::serve(int service, const QByteArray &pdu, quint32 invo
             const TestIedModel::Domain *d = m_model->domain(domainName);
             if (!d)
                 return undefined;
-            names = objectClass == MmsPdu::NamedVariable ? d->variableNames : d->dataSets.keys();
+            names = objectClass == MmsPdu::NamedVariable ? d->variableNames : QStringList(d->dataSets.keys());
         }
         std::sort(names.begin(), names.end());
         int start = 0;
         if (!continueAfter.isEmpty())
             start = int(std::upper_bound(names.cbegin(), names.cend(), continueAfter) - names.cbegin());
-        const int count = pageSize > 0 ? qMin(pageSize, names.size() - start) : names.size() - start;
-        const bool more = start + count < names.size();
-        return MmsPdu::confirmedResponse(invokeId, MmsPdu::getNameListResponse(names.mid(start, count), more));
+        int count = pageSize > 0 ? qMin(pageSize, names.size() - start) : names.size() - start;
+        // As a real server does, a page holds no more names than fit one PDU.
+        for (;;) {
+            const bool more = start + count < names.size();
+            const QByteArray answer =
+                MmsPdu::confirmedResponse(invokeId, MmsPdu::getNameListResponse(names.mid(start, count), more));
+            if (answer.size() <= pduSize || count <= 1)
+                return answer;
+            count = count * 3 / 4;
+        }
     }
     MmsObjectName name;
     if (!MmsPdu::decodeObjectNameRequest(m, &name))
