@@ -264,7 +264,10 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
             break;
         case VarRef: {
             const ProValue name = readHashedName(tokPtr);
-            addList(lookupValues(mapDeprecatedName(name)), tok, list, pending, joined);
+            const ProValueList values = lookupValues(mapDeprecatedName(name));
+            if (!chargeExpandedValues(values.size()))
+                return;
+            addList(values, tok, list, pending, joined);
             break;
         }
         case PropertyRef: {
@@ -279,9 +282,10 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
         }
         case FuncRef: {
             const ProValue name = readHashedName(tokPtr);
-            addList(callReplace(name, tokPtr), tok, list, pending, joined);
-            if (evaluationAbandoned)
+            const ProValueList values = callReplace(name, tokPtr);
+            if (evaluationAbandoned || !chargeExpandedValues(values.size()))
                 return;
+            addList(values, tok, list, pending, joined);
             break;
         }
         default:
@@ -289,6 +293,18 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
             return;
         }
     }
+}
+
+bool ProFileEvaluatorCore::chargeExpandedValues(int count)
+{
+    expandedValues += count;
+    if (expandedValues <= MaxExpandedValues)
+        return true;
+    if (!evaluationAbandoned) {
+        evaluationAbandoned = true;
+        evalError(QStringLiteral("Evaluation too large (more than %1 values expanded).").arg(MaxExpandedValues));
+    }
+    return false;
 }
 
 ProValueList ProFileEvaluatorCore::expandToList(const ushort *&tokPtr, int sizeHint, bool joined)

@@ -61,6 +61,10 @@ public:
     // User function calls in one evaluation: recursion that branches stays within
     // the depth limit yet could run for ever; past this the evaluation ends.
     static const int MaxUserFunctionCalls = 100000;
+    // Values that variable and function expansions may yield in one evaluation: a
+    // variable that grows by itself in a loop would otherwise take time and memory
+    // without end.
+    static const qint64 MaxExpandedValues = 5000000;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();
@@ -76,6 +80,8 @@ public:
     // Expansion
     void expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined);
     ProValueList expandToList(const ushort *&tokPtr, int sizeHint, bool joined);
+    // Counts values an expansion yields; false (and the evaluation abandoned) past the limit.
+    bool chargeExpandedValues(int count);
     QList<ProValueList> collectCallArguments(const ushort *&tokPtr);
     void skipPieces(const ushort *&tokPtr);
     ProValue readHashedName(const ushort *&tokPtr) const;
@@ -152,6 +158,7 @@ public:
     ProScopeStack scopes;
     int nestingDepth = 0;
     int userFunctionCalls = 0;
+    qint64 expandedValues = 0;
     // Set when nesting or calls went past their limits: every running block then
     // returns an error as soon as it regains control.
     bool evaluationAbandoned = false;

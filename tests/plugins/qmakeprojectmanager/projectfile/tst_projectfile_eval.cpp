@@ -156,6 +156,7 @@ private slots:
     void hostileRangesAndWidths_data();
     void hostileRangesAndWidths();
     void branchingRecursionEnds();
+    void selfGrowingVariableEnds();
     void functions_data();
     void functions();
     void includes_data();
@@ -410,6 +411,16 @@ void TstProjectFileEval::branchingRecursionEnds()
     QCOMPARE(out.last(), QStringLiteral("ERR: Too many function calls (> 100000)."));
     QVERIFY(out.contains(QStringLiteral("ERR: Ran into infinite recursion (depth > 100).")));
     QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
+}
+
+// A variable that takes itself and more on every pass grows quadratically in
+// work and memory; the expansion budget ends the evaluation.
+void TstProjectFileEval::selfGrowingVariableEnds()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(QStringLiteral("for(i, 1..1000000): L = $$L a b c d e f g h\nmessage(after)")));
+    QCOMPARE(ev.output(), QStringList {QStringLiteral("ERR: Evaluation too large (more than 5000000 values expanded).")});
 }
 
 void TstProjectFileEval::functions_data()
