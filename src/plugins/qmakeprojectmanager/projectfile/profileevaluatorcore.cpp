@@ -746,7 +746,7 @@ ProValueList ProFileEvaluatorCore::callReplace(const ProValue &name, const ushor
         const ProFunctionBody body = *user;
         const QList<ProValueList> args = collectCallArguments(tokPtr);
         ProValueList result;
-        invokeUserFunction(body, args, &result);
+        invokeUserFunction(name, body, args, &result);
         return result;
     }
     skipPieces(tokPtr);
@@ -754,7 +754,8 @@ ProValueList ProFileEvaluatorCore::callReplace(const ProValue &name, const ushor
     return ProValueList();
 }
 
-StepResult ProFileEvaluatorCore::invokeUserFunction(const ProFunctionBody &body, const QList<ProValueList> &arguments,
+StepResult ProFileEvaluatorCore::invokeUserFunction(const ProValue &name, const ProFunctionBody &body,
+                                                    const QList<ProValueList> &arguments,
                                                     ProValueList *result)
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
@@ -762,7 +763,9 @@ StepResult ProFileEvaluatorCore::invokeUserFunction(const ProFunctionBody &body,
     if (++userFunctionCalls > MaxUserFunctionCalls) {
         if (!evaluationAbandoned) {
             evaluationAbandoned = true;
-            evalError(QStringLiteral("Too many function calls (> %1).").arg(MaxUserFunctionCalls));
+            evalError(QStringLiteral("Too many function calls (> %1), last in '%2'.")
+                          .arg(MaxUserFunctionCalls)
+                          .arg(name.toText()));
         }
         return StepError;
     }
@@ -797,7 +800,7 @@ StepResult ProFileEvaluatorCore::invokeUserTest(const ProFunctionBody &body, con
                                                 const ProValue &name)
 {
     ProValueList result;
-    const StepResult r = invokeUserFunction(body, arguments, &result);
+    const StepResult r = invokeUserFunction(name, body, arguments, &result);
     if (r != StepTrue)
         return r;
     if (result.isEmpty())

@@ -60,7 +60,7 @@ public:
     static const int MaxNestingDepth = 2000;
     // User function calls in one evaluation: recursion that branches stays within
     // the depth limit yet could run for ever; past this the evaluation ends.
-    static const int MaxUserFunctionCalls = 100000;
+    static const int MaxUserFunctionCalls = 1000000;
     // Values that variable and function expansions may yield in one evaluation: a
     // variable that grows by itself in a loop would otherwise take time and memory
     // without end.
@@ -104,7 +104,8 @@ public:
     bool configMatches(const ProValue &word, bool allowPattern) const;
     StepResult callTest(const ProValue &name, const ushort *&tokPtr);
     ProValueList callReplace(const ProValue &name, const ushort *&tokPtr);
-    StepResult invokeUserFunction(const ProFunctionBody &body, const QList<ProValueList> &arguments, ProValueList *result);
+    StepResult invokeUserFunction(const ProValue &name, const ProFunctionBody &body,
+                                  const QList<ProValueList> &arguments, ProValueList *result);
     StepResult invokeUserTest(const ProFunctionBody &body, const QList<ProValueList> &arguments, const ProValue &name);
     StepResult runLoop(const ProValue &variable, const ushort *exprPtr, const ushort *bodyPtr);
     void runAssignment(ushort kind, const ProValueList &target, const ushort *&tokPtr);

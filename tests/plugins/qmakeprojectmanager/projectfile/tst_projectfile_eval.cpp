@@ -155,6 +155,7 @@ private slots:
     void loops();
     void hostileRangesAndWidths_data();
     void hostileRangesAndWidths();
+    void branchingRecursionEnds_data();
     void branchingRecursionEnds();
     void selfGrowingVariableEnds();
     void functions_data();
@@ -398,17 +399,25 @@ void TstProjectFileEval::hostileRangesAndWidths()
     QCOMPARE(ev.handler.errorLines, errorLines);
 }
 
-// Each call recurses three times: the depth limit alone would let it run for
-// 3^100 calls. The call budget ends the evaluation instead.
+void TstProjectFileEval::branchingRecursionEnds_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("replace function") << "defineReplace(f) {\n    return($$f($$1) $$f($$1) $$f($$1))\n}\n"
+                                         "X = $$f(1)\nmessage(after)";
+    QTest::newRow("test function") << "defineTest(f) {\n    f()\n    f()\n}\nf()\nmessage(after)";
+}
+
+// Each call recurses two or three times: the depth limit alone would let it run
+// for 2^100 calls. The call budget ends the evaluation instead.
 void TstProjectFileEval::branchingRecursionEnds()
 {
+    QFETCH(QString, script);
     Evaluation ev;
     QVERIFY(ev.dir.isValid());
-    QVERIFY(ev.run(QStringLiteral("defineReplace(f) {\n    return($$f($$1) $$f($$1) $$f($$1))\n}\n"
-                                  "X = $$f(1)\nmessage(after)")));
+    QVERIFY(ev.run(script));
     const QStringList out = ev.output();
     QVERIFY(!out.isEmpty());
-    QCOMPARE(out.last(), QStringLiteral("ERR: Too many function calls (> 100000)."));
+    QCOMPARE(out.last(), QStringLiteral("ERR: Too many function calls (> 1000000), last in 'f'."));
     QVERIFY(out.contains(QStringLiteral("ERR: Ran into infinite recursion (depth > 100).")));
     QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
 }
