@@ -29,7 +29,7 @@ PravanePlugin::PravanePlugin() = default;
 PravanePlugin::~PravanePlugin()
 {
     BlockRecords::setErrorReporter(nullptr);
-    KvoFileProcessor::setSaveErrorReporter(nullptr);
+    KvoFileProcessor::setOutputReporter(nullptr);
 }
 
 bool PravanePlugin::initialize(const QStringList &arguments, QString *errorString)
@@ -37,7 +37,7 @@ bool PravanePlugin::initialize(const QStringList &arguments, QString *errorStrin
     Q_UNUSED(arguments)
     Q_UNUSED(errorString)
     BlockRecords::setErrorReporter(showRecordError);
-    KvoFileProcessor::setSaveErrorReporter([](const QString &text) {
+    KvoFileProcessor::setOutputReporter([](const QString &text) {
         Core::MessageManager::writeHtml(Core::MessageManager::statusLine(QStringLiteral("#FF0000"), text.toHtmlEscaped()));
     });
     // The settings offer the serial ports that the port watcher found last.

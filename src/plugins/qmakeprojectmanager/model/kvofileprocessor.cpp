@@ -82,6 +82,10 @@ QString simplified(const QString &text)
     return text.simplified();
 }
 
+// Text as a diagram file can carry it (see carriableText below); notes that
+// something was dropped for the item being read.
+QString carriableText(const QString &text);
+
 // The first child element of every name, collected in one pass over the children.
 class ChildElements
 {
@@ -109,11 +113,11 @@ public:
 
     bool has(const char *name) const { return find(name) != nullptr; }
 
-    // The element's whole text; empty when absent.
+    // The element's whole text, less what XML cannot carry; empty when absent.
     QString text(const char *name) const
     {
         const QDomElement *e = find(name);
-        return e ? e->text() : QString();
+        return e ? carriableText(e->text()) : QString();
     }
 
 private:
@@ -158,6 +162,32 @@ int firstUnwritableChar(const QString &text)
     return -1;
 }
 
+// Characters dropped while reading the current item of a diagram.
+thread_local int t_droppedCharacters = 0;
+
+QString carriableText(const QString &text)
+{
+    if (firstUnwritableChar(text) < 0)
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            kept += text.at(i);
+            kept += text.at(++i);
+            continue;
+        }
+        const bool unwritable = (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF
+                                || QChar::isSurrogate(c);
+        if (unwritable)
+            ++t_droppedCharacters;
+        else
+            kept += text.at(i);
+    }
+    return kept;
+}
+
 void noteUnwritable(const char *name, const QString &text)
 {
     if (!t_unwritable || t_unwritable->found)
@@ -182,11 +212,22 @@ QString unwritableMessage(const QString &fileName, const UnwritableText &problem
         .arg(problem.code, 2, 16, QLatin1Char('0'));
 }
 
-KvoFileProcessor::ErrorReporter &saveErrorReporter()
+KvoFileProcessor::ErrorReporter &outputReporter()
 {
     static KvoFileProcessor::ErrorReporter reporter;
     return reporter;
 }
+
+// Tells the event log and, in the IDE, the Output pane.
+void report(const QString &message)
+{
+    EventLogger::logData(message.toUtf8().constData());
+    if (outputReporter())
+        outputReporter()(message);
+}
+
+// The name of the diagram being read, for the message about dropped characters.
+thread_local QString t_loadingName;
 
 void writeText(QXmlStreamWriter &xml, const char *name, const QString &text)
 {
@@ -557,6 +598,12 @@ QString cutAtZero(const QString &text)
     return zero < 0 ? text : text.left(zero);
 }
 
+// A fixed-size device field stops at its first zero; the rest must be carriable.
+QString carriableFieldText(const QString &text)
+{
+    return carriableText(cutAtZero(text));
+}
+
 QString charFieldText(const FBlock_t *b, const Param &p)
 {
     const char *field = reinterpret_cast<const char *>(FBlockField::bytes(b)) + p.offset;
@@ -656,7 +703,7 @@ void readParams(const ChildElements &children, FBlock_t *b, int category, int ty
                 storeInteger(b, p, quint64(qint64(p.absentValue)));
                 break;
             }
-            QString text = e ? e->text() : QString();
+            QString text = e ? carriableText(e->text()) : QString();
             // The analogue register of older documents keeps its value in user0.
             if (!e && category == 66 && qstrcmp(p.name, "value") == 0)
                 text = children.text("user0");
@@ -667,10 +714,10 @@ void readParams(const ChildElements &children, FBlock_t *b, int category, int ty
         case Rule::PaddedText:
         case Rule::FixedText:
             if (fits(category, p.offset, p.length))
-                storeCharField(b, p, e ? e->text() : QString());
+                storeCharField(b, p, e ? carriableFieldText(e->text()) : QString());
             break;
         case Rule::Macro:
-            *blockText = e ? e->text() : QString();
+            *blockText = e ? carriableText(e->text()) : QString();
             break;
         case Rule::CleanSession: {
             // KeepAlive sets the whole word, then CleanSession sets or clears bit 15.
@@ -770,7 +817,7 @@ bool violatesSubroutineRule(const ProjectData *data)
 // ---------------------------------------------------------------------------
 // Document
 
-ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText)
+ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText, const QString &diagramName)
 {
     EventLogger::logData("loadFileData starts...");
     QDomDocument document;
@@ -786,7 +833,9 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
         }
         return nullptr;
     }
+    t_loadingName = diagramName;
     ProjectData *diagram = loadXmlData(document);
+    t_loadingName.clear();
     EventLogger::logData("loadFileData finish...");
     return diagram;
 }
@@ -802,35 +851,57 @@ ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
     data->scene = sceneDataFromXML(root.firstChildElement(QStringLiteral("Scene")));
     data->deviceCodes = deviceDataFromXML(root.firstChildElement(QStringLiteral("DevicesInfo")));
 
+    // Text that XML cannot carry would make every later save fail: it is dropped
+    // here, and the items that lost some are named once.
+    QStringList repaired;
     const QDomElement itemList = root.firstChildElement(QStringLiteral("ItemList"));
     const QString itemTag = QStringLiteral("Item");
     for (QDomElement item = itemList.firstChildElement(itemTag); !item.isNull();
          item = item.nextSiblingElement(itemTag)) {
+        t_droppedCharacters = 0;
+        QString what;
         const QString kind = item.firstChildElement(QStringLiteral("ItemType")).text().simplified();
         if (kind == QLatin1String("BaseItem")) {
-            if (BlockLoadData_t *block = baseItemFromXML(item, false))
+            if (BlockLoadData_t *block = baseItemFromXML(item, false)) {
                 data->blocks.append(block);
+                what = QStringLiteral("block %1").arg(block->blockNo());
+            }
         } else if (kind == QLatin1String("LibraryIOConnector")) {
             data->libConnectors.append(lioItemFromXML(item));
+            what = QStringLiteral("a block-pack connector");
         } else if (kind == QLatin1String("LineLabelWidget")) {
             data->lineLabels.append(linelabelItemFromXML(item));
+            what = QStringLiteral("a line label");
         } else if (kind == QLatin1String("BlockPackBlock")) {
-            if (BlockLoadData_t *pack = blockPackItemFromXML(item))
+            if (BlockLoadData_t *pack = blockPackItemFromXML(item)) {
                 data->blockPacks.append(pack);
+                what = QStringLiteral("block pack %1").arg(pack->blockNo());
+            }
         } else if (kind == QLatin1String("BlockGroupWidItem")) {
             data->groupRects.append(blockGRectFromXML(item));
+            what = QStringLiteral("a block group");
         } else if (kind == QLatin1String("Arrow")) {
             data->arrows.append(arrowItemFromXML(item));
+            what = QStringLiteral("a link");
         } else if (kind == QLatin1String("TextItem")) {
             data->textItems.append(textItemFromXML(item));
+            what = QStringLiteral("a text item");
         }
+        if (t_droppedCharacters && !what.isEmpty() && !repaired.contains(what))
+            repaired.append(what);
+    }
+    t_droppedCharacters = 0;
+    if (!repaired.isEmpty()) {
+        const QString name = t_loadingName.isEmpty() ? QStringLiteral("A diagram") : QFileInfo(t_loadingName).fileName();
+        report(QStringLiteral("%1: characters a diagram file cannot carry were removed from %2.")
+                   .arg(name, repaired.join(QStringLiteral(", "))));
     }
     return data;
 }
 
-void KvoFileProcessor::setSaveErrorReporter(ErrorReporter reporter)
+void KvoFileProcessor::setOutputReporter(ErrorReporter reporter)
 {
-    saveErrorReporter() = std::move(reporter);
+    outputReporter() = std::move(reporter);
 }
 
 bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, QIODevice *device,
@@ -872,11 +943,9 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     if (!saved) {
         if (unwritable.found) {
             const QString message = unwritableMessage(fileName, unwritable);
-            EventLogger::logData(message.toUtf8().constData());
             if (errorText)
                 *errorText = message;
-            if (saveErrorReporter())
-                saveErrorReporter()(message);
+            report(message);
         } else if (errorText) {
             *errorText = QStringLiteral("%1 could not be written.").arg(QFileInfo(fileName).fileName());
         }
@@ -1033,7 +1102,7 @@ BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool
     for (int i = 0; i < outputCount; ++i)
         outputs[i] = quint16(blockNo + i);
 
-    if (type == CustomGateType && fits(category, TruthTableOffset, 2))
+    if (type == CustomGateType && (category == 2 || category == 12) && fits(category, TruthTableOffset, 2))
         FBlockField::writeU16(fblock, TruthTableOffset, quint16(toInt(children.text("tableData"))));
 
     const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
@@ -1372,12 +1441,25 @@ bool KvoFileProcessor::loadStringsTable(const QString &fileName, QStringList &st
     table.reserve(StringsTableSize);
     for (int i = 0; i < StringsTableSize; ++i)
         table.append(QStringLiteral("NULL"));
+    QList<int> repaired;
     const QString tag = QStringLiteral("IndexElement");
     const QDomElement root = document.documentElement();
     for (QDomElement e = root.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag)) {
         const int index = e.attribute(QStringLiteral("IndexNo")).toInt();
-        if (index >= 0 && index < StringsTableSize)
-            table[index] = e.attribute(QStringLiteral("String"));
+        if (index >= 0 && index < StringsTableSize) {
+            t_droppedCharacters = 0;
+            table[index] = carriableText(e.attribute(QStringLiteral("String")));
+            if (t_droppedCharacters && !repaired.contains(index))
+                repaired.append(index);
+        }
+    }
+    t_droppedCharacters = 0;
+    if (!repaired.isEmpty()) {
+        QStringList indexes;
+        for (int index : qAsConst(repaired))
+            indexes.append(QString::number(index));
+        report(QStringLiteral("%1: characters a strings file cannot carry were removed from string %2.")
+                   .arg(QFileInfo(fileName).fileName(), indexes.join(QStringLiteral(", "))));
     }
     strings = table;
     return true;

@@ -34,8 +34,11 @@ public:
 
     // Diagram document. loadFileData returns a new diagram owned by the caller,
     // or null when the bytes are not well-formed XML; errorText then tells
-    // where and why.
-    static ProjectData *loadFileData(const QByteArray &data, QString *errorText = nullptr);
+    // where and why. Characters that XML cannot carry are dropped from the text
+    // fields (so the diagram stays saveable) and the items that lost some are
+    // named once to the output reporter, under diagramName.
+    static ProjectData *loadFileData(const QByteArray &data, QString *errorText = nullptr,
+                                     const QString &diagramName = QString());
     static ProjectData *loadXmlData(const QDomDocument &document);
     static ProjectData *readDiagramData(const QDomElement &root);
 
@@ -49,8 +52,8 @@ public:
                              QString *errorText = nullptr);
 
     using ErrorReporter = std::function<void(const QString &)>;
-    // Where failed saves are told (the Output pane in the IDE).
-    static void setSaveErrorReporter(ErrorReporter reporter);
+    // Where failed saves and text dropped while loading are told (the Output pane in the IDE).
+    static void setOutputReporter(ErrorReporter reporter);
 
     static SceneLoadData_t *sceneDataFromXML(const QDomElement &scene);
     static QList<int> deviceDataFromXML(const QDomElement &devicesInfo);

@@ -478,6 +478,7 @@ private slots:
     void failedSaveKeepsOldFile();
     void failedWriteKeepsOldFile();
     void unwritableCharacterIsNamed();
+    void uncarriableTextDroppedOnLoad();
     void bitHelpers();
 
     // Other items
@@ -1027,14 +1028,17 @@ void TestModelKvoFile::legacyRules()
     QVERIFY(!notAdjustable->adjustable);
     QVERIFY(!blockXml(notAdjustable.get()).contains("Adjustable"));
 
-    // The truth table is read after the outputs are numbered; whatever the category.
+    // The truth table is read after the outputs are numbered, in the categories that save it.
     std::unique_ptr<BlockLoadData_t> custom(readBlock(blockHead(105, 2, 17) + element("tableData", "65535")));
     QCOMPARE(custom->getOutput(0), quint16(17));
     QCOMPARE(custom->getOutput(1), quint16(65535));
     QVERIFY(blockXml(custom.get()).contains("<tableData>65535</tableData>"));
-    std::unique_ptr<BlockLoadData_t> customWord(readBlock(blockHead(105, 3, 17) + element("tableData", "9")));
-    QCOMPARE(FBlockField::readU16(customWord->fblock, 16), quint16(9));
+    // In any other category byte 16 is that category's own parameter, which keeps its value.
+    std::unique_ptr<BlockLoadData_t> customWord(
+        readBlock(blockHead(105, 3, 17) + element("userb", "44") + element("tableData", "9")));
+    QCOMPARE(FBlockField::readU16(customWord->fblock, 16), quint16(44));
     QVERIFY(!blockXml(customWord.get()).contains("tableData"));
+    QVERIFY(blockXml(customWord.get()).contains("<userb>44</userb>"));
     // A category whose record ends before the truth table: nothing is written past it.
     std::unique_ptr<BlockLoadData_t> customFlag(readBlock(blockHead(105, 23, 17) + element("tableData", "9")));
     QVERIFY(customFlag);
@@ -1396,10 +1400,10 @@ void TestModelKvoFile::unwritableCharacterIsNamed()
     std::memcpy(reinterpret_cast<char *>(tx->fblock) + 16, "\x02" "AB\x03", 4);
     d->blocks.append(tx);
     QStringList reported;
-    KvoFileProcessor::setSaveErrorReporter([&reported](const QString &text) { reported << text; });
+    KvoFileProcessor::setOutputReporter([&reported](const QString &text) { reported << text; });
     QString error;
     const bool saved = KvoFileProcessor::saveFileData(path, d.get(), nullptr, &error);
-    KvoFileProcessor::setSaveErrorReporter(nullptr);
+    KvoFileProcessor::setOutputReporter(nullptr);
     QVERIFY(!saved);
     QCOMPARE(readAll(path), QByteArray("old content"));
     QCOMPARE(error, QStringLiteral("serial.kvo was not saved: block 321, field MessageBody holds the character 0x02, "
@@ -1412,6 +1416,34 @@ void TestModelKvoFile::unwritableCharacterIsNamed()
     QVERIFY(KvoFileProcessor::saveFileData(path, d.get(), nullptr, &error));
     QVERIFY(error.isEmpty());
     QVERIFY(readAll(path).contains("<MessageBody>STAB"));
+}
+
+// Qt's reader takes control characters (raw or as references) that the writer
+// refuses: loading drops them, names the items once, and the diagram saves.
+void TestModelKvoFile::uncarriableTextDroppedOnLoad()
+{
+    QStringList reported;
+    KvoFileProcessor::setOutputReporter([&reported](const QString &text) { reported << text; });
+    Diagram d(KvoFileProcessor::loadFileData(readAll(QStringLiteral(LF_TEST_DATA_DIR "/kvofile/uncarriable.kvo")),
+                                             nullptr, QStringLiteral("/p/uncarriable.kvo")));
+    KvoFileProcessor::setOutputReporter(nullptr);
+    QVERIFY(d);
+    QCOMPARE(d->blocks.size(), 3);
+    QCOMPARE(d->blocks.at(0)->customBlockName, QStringLiteral("PumpA"));
+    QCOMPARE(d->blocks.at(0)->notes, QStringLiteral("start here"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(d->blocks.at(1)->fblock) + 16, 3), QByteArray("STX"));
+    QCOMPARE(d->blocks.at(2)->notes, QStringLiteral("clean"));
+    QCOMPARE(d->textItems.first()->svgElement, QStringLiteral("xy"));
+    QCOMPARE(reported, QStringList {QStringLiteral("uncarriable.kvo: characters a diagram file cannot carry were "
+                                                   "removed from block 12, block 40, a text item.")});
+    QByteArray saved;
+    QBuffer buffer(&saved);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("uncarriable.kvo"), d.get(), &buffer));
+    Diagram back(KvoFileProcessor::loadFileData(saved));
+    QVERIFY(back);
+    QCOMPARE(back->blocks.at(0)->customBlockName, QStringLiteral("PumpA"));
+    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("start here"));
 }
 
 void TestModelKvoFile::failedWriteKeepsOldFile()

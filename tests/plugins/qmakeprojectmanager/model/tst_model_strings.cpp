@@ -42,6 +42,7 @@ class TestModelStrings : public QObject
 private slots:
     void readsSparseFile();
     void readsFileWithoutEntries();
+    void uncarriableTextDroppedOnLoad();
     void readFailuresKeepTheList_data();
     void readFailuresKeepTheList();
     void writesByteExact();
@@ -83,6 +84,22 @@ void TestModelStrings::readsFileWithoutEntries()
     QCOMPARE(table.size(), 256);
     QCOMPARE(table.at(0), QStringLiteral("zero"));
     QCOMPARE(table.at(1), QStringLiteral("NULL"));
+}
+
+void TestModelStrings::uncarriableTextDroppedOnLoad()
+{
+    QStringList reported;
+    KvoFileProcessor::setOutputReporter([&reported](const QString &text) { reported << text; });
+    QStringList table;
+    const bool loaded = KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_uncarriable.kvstr")), table);
+    KvoFileProcessor::setOutputReporter(nullptr);
+    QVERIFY(loaded);
+    QCOMPARE(table.mid(0, 6), (QStringList {QStringLiteral("ok"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                            QStringLiteral("bellring"), QStringLiteral("NULL"), QStringLiteral("abc")}));
+    QCOMPARE(reported, QStringList {QStringLiteral("strings_uncarriable.kvstr: characters a strings file cannot carry "
+                                                   "were removed from string 3, 5.")});
+    QTemporaryDir dir;
+    QVERIFY(KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("plant.kvopro")), &table));
 }
 
 void TestModelStrings::readFailuresKeepTheList_data()
