@@ -1,5 +1,7 @@
 #include "xlsx/zippackage.h"
 
+#include <QSet>
+
 #include <zip.h>
 
 namespace QXlsx {
@@ -56,9 +58,18 @@ bool ZipPackage::open(const QByteArray &data)
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    QSet<QString> seen;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *name = zip_get_name(m_archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        m_names.append(name ? QString::fromUtf8(name) : QString());
+        const QString entry = name ? QString::fromUtf8(name) : QString();
+        // A part listed twice: a save would copy the later, unpatched one over the
+        // edited part. Such a package is refused.
+        if (seen.contains(entry)) {
+            close();
+            return false;
+        }
+        seen.insert(entry);
+        m_names.append(entry);
     }
     return true;
 }

@@ -727,6 +727,12 @@ void tst_XlsxDocument::badInput_data()
     noSheets[2].second = QByteArray("<workbook xmlns=\"") + mainNs + "\"><sheets/></workbook>";
     QTest::newRow("workbook without sheets") << zipOf(noSheets) << false << QVariant();
 
+    // A part listed twice: a save would copy the later, unpatched one over the edits.
+    // The writer keeps names unique, so the second name is renamed in the bytes.
+    Parts twice = minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row></sheetData>"));
+    twice.append({QStringLiteral("xl/worksheets/sheetZ.xml"), sheetWith("<sheetData/>")});
+    QTest::newRow("part listed twice") << zipOf(twice).replace("sheetZ.xml", "sheet1.xml") << false << QVariant();
+
     QTest::newRow("malformed sheet") << zipOf(minimalParts(sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></row>")))
                                      << true << QVariant();
     QTest::newRow("reference out of range")
