@@ -80,3 +80,8 @@ void KvoFilesTableData::updateModel(const pKvoFilesTableRow_t &row)
     m_model->item(r, 2)->setData(row.file_data, Qt::EditRole);
     m_model->blockSignals(blocked);
 }
+
+QStringList KvoFilesTableData::tableNames() const
+{
+    return {QLatin1String(TableName)};
+}

@@ -23,6 +23,7 @@ public:
 
     bool createTables() override;
     void verifyTables() override;
+    QStringList tableNames() const override;
     void initTableModels();
 
     QStandardItemModel *getKvoFilesTableModel() const { return m_model; }

@@ -138,3 +138,8 @@ bool ProgramSettingsTable::updateDatabaseTable(QStandardItem *item)
     return updateColumnValue(QLatin1String(kTable), QLatin1String(kColumns[column]), value,
                              QLatin1String(kColumns[0]), id);
 }
+
+QStringList ProgramSettingsTable::tableNames() const
+{
+    return {QLatin1String(kTable)};
+}

@@ -24,6 +24,7 @@ public:
 
     bool createTables() override;
     void verifyTables() override;
+    QStringList tableNames() const override;
 
     void initProgSettingsTableModels();
     QStandardItemModel *progSettingsTableModel() const { return m_model; }

@@ -571,3 +571,8 @@ QByteArray RegisterVarTableData::toByteArray_v17(bool byteOrder)
     m_section = w.take();
     return m_section;
 }
+
+QStringList RegisterVarTableData::tableNames() const
+{
+    return {QLatin1String(kVarTable), QStringLiteral("string_table")};
+}

@@ -52,6 +52,7 @@ public:
 
     bool createTables() override;
     void verifyTables() override;
+    QStringList tableNames() const override;
     void initVarTableModels();
 
     QStandardItemModel *getAdrVarTableModel() const { return m_adrModel; }

@@ -87,8 +87,44 @@ bool TableData::selectRows(const QString &sql, const QVariantList &values,
         qCDebug(lcDatabase).noquote() << sql;
         return false;
     }
-    while (query.next())
+    int rows = 0;
+    while (query.next()) {
+        if (++rows > MaxRows) {
+            qCWarning(lcDatabase).noquote() << QStringLiteral("More than %1 rows: the rest is not read. %2")
+                                                   .arg(MaxRows)
+                                                   .arg(sql);
+            return false;
+        }
         onRow(query);
+    }
+    return true;
+}
+
+bool TableData::checkTableKinds(QString *errorText) const
+{
+    if (!m_connector)
+        return false;
+    for (const QString &table : tableNames()) {
+        QSqlQuery query(m_connector->database());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE (name = ? AND type != 'table') "
+                                     "OR (tbl_name = ? AND type = 'trigger')"));
+        query.addBindValue(table);
+        query.addBindValue(table);
+        if (!query.exec()) {
+            if (errorText)
+                *errorText = QStringLiteral("The project database cannot be read: %1").arg(query.lastError().text());
+            return false;
+        }
+        if (query.next()) {
+            const QString kind = query.value(0).toString();
+            if (errorText)
+                *errorText = kind == QLatin1String("trigger")
+                                 ? QStringLiteral("The project database is refused: its table %1 carries a trigger.").arg(table)
+                                 : QStringLiteral("The project database is refused: %1 is a %2, not a table.").arg(table, kind);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -24,6 +25,10 @@ public:
 
     SqliteConnector *connector() const;
 
+    // Most rows read from one table; a table (or what stands in its place) with
+    // more is not read further.
+    static constexpr int MaxRows = 1000000;
+
     // A new database: create the tables and their seed rows.
     virtual bool createTables() = 0;
     // An existing database: create missing tables, add missing columns, fix data.
@@ -39,7 +44,15 @@ public:
     // Adds the column when the table lacks it (and fills it with the type's default).
     bool checkIfColumnExists(const QString &table, const QString &column, const QString &type, bool setDefault);
 
-    // Runs a forward-only SELECT and hands every row to onRow; false (logged) on failure.
+    // The tables this object reads and writes.
+    virtual QStringList tableNames() const = 0;
+    // Before a project database is used: each of the tables must be a plain table,
+    // neither a view nor carrying a trigger (a hostile file could make them read
+    // without end or write elsewhere). False with errorText otherwise.
+    bool checkTableKinds(QString *errorText) const;
+
+    // Runs a forward-only SELECT and hands every row, at most MaxRows of them, to
+    // onRow; false (logged) on failure or when rows were left unread.
     bool selectRows(const QString &sql, const QVariantList &values,
                     const std::function<void(const QSqlQuery &)> &onRow);
     // Creates the table when the database does not have it.

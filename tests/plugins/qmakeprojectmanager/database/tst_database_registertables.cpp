@@ -75,6 +75,12 @@ pVarAddressTableRow_t makeRow(const QString &alias, int protocol, int objectType
     return row;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestDatabaseRegisterTables : public QObject
@@ -86,6 +92,9 @@ private slots:
     void cleanup();
 
     void newDatabaseSchemasAndStrings();
+    void hostileTableKindsRefused_data();
+    void hostileTableKindsRefused();
+    void endlessTableStopsAtRowLimit();
     void reopenVerifiesWithoutChanges();
     void migrateOlderDatabase();
 
@@ -144,6 +153,56 @@ void TestDatabaseRegisterTables::openTable(const QString &file)
     m_conn->setDatabaseName(m_dir->filePath(file));
     QVERIFY(m_conn->open());
     m_table.reset(new RegisterVarTableData(m_conn.get(), nullptr));
+}
+
+void TestDatabaseRegisterTables::hostileTableKindsRefused_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("plain tables") << QString() << QString();
+    QTest::newRow("endless view")
+        << QStringLiteral("DROP TABLE varaddress_table|CREATE VIEW varaddress_table AS WITH RECURSIVE c(x) AS "
+                          "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS uid FROM c")
+        << QStringLiteral("The project database is refused: varaddress_table is a view, not a table.");
+    QTest::newRow("trigger")
+        << QStringLiteral("CREATE TRIGGER grow AFTER INSERT ON string_table BEGIN "
+                          "INSERT INTO string_table(strtext) VALUES (NEW.strtext); END")
+        << QStringLiteral("The project database is refused: its table string_table carries a trigger.");
+}
+
+// A project database is outside input: a view or trigger in place of a table
+// could read without end or write elsewhere. It is refused before use, and
+// nothing is written into it.
+void TestDatabaseRegisterTables::hostileTableKindsRefused()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, error);
+    openTable(QStringLiteral("hostile.data"));
+    QVERIFY(m_table->createTables());
+    for (const QString &statement : setup.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        QVERIFY2(QSqlQuery(m_conn->database()).exec(statement), qPrintable(statement));
+    m_conn.reset();
+    m_table.reset();
+    const QByteArray before = readAll(m_dir->filePath(QStringLiteral("hostile.data")));
+    openTable(QStringLiteral("hostile.data"));
+    QString text;
+    QCOMPARE(m_table->checkTableKinds(&text), error.isEmpty());
+    QCOMPARE(text, error);
+    m_table.reset();
+    m_conn.reset();
+    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("hostile.data"))), before);
+}
+
+void TestDatabaseRegisterTables::endlessTableStopsAtRowLimit()
+{
+    openTable(QStringLiteral("endless.data"));
+    QVERIFY(QSqlQuery(m_conn->database())
+                .exec(QStringLiteral("CREATE VIEW endless AS WITH RECURSIVE c(x) AS "
+                                     "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c")));
+    int rows = 0;
+    QTest::ignoreMessage(QtWarningMsg, "More than 1000000 rows: the rest is not read. SELECT x FROM endless");
+    QVERIFY(!m_table->selectRows(QStringLiteral("SELECT x FROM endless"), {}, [&rows](const QSqlQuery &) { ++rows; }));
+    QCOMPARE(rows, TableData::MaxRows);
 }
 
 void TestDatabaseRegisterTables::newDatabaseSchemasAndStrings()
