@@ -69,3 +69,22 @@ function(lf_add_benchmark name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# lf_add_fuzzer(<name> SOURCES ... [INSTRUMENT ...] [LIBS ...]): a libFuzzer target
+# (clang only). The sources of the INSTRUMENT directories (under src/plugins/
+# qmakeprojectmanager or src/libs) are compiled into it so that they carry the
+# sanitizers; LIBS are linked as they are.
+function(lf_add_fuzzer name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;INSTRUMENT;LIBS" ${ARGN})
+    set(instrumented)
+    foreach(dir IN LISTS ARG_INSTRUMENT)
+        file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.qrc)
+        list(APPEND instrumented ${dir_sources})
+    endforeach()
+    add_executable(${name} ${ARG_SOURCES} ${instrumented})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/plugins/qmakeprojectmanager ${CMAKE_SOURCE_DIR}/src/libs)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()

@@ -1,9 +1,11 @@
-// Feeds arbitrary text to the project-file parser and evaluates what it parses.
-// Files it includes or writes live in the virtual file system only; nothing runs.
+// Feeds arbitrary text to the project-file parser, evaluates what it parses and
+// makes the writer's edits on it. Files it includes or writes live in the
+// virtual file system only; nothing runs.
 
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileglobals.h"
+#include "projectfile/profilewriter.h"
 #include "projectfile/qmakehandler.h"
 #include "projectfile/qmakeparser.h"
 #include "projectfile/qmakevfs.h"
@@ -42,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ProFileEvaluator evaluator(&globals, &parser, &vfs, &handler);
     evaluator.evaluateProFile(pro);
     evaluator.variableValues(QStringLiteral("KVO_FILES"));
+    // The edits the project makes when diagrams are added and removed.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    ProFileWriter::proFilePutVarValues(pro, &lines, {QStringLiteral("added.kvo")}, QStringLiteral("KVO_FILES"),
+                                       ProFileWriter::AppendValues);
+    ProFileWriter::proFilePutVarValues(pro, &lines, {QStringLiteral("KV-200")}, QStringLiteral("MAIN_DEVICE"),
+                                       ProFileWriter::ReplaceExisting, QStringLiteral("scope"));
+    ProFileWriter::proFileRemoveVarValues(pro, &lines, {QStringLiteral("main.kvo")}, {QStringLiteral("KVO_FILES")});
     pro->deref();
     return 0;
 }

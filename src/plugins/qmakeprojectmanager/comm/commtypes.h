@@ -75,8 +75,9 @@ enum SerialState {
     SerialAwaitReply = 4
 };
 
-// Interface-neutral commands and replies of the communication facade.
-enum PlcCommand {
+// Interface-neutral commands and replies of the communication facade. Both
+// enumerations hold any int, so a value from outside reaches the default branches.
+enum PlcCommand : int {
     PlcCmdReset = 1,
     PlcCmdSetBlockValue = 15,
     PlcCmdBlockOnline = 17,
@@ -87,7 +88,7 @@ enum PlcCommand {
     PlcCmdSignalQuality = 23
 };
 
-enum ComInterface {
+enum ComInterface : int {
     ComSerial = 0,
     ComTcp = 1
 };

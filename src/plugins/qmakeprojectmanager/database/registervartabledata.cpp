@@ -134,7 +134,9 @@ void RegisterVarTableData::initVarTableModels()
         row.start_address = quint32(q.value(6).toLongLong());
         row.object_type = quint8(q.value(7).toLongLong());
         row.object_class = quint8(q.value(8).toLongLong());
-        row.flags = quint8(((q.value(9).toInt() * 2 + q.value(10).toInt()) << 6) + q.value(11).toInt());
+        // Cells from the file may hold anything: the flags are worked out unsigned.
+        row.flags = quint8(((quint32(q.value(9).toInt()) * 2u + quint32(q.value(10).toInt())) << 6)
+                           + quint32(q.value(11).toInt()));
         row.change_value = quint32(q.value(12).toLongLong());
         row.description = q.value(13).toString();
         row.qualityregister = quint16(q.value(14).toLongLong());
@@ -511,7 +513,8 @@ QList<Row> RegisterVarTableData::collectSectionRows()
         const int objectType = indexToObjectType(int(number(r, COL_OBJTYPE)));
         row.object_type = objectType < 0 ? quint8(0xFF) : quint8(objectType);
         row.object_class = quint8(number(r, COL_OBJCLASS));
-        row.flags = quint8(((number(r, COL_SENDPERIOD) * 2 + number(r, COL_EXECMETHOD)) << 6) + number(r, COL_SENDMETHOD));
+        row.flags = quint8(((quint64(number(r, COL_SENDPERIOD)) * 2u + quint64(number(r, COL_EXECMETHOD))) << 6)
+                           + quint64(number(r, COL_SENDMETHOD)));
         const QStandardItem *change = m_adrModel->item(r, COL_CHANGEVALUE);
         row.change_value = change ? quint32(change->data(ChangeValueRole).toInt()) : 0u;
         row.qualityregister = quint16(number(r, COL_QUALITYREG));

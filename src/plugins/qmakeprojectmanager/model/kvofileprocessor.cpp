@@ -1177,6 +1177,7 @@ void KvoFileProcessor::lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorL
     writeNumber(xml, "LibConnectorType", connector->connectorType);
     for (int pin = 0; pin < 8; ++pin) {
         xml.writeEmptyElement(QStringLiteral("Connection") + QString::number(pin));
+        noteUnwritable("Connection", connector->connectionNames.value(pin));
         xml.writeAttribute(QStringLiteral("name"), connector->connectionNames.value(pin));
         xml.writeAttribute(QStringLiteral("isConnected"),
                            connector->connectedFlags.value(pin) ? QStringLiteral("1") : QStringLiteral("0"));
@@ -1195,7 +1196,7 @@ LibIOConnectorLoadData_t *KvoFileProcessor::lioItemFromXML(const QDomElement &it
     connector->connectedCount = 0;
     for (int pin = 0; pin < 8; ++pin) {
         const QDomElement *e = children.find(QStringLiteral("Connection") + QString::number(pin));
-        const QString name = e ? e->attribute(QStringLiteral("name")) : QString();
+        const QString name = e ? carriableText(e->attribute(QStringLiteral("name"))) : QString();
         const bool connected = e && toFlag(e->attribute(QStringLiteral("isConnected")));
         connector->connectionNames.append(name);
         connector->connectedFlags.append(connected);

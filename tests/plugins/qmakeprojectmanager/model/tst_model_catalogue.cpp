@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QtTest>
 
+#include <memory>
+
 class TestModelCatalogue : public QObject
 {
     Q_OBJECT
@@ -551,7 +553,8 @@ void TestModelCatalogue::duplicatedShortName()
     QCOMPARE(gate.elementsByTagName("shortName").size(), 2);
 
     // The first of two shortName elements counts.
-    QCOMPARE(GateConfigReader::gateFromElement(fixtureGate(0))->shortName, QStringLiteral("FX1"));
+    const std::unique_ptr<GenericGateData> first(GateConfigReader::gateFromElement(fixtureGate(0)));
+    QCOMPARE(first->shortName, QStringLiteral("FX1"));
 }
 
 void TestModelCatalogue::documentedFormWidgets()

@@ -1333,7 +1333,7 @@ void TestModelKvoFile::subroutineRule()
     QVERIFY(d->isSaved);
 
     // Line labels and block packs count only when the diagram has blocks.
-    d->blocks.removeLast();
+    delete d->blocks.takeLast();
     d->lineLabels.append(new LLabelLoadData_t);
     QVERIFY(!KvoFileProcessor::saveFileData(skvo, d.get()));
     Diagram arrowOnly(new ProjectData);
@@ -1434,8 +1434,10 @@ void TestModelKvoFile::uncarriableTextDroppedOnLoad()
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(d->blocks.at(1)->fblock) + 16, 3), QByteArray("STX"));
     QCOMPARE(d->blocks.at(2)->notes, QStringLiteral("clean"));
     QCOMPARE(d->textItems.first()->svgElement, QStringLiteral("xy"));
+    QCOMPARE(d->libConnectors.first()->connectionNames.first(), QStringLiteral("input"));
     QCOMPARE(reported, QStringList {QStringLiteral("uncarriable.kvo: characters a diagram file cannot carry were "
-                                                   "removed from block 12, block 40, a text item.")});
+                                                   "removed from block 12, block 40, a text item, "
+                                                   "a block-pack connector.")});
     QByteArray saved;
     QBuffer buffer(&saved);
     QVERIFY(buffer.open(QIODevice::WriteOnly));
