@@ -95,6 +95,7 @@ private slots:
     void hostileTableKindsRefused_data();
     void hostileTableKindsRefused();
     void endlessTableStopsAtRowLimit();
+    void negativeFlagCellsRead();
     void reopenVerifiesWithoutChanges();
     void migrateOlderDatabase();
 
@@ -203,6 +204,20 @@ void TestDatabaseRegisterTables::endlessTableStopsAtRowLimit()
     QTest::ignoreMessage(QtWarningMsg, "More than 1000000 rows: the rest is not read. SELECT x FROM endless");
     QVERIFY(!m_table->selectRows(QStringLiteral("SELECT x FROM endless"), {}, [&rows](const QSqlQuery &) { ++rows; }));
     QCOMPARE(rows, TableData::MaxRows);
+}
+
+// Cells of a file from outside may hold negative numbers where the flags are
+// packed; they are read without undefined shifts (scripts/sanitize checks it).
+void TestDatabaseRegisterTables::negativeFlagCellsRead()
+{
+    openTable(QStringLiteral("negative.data"));
+    QVERIFY(m_table->createTables());
+    QVERIFY(QSqlQuery(m_conn->database())
+                .exec(QStringLiteral("INSERT INTO varaddress_table(alias, line_label, trig_send, exec_method, send_method) "
+                                     "VALUES ('n', 5, -51070, -1, -3)")));
+    m_table->initVarTableModels();
+    QCOMPARE(m_table->getAdrVarTableModel()->rowCount(), 1);
+    m_table->toByteArray(true);
 }
 
 void TestDatabaseRegisterTables::newDatabaseSchemasAndStrings()
