@@ -5,7 +5,9 @@
 #include <cstring>
 
 BerReader::BerReader(const QByteArray &data)
-    : BerReader(reinterpret_cast<const uchar *>(data.constData()), data.size(), 0)
+    : m_owned(data)
+    , m_data(reinterpret_cast<const uchar *>(m_owned.constData()))
+    , m_size(m_owned.size())
 {
 }
 

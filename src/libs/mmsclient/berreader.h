@@ -28,6 +28,7 @@ public:
     static constexpr int MaxDepth = 32;
 
     BerReader() = default;
+    // Keeps a (shared) copy of the data, so a temporary may be passed.
     explicit BerReader(const QByteArray &data);
     BerReader(const uchar *data, int size, int depth = 0);
 
@@ -54,6 +55,7 @@ public:
 private:
     void fail() { m_error = true; m_pos = m_size; }
 
+    QByteArray m_owned;
     const uchar *m_data = nullptr;
     int m_size = 0;
     int m_pos = 0;

@@ -72,7 +72,7 @@ MmsValue MmsValue::boolean(bool value)
 {
     MmsValue v;
     v.m_type = MMS_BOOLEAN;
-    v.m_integer = value ? 1 : 0;
+    v.setInteger(value ? 1 : 0);
     return v;
 }
 
@@ -80,7 +80,7 @@ MmsValue MmsValue::integer(qint64 value)
 {
     MmsValue v;
     v.m_type = MMS_INTEGER;
-    v.m_integer = value;
+    v.setInteger(value);
     return v;
 }
 
@@ -88,7 +88,7 @@ MmsValue MmsValue::unsignedInteger(quint64 value)
 {
     MmsValue v;
     v.m_type = MMS_UNSIGNED;
-    v.m_integer = value;
+    v.setInteger(value);
     return v;
 }
 
@@ -168,7 +168,7 @@ MmsValue MmsValue::accessError(int code)
 {
     MmsValue v;
     v.m_type = MMS_DATA_ACCESS_ERROR;
-    v.m_integer = code;
+    v.setInteger(code);
     return v;
 }
 
@@ -211,7 +211,7 @@ void MmsValue::print(QString &out) const
         out += QLatin1Char('}');
         break;
     case MMS_BOOLEAN:
-        out += m_integer ? QStringLiteral("true") : QStringLiteral("false");
+        out += integerValue() ? QStringLiteral("true") : QStringLiteral("false");
         break;
     case MMS_BIT_STRING:
         for (int i = 0; i < m_bitCount && out.size() <= MaxPrintedLength; ++i)
@@ -220,7 +220,7 @@ void MmsValue::print(QString &out) const
     case MMS_INTEGER:
     case MMS_UNSIGNED:
     case MMS_BCD:
-        out += decimal(m_integer);
+        out += decimal(integerValue());
         break;
     case MMS_FLOAT:
         out += QString::number(m_float, 'g', m_double ? 15 : 7);
@@ -311,13 +311,16 @@ bool MmsValue::decode(const BerElement &e, BerReader &parent, MmsValue *value, b
         break;
     case TagInteger:
     case TagUnsigned:
-    case TagBcd:
+    case TagBcd: {
         v.m_type = e.identifier == TagInteger ? MMS_INTEGER : (e.identifier == TagUnsigned ? MMS_UNSIGNED : MMS_BCD);
-        if (!BerReader::toInteger128(e, &v.m_integer))
+        __int128 wide = 0;
+        if (!BerReader::toInteger128(e, &wide))
             return false;
-        if (v.m_type != MMS_INTEGER && v.m_integer < 0)
+        if (v.m_type != MMS_INTEGER && wide < 0)
             return false;
+        v.setInteger(wide);
         break;
+    }
     case TagFloat:
         v.m_type = MMS_FLOAT;
         if (!BerReader::toFloatingPoint(e, &v.m_float, &v.m_double))
@@ -371,11 +374,11 @@ QByteArray MmsValue::encode() const
             items.append(c.encode());
         return BerWriter::element(m_type == MMS_ARRAY ? TagArray : TagStructure, items);
     }
-    case MMS_BOOLEAN: return BerWriter::boolean(TagBoolean, m_integer != 0);
+    case MMS_BOOLEAN: return BerWriter::boolean(TagBoolean, integerValue() != 0);
     case MMS_BIT_STRING: return BerWriter::bitString(TagBitString, m_bytes, m_bitCount);
-    case MMS_INTEGER: return BerWriter::element(TagInteger, integerContents(m_integer));
-    case MMS_UNSIGNED: return BerWriter::element(TagUnsigned, integerContents(m_integer));
-    case MMS_BCD: return BerWriter::element(TagBcd, integerContents(m_integer));
+    case MMS_INTEGER: return BerWriter::element(TagInteger, integerContents(integerValue()));
+    case MMS_UNSIGNED: return BerWriter::element(TagUnsigned, integerContents(integerValue()));
+    case MMS_BCD: return BerWriter::element(TagBcd, integerContents(integerValue()));
     case MMS_FLOAT: return BerWriter::floatingPoint(TagFloat, m_float, m_double);
     case MMS_OCTET_STRING: return BerWriter::string(TagOctetString, m_bytes);
     case MMS_VISIBLE_STRING: return BerWriter::string(TagVisibleString, m_bytes);
@@ -384,14 +387,14 @@ QByteArray MmsValue::encode() const
     case MMS_OBJ_ID: return BerWriter::objectIdentifier(TagObjectId, m_objectId);
     case MMS_STRING: return BerWriter::string(TagMmsString, m_bytes);
     case MMS_UTC_TIME: return BerWriter::string(TagUtcTime, m_bytes);
-    case MMS_DATA_ACCESS_ERROR: return BerWriter::element(TagAccessError, integerContents(m_integer));
+    case MMS_DATA_ACCESS_ERROR: return BerWriter::element(TagAccessError, integerContents(integerValue()));
     }
     return QByteArray();
 }
 
 bool MmsValue::operator==(const MmsValue &o) const
 {
-    return m_type == o.m_type && m_integer == o.m_integer && m_float == o.m_float && m_double == o.m_double
+    return m_type == o.m_type && m_low == o.m_low && m_high == o.m_high && m_float == o.m_float && m_double == o.m_double
            && m_bytes == o.m_bytes && m_bitCount == o.m_bitCount && m_objectId == o.m_objectId
            && m_components == o.m_components;
 }

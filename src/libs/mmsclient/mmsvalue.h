@@ -39,13 +39,16 @@ public:
     // The value as text, at most MaxPrintedLength characters (and bufferSize - 1).
     QString printToBuffer(int bufferSize = MaxPrintedLength + 1) const;
 
-    bool boolValue() const { return m_integer != 0; }
-    __int128 integerValue() const { return m_integer; }
+    bool boolValue() const { return integerValue() != 0; }
+    __int128 integerValue() const
+    {
+        return static_cast<__int128>((static_cast<unsigned __int128>(m_high) << 64) | m_low);
+    }
     double floatValue() const { return m_float; }
     bool isDoublePrecision() const { return m_double; }
     QByteArray bytes() const { return m_bytes; }
     int bitCount() const { return m_bitCount; }
-    int errorCode() const { return int(m_integer); }
+    int errorCode() const { return int(integerValue()); }
     const std::vector<MmsValue> &components() const { return m_components; }
 
     // Data CHOICE element (or, with accessResult, an AccessResult that may be a
@@ -60,8 +63,17 @@ public:
 private:
     void print(QString &out) const;
 
+    void setInteger(__int128 value)
+    {
+        m_low = quint64(static_cast<unsigned __int128>(value));
+        m_high = quint64(static_cast<unsigned __int128>(value) >> 64);
+    }
+
     MmsType m_type = MMS_DATA_ACCESS_ERROR;
-    __int128 m_integer = 0;
+    // A 128-bit integer in two halves: kept without the 16-byte alignment that
+    // Qt's containers do not give their nodes.
+    quint64 m_low = 0;
+    quint64 m_high = 0;
     double m_float = 0;
     bool m_double = false;
     QByteArray m_bytes;
