@@ -1,0 +1,213 @@
+// Renumbering a diagram of the older architecture: the bands, the elements
+// that are rewritten and those left alone.
+
+#include "graveline/kvofileprocessor.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray fixture()
+{
+    QFile file(QStringLiteral(LF_TEST_DATA_DIR "/fixtures/older.kvo"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QDomDocument parsed(const QString &path)
+{
+    QDomDocument document;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        document.setContent(&file);
+    return document;
+}
+
+QList<QDomElement> items(const QDomElement &list)
+{
+    QList<QDomElement> out;
+    for (QDomElement item = list.firstChildElement(QStringLiteral("Item")); !item.isNull();
+         item = item.nextSiblingElement(QStringLiteral("Item")))
+        out.append(item);
+    return out;
+}
+
+QString childText(const QDomElement &parent, const char *name)
+{
+    return parent.firstChildElement(QLatin1String(name)).text();
+}
+
+// Element names of the children, in order.
+QStringList childNames(const QDomElement &parent)
+{
+    QStringList names;
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        names.append(e.tagName());
+    return names;
+}
+
+} // namespace
+
+class TestGravelineRenumber : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bands_data();
+    void bands();
+    void convertsTheElementsItNames();
+    void leavesEverythingElse();
+    void noVersionAddsNone();
+    void secondRunMovesAgain();
+    void writtenInTheDeclaredEncoding();
+    void failures();
+};
+
+void TestGravelineRenumber::bands_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("converted");
+    QTest::newRow("1055 stays") << 1055 << 1055;
+    QTest::newRow("1056 first word") << 1056 << 3000;
+    QTest::newRow("1343 last word") << 1343 << 3287;
+    QTest::newRow("1344 first float") << 1344 << 5000;
+    QTest::newRow("1503 last float") << 1503 << 5159;
+    QTest::newRow("1504 first long") << 1504 << 6000;
+    QTest::newRow("negative stays") << -7 << -7;
+    QTest::newRow("zero stays") << 0 << 0;
+    QTest::newRow("a converted word moves again") << 3000 << 7496;
+    QTest::newRow("no overflow at the top") << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
+}
+
+void TestGravelineRenumber::bands()
+{
+    QFETCH(int, number);
+    QFETCH(int, converted);
+    QCOMPARE(KvoFileProcessor::convertBlockNo(number), converted);
+}
+
+void TestGravelineRenumber::convertsTheElementsItNames()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile(fixture(), target));
+    const QDomElement root = parsed(target).documentElement();
+    // version replaced in place, its attribute gone
+    QCOMPARE(childNames(root).first(), QStringLiteral("DiagramVersion"));
+    QCOMPARE(childText(root, "DiagramVersion"), QStringLiteral("3.0.1"));
+    QVERIFY(!root.firstChildElement(QStringLiteral("DiagramVersion")).hasAttribute(QStringLiteral("kind")));
+
+    const QList<QDomElement> list = items(root.firstChildElement(QStringLiteral("ItemList")));
+    QCOMPARE(list.size(), 8);
+    QCOMPARE(childText(list[0], "FunctionNo"), QStringLiteral("3000"));
+    // the replaced element loses its attributes and keeps its place
+    QVERIFY(!list[0].firstChildElement(QStringLiteral("FunctionNo")).hasAttribute(QStringLiteral("unit")));
+    QCOMPARE(childNames(list[0]), (QStringList {QStringLiteral("ItemType"), QStringLiteral("BlockType"),
+                                                QStringLiteral("FunctionNo"), QStringLiteral("Notes")}));
+    QCOMPARE(childText(list[1], "FunctionNo"), QStringLiteral("5000")); // " BaseItem " after trimming
+    QCOMPARE(childText(list[2], "FunctionNo"), QStringLiteral("1504")); // "baseitem" is another kind
+    QCOMPARE(childText(list[3], "ParentBitemFuncNo"), QStringLiteral("5159"));
+    QCOMPARE(childText(list[4], "StartItemBlockNo"), QStringLiteral("1055"));
+    QCOMPARE(childText(list[4], "EndItemBlockNo"), QStringLiteral("3287"));
+    QCOMPARE(childText(list[5], "FunctionNo"), QStringLiteral("0")); // no number reads as 0
+    QCOMPARE(childText(list[6], "FunctionNo"), QStringLiteral("1600")); // a text item is not renumbered
+}
+
+void TestGravelineRenumber::leavesEverythingElse()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile(fixture(), target));
+    const QDomDocument document = parsed(target);
+    const QDomElement root = document.documentElement();
+    const QList<QDomElement> list = items(root.firstChildElement(QStringLiteral("ItemList")));
+    // nested items, items under another element and a second item list are not walked
+    QCOMPARE(childText(list[7].firstChildElement(QStringLiteral("Item")), "FunctionNo"), QStringLiteral("1400"));
+    QCOMPARE(childText(root.firstChildElement(QStringLiteral("ItemList")).firstChildElement(QStringLiteral("Other"))
+                           .firstChildElement(QStringLiteral("Item")),
+                       "FunctionNo"),
+             QStringLiteral("1400"));
+    QCOMPARE(childText(root.firstChildElement(QStringLiteral("ItemList")).nextSiblingElement(QStringLiteral("ItemList"))
+                           .firstChildElement(QStringLiteral("Item")),
+                       "FunctionNo"),
+             QStringLiteral("1400"));
+    // other elements, attributes and texts as they were
+    const QDomElement notes = list[0].firstChildElement(QStringLiteral("Notes"));
+    QCOMPARE(notes.text(), QStringLiteral("keep me"));
+    QCOMPARE(notes.attribute(QStringLiteral("lang")), QStringLiteral("tr"));
+    QCOMPARE(childText(list[3], "LabelText"), QStringLiteral("Pump"));
+    const QDomElement step = list[4].firstChildElement(QStringLiteral("Route")).firstChildElement(QStringLiteral("Step"));
+    QCOMPARE(step.attribute(QStringLiteral("orientation")), QStringLiteral("horizontal"));
+    QCOMPARE(step.attribute(QStringLiteral("length")), QStringLiteral("10"));
+    QCOMPARE(childText(root.firstChildElement(QStringLiteral("DevicesInfo")), "DeviceModel0"), QStringLiteral("5"));
+    QCOMPARE(childText(root.firstChildElement(QStringLiteral("Scene")), "SceneRectWidth"), QStringLiteral("2000"));
+    QCOMPARE(childNames(root), (QStringList {QStringLiteral("DiagramVersion"), QStringLiteral("DevicesInfo"),
+                                             QStringLiteral("ItemList"), QStringLiteral("ItemList"),
+                                             QStringLiteral("Scene")}));
+    // written with four spaces per level
+    QFile file(QFileInfo(target).filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\n    <DiagramVersion>3.0.1</DiagramVersion>\n"));
+}
+
+void TestGravelineRenumber::noVersionAddsNone()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile("<DiagramFile><ItemList><Item><ItemType>Arrow</ItemType>"
+                                          "<EndItemBlockNo>1400</EndItemBlockNo></Item></ItemList></DiagramFile>",
+                                          target));
+    const QDomElement root = parsed(target).documentElement();
+    QVERIFY(root.firstChildElement(QStringLiteral("DiagramVersion")).isNull());
+    const QDomElement arrow = root.firstChildElement(QStringLiteral("ItemList")).firstChildElement(QStringLiteral("Item"));
+    QCOMPARE(childText(arrow, "EndItemBlockNo"), QStringLiteral("5056"));
+    // a missing start number is not created
+    QVERIFY(arrow.firstChildElement(QStringLiteral("StartItemBlockNo")).isNull());
+}
+
+void TestGravelineRenumber::secondRunMovesAgain()
+{
+    QTemporaryDir dir;
+    const QString once = dir.filePath(QStringLiteral("once.kvo"));
+    const QString twice = dir.filePath(QStringLiteral("twice.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile(fixture(), once));
+    QFile file(once);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(KvoFileProcessor::convertFile(file.readAll(), twice));
+    const QList<QDomElement> list = items(parsed(twice).documentElement().firstChildElement(QStringLiteral("ItemList")));
+    QCOMPARE(childText(list[0], "FunctionNo"), QStringLiteral("7496"));
+}
+
+void TestGravelineRenumber::writtenInTheDeclaredEncoding()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("latin1.kvo"));
+    const QByteArray source = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<DiagramFile><ItemList><Item>"
+                              "<ItemType>BaseItem</ItemType><Notes>G\xFC" "de</Notes><FunctionNo>1056</FunctionNo>"
+                              "</Item></ItemList></DiagramFile>\n";
+    QVERIFY(KvoFileProcessor::convertFile(source, target));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY(written.contains("encoding='ISO-8859-1'"));
+    QVERIFY(written.contains("<Notes>G\xFC" "de</Notes>"));
+    QVERIFY(written.contains("<FunctionNo>3000</FunctionNo>"));
+}
+
+void TestGravelineRenumber::failures()
+{
+    QTemporaryDir dir;
+    // XML that does not parse: false and no file
+    const QString broken = dir.filePath(QStringLiteral("broken.kvo"));
+    QVERIFY(!KvoFileProcessor::convertFile("<DiagramFile><ItemList>", broken));
+    QVERIFY(!QFile::exists(broken));
+    // a target that cannot be written: false
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.kvo")));
+    QVERIFY(!KvoFileProcessor::convertFile(fixture(), dir.filePath(QStringLiteral("taken.kvo"))));
+    QVERIFY(!KvoFileProcessor::convertFile(fixture(), dir.filePath(QStringLiteral("missing/out.kvo"))));
+}
+
+QTEST_GUILESS_MAIN(TestGravelineRenumber)
+#include "tst_graveline_renumber.moc"
