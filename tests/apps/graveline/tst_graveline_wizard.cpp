@@ -1,0 +1,258 @@
+// The conversion wizard on a fixture project folder, driven by object names.
+
+#include "graveline/mainwindow.h"
+#include "graveline/kvofileprocessor.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kProjectText = "DEVICE_ARCH = CFIRE\nKVO_FILES += a.kvo\n# made for CFIRE\n";
+
+QByteArray diagram(int functionNo)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile><DiagramVersion>17.0.01</DiagramVersion>"
+           "<ItemList><Item><ItemType>BaseItem</ItemType><FunctionNo>"
+           + QByteArray::number(functionNo) + "</FunctionNo></Item></ItemList></DiagramFile>\n";
+}
+
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString functionNo(const QString &path)
+{
+    QDomDocument document;
+    document.setContent(readAll(path));
+    return document.documentElement()
+        .firstChildElement(QStringLiteral("ItemList"))
+        .firstChildElement(QStringLiteral("Item"))
+        .firstChildElement(QStringLiteral("FunctionNo"))
+        .text();
+}
+
+// A source project "plant" and an empty target folder.
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString project;
+    QString target;
+
+    Fixture()
+    {
+        project = dir.filePath(QStringLiteral("plant/plant.kvopro"));
+        target = dir.filePath(QStringLiteral("out"));
+        write(project, kProjectText);
+        write(dir.filePath(QStringLiteral("plant/plant.data")), QByteArray("SQLite format 3\0database bytes", 30));
+        write(dir.filePath(QStringLiteral("plant/a.kvo")), diagram(1056));
+        write(dir.filePath(QStringLiteral("plant/B.KVO")), diagram(1344));
+        write(dir.filePath(QStringLiteral("plant/c.kvo")), diagram(1504));
+        write(dir.filePath(QStringLiteral("plant/sub/d.kvo")), diagram(1056));
+        write(dir.filePath(QStringLiteral("plant/notes.txt")), "notes");
+        QDir().mkpath(target);
+    }
+    QString output(const QString &name) const { return target + QStringLiteral("/plant_STM/") + name; }
+};
+
+template<typename T>
+T *child(MainWindow &window, const char *name)
+{
+    return window.findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestGravelineWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLineFillsTheSource();
+    void sourceSuffixIsCaseSensitive();
+    void emptyTargetIsNoTarget();
+    void convertsTheProject();
+    void rerunOverwrites();
+    void brokenDiagramIsListed();
+    void newSourceRecomputesTarget();
+    void newConversionClearsEverything();
+    void cancelAndOpenFolder();
+};
+
+void TestGravelineWizard::commandLineFillsTheSource()
+{
+    Fixture f;
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    QCOMPARE(child<QLineEdit>(window, "lineEdit")->text(), f.project);
+    QVERIFY(child<QPushButton>(window, "pushButton_next1")->isEnabled());
+    QCOMPARE(window.sourceProjectFile(), f.project);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kvo Graveline 1.1"));
+    // "-kvopro" as the last argument is ignored
+    MainWindow last({QStringLiteral("Graveline"), QStringLiteral("-kvopro")});
+    QVERIFY(child<QLineEdit>(last, "lineEdit")->text().isEmpty());
+    QVERIFY(!child<QPushButton>(last, "pushButton_next1")->isEnabled());
+}
+
+void TestGravelineWizard::sourceSuffixIsCaseSensitive()
+{
+    Fixture f;
+    const QString upper = f.dir.filePath(QStringLiteral("plant/plant.KVOPRO"));
+    write(upper, kProjectText);
+    MainWindow window({});
+    child<QLineEdit>(window, "lineEdit")->setText(upper);
+    QVERIFY(!child<QPushButton>(window, "pushButton_next1")->isEnabled());
+    QVERIFY(window.sourceProjectFile().isEmpty());
+    child<QLineEdit>(window, "lineEdit")->setText(f.dir.filePath(QStringLiteral("plant/missing.kvopro")));
+    QVERIFY(!child<QPushButton>(window, "pushButton_next1")->isEnabled());
+}
+
+void TestGravelineWizard::emptyTargetIsNoTarget()
+{
+    Fixture f;
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    auto *folder = child<QLineEdit>(window, "lineEdit_folderPath");
+    folder->setText(f.target);
+    QVERIFY(child<QPushButton>(window, "pushButton_next2")->isEnabled());
+    folder->clear();
+    QVERIFY(!child<QPushButton>(window, "pushButton_next2")->isEnabled());
+    folder->setText(f.dir.filePath(QStringLiteral("nowhere")));
+    QVERIFY(!child<QPushButton>(window, "pushButton_next2")->isEnabled());
+}
+
+void TestGravelineWizard::convertsTheProject()
+{
+    Fixture f;
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    auto *pages = child<QStackedWidget>(window, "stackedWidget");
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_next1"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 1);
+    child<QLineEdit>(window, "lineEdit_folderPath")->setText(f.target);
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_next2"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 2);
+    const QStringList expected {f.dir.filePath(QStringLiteral("plant/a.kvo")), f.dir.filePath(QStringLiteral("plant/B.KVO")),
+                                f.dir.filePath(QStringLiteral("plant/c.kvo"))};
+    QCOMPARE(window.diagramFiles(), expected);
+    QCOMPARE(child<QListWidget>(window, "listWidget")->count(), 3);
+
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_start"), Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 3);
+    QCOMPARE(child<QLabel>(window, "label_result")->text(), QStringLiteral("All files converted succesfully..."));
+    QCOMPARE(window.progressValues(), (QList<int> {33, 66, 99}));
+
+    // the project file: "CFIRE" twice became "ARM", 4 bytes shorter
+    const QByteArray patched = readAll(f.output(QStringLiteral("plant.kvopro")));
+    QCOMPARE(patched.size(), kProjectText.size() - 4);
+    QCOMPARE(patched.count("ARM"), 2);
+    QVERIFY(!patched.contains("CFIRE"));
+    // the database byte for byte, the diagrams converted, nothing else
+    QCOMPARE(readAll(f.output(QStringLiteral("plant.data"))), readAll(f.dir.filePath(QStringLiteral("plant/plant.data"))));
+    QCOMPARE(functionNo(f.output(QStringLiteral("a.kvo"))), QStringLiteral("3000"));
+    QCOMPARE(functionNo(f.output(QStringLiteral("B.KVO"))), QStringLiteral("5000"));
+    QCOMPARE(functionNo(f.output(QStringLiteral("c.kvo"))), QStringLiteral("6000"));
+    QStringList written = QDir(f.target + QStringLiteral("/plant_STM")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    written.sort(Qt::CaseInsensitive);
+    QCOMPARE(written, (QStringList {QStringLiteral("a.kvo"), QStringLiteral("B.KVO"), QStringLiteral("c.kvo"),
+                                    QStringLiteral("plant.data"), QStringLiteral("plant.kvopro")}));
+    // the source is untouched
+    QCOMPARE(readAll(f.project), kProjectText);
+    QCOMPARE(readAll(f.dir.filePath(QStringLiteral("plant/a.kvo"))), diagram(1056));
+}
+
+void TestGravelineWizard::rerunOverwrites()
+{
+    Fixture f;
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    child<QLineEdit>(window, "lineEdit_folderPath")->setText(f.target);
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_start"), Qt::LeftButton);
+    write(f.output(QStringLiteral("a.kvo")), "changed");
+    write(f.output(QStringLiteral("keep.txt")), "other");
+    write(f.output(QStringLiteral("plant.kvopro")), "changed");
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_start"), Qt::LeftButton);
+    QCOMPARE(functionNo(f.output(QStringLiteral("a.kvo"))), QStringLiteral("3000"));
+    QCOMPARE(readAll(f.output(QStringLiteral("plant.kvopro"))).count("ARM"), 2);
+    QCOMPARE(readAll(f.output(QStringLiteral("keep.txt"))), QByteArray("other"));
+}
+
+void TestGravelineWizard::brokenDiagramIsListed()
+{
+    Fixture f;
+    write(f.dir.filePath(QStringLiteral("plant/c.kvo")), "<DiagramFile><ItemList>");
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    child<QLineEdit>(window, "lineEdit_folderPath")->setText(f.target);
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_start"), Qt::LeftButton);
+    QCOMPARE(child<QLabel>(window, "label_result")->text(),
+             QStringLiteral("Some files couldn't be converted :%1\n").arg(f.dir.filePath(QStringLiteral("plant/c.kvo"))));
+    QCOMPARE(functionNo(f.output(QStringLiteral("a.kvo"))), QStringLiteral("3000"));
+    QCOMPARE(functionNo(f.output(QStringLiteral("B.KVO"))), QStringLiteral("5000"));
+    QVERIFY(!QFile::exists(f.output(QStringLiteral("c.kvo"))));
+}
+
+void TestGravelineWizard::newSourceRecomputesTarget()
+{
+    Fixture f;
+    const QString other = f.dir.filePath(QStringLiteral("mill/mill.kvopro"));
+    write(other, kProjectText);
+    write(f.dir.filePath(QStringLiteral("mill/x.kvo")), diagram(1));
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    child<QLineEdit>(window, "lineEdit_folderPath")->setText(f.target);
+    QCOMPARE(window.diagramFiles().size(), 3);
+    child<QLineEdit>(window, "lineEdit")->setText(other);
+    QCOMPARE(window.targetFolder(), f.target + QDir::separator() + QStringLiteral("mill_STM"));
+    QCOMPARE(window.diagramFiles(), QStringList {f.dir.filePath(QStringLiteral("mill/x.kvo"))});
+    QCOMPARE(child<QListWidget>(window, "listWidget")->count(), 1);
+}
+
+void TestGravelineWizard::newConversionClearsEverything()
+{
+    Fixture f;
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    child<QLineEdit>(window, "lineEdit_folderPath")->setText(f.target);
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_start"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "pushButton_newConversion"), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>(window, "stackedWidget")->currentIndex(), 0);
+    QVERIFY(child<QLineEdit>(window, "lineEdit")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(window, "lineEdit_folderPath")->text().isEmpty());
+    QCOMPARE(child<QListWidget>(window, "listWidget")->count(), 0);
+    QVERIFY(window.sourceProjectFile().isEmpty());
+    QVERIFY(window.diagramFiles().isEmpty());
+    QVERIFY(window.targetFolder().isEmpty());
+    // the emptied target field does not name the working directory
+    QVERIFY(!child<QPushButton>(window, "pushButton_next2")->isEnabled());
+}
+
+void TestGravelineWizard::cancelAndOpenFolder()
+{
+    Fixture f;
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    QSignalSpy finished(&window, &MainWindow::finished);
+    for (const char *name : {"pushButton_cancel1", "pushButton_cancel2", "pushButton_cancel_3", "pushButton_exit"})
+        QMetaObject::invokeMethod(child<QPushButton>(window, name), "click");
+    QCOMPARE(finished.count(), 4);
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QString opened;
+    MainWindow::setFolderOpener([&opened](const QString &folder) { opened = folder; });
+    child<QLineEdit>(window, "lineEdit_folderPath")->setText(f.target);
+    QMetaObject::invokeMethod(child<QPushButton>(window, "pushButton_openFolder"), "click");
+    MainWindow::setFolderOpener(nullptr);
+    QCOMPARE(opened, f.target + QDir::separator() + QStringLiteral("plant_STM"));
+}
+
+QTEST_MAIN(TestGravelineWizard)
+#include "tst_graveline_wizard.moc"
