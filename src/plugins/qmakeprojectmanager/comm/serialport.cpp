@@ -70,7 +70,8 @@ void SerialPort::send(int count, const char *bytes)
     if (!isOpen())
         return;
     write(bytes, count);
-    qCDebug(lfComm) << "SerialPort::send : " << CommandMask::mask(QString::fromLatin1(bytes, count));
+    // The byte count, not the bytes: they may be binary, or a password.
+    qCDebug(lfComm) << "SerialPort::send : " << count;
 }
 
 void SerialPort::sendString(const QString &text)
