@@ -39,7 +39,6 @@ QSerialPort::FlowControl toQt(FlowType flow)
 QextSerialPort::QextSerialPort(QObject *parent)
     : QIODevice(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, &QIODevice::readyRead);
     connect(&m_port, &QSerialPort::bytesWritten, this, &QIODevice::bytesWritten);
 }
 

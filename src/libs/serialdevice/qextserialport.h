@@ -12,7 +12,8 @@ enum FlowType { FLOW_OFF, FLOW_HARDWARE, FLOW_XONXOFF };
 
 // A serial port with the settings-by-setter interface the terminal was written
 // against. The port name is a system name ("ttyUSB0") or a full device path.
-// Settings given while the port is closed take effect when it opens; the read
+// Settings given while the port is closed take effect when it opens. The port
+// is polled: it never emits readyRead, the caller asks bytesAvailable. The read
 // time-out has no effect, reads return what has arrived.
 class QextSerialPort : public QIODevice
 {

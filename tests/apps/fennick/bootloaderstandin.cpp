@@ -1,9 +1,6 @@
 #include "bootloaderstandin.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QSerialPort>
-#include <QtTest>
 
 BootLoaderStandIn::BootLoaderStandIn(QObject *parent)
     : QObject(parent)
@@ -17,49 +14,30 @@ BootLoaderStandIn::~BootLoaderStandIn()
 
 QString BootLoaderStandIn::pcPort() const
 {
-    return m_dir.filePath(QStringLiteral("pc"));
+    return m_pair.pcPort();
 }
 
 bool BootLoaderStandIn::start()
 {
-    m_socat = new QProcess(this);
-    m_socat->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_socat->start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=%1").arg(pcPort()),
-                                            QStringLiteral("pty,raw,echo=0,link=%1").arg(m_dir.filePath(QStringLiteral("dev")))});
-    if (!m_socat->waitForStarted(3000))
+    if (!m_pair.start())
         return false;
-    if (!QTest::qWaitFor([this] { return QFileInfo::exists(pcPort()) && QFileInfo::exists(m_dir.filePath(QStringLiteral("dev"))); },
-                         5000))
-        return false;
-    m_device = new QSerialPort(this);
-    m_device->setPortName(QFileInfo(m_dir.filePath(QStringLiteral("dev"))).canonicalFilePath());
-    if (!m_device->open(QIODevice::ReadWrite))
-        return false;
-    connect(m_device, &QSerialPort::readyRead, this, &BootLoaderStandIn::onReadyRead);
+    connect(m_pair.device(), &QSerialPort::readyRead, this, &BootLoaderStandIn::onReadyRead);
     return true;
 }
 
 void BootLoaderStandIn::stop()
 {
-    if (m_device)
-        m_device->close();
-    if (m_socat && m_socat->state() != QProcess::NotRunning) {
-        m_socat->terminate();
-        if (!m_socat->waitForFinished(2000))
-            m_socat->kill();
-        m_socat->waitForFinished(1000);
-    }
+    m_pair.stop();
 }
 
 void BootLoaderStandIn::write(const QByteArray &bytes)
 {
-    m_device->write(bytes);
-    m_device->flush();
+    m_pair.write(bytes);
 }
 
 void BootLoaderStandIn::onReadyRead()
 {
-    const QByteArray bytes = m_device->readAll();
+    const QByteArray bytes = m_pair.device()->readAll();
     raw += bytes;
     for (const char c : bytes) {
         if (m_expected > 0) {

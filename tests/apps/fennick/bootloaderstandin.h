@@ -3,10 +3,8 @@
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
-class QProcess;
-class QSerialPort;
+#include "ptypair.h"
 
 // A device's boot loader at the far end of a socat pseudo-terminal pair: it takes
 // "AT+FIRMWARE=N\r", answers '+' for the first chunk and after every 256 bytes
@@ -38,9 +36,7 @@ signals:
 private:
     void onReadyRead();
 
-    QTemporaryDir m_dir;
-    QProcess *m_socat = nullptr;
-    QSerialPort *m_device = nullptr;
+    PtyPair m_pair;
     int m_expected = -1;
     int m_sinceAck = 0;
     QByteArray m_line;

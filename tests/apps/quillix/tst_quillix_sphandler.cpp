@@ -1,0 +1,190 @@
+// The terminal's serial link, against a device stand-in over a pseudo-terminal pair.
+
+#include "atdevicestandin.h"
+#include "quillix/secretcommand.h"
+#include "quillix/sphandler.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Collects the handler's messages: received text joined, status and echo lines apart.
+struct Console
+{
+    explicit Console(SpHandler *handler)
+    {
+        QObject::connect(handler, &SpHandler::portMessage, &guard, [this](const QString &text, bool write) {
+            if (write) {
+                received += text;
+                ++pieces;
+            } else {
+                lines << text;
+            }
+        });
+    }
+
+    QObject guard;
+    QString received;
+    int pieces = 0;
+    QStringList lines;
+};
+
+bool openOn(AtDeviceStandIn &device)
+{
+    return SpHandler::instance()->openPort(device.pcPort(), BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF);
+}
+
+} // namespace
+
+class TestSpHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void sendsCommandAndShowsReply_data();
+    void sendsCommandAndShowsReply();
+    void secretParametersAreEchoedHidden_data();
+    void secretParametersAreEchoedHidden();
+    void bytesBetweenPollsMakeOneMessage();
+    void letterSplitAcrossReadsStaysWhole();
+    void reopeningClosesTheOldPort();
+    void failedOpenIsReported();
+    void closingAClosedPortStillReports();
+
+private:
+    AtDeviceStandIn *device = nullptr;
+};
+
+void TestSpHandler::init()
+{
+    device = new AtDeviceStandIn(this);
+    if (!device->start())
+        QSKIP("socat is not available");
+}
+
+void TestSpHandler::cleanup()
+{
+    SpHandler::instance()->closePort();
+    delete device;
+    device = nullptr;
+}
+
+void TestSpHandler::sendsCommandAndShowsReply_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("inPieces");
+    QTest::addColumn<QString>("reply");
+
+    QTest::newRow("whole reply") << QStringLiteral("AT+VERSION=?") << false << QStringLiteral("VERSION=17.30\r\n");
+    QTest::newRow("reply in pieces") << QStringLiteral("AT+VERSION=?") << true << QStringLiteral("VERSION=17.30\r\n");
+    QTest::newRow("turkish letters") << QStringLiteral("AT+DEVNAME=Şalter Güç") << false << QStringLiteral("ERROR\r\n");
+}
+
+void TestSpHandler::sendsCommandAndShowsReply()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, inPieces);
+    QFETCH(QString, reply);
+    device->inPieces = inPieces;
+    SpHandler *handler = SpHandler::instance();
+    Console console(handler);
+
+    QVERIFY(openOn(*device));
+    QCOMPARE(console.lines, QStringList{QStringLiteral("Port %1 opened").arg(device->pcPort())});
+
+    handler->sendTextCommand(command);
+    QCOMPARE(console.lines.last(), QStringLiteral(">>  ") + command);
+    QVERIFY(QTest::qWaitFor([&] { return console.received == reply; }, 3000));
+    QCOMPARE(device->raw, command.toUtf8() + "\r\n");
+    if (inPieces)
+        QCOMPARE(console.pieces, 2); // passed on as found, never joined into lines
+}
+
+void TestSpHandler::secretParametersAreEchoedHidden_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("echo");
+
+    QTest::newRow("login") << QStringLiteral("AT+LOGIN=admin") << QStringLiteral("AT+LOGIN=****");
+    QTest::newRow("password") << QStringLiteral("AT+PASSWORD=hunter2") << QStringLiteral("AT+PASSWORD=****");
+    QTest::newRow("wifi") << QStringLiteral("AT+WIFIPSSW=a=b") << QStringLiteral("AT+WIFIPSSW=****");
+    QTest::newRow("gprs lower case") << QStringLiteral("at+gprsPssw=x") << QStringLiteral("at+gprsPssw=****");
+    QTest::newRow("query") << QStringLiteral("AT+PASSWORD=?") << QStringLiteral("AT+PASSWORD=?");
+    QTest::newRow("no parameter") << QStringLiteral("AT+LOGIN=") << QStringLiteral("AT+LOGIN=");
+    QTest::newRow("other command") << QStringLiteral("AT+LOCALIP=1.2.3.4") << QStringLiteral("AT+LOCALIP=1.2.3.4");
+}
+
+void TestSpHandler::secretParametersAreEchoedHidden()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, echo);
+    SpHandler *handler = SpHandler::instance();
+    Console console(handler);
+    QVERIFY(openOn(*device));
+
+    handler->sendTextCommand(command);
+    QCOMPARE(console.lines.last(), QStringLiteral(">>  ") + echo);
+    QCOMPARE(SecretCommand::carriesSecret(command), echo != command);
+    // The device gets the command whole.
+    QVERIFY(QTest::qWaitFor([&] { return device->raw.size() >= command.toUtf8().size() + 2; }, 3000));
+    QCOMPARE(device->raw, command.toUtf8() + "\r\n");
+}
+
+void TestSpHandler::bytesBetweenPollsMakeOneMessage()
+{
+    Console console(SpHandler::instance());
+    QVERIFY(openOn(*device));
+    device->write("PLC");
+    device->write("STATUS=RUN\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return console.received == QLatin1String("PLCSTATUS=RUN\r\n"); }, 3000));
+    QCOMPARE(console.pieces, 1);
+}
+
+void TestSpHandler::letterSplitAcrossReadsStaysWhole()
+{
+    Console console(SpHandler::instance());
+    QVERIFY(openOn(*device));
+    const QByteArray letter = QStringLiteral("ğ").toUtf8();
+    QCOMPARE(letter.size(), 2);
+    device->write("AD=" + letter.left(1));
+    QVERIFY(QTest::qWaitFor([&] { return console.pieces == 1; }, 3000));
+    QTest::qWait(250); // two polls with half a letter waiting
+    device->write(letter.mid(1) + "\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return console.received.endsWith(QLatin1String("\r\n")); }, 3000));
+    QCOMPARE(console.received, QStringLiteral("AD=ğ\r\n"));
+}
+
+void TestSpHandler::reopeningClosesTheOldPort()
+{
+    AtDeviceStandIn second;
+    QVERIFY(second.start());
+    SpHandler *handler = SpHandler::instance();
+    QVERIFY(openOn(*device));
+    QVERIFY(openOn(second));
+    handler->sendTextCommand(QStringLiteral("AT+VERSION=?"));
+    QVERIFY(QTest::qWaitFor([&] { return !second.raw.isEmpty(); }, 3000));
+    QTest::qWait(100);
+    QVERIFY(device->raw.isEmpty());
+}
+
+void TestSpHandler::failedOpenIsReported()
+{
+    Console console(SpHandler::instance());
+    const QString name = QStringLiteral("/nonexistent/ttyLF7");
+    QVERIFY(!SpHandler::instance()->openPort(name, BAUD115200, DATA_8, PAR_NONE, STOP_1, FLOW_OFF));
+    QCOMPARE(console.lines, QStringList{QStringLiteral("Port %1 not opened").arg(name)});
+}
+
+void TestSpHandler::closingAClosedPortStillReports()
+{
+    Console console(SpHandler::instance());
+    SpHandler::instance()->closePort();
+    SpHandler::instance()->closePort();
+    QCOMPARE(console.lines, QStringList({QStringLiteral("Port Closed."), QStringLiteral("Port Closed.")}));
+}
+
+QTEST_MAIN(TestSpHandler)
+#include "tst_quillix_sphandler.moc"
