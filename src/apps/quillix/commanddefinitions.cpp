@@ -1,18 +1,10 @@
 #include "quillix/commanddefinitions.h"
 
+#include "quillix/resources.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-
-// The built-in file lives in this static library's resources.
-static void registerBuiltInDefinitions()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(quillix);
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
 
 namespace CommandDefinitionFile {
 
@@ -48,13 +40,13 @@ CommandDefinition readCommand(const QDomElement &element, qint32 isStatic, const
 
 QString builtInPath()
 {
-    registerBuiltInDefinitions();
+    registerQuillixResources();
     return QStringLiteral(":/definitions/commands.cmdx");
 }
 
 CommandDefinitions load(const QString &path, const QString &language)
 {
-    registerBuiltInDefinitions();
+    registerQuillixResources();
     CommandDefinitions definitions;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
