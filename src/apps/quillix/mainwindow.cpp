@@ -103,6 +103,8 @@ MainWindow::~MainWindow()
     handler->closePort();
     disconnect(handler, nullptr, this, nullptr);
     logFile.close();
+    qDeleteAll(subMenus);
+    qDeleteAll(groupMenus);
     delete enumerator;
     delete aboutBox;
     delete ui;
