@@ -126,13 +126,16 @@ void TestFennickDownload::download()
     const QString log = child<QPlainTextEdit>(*window, "plainTextEdit")->toPlainText();
     QVERIFY2(log.contains(QStringLiteral("FirmwareFileSize: %1 ").arg(size)), qPrintable(log.left(300)));
     QVERIFY2(log.contains(QStringLiteral("Loading Finished: %1 ").arg(acknowledged)), qPrintable(log.right(300)));
-    // the echo file holds every byte received, in order
-    QTRY_VERIFY(QFile(QStringLiteral("echo_output.za3")).size() >= m_device->doneText.size());
-    QFile echo(QStringLiteral("echo_output.za3"));
-    QVERIFY(echo.open(QIODevice::ReadOnly));
-    const QByteArray echoed = echo.readAll();
+    // the echo file holds every byte received, in order; the end-of-flash text
+    // may still be on its way when the last chunk has gone out
+    QByteArray echoed;
+    const bool ended = runUntil([&] {
+        QFile echo(QStringLiteral("echo_output.za3"));
+        echoed = echo.open(QIODevice::ReadOnly) ? echo.readAll() : QByteArray();
+        return echoed.endsWith(m_device->doneText);
+    }, 5000);
+    QVERIFY2(ended, echoed.right(40).constData());
     QCOMPARE(echoed.count('+'), m_device->chunks.size());
-    QVERIFY(echoed.endsWith(m_device->doneText));
 }
 
 void TestFennickDownload::severalAcknowledgementsInOneRead()
