@@ -289,6 +289,15 @@ QPushButton *MainWindow::pageButton(int index) const
 void MainWindow::updateCommandListWidget()
 {
     for (const CommandDefinition &command : qAsConst(commands)) {
+        QGridLayout *layout = nullptr;
+        for (int i = 0; i < commandPageCount && !layout; ++i) {
+            if (command.level == QLatin1String(commandPages[i].level))
+                layout = pageLayout(i);
+        }
+        if (!layout) {
+            qDebug() << "unknown level";
+            continue;
+        }
         auto *row = new KomutWidget;
         connect(row, &KomutWidget::sendCommand, handler, &SpHandler::sendTextCommand);
         row->setCommandName(command.name);
@@ -298,16 +307,6 @@ void MainWindow::updateCommandListWidget()
             row->setReadWrite(command.readWrite);
         } else {
             row->setReadWrite(1);
-        }
-        QGridLayout *layout = nullptr;
-        for (int i = 0; i < commandPageCount && !layout; ++i) {
-            if (command.level == QLatin1String(commandPages[i].level))
-                layout = pageLayout(i);
-        }
-        if (!layout) {
-            qDebug() << "unknown level";
-            delete row;
-            continue;
         }
         layout->addWidget(row, layout->rowCount(), 0, 1, 2);
     }

@@ -53,22 +53,17 @@ void SpHandler::closePort()
     emit portMessage(tr("Port Closed."), false);
 }
 
-void SpHandler::readAvailable()
+void SpHandler::readMessage()
 {
     lastChunk = port->readAll();
     receiveBuffer.append(lastChunk);
     processMessage();
 }
 
-void SpHandler::readMessage()
-{
-    readAvailable();
-}
-
 void SpHandler::checkPort()
 {
     if (port->bytesAvailable() > 0)
-        readAvailable();
+        readMessage();
 }
 
 void SpHandler::processMessage()

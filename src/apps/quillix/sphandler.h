@@ -35,7 +35,6 @@ public slots:
 
 private:
     SpHandler();
-    void readAvailable();
 
     QextSerialPort *port = nullptr;
     QByteArray lastChunk;

@@ -9,8 +9,10 @@ AtDeviceStandIn::AtDeviceStandIn(QObject *parent)
     replies.insert(QStringLiteral("AT+VERSION=?"), "VERSION=17.30\r\n");
 }
 
-bool AtDeviceStandIn::connectDevice()
+bool AtDeviceStandIn::start()
 {
+    if (!pair.start())
+        return false;
     connect(pair.device(), &QSerialPort::readyRead, this, &AtDeviceStandIn::onReadyRead);
     return true;
 }

@@ -15,7 +15,7 @@ class AtDeviceStandIn : public QObject
 public:
     explicit AtDeviceStandIn(QObject *parent = nullptr);
 
-    bool start() { return pair.start() && connectDevice(); }
+    bool start();
     QString pcPort() const { return pair.pcPort(); }
     void write(const QByteArray &bytes) { pair.write(bytes); }
 
@@ -25,7 +25,6 @@ public:
     bool inPieces = false;               // send a reply's halves 150 ms apart
 
 private:
-    bool connectDevice();
     void onReadyRead();
 
     PtyPair pair;
