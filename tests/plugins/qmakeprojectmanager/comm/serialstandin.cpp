@@ -1,9 +1,6 @@
 #include "serialstandin.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QSerialPort>
-#include <QTest>
 #include <QTimer>
 
 SerialStandIn::SerialStandIn(QObject *parent)
@@ -11,51 +8,24 @@ SerialStandIn::SerialStandIn(QObject *parent)
 {
 }
 
-SerialStandIn::~SerialStandIn()
-{
-    if (m_device)
-        m_device->close();
-    if (m_socat) {
-        m_socat->terminate();
-        if (!m_socat->waitForFinished(2000))
-            m_socat->kill();
-        m_socat->waitForFinished(1000);
-    }
-}
+SerialStandIn::~SerialStandIn() = default;
 
 QString SerialStandIn::pcPort() const
 {
-    return m_dir.filePath(QStringLiteral("A"));
-}
-
-QString SerialStandIn::devicePort() const
-{
-    return m_dir.filePath(QStringLiteral("B"));
+    return m_pair.pcPort();
 }
 
 bool SerialStandIn::start()
 {
-    m_socat = new QProcess(this);
-    m_socat->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_socat->start(QStringLiteral("socat"),
-                   {QStringLiteral("pty,raw,echo=0,link=%1").arg(pcPort()),
-                    QStringLiteral("pty,raw,echo=0,link=%1").arg(devicePort())});
-    if (!m_socat->waitForStarted(3000))
+    if (!m_pair.start())
         return false;
-    if (!QTest::qWaitFor([this] { return QFileInfo::exists(pcPort()) && QFileInfo::exists(devicePort()); }, 5000))
-        return false;
-    m_device = new QSerialPort(this);
-    m_device->setPortName(QFileInfo(devicePort()).canonicalFilePath());
-    if (!m_device->open(QIODevice::ReadWrite))
-        return false;
-    connect(m_device, &QSerialPort::readyRead, this, &SerialStandIn::onReadyRead);
+    connect(m_pair.device(), &QSerialPort::readyRead, this, &SerialStandIn::onReadyRead);
     return true;
 }
 
 void SerialStandIn::write(const QByteArray &bytes)
 {
-    m_device->write(bytes);
-    m_device->flush();
+    m_pair.write(bytes);
 }
 
 void SerialStandIn::writeInPieces(const QByteArray &bytes, int splitAt, int delayMs)
@@ -75,7 +45,7 @@ void SerialStandIn::reply(const QByteArray &bytes)
 
 void SerialStandIn::onReadyRead()
 {
-    const QByteArray data = m_device->readAll();
+    const QByteArray data = m_pair.device()->readAll();
     raw.append(data);
     m_rx.append(data);
     for (;;) {

@@ -4,10 +4,8 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
-class QProcess;
-class QSerialPort;
+#include "ptypair.h"
 
 // A pseudo-terminal pair from socat: the communicator opens pcPort(), and the
 // stand-in device answers on the other end as the device does ("AT+" commands,
@@ -21,7 +19,6 @@ public:
 
     bool start();          // starts socat and opens the device end
     QString pcPort() const;
-    QString devicePort() const;
 
     void write(const QByteArray &bytes);
     void writeInPieces(const QByteArray &bytes, int splitAt, int delayMs);
@@ -49,9 +46,7 @@ private:
     void handleCommand(const QString &line);
     void reply(const QByteArray &bytes);
 
-    QTemporaryDir m_dir;
-    QProcess *m_socat = nullptr;
-    QSerialPort *m_device = nullptr;
+    PtyPair m_pair;
     QByteArray m_rx;
     // Upload in progress.
     int m_uploadFile = -1;
