@@ -2,7 +2,7 @@
 
 #include "comm/myserialportinfo.h"
 #include "comm/serialport.h"
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>

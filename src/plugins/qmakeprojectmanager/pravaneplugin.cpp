@@ -3,7 +3,7 @@
 #include "comm/myserialportinfo.h"
 #include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 #include "records/blockrecords.h"
 
 #include <coreplugin/messagemanager.h>

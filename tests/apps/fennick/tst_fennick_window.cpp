@@ -5,7 +5,7 @@
 #include "comm/serialport.h"
 #include "fennick/mainwindow.h"
 #include "fennicktestsupport.h"
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 
 #include <QBuffer>
 #include <QApplication>

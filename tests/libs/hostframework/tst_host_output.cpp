@@ -133,7 +133,8 @@ void TestHostOutput::menusAndModes()
     QStringList titles;
     for (QAction *action : m_window->menuBar()->actions())
         titles.append(action->text().remove(QLatin1Char('&')));
-    QCOMPARE(titles, QStringList({QStringLiteral("File"), QStringLiteral("Tools"), QStringLiteral("Help")}));
+    QCOMPARE(titles, QStringList({QStringLiteral("File"), QStringLiteral("Edit"), QStringLiteral("Tools"),
+                                  QStringLiteral("Help")}));
     QCOMPARE(Core::ActionManager::actionContainer(Core::Id(Core::Constants::M_TOOLS))->menu(), m_window->toolsMenu());
     QCOMPARE(Core::ActionManager::actionContainer(Core::Id(Core::Constants::M_FILE))->menu(), m_window->fileMenu());
 

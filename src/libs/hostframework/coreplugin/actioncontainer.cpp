@@ -11,21 +11,24 @@ ActionContainer::ActionContainer(Id id, QMenu *menu, QObject *parent)
 {
 }
 
-void ActionContainer::addAction(Command *command)
+void ActionContainer::addAction(Command *command, Id)
 {
-    if (command && command->action())
+    if (command && m_menu)
         m_menu->addAction(command->action());
 }
 
-void ActionContainer::addMenu(ActionContainer *container)
+void ActionContainer::addMenu(ActionContainer *container, Id)
 {
-    if (container)
+    if (container && m_menu)
         m_menu->addMenu(container->menu());
 }
 
-void ActionContainer::addSeparator(const Context &)
+QAction *ActionContainer::addSeparator(const Context &, Id, QAction **outSeparator)
 {
-    m_menu->addSeparator();
+    QAction *separator = m_menu ? m_menu->addSeparator() : nullptr;
+    if (outSeparator)
+        *outSeparator = separator;
+    return separator;
 }
 
 } // namespace Core

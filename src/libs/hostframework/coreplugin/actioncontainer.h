@@ -4,13 +4,14 @@
 
 #include <QObject>
 
+class QAction;
 class QMenu;
 
 namespace Core {
 
 class Command;
 
-// A menu of the host that plug-ins add commands to.
+// A menu of the host that plug-ins add commands to; entries keep the order they were added.
 class ActionContainer : public QObject
 {
     Q_OBJECT
@@ -20,9 +21,10 @@ public:
     Id id() const { return m_id; }
     QMenu *menu() const { return m_menu; }
 
-    void addAction(Command *command);
-    void addMenu(ActionContainer *container);
-    void addSeparator(const Context &context = Context());
+    void addAction(Command *command, Id group = Id());
+    void addMenu(ActionContainer *container, Id group = Id());
+    QAction *addSeparator(const Context &context = Context(Id(Constants::C_GLOBAL)), Id group = Id(),
+                          QAction **outSeparator = nullptr);
 
 private:
     Id m_id;

@@ -17,16 +17,40 @@ ActionManager *ActionManager::instance()
 Command *ActionManager::registerAction(QAction *action, Id id, const Context &context, bool)
 {
     ActionManager *am = instance();
-    if (Command *existing = am->m_commands.value(id))
-        return existing;
-    auto *command = new Command(id, action, context, am);
-    am->m_commands.insert(id, command);
+    Command *command = am->m_commands.value(id);
+    const bool added = !command;
+    if (added) {
+        command = new Command(id, am);
+        command->setCurrentContext(am->m_context, am->m_owners);
+        am->m_commands.insert(id, command);
+        am->m_commandOrder.append(command);
+    }
+    command->addOverrideAction(action, context);
+    if (added) {
+        emit am->commandAdded(id);
+        emit am->commandListChanged();
+    }
     return command;
+}
+
+void ActionManager::unregisterAction(QAction *action, Id id)
+{
+    Command *command = instance()->m_commands.value(id);
+    if (!command || !action)
+        return;
+    if (action == command->action())
+        action = command->activeAction();
+    command->removeOverrideAction(action);
 }
 
 Command *ActionManager::command(Id id)
 {
     return instance()->m_commands.value(id);
+}
+
+QList<Command *> ActionManager::commands()
+{
+    return instance()->m_commandOrder;
 }
 
 ActionContainer *ActionManager::createMenu(Id id)
@@ -48,6 +72,11 @@ ActionContainer *ActionManager::registerMenu(Id id, QMenu *menu)
     auto *container = new ActionContainer(id, menu, am);
     delete am->m_containers.value(id);
     am->m_containers.insert(id, container);
+    connect(menu, &QObject::destroyed, container, [am, id, container] {
+        if (am->m_containers.value(id) == container)
+            am->m_containers.remove(id);
+        container->deleteLater();
+    });
     return container;
 }
 
@@ -56,11 +85,28 @@ ActionContainer *ActionManager::actionContainer(Id id)
     return instance()->m_containers.value(id);
 }
 
+void ActionManager::setContext(const QList<Id> &context, const QList<QWidget *> &owners)
+{
+    ActionManager *am = instance();
+    if (context == am->m_context && owners == am->m_owners)
+        return;
+    am->m_context = context;
+    am->m_owners = owners;
+    for (Command *command : qAsConst(am->m_commandOrder))
+        command->setCurrentContext(context, owners);
+}
+
+QList<Id> ActionManager::currentContext()
+{
+    return instance()->m_context;
+}
+
 void ActionManager::reset()
 {
     ActionManager *am = instance();
-    qDeleteAll(am->m_commands);
+    qDeleteAll(am->m_commandOrder);
     am->m_commands.clear();
+    am->m_commandOrder.clear();
     qDeleteAll(am->m_containers);
     am->m_containers.clear();
 }

@@ -1,10 +1,23 @@
 #include "coreplugin/icore.h"
 
+#include "coreplugin/actionmanager.h"
+#include "coreplugin/icontext.h"
+#include "coreplugin/imode.h"
 #include "coreplugin/mainwindow.h"
+#include "coreplugin/modemanager.h"
+#include "coreplugin/newdialog.h"
+#include "coreplugin/optionsdialog.h"
 
+#include <QApplication>
 #include <QSettings>
 
 namespace Core {
+
+ICore::ICore()
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+}
 
 ICore *ICore::instance()
 {
@@ -27,7 +40,7 @@ void ICore::setMainWindow(MainWindow *window)
     ICore *core = instance();
     core->m_mainWindow = window;
     if (window)
-        connect(window, &MainWindow::aboutToClose, core, &ICore::coreAboutToClose);
+        connect(window, &MainWindow::aboutToClose, core, &ICore::coreAboutToClose, Qt::UniqueConnection);
 }
 
 QString ICore::resourcePath()
@@ -47,6 +60,92 @@ QSettings *ICore::settings()
         core->m_settings = new QSettings(QSettings::IniFormat, QSettings::UserScope,
                                          QStringLiteral("Corvanta"), QStringLiteral("Lumaflow"), core);
     return core->m_settings;
+}
+
+void ICore::addContextObject(IContext *context)
+{
+    ICore *core = instance();
+    if (!context || core->m_contextObjects.contains(context))
+        return;
+    core->m_contextObjects.append(context);
+    connect(context, &QObject::destroyed, core, [core] {
+        core->m_contextObjects.removeAll(nullptr);
+        updateContext();
+    });
+    updateContext();
+}
+
+void ICore::removeContextObject(IContext *context)
+{
+    ICore *core = instance();
+    if (!core->m_contextObjects.removeAll(context))
+        return;
+    disconnect(context, &QObject::destroyed, core, nullptr);
+    updateContext();
+}
+
+IContext *ICore::currentContextObject()
+{
+    const QList<IContext *> &active = instance()->m_activeContexts;
+    return active.isEmpty() ? nullptr : active.first();
+}
+
+void ICore::focusChanged(QWidget *)
+{
+    updateContext();
+}
+
+void ICore::updateContext()
+{
+    ICore *core = instance();
+    QHash<QWidget *, QList<IContext *>> byWidget;
+    for (const QPointer<IContext> &context : qAsConst(core->m_contextObjects))
+        if (context && context->widget())
+            byWidget[context->widget()].append(context);
+
+    QList<IContext *> active;
+    QList<Id> ids;
+    QList<QWidget *> owners;
+    auto addIds = [&ids](const Context &context) {
+        for (const Id &id : context.ids())
+            if (!ids.contains(id))
+                ids.append(id);
+    };
+    if (!byWidget.isEmpty()) {
+        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            const auto it = byWidget.constFind(w);
+            if (it == byWidget.constEnd())
+                continue;
+            for (IContext *context : it.value()) {
+                active.append(context);
+                owners.append(w);
+                addIds(context->context());
+            }
+        }
+    }
+    if (IMode *mode = ModeManager::currentMode())
+        addIds(mode->context());
+    addIds(Context(Id(Constants::C_GLOBAL)));
+
+    const bool changed = active != core->m_activeContexts;
+    core->m_activeContexts = active;
+    ActionManager::setContext(ids, owners);
+    if (changed)
+        emit core->contextChanged(active);
+}
+
+bool ICore::showOptionsDialog(Id category, Id page, QWidget *parent)
+{
+    OptionsDialog dialog(parent ? parent : instance()->m_mainWindow);
+    dialog.showPage(category, page);
+    return dialog.execDialog();
+}
+
+void ICore::showNewItemDialog(const QString &title, const QString &defaultLocation)
+{
+    NewDialog dialog(instance()->m_mainWindow);
+    dialog.setWindowTitle(title);
+    dialog.runChosenWizard(defaultLocation);
 }
 
 } // namespace Core

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "coreplugin/id.h"
+
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QSettings;
 class QMainWindow;
+class QWidget;
 
 namespace Core {
 
+class IContext;
 class MainWindow;
 
-// The host's central services: main window, resource folder and settings.
+// The host's central services: main window, resource folder, settings and the
+// context objects that decide which action each command follows.
 class ICore : public QObject
 {
     Q_OBJECT
@@ -27,14 +34,31 @@ public:
 
     static void setMainWindow(MainWindow *window);
 
+    static void addContextObject(IContext *context);
+    static void removeContextObject(IContext *context);
+    // The innermost context object around the focus widget, or null.
+    static IContext *currentContextObject();
+    // Recomputes the active context from the focus widget and the current mode.
+    static void updateContext();
+
+    // Tools > Options...; true when the user pressed OK or Apply.
+    static bool showOptionsDialog(Id category = Id(), Id page = Id(), QWidget *parent = nullptr);
+    // File > New File or Project...: the pooled wizards by category.
+    static void showNewItemDialog(const QString &title, const QString &defaultLocation = QString());
+
 signals:
     void coreAboutToClose();
+    void contextChanged(const QList<Core::IContext *> &contexts);
 
 private:
-    ICore() = default;
+    ICore();
+    void focusChanged(QWidget *now);
+
     MainWindow *m_mainWindow = nullptr;
     QString m_resourcePath;
     QSettings *m_settings = nullptr;
+    QList<QPointer<IContext>> m_contextObjects;
+    QList<IContext *> m_activeContexts;
 };
 
 } // namespace Core

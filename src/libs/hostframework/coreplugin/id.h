@@ -14,6 +14,7 @@ public:
     Id() = default;
     Id(const char *name) : m_name(name) {}
     explicit Id(const QByteArray &name) : m_name(name) {}
+    static Id fromString(const QString &name) { return Id(name.toUtf8()); }
 
     QByteArray name() const { return m_name; }
     QString toString() const { return QString::fromUtf8(m_name); }
@@ -48,10 +49,32 @@ private:
 };
 
 namespace Constants {
+// The quotes are part of the host's ids.
 const char C_GLOBAL[] = "Global Context";
+const char C_EDIT_MODE[] = "Core.EditMode";
+const char C_PROJECT_MODE[] = "Core.ProjectMode";
 const char M_FILE[] = "\"Corvanta\".Menu.File";
+const char M_EDIT[] = "\"Corvanta\".Menu.Edit";
 const char M_TOOLS[] = "\"Corvanta\".Menu.Tools";
 const char M_HELP[] = "\"Corvanta\".Menu.Help";
+const char NEW[] = "\"Corvanta\".New";
+const char OPEN[] = "\"Corvanta\".Open";
+const char SAVE[] = "\"Corvanta\".Save";
+const char SAVEAS[] = "\"Corvanta\".SaveAs";
+const char SAVEALL[] = "\"Corvanta\".SaveAll";
+const char PRINT[] = "\"Corvanta\".Print";
+const char PRINTPREVIEW[] = "\"Corvanta\".PrintPreview";
+const char CLOSE[] = "\"Corvanta\".Close";
+const char CLOSEALL[] = "\"Corvanta\".CloseAll";
+const char EXIT[] = "\"Corvanta\".Exit";
+const char UNDO[] = "\"Corvanta\".Undo";
+const char REDO[] = "\"Corvanta\".Redo";
+const char CUT[] = "\"Corvanta\".Cut";
+const char COPY[] = "\"Corvanta\".Copy";
+const char PASTE[] = "\"Corvanta\".Paste";
+const char SELECTALL[] = "\"Corvanta\".SelectAll";
+const char OPTIONS[] = "\"Corvanta\".Options";
+const char ABOUT_PLUGINS[] = "\"Corvanta\".AboutPlugins";
 const char MODE_EDIT[] = "Edit";
 const char MODE_PROJECT[] = "Project";
 } // namespace Constants

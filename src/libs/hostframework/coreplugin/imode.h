@@ -1,20 +1,19 @@
 #pragma once
 
+#include "coreplugin/icontext.h"
 #include "coreplugin/id.h"
 
 #include <QIcon>
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
 
 namespace Core {
 
-// One of the main window's modes: a page shown when its button in the mode bar is chosen.
-class IMode : public QObject
+// One of the main window's modes: a page shown when its button in the mode bar is
+// chosen. Its context is active while it is the current mode.
+class IMode : public IContext
 {
     Q_OBJECT
 public:
-    explicit IMode(QObject *parent = nullptr) : QObject(parent) {}
+    explicit IMode(QObject *parent = nullptr) : IContext(parent) {}
 
     Id id() const { return m_id; }
     void setId(Id id) { m_id = id; }
@@ -24,10 +23,14 @@ public:
     void setIcon(const QIcon &icon) { m_icon = icon; }
     int priority() const { return m_priority; }
     void setPriority(int priority) { m_priority = priority; }
-    QWidget *widget() const { return m_widget; }
-    void setWidget(QWidget *widget) { m_widget = widget; }
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; emit enabledStateChanged(enabled); }
+    void setEnabled(bool enabled)
+    {
+        if (m_enabled == enabled)
+            return;
+        m_enabled = enabled;
+        emit enabledStateChanged(enabled);
+    }
 
 signals:
     void enabledStateChanged(bool enabled);
@@ -37,7 +40,6 @@ private:
     QString m_displayName;
     QIcon m_icon;
     int m_priority = 0;
-    QPointer<QWidget> m_widget;
     bool m_enabled = true;
 };
 

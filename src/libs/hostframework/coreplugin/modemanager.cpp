@@ -1,11 +1,15 @@
 #include "coreplugin/modemanager.h"
 
+#include "coreplugin/icore.h"
 #include "coreplugin/imode.h"
+#include "extensionsystem/pluginmanager.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDynamicPropertyChangeEvent>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace Core {
 
@@ -18,6 +22,11 @@ ModeManager::ModeManager(QToolBar *modeBar, QStackedWidget *stack, QObject *pare
 {
     s_modeManager = this;
     m_group->setExclusive(true);
+    auto *pool = ExtensionSystem::PluginManager::instance();
+    connect(pool, &ExtensionSystem::PluginManager::objectAdded, this, &ModeManager::objectAdded);
+    connect(pool, &ExtensionSystem::PluginManager::aboutToRemoveObject, this, &ModeManager::aboutToRemoveObject);
+    for (IMode *mode : ExtensionSystem::PluginManager::getObjects<IMode>())
+        addMode(mode);
 }
 
 ModeManager::~ModeManager()
@@ -31,6 +40,18 @@ ModeManager *ModeManager::instance()
     return s_modeManager;
 }
 
+void ModeManager::objectAdded(QObject *obj)
+{
+    if (auto *mode = qobject_cast<IMode *>(obj))
+        addMode(mode);
+}
+
+void ModeManager::aboutToRemoveObject(QObject *obj)
+{
+    if (auto *mode = qobject_cast<IMode *>(obj))
+        removeMode(mode);
+}
+
 void ModeManager::addMode(IMode *mode)
 {
     ModeManager *mm = instance();
@@ -42,14 +63,24 @@ void ModeManager::addMode(IMode *mode)
     mm->m_modes.insert(index, mode);
     if (mode->widget())
         mm->m_stack->addWidget(mode->widget());
+
+    auto *action = new QAction(mode->icon(), mode->displayName(), mm->m_group);
+    action->setCheckable(true);
+    action->setEnabled(mode->isEnabled());
+    action->setObjectName(mode->id().toString());
+    const Id id = mode->id();
+    connect(action, &QAction::triggered, mm, [id] { activateMode(id); });
+    connect(mode, &IMode::enabledStateChanged, action, &QAction::setEnabled);
+    mm->m_modeActions.insert(mode, action);
     connect(mode, &QObject::destroyed, mm, [mm, mode] {
         mm->m_modes.removeAll(mode);
+        delete mm->m_modeActions.take(mode);
         if (mm->m_current == mode)
             mm->m_current = nullptr;
         mm->rebuildBar();
     });
     mm->rebuildBar();
-    if (!mm->m_current)
+    if (!mm->m_current && mode->isEnabled())
         activateMode(mode->id());
 }
 
@@ -58,13 +89,21 @@ void ModeManager::removeMode(IMode *mode)
     ModeManager *mm = instance();
     if (!mm || !mm->m_modes.removeAll(mode))
         return;
+    disconnect(mode, nullptr, mm, nullptr);
+    delete mm->m_modeActions.take(mode);
     if (mode->widget())
         mm->m_stack->removeWidget(mode->widget());
-    if (mm->m_current == mode)
+    const bool wasCurrent = mm->m_current == mode;
+    if (wasCurrent)
         mm->m_current = nullptr;
     mm->rebuildBar();
-    if (!mm->m_current && !mm->m_modes.isEmpty())
-        activateMode(mm->m_modes.first()->id());
+    if (wasCurrent) {
+        for (IMode *other : qAsConst(mm->m_modes))
+            if (other->isEnabled()) {
+                activateMode(other->id());
+                break;
+            }
+    }
 }
 
 void ModeManager::activateMode(Id id)
@@ -73,15 +112,20 @@ void ModeManager::activateMode(Id id)
     if (!mm)
         return;
     IMode *target = mode(id);
-    if (!target || target == mm->m_current)
+    if (!target || target == mm->m_current || !target->isEnabled())
         return;
+    emit mm->currentModeAboutToChange(target);
     IMode *old = mm->m_current;
     mm->m_current = target;
-    if (target->widget())
-        mm->m_stack->setCurrentWidget(target->widget());
-    for (QAction *action : mm->m_group->actions())
-        action->setChecked(action->data().toByteArray() == id.name());
+    if (QWidget *widget = target->widget()) {
+        if (mm->m_stack->indexOf(widget) < 0)
+            mm->m_stack->addWidget(widget);
+        mm->m_stack->setCurrentWidget(widget);
+    }
+    if (QAction *action = mm->m_modeActions.value(target))
+        action->setChecked(true);
     emit mm->currentModeChanged(target, old);
+    ICore::updateContext();
 }
 
 IMode *ModeManager::currentMode()
@@ -104,22 +148,64 @@ QList<IMode *> ModeManager::modes()
     return instance() ? instance()->m_modes : QList<IMode *>();
 }
 
+void ModeManager::addAction(QAction *action, int priority)
+{
+    ModeManager *mm = instance();
+    if (!mm || !action)
+        return;
+    int index = 0;
+    while (index < mm->m_actions.size() && mm->m_actions.at(index).second >= priority)
+        ++index;
+    mm->m_actions.insert(index, {action, priority});
+    action->installEventFilter(mm);
+    // A tool button resets its text from the action on every change of the action.
+    connect(action, &QAction::changed, mm, [mm, action] { mm->updateTitledAction(action); });
+    connect(action, &QObject::destroyed, mm, [mm, action] {
+        for (int i = 0; i < mm->m_actions.size(); ++i)
+            if (mm->m_actions.at(i).first == action) {
+                mm->m_actions.removeAt(i);
+                break;
+            }
+    });
+    mm->rebuildBar();
+}
+
+bool ModeManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName();
+        if (name == "heading" || name == "titledAction")
+            updateTitledAction(static_cast<QAction *>(watched));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ModeManager::updateTitledAction(QAction *action)
+{
+    auto *button = qobject_cast<QToolButton *>(m_modeBar->widgetForAction(action));
+    if (!button)
+        return;
+    const QString heading = action->property("heading").toString();
+    if (action->property("titledAction").toBool() && !heading.isEmpty())
+        button->setText(heading);
+    else
+        button->setText(action->text());
+}
+
 void ModeManager::rebuildBar()
 {
-    for (QAction *action : m_group->actions()) {
-        m_group->removeAction(action);
-        delete action;
-    }
+    m_modeBar->clear();
     for (IMode *m : qAsConst(m_modes)) {
-        auto *action = new QAction(m->icon(), m->displayName(), m_group);
-        action->setCheckable(true);
-        action->setEnabled(m->isEnabled());
-        action->setData(m->id().name());
-        action->setChecked(m == m_current);
-        const Id id = m->id();
-        connect(action, &QAction::triggered, this, [id] { activateMode(id); });
-        connect(m, &IMode::enabledStateChanged, action, &QAction::setEnabled);
+        QAction *action = m_modeActions.value(m);
         m_modeBar->addAction(action);
+        if (QWidget *button = m_modeBar->widgetForAction(action))
+            button->setObjectName(m->id().toString());
+    }
+    if (!m_actions.isEmpty())
+        m_modeBar->addSeparator();
+    for (const auto &entry : qAsConst(m_actions)) {
+        m_modeBar->addAction(entry.first);
+        updateTitledAction(entry.first);
     }
 }
 

@@ -25,7 +25,8 @@ OutputPane::OutputPane(QWidget *parent)
 void OutputPane::appendText(const QString &text, bool popUp)
 {
     m_editor->append(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-    if (popUp)
+    // A pane between modes has no parent: showing it then would make a window of it.
+    if (popUp && parentWidget())
         show();
     m_editor->verticalScrollBar()->setValue(m_editor->verticalScrollBar()->maximum());
 }
@@ -33,7 +34,8 @@ void OutputPane::appendText(const QString &text, bool popUp)
 void OutputPane::appendHtml(const QString &html, bool popUp)
 {
     m_editor->append(html);
-    if (popUp)
+    // A pane between modes has no parent: showing it then would make a window of it.
+    if (popUp && parentWidget())
         show();
     m_editor->verticalScrollBar()->setValue(m_editor->verticalScrollBar()->maximum());
 }

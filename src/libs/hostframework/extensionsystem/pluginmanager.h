@@ -1,5 +1,6 @@
 #pragma once
 
+#include "aggregation/aggregate.h"
 #include "extensionsystem/pluginspec.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ public:
     PluginManager();
     ~PluginManager() override;
 
-    // Object pool.
+    // Object pool. Objects that belong to an aggregate are found through any component.
     static void addObject(QObject *obj);
     static void removeObject(QObject *obj);
     static QList<QObject *> allObjects();
@@ -34,7 +35,7 @@ public:
     {
         QReadLocker lock(listLock());
         for (QObject *obj : allObjects())
-            if (T *result = qobject_cast<T *>(obj))
+            if (T *result = Aggregation::query<T>(obj))
                 return result;
         return nullptr;
     }
@@ -45,7 +46,7 @@ public:
         QReadLocker lock(listLock());
         QList<T *> results;
         for (QObject *obj : allObjects())
-            if (T *result = qobject_cast<T *>(obj))
+            if (T *result = Aggregation::query<T>(obj))
                 results.append(result);
         return results;
     }

@@ -11,7 +11,7 @@
 #include "model/projectdata.h"
 #include "model/sceneloaddata.h"
 #include "model/textitemloaddata.h"
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 

@@ -1,6 +1,6 @@
 #include "model/outputmessage.h"
 
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "model/eventlogger.h"
 #include "model/outputmessage.h"
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QMessageBox;
 
@@ -32,6 +34,9 @@ public:
     static void clearRecorded();
     // The answer given to every box or dialog while recording (default: 0, or OK for boxes).
     static void setScriptedAnswer(int answer);
+    // While recording, a dialog is handed to this function (which may fill it in)
+    // and its return value becomes the dialog's result; boxes keep the scripted answer.
+    static void setDialogHandler(std::function<int(QDialog &)> handler);
 
 private:
     UserPrompt() = delete;

@@ -1,4 +1,4 @@
-#include "model/userprompt.h"
+#include "userprompt/userprompt.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -9,6 +9,7 @@ struct PromptState
     bool recording = false;
     bool answerSet = false;
     int answer = 0;
+    std::function<int(QDialog &)> dialogHandler;
     QList<UserPrompt::Record> records;
 };
 
@@ -35,7 +36,8 @@ int UserPrompt::exec(QDialog &dialog)
         return dialog.exec();
     s.records.append({dialog.windowTitle(), QString(), QString(),
                       QString::fromLatin1(dialog.metaObject()->className())});
-    const int result = s.answerSet ? s.answer : int(QDialog::Rejected);
+    const int result = s.dialogHandler ? s.dialogHandler(dialog)
+                                       : s.answerSet ? s.answer : int(QDialog::Rejected);
     dialog.setResult(result);
     return result;
 }
@@ -53,6 +55,7 @@ void UserPrompt::stopRecording()
     s.recording = false;
     s.answerSet = false;
     s.answer = 0;
+    s.dialogHandler = nullptr;
 }
 
 bool UserPrompt::isRecording()
@@ -75,4 +78,9 @@ void UserPrompt::setScriptedAnswer(int answer)
     PromptState &s = state();
     s.answerSet = true;
     s.answer = answer;
+}
+
+void UserPrompt::setDialogHandler(std::function<int(QDialog &)> handler)
+{
+    state().dialogHandler = std::move(handler);
 }
