@@ -87,6 +87,8 @@ void Command::addOverrideAction(QAction *action, const Context &context)
     for (const Id &id : ids)
         m_registrations.append({id, action});
     connect(action, &QObject::destroyed, this, &Command::actionDestroyed, Qt::UniqueConnection);
+    // Connected once: switching the active action then costs no connect.
+    connect(action, &QAction::changed, this, &Command::actionChanged, Qt::UniqueConnection);
     setCurrentContext(m_lastContext, m_lastOwners);
 }
 
@@ -95,8 +97,10 @@ void Command::removeOverrideAction(QAction *action)
     for (int i = m_registrations.size() - 1; i >= 0; --i)
         if (m_registrations.at(i).action == action || !m_registrations.at(i).action)
             m_registrations.removeAt(i);
-    if (action)
+    if (action) {
         disconnect(action, &QObject::destroyed, this, &Command::actionDestroyed);
+        disconnect(action, &QAction::changed, this, &Command::actionChanged);
+    }
     setCurrentContext(m_lastContext, m_lastOwners);
 }
 
@@ -138,13 +142,15 @@ void Command::setActive(QAction *action)
 {
     if (m_active == action)
         return; // the proxy follows the action's own changes
-    if (m_activeChanged)
-        disconnect(m_activeChanged);
     m_active = action;
-    if (action)
-        m_activeChanged = connect(action, &QAction::changed, this, &Command::updateProxy);
     updateProxy();
     emit activeStateChanged();
+}
+
+void Command::actionChanged()
+{
+    if (sender() == m_active)
+        updateProxy();
 }
 
 void Command::updateProxy()

@@ -65,11 +65,11 @@ private:
     void setActive(QAction *action);
     void updateProxy();
     void actionDestroyed();
+    void actionChanged();
 
     Id m_id;
     QAction *m_proxy;
     QPointer<QAction> m_active;
-    QMetaObject::Connection m_activeChanged;
     QList<Registration> m_registrations;
     QList<Id> m_lastContext;
     QList<QWidget *> m_lastOwners;

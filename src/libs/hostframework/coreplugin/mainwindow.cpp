@@ -180,6 +180,7 @@ void MainWindow::createModes()
     editRight->addWidget(editOutput);
     editRight->setStretchFactor(0, 4);
     editRight->setStretchFactor(1, 1);
+    editRight->setSizes({600, 150});
     editPage->addWidget(navigationHolder);
     editPage->addWidget(editRight);
     editPage->setStretchFactor(0, 0);
@@ -205,6 +206,7 @@ void MainWindow::createModes()
     projectSplitter->addWidget(new OutputPanePlaceHolder(m_projectMode, projectSplitter));
     projectSplitter->setStretchFactor(0, 4);
     projectSplitter->setStretchFactor(1, 1);
+    projectSplitter->setSizes({600, 150});
     m_projectMode->setWidget(projectSplitter);
 
     ModeManager::addMode(m_editMode);

@@ -141,7 +141,7 @@ void NavigationWidget::updateFactories()
         insertSubItem(0, all.first());
     for (NavigationSubWidget *sub : qAsConst(m_subWidgets))
         sub->setFactories(all);
-    setVisible(!all.isEmpty());
+    setAvailable(!all.isEmpty());
 
     for (auto it = m_activationActions.begin(); it != m_activationActions.end();) {
         if (!all.contains(it.key())) {
@@ -165,6 +165,15 @@ void NavigationWidget::updateFactories()
     }
 }
 
+void NavigationWidget::setAvailable(bool available)
+{
+    setVisible(available);
+    if (m_available == available)
+        return;
+    m_available = available;
+    emit availabilityChanged(available);
+}
+
 NavigationSubWidget *NavigationWidget::insertSubItem(int position, INavigationWidgetFactory *factory)
 {
     auto *sub = new NavigationSubWidget;
@@ -186,7 +195,7 @@ void NavigationWidget::closeSubWidget(NavigationSubWidget *sub)
 {
     // The last split stays; closing it hides the sidebar.
     if (m_subWidgets.size() <= 1) {
-        hide();
+        setAvailable(false);
         return;
     }
     m_subWidgets.removeAll(sub);
@@ -201,7 +210,7 @@ void NavigationWidget::activateSubWidget(Id factoryId)
         NavigationSubWidget *sub = m_subWidgets.isEmpty() ? insertSubItem(0, factory) : m_subWidgets.first();
         if (sub->factory() != factory)
             sub->setFactory(factory);
-        show();
+        setAvailable(true);
         if (sub->view())
             sub->view()->setFocus();
         return;

@@ -64,11 +64,19 @@ public:
     void closeSubWidget(NavigationSubWidget *sub);
     // Shows the view in the first split (adding one when there is none).
     void activateSubWidget(Id factoryId);
+    // Whether there is anything to show (at least one factory, not closed).
+    bool isAvailable() const { return m_available; }
+
+signals:
+    void availabilityChanged(bool available);
 
 private:
     void updateFactories();
 
+    void setAvailable(bool available);
+
     QList<NavigationSubWidget *> m_subWidgets;
+    bool m_available = false;
     QHash<INavigationWidgetFactory *, QAction *> m_activationActions;
 };
 

@@ -8,6 +8,11 @@ NavigationWidgetPlaceHolder::NavigationWidgetPlaceHolder(IMode *mode, QWidget *p
     : ModePlaceHolder(mode, parent)
 {
     setObjectName(QStringLiteral("NavigationWidgetPlaceHolder"));
+    // An empty sidebar takes no room.
+    if (NavigationWidget *sidebar = NavigationWidget::instance()) {
+        setVisible(sidebar->isAvailable());
+        connect(sidebar, &NavigationWidget::availabilityChanged, this, &QWidget::setVisible);
+    }
     followMode();
 }
 
