@@ -2,10 +2,13 @@
 #include <coreplugin/mainwindow.h>
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/projectexplorer.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,7 @@ int main(int argc, char *argv[])
     Core::ICore::setResourcePath(resourceFolder());
     Core::MainWindow window;
     Core::ICore::setMainWindow(&window);
+    auto projectExplorer = std::make_unique<ProjectExplorer::ProjectExplorerPlugin>();
 
     auto *pluginManager = ExtensionSystem::PluginManager::instance();
     QObject::connect(pluginManager, &ExtensionSystem::PluginManager::errorReported,
@@ -65,16 +69,16 @@ int main(int argc, char *argv[])
     Core::MessageManager::writeHtml(Core::MessageManager::statusLine(
         QStringLiteral("#0000FF"), QObject::tr("Plug-ins loaded: %1").arg(loaded.join(QStringLiteral(", ")))));
 
-    for (const QString &argument : qAsConst(arguments)) {
-        if (argument.startsWith(QLatin1Char('-')))
-            continue;
-        Core::MessageManager::writeHtml(Core::MessageManager::statusLine(
-            QStringLiteral("#CC3300"),
-            QObject::tr("Cannot open %1: opening projects is not available yet.").arg(argument.toHtmlEscaped())));
-    }
+    QStringList files;
+    for (const QString &argument : qAsConst(arguments))
+        if (!argument.startsWith(QLatin1Char('-')))
+            files.append(argument);
+    Core::ICore::openFiles(files);
 
     window.show();
     const int result = app.exec();
+    // Projects close while the plug-ins that made them are still loaded.
+    projectExplorer.reset();
     ExtensionSystem::PluginManager::shutdown();
     return result;
 }

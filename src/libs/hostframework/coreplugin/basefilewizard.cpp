@@ -2,6 +2,8 @@
 
 #include "coreplugin/editormanager.h"
 #include "coreplugin/icore.h"
+#include "coreplugin/ifilewizardextension.h"
+#include "extensionsystem/pluginmanager.h"
 #include "coreplugin/mimedatabase.h"
 #include "userprompt/userprompt.h"
 
@@ -54,6 +56,11 @@ void BaseFileWizard::runWizard(const QString &path, QWidget *parent, const QStri
     std::unique_ptr<QWizard> wizard(createWizardDialog(parent, WizardDialogParameters(path, platform, variables)));
     if (!wizard)
         return;
+    const QList<IFileWizardExtension *> extensions = ExtensionSystem::PluginManager::getObjects<IFileWizardExtension>();
+    if (kind() != ProjectWizard)
+        for (IFileWizardExtension *extension : extensions)
+            for (QWizardPage *page : extension->extensionPages(this))
+                wizard->addPage(page);
     if (UserPrompt::exec(*wizard) != QDialog::Accepted)
         return;
     QString error;
@@ -76,6 +83,12 @@ void BaseFileWizard::runWizard(const QString &path, QWidget *parent, const QStri
         showWizardError(parent, error);
         return;
     }
+    if (kind() != ProjectWizard)
+        for (IFileWizardExtension *extension : extensions) {
+            error.clear();
+            if (!extension->processFiles(files, &error) && !error.isEmpty())
+                showWizardError(parent, error);
+        }
     error.clear();
     if (!postGenerateFiles(wizard.get(), files, &error) && !error.isEmpty())
         showWizardError(parent, error);

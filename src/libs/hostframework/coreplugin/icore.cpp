@@ -1,6 +1,11 @@
 #include "coreplugin/icore.h"
 
 #include "coreplugin/actionmanager.h"
+#include "coreplugin/editormanager.h"
+#include "coreplugin/idocumentfactory.h"
+#include "coreplugin/ieditorfactory.h"
+#include "coreplugin/mimedatabase.h"
+#include "extensionsystem/pluginmanager.h"
 #include "coreplugin/icontext.h"
 #include "coreplugin/imode.h"
 #include "coreplugin/mainwindow.h"
@@ -9,6 +14,7 @@
 #include "coreplugin/optionsdialog.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace Core {
@@ -132,6 +138,31 @@ void ICore::updateContext()
     ActionManager::setContext(ids, owners);
     if (changed)
         emit core->contextChanged(active);
+}
+
+void ICore::openFiles(const QStringList &fileNames)
+{
+    const QList<IDocumentFactory *> factories = ExtensionSystem::PluginManager::getObjects<IDocumentFactory>();
+    for (const QString &fileName : fileNames) {
+        const MimeType type = MimeDatabase::findByFile(QFileInfo(fileName));
+        IDocumentFactory *opener = nullptr;
+        if (!type.isNull()) {
+            const QStringList types = MimeDatabase::typeAndParents(type.type());
+            for (IDocumentFactory *factory : factories) {
+                if (qobject_cast<IEditorFactory *>(factory))
+                    continue;
+                for (const QString &served : factory->mimeTypes())
+                    if (types.contains(MimeDatabase::findByType(served).type()) || types.contains(served))
+                        opener = factory;
+                if (opener)
+                    break;
+            }
+        }
+        if (opener)
+            opener->open(fileName);
+        else
+            EditorManager::openEditor(fileName);
+    }
 }
 
 bool ICore::showOptionsDialog(Id category, Id page, QWidget *parent)

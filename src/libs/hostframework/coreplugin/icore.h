@@ -41,6 +41,10 @@ public:
     // Recomputes the active context from the focus widget and the current mode.
     static void updateContext();
 
+    // Opens each file with the pooled document factory for its type that is not an
+    // editor factory (a project, for example), else in an editor.
+    static void openFiles(const QStringList &fileNames);
+
     // Tools > Options...; true when the user pressed OK or Apply.
     static bool showOptionsDialog(Id category = Id(), Id page = Id(), QWidget *parent = nullptr);
     // File > New File or Project...: the pooled wizards by category.

@@ -232,8 +232,7 @@ void MainWindow::openFile()
     const QStringList files = dialog.selectedFiles();
     if (!files.isEmpty())
         DocumentManager::setLastVisitedDirectory(QFileInfo(files.first()).absolutePath());
-    for (const QString &file : files)
-        EditorManager::openEditor(file);
+    ICore::openFiles(files);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
