@@ -3,6 +3,7 @@
 #include <coreplugin/messagemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <projectexplorer/projectexplorer.h>
+#include <texteditor/texteditormanager.h>
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +51,7 @@ int main(int argc, char *argv[])
     Core::ICore::setResourcePath(resourceFolder());
     Core::MainWindow window;
     Core::ICore::setMainWindow(&window);
+    auto textEditors = std::make_unique<TextEditor::TextEditorManager>();
     auto projectExplorer = std::make_unique<ProjectExplorer::ProjectExplorerPlugin>();
 
     auto *pluginManager = ExtensionSystem::PluginManager::instance();
@@ -80,5 +82,6 @@ int main(int argc, char *argv[])
     // Projects close while the plug-ins that made them are still loaded.
     projectExplorer.reset();
     ExtensionSystem::PluginManager::shutdown();
+    textEditors.reset();
     return result;
 }

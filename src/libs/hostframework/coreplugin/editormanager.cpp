@@ -186,6 +186,21 @@ IEditor *EditorManager::openEditor(const QString &fileName, Id editorId, OpenEdi
     return editor;
 }
 
+IEditor *EditorManager::duplicateEditor(IEditor *editor)
+{
+    EditorManager *em = s_editorManager;
+    if (!em || !editor || !editor->duplicateSupported() || !em->m_model->editors().contains(editor))
+        return nullptr;
+    IEditor *copy = editor->duplicate();
+    if (!copy)
+        return nullptr;
+    if (!copy->id().isValid())
+        copy->setId(editor->id());
+    em->addEditor(copy);
+    activateEditor(copy);
+    return copy;
+}
+
 void EditorManager::addEditor(IEditor *editor)
 {
     IDocument *document = editor->document();

@@ -45,6 +45,8 @@ public:
     static IEditor *openEditor(const QString &fileName, Id editorId = Id(), OpenEditorFlags flags = NoFlags,
                                bool *newEditor = nullptr);
     static void activateEditor(IEditor *editor, OpenEditorFlags flags = NoFlags);
+    // A second editor on the same document, when the editor supports it.
+    static IEditor *duplicateEditor(IEditor *editor);
     static IEditor *currentEditor();
     static IDocument *currentDocument();
     static DocumentModel *documentModel();
