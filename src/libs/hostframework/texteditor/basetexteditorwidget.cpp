@@ -93,7 +93,10 @@ BaseTextEditor *BaseTextEditorWidget::duplicateEditor()
 
 bool BaseTextEditorWidget::open(QString *errorString, const QString &fileName, const QString &realFileName)
 {
-    return m_document->open(errorString, fileName, realFileName);
+    if (!m_document->open(errorString, fileName, realFileName))
+        return false;
+    moveCursor(QTextCursor::Start); // a file opens at its top
+    return true;
 }
 
 Link BaseTextEditorWidget::findLinkAt(const QTextCursor &, bool)
