@@ -109,6 +109,8 @@ ProjectExplorerPlugin::ProjectExplorerPlugin()
     auto updateActions = [this] {
         const bool any = SessionManager::startupProject();
         m_buildAction->setEnabled(any);
+        // Plug-ins may narrow Run further (a device must be ready to receive).
+        m_runAction->setEnabled(any);
         m_closeProjectAction->setEnabled(any);
     };
     SessionManager *session = SessionManager::instance();
