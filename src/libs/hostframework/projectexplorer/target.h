@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coreplugin/id.h"
+#include "projectexplorer/buildconfiguration.h"
 
 #include <QList>
 #include <QObject>
@@ -9,7 +10,6 @@
 
 namespace ProjectExplorer {
 
-class BuildConfiguration;
 class Project;
 
 // A file to deploy and where it goes.

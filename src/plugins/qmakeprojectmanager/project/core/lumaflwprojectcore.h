@@ -1,0 +1,94 @@
+#pragma once
+
+#include "compiler/compilableproject.h"
+#include "database/programsettingstable.h"
+#include "model/projectdata.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class BlockNoManager;
+class InterCommunicator;
+
+class ProjectDataTree;
+class QUndoStack;
+
+// Everything an open project needs that no IDE host provides: its diagrams (the tree,
+// which also holds the communicator), block numbering, the undo stack of its diagram
+// editors, the compiled images and the simulation, online and device state.
+class LumaflwProjectCore : public QObject, public CompilableProject
+{
+    Q_OBJECT
+public:
+    explicit LumaflwProjectCore(const QString &projectFilePath, QObject *parent = nullptr);
+    ~LumaflwProjectCore() override;
+
+    ProjectDataTree *projectTree() const override { return m_tree; }
+    BlockNoManager *blockNumberManager() const override { return m_blockNumbers; }
+    QString projectFilePath() const override { return m_projectFilePath; }
+    QUndoStack *undoStack() const { return m_undo; }
+    InterCommunicator *communicator() const;
+    // The project database's settings table; null until the database is open.
+    ProgramSettingsTable *programSettingsTable() const { return m_settingsTable; }
+    void setProgramSettingsTable(ProgramSettingsTable *table) { m_settingsTable = table; }
+
+    bool isSimulating() const { return m_simulating; }
+    bool isOnline() const { return m_online; }
+    void setStartSimulation();
+    void setStopSimulation();
+    void setStartOnline();
+    void setStopOnline();
+    void setLoginChanged(bool loggedIn);
+    void requestOpenEditorSelectItem(BlockProperty property, int value);
+    // Signals the failing block and shows the feedback error box for it.
+    void emitDiagramError(int blockNo);
+
+    ProjectData *dataOfFilename(const QString &fileName) const;
+    // Writes the loaded diagram of that name back to its file; false when not loaded.
+    bool saveFileWithName(const QString &fileName) const;
+
+    bool projectFilesSupported() const { return m_projectFilesSupported; }
+    void setProjectFilesSupported(bool supported) { m_projectFilesSupported = supported; }
+    quint8 firmwareMajor() const { return m_firmwareMajor; }
+    void setFirmwareMajor(quint8 major) { m_firmwareMajor = major; }
+    QByteArray simImage() const { return m_simImage; }
+    QByteArray deviceImage() const { return m_deviceImage; }
+    void setImages(const QByteArray &simImage, const QByteArray &deviceImage);
+    QByteArray archive() const { return m_archive; }
+    void setArchive(const QByteArray &archive) { m_archive = archive; }
+
+    // Opens or creates the project database and its tables (a later step fills it in).
+    void initRegisterTable() {}
+    // Hands the communicator to deferred deletion; the tree no longer points at it.
+    void releaseCommunicator();
+    // Deletes the diagrams and the tree.
+    void releaseTree();
+    // Leaves the tree to the documents that still show its diagrams: it is not
+    // deleted with the project.
+    void abandonTree() { m_tree = nullptr; }
+
+signals:
+    void diagramError(int blockNo);
+    void startSimulation();
+    void stopSimulation();
+    void startOnline();
+    void stopOnline();
+    void loginChanged(bool loggedIn);
+    void openEditorSelectItem(BlockProperty property, int value);
+
+private:
+    QString m_projectFilePath;
+    ProjectDataTree *m_tree;
+    BlockNoManager *m_blockNumbers;
+    QUndoStack *m_undo;
+    QPointer<ProgramSettingsTable> m_settingsTable;
+    bool m_simulating = false;
+    bool m_online = false;
+    bool m_projectFilesSupported = false;
+    quint8 m_firmwareMajor = 0;
+    QByteArray m_archive;
+    QByteArray m_simImage;
+    QByteArray m_deviceImage;
+};

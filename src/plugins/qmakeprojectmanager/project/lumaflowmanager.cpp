@@ -1,0 +1,51 @@
+#include "project/lumaflowmanager.h"
+
+#include "project/lumaflwproject.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+LumaflowManager::LumaflowManager(QmakeProjectManager::Internal::PravanePlugin *plugin)
+    : m_plugin(plugin)
+{
+}
+
+LumaflowManager::~LumaflowManager() = default;
+
+QString LumaflowManager::mimeType() const
+{
+    return QStringLiteral("application/vnd.qt.qmakeprofile");
+}
+
+ProjectExplorer::Project *LumaflowManager::openProject(const QString &fileName, QString *errorString)
+{
+    if (QFileInfo(fileName).isFile())
+        return new LumaflwProject(this, fileName);
+    if (errorString)
+        *errorString = tr("Failed opening project '%1': Project is not a file").arg(fileName);
+    return nullptr;
+}
+
+void LumaflowManager::registerProject(LumaflwProject *project)
+{
+    m_projects.append(project);
+    emit projectRegistered(project);
+}
+
+void LumaflowManager::unregisterProject(LumaflwProject *project)
+{
+    m_projects.removeOne(project);
+    emit projectUnregistered(project);
+}
+
+void LumaflowManager::notifyChanged(const QString &name)
+{
+    // Over a copy: a project that unregisters meanwhile is still visited, one that is
+    // deleted meanwhile is not.
+    QList<QPointer<LumaflwProject>> projects;
+    for (LumaflwProject *project : qAsConst(m_projects))
+        projects.append(project);
+    for (const QPointer<LumaflwProject> &project : qAsConst(projects))
+        if (project)
+            project->notifyChanged(name);
+}

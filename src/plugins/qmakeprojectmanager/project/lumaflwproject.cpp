@@ -1,0 +1,599 @@
+#include "project/lumaflwproject.h"
+
+#include "comm/intercommunicator.h"
+#include "model/projectdatatree.h"
+#include "project/centralizedfolderwatcher.h"
+#include "project/lumaflowmanager.h"
+#include "project/lumaflowprojectfile.h"
+#include "project/profilereader.h"
+#include "project/qmakenodeswatcher.h"
+#include "project/qmakeprofilenode.h"
+#include "projectfile/profileglobals.h"
+#include "projectfile/qmakevfs.h"
+
+#include <coreplugin/editormanager.h>
+#include <coreplugin/idocument.h>
+#include <coreplugin/ieditor.h>
+#include <coreplugin/messagemanager.h>
+#include <coreplugin/progressmanager.h>
+#include <projectexplorer/buildmanager.h>
+#include <projectexplorer/nodesvisitor.h>
+#include <projectexplorer/projectexplorer.h>
+
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <algorithm>
+
+using namespace ProjectExplorer;
+using namespace QmakeProjectManager;
+
+namespace {
+
+// Collects the project's files by type, and the project-language files.
+class ProjectFilesVisitor : public NodesVisitor
+{
+public:
+    explicit ProjectFilesVisitor(QVector<QStringList> *files, QVector<QStringList> *generated, QStringList *proFiles)
+        : m_files(files), m_generated(generated), m_proFiles(proFiles)
+    {
+    }
+    void visitProjectNode(ProjectNode *node) override
+    {
+        if (!m_proFiles->contains(node->path()))
+            m_proFiles->append(node->path());
+        visitFolderNode(node);
+    }
+    void visitFolderNode(FolderNode *folder) override
+    {
+        for (FileNode *file : folder->fileNodes()) {
+            const int type = qBound(0, int(file->fileType()), 8);
+            QStringList &list = file->isGenerated() ? (*m_generated)[type] : (*m_files)[type];
+            if (!list.contains(file->path()))
+                list.append(file->path());
+        }
+    }
+
+private:
+    QVector<QStringList> *m_files;
+    QVector<QStringList> *m_generated;
+    QStringList *m_proFiles;
+};
+
+} // namespace
+
+LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName)
+    : m_manager(manager),
+      m_core(new LumaflwProjectCore(fileName, this)),
+      m_nodesWatcher(new QmakeNodesWatcher(this)),
+      m_projectDocument(new Pravane::Internal::LumaflowProjectFile(QStringLiteral("application/vnd.qt.qmakeprofile"), this)),
+      m_vfs(new QMakeVfs)
+{
+    m_projectDocument->setFilePath(fileName);
+    setId(Core::Id("Qt4ProjectManager.Qt4Project"));
+    setProjectContext(Core::Context(Core::Id("Qt4.Qt4Project")));
+    setProjectLanguages(Core::Context(Core::Id("CXX")));
+
+    // The core's state changes are this project's signals.
+    connect(m_core, &LumaflwProjectCore::diagramError, this, &LumaflwProject::diagramError);
+    connect(m_core, &LumaflwProjectCore::startSimulation, this, &LumaflwProject::startSimulation);
+    connect(m_core, &LumaflwProjectCore::stopSimulation, this, &LumaflwProject::stopSimulation);
+    connect(m_core, &LumaflwProjectCore::startOnline, this, &LumaflwProject::startOnline);
+    connect(m_core, &LumaflwProjectCore::stopOnline, this, &LumaflwProject::stopOnline);
+    connect(m_core, &LumaflwProjectCore::loginChanged, this, &LumaflwProject::loginChanged);
+    connect(m_core, &LumaflwProjectCore::openEditorSelectItem, this, &LumaflwProject::openEditorSelectItem);
+
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setInterval(3000);
+    connect(&m_updateTimer, &QTimer::timeout, this, &LumaflwProject::asyncUpdate);
+    connect(BuildManager::instance(), &BuildManager::buildQueueFinished, this, &LumaflwProject::buildFinished);
+    m_updateFuture.reportStarted();
+    m_updateFuture.reportFinished();
+    m_updateFuture.cancel();
+}
+
+LumaflwProject::~LumaflwProject()
+{
+    m_updateFuture.cancel();
+    m_updateState = ShuttingDown;
+    if (m_manager)
+        m_manager->unregisterProject(this);
+
+    // The root node waits for a running worker before the file system it reads goes.
+    m_cancelEvaluation = true;
+    QmakeProFileNode *root = m_rootNode;
+    m_rootNode = nullptr;
+    delete root;
+    delete m_vfs;
+    m_vfs = nullptr;
+
+    const QList<Core::IEditor *> editors = m_openedEditors;
+    for (Core::IEditor *editor : editors)
+        Core::EditorManager::closeEditor(editor, true);
+    emit projectKilled();
+    m_core->releaseCommunicator();
+    // Diagrams still shown by an editor that stayed open stay with that editor.
+    if (!m_openedEditors.isEmpty())
+        m_core->abandonTree();
+    if (m_evaluationProgress) {
+        m_evaluationProgress->reportFinished();
+        delete m_evaluationProgress;
+    }
+    delete m_globals;
+}
+
+QString LumaflwProject::displayName() const
+{
+    return QFileInfo(projectFilePath()).completeBaseName();
+}
+
+Core::IDocument *LumaflwProject::document() const
+{
+    return m_projectDocument;
+}
+
+IProjectManager *LumaflwProject::projectManager() const
+{
+    return m_manager;
+}
+
+bool LumaflwProject::supportsKit(Kit *, QString *) const
+{
+    return true;
+}
+
+ProjectNode *LumaflwProject::rootProjectNode() const
+{
+    return m_rootNode;
+}
+
+QStringList LumaflwProject::files(FilesMode fileMode) const
+{
+    QStringList result;
+    for (int type = 0; type < 9; ++type) {
+        result += m_fileLists.files.at(type);
+        if (fileMode == AllFiles)
+            result += m_fileLists.generatedFiles.at(type);
+    }
+    QStringList unique;
+    for (const QString &file : qAsConst(result))
+        if (!unique.contains(file))
+            unique.append(file);
+    return unique;
+}
+
+QStringList LumaflwProject::kvoFiles() const
+{
+    // The last suffix decides: "line.v2.kvo" is a diagram; "b.skvo",
+    // "main.kvo.autosave" and "MAIN.KVO" are not.
+    QStringList result;
+    for (const QString &file : files(AllFiles))
+        if (QFileInfo(file).suffix() == QLatin1String("kvo"))
+            result.append(file);
+    return result;
+}
+
+bool LumaflwProject::buildProject()
+{
+    return false; // building comes with a later step
+}
+
+bool LumaflwProject::sendProject()
+{
+    return false; // sending comes with a later step
+}
+
+QString LumaflwProject::generatedUiHeader(const QString &formFile) const
+{
+    if (!m_rootNode)
+        return QString();
+    for (QmakeProFileNode *node = m_rootNode; node;) {
+        const QHash<QString, QString> ui = node->uiFiles();
+        if (ui.contains(formFile))
+            return ui.value(formFile);
+        node = nullptr;
+    }
+    return QString();
+}
+
+void LumaflwProject::configureAsExampleProject(const QStringList &)
+{
+    if (ProjectExplorerPlugin *explorer = ProjectExplorerPlugin::instance())
+        explorer->requestProjectModeUpdate(this);
+}
+
+ProjectDataTree *LumaflwProject::projectTree() const { return m_core->projectTree(); }
+BlockNoManager *LumaflwProject::blockNumberManager() const { return m_core->blockNumberManager(); }
+QUndoStack *LumaflwProject::undoStack() const { return m_core->undoStack(); }
+InterCommunicator *LumaflwProject::communicator() const { return m_core->communicator(); }
+ProgramSettingsTable *LumaflwProject::programSettingsTable() const { return m_core->programSettingsTable(); }
+bool LumaflwProject::isSimulating() const { return m_core->isSimulating(); }
+bool LumaflwProject::isOnline() const { return m_core->isOnline(); }
+void LumaflwProject::setStartSimulation() { m_core->setStartSimulation(); }
+void LumaflwProject::setStopSimulation() { m_core->setStopSimulation(); }
+void LumaflwProject::setStartOnline() { m_core->setStartOnline(); }
+void LumaflwProject::setStopOnline() { m_core->setStopOnline(); }
+void LumaflwProject::setLoginChanged(bool loggedIn) { m_core->setLoginChanged(loggedIn); }
+void LumaflwProject::emitDiagramError(int blockNo) { m_core->emitDiagramError(blockNo); }
+ProjectData *LumaflwProject::dataOfFilename(const QString &fileName) const { return m_core->dataOfFilename(fileName); }
+bool LumaflwProject::saveFileWithName(const QString &fileName) const { return m_core->saveFileWithName(fileName); }
+
+void LumaflwProject::requestOpenEditorSelectItem(BlockProperty property, int value)
+{
+    m_core->requestOpenEditorSelectItem(property, value);
+}
+
+void LumaflwProject::setEditorModified(Core::IEditor *editor)
+{
+    if (editor)
+        emit modified(editor->document());
+}
+
+void LumaflwProject::emitBuildDirectoryInitialized()
+{
+    emit buildDirectoryInitialized();
+}
+
+Core::IEditor *LumaflwProject::openedEditorForFile(const QString &fileName) const
+{
+    if (fileName.isNull())
+        return nullptr;
+    // Compared by name without folder: the first open editor of that name.
+    const QString name = QFileInfo(fileName).fileName();
+    for (Core::IEditor *editor : m_openedEditors)
+        if (editor && editor->document() && editor->document()->displayName() == name)
+            return editor;
+    return nullptr;
+}
+
+Core::IEditor *LumaflwProject::isEditorOpenedContainingBlock(int blockNo) const
+{
+    return projectTree() ? openedEditorForFile(projectTree()->getFileNameContainingBlock(blockNo)) : nullptr;
+}
+
+Core::IEditor *LumaflwProject::isEditorOpenedContainingLLabel(int id) const
+{
+    return projectTree() ? openedEditorForFile(projectTree()->getFileNameContainingLLabel(id)) : nullptr;
+}
+
+Core::IEditor *LumaflwProject::openeEditorContainingBlock(int blockNo)
+{
+    const QString file = projectTree() ? projectTree()->getFileNameContainingBlock(blockNo) : QString();
+    return file.isNull() ? nullptr : Core::EditorManager::openEditor(file);
+}
+
+Core::IEditor *LumaflwProject::openeEditorContainingLLabel(int id)
+{
+    const QString file = projectTree() ? projectTree()->getFileNameContainingLLabel(id) : QString();
+    return file.isNull() ? nullptr : Core::EditorManager::openEditor(file);
+}
+
+Core::IEditor *LumaflwProject::getEditorContainingBlock(int blockNo)
+{
+    if (Core::IEditor *editor = isEditorOpenedContainingBlock(blockNo))
+        return editor;
+    return openeEditorContainingBlock(blockNo);
+}
+
+Core::IEditor *LumaflwProject::getEditorContainingLLabel(int id)
+{
+    if (Core::IEditor *editor = isEditorOpenedContainingLLabel(id))
+        return editor;
+    return openeEditorContainingLLabel(id);
+}
+
+bool LumaflwProject::fromMap(const QVariantMap &map)
+{
+    if (!Project::fromMap(map))
+        return false;
+    // Targets without build configurations are of no use here.
+    for (Target *target : targets())
+        if (target->buildConfigurations().isEmpty()) {
+            qDebug() << "Removing" << target->id().name() << "since it has no buildconfigurations!";
+            removeTarget(target);
+        }
+    return openRootNode();
+}
+
+bool LumaflwProject::openRootNode()
+{
+    if (m_rootNode)
+        return true;
+    if (m_manager)
+        m_manager->registerProject(this);
+    m_rootNode = new QmakeProFileNode(this, projectFilePath(), this);
+    m_rootNode->registerWatcher(m_nodesWatcher);
+    m_rootNode->update();
+    m_updateState = Evaluated;
+    updateDeviceList();
+    updateDisplayData();
+    updateFileList();
+    updateBuildSystemData();
+    if (activeTarget()) {
+        activeTarget()->updateDefaultDeployConfigurations();
+        activeTarget()->updateDefaultRunConfigurations();
+    }
+    emit proFilesEvaluated();
+
+    connect(m_nodesWatcher, &QmakeNodesWatcher::proFileUpdated, this, &LumaflwProject::proFileUpdated);
+    m_rootNode->emitProFileUpdatedRecursive();
+    m_activeTarget = activeTarget();
+    if (m_activeTarget)
+        connect(m_activeTarget, &Target::activeBuildConfigurationChanged, this,
+                QOverload<>::of(&LumaflwProject::scheduleAsyncUpdate));
+    connect(this, &Project::activeTargetChanged, this, &LumaflwProject::activeTargetWasChanged);
+    return true;
+}
+
+void LumaflwProject::scheduleAsyncUpdate()
+{
+    if (m_updateState == ShuttingDown || m_cancelEvaluation)
+        return;
+    if (m_updateState == UpdateInProgress) {
+        // The running cycle's results are dropped; the timer starts when it ends.
+        m_cancelEvaluation = true;
+        m_updateState = FullUpdatePending;
+        if (m_rootNode)
+            m_rootNode->setParseInProgressRecursive(true);
+        return;
+    }
+    m_partialUpdateNodes.clear();
+    if (m_rootNode)
+        m_rootNode->setParseInProgressRecursive(true);
+    m_updateState = FullUpdatePending;
+    m_updateTimer.start();
+    m_updateFuture.cancel();
+}
+
+void LumaflwProject::scheduleAsyncUpdate(QmakeProFileNode *node)
+{
+    if (m_updateState == ShuttingDown || m_cancelEvaluation)
+        return;
+    switch (m_updateState) {
+    case Evaluated:
+    case PartialUpdatePending: {
+        m_updateState = PartialUpdatePending;
+        bool add = true;
+        for (auto it = m_partialUpdateNodes.begin(); it != m_partialUpdateNodes.end();) {
+            if (*it == node || (*it)->isParent(node)) {
+                add = false;
+                break;
+            }
+            if (node->isParent(*it))
+                it = m_partialUpdateNodes.erase(it);
+            else
+                ++it;
+        }
+        if (add)
+            m_partialUpdateNodes.append(node);
+        m_updateTimer.start();
+        m_updateFuture.cancel();
+        break;
+    }
+    case FullUpdatePending:
+        m_updateTimer.start();
+        break;
+    case UpdateInProgress:
+        scheduleAsyncUpdate();
+        break;
+    default:
+        break;
+    }
+}
+
+void LumaflwProject::asyncUpdate()
+{
+    m_vfs->forgetExistence();
+    m_evaluationProgress = new QFutureInterface<void>;
+    m_evaluationProgress->setProgressRange(0, 0);
+    Core::ProgressManager::addTask(m_evaluationProgress->future(), tr("Evaluating"),
+                                   Core::Id("Qt4ProjectManager.ProFileEvaluate"));
+    m_evaluationProgress->reportStarted();
+    const QList<QmakeProFileNode *> nodes = m_partialUpdateNodes;
+    const UpdateState state = m_updateState;
+    m_partialUpdateNodes.clear();
+    m_updateState = UpdateInProgress;
+    if (state == FullUpdatePending) {
+        if (m_rootNode)
+            m_rootNode->asyncUpdate();
+    } else {
+        for (QmakeProFileNode *node : nodes)
+            node->asyncUpdate();
+    }
+    // Nothing started (no node): the cycle ends at once.
+    if (m_pendingEvaluations == 0) {
+        ++m_pendingEvaluations;
+        decrementPendingEvaluateFutures();
+    }
+}
+
+void LumaflwProject::incrementPendingEvaluateFutures()
+{
+    ++m_pendingEvaluations;
+    if (m_evaluationProgress)
+        m_evaluationProgress->setProgressRange(m_evaluationProgress->progressMinimum(),
+                                               m_evaluationProgress->progressMaximum() + 1);
+}
+
+void LumaflwProject::decrementPendingEvaluateFutures()
+{
+    --m_pendingEvaluations;
+    if (m_evaluationProgress)
+        m_evaluationProgress->setProgressValue(m_evaluationProgress->progressValue() + 1);
+    if (m_pendingEvaluations != 0)
+        return;
+    if (m_evaluationProgress) {
+        m_evaluationProgress->reportFinished();
+        delete m_evaluationProgress;
+        m_evaluationProgress = nullptr;
+    }
+    m_cancelEvaluation = false;
+    if (m_updateState == FullUpdatePending || m_updateState == PartialUpdatePending) {
+        m_updateTimer.start();
+    } else if (m_updateState != ShuttingDown) {
+        m_updateState = Evaluated;
+        updateDeviceList();
+        updateDisplayData();
+        updateFileList();
+        updateBuildSystemData();
+        updateRunConfigurations();
+        emit proFilesEvaluated();
+    }
+}
+
+void LumaflwProject::update()
+{
+    if (!m_rootNode)
+        return;
+    m_rootNode->update();
+    m_updateState = Evaluated;
+    updateDeviceList();
+    updateDisplayData();
+    updateFileList();
+    updateBuildSystemData();
+    if (activeTarget()) {
+        activeTarget()->updateDefaultDeployConfigurations();
+        activeTarget()->updateDefaultRunConfigurations();
+    }
+    emit proFilesEvaluated();
+}
+
+void LumaflwProject::buildFinished(bool success)
+{
+    if (success && m_vfs)
+        m_vfs->dropContents();
+}
+
+void LumaflwProject::activeTargetWasChanged()
+{
+    if (m_activeTarget)
+        disconnect(m_activeTarget, &Target::activeBuildConfigurationChanged, this, nullptr);
+    m_activeTarget = activeTarget();
+    if (!m_activeTarget)
+        return;
+    connect(m_activeTarget, &Target::activeBuildConfigurationChanged, this,
+            QOverload<>::of(&LumaflwProject::scheduleAsyncUpdate));
+    scheduleAsyncUpdate();
+}
+
+ProFileReader *LumaflwProject::createProFileReader(const QmakeProFileNode *node)
+{
+    if (!m_globals) {
+        const QmakeProFileNode *root = m_rootNode ? m_rootNode : node;
+        m_globals = new ProFileGlobals;
+        m_readerCount = 0;
+        m_globals->setSourceBuildDirs(root->sourceDir(), root->buildDir());
+        m_globals->takeCommandLine(root->buildDir(), QStringList());
+    }
+    ++m_readerCount;
+    auto *reader = new ProFileReader(m_globals, m_vfs);
+    reader->setOutputDir(node->buildDir());
+    return reader;
+}
+
+void LumaflwProject::destroyProFileReader(ProFileReader *reader)
+{
+    delete reader;
+    if (--m_readerCount == 0) {
+        delete m_globals;
+        m_globals = nullptr;
+    }
+}
+
+bool LumaflwProject::parseInProgress(const QString &file) const
+{
+    const QmakeProFileNode *node = m_rootNode ? m_rootNode->findProFileFor(file) : nullptr;
+    return node && node->parseInProgress();
+}
+
+bool LumaflwProject::validParse(const QString &file) const
+{
+    const QmakeProFileNode *node = m_rootNode ? m_rootNode->findProFileFor(file) : nullptr;
+    return node && node->validParse();
+}
+
+void LumaflwProject::proFileParseError(const QString &message)
+{
+    Core::MessageManager::write(message);
+}
+
+void LumaflwProject::notifyChanged(const QString &file)
+{
+    if (!files(ExcludeGeneratedFiles).contains(file) || !m_rootNode)
+        return;
+    // The root nodes whose own file, or one of whose include files, is the file.
+    QList<QmakeProFileNode *> found;
+    QList<QmakeProFileNode *> pending{m_rootNode};
+    while (!pending.isEmpty()) {
+        QmakeProFileNode *node = pending.takeFirst();
+        bool holds = node->path() == file;
+        for (ProjectNode *sub : node->subProjectNodes()) {
+            if (auto *pro = qobject_cast<QmakeProFileNode *>(sub))
+                pending.append(pro);
+            else if (sub->path() == file)
+                holds = true;
+        }
+        if (holds)
+            found.append(node);
+    }
+    for (QmakeProFileNode *node : qAsConst(found))
+        node->update();
+    updateFileList();
+}
+
+void LumaflwProject::updateFileList()
+{
+    FileLists lists;
+    if (m_rootNode) {
+        ProjectFilesVisitor visitor(&lists.files, &lists.generatedFiles, &lists.proFiles);
+        m_rootNode->accept(&visitor);
+    }
+    for (QStringList &list : lists.files)
+        std::sort(list.begin(), list.end());
+    for (QStringList &list : lists.generatedFiles)
+        std::sort(list.begin(), list.end());
+    std::sort(lists.proFiles.begin(), lists.proFiles.end());
+    if (lists == m_fileLists)
+        return;
+    m_fileLists = lists;
+    syncProjectData();
+    emit fileListChanged();
+}
+
+void LumaflwProject::watchFolders(const QStringList &folders, QmakePriFileNode *node)
+{
+    if (folders.isEmpty())
+        return;
+    if (!m_folderWatcher)
+        m_folderWatcher = new CentralizedFolderWatcher(this);
+    m_folderWatcher->watchFolders(folders, node);
+}
+
+void LumaflwProject::unwatchFolders(const QStringList &folders, QmakePriFileNode *node)
+{
+    if (m_folderWatcher && !folders.isEmpty())
+        m_folderWatcher->unwatchFolders(folders, node);
+}
+
+void LumaflwProject::updateBuildSystemData()
+{
+    Target *target = activeTarget();
+    if (!target || !m_rootNode || m_rootNode->parseInProgress())
+        return;
+    // Nothing of a diagram project is installed; one application target per root node.
+    DeploymentData deployment;
+    for (const InstallsItem &item : m_rootNode->installsList().items)
+        for (const QString &file : item.files)
+            deployment.addFile(DeployableFile(file, item.path));
+    target->setDeploymentData(deployment);
+    BuildTargetInfoList targets;
+    if (m_rootNode->projectType() == ApplicationTemplate)
+        targets.list.append(BuildTargetInfo(QString(), m_rootNode->path()));
+    target->setApplicationTargets(targets);
+}
+
+void LumaflwProject::updateRunConfigurations()
+{
+    if (Target *target = activeTarget())
+        target->updateDefaultRunConfigurations();
+}

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "model/projectdata.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "project/projectvaluetypes.h"
+
+#include <projectexplorer/project.h>
+#include <projectexplorer/target.h>
+
+#include <QFutureInterface>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+namespace Core {
+class IEditor;
+class IDocument;
+} // namespace Core
+class BlockNoManager;
+class InterCommunicator;
+class LumaflowManager;
+class PlcParameterData;
+class ProFileGlobals;
+class ProFileReader;
+class ProjectDataTree;
+class QMakeVfs;
+class QUndoStack;
+
+namespace Pravane {
+namespace Internal {
+class LumaflowProjectFile;
+}
+} // namespace Pravane
+
+namespace QmakeProjectManager {
+class CentralizedFolderWatcher;
+class QmakeNodesWatcher;
+class QmakePriFileNode;
+class QmakeProFileNode;
+} // namespace QmakeProjectManager
+
+// One open project file in the IDE. It owns the host-free core (diagrams, numbering,
+// communicator, undo stack, database), the project file's document and root node,
+// and decides when the project file is evaluated again.
+class LumaflwProject : public ProjectExplorer::Project
+{
+    Q_OBJECT
+public:
+    enum UpdateState { New = 0, Evaluated, FullUpdatePending, PartialUpdatePending, UpdateInProgress, ShuttingDown };
+
+    LumaflwProject(LumaflowManager *manager, const QString &fileName);
+    ~LumaflwProject() override;
+
+    // ProjectExplorer::Project
+    QString displayName() const override;
+    Core::IDocument *document() const override;
+    ProjectExplorer::IProjectManager *projectManager() const override;
+    bool supportsKit(ProjectExplorer::Kit *kit, QString *errorMessage = nullptr) const override;
+    ProjectExplorer::ProjectNode *rootProjectNode() const override;
+    QStringList files(FilesMode fileMode) const override;
+    bool buildProject() override;
+    bool sendProject() override;
+    QString generatedUiHeader(const QString &formFile) const override;
+    bool needsConfiguration() const override { return false; }
+    void configureAsExampleProject(const QStringList &platforms) override;
+    bool supportsNoTargetPanel() const override { return true; }
+
+    LumaflwProjectCore *core() const { return m_core; }
+    LumaflowManager *qmakeProjectManager() const { return m_manager; }
+    ProjectDataTree *projectTree() const;
+    BlockNoManager *blockNumberManager() const;
+    QUndoStack *undoStack() const;
+    InterCommunicator *communicator() const;
+    ProgramSettingsTable *programSettingsTable() const;
+    ProFileGlobals *qmakeGlobals() const { return m_globals; }
+    QmakeProjectManager::QmakeProFileNode *rootQmakeProjectNode() const { return m_rootNode; }
+    QmakeProjectManager::QmakeNodesWatcher *nodesWatcher() const { return m_nodesWatcher; }
+    QList<Core::IEditor *> *openedEditors() { return &m_openedEditors; }
+    QList<QString> *openedFilesNames() { return &m_openedNames; }
+
+    bool isSimulating() const;
+    bool isOnline() const;
+    void setStartSimulation();
+    void setStopSimulation();
+    void setStartOnline();
+    void setStopOnline();
+    void setLoginChanged(bool loggedIn);
+    void setEditorModified(Core::IEditor *editor);
+    void requestOpenEditorSelectItem(BlockProperty property, int value);
+    void emitBuildDirectoryInitialized();
+    void emitDiagramError(int blockNo);
+    ProjectData *dataOfFilename(const QString &fileName) const;
+    bool saveFileWithName(const QString &fileName) const;
+
+    // Editors showing the diagram that holds a block or a line label.
+    Core::IEditor *isEditorOpenedContainingBlock(int blockNo) const;
+    Core::IEditor *isEditorOpenedContainingLLabel(int id) const;
+    Core::IEditor *openeEditorContainingBlock(int blockNo);
+    Core::IEditor *openeEditorContainingLLabel(int id);
+    Core::IEditor *getEditorContainingBlock(int blockNo);
+    Core::IEditor *getEditorContainingLLabel(int id);
+
+    // Evaluation scheduling.
+    void scheduleAsyncUpdate(QmakeProjectManager::QmakeProFileNode *node);
+    void incrementPendingEvaluateFutures();
+    void decrementPendingEvaluateFutures();
+    bool wasEvaluateCanceled() const { return m_cancelEvaluation; }
+    ProFileReader *createProFileReader(const QmakeProjectManager::QmakeProFileNode *node);
+    void destroyProFileReader(ProFileReader *reader);
+    bool parseInProgress(const QString &file) const;
+    bool validParse(const QString &file) const;
+    static void proFileParseError(const QString &message);
+    void notifyChanged(const QString &file);
+    QStringList kvoFiles() const;
+    void updateFileList();
+    void watchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
+    void unwatchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
+    UpdateState updateState() const { return m_updateState; }
+    QTimer *updateTimer() { return &m_updateTimer; }
+
+    // Read after each evaluation (the device and display keys come with a later step).
+    void updateDeviceList() {}
+    void updateDisplayData() {}
+    void syncProjectData() {}
+    void updateBuildSystemData();
+    void updateRunConfigurations();
+
+    // Opens the project without the host's settings map: root node, one evaluation.
+    bool openRootNode();
+
+public slots:
+    void scheduleAsyncUpdate();
+    void update();
+    void asyncUpdate();
+    void buildFinished(bool success);
+    void activeTargetWasChanged();
+
+signals:
+    void proFileUpdated(QmakeProjectManager::QmakeProFileNode *node, bool success, bool parseInProgress);
+    void buildDirectoryInitialized();
+    void proFilesEvaluated();
+    void projectKilled();
+    void deviceListUpdated();
+    void diagramError(int blockNo);
+    void startSimulation();
+    void stopSimulation();
+    void startOnline();
+    void stopOnline();
+    void pauseSimulation();
+    void updateLineLabelList();
+    void modified(Core::IDocument *document);
+    void modified();
+    void projectSynched(LumaflwProject *project);
+    void stopOnlinePlugin();
+    void plcParametersChanged(const PlcParameterData &parameters);
+    void loginChanged(bool loggedIn);
+    void optionsUpdated();
+    void openEditorSelectItem(BlockProperty property, int value);
+
+protected:
+    bool fromMap(const QVariantMap &map) override;
+
+private:
+    struct FileLists
+    {
+        QVector<QStringList> files = QVector<QStringList>(9);
+        QVector<QStringList> generatedFiles = QVector<QStringList>(9);
+        QStringList proFiles;
+        bool operator==(const FileLists &o) const
+        {
+            return files == o.files && generatedFiles == o.generatedFiles && proFiles == o.proFiles;
+        }
+    };
+    Core::IEditor *openedEditorForFile(const QString &fileName) const;
+
+    LumaflowManager *m_manager;
+    LumaflwProjectCore *m_core;
+    QList<QString> m_openedNames;
+    QmakeProjectManager::QmakeProFileNode *m_rootNode = nullptr;
+    QmakeProjectManager::QmakeNodesWatcher *m_nodesWatcher;
+    Pravane::Internal::LumaflowProjectFile *m_projectDocument;
+    FileLists m_fileLists;
+    QMakeVfs *m_vfs;
+    ProFileGlobals *m_globals = nullptr;
+    int m_readerCount = 0;
+    QTimer m_updateTimer;
+    QFutureInterface<void> *m_evaluationProgress = nullptr;
+    int m_pendingEvaluations = 0;
+    UpdateState m_updateState = New;
+    bool m_cancelEvaluation = false;
+    QList<QmakeProjectManager::QmakeProFileNode *> m_partialUpdateNodes;
+    QFutureInterface<void> m_updateFuture;
+    QmakeProjectManager::CentralizedFolderWatcher *m_folderWatcher = nullptr;
+    QPointer<ProjectExplorer::Target> m_activeTarget;
+    QList<Core::IEditor *> m_openedEditors;
+};

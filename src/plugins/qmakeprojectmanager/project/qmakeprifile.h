@@ -1,0 +1,30 @@
+#pragma once
+
+#include <coreplugin/idocument.h>
+
+namespace QmakeProjectManager {
+
+class QmakePriFileNode;
+
+// The document that makes the host watch a project or include file: a change on disk
+// schedules an evaluation of the file's root node.
+class QmakePriFile : public Core::IDocument
+{
+    Q_OBJECT
+public:
+    explicit QmakePriFile(QmakePriFileNode *node);
+
+    bool save(QString *errorString, const QString &fileName, bool autoSave) override;
+    QString defaultPath() const override { return QString(); }
+    QString suggestedFileName() const override { return QString(); }
+    QString mimeType() const override { return QStringLiteral("application/vnd.qt.qmakeprofile"); }
+    bool isModified() const override { return false; }
+    bool isSaveAsAllowed() const override { return false; }
+    ReloadBehavior reloadBehavior(ChangeTrigger, ChangeType) const override { return BehaviorSilent; }
+    bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
+
+private:
+    QmakePriFileNode *m_node;
+};
+
+} // namespace QmakeProjectManager

@@ -1,0 +1,499 @@
+#include "project/qmakeprifilenode.h"
+
+#include "project/lumaflwproject.h"
+#include "project/profilereader.h"
+#include "project/provirtualfoldernode.h"
+#include "project/qmakeprifile.h"
+#include "project/qmakeprofilenode.h"
+
+#include <coreplugin/documentmanager.h>
+#include <coreplugin/editormanager.h>
+#include <coreplugin/fileiconprovider.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QMultiHash>
+
+#include <algorithm>
+#include <memory>
+
+using namespace ProjectExplorer;
+
+namespace QmakeProjectManager {
+
+namespace {
+
+struct FileTypeRow
+{
+    FileType type;
+    QString name;
+    QIcon icon;
+};
+
+// The file-type folders in priority order (row i has priority -i); made once.
+const QVector<FileTypeRow> &fileTypeTable()
+{
+    static const QVector<FileTypeRow> table = [] {
+        auto icon = [](const char *picture) {
+            return Core::FileIconProvider::overlayIcon(QStyle::SP_DirIcon, QIcon(QString::fromLatin1(picture)),
+                                                       QSize(16, 16));
+        };
+        auto name = [](const char *text) { return QCoreApplication::translate("QmakePriFileNode", text); };
+        return QVector<FileTypeRow>{
+            {HeaderType, name("Headers"), icon(":/qmakeprojectmanager/images/headers.png")},
+            {SourceType, name("Sources"), icon(":/qmakeprojectmanager/images/sources.png")},
+            {FormType, name("Forms"), icon(":/qtsupport/images/forms.png")},
+            {ResourceType, name("Resources"), icon(":/qtsupport/images/qt_qrc.png")},
+            {QMLType, name("QML"), icon(":/qtsupport/images/qml.png")},
+            {KvoFileType, name("Kvo"), icon(":/qmakeprojectmanager/images/app-icon.png")},
+            {UnknownFileType, name("Other files"), icon(":/qmakeprojectmanager/images/unknown.png")},
+        };
+    }();
+    return table;
+}
+
+QIcon projectIcon()
+{
+    static const QIcon icon = Core::FileIconProvider::overlayIcon(
+        QStyle::SP_DirIcon, QIcon(QStringLiteral(":/qtsupport/images/qt_project.png")), QSize(16, 16));
+    return icon;
+}
+
+QStringList withoutDuplicates(const QStringList &list)
+{
+    QStringList result;
+    for (const QString &item : list)
+        if (!result.contains(item))
+            result.append(item);
+    return result;
+}
+
+} // namespace
+
+// The description of one folder to show, built afresh on every update.
+struct FolderEntry
+{
+    FolderEntry() = default;
+    FolderEntry(const FolderEntry &) = delete;
+    FolderEntry &operator=(const FolderEntry &) = delete;
+    ~FolderEntry()
+    {
+        qDeleteAll(virtualFolders);
+        qDeleteAll(subFolders);
+    }
+
+    void fill(const QString &baseDirectory, const QSet<QString> &files, FileType fileType);
+    void mergeSingleFolderChains();
+
+    QList<FolderEntry *> virtualFolders;
+    QMap<QString, FolderEntry *> subFolders;
+    QStringList files;
+    FileType type = UnknownFileType;
+    int priority = 0;
+    QString displayName;
+    QString typeName;
+    QString fullPath;
+    QIcon icon;
+};
+
+void FolderEntry::fill(const QString &baseDirectory, const QSet<QString> &fileSet, FileType fileType)
+{
+    const QString base = QDir::fromNativeSeparators(baseDirectory);
+    for (const QString &file : fileSet) {
+        QString accumulated;
+        QString rest;
+        if (!base.isEmpty() && file.startsWith(base + QLatin1Char('/'))) {
+            rest = file.mid(base.size() + 1);
+            accumulated = base + QLatin1Char('/');
+        } else {
+            rest = file;
+        }
+        const QStringList parts = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        FolderEntry *current = this;
+        for (int i = 0; i < parts.size() - 1; ++i) {
+            accumulated += parts.at(i);
+            FolderEntry *&sub = current->subFolders[accumulated];
+            if (!sub) {
+                sub = new FolderEntry;
+                sub->type = fileType;
+                sub->fullPath = accumulated;
+                sub->displayName = parts.at(i);
+            }
+            current = sub;
+            accumulated += QLatin1Char('/');
+        }
+        current->files.append(file);
+    }
+    mergeSingleFolderChains();
+}
+
+void FolderEntry::mergeSingleFolderChains()
+{
+    QMap<QString, FolderEntry *> merged;
+    for (auto it = subFolders.begin(); it != subFolders.end(); ++it) {
+        FolderEntry *child = it.value();
+        child->mergeSingleFolderChains();
+        if (child->files.isEmpty() && child->subFolders.size() == 1) {
+            FolderEntry *grandChild = child->subFolders.first();
+            child->subFolders.clear();
+            grandChild->displayName = child->displayName + QLatin1Char('/') + grandChild->displayName;
+            merged.insert(grandChild->fullPath, grandChild);
+            delete child;
+        } else {
+            merged.insert(it.key(), child);
+        }
+    }
+    subFolders = merged;
+}
+
+QmakePriFileNode::QmakePriFileNode(LumaflwProject *project, QmakeProFileNode *proFileNode, const QString &filePath)
+    : ProjectNode(filePath),
+      m_project(project),
+      m_proFileNode(proFileNode),
+      m_filePath(QDir::fromNativeSeparators(filePath)),
+      m_fileDirectory(QFileInfo(filePath).absolutePath()),
+      m_document(new QmakePriFile(this))
+{
+    setDisplayName(QFileInfo(filePath).completeBaseName());
+    setIcon(projectIcon());
+    Core::DocumentManager::addDocument(m_document, true);
+}
+
+QmakePriFileNode::~QmakePriFileNode()
+{
+    watchFolders(QSet<QString>());
+    Core::DocumentManager::removeDocument(m_document);
+}
+
+void QmakePriFileNode::scheduleUpdate()
+{
+    if (m_proFileNode)
+        m_proFileNode->scheduleUpdate();
+}
+
+QList<QmakePriFileNode *> QmakePriFileNode::subProjectNodesExact() const
+{
+    QList<QmakePriFileNode *> nodes;
+    for (ProjectNode *sub : subProjectNodes()) {
+        auto *node = qobject_cast<QmakePriFileNode *>(sub);
+        if (node && node->includedInExactParse())
+            nodes.append(node);
+    }
+    return nodes;
+}
+
+AddNewInformation QmakePriFileNode::addNewInformation(const QStringList &, Node *context) const
+{
+    return AddNewInformation(QFileInfo(path()).fileName(), context == this ? 120 : 90);
+}
+
+bool QmakePriFileNode::deploysFolder(const QString &folder) const
+{
+    QString f = folder;
+    if (!f.endsWith(QLatin1Char('/')))
+        f.append(QLatin1Char('/'));
+    for (const QString &watched : m_watchedFolderSet) {
+        if (!f.startsWith(watched))
+            continue;
+        if (watched.endsWith(QLatin1Char('/')) || f.at(watched.size()) == QLatin1Char('/'))
+            return true;
+    }
+    return false;
+}
+
+QStringList QmakePriFileNode::varNames(FileType type, ProFileReader *reader)
+{
+    QStringList vars;
+    switch (type) {
+    case HeaderType:
+        vars << QStringLiteral("HEADERS") << QStringLiteral("PRECOMPILED_HEADER");
+        break;
+    case SourceType: {
+        vars << QStringLiteral("SOURCES");
+        const QStringList compilers = reader ? reader->variableValues(QStringLiteral("QMAKE_EXTRA_COMPILERS"))
+                                             : QStringList();
+        for (const QString &compiler : compilers)
+            for (const QString &input : reader->variableValues(compiler + QLatin1String(".input")))
+                if (input != QLatin1String("FORMS") && input != QLatin1String("RESOURCES")
+                    && input != QLatin1String("HEADERS"))
+                    vars << input;
+        break;
+    }
+    case FormType:
+        vars << QStringLiteral("FORMS");
+        break;
+    case ResourceType:
+        vars << QStringLiteral("RESOURCES");
+        break;
+    case QMLType:
+        vars << QStringLiteral("OTHER_FILES");
+        break;
+    case ProjectFileType:
+        vars << QStringLiteral("SUBDIRS");
+        break;
+    case KvoFileType:
+        vars << QStringLiteral("KVO_FILES");
+        break;
+    default:
+        vars << QStringLiteral("OTHER_FILES") << QStringLiteral("ICON");
+        break;
+    }
+    return vars;
+}
+
+QStringList QmakePriFileNode::baseVPaths(ProFileReader *reader, const QString &projectDir, const QString &buildDir)
+{
+    QStringList paths;
+    if (!reader)
+        return paths;
+    paths += reader->existingDirValues(QStringLiteral("VPATH"), projectDir);
+    paths << projectDir;
+    // An empty build folder would make "/name" of a relative name: it is left out.
+    if (!buildDir.isEmpty())
+        paths << buildDir;
+    return withoutDuplicates(paths);
+}
+
+QStringList QmakePriFileNode::fullVPaths(const QStringList &baseVPaths, ProFileReader *reader,
+                                         const QString &qmakeVariable, const QString &projectDir)
+{
+    QStringList paths;
+    if (!reader)
+        return paths;
+    paths = reader->existingDirValues(QLatin1String("VPATH_") + qmakeVariable, projectDir);
+    paths += baseVPaths;
+    return withoutDuplicates(paths);
+}
+
+QSet<QString> QmakePriFileNode::filterFilesProVariables(FileType type, const QSet<QString> &files)
+{
+    if (type != QMLType && type != UnknownFileType)
+        return files;
+    QSet<QString> result;
+    for (const QString &file : files)
+        if (file.endsWith(QLatin1String(".qml")) == (type == QMLType))
+            result.insert(file);
+    return result;
+}
+
+QSet<QString> QmakePriFileNode::filterFilesRecursiveEnumerata(FileType type, const QSet<QString> &files)
+{
+    if (type != QMLType && type != UnknownFileType)
+        return QSet<QString>();
+    return filterFilesProVariables(type, files);
+}
+
+QSet<QString> QmakePriFileNode::recursiveEnumerate(const QString &folder)
+{
+    QSet<QString> result;
+    if (!QFileInfo(folder).isDir())
+        return result;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isDir() || info.isSymLink()) {
+            if (!Core::EditorManager::isAutoSaveFile(info.fileName()))
+                result.insert(entry);
+        } else {
+            result += recursiveEnumerate(entry);
+        }
+    }
+    return result;
+}
+
+void QmakePriFileNode::watchFolders(const QSet<QString> &folders)
+{
+    const QSet<QString> toStop = m_watchedFolderSet - folders;
+    const QSet<QString> toStart = folders - m_watchedFolderSet;
+    if (m_project && !toStop.isEmpty())
+        m_project->unwatchFolders(QStringList(toStop.cbegin(), toStop.cend()), this);
+    if (m_project && !toStart.isEmpty())
+        m_project->watchFolders(QStringList(toStart.cbegin(), toStart.cend()), this);
+    m_watchedFolderSet = folders;
+}
+
+void QmakePriFileNode::buildTypeFolders(FolderEntry &top, const QHash<int, QSet<QString>> &filesByType) const
+{
+    const QVector<FileTypeRow> &table = fileTypeTable();
+    for (int i = 0; i < table.size(); ++i) {
+        const QSet<QString> files = filesByType.value(table.at(i).type);
+        if (files.isEmpty())
+            continue;
+        auto *entry = new FolderEntry;
+        entry->type = table.at(i).type;
+        entry->icon = table.at(i).icon;
+        entry->displayName = table.at(i).name;
+        entry->typeName = table.at(i).name;
+        entry->fullPath = m_fileDirectory;
+        entry->priority = -i;
+        top.virtualFolders.append(entry);
+        entry->fill(m_fileDirectory, files, table.at(i).type);
+    }
+}
+
+void QmakePriFileNode::update(ProFile *exactFile, ProFileReader *exactReader, ProFile *cumulativeFile,
+                              ProFileReader *cumulativeReader)
+{
+    // The file's own node, once.
+    bool hasOwnNode = false;
+    for (FileNode *file : fileNodes())
+        if (file->path() == m_filePath && file->fileType() == ProjectFileType)
+            hasOwnNode = true;
+    if (!hasOwnNode)
+        addFileNodes({new FileNode(m_filePath, ProjectFileType, false)});
+
+    // No key names folders whose files are listed by directory: nothing is watched.
+    m_folderFiles.clear();
+    watchFolders(QSet<QString>());
+
+    const QString rootDir = m_proFileNode ? m_proFileNode->fileDirectory() : m_fileDirectory;
+    const QString buildDir;
+    const QStringList exactBase = exactFile ? baseVPaths(exactReader, rootDir, buildDir) : QStringList();
+    const QStringList cumulativeBase = cumulativeFile ? baseVPaths(cumulativeReader, rootDir, buildDir) : QStringList();
+
+    const QVector<FileTypeRow> &table = fileTypeTable();
+    QHash<int, QSet<QString>> found;
+    for (const FileTypeRow &row : table) {
+        QSet<QString> &typeFound = found[row.type];
+        auto collect = [&](ProFile *file, ProFileReader *reader, const QStringList &base) {
+            if (!file || !reader)
+                return;
+            for (const QString &var : varNames(row.type, reader)) {
+                const QStringList vpaths = fullVPaths(base, reader, var, rootDir);
+                for (const QString &path : reader->existingFileValues(var, rootDir, vpaths, file))
+                    if (QFileInfo(path).isFile())
+                        typeFound.insert(path);
+            }
+        };
+        collect(exactFile, exactReader, exactBase);
+        collect(cumulativeFile, cumulativeReader, cumulativeBase);
+        m_folderFiles -= typeFound;
+    }
+
+    QHash<int, QSet<QString>> shown;
+    for (const FileTypeRow &row : table) {
+        const QSet<QString> newFiles = filterFilesProVariables(row.type, found.value(row.type))
+                                       | filterFilesRecursiveEnumerata(row.type, m_folderFiles);
+        // Only files found below watched folders are kept per type; none here.
+        m_typeFiles[row.type] = m_watchedFolderSet.isEmpty() ? QSet<QString>() : newFiles;
+        if (!newFiles.isEmpty())
+            shown.insert(row.type, newFiles);
+    }
+    FolderEntry top;
+    buildTypeFolders(top, shown);
+    matchFolder(top, this);
+}
+
+bool QmakePriFileNode::folderChanged(const QString &changedFolder, const QSet<QString> &newFiles)
+{
+    const QSet<QString> added = newFiles - m_folderFiles;
+    QSet<QString> removed;
+    for (const QString &file : qAsConst(m_folderFiles))
+        if (!newFiles.contains(file) && file.startsWith(changedFolder))
+            removed.insert(file);
+    if (added.isEmpty() && removed.isEmpty())
+        return false;
+    m_folderFiles = newFiles;
+    QHash<int, QSet<QString>> shown;
+    for (const FileTypeRow &row : fileTypeTable()) {
+        QSet<QString> &files = m_typeFiles[row.type];
+        files += filterFilesRecursiveEnumerata(row.type, added);
+        files -= filterFilesRecursiveEnumerata(row.type, removed);
+        if (!files.isEmpty())
+            shown.insert(row.type, files);
+    }
+    FolderEntry top;
+    buildTypeFolders(top, shown);
+    matchFolder(top, this);
+    return true;
+}
+
+void QmakePriFileNode::matchFolder(FolderEntry &entry, FolderNode *folder)
+{
+    // Files of the entry's type: one merge pass over both sorted lists.
+    if (entry.type != ResourceType) {
+        QList<FileNode *> existing;
+        for (FileNode *file : folder->fileNodes())
+            if (file->fileType() == entry.type && !file->isGenerated())
+                existing.append(file);
+        std::sort(existing.begin(), existing.end(), [](FileNode *a, FileNode *b) { return a->path() < b->path(); });
+        QStringList files = entry.files;
+        std::sort(files.begin(), files.end());
+        QList<FileNode *> toRemove;
+        QList<FileNode *> toAdd;
+        int e = 0;
+        int f = 0;
+        while (e < existing.size() || f < files.size()) {
+            if (f >= files.size() || (e < existing.size() && existing.at(e)->path() < files.at(f))) {
+                toRemove.append(existing.at(e++));
+            } else if (e >= existing.size() || files.at(f) < existing.at(e)->path()) {
+                toAdd.append(new FileNode(files.at(f++), entry.type, false));
+            } else {
+                ++e;
+                ++f;
+            }
+        }
+        if (!toRemove.isEmpty())
+            folder->removeFileNodes(toRemove);
+        if (!toAdd.isEmpty())
+            folder->addFileNodes(toAdd);
+    }
+
+    QMultiHash<QString, FolderNode *> existing;
+    for (FolderNode *sub : folder->subFolderNodes())
+        if (sub->nodeType() != ProjectNodeType)
+            existing.insert(sub->path(), sub);
+
+    QList<QPair<FolderEntry *, FolderNode *>> pairs;
+    QList<FolderNode *> toAdd;
+    auto take = [&existing](const QString &path, NodeType type, int priority) -> FolderNode * {
+        for (auto it = existing.find(path); it != existing.end() && it.key() == path; ++it) {
+            FolderNode *node = it.value();
+            if (node->nodeType() != type)
+                continue;
+            if (type == VirtualFolderNodeType && static_cast<VirtualFolderNode *>(node)->priority() != priority)
+                continue;
+            existing.erase(it);
+            return node;
+        }
+        return nullptr;
+    };
+    auto makeNode = [](FolderEntry *child) -> FolderNode * {
+        FolderNode *node = child->typeName.isEmpty()
+                               ? new FolderNode(child->fullPath, FolderNodeType)
+                               : new ProVirtualFolderNode(child->fullPath, child->priority, child->typeName);
+        node->setDisplayName(child->displayName);
+        if (!child->icon.isNull())
+            node->setIcon(child->icon);
+        return node;
+    };
+    for (FolderEntry *child : qAsConst(entry.virtualFolders)) {
+        FolderNode *node = take(child->fullPath, VirtualFolderNodeType, child->priority);
+        if (!node) {
+            node = makeNode(child);
+            toAdd.append(node);
+        }
+        pairs.append({child, node});
+    }
+    for (FolderEntry *child : qAsConst(entry.subFolders)) {
+        FolderNode *node = take(child->fullPath, FolderNodeType, 0);
+        if (!node) {
+            node = makeNode(child);
+            toAdd.append(node);
+        }
+        pairs.append({child, node});
+    }
+    const QList<FolderNode *> stale = existing.values();
+    if (!stale.isEmpty())
+        folder->removeFolderNodes(stale);
+    if (!toAdd.isEmpty())
+        folder->addFolderNodes(toAdd);
+    for (const auto &pair : qAsConst(pairs))
+        matchFolder(*pair.first, pair.second);
+}
+
+} // namespace QmakeProjectManager

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <projectexplorer/projectnodes.h>
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+class ProFile;
+class ProFileReader;
+class LumaflwProject;
+
+namespace QmakeProjectManager {
+
+class QmakePriFile;
+class QmakeProFileNode;
+struct FolderEntry;
+
+// The node of a project-language file (the project file or a file it includes): the
+// file's own node and the files it lists, grouped in file-type folders.
+class QmakePriFileNode : public ProjectExplorer::ProjectNode
+{
+    Q_OBJECT
+public:
+    QmakePriFileNode(LumaflwProject *project, QmakeProFileNode *proFileNode, const QString &filePath);
+    ~QmakePriFileNode() override;
+
+    LumaflwProject *project() const { return m_project; }
+    QmakeProFileNode *proFileNode() const { return m_proFileNode; }
+    QString fileDirectory() const { return m_fileDirectory; }
+    QmakePriFile *document() const { return m_document; }
+
+    // Rebuilds the file-type folders from an evaluation; a null file means that side
+    // of the evaluation did not reach this file.
+    void update(ProFile *exactFile, ProFileReader *exactReader, ProFile *cumulativeFile,
+                ProFileReader *cumulativeReader);
+
+    bool includedInExactParse() const { return m_includedInExactParse; }
+    void setIncludedInExactParse(bool included) { m_includedInExactParse = included; }
+    QList<QmakePriFileNode *> subProjectNodesExact() const;
+
+    bool showInSimpleTree() const override { return false; }
+    ProjectExplorer::AddNewInformation addNewInformation(const QStringList &files,
+                                                         ProjectExplorer::Node *context) const override;
+    bool canAddSubProject(const QString &) const override { return false; }
+    bool deploysFolder(const QString &folder) const override;
+    QList<ProjectExplorer::RunConfiguration *> runConfigurationsFor(ProjectExplorer::Node *) override { return {}; }
+
+    static QStringList varNames(ProjectExplorer::FileType type, ProFileReader *reader);
+    static QStringList baseVPaths(ProFileReader *reader, const QString &projectDir, const QString &buildDir);
+    static QStringList fullVPaths(const QStringList &baseVPaths, ProFileReader *reader, const QString &qmakeVariable,
+                                  const QString &projectDir);
+    static QSet<QString> filterFilesProVariables(ProjectExplorer::FileType type, const QSet<QString> &files);
+    static QSet<QString> filterFilesRecursiveEnumerata(ProjectExplorer::FileType type, const QSet<QString> &files);
+    static QSet<QString> recursiveEnumerate(const QString &folder);
+
+    void watchFolders(const QSet<QString> &folders);
+    bool folderChanged(const QString &changedFolder, const QSet<QString> &newFiles);
+
+public slots:
+    void scheduleUpdate();
+
+protected:
+    void setProFileNode(QmakeProFileNode *node) { m_proFileNode = node; }
+    // Matches a folder description against a folder of the tree; keeps what matches.
+    void matchFolder(FolderEntry &entry, ProjectExplorer::FolderNode *folder);
+    // File-type folders for the given sets of files.
+    void buildTypeFolders(FolderEntry &top, const QHash<int, QSet<QString>> &filesByType) const;
+
+    LumaflwProject *m_project;
+    QmakeProFileNode *m_proFileNode;
+    QString m_filePath;
+    QString m_fileDirectory;
+    QmakePriFile *m_document;
+    QHash<int, QSet<QString>> m_typeFiles;
+    QSet<QString> m_folderFiles;
+    QSet<QString> m_watchedFolderSet;
+    bool m_includedInExactParse = true;
+};
+
+} // namespace QmakeProjectManager

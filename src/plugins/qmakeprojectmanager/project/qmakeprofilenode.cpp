@@ -1,0 +1,652 @@
+#include "project/qmakeprofilenode.h"
+
+#include "database/programsettingstable.h"
+#include "project/lumaflwproject.h"
+#include "project/profilereader.h"
+#include "project/qmakenodeswatcher.h"
+#include "projectfile/profile.h"
+
+#include <projectexplorer/nodesvisitor.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QThreadPool>
+#include <QtDebug>
+
+#include <algorithm>
+
+using namespace ProjectExplorer;
+
+namespace QmakeProjectManager {
+
+namespace {
+
+const struct
+{
+    QmakeVariable var;
+    const char *key;
+} kKeys[] = {
+    {MainDeviceVar, "MAIN_DEVICE"},   {ExtDevicesVar, "EXT_DEVICES"},         {BgColorVar, "BG_COLOR"},
+    {GateColorVar, "GATE_COLOR"},     {ShowBlockNoVar, "SHOW_BLOCKNO"},       {ShowBlockIoVar, "SHOW_BLOCKIO"},
+    {ShowMbusRegAdrVar, "SHOW_MBUSREGADR"}, {ShowBlockNameVar, "SHOW_BLOCKNAME"}, {DeviceIpVar, "DEVICE_IP"},
+    {DeviceArchVar, "DEVICE_ARCH"},   {DevicePortVar, "DEVICE_PORT"},         {PlcLanguageVar, "PLC_LANGUAGE"},
+};
+
+QmakeProjectType projectTypeOf(int kind)
+{
+    switch (kind) {
+    case ProFileEvaluator::KindUnknown:
+    case ProFileEvaluator::KindApp:
+        return ApplicationTemplate;
+    case ProFileEvaluator::KindLib:
+        return LibraryTemplate;
+    case ProFileEvaluator::KindScript:
+        return ScriptTemplate;
+    case ProFileEvaluator::KindAux:
+        return AuxTemplate;
+    case ProFileEvaluator::KindSubdirs:
+        return SubDirsTemplate;
+    default:
+        return InvalidProject;
+    }
+}
+
+QStringList withoutDuplicates(const QStringList &list)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &item : list)
+        if (!seen.contains(item)) {
+            seen.insert(item);
+            result.append(item);
+        }
+    return result;
+}
+
+class FindUiFileNodesVisitor : public NodesVisitor
+{
+public:
+    void visitProjectNode(ProjectNode *node) override { visitFolderNode(node); }
+    void visitFolderNode(FolderNode *folder) override
+    {
+        for (FileNode *file : folder->fileNodes())
+            if (file->fileType() == FormType)
+                uiFileNodes.append(file);
+    }
+    QList<FileNode *> uiFileNodes;
+};
+
+} // namespace
+
+QmakeProFileNode::QmakeProFileNode(LumaflwProject *project, const QString &filePath, QObject *parent)
+    : QmakePriFileNode(project, this, filePath)
+{
+    if (parent)
+        setParent(parent);
+    connect(&m_parseFutureWatcher, &QFutureWatcherBase::finished, this, &QmakeProFileNode::applyAsyncEvaluate);
+}
+
+QmakeProFileNode::~QmakeProFileNode()
+{
+    // A running evaluation finishes first; a started one that was not applied is dropped.
+    m_parseFutureWatcher.disconnect(this);
+    m_parseFutureWatcher.waitForFinished();
+    if (m_exactReader) {
+        applyEvaluate(EvalAbort, true);
+        if (m_project)
+            m_project->decrementPendingEvaluateFutures();
+    }
+}
+
+void QmakeProFileNode::emitOnWatchers(const std::function<void(QmakeNodesWatcher *)> &emitter)
+{
+    for (NodesWatcher *watcher : watchers())
+        if (auto *qmakeWatcher = qobject_cast<QmakeNodesWatcher *>(watcher))
+            emitter(qmakeWatcher);
+}
+
+void QmakeProFileNode::setValidParseRecursive(bool valid)
+{
+    m_validParse = valid;
+    for (ProjectNode *sub : subProjectNodes())
+        if (auto *node = qobject_cast<QmakeProFileNode *>(sub))
+            node->setValidParseRecursive(valid);
+}
+
+void QmakeProFileNode::setParseInProgress(bool inProgress)
+{
+    if (m_parseInProgress == inProgress)
+        return;
+    m_parseInProgress = inProgress;
+    emitOnWatchers([this](QmakeNodesWatcher *w) { emit w->proFileUpdated(this, m_validParse, m_parseInProgress); });
+}
+
+void QmakeProFileNode::setParseInProgressRecursive(bool inProgress)
+{
+    setParseInProgress(inProgress);
+    for (ProjectNode *sub : subProjectNodes())
+        if (auto *node = qobject_cast<QmakeProFileNode *>(sub))
+            node->setParseInProgressRecursive(inProgress);
+}
+
+void QmakeProFileNode::emitProFileUpdatedRecursive()
+{
+    emitOnWatchers([this](QmakeNodesWatcher *w) { emit w->proFileUpdated(this, m_validParse, m_parseInProgress); });
+    for (ProjectNode *sub : subProjectNodes())
+        if (auto *node = qobject_cast<QmakeProFileNode *>(sub))
+            node->emitProFileUpdatedRecursive();
+}
+
+QString QmakeProFileNode::singleVariableValue(QmakeVariable var) const
+{
+    const QStringList values = m_variableValues.value(var);
+    return values.isEmpty() ? QString() : values.first();
+}
+
+namespace {
+QString firstOr(const QStringList &values, const QString &fallback)
+{
+    return values.isEmpty() ? fallback : values.first();
+}
+} // namespace
+
+QString QmakeProFileNode::mainDevice() const { return firstOr(variableValue(MainDeviceVar), QString()); }
+QStringList QmakeProFileNode::extensionDevices() const { return variableValue(ExtDevicesVar); }
+QString QmakeProFileNode::bgColor() const { return firstOr(variableValue(BgColorVar), QStringLiteral("BEBEBE")); }
+QString QmakeProFileNode::gateColor() const { return firstOr(variableValue(GateColorVar), QStringLiteral("FF9933")); }
+QString QmakeProFileNode::showBlockNumber() const { return firstOr(variableValue(ShowBlockNoVar), QStringLiteral("0")); }
+QString QmakeProFileNode::showBlockIO() const { return firstOr(variableValue(ShowBlockIoVar), QStringLiteral("0")); }
+QString QmakeProFileNode::showMbusRegAdr() const { return firstOr(variableValue(ShowMbusRegAdrVar), QStringLiteral("0")); }
+QString QmakeProFileNode::showBlockName() const { return firstOr(variableValue(ShowBlockNameVar), QStringLiteral("0")); }
+QString QmakeProFileNode::deviceIp() const { return firstOr(variableValue(DeviceIpVar), QStringLiteral("192.168.2.200")); }
+QString QmakeProFileNode::deviceArch() const { return firstOr(variableValue(DeviceArchVar), QStringLiteral("ARM")); }
+
+int QmakeProFileNode::devicePort() const
+{
+    const QStringList values = variableValue(DevicePortVar);
+    return values.isEmpty() ? 502 : values.first().toInt(); // not a number: 0
+}
+
+int QmakeProFileNode::plcLanguage() const
+{
+    return singleVariableValue(PlcLanguageVar) == QLatin1String("LADDER") ? 1 : 0;
+}
+
+QString QmakeProFileNode::uiHeaderFile(const QString &uiDir, const QString &formFile)
+{
+    return QDir::cleanPath(uiDir + QLatin1String("/ui_") + QFileInfo(formFile).completeBaseName()
+                           + QLatin1String(".h"));
+}
+
+const QmakeProFileNode *QmakeProFileNode::findProFileFor(const QString &path) const
+{
+    if (path == this->path())
+        return this;
+    for (ProjectNode *sub : subProjectNodes())
+        if (auto *node = qobject_cast<QmakeProFileNode *>(sub))
+            if (const QmakeProFileNode *found = node->findProFileFor(path))
+                return found;
+    return nullptr;
+}
+
+bool QmakeProFileNode::isParent(QmakeProFileNode *node) const
+{
+    for (Node *n = node; n;) {
+        if (n == this)
+            return true;
+        FolderNode *parent = n->parentFolderNode();
+        n = qobject_cast<QmakeProFileNode *>(parent);
+    }
+    return false;
+}
+
+bool QmakeProFileNode::showInSimpleTree(QmakeProjectType projectType)
+{
+    return projectType == ApplicationTemplate || projectType == LibraryTemplate;
+}
+
+bool QmakeProFileNode::showInSimpleTree() const
+{
+    return showInSimpleTree(m_projectType) || (m_project && m_project->rootQmakeProjectNode() == this);
+}
+
+AddNewInformation QmakeProFileNode::addNewInformation(const QStringList &, Node *context) const
+{
+    return AddNewInformation(QFileInfo(path()).fileName(), context == this ? 120 : 100);
+}
+
+void QmakeProFileNode::scheduleUpdate()
+{
+    setParseInProgressRecursive(true);
+    if (m_project)
+        m_project->scheduleAsyncUpdate(this);
+}
+
+void QmakeProFileNode::createReaders()
+{
+    m_exactReader = m_project->createProFileReader(this);
+    m_cumulativeReader = m_project->createProFileReader(this);
+    m_cumulativeReader->setCumulative(true);
+}
+
+void QmakeProFileNode::destroyReaders()
+{
+    if (m_exactReader)
+        m_project->destroyProFileReader(m_exactReader);
+    if (m_cumulativeReader)
+        m_project->destroyProFileReader(m_cumulativeReader);
+    m_exactReader = nullptr;
+    m_cumulativeReader = nullptr;
+}
+
+QmakeProFileNode::EvalResult QmakeProFileNode::evaluate()
+{
+    ProFile *pro = m_exactReader->parseFile(path());
+    if (!pro)
+        return EvalFail;
+    EvalResult result = EvalOk;
+    if (!m_exactReader->evaluateProFile(pro, 3))
+        result = EvalPartial;
+    if (!m_cumulativeReader->evaluateProFile(pro, 1))
+        result = EvalFail;
+    pro->deref();
+    return result;
+}
+
+void QmakeProFileNode::asyncEvaluate(QFutureInterface<EvalResult> &future)
+{
+    const EvalResult result = evaluate();
+    future.reportResult(result);
+    future.reportFinished();
+}
+
+void QmakeProFileNode::asyncUpdate()
+{
+    m_project->incrementPendingEvaluateFutures();
+    createReaders();
+    m_parseFutureWatcher.waitForFinished();
+    QFutureInterface<EvalResult> future;
+    future.reportStarted();
+    m_parseFutureWatcher.setFuture(future.future());
+    // The worker uses only the two readers and the path until the result is applied.
+    QThreadPool::globalInstance()->start([this, future]() mutable { asyncEvaluate(future); });
+}
+
+void QmakeProFileNode::applyAsyncEvaluate()
+{
+    const EvalResult result = m_parseFutureWatcher.future().resultCount() > 0 ? m_parseFutureWatcher.result()
+                                                                               : EvalAbort;
+    applyEvaluate(result, true);
+    m_project->decrementPendingEvaluateFutures();
+}
+
+void QmakeProFileNode::update()
+{
+    setParseInProgressRecursive(true);
+    createReaders();
+    applyEvaluate(evaluate(), false);
+}
+
+void QmakeProFileNode::removeAllChildren()
+{
+    QList<FileNode *> files = fileNodes();
+    if (!files.isEmpty())
+        removeFileNodes(files);
+    const QList<ProjectNode *> subProjects = subProjectNodes();
+    if (!subProjects.isEmpty())
+        removeProjectNodes(subProjects);
+    QList<FolderNode *> folders;
+    for (FolderNode *folder : subFolderNodes())
+        if (folder->nodeType() != ProjectNodeType)
+            folders.append(folder);
+    if (!folders.isEmpty())
+        removeFolderNodes(folders);
+}
+
+void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
+{
+    if (!m_exactReader)
+        return;
+
+    // Failure or cancellation: nothing of this evaluation is kept.
+    if (result == EvalFail || m_project->wasEvaluateCanceled()) {
+        m_validParse = false;
+        destroyReaders();
+        setValidParseRecursive(false);
+        setParseInProgressRecursive(false);
+        if (result == EvalFail) {
+            LumaflwProject::proFileParseError(tr("Error while parsing file %1. Giving up.").arg(path()));
+            if (m_projectType != InvalidProject) {
+                const QmakeProjectType old = m_projectType;
+                removeAllChildren();
+                m_projectType = InvalidProject;
+                emitOnWatchers([this, old](QmakeNodesWatcher *w) { emit w->projectTypeChanged(this, old, InvalidProject); });
+            }
+        }
+        return;
+    }
+
+    // Project type.
+    const QmakeProjectType newType = projectTypeOf(result == EvalOk ? m_exactReader->projectKind()
+                                                                    : m_cumulativeReader->projectKind());
+    if (newType != m_projectType) {
+        const QmakeProjectType old = m_projectType;
+        for (ProjectNode *sub : subProjectNodes())
+            if (auto *node = qobject_cast<QmakeProFileNode *>(sub)) {
+                node->setValidParseRecursive(false);
+                node->setParseInProgressRecursive(false);
+            }
+        removeAllChildren();
+        m_projectType = newType;
+        emitOnWatchers([this, old, newType](QmakeNodesWatcher *w) { emit w->projectTypeChanged(this, old, newType); });
+    }
+
+    // Child nodes: the include files and sub-projects of both evaluations, merged with
+    // the existing children in one sorted pass so that unchanged nodes stay.
+    QStringList exactList;
+    QSet<QString> exactSubDirs;
+    QMap<QString, ProFile *> exactMap;
+    ProFile *ownExact = nullptr;
+    QStringList notDeployed;
+    if (result == EvalOk) {
+        if (m_projectType == SubDirsTemplate) {
+            exactList = subDirsPaths(m_exactReader, &notDeployed, false);
+            exactSubDirs = QSet<QString>(exactList.cbegin(), exactList.cend());
+        }
+        for (ProFile *file : m_exactReader->includeFiles()) {
+            if (file->fileName() == path()) {
+                ownExact = file;
+            } else {
+                exactList.append(file->fileName());
+                exactMap.insert(file->fileName(), file);
+            }
+        }
+    }
+    QStringList cumulativeList;
+    QMap<QString, ProFile *> cumulativeMap;
+    ProFile *ownCumulative = nullptr;
+    if (m_projectType == SubDirsTemplate)
+        cumulativeList = subDirsPaths(m_cumulativeReader, nullptr, true);
+    for (ProFile *file : m_cumulativeReader->includeFiles()) {
+        if (file->fileName() == path()) {
+            ownCumulative = file;
+        } else {
+            cumulativeList.append(file->fileName());
+            cumulativeMap.insert(file->fileName(), file);
+        }
+    }
+    exactList = withoutDuplicates(exactList);
+    cumulativeList = withoutDuplicates(cumulativeList);
+    std::sort(exactList.begin(), exactList.end());
+    std::sort(cumulativeList.begin(), cumulativeList.end());
+    QList<ProjectNode *> existing = subProjectNodes();
+    std::sort(existing.begin(), existing.end(), [](ProjectNode *a, ProjectNode *b) { return a->path() < b->path(); });
+
+    QList<ProjectNode *> toRemove;
+    QList<ProjectNode *> toAdd;
+    auto isIncludeLoop = [this](const QString &candidate) {
+        for (FolderNode *n = this; n; n = n->parentFolderNode())
+            if (qobject_cast<QmakePriFileNode *>(n) && n->path() == candidate)
+                return true;
+        return false;
+    };
+    auto addCandidate = [&](const QString &candidate) {
+        if (isIncludeLoop(candidate))
+            return;
+        const bool included = exactMap.contains(candidate) && includedInExactParse();
+        if (exactMap.contains(candidate) || cumulativeMap.contains(candidate)) {
+            auto *node = new QmakePriFileNode(m_project, this, candidate);
+            node->setIncludedInExactParse(included);
+            node->update(exactMap.value(candidate), m_exactReader, cumulativeMap.value(candidate), m_cumulativeReader);
+            toAdd.append(node);
+        } else {
+            auto *node = new QmakeProFileNode(m_project, candidate);
+            node->setIncludedInExactParse(exactSubDirs.contains(candidate) && includedInExactParse());
+            toAdd.append(node);
+            if (async)
+                node->asyncUpdate();
+            else
+                node->update();
+        }
+    };
+    int e = 0, x = 0, u = 0;
+    auto smaller = [](bool aThere, const QString &a, bool bThere, const QString &b) {
+        return aThere && (!bThere || a < b);
+    };
+    while (e < existing.size() || x < exactList.size() || u < cumulativeList.size()) {
+        const bool eThere = e < existing.size();
+        const bool xThere = x < exactList.size();
+        const bool uThere = u < cumulativeList.size();
+        const QString ep = eThere ? existing.at(e)->path() : QString();
+        const QString xp = xThere ? exactList.at(x) : QString();
+        const QString up = uThere ? cumulativeList.at(u) : QString();
+        if (smaller(eThere, ep, xThere, xp) && smaller(eThere, ep, uThere, up)) {
+            toRemove.append(existing.at(e++));
+        } else if (smaller(xThere, xp, eThere, ep) && smaller(xThere, xp, uThere, up)) {
+            addCandidate(xp);
+            ++x;
+        } else if (smaller(uThere, up, eThere, ep) && smaller(uThere, up, xThere, xp)) {
+            addCandidate(up);
+            ++u;
+        } else if (xThere && uThere && xp == up && smaller(xThere, xp, eThere, ep)) {
+            addCandidate(xp);
+            ++x;
+            ++u;
+        } else {
+            // The existing node is still listed: refresh it.
+            if (!xThere)
+                ++u;
+            else if (!uThere)
+                ++x;
+            else if (xp < up)
+                ++x;
+            else if (up < xp)
+                ++u;
+            else {
+                ++x;
+                ++u;
+            }
+            ProjectNode *node = existing.at(e++);
+            if (exactMap.contains(ep) || cumulativeMap.contains(ep)) {
+                if (auto *include = qobject_cast<QmakePriFileNode *>(node)) {
+                    include->update(exactMap.value(ep), m_exactReader, cumulativeMap.value(ep), m_cumulativeReader);
+                    include->setIncludedInExactParse(exactMap.contains(ep) && includedInExactParse());
+                }
+            } else if (auto *sub = qobject_cast<QmakeProFileNode *>(node)) {
+                sub->setIncludedInExactParse(exactSubDirs.contains(ep) && includedInExactParse());
+                if (async)
+                    sub->asyncUpdate();
+                else
+                    sub->update();
+            }
+        }
+    }
+    for (ProjectNode *node : qAsConst(toRemove))
+        if (auto *sub = qobject_cast<QmakeProFileNode *>(node)) {
+            sub->setValidParseRecursive(false);
+            sub->setParseInProgressRecursive(false);
+        }
+    if (!toRemove.isEmpty())
+        removeProjectNodes(toRemove);
+    if (!toAdd.isEmpty())
+        addProjectNodes(toAdd);
+
+    // This file's own folders and files.
+    QmakePriFileNode::update(ownExact, m_exactReader, ownCumulative, m_cumulativeReader);
+
+    m_validParse = result == EvalOk;
+    if (result == EvalOk) {
+        m_targetInformation = computeTargetInformation();
+        m_resolvedMkspecPath = m_exactReader->specDirectory();
+        m_notDeployedSubProjects = notDeployed;
+        setupInstallsList();
+
+        QHash<QmakeVariable, QStringList> newValues;
+        for (const auto &key : kKeys)
+            newValues.insert(key.var, m_exactReader->variableValues(QLatin1String(key.key)));
+        newValues.insert(KvoFilesVar, kvoFileList());
+
+        // Each project writes its device rows into its own database.
+        if (ProgramSettingsTable *settings = m_project->programSettingsTable()) {
+            pProgSettingsTable_Row_t row;
+            row.setting_key = QStringLiteral("MAIN_DEVICE");
+            row.setting_value = newValues.value(MainDeviceVar).join(QLatin1Char(' '));
+            settings->updateProgSettingsRow(row);
+            row.setting_key = QStringLiteral("EXT_DEVICES");
+            row.setting_value = newValues.value(ExtDevicesVar).join(QLatin1Char(' '));
+            settings->updateProgSettingsRow(row);
+        }
+
+        m_deployable = m_projectType == ApplicationTemplate;
+        if (!m_deployable)
+            for (const QString &item : m_exactReader->variableValues(QStringLiteral("DEPLOYMENT")))
+                if (!m_exactReader->variableValues(item + QLatin1String(".sources")).isEmpty())
+                    m_deployable = true;
+
+        if (newValues != m_variableValues) {
+            const QHash<QmakeVariable, QStringList> oldValues = m_variableValues;
+            m_variableValues = newValues;
+            emitOnWatchers([this, &oldValues, &newValues](QmakeNodesWatcher *w) {
+                emit w->variablesChanged(this, oldValues, newValues);
+            });
+        }
+    }
+    setParseInProgress(false);
+    updateUiFiles();
+    destroyReaders();
+}
+
+QStringList QmakeProFileNode::kvoFileList() const
+{
+    const QString dir = fileDirectory();
+    QStringList result;
+    for (ProFileReader *reader : {m_exactReader, m_cumulativeReader}) {
+        QStringList base = reader->existingDirValues(QStringLiteral("VPATH"), dir);
+        base << dir;
+        base = withoutDuplicates(base);
+        QStringList search = reader->existingDirValues(QStringLiteral("VPATH_KVO_FILES"), dir);
+        search += base;
+        search = withoutDuplicates(search);
+        result += reader->existingFileValues(QStringLiteral("KVO_FILES"), dir, search, nullptr);
+    }
+    QStringList existingFiles;
+    for (const QString &file : withoutDuplicates(result))
+        if (QFileInfo(file).isFile())
+            existingFiles.append(file);
+    return existingFiles;
+}
+
+QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *notDeployed, bool silent) const
+{
+    QStringList paths;
+    for (const QString &value : reader->variableValues(QStringLiteral("SUBDIRS"))) {
+        QString realDir;
+        const QStringList subdir = reader->variableValues(value + QLatin1String(".subdir"));
+        const QStringList file = reader->variableValues(value + QLatin1String(".file"));
+        if (!subdir.isEmpty())
+            realDir = subdir.first();
+        else if (!file.isEmpty())
+            realDir = file.first();
+        else
+            realDir = value;
+        QFileInfo info(realDir);
+        if (info.isRelative())
+            info.setFile(QDir(fileDirectory()).filePath(realDir));
+        QString realFile = info.absoluteFilePath();
+        if (info.isDir())
+            realFile = QStringLiteral("%1/%2.pro").arg(realFile, info.fileName());
+        if (QFileInfo::exists(realFile)) {
+            realFile = QDir::cleanPath(realFile);
+            paths.append(realFile);
+            if (notDeployed
+                && reader->variableValues(value + QLatin1String(".CONFIG")).contains(QLatin1String("no_default_target"))
+                && !notDeployed->contains(realFile))
+                notDeployed->append(realFile);
+        } else if (!silent) {
+            LumaflwProject::proFileParseError(
+                tr("Could not find .pro file for sub dir '%1' in '%2'").arg(value, realDir));
+        }
+    }
+    return withoutDuplicates(paths);
+}
+
+TargetInformation QmakeProFileNode::computeTargetInformation() const
+{
+    TargetInformation info;
+    ProFileReader *reader = m_exactReader;
+    ProFileReader *passReader = nullptr;
+    const QStringList builds = reader->variableValues(QStringLiteral("BUILDS"));
+    if (!builds.isEmpty()) {
+        const QString build = builds.first();
+        info.buildTarget = reader->firstValue(build + QLatin1String(".target"));
+        passReader = m_project->createProFileReader(this);
+        QStringList configs = reader->variableValues(build + QLatin1String(".CONFIG"));
+        configs << build << QStringLiteral("build_pass");
+        passReader->setPresetConfigs(configs);
+        QStringList names = reader->variableValues(build + QLatin1String(".name"));
+        if (names.isEmpty())
+            names << build;
+        passReader->setPresetVariables({{QStringLiteral("BUILD_PASS"), {build}}, {QStringLiteral("BUILD_NAME"), names}});
+        ProFile *pro = passReader->parseFile(path());
+        const bool ok = pro && passReader->evaluateProFile(pro, 3);
+        if (pro)
+            pro->deref();
+        if (!ok) {
+            m_project->destroyProFileReader(passReader);
+            return TargetInformation();
+        }
+        reader = passReader;
+    }
+    info.buildDir = buildDir();
+    if (reader->hasVariable(QStringLiteral("DESTDIR")))
+        info.destDir = reader->firstValue(QStringLiteral("DESTDIR"));
+    info.target = reader->firstValue(QStringLiteral("TARGET"));
+    if (info.target.isEmpty())
+        info.target = QFileInfo(path()).baseName();
+    info.valid = true;
+    if (passReader)
+        m_project->destroyProFileReader(passReader);
+    return info;
+}
+
+void QmakeProFileNode::setupInstallsList()
+{
+    m_installsList.clear();
+    for (const QString &item : m_exactReader->variableValues(QStringLiteral("INSTALLS"))) {
+        if (m_exactReader->variableValues(item + QLatin1String(".CONFIG")).contains(QLatin1String("no_default_install")))
+            continue;
+        const QString pathVar = item + QLatin1String(".path");
+        const QStringList itemPaths = m_exactReader->variableValues(pathVar);
+        if (itemPaths.size() != 1) {
+            qDebug("Invalid RHS: Variable '%s' has %d values.", qPrintable(pathVar), int(itemPaths.size()));
+            if (itemPaths.isEmpty()) {
+                qDebug("%s: Ignoring INSTALLS item '%s', because it has no path.", qPrintable(path()), qPrintable(item));
+                continue;
+            }
+        }
+        const QString itemPath = itemPaths.last();
+        if (item == QLatin1String("target")) {
+            m_installsList.targetPath = itemPath;
+            continue;
+        }
+        const QStringList files = m_exactReader->existingFileValues(item + QLatin1String(".files"), fileDirectory(),
+                                                                    {fileDirectory()}, nullptr);
+        if (!files.isEmpty())
+            m_installsList.items.append(InstallsItem(itemPath, files));
+    }
+}
+
+void QmakeProFileNode::updateUiFiles()
+{
+    m_uiFiles.clear();
+    if (m_projectType != ApplicationTemplate && m_projectType != LibraryTemplate)
+        return;
+    FindUiFileNodesVisitor visitor;
+    accept(&visitor);
+    for (FileNode *file : qAsConst(visitor.uiFileNodes))
+        m_uiFiles.insert(file->path(), uiHeaderFile(uiDirectory(), file->path()));
+}
+
+} // namespace QmakeProjectManager

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "project/projectvaluetypes.h"
+#include "project/qmakeprifilenode.h"
+
+#include <QFutureInterface>
+#include <functional>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QObject>
+
+class ProFileReader;
+
+namespace QmakeProjectManager {
+
+// The root node of a project file: it evaluates the file (on the thread pool, or at
+// once with update()), applies the result to its child nodes and keeps the keys.
+class QmakeProFileNode : public QmakePriFileNode
+{
+    Q_OBJECT
+public:
+    enum EvalResult { EvalAbort = 0, EvalFail, EvalPartial, EvalOk };
+
+    QmakeProFileNode(LumaflwProject *project, const QString &filePath, QObject *parent = nullptr);
+    ~QmakeProFileNode() override;
+
+    bool validParse() const { return m_validParse; }
+    bool parseInProgress() const { return m_parseInProgress; }
+    QmakeProjectType projectType() const { return m_projectType; }
+    bool isDeployable() const { return m_deployable; }
+    QString sourceDir() const { return fileDirectory(); }
+    QString buildDir() const { return QString(); }
+
+    void setValidParse(bool valid) { m_validParse = valid; }
+    void setValidParseRecursive(bool valid);
+    void setParseInProgress(bool inProgress);
+    void setParseInProgressRecursive(bool inProgress);
+    void emitProFileUpdatedRecursive();
+
+    // Keys of the last complete evaluation (defaults when a key holds nothing).
+    QStringList variableValue(QmakeVariable var) const { return m_variableValues.value(var); }
+    QString singleVariableValue(QmakeVariable var) const;
+    QHash<QmakeVariable, QStringList> variableValues() const { return m_variableValues; }
+    QString mainDevice() const;
+    QStringList extensionDevices() const;
+    QString bgColor() const;
+    QString gateColor() const;
+    QString showBlockNumber() const;
+    QString showBlockIO() const;
+    QString showMbusRegAdr() const;
+    QString showBlockName() const;
+    QString deviceIp() const;
+    int devicePort() const;
+    QString deviceArch() const;
+    int plcLanguage() const;
+
+    TargetInformation targetInformation() const { return m_targetInformation; }
+    InstallsList installsList() const { return m_installsList; }
+    QString resolvedMkspecPath() const { return m_resolvedMkspecPath; }
+    QString uiDirectory() const { return singleVariableValue(UiDirVar); }
+    static QString uiHeaderFile(const QString &uiDir, const QString &formFile);
+    QHash<QString, QString> uiFiles() const { return m_uiFiles; }
+    QStringList subDirsPaths(ProFileReader *reader, QStringList *notDeployed, bool silent) const;
+
+    const QmakeProFileNode *findProFileFor(const QString &path) const;
+    bool isParent(QmakeProFileNode *node) const;
+
+    bool showInSimpleTree() const override;
+    static bool showInSimpleTree(QmakeProjectType projectType);
+    ProjectExplorer::AddNewInformation addNewInformation(const QStringList &files,
+                                                         ProjectExplorer::Node *context) const override;
+
+    void update();
+    EvalResult evaluate();
+    void asyncEvaluate(QFutureInterface<EvalResult> &future);
+    void applyEvaluate(EvalResult result, bool async);
+    void updateUiFiles();
+    bool holdsReaders() const { return m_exactReader; }
+
+public slots:
+    void asyncUpdate();
+    void scheduleUpdate();
+    void applyAsyncEvaluate();
+
+private:
+    void createReaders();
+    void destroyReaders();
+    void emitOnWatchers(const std::function<void(class QmakeNodesWatcher *)> &emitter);
+    void removeAllChildren();
+    QStringList kvoFileList() const;
+    TargetInformation computeTargetInformation() const;
+    void setupInstallsList();
+
+    bool m_deployable = false;
+    bool m_validParse = false;
+    bool m_parseInProgress = true;
+    QmakeProjectType m_projectType = InvalidProject;
+    QHash<QmakeVariable, QStringList> m_variableValues;
+    TargetInformation m_targetInformation;
+    QString m_resolvedMkspecPath;
+    QStringList m_notDeployedSubProjects;
+    InstallsList m_installsList;
+    QHash<QString, QString> m_uiFiles;
+    QFutureWatcher<EvalResult> m_parseFutureWatcher;
+    ProFileReader *m_exactReader = nullptr;
+    ProFileReader *m_cumulativeReader = nullptr;
+};
+
+} // namespace QmakeProjectManager
