@@ -1,0 +1,46 @@
+#pragma once
+
+#include "project/lumaflowmanager.h"
+#include "project/lumaflwproject.h"
+#include "project/qmakeprofilenode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A project folder made from a map of relative path -> contents, and projects opened
+// from it without the IDE's settings.
+class ProjectFixture
+{
+public:
+    QString write(const QString &relativePath, const QByteArray &contents = QByteArray("x"))
+    {
+        const QString path = m_dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qWarning("cannot write %s", qPrintable(path));
+        file.write(contents);
+        return QDir::cleanPath(path);
+    }
+    QString path(const QString &relativePath = QString()) const
+    {
+        return relativePath.isEmpty() ? m_dir.path() : QDir::cleanPath(m_dir.filePath(relativePath));
+    }
+    // Opens the project file as the host would, evaluating it once.
+    LumaflwProject *open(const QString &relativePath)
+    {
+        QString error;
+        auto *project = static_cast<LumaflwProject *>(manager.openProject(path(relativePath), &error));
+        if (project)
+            project->openRootNode();
+        return project;
+    }
+
+    LumaflowManager manager;
+
+private:
+    QTemporaryDir m_dir;
+};

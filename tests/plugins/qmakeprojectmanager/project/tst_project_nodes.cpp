@@ -1,0 +1,283 @@
+#include "projectfixture.h"
+
+#include "project/qmakenodeswatcher.h"
+#include "project/qmakeprifile.h"
+
+#include <coreplugin/messagemanager.h>
+
+#include <QSignalSpy>
+
+using namespace QmakeProjectManager;
+
+class TestProjectNodes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void accessorDefaults();
+    void accessorValues_data();
+    void accessorValues();
+    void kvoFilesList();
+    void variablesChangedOnlyOnChange();
+    void reEvaluationKeepsNodes();
+    void includeLoopMakesNoSecondNode();
+    void permissionChangeReEvaluatesNothing();
+    void failedParseGivesUp();
+    void partialKeepsTheKeys();
+    void targetAndInstalls();
+    void systemRunsNothing();
+    void badProjectFiles_data();
+    void badProjectFiles();
+
+private:
+    QStringList outputLines() const;
+    QStringList m_output;
+};
+
+void TestProjectNodes::initTestCase()
+{
+    qRegisterMetaType<QmakeProFileNode *>();
+    connect(Core::MessageManager::instance(), &Core::MessageManager::messageWritten, this,
+            [this](const QString &text) { m_output.append(text); });
+}
+
+void TestProjectNodes::accessorDefaults()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "# nothing\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QVERIFY(root->validParse());
+    QVERIFY(!root->parseInProgress());
+    QCOMPARE(root->projectType(), ApplicationTemplate);
+    QCOMPARE(root->mainDevice(), QString());
+    QCOMPARE(root->extensionDevices(), QStringList());
+    QCOMPARE(root->bgColor(), QStringLiteral("BEBEBE"));
+    QCOMPARE(root->gateColor(), QStringLiteral("FF9933"));
+    QCOMPARE(root->showBlockNumber(), QStringLiteral("0"));
+    QCOMPARE(root->showBlockIO(), QStringLiteral("0"));
+    QCOMPARE(root->showMbusRegAdr(), QStringLiteral("0"));
+    QCOMPARE(root->showBlockName(), QStringLiteral("0"));
+    QCOMPARE(root->deviceIp(), QStringLiteral("192.168.2.200"));
+    QCOMPARE(root->devicePort(), 502);
+    QCOMPARE(root->deviceArch(), QStringLiteral("ARM"));
+    QCOMPARE(root->plcLanguage(), 0);
+    QVERIFY(root->isDeployable());
+    QCOMPARE(root->displayName(), QStringLiteral("p"));
+}
+
+void TestProjectNodes::accessorValues_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("mainDevice");
+    QTest::addColumn<QStringList>("extensions");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("language");
+    QTest::newRow("values") << QByteArray("MAIN_DEVICE = CPU-A CPU-B\nEXT_DEVICES += X1 X2\nDEVICE_PORT = 1502\n"
+                                          "PLC_LANGUAGE = LADDER\n")
+                            << "CPU-A" << QStringList{"X1", "X2"} << 1502 << 1;
+    QTest::newRow("port not a number") << QByteArray("DEVICE_PORT = x\n") << "" << QStringList() << 0 << 0;
+    QTest::newRow("language in lower case") << QByteArray("PLC_LANGUAGE = ladder\n") << "" << QStringList() << 502 << 0;
+}
+
+void TestProjectNodes::accessorValues()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, mainDevice);
+    QFETCH(QStringList, extensions);
+    QFETCH(int, port);
+    QFETCH(int, language);
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), text);
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->mainDevice(), mainDevice);
+    QCOMPARE(root->extensionDevices(), extensions);
+    QCOMPARE(root->devicePort(), port);
+    QCOMPARE(root->plcLanguage(), language);
+}
+
+void TestProjectNodes::kvoFilesList()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"),
+                  "KVO_FILES += main.kvo missing.kvo lib/line.v2.kvo main.kvo\nVPATH += lib\nKVO_FILES += other.kvo\n");
+    const QString main = fixture.write(QStringLiteral("p/main.kvo"));
+    const QString line = fixture.write(QStringLiteral("p/lib/line.v2.kvo"));
+    const QString other = fixture.write(QStringLiteral("p/lib/other.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    // Missing diagrams are left out, doubles listed once, VPATH searched.
+    QCOMPARE(project->rootQmakeProjectNode()->variableValue(KvoFilesVar), QStringList({main, line, other}));
+}
+
+void TestProjectNodes::variablesChangedOnlyOnChange()
+{
+    ProjectFixture fixture;
+    const QString file = fixture.write(QStringLiteral("p/p.kvopro"), "BG_COLOR = 112233\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QSignalSpy changed(project->nodesWatcher(), &QmakeNodesWatcher::variablesChanged);
+    QSignalSpy updated(project->nodesWatcher(), &QmakeNodesWatcher::proFileUpdated);
+    project->update();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(updated.count(), 2); // in progress, then done
+    fixture.write(QStringLiteral("p/p.kvopro"), "BG_COLOR = 445566\n");
+    project->update();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(project->rootQmakeProjectNode()->bgColor(), QStringLiteral("445566"));
+    Q_UNUSED(file)
+}
+
+void TestProjectNodes::reEvaluationKeepsNodes()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "include(common.pri)\nKVO_FILES += main.kvo\n");
+    fixture.write(QStringLiteral("p/common.pri"), "KVO_FILES += shared.kvo\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    fixture.write(QStringLiteral("p/shared.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->subProjectNodes().size(), 1);
+    QList<QPointer<ProjectExplorer::Node>> before;
+    QList<ProjectExplorer::FolderNode *> pending{root};
+    while (!pending.isEmpty()) {
+        ProjectExplorer::FolderNode *folder = pending.takeFirst();
+        before.append(folder);
+        for (ProjectExplorer::FileNode *file : folder->fileNodes())
+            before.append(file);
+        pending += folder->subFolderNodes();
+    }
+    project->update();
+    for (const QPointer<ProjectExplorer::Node> &node : qAsConst(before))
+        QVERIFY(node);
+    QCOMPARE(root->subProjectNodes().size(), 1);
+}
+
+void TestProjectNodes::includeLoopMakesNoSecondNode()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "include(a.pri)\n");
+    fixture.write(QStringLiteral("p/a.pri"), "!contains(DONE, a) { DONE += a\n include(b.pri) }\n");
+    fixture.write(QStringLiteral("p/b.pri"), "include(a.pri)\ninclude(p.kvopro)\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QStringList paths;
+    for (ProjectExplorer::ProjectNode *node : project->rootQmakeProjectNode()->subProjectNodes())
+        paths.append(QFileInfo(node->path()).fileName());
+    paths.sort();
+    QCOMPARE(paths, QStringList({"a.pri", "b.pri"}));
+}
+
+void TestProjectNodes::permissionChangeReEvaluatesNothing()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakePriFile *document = project->rootQmakeProjectNode()->document();
+    QString error;
+    QVERIFY(document->reload(&error, Core::IDocument::FlagReload, Core::IDocument::TypePermissions));
+    QCOMPARE(project->updateState(), LumaflwProject::Evaluated);
+    QVERIFY(document->reload(&error, Core::IDocument::FlagReload, Core::IDocument::TypeContents));
+    QCOMPARE(project->updateState(), LumaflwProject::PartialUpdatePending);
+    QVERIFY(project->rootQmakeProjectNode()->parseInProgress());
+}
+
+void TestProjectNodes::failedParseGivesUp()
+{
+    ProjectFixture fixture;
+    const QString file = fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QVERIFY(!root->subFolderNodes().isEmpty());
+    QSignalSpy typeChanged(project->nodesWatcher(), &QmakeNodesWatcher::projectTypeChanged);
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\nX = \"unterminated\n");
+    m_output.clear();
+    project->update();
+    QCOMPARE(m_output.filter(QStringLiteral("Error while parsing file %1. Giving up.").arg(file)).size(), 1);
+    QCOMPARE(root->projectType(), InvalidProject);
+    QCOMPARE(typeChanged.count(), 1);
+    QVERIFY(root->subFolderNodes().isEmpty());
+    QVERIFY(root->fileNodes().isEmpty());
+    QVERIFY(!root->validParse());
+    project->update();
+    QCOMPARE(typeChanged.count(), 1);
+}
+
+void TestProjectNodes::partialKeepsTheKeys()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "GATE_COLOR = 123456\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->gateColor(), QStringLiteral("123456"));
+    // error() stops the exact evaluation; the cumulative one goes on.
+    fixture.write(QStringLiteral("p/p.kvopro"), "GATE_COLOR = 654321\nerror(stop here)\n");
+    project->update();
+    QVERIFY(!root->validParse());
+    QCOMPARE(root->gateColor(), QStringLiteral("123456"));
+}
+
+void TestProjectNodes::targetAndInstalls()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "doc.path = first second\ndoc.files = readme.txt\nINSTALLS += doc\n");
+    const QString readme = fixture.write(QStringLiteral("p/readme.txt"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    const TargetInformation info = root->targetInformation();
+    QVERIFY(info.valid);
+    QCOMPARE(info.target, QStringLiteral("p"));
+    QVERIFY(info.destDir.isEmpty());
+    QVERIFY(info.buildDir.isEmpty());
+    QCOMPARE(root->installsList().items.size(), 1);
+    QCOMPARE(root->installsList().items.first().path, QStringLiteral("second"));
+    QCOMPARE(root->installsList().items.first().files, QStringList({readme}));
+}
+
+void TestProjectNodes::systemRunsNothing()
+{
+    ProjectFixture fixture;
+    const QString marker = fixture.path(QStringLiteral("p/created"));
+    fixture.write(QStringLiteral("p/p.kvopro"),
+                  QStringLiteral("X = $$system(touch %1)\nsystem(touch %1)\n").arg(marker).toUtf8());
+    m_output.clear();
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QCoreApplication::processEvents();
+    QVERIFY(!QFile::exists(marker));
+    QVERIFY2(!m_output.filter(QStringLiteral("system() is disabled")).isEmpty(), qPrintable(m_output.join('\n')));
+}
+
+void TestProjectNodes::badProjectFiles_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("messages");
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 131 + 7) % 256));
+    QTest::newRow("binary") << binary << true;
+    QTest::newRow("self including") << QByteArray("include(p.kvopro)\nKVO_FILES += a.kvo\n") << true;
+    // Mostly comment: the size, not a huge value list, is what is tried here.
+    QByteArray large("KVO_FILES += missing.kvo\n");
+    const QByteArray line = QByteArray("# ") + QByteArray(1022, 'x') + '\n';
+    while (large.size() < 50 * 1024 * 1024)
+        large += line;
+    QTest::newRow("50 MB") << large << false;
+}
+
+void TestProjectNodes::badProjectFiles()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, messages);
+    m_output.clear();
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), contents);
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    QVERIFY(!project->rootQmakeProjectNode()->parseInProgress());
+    QVERIFY(project->rootQmakeProjectNode()->variableValue(KvoFilesVar).isEmpty());
+    if (messages)
+        QTRY_VERIFY(!m_output.isEmpty());
+}
+
+QTEST_MAIN(TestProjectNodes)
+#include "tst_project_nodes.moc"
