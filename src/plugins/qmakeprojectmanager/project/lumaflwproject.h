@@ -118,6 +118,7 @@ public:
     void watchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
     void unwatchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
     UpdateState updateState() const { return m_updateState; }
+    QList<QmakeProjectManager::QmakeProFileNode *> partialUpdateNodes() const { return m_partialUpdateNodes; }
     QTimer *updateTimer() { return &m_updateTimer; }
 
     // Read after each evaluation (the device and display keys come with a later step).

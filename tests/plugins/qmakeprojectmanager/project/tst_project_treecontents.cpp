@@ -1,0 +1,162 @@
+#include "projectfixture.h"
+
+#include "project/provirtualfoldernode.h"
+
+#include <projectexplorer/flatmodel.h>
+#include <projectexplorer/session.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace ProjectExplorer;
+using namespace QmakeProjectManager;
+
+class TestProjectTreeContents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kvoFolderWithSubFolder();
+    void singleFolderChainsJoin();
+    void otherFilesByKind();
+    void resourcesWithoutFileNodes();
+    void projectFileNodeOnce();
+    void addingOneDiagramAddsOneNode();
+
+private:
+    static FolderNode *child(FolderNode *folder, const QString &name);
+    static QStringList fileNames(FolderNode *folder);
+};
+
+FolderNode *TestProjectTreeContents::child(FolderNode *folder, const QString &name)
+{
+    for (FolderNode *sub : folder->subFolderNodes())
+        if (sub->displayName() == name)
+            return sub;
+    return nullptr;
+}
+
+QStringList TestProjectTreeContents::fileNames(FolderNode *folder)
+{
+    QStringList names;
+    for (FileNode *file : folder->fileNodes())
+        names.append(QFileInfo(file->path()).fileName());
+    names.sort();
+    return names;
+}
+
+void TestProjectTreeContents::kvoFolderWithSubFolder()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo sub/a.kvo sub/b.kvo\n");
+    for (const char *file : {"p/main.kvo", "p/sub/a.kvo", "p/sub/b.kvo"})
+        fixture.write(QString::fromLatin1(file));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    FolderNode *kvo = child(root, QStringLiteral("Kvo"));
+    QVERIFY(kvo);
+    QCOMPARE(kvo->nodeType(), VirtualFolderNodeType);
+    QVERIFY(qobject_cast<ProVirtualFolderNode *>(kvo));
+    QCOMPARE(static_cast<VirtualFolderNode *>(kvo)->priority(), -5);
+    QCOMPARE(fileNames(kvo), QStringList({"main.kvo"}));
+    QCOMPARE(kvo->fileNodes().first()->fileType(), KvoFileType);
+    FolderNode *sub = child(kvo, QStringLiteral("sub"));
+    QVERIFY(sub);
+    QCOMPARE(sub->nodeType(), FolderNodeType);
+    QCOMPARE(fileNames(sub), QStringList({"a.kvo", "b.kvo"}));
+}
+
+void TestProjectTreeContents::singleFolderChainsJoin()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += x/y/z/deep.kvo\n");
+    fixture.write(QStringLiteral("p/x/y/z/deep.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    FolderNode *kvo = child(project->rootQmakeProjectNode(), QStringLiteral("Kvo"));
+    QCOMPARE(kvo->subFolderNodes().size(), 1);
+    FolderNode *chain = kvo->subFolderNodes().first();
+    QCOMPARE(chain->displayName(), QStringLiteral("x/y/z"));
+    QCOMPARE(chain->path(), fixture.path(QStringLiteral("p/x/y/z")));
+    QCOMPARE(fileNames(chain), QStringList({"deep.kvo"}));
+}
+
+void TestProjectTreeContents::otherFilesByKind()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "OTHER_FILES += a.qml b.txt\n");
+    fixture.write(QStringLiteral("p/a.qml"));
+    fixture.write(QStringLiteral("p/b.txt"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(fileNames(child(root, QStringLiteral("QML"))), QStringList({"a.qml"}));
+    QCOMPARE(fileNames(child(root, QStringLiteral("Other files"))), QStringList({"b.txt"}));
+    QStringList names;
+    for (FolderNode *folder : root->subFolderNodes())
+        names.append(folder->displayName());
+    QCOMPARE(names, QStringList({"QML", "Other files"}));
+}
+
+void TestProjectTreeContents::resourcesWithoutFileNodes()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "RESOURCES += r.qrc\n");
+    fixture.write(QStringLiteral("p/r.qrc"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    FolderNode *resources = child(project->rootQmakeProjectNode(), QStringLiteral("Resources"));
+    QVERIFY(resources);
+    QVERIFY(resources->fileNodes().isEmpty());
+}
+
+void TestProjectTreeContents::projectFileNodeOnce()
+{
+    ProjectFixture fixture;
+    const QString file = fixture.write(QStringLiteral("p/p.kvopro"), "\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    project->update();
+    project->update();
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->fileNodes().size(), 1);
+    QCOMPARE(root->fileNodes().first()->path(), file);
+    QCOMPARE(root->fileNodes().first()->fileType(), ProjectFileType);
+    QVERIFY(project->files(Project::AllFiles).contains(file));
+}
+
+void TestProjectTreeContents::addingOneDiagramAddsOneNode()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += a.kvo b.kvo\n");
+    fixture.write(QStringLiteral("p/a.kvo"));
+    fixture.write(QStringLiteral("p/b.kvo"));
+    fixture.write(QStringLiteral("p/c.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    SessionNode session;
+    session.addProjectNode(project->rootQmakeProjectNode());
+    ProjectExplorer::Internal::FlatModel model(&session);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Show every folder, so that every change reaches the model.
+    std::function<void(const QModelIndex &)> expand = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model.rowCount(parent); ++row)
+            expand(model.index(row, 0, parent));
+    };
+    expand(QModelIndex());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy fileList(project.get(), &Project::fileListChanged);
+
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += a.kvo b.kvo c.kvo\n");
+    project->update();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(2).toInt() - inserted.first().at(1).toInt(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(fileList.count(), 1);
+    QCOMPARE(project->kvoFiles().size(), 3);
+
+    // The same file again: no change, no new file list.
+    project->update();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(fileList.count(), 1);
+    session.removeProjectNode(project->rootQmakeProjectNode());
+}
+
+QTEST_MAIN(TestProjectTreeContents)
+#include "tst_project_treecontents.moc"
