@@ -1,0 +1,222 @@
+#include "projectfixture.h"
+
+#include "comm/intercommunicator.h"
+#include "model/blocknomanager.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+
+#include <coreplugin/idocument.h>
+#include <coreplugin/ieditor.h>
+#include <userprompt/userprompt.h>
+
+#include <QSignalSpy>
+#include <QUndoStack>
+
+namespace {
+
+class NamedDocument : public Core::IDocument
+{
+public:
+    explicit NamedDocument(const QString &path) { setFilePath(path); }
+    bool save(QString *, const QString &, bool) override { return false; }
+    QString defaultPath() const override { return QString(); }
+    QString suggestedFileName() const override { return QString(); }
+    QString mimeType() const override { return QString(); }
+    bool isModified() const override { return false; }
+    bool isSaveAsAllowed() const override { return false; }
+    bool reload(QString *, ReloadFlag, ChangeType) override { return true; }
+};
+
+class NamedEditor : public Core::IEditor
+{
+public:
+    explicit NamedEditor(const QString &path) : m_document(path) {}
+    bool open(QString *, const QString &, const QString &) override { return true; }
+    Core::IDocument *document() override { return &m_document; }
+
+private:
+    NamedDocument m_document;
+};
+
+QByteArray golden()
+{
+    QFile file(QStringLiteral(LF_TEST_DATA_DIR "/fixtures/golden.kvo"));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+class TestProjectObject : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void identity();
+    void switches();
+    void editorModifiedNeedsAnEditor();
+    void diagramErrorBox();
+    void editorLookupByNameWithoutFolder();
+    void openedAndClosedAtOnce();
+    void destroyedMidEvaluation();
+    void coreWithoutHost();
+
+private:
+    std::unique_ptr<ProjectFixture> m_fixture;
+};
+
+void TestProjectObject::init()
+{
+    m_fixture = std::make_unique<ProjectFixture>();
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    m_fixture->write(QStringLiteral("p/main.kvo"), golden());
+    UserPrompt::startRecording();
+}
+
+void TestProjectObject::cleanup()
+{
+    UserPrompt::stopRecording();
+    m_fixture.reset();
+}
+
+void TestProjectObject::identity()
+{
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QCOMPARE(project->id(), Core::Id("Qt4ProjectManager.Qt4Project"));
+    QCOMPARE(project->projectContext().ids(), QList<Core::Id>({Core::Id("Qt4.Qt4Project")}));
+    QCOMPARE(project->projectLanguages().ids(), QList<Core::Id>({Core::Id("CXX")}));
+    QCOMPARE(project->displayName(), QStringLiteral("p"));
+    QCOMPARE(project->document()->mimeType(), QStringLiteral("application/vnd.qt.qmakeprofile"));
+    QVERIFY(!project->document()->isModified());
+    QVERIFY(project->projectTree());
+    QCOMPARE(project->projectTree()->communicator, project->communicator());
+    QVERIFY(project->undoStack());
+    QVERIFY(project->blockNumberManager());
+    QVERIFY(project->supportsNoTargetPanel());
+    QVERIFY(!project->needsConfiguration());
+}
+
+void TestProjectObject::switches()
+{
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QSignalSpy simulation(project.get(), &LumaflwProject::startSimulation);
+    QSignalSpy online(project.get(), &LumaflwProject::stopOnline);
+    QSignalSpy login(project.get(), &LumaflwProject::loginChanged);
+    project->setStartSimulation();
+    QVERIFY(project->isSimulating());
+    QCOMPARE(simulation.count(), 1);
+    project->setStartOnline();
+    project->setStopOnline();
+    QVERIFY(!project->isOnline());
+    QCOMPARE(online.count(), 1);
+    project->setLoginChanged(true);
+    QVERIFY(project->projectTree()->loggedIn);
+    QCOMPARE(login.count(), 1);
+    QCOMPARE(login.first().first().toBool(), true);
+    // The communicator's own notice reaches the project too.
+    emit project->communicator()->loginChanged(false);
+    QCOMPARE(login.count(), 2);
+}
+
+void TestProjectObject::editorModifiedNeedsAnEditor()
+{
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QSignalSpy modified(project.get(), QOverload<Core::IDocument *>::of(&LumaflwProject::modified));
+    project->setEditorModified(nullptr);
+    QCOMPARE(modified.count(), 0);
+    NamedEditor editor(QStringLiteral("/x/main.kvo"));
+    project->setEditorModified(&editor);
+    QCOMPARE(modified.count(), 1);
+}
+
+void TestProjectObject::diagramErrorBox()
+{
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QSignalSpy error(project.get(), &LumaflwProject::diagramError);
+    project->emitDiagramError(12);
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.first().first().toInt(), 12);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const UserPrompt::Record box = UserPrompt::recorded().first();
+    QVERIFY2((box.text + box.informativeText).contains(QStringLiteral(" related error block no = 12")),
+             qPrintable(box.text + QLatin1Char('|') + box.informativeText));
+    QVERIFY(box.text.contains(QStringLiteral("Error Code: 2")));
+}
+
+void TestProjectObject::editorLookupByNameWithoutFolder()
+{
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    const QString path = m_fixture->path(QStringLiteral("p/main.kvo"));
+    ProjectData *data = KvoFileProcessor::loadFileData(golden());
+    QVERIFY(data);
+    project->projectTree()->insertKvoData(path, data);
+    // The first open editor of that name wins, whatever its folder.
+    NamedEditor elsewhere(QStringLiteral("/other/folder/main.kvo"));
+    NamedEditor same(path);
+    project->openedEditors()->append(&elsewhere);
+    project->openedEditors()->append(&same);
+    QCOMPARE(project->isEditorOpenedContainingBlock(17), &elsewhere);
+    QCOMPARE(project->getEditorContainingBlock(17), &elsewhere);
+    QCOMPARE(project->isEditorOpenedContainingBlock(9999), nullptr);
+    QCOMPARE(project->openeEditorContainingBlock(9999), nullptr);
+    QCOMPARE(project->dataOfFilename(path), data);
+    QVERIFY(!project->saveFileWithName(m_fixture->path(QStringLiteral("p/not-loaded.kvo"))));
+    project->openedEditors()->clear();
+}
+
+void TestProjectObject::openedAndClosedAtOnce()
+{
+    QString error;
+    auto *project = static_cast<LumaflwProject *>(
+        m_fixture->manager.openProject(m_fixture->path(QStringLiteral("p/p.kvopro")), &error));
+    QVERIFY(project);
+    QCOMPARE(project->rootQmakeProjectNode(), nullptr);
+    QSignalSpy unregistered(&m_fixture->manager, &LumaflowManager::projectUnregistered);
+    QSignalSpy killed(project, &LumaflwProject::projectKilled);
+    QPointer<InterCommunicator> communicator = project->communicator();
+    delete project;
+    QCOMPARE(unregistered.count(), 1);
+    QCOMPARE(killed.count(), 1);
+    QTRY_VERIFY(!communicator);
+}
+
+void TestProjectObject::destroyedMidEvaluation()
+{
+    // Long enough to be caught in the middle.
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "for(i, 1..100000) { X = $$i }\nKVO_FILES += main.kvo\n");
+    for (int round = 0; round < 3; ++round) {
+        LumaflwProject *project = m_fixture->open(QStringLiteral("p/p.kvopro"));
+        project->updateTimer()->setInterval(0);
+        project->scheduleAsyncUpdate();
+        QTRY_COMPARE(int(project->updateState()), int(LumaflwProject::UpdateInProgress));
+        delete project; // waits for the worker, drops its result
+    }
+    QCoreApplication::processEvents();
+}
+
+void TestProjectObject::coreWithoutHost()
+{
+    // The device configurator's way: no host object at all.
+    const QString file = m_fixture->path(QStringLiteral("p/p.kvopro"));
+    LumaflwProjectCore core(file);
+    QCOMPARE(core.projectFilePath(), file);
+    QVERIFY(core.projectTree());
+    QVERIFY(core.communicator());
+    QVERIFY(core.undoStack());
+    QVERIFY(core.blockNumberManager());
+    QCOMPARE(core.programSettingsTable(), nullptr);
+    ProjectData *data = KvoFileProcessor::loadFileData(golden());
+    core.projectTree()->insertKvoData(m_fixture->path(QStringLiteral("p/main.kvo")), data);
+    QCOMPARE(core.dataOfFilename(m_fixture->path(QStringLiteral("p/main.kvo"))), data);
+    const QString copy = m_fixture->path(QStringLiteral("p/main.kvo"));
+    QVERIFY(core.saveFileWithName(copy));
+    QVERIFY(QFileInfo(copy).size() > 0);
+    CompilableProject *compilable = &core;
+    QCOMPARE(compilable->projectTree(), core.projectTree());
+}
+
+QTEST_MAIN(TestProjectObject)
+#include "tst_project_object.moc"
