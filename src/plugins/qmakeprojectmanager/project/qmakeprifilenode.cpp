@@ -305,6 +305,34 @@ QSet<QString> QmakePriFileNode::recursiveEnumerate(const QString &folder)
     return result;
 }
 
+QStringList QmakePriFileNode::existingFiles(ProFileReader *reader, const QString &var, const QString &baseDir,
+                                            const QStringList &searchDirs, const ProFile *pro, FileChecks *checks)
+{
+    if (!checks) {
+        QStringList files;
+        for (const QString &path : reader->existingFileValues(var, baseDir, searchDirs, pro))
+            if (QFileInfo(path).isFile())
+                files.append(path);
+        return files;
+    }
+    const QStringList values = pro ? reader->valuesOfFile(var, pro) : reader->variableValues(var);
+    const QString key = values.join(QLatin1Char('\n')) + QLatin1Char('\x1') + baseDir + QLatin1Char('\x1')
+                        + searchDirs.join(QLatin1Char('\n'));
+    const auto known = checks->existing.constFind(key);
+    if (known != checks->existing.constEnd())
+        return known.value();
+    QStringList files;
+    for (const QString &path : reader->existingFileValues(var, baseDir, searchDirs, pro)) {
+        auto it = checks->isFile.find(path);
+        if (it == checks->isFile.end())
+            it = checks->isFile.insert(path, QFileInfo(path).isFile());
+        if (it.value())
+            files.append(path);
+    }
+    checks->existing.insert(key, files);
+    return files;
+}
+
 void QmakePriFileNode::watchFolders(const QSet<QString> &folders)
 {
     const QSet<QString> toStop = m_watchedFolderSet - folders;
@@ -364,9 +392,8 @@ void QmakePriFileNode::update(ProFile *exactFile, ProFileReader *exactReader, Pr
                 return;
             for (const QString &var : varNames(row.type, reader)) {
                 const QStringList vpaths = fullVPaths(base, reader, var, rootDir);
-                for (const QString &path : reader->existingFileValues(var, rootDir, vpaths, file))
-                    if (QFileInfo(path).isFile())
-                        typeFound.insert(path);
+                for (const QString &path : existingFiles(reader, var, rootDir, vpaths, file, m_fileChecks))
+                    typeFound.insert(path);
             }
         };
         collect(exactFile, exactReader, exactBase);

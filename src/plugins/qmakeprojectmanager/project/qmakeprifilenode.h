@@ -16,6 +16,14 @@ class QmakePriFile;
 class QmakeProFileNode;
 struct FolderEntry;
 
+// What one application of an evaluation learned about files on disk, so that the same
+// list is not looked up twice (the exact and the cumulative side usually agree).
+struct FileChecks
+{
+    QHash<QString, bool> isFile;
+    QHash<QString, QStringList> existing;
+};
+
 // The node of a project-language file (the project file or a file it includes): the
 // file's own node and the files it lists, grouped in file-type folders.
 class QmakePriFileNode : public ProjectExplorer::ProjectNode
@@ -54,6 +62,11 @@ public:
     static QSet<QString> filterFilesRecursiveEnumerata(ProjectExplorer::FileType type, const QSet<QString> &files);
     static QSet<QString> recursiveEnumerate(const QString &folder);
 
+    // The existing regular files a variable names (all of the evaluation, or only what
+    // pro assigned), through the checks of the running application when given.
+    static QStringList existingFiles(ProFileReader *reader, const QString &var, const QString &baseDir,
+                                     const QStringList &searchDirs, const ProFile *pro, FileChecks *checks);
+
     void watchFolders(const QSet<QString> &folders);
     bool folderChanged(const QString &changedFolder, const QSet<QString> &newFiles);
 
@@ -61,6 +74,7 @@ public slots:
     void scheduleUpdate();
 
 protected:
+    friend class QmakeProFileNode;
     void setProFileNode(QmakeProFileNode *node) { m_proFileNode = node; }
     // Matches a folder description against a folder of the tree; keeps what matches.
     void matchFolder(FolderEntry &entry, ProjectExplorer::FolderNode *folder);
@@ -76,6 +90,7 @@ protected:
     QSet<QString> m_folderFiles;
     QSet<QString> m_watchedFolderSet;
     bool m_includedInExactParse = true;
+    FileChecks *m_fileChecks = nullptr; // set by the root node while it applies
 };
 
 } // namespace QmakeProjectManager

@@ -309,6 +309,14 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
 {
     if (!m_exactReader)
         return;
+    // One set of file checks for this application, shared with the include nodes.
+    FileChecks checks;
+    m_fileChecks = &checks;
+    struct Reset
+    {
+        FileChecks *&target;
+        ~Reset() { target = nullptr; }
+    } reset{m_fileChecks};
 
     // Failure or cancellation: nothing of this evaluation is kept.
     if (result == EvalFail || m_project->wasEvaluateCanceled()) {
@@ -399,7 +407,9 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
         if (exactMap.contains(candidate) || cumulativeMap.contains(candidate)) {
             auto *node = new QmakePriFileNode(m_project, this, candidate);
             node->setIncludedInExactParse(included);
+            node->m_fileChecks = &checks;
             node->update(exactMap.value(candidate), m_exactReader, cumulativeMap.value(candidate), m_cumulativeReader);
+            node->m_fileChecks = nullptr;
             toAdd.append(node);
         } else {
             auto *node = new QmakeProFileNode(m_project, candidate);
@@ -451,7 +461,9 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
             ProjectNode *node = existing.at(e++);
             if (exactMap.contains(ep) || cumulativeMap.contains(ep)) {
                 if (auto *include = qobject_cast<QmakePriFileNode *>(node)) {
+                    include->m_fileChecks = &checks;
                     include->update(exactMap.value(ep), m_exactReader, cumulativeMap.value(ep), m_cumulativeReader);
+                    include->m_fileChecks = nullptr;
                     include->setIncludedInExactParse(exactMap.contains(ep) && includedInExactParse());
                 }
             } else if (auto *sub = qobject_cast<QmakeProFileNode *>(node)) {
@@ -529,13 +541,9 @@ QStringList QmakeProFileNode::kvoFileList() const
         QStringList search = reader->existingDirValues(QStringLiteral("VPATH_KVO_FILES"), dir);
         search += base;
         search = withoutDuplicates(search);
-        result += reader->existingFileValues(QStringLiteral("KVO_FILES"), dir, search, nullptr);
+        result += existingFiles(reader, QStringLiteral("KVO_FILES"), dir, search, nullptr, m_fileChecks);
     }
-    QStringList existingFiles;
-    for (const QString &file : withoutDuplicates(result))
-        if (QFileInfo(file).isFile())
-            existingFiles.append(file);
-    return existingFiles;
+    return withoutDuplicates(result);
 }
 
 QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *notDeployed, bool silent) const
