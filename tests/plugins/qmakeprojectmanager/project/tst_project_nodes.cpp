@@ -3,6 +3,9 @@
 #include "project/qmakenodeswatcher.h"
 #include "project/qmakeprifile.h"
 
+#include "database/programsettingstable.h"
+#include "database/sqliteconnector.h"
+
 #include <coreplugin/messagemanager.h>
 
 #include <QSignalSpy>
@@ -26,6 +29,7 @@ private slots:
     void failedParseGivesUp();
     void partialKeepsTheKeys();
     void targetAndInstalls();
+    void settingsRowsPerProject();
     void systemRunsNothing();
     void badProjectFiles_data();
     void badProjectFiles();
@@ -232,6 +236,41 @@ void TestProjectNodes::targetAndInstalls()
     QCOMPARE(root->installsList().items.size(), 1);
     QCOMPARE(root->installsList().items.first().path, QStringLiteral("second"));
     QCOMPARE(root->installsList().items.first().files, QStringList({readme}));
+}
+
+void TestProjectNodes::settingsRowsPerProject()
+{
+    // Two open projects: each evaluation writes its device rows into its own database.
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("a/a.kvopro"), "MAIN_DEVICE = CPU-A\nEXT_DEVICES += X1 X2\n");
+    fixture.write(QStringLiteral("b/b.kvopro"), "MAIN_DEVICE = CPU-B\n");
+    struct Database
+    {
+        SqliteConnector connector;
+        std::unique_ptr<ProgramSettingsTable> settings;
+    };
+    Database databases[2];
+    QList<LumaflwProject *> projects;
+    const char *names[] = {"a/a", "b/b"};
+    for (int i = 0; i < 2; ++i) {
+        databases[i].connector.setDatabaseName(fixture.path(QString::fromLatin1(names[i]) + QStringLiteral(".data")));
+        QVERIFY(databases[i].connector.open());
+        databases[i].settings.reset(new ProgramSettingsTable(&databases[i].connector, nullptr));
+        databases[i].settings->createTables();
+        databases[i].settings->initProgSettingsTableModels();
+        QString error;
+        auto *project = static_cast<LumaflwProject *>(
+            fixture.manager.openProject(fixture.path(QString::fromLatin1(names[i]) + QStringLiteral(".kvopro")), &error));
+        project->core()->setProgramSettingsTable(databases[i].settings.get());
+        project->openRootNode();
+        projects.append(project);
+    }
+    projects.first()->update();
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("CPU-A"));
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("X1 X2"));
+    QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("CPU-B"));
+    QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
+    qDeleteAll(projects);
 }
 
 void TestProjectNodes::systemRunsNothing()
