@@ -524,3 +524,345 @@ void QmakePriFileNode::matchFolder(FolderEntry &entry, FolderNode *folder)
 }
 
 } // namespace QmakeProjectManager
+
+// ---------------------------------------------------------------------------
+// Editing the project file's text
+
+#include "project/lumaflowmanager.h"
+#include "project/promessagehandler.h"
+#include "projectfile/profile.h"
+#include "projectfile/profilewriter.h"
+#include "projectfile/qmakeparser.h"
+#include "projectfile/qmakevfs.h"
+#include "userprompt/userprompt.h"
+
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/mimedatabase.h>
+#include <projectexplorer/nodesvisitor.h>
+#include <utils/fileutils.h>
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QXmlStreamReader>
+#include <QtDebug>
+
+namespace QmakeProjectManager {
+
+namespace {
+QMap<QString, QStringList> byMimeType(const QStringList &filePaths)
+{
+    QMap<QString, QStringList> grouped;
+    for (const QString &path : filePaths)
+        grouped[Core::MimeDatabase::findByFile(QFileInfo(path)).type()].append(path);
+    return grouped;
+}
+
+void appendOnce(QStringList *list, const QStringList &items)
+{
+    for (const QString &item : items)
+        if (!list->contains(item))
+            list->append(item);
+}
+
+// a/b/b.pro is written as a/b.
+QString subProjectShortForm(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.absoluteDir().dirName() == info.completeBaseName() ? info.absolutePath() : path;
+}
+} // namespace
+
+QString QmakePriFileNode::varNameForAdding(const QString &mimeType)
+{
+    if (mimeType == QLatin1String("text/x-c++hdr") || mimeType == QLatin1String("text/x-chdr"))
+        return QStringLiteral("HEADERS");
+    if (mimeType == QLatin1String("text/x-c++src") || mimeType == QLatin1String("text/x-csrc"))
+        return QStringLiteral("SOURCES");
+    if (mimeType == QLatin1String("application/vnd.qt.xml.resource"))
+        return QStringLiteral("RESOURCES");
+    if (mimeType == QLatin1String("application/x-designer"))
+        return QStringLiteral("FORMS");
+    if (mimeType == QLatin1String("application/d-editor"))
+        return QStringLiteral("KVO_FILES");
+    if (mimeType == QLatin1String("application/vnd.qt.qmakeprofile"))
+        return QStringLiteral("SUBDIRS");
+    return QStringLiteral("OTHER_FILES");
+}
+
+QStringList QmakePriFileNode::varNamesForRemoving()
+{
+    return {QStringLiteral("HEADERS"), QStringLiteral("OBJECTIVE_HEADERS"), QStringLiteral("PRECOMPILED_HEADER"),
+            QStringLiteral("SOURCES"), QStringLiteral("OBJECTIVE_SOURCES"), QStringLiteral("RESOURCES"),
+            QStringLiteral("FORMS"), QStringLiteral("OTHER_FILES"), QStringLiteral("SUBDIRS"), QStringLiteral("ICON"),
+            QStringLiteral("KVO_FILES")};
+}
+
+QList<ProjectAction> QmakePriFileNode::supportedActions(Node *node) const
+{
+    QList<ProjectAction> actions;
+    const FolderNode *folder = this;
+    while (folder && !qobject_cast<const QmakeProFileNode *>(folder))
+        folder = folder->parentFolderNode();
+    const auto *root = qobject_cast<const QmakeProFileNode *>(folder);
+    const QmakeProjectType type = root ? root->projectType() : InvalidProject;
+    if (type == ApplicationTemplate || type == LibraryTemplate || type == AuxTemplate) {
+        actions << AddNewFile;
+        actions << (node && m_folderFiles.contains(node->path()) ? EraseFile : RemoveFile);
+        bool deployed = node && deploysFolder(node->path());
+        if (!deployed && node && node->nodeType() == VirtualFolderNodeType) {
+            QStringList paths;
+            for (FolderNode *sub : static_cast<FolderNode *>(node)->subFolderNodes())
+                paths << sub->path() + QLatin1Char('/');
+            deployed = deploysFolder(Utils::commonPath(paths));
+        }
+        if (!deployed)
+            actions << AddExistingFile << AddExistingDirectory;
+    } else if (type == SubDirsTemplate) {
+        actions << AddSubProject << RemoveSubProject;
+    }
+    if (auto *file = qobject_cast<FileNode *>(node))
+        if (file->fileType() != ProjectFileType)
+            actions << Rename;
+    return actions;
+}
+
+QSet<QString> QmakePriFileNode::filesInSubTree()
+{
+    FindAllFilesVisitor visitor;
+    accept(&visitor);
+    const QStringList paths = visitor.filePaths();
+    return QSet<QString>(paths.cbegin(), paths.cend());
+}
+
+bool QmakePriFileNode::addFiles(const QStringList &filePaths, QStringList *notAdded)
+{
+    const QSet<QString> known = filesInSubTree();
+    const QMap<QString, QStringList> grouped = byMimeType(filePaths);
+    QStringList failedAll;
+    bool lastOk = true;
+    for (auto it = grouped.cbegin(); it != grouped.cend(); ++it) {
+        QStringList files = it.value();
+        QStringList resources;
+        if (it.key() == QLatin1String("application/vnd.qt.xml.resource"))
+            for (const QString &file : files)
+                appendOnce(&resources, formResources(file));
+        auto drop = [&known](QStringList &list) {
+            for (int i = list.size() - 1; i >= 0; --i)
+                if (known.contains(list.at(i)))
+                    list.removeAt(i);
+        };
+        drop(files);
+        drop(resources);
+        QStringList failed;
+        if (!files.isEmpty()) {
+            changeFiles(it.key(), files, &failed, AddToProFile);
+            appendOnce(&failedAll, failed);
+            lastOk = failed.isEmpty();
+        }
+        if (!resources.isEmpty()) {
+            changeFiles(QStringLiteral("application/vnd.qt.xml.resource"), resources, &failed, AddToProFile);
+            appendOnce(&failedAll, failed);
+            lastOk = failed.isEmpty();
+        }
+    }
+    if (notAdded)
+        *notAdded = failedAll;
+    return lastOk;
+}
+
+bool QmakePriFileNode::removeFiles(const QStringList &filePaths, QStringList *notRemoved)
+{
+    // Every mime type's failures are reported, not only the last one's.
+    QStringList failedAll;
+    const QMap<QString, QStringList> grouped = byMimeType(filePaths);
+    for (auto it = grouped.cbegin(); it != grouped.cend(); ++it) {
+        QStringList failed;
+        changeFiles(it.key(), it.value(), &failed, RemoveFromProFile);
+        appendOnce(&failedAll, failed);
+    }
+    if (notRemoved)
+        *notRemoved = failedAll;
+    return failedAll.isEmpty();
+}
+
+bool QmakePriFileNode::deleteFiles(const QStringList &filePaths)
+{
+    removeFiles(filePaths, nullptr);
+    return true;
+}
+
+bool QmakePriFileNode::renameFile(const QString &filePath, const QString &newFilePath)
+{
+    if (newFilePath.isEmpty())
+        return false;
+    const bool optional = deploysFolder(QFileInfo(filePath).absolutePath());
+    const QString type = Core::MimeDatabase::findByFile(QFileInfo(newFilePath)).type();
+    QStringList failed;
+    changeFiles(type, {filePath}, &failed, RemoveFromProFile);
+    if (!failed.isEmpty() && !optional)
+        return false;
+    changeFiles(type, {newFilePath}, &failed, AddToProFile);
+    return failed.isEmpty() || optional;
+}
+
+bool QmakePriFileNode::addSubProjects(const QStringList &proFilePaths)
+{
+    const QSet<QString> known = filesInSubTree();
+    QStringList shortForms;
+    for (const QString &path : proFilePaths)
+        if (!known.contains(path))
+            shortForms << subProjectShortForm(path);
+    QStringList failed;
+    changeFiles(QStringLiteral("application/vnd.qt.qmakeprofile"), shortForms, &failed, AddToProFile);
+    return failed.isEmpty();
+}
+
+bool QmakePriFileNode::removeSubProjects(const QStringList &proFilePaths)
+{
+    QStringList failed;
+    changeFiles(QStringLiteral("application/vnd.qt.qmakeprofile"), proFilePaths, &failed, RemoveFromProFile);
+    QStringList shortForms;
+    for (const QString &path : qAsConst(failed))
+        shortForms << subProjectShortForm(path);
+    QStringList stillFailed;
+    changeFiles(QStringLiteral("application/vnd.qt.qmakeprofile"), shortForms, &stillFailed, RemoveFromProFile);
+    return stillFailed.isEmpty();
+}
+
+void QmakePriFileNode::changeFiles(const QString &mimeType, const QStringList &filePaths, QStringList *notChanged,
+                                   ChangeType change)
+{
+    if (filePaths.isEmpty())
+        return;
+    *notChanged = filePaths;
+    if (!saveModifiedEditors() || !ensureWriteableProFile(m_filePath))
+        return;
+    QPair<ProFile *, QStringList> read = readProFile(m_filePath);
+    if (!read.first)
+        return;
+    if (!read.first->isOk()) { // a text that does not parse is not edited
+        read.first->deref();
+        return;
+    }
+    const QString dir = m_proFileNode ? m_proFileNode->fileDirectory() : m_fileDirectory;
+    if (change == AddToProFile) {
+        ProFileWriter::proFileAddFiles(read.first, &read.second, dir, filePaths, varNameForAdding(mimeType));
+        notChanged->clear();
+    } else {
+        *notChanged = ProFileWriter::proFileRemoveFiles(read.first, &read.second, dir, filePaths, varNamesForRemoving());
+    }
+    save(read.second);
+    read.first->deref();
+}
+
+bool QmakePriFileNode::setProVariable(const QString &variable, const QStringList &values, const QString &scope,
+                                      int flags)
+{
+    if (!ensureWriteableProFile(m_filePath))
+        return false;
+    QPair<ProFile *, QStringList> read = readProFile(m_filePath);
+    if (!read.first)
+        return false;
+    if (!read.first->isOk()) {
+        read.first->deref();
+        return false;
+    }
+    const QStringList before = read.second;
+    ProFileWriter::proFilePutVarValues(read.first, &read.second, values, variable, flags, scope);
+    read.first->deref();
+    // An unchanged text is not written: opening a panel changes no file.
+    if (read.second != before)
+        save(read.second);
+    return true;
+}
+
+QPair<ProFile *, QStringList> QmakePriFileNode::readProFile(const QString &path)
+{
+    Utils::FileReader reader;
+    if (!reader.fetch(path, QIODevice::Text)) {
+        LumaflwProject::proFileParseError(reader.errorString());
+        return {nullptr, QStringList()};
+    }
+    const QString text = QString::fromLocal8Bit(reader.data());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QMakeVfs vfs;
+    ProMessageHandler handler(true);
+    QMakeParser parser(nullptr, &vfs, &handler);
+    return {parser.parseText(text, path, 1), lines};
+}
+
+void QmakePriFileNode::save(const QStringList &lines)
+{
+    Core::DocumentManager::expectFileChange(m_filePath);
+    Utils::FileSaver saver(m_filePath, QIODevice::Text);
+    saver.write(lines.join(QLatin1Char('\n')).toLocal8Bit());
+    saver.finalize(Core::ICore::mainWindow());
+    if (m_project && m_project->qmakeProjectManager())
+        m_project->qmakeProjectManager()->notifyChanged(m_filePath);
+    Core::DocumentManager::unexpectFileChange(m_filePath);
+
+    QStringList errors;
+    if (Core::DocumentModel *model = Core::EditorManager::documentModel())
+        if (Core::IDocument *document = model->documentForFilePath(m_filePath)) {
+            QString error;
+            if (!document->reload(&error, Core::IDocument::FlagReload, Core::IDocument::TypeContents))
+                errors << error;
+        }
+    if (!errors.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("File Error"), errors.join(QLatin1Char('\n')), QMessageBox::Ok,
+                        Core::ICore::mainWindow());
+        UserPrompt::exec(box);
+    }
+}
+
+bool QmakePriFileNode::saveModifiedEditors()
+{
+    Core::DocumentModel *model = Core::EditorManager::documentModel();
+    Core::IDocument *document = model ? model->documentForFilePath(m_filePath) : nullptr;
+    if (!document || !document->isModified())
+        return true;
+    if (!Core::DocumentManager::saveDocument(document, tr("There are unsaved changes for project file %1.").arg(m_filePath)))
+        return false;
+    if (m_project && m_project->qmakeProjectManager())
+        m_project->qmakeProjectManager()->notifyChanged(m_filePath);
+    return true;
+}
+
+bool QmakePriFileNode::ensureWriteableProFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isWritable())
+        return true;
+    // No version control is consulted here: the user-write permission is added.
+    if (QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteUser) && QFileInfo(path).isWritable())
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Failed!"), tr("Could not write project file %1.").arg(path),
+                    QMessageBox::Ok, Core::ICore::mainWindow());
+    UserPrompt::exec(box);
+    return false;
+}
+
+QStringList QmakePriFileNode::formResources(const QString &formFile)
+{
+    QStringList resources;
+    QFile file(formFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return resources;
+    const QDir dir = QFileInfo(formFile).absoluteDir();
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("iconset") && reader.attributes().hasAttribute(QLatin1String("resource")))
+            resources << QDir::cleanPath(dir.absoluteFilePath(reader.attributes().value(QLatin1String("resource")).toString()));
+        else if (reader.name() == QLatin1String("include") && reader.attributes().hasAttribute(QLatin1String("location")))
+            resources << QDir::cleanPath(dir.absoluteFilePath(reader.attributes().value(QLatin1String("location")).toString()));
+    }
+    if (reader.hasError())
+        qWarning() << "Could not read form file:" << formFile;
+    return resources;
+}
+
+} // namespace QmakeProjectManager

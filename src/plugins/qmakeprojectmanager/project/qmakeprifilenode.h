@@ -47,6 +47,27 @@ public:
     void setIncludedInExactParse(bool included) { m_includedInExactParse = included; }
     QList<QmakePriFileNode *> subProjectNodesExact() const;
 
+    // Tree actions and the file operations that edit the project file's text.
+    QList<ProjectExplorer::ProjectAction> supportedActions(ProjectExplorer::Node *node) const override;
+    bool addFiles(const QStringList &filePaths, QStringList *notAdded = nullptr) override;
+    bool removeFiles(const QStringList &filePaths, QStringList *notRemoved = nullptr) override;
+    bool deleteFiles(const QStringList &filePaths) override;
+    bool renameFile(const QString &filePath, const QString &newFilePath) override;
+    bool addSubProjects(const QStringList &proFilePaths) override;
+    bool removeSubProjects(const QStringList &proFilePaths) override;
+    // Writes a key's values; nothing is written when the text would not change.
+    bool setProVariable(const QString &variable, const QStringList &values, const QString &scope, int flags);
+
+    enum ChangeType { AddToProFile = 0, RemoveFromProFile = 1 };
+    void changeFiles(const QString &mimeType, const QStringList &filePaths, QStringList *notChanged,
+                     ChangeType change);
+    bool saveModifiedEditors();
+    static bool ensureWriteableProFile(const QString &path);
+    static QPair<ProFile *, QStringList> readProFile(const QString &path);
+    static QStringList formResources(const QString &formFile);
+    static QString varNameForAdding(const QString &mimeType);
+    static QStringList varNamesForRemoving();
+
     bool showInSimpleTree() const override { return false; }
     ProjectExplorer::AddNewInformation addNewInformation(const QStringList &files,
                                                          ProjectExplorer::Node *context) const override;
@@ -76,6 +97,8 @@ public slots:
 protected:
     friend class QmakeProFileNode;
     void setProFileNode(QmakeProFileNode *node) { m_proFileNode = node; }
+    void save(const QStringList &lines);
+    QSet<QString> filesInSubTree();
     // Matches a folder description against a folder of the tree; keeps what matches.
     void matchFolder(FolderEntry &entry, ProjectExplorer::FolderNode *folder);
     // File-type folders for the given sets of files.
