@@ -29,7 +29,6 @@ constexpr int ImageFormat17 = 17;
 constexpr int ImageFormat18 = 18;
 constexpr int BuildOk = 100;
 constexpr int BuildFailed = -1;
-constexpr int LadderLanguage = 1;
 constexpr int MacroCategory = 48;
 constexpr int Iec104Category = 65;
 constexpr int Iec104RecordSizeV17 = 34;
@@ -307,7 +306,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
 
     QList<FilledSlot> filled;
     connectLinks(merged, &m_connectionErrors, &filled);
-    if (imageFormat == ImageFormat17 && tree.plcLanguage == LadderLanguage) {
+    if (imageFormat == ImageFormat17 && tree.plcLanguage == ProjectDataTree::LadderLanguage) {
         LadderConverter converter(merged, &tree, &numbers);
         if (!converter.modifyForLadder()) {
             m_connectionErrors.append(converter.errors());

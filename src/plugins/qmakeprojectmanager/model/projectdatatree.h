@@ -46,6 +46,10 @@ public:
     SayacDataTable *meterTable = nullptr;
     KvoFilesTableData *diagramFilesTable = nullptr;
     TimeSyncSourceTableData *timeSyncTable = nullptr;
+    // Values of plcLanguage: the project file's PLC_LANGUAGE "LADDER" reads as LadderLanguage.
+    static constexpr int FbdLanguage = 0;
+    static constexpr int LadderLanguage = 1;
+
     int mainDeviceCode = 0;
     QString deviceArch;
     QList<int> extDeviceCodes;

@@ -1,11 +1,15 @@
 #include "project/lumaflwproject.h"
 
+#include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
 #include "model/projectdatatree.h"
 #include "project/centralizedfolderwatcher.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflowprojectfile.h"
+#include "project/profileeditor.h"
 #include "project/profilereader.h"
+#include "projectfile/profilewriter.h"
 #include "project/qmakenodeswatcher.h"
 #include "project/qmakeprofilenode.h"
 #include "projectfile/profileglobals.h"
@@ -21,6 +25,9 @@
 #include <projectexplorer/projectexplorer.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtDebug>
 
 #include <algorithm>
@@ -82,6 +89,7 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core, &LumaflwProjectCore::stopOnline, this, &LumaflwProject::stopOnline);
     connect(m_core, &LumaflwProjectCore::loginChanged, this, &LumaflwProject::loginChanged);
     connect(m_core, &LumaflwProjectCore::openEditorSelectItem, this, &LumaflwProject::openEditorSelectItem);
+    connect(m_core, &LumaflwProjectCore::deviceListUpdated, this, &LumaflwProject::deviceListUpdated);
 
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(3000);
@@ -596,4 +604,149 @@ void LumaflwProject::updateRunConfigurations()
 {
     if (Target *target = activeTarget())
         target->updateDefaultRunConfigurations();
+}
+
+void LumaflwProject::updateDeviceList()
+{
+    if (!m_rootNode || m_rootNode->parseInProgress())
+        return;
+    m_core->updateDeviceList(m_rootNode->variableValue(MainDeviceVar), m_rootNode->extensionDevices());
+}
+
+void LumaflwProject::updateDisplayData()
+{
+    if (!m_rootNode || m_rootNode->parseInProgress())
+        return;
+    ProjectKeyValues keys;
+    keys.bgColor = m_rootNode->bgColor();
+    keys.gateColor = m_rootNode->gateColor();
+    keys.showBlockNo = m_rootNode->showBlockNumber();
+    keys.showBlockIO = m_rootNode->showBlockIO();
+    keys.showMbusRegAdr = m_rootNode->showMbusRegAdr();
+    keys.showBlockName = m_rootNode->showBlockName();
+    keys.deviceIp = m_rootNode->deviceIp();
+    keys.devicePort = m_rootNode->devicePort();
+    keys.deviceArch = m_rootNode->deviceArch();
+    keys.plcLanguage = m_rootNode->plcLanguage() == 1 ? ProjectDataTree::LadderLanguage : ProjectDataTree::FbdLanguage;
+    m_core->updateDisplayData(keys);
+}
+
+void LumaflwProject::removeLinesContainingKey(Pravane::Internal::ProFileEditor *editor, const QString &key)
+{
+    if (!editor)
+        return;
+    QTextDocument *document = editor->editorWidget()->document();
+    // An assignment to exactly this key (=, +=, -=, *=, ~=), at the start of a line.
+    const QRegularExpression assignment(QStringLiteral("^\\s*") + QRegularExpression::escape(key)
+                                        + QStringLiteral("\\s*[-+*~]?="));
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    QTextBlock block = document->firstBlock();
+    while (block.isValid()) {
+        if (!assignment.match(block.text()).hasMatch()) {
+            block = block.next();
+            continue;
+        }
+        // The assignment and the lines it continues onto.
+        QTextBlock last = block;
+        while (last.text().trimmed().endsWith(QLatin1Char('\\')) && last.next().isValid())
+            last = last.next();
+        const QTextBlock after = last.next();
+        cursor.setPosition(block.position());
+        if (after.isValid())
+            cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
+        else {
+            // The last lines: take the line break before them instead.
+            cursor.setPosition(qMax(0, block.position() - 1));
+            cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        }
+        const int resume = cursor.selectionStart();
+        cursor.removeSelectedText();
+        block = document->findBlock(resume);
+        if (block.isValid() && block.position() < resume)
+            block = block.next();
+    }
+    cursor.endEditBlock();
+    editor->setCursorPosition(editor->position(TextEditor::BaseTextEditor::EndOfDoc));
+}
+
+void LumaflwProject::writeThroughEditor(const QList<QPair<QString, QString>> &keyValues)
+{
+    auto *editor = qobject_cast<Pravane::Internal::ProFileEditor *>(Core::EditorManager::openEditor(
+        projectFilePath(), Core::Id("Qt4.proFileEditor"), Core::EditorManager::DoNotMakeVisible));
+    if (!editor)
+        return;
+    for (const auto &keyValue : keyValues) {
+        removeLinesContainingKey(editor, keyValue.first);
+        QString line = keyValue.first + QLatin1String(" = ") + keyValue.second;
+        const int end = editor->position(TextEditor::BaseTextEditor::EndOfDoc, -1);
+        int lineNo = 0;
+        int column = 0;
+        editor->convertPosition(end, &lineNo, &column);
+        if (!editor->textAt(end - column, column).simplified().isEmpty())
+            line.prepend(QLatin1Char('\n'));
+        editor->insert(line);
+    }
+}
+
+void LumaflwProject::addBgColor()
+{
+    writeThroughEditor({{QStringLiteral("BG_COLOR"), QString(projectTree()->bgColor).remove(QLatin1Char('#'))}});
+}
+
+void LumaflwProject::addItemColor()
+{
+    writeThroughEditor({{QStringLiteral("GATE_COLOR"), QString(projectTree()->gateColor).remove(QLatin1Char('#'))}});
+}
+
+void LumaflwProject::addDataView()
+{
+    const ProjectDataTree *tree = projectTree();
+    writeThroughEditor({{QStringLiteral("SHOW_BLOCKNO"), QString::number(tree->showBlockNo ? 1 : 0)},
+                        {QStringLiteral("SHOW_MBUSREGADR"), QString::number(tree->showMbusRegAdr ? 1 : 0)},
+                        {QStringLiteral("SHOW_BLOCKNAME"), QString::number(tree->showBlockName ? 1 : 0)},
+                        {QStringLiteral("SHOW_BLOCKIO"), QString::number(tree->showBlockIO ? 1 : 0)}});
+}
+
+void LumaflwProject::addDeviceArch()
+{
+    if (m_rootNode)
+        m_rootNode->setProVariable(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch}, QString(),
+                                   ProFileWriter::ReplaceExisting);
+}
+
+void LumaflwProject::addDeviceIp()
+{
+    InterCommunicator *comm = communicator();
+    if (m_rootNode && comm && comm->tcpcomm() && comm->tcpcomm()->connection())
+        m_rootNode->setProVariable(QStringLiteral("DEVICE_IP"), {comm->tcpcomm()->connection()->host}, QString(),
+                                   ProFileWriter::ReplaceExisting);
+}
+
+void LumaflwProject::addDevicePort()
+{
+    InterCommunicator *comm = communicator();
+    if (m_rootNode && comm && comm->tcpcomm() && comm->tcpcomm()->connection())
+        m_rootNode->setProVariable(QStringLiteral("DEVICE_PORT"),
+                                   {QString::number(comm->tcpcomm()->connection()->port)}, QString(),
+                                   ProFileWriter::ReplaceExisting);
+}
+
+void LumaflwProject::addMainDevice()
+{
+    if (m_rootNode)
+        m_rootNode->setProVariable(QStringLiteral("MAIN_DEVICE"),
+                                   {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}, QString(),
+                                   ProFileWriter::ReplaceExisting);
+    m_core->writeDeviceRows();
+}
+
+void LumaflwProject::addExtDevices()
+{
+    QStringList names;
+    for (int code : qAsConst(projectTree()->extDeviceCodes))
+        names.append(LumaflwProjectCore::deviceNameValue(code));
+    if (m_rootNode)
+        m_rootNode->setProVariable(QStringLiteral("EXT_DEVICES"), names, QString(), ProFileWriter::ReplaceExisting);
+    m_core->writeDeviceRows();
 }

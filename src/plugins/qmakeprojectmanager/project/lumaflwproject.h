@@ -31,7 +31,8 @@ class QUndoStack;
 namespace Pravane {
 namespace Internal {
 class LumaflowProjectFile;
-}
+class ProFileEditor;
+} // namespace Internal
 } // namespace Pravane
 
 namespace QmakeProjectManager {
@@ -121,10 +122,25 @@ public:
     QList<QmakeProjectManager::QmakeProFileNode *> partialUpdateNodes() const { return m_partialUpdateNodes; }
     QTimer *updateTimer() { return &m_updateTimer; }
 
-    // Read after each evaluation (the device and display keys come with a later step).
-    void updateDeviceList() {}
-    void updateDisplayData() {}
+    // The project-file keys after each evaluation.
+    void updateDeviceList();
+    void updateDisplayData();
     void syncProjectData() {}
+
+    // Key writers: through the project-file editor (the change reaches the file when the
+    // editor is saved) ...
+    void addBgColor();
+    void addItemColor();
+    void addDataView();
+    // Removes the assignments to exactly that key, with their continuation lines, and
+    // leaves the cursor at the end of the document.
+    static void removeLinesContainingKey(Pravane::Internal::ProFileEditor *editor, const QString &key);
+    // ... and through the root node, at once.
+    void addDeviceArch();
+    void addDeviceIp();
+    void addDevicePort();
+    void addMainDevice();
+    void addExtDevices();
     void updateBuildSystemData();
     void updateRunConfigurations();
 
@@ -175,6 +191,7 @@ private:
         }
     };
     Core::IEditor *openedEditorForFile(const QString &fileName) const;
+    void writeThroughEditor(const QList<QPair<QString, QString>> &keyValues);
 
     LumaflowManager *m_manager;
     LumaflwProjectCore *m_core;

@@ -265,11 +265,18 @@ void TestProjectNodes::settingsRowsPerProject()
         project->openRootNode();
         projects.append(project);
     }
-    projects.first()->update();
+    // Opening wrote each project's codes into its own table (unknown names are -1).
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("-1 -1 "));
+    QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
+    // A node evaluation writes the names, into its own project's table only.
+    projects.first()->rootQmakeProjectNode()->update();
     QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("CPU-A"));
     QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("X1 X2"));
-    QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("CPU-B"));
+    QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("-1"));
     QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
+    // The project's device update after it writes the codes again.
+    projects.first()->update();
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("-1"));
     qDeleteAll(projects);
 }
 

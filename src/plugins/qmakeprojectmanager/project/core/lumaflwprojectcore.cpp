@@ -2,7 +2,10 @@
 
 #include "comm/intercommunicator.h"
 #include "database/programsettingstable.h"
+#include "comm/connectionsettings.h"
+#include "comm/tcpcommunicator.h"
 #include "model/blocknomanager.h"
+#include "model/deviceconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
@@ -109,4 +112,73 @@ void LumaflwProjectCore::releaseTree()
     m_tree->selfDestruct();
     delete m_tree;
     m_tree = nullptr;
+}
+
+namespace {
+// The code of a model named by a key's values: the first value, else (for a name with
+// blanks written unquoted) all values joined.
+int deviceCode(const QStringList &values)
+{
+    if (values.isEmpty())
+        return -1;
+    const DeviceConfigReader *reader = DeviceConfigReader::instance();
+    const int code = reader->getDeviceIdByName(values.first());
+    if (code != -1 || values.size() == 1)
+        return code;
+    return reader->getDeviceIdByName(values.join(QLatin1Char(' ')));
+}
+} // namespace
+
+void LumaflwProjectCore::updateDeviceList(const QStringList &mainDeviceValues, const QStringList &extDevices)
+{
+    if (!m_tree)
+        return;
+    m_tree->mainDeviceCode = deviceCode(mainDeviceValues);
+    m_tree->extDeviceCodes.clear();
+    for (const QString &name : extDevices)
+        m_tree->extDeviceCodes.append(DeviceConfigReader::instance()->getDeviceIdByName(name));
+    writeDeviceRows();
+    m_blockNumbers->updateDeviceConfig(m_tree);
+    emit deviceListUpdated();
+}
+
+void LumaflwProjectCore::writeDeviceRows()
+{
+    if (!m_tree || !m_settingsTable)
+        return;
+    pProgSettingsTable_Row_t row;
+    row.setting_key = QStringLiteral("MAIN_DEVICE");
+    row.setting_value = QString::number(m_tree->mainDeviceCode);
+    m_settingsTable->updateProgSettingsRow(row);
+    QString codes;
+    for (int code : qAsConst(m_tree->extDeviceCodes))
+        codes += QString::number(code) + QLatin1Char(' ');
+    row.setting_key = QStringLiteral("EXT_DEVICES");
+    row.setting_value = codes;
+    m_settingsTable->updateProgSettingsRow(row);
+}
+
+QString LumaflwProjectCore::deviceNameValue(int code)
+{
+    const QString name = DeviceConfigReader::instance()->getDeviceNameByID(code);
+    return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+}
+
+void LumaflwProjectCore::updateDisplayData(const ProjectKeyValues &keys)
+{
+    if (!m_tree)
+        return;
+    m_tree->gateColor = QLatin1Char('#') + keys.gateColor;
+    m_tree->bgColor = QLatin1Char('#') + keys.bgColor;
+    m_tree->showBlockName = keys.showBlockName.toInt() != 0;
+    m_tree->showBlockNo = keys.showBlockNo.toInt() != 0;
+    m_tree->showMbusRegAdr = keys.showMbusRegAdr.toInt() != 0;
+    m_tree->showBlockIO = keys.showBlockIO.toInt() != 0;
+    if (InterCommunicator *comm = m_tree->communicator)
+        if (comm->tcpcomm() && comm->tcpcomm()->connection()) {
+            comm->tcpcomm()->connection()->host = keys.deviceIp;
+            comm->tcpcomm()->connection()->port = keys.devicePort;
+        }
+    m_tree->deviceArch = keys.deviceArch;
+    m_tree->plcLanguage = keys.plcLanguage;
 }

@@ -3,6 +3,7 @@
 #include "compiler/compilableproject.h"
 #include "database/programsettingstable.h"
 #include "model/projectdata.h"
+#include "project/core/projectkeyvalues.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -59,6 +60,16 @@ public:
     QByteArray archive() const { return m_archive; }
     void setArchive(const QByteArray &archive) { m_archive = archive; }
 
+    // The device set of the project file: the tree's codes, the settings rows, the block
+    // limits. Names are the key's values; a name with blanks may come as several values.
+    void updateDeviceList(const QStringList &mainDeviceValues, const QStringList &extDevices);
+    // The display and link keys into the tree and the TCP connection settings.
+    void updateDisplayData(const ProjectKeyValues &keys);
+    // The settings rows of the device set, as codes.
+    void writeDeviceRows();
+    // The model name of a product code, quoted when it holds blanks (a project-file value).
+    static QString deviceNameValue(int code);
+
     // Opens or creates the project database and its tables (a later step fills it in).
     void initRegisterTable() {}
     // Hands the communicator to deferred deletion; the tree no longer points at it.
@@ -77,6 +88,7 @@ signals:
     void stopOnline();
     void loginChanged(bool loggedIn);
     void openEditorSelectItem(BlockProperty property, int value);
+    void deviceListUpdated();
 
 private:
     QString m_projectFilePath;
