@@ -2,12 +2,20 @@
 
 #include "project/lumaflwproject.h"
 
+#include <coreplugin/documentmanager.h>
+
 #include <QFileInfo>
 #include <QPointer>
 
 LumaflowManager::LumaflowManager(QmakeProjectManager::Internal::PravanePlugin *plugin)
     : m_plugin(plugin)
 {
+    // A project file saved from its editor is read again at once.
+    connect(Core::DocumentManager::instance(), &Core::DocumentManager::filesChangedInternally, this,
+            [this](const QStringList &files) {
+                for (const QString &file : files)
+                    notifyChanged(file);
+            });
 }
 
 LumaflowManager::~LumaflowManager() = default;

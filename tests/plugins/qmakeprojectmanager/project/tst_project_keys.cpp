@@ -1,0 +1,256 @@
+#include "projectfixture.h"
+
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
+#include "database/programsettingstable.h"
+#include "database/sqliteconnector.h"
+#include "model/deviceconfigreader.h"
+#include "model/projectdatatree.h"
+#include "project/profilecompletionassistprovider.h"
+#include "project/profileeditor.h"
+
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/editormanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/mainwindow.h>
+#include <coreplugin/mimedatabase.h>
+#include <extensionsystem/pluginmanager.h>
+
+using namespace Pravane::Internal;
+
+class TestProjectKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void displayData_data();
+    void displayData();
+    void lineFeedBeforeTheNewLine_data();
+    void lineFeedBeforeTheNewLine();
+    void removesOnlyTheKeysAssignments();
+    void dataViewFlags();
+    void devicesAndRows();
+    void namesWithBlanks();
+    void linkKeysThroughTheRootNode();
+
+private:
+    LumaflwProject *open(const QByteArray &text);
+    QString fileText() const;
+    QString editorText() const;
+
+    Core::MainWindow *m_window = nullptr;
+    ProFileEditorFactory *m_factory = nullptr;
+    std::unique_ptr<ProjectFixture> m_fixture;
+    std::unique_ptr<LumaflwProject> m_project;
+    SqliteConnector *m_connector = nullptr;
+    ProgramSettingsTable *m_settings = nullptr;
+    QString m_file;
+};
+
+void TestProjectKeys::initTestCase()
+{
+    m_window = new Core::MainWindow;
+    Core::ICore::setMainWindow(m_window);
+    QString error;
+    QVERIFY2(Core::MimeDatabase::addMimeTypes(QStringLiteral(LF_TEST_DATA_DIR "/fixtures/types.xml"), &error),
+             qPrintable(error));
+    m_factory = new ProFileEditorFactory;
+    ExtensionSystem::PluginManager::addObject(m_factory);
+}
+
+void TestProjectKeys::cleanupTestCase()
+{
+    ExtensionSystem::PluginManager::removeObject(m_factory);
+    delete m_factory;
+    Core::ICore::setMainWindow(nullptr);
+    delete m_window;
+}
+
+void TestProjectKeys::init()
+{
+    m_fixture = std::make_unique<ProjectFixture>();
+}
+
+void TestProjectKeys::cleanup()
+{
+    Core::EditorManager::closeAllEditors(false);
+    m_project.reset();
+    delete m_settings;
+    m_settings = nullptr;
+    delete m_connector;
+    m_connector = nullptr;
+    m_fixture.reset();
+}
+
+LumaflwProject *TestProjectKeys::open(const QByteArray &text)
+{
+    m_file = m_fixture->write(QStringLiteral("p/p.kvopro"), text);
+    QString error;
+    m_project.reset(static_cast<LumaflwProject *>(m_fixture->manager.openProject(m_file, &error)));
+    m_connector = new SqliteConnector;
+    m_connector->setDatabaseName(m_fixture->path(QStringLiteral("p/p.data")));
+    m_connector->open();
+    m_settings = new ProgramSettingsTable(m_connector, nullptr);
+    m_settings->createTables();
+    m_settings->initProgSettingsTableModels();
+    m_project->core()->setProgramSettingsTable(m_settings);
+    m_project->openRootNode();
+    return m_project.get();
+}
+
+QString TestProjectKeys::fileText() const
+{
+    QFile file(m_file);
+    file.open(QIODevice::ReadOnly);
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+QString TestProjectKeys::editorText() const
+{
+    auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::documentModel()->editorsForFilePath(m_file).value(0));
+    return editor ? editor->textDocument()->plainText() : QString();
+}
+
+void TestProjectKeys::displayData_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("bg");
+    QTest::addColumn<QString>("gate");
+    QTest::addColumn<bool>("blockNo");
+    QTest::addColumn<int>("language");
+    QTest::newRow("absent") << QByteArray("\n") << "#BEBEBE" << "#FF9933" << false << int(ProjectDataTree::FbdLanguage);
+    QTest::newRow("two counts as on") << QByteArray("SHOW_BLOCKNO = 2\nBG_COLOR = 123456\n") << "#123456"
+                                      << "#FF9933" << true << int(ProjectDataTree::FbdLanguage);
+    QTest::newRow("ladder") << QByteArray("PLC_LANGUAGE = LADDER\n") << "#BEBEBE" << "#FF9933" << false
+                            << int(ProjectDataTree::LadderLanguage);
+    QTest::newRow("lower-case ladder is FBD") << QByteArray("PLC_LANGUAGE = ladder\n") << "#BEBEBE" << "#FF9933"
+                                              << false << int(ProjectDataTree::FbdLanguage);
+}
+
+void TestProjectKeys::displayData()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, bg);
+    QFETCH(QString, gate);
+    QFETCH(bool, blockNo);
+    QFETCH(int, language);
+    ProjectDataTree *tree = open(text)->projectTree();
+    QCOMPARE(tree->bgColor, bg);
+    QCOMPARE(tree->gateColor, gate);
+    QCOMPARE(tree->showBlockNo, blockNo);
+    QCOMPARE(tree->plcLanguage, language);
+    QCOMPARE(tree->deviceArch, QStringLiteral("ARM"));
+    ConnectionSettings *settings = m_project->communicator()->tcpcomm()->connection();
+    QCOMPARE(settings->host, QStringLiteral("192.168.2.200"));
+    QCOMPARE(settings->port, 502);
+}
+
+void TestProjectKeys::lineFeedBeforeTheNewLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("last line holds a key") << QByteArray("DEVICE_ARCH = ARM")
+                                           << "DEVICE_ARCH = ARM\nBG_COLOR = 00FF00";
+    QTest::newRow("ends in an empty line") << QByteArray("DEVICE_ARCH = ARM\n")
+                                           << "DEVICE_ARCH = ARM\nBG_COLOR = 00FF00";
+}
+
+void TestProjectKeys::lineFeedBeforeTheNewLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+    open(text)->projectTree()->bgColor = QStringLiteral("#00FF00");
+    m_project->addBgColor();
+    QCOMPARE(editorText(), expected);
+    // Nothing reaches the file until the editor is saved.
+    QCOMPARE(fileText(), QString::fromLocal8Bit(text));
+    QVERIFY(Core::EditorManager::saveDocument(Core::EditorManager::documentModel()->documentForFilePath(m_file)));
+    QCOMPARE(m_project->rootQmakeProjectNode()->bgColor(), QStringLiteral("00FF00"));
+}
+
+void TestProjectKeys::removesOnlyTheKeysAssignments()
+{
+    open("BG_COLOR = 111111 \\\n    222222\nKVO_FILES += bg_color_demo.kvo\n# BG_COLOR was grey\nBG_COLORS = 1\n");
+    m_project->projectTree()->bgColor = QStringLiteral("#ABCDEF");
+    m_project->addBgColor();
+    QCOMPARE(editorText(), QStringLiteral("KVO_FILES += bg_color_demo.kvo\n# BG_COLOR was grey\nBG_COLORS = 1\n"
+                                          "BG_COLOR = ABCDEF"));
+    // The tree's colour keeps its "#".
+    QCOMPARE(m_project->projectTree()->bgColor, QStringLiteral("#ABCDEF"));
+}
+
+void TestProjectKeys::dataViewFlags()
+{
+    open("SHOW_BLOCKNO = 1\n");
+    ProjectDataTree *tree = m_project->projectTree();
+    tree->showBlockNo = false;
+    tree->showMbusRegAdr = true;
+    tree->showBlockName = true;
+    tree->showBlockIO = false;
+    m_project->addDataView();
+    QCOMPARE(editorText(), QStringLiteral("SHOW_BLOCKNO = 0\nSHOW_MBUSREGADR = 1\nSHOW_BLOCKNAME = 1\nSHOW_BLOCKIO = 0"));
+}
+
+void TestProjectKeys::devicesAndRows()
+{
+    const DeviceConfigReader *devices = DeviceConfigReader::instance();
+    open(QStringLiteral("MAIN_DEVICE = %1\nEXT_DEVICES += %2 %3\n")
+             .arg(devices->getDeviceNameByID(62), devices->getDeviceNameByID(2008), devices->getDeviceNameByID(2010))
+             .toLocal8Bit());
+    ProjectDataTree *tree = m_project->projectTree();
+    QCOMPARE(tree->mainDeviceCode, 62);
+    QCOMPARE(tree->extDeviceCodes, QList<int>({2008, 2010}));
+    QCOMPARE(m_settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("62"));
+    QCOMPARE(m_settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("2008 2010 "));
+
+    // Written back unchanged: the file is left as it is.
+    const QDateTime modified = QFileInfo(m_file).lastModified();
+    QTest::qWait(20);
+    m_project->addMainDevice();
+    m_project->addExtDevices();
+    QCOMPARE(QFileInfo(m_file).lastModified(), modified);
+
+    tree->extDeviceCodes.clear();
+    m_project->addExtDevices();
+    QCOMPARE(m_settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
+    QVERIFY(m_project->rootQmakeProjectNode()->extensionDevices().isEmpty());
+}
+
+void TestProjectKeys::namesWithBlanks()
+{
+    const QString name = QStringLiteral("LFC Mini 0806");
+    const int code = DeviceConfigReader::instance()->getDeviceIdByName(name);
+    QVERIFY(code > 0);
+    // Unquoted, as an older file may hold it: the joined values name the model.
+    open(QStringLiteral("MAIN_DEVICE = %1\n").arg(name).toLocal8Bit());
+    QCOMPARE(m_project->projectTree()->mainDeviceCode, code);
+    // Written quoted, and read back whole.
+    m_project->addMainDevice();
+    QVERIFY(fileText().contains(QStringLiteral("\"%1\"").arg(name)));
+    QCOMPARE(m_project->rootQmakeProjectNode()->mainDevice(), name);
+    QCOMPARE(m_project->projectTree()->mainDeviceCode, code);
+}
+
+void TestProjectKeys::linkKeysThroughTheRootNode()
+{
+    open("DEVICE_IP = 10.0.0.1\nDEVICE_PORT = 1502\n");
+    ConnectionSettings *settings = m_project->communicator()->tcpcomm()->connection();
+    QCOMPARE(settings->host, QStringLiteral("10.0.0.1"));
+    QCOMPARE(settings->port, 1502);
+    settings->host = QStringLiteral("10.0.0.2");
+    settings->port = 503;
+    m_project->addDeviceIp();
+    m_project->addDevicePort();
+    m_project->projectTree()->deviceArch = QStringLiteral("ARM");
+    m_project->addDeviceArch();
+    QCOMPARE(fileText(), QStringLiteral("DEVICE_IP = 10.0.0.2\nDEVICE_PORT = 503\n\nDEVICE_ARCH = ARM\n"));
+    QCOMPARE(m_project->rootQmakeProjectNode()->deviceIp(), QStringLiteral("10.0.0.2"));
+}
+
+QTEST_MAIN(TestProjectKeys)
+#include "tst_project_keys.moc"
