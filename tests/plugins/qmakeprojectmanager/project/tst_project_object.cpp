@@ -207,7 +207,10 @@ void TestProjectObject::coreWithoutHost()
     QVERIFY(core.communicator());
     QVERIFY(core.undoStack());
     QVERIFY(core.blockNumberManager());
-    QCOMPARE(core.programSettingsTable(), nullptr);
+    QVERIFY(core.programSettingsTable());
+    QVERIFY(core.projectTree()->registerTable);
+    QVERIFY(core.projectTree()->diagramFilesTable);
+    QVERIFY(QFileInfo::exists(m_fixture->path(QStringLiteral("p/p.data"))));
     ProjectData *data = KvoFileProcessor::loadFileData(golden());
     core.projectTree()->insertKvoData(m_fixture->path(QStringLiteral("p/main.kvo")), data);
     QCOMPARE(core.dataOfFilename(m_fixture->path(QStringLiteral("p/main.kvo"))), data);

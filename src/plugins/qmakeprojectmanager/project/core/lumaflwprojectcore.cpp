@@ -4,12 +4,20 @@
 #include "database/programsettingstable.h"
 #include "comm/connectionsettings.h"
 #include "comm/tcpcommunicator.h"
+#include "database/kvofilestabledata.h"
+#include "database/registervartabledata.h"
+#include "database/sqliteconnector.h"
 #include "model/blocknomanager.h"
 #include "model/deviceconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
 
+#include "userprompt/userprompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QUndoStack>
 
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
@@ -28,7 +36,21 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
 LumaflwProjectCore::~LumaflwProjectCore()
 {
     releaseCommunicator();
+    releaseTables();
     releaseTree();
+    delete m_connector;
+}
+
+void LumaflwProjectCore::releaseTables()
+{
+    // The table objects go before the connection they use.
+    delete m_ownSettingsTable.data();
+    if (m_tree) {
+        delete m_tree->registerTable;
+        m_tree->registerTable = nullptr;
+        delete m_tree->diagramFilesTable;
+        m_tree->diagramFilesTable = nullptr;
+    }
 }
 
 InterCommunicator *LumaflwProjectCore::communicator() const
@@ -181,4 +203,64 @@ void LumaflwProjectCore::updateDisplayData(const ProjectKeyValues &keys)
         }
     m_tree->deviceArch = keys.deviceArch;
     m_tree->plcLanguage = keys.plcLanguage;
+}
+
+QString LumaflwProjectCore::databaseFileName(const QString &projectFilePath)
+{
+    const QFileInfo info(projectFilePath);
+    QString name = info.fileName();
+    name.remove(QLatin1String(".kvopro"));
+    return info.absolutePath() + QLatin1Char('/') + name + QLatin1String(".data");
+}
+
+void LumaflwProjectCore::initRegisterTable()
+{
+    if (m_connector)
+        return;
+    const QString fileName = databaseFileName(m_projectFilePath);
+    const bool existed = QFileInfo::exists(fileName);
+    m_connector = new SqliteConnector(this);
+    m_connector->setDatabaseName(fileName);
+    bool usable = m_connector->open();
+    if (!usable) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"),
+                        tr("Cannot open/create modbustable data table. Try running\n the application in Administrator "
+                           "mode or move the project\nfiles to a proper location"),
+                        QMessageBox::Ok);
+        UserPrompt::exec(box);
+    }
+
+    // The table objects that exist; the protocol tables join as they are built.
+    m_tree->registerTable = new RegisterVarTableData(m_connector, m_tree);
+    m_tree->diagramFilesTable = new KvoFilesTableData(m_connector, this);
+    m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
+    m_settingsTable = m_ownSettingsTable;
+    const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_settingsTable.data()};
+
+    // A database made to run code on our writes (views, triggers) is not touched.
+    if (usable && existed) {
+        for (TableData *table : tables) {
+            QString error;
+            if (!table->checkTableKinds(&error)) {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), error, QMessageBox::Ok);
+                UserPrompt::exec(box);
+                usable = false;
+                break;
+            }
+        }
+        if (!usable) {
+            releaseTables(); // nothing is written into such a database
+            return;
+        }
+    }
+    if (!usable)
+        return;
+    for (TableData *table : tables) {
+        if (existed)
+            table->verifyTables();
+        else
+            table->createTables();
+    }
+    m_tree->diagramFilesTable->initTableModels();
+    m_settingsTable->initProgSettingsTableModels();
 }

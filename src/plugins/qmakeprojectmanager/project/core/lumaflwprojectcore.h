@@ -15,6 +15,8 @@ class InterCommunicator;
 
 class ProjectDataTree;
 class QUndoStack;
+class SqliteConnector;
+class TableData;
 
 // Everything an open project needs that no IDE host provides: its diagrams (the tree,
 // which also holds the communicator), block numbering, the undo stack of its diagram
@@ -31,7 +33,7 @@ public:
     QString projectFilePath() const override { return m_projectFilePath; }
     QUndoStack *undoStack() const { return m_undo; }
     InterCommunicator *communicator() const;
-    // The project database's settings table; null until the database is open.
+    // The project database's settings table (another one may be set in its place).
     ProgramSettingsTable *programSettingsTable() const { return m_settingsTable; }
     void setProgramSettingsTable(ProgramSettingsTable *table) { m_settingsTable = table; }
 
@@ -70,15 +72,24 @@ public:
     // The model name of a product code, quoted when it holds blanks (a project-file value).
     static QString deviceNameValue(int code);
 
-    // Opens or creates the project database and its tables (a later step fills it in).
-    void initRegisterTable() {}
+    // Opens or creates the project database beside the project file with its table
+    // objects (a database whose tables are views or carry triggers is refused).
+    void initRegisterTable();
+    SqliteConnector *connector() const { return m_connector; }
+    // The database file: the project file's name without ".kvopro", with ".data".
+    static QString databaseFileName(const QString &projectFilePath);
+    void releaseTables();
     // Hands the communicator to deferred deletion; the tree no longer points at it.
     void releaseCommunicator();
     // Deletes the diagrams and the tree.
     void releaseTree();
     // Leaves the tree to the documents that still show its diagrams: it is not
     // deleted with the project.
-    void abandonTree() { m_tree = nullptr; }
+    void abandonTree()
+    {
+        releaseTables();
+        m_tree = nullptr;
+    }
 
 signals:
     void diagramError(int blockNo);
@@ -96,6 +107,8 @@ private:
     BlockNoManager *m_blockNumbers;
     QUndoStack *m_undo;
     QPointer<ProgramSettingsTable> m_settingsTable;
+    QPointer<ProgramSettingsTable> m_ownSettingsTable;
+    SqliteConnector *m_connector = nullptr;
     bool m_simulating = false;
     bool m_online = false;
     bool m_projectFilesSupported = false;
