@@ -14,6 +14,7 @@
 #include "project/qmakeprofilenode.h"
 #include "projectfile/profileglobals.h"
 #include "projectfile/qmakevfs.h"
+#include "userprompt/userprompt.h"
 
 #include <coreplugin/editormanager.h>
 #include <coreplugin/idocument.h>
@@ -24,7 +25,10 @@
 #include <projectexplorer/nodesvisitor.h>
 #include <projectexplorer/projectexplorer.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -322,6 +326,20 @@ bool LumaflwProject::openRootNode()
         activeTarget()->updateDefaultRunConfigurations();
     }
     emit proFilesEvaluated();
+
+    // Projects of another device architecture are converted, never opened.
+    const QString arch = projectTree() ? projectTree()->deviceArch : QString();
+    if (arch != QLatin1String("ARM")) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"),
+                        tr("This projects device configuration is not %1, but %2. You cannot open the project with "
+                           "this Lumaflow version.Would you like to convert project for ARM?")
+                            .arg(QStringLiteral("ARM"), arch),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::NoButton);
+        if (UserPrompt::exec(box) == QMessageBox::Ok)
+            runGraveline();
+        return false;
+    }
 
     connect(m_nodesWatcher, &QmakeNodesWatcher::proFileUpdated, this, &LumaflwProject::proFileUpdated);
     m_rootNode->emitProFileUpdatedRecursive();
@@ -749,4 +767,41 @@ void LumaflwProject::addExtDevices()
     if (m_rootNode)
         m_rootNode->setProVariable(QStringLiteral("EXT_DEVICES"), names, QString(), ProFileWriter::ReplaceExisting);
     m_core->writeDeviceRows();
+}
+
+namespace {
+QString &programFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void LumaflwProject::setProgramFolder(const QString &folder)
+{
+    programFolderSetting() = folder;
+}
+
+QString LumaflwProject::programFolder()
+{
+    return programFolderSetting().isEmpty() ? QCoreApplication::applicationDirPath() : programFolderSetting();
+}
+
+bool LumaflwProject::runGraveline()
+{
+    // An argument list, never a command line: the path goes through as it is.
+    const QString program = programFolder() + QLatin1Char('/') + QStringLiteral("Graveline");
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("-kvopro"), projectFilePath()});
+    qint64 pid = 0;
+    if (process.startDetached(&pid))
+        return true;
+    // A detached start reports no error of its own: a program that is not there (or
+    // cannot run) failed to start.
+    const int error = QFileInfo(program).isExecutable() ? int(process.error()) : int(QProcess::FailedToStart);
+    QMessageBox box(QMessageBox::Critical, tr("SelvarinEditor"), tr("%1 cannot start. Error: %2 ").arg(program).arg(error),
+                    QMessageBox::Ok);
+    UserPrompt::exec(box);
+    return false;
 }

@@ -144,8 +144,14 @@ public:
     void updateBuildSystemData();
     void updateRunConfigurations();
 
-    // Opens the project without the host's settings map: root node, one evaluation.
+    // Opens the project without the host's settings map: root node, one evaluation, keys;
+    // false for a project of another device architecture (its conversion is offered).
     bool openRootNode();
+    // Starts the converter for this project's file; false (with a box) when it cannot start.
+    bool runGraveline();
+    // Where the stand-alone programs are: the application folder unless set.
+    static void setProgramFolder(const QString &folder);
+    static QString programFolder();
 
 public slots:
     void scheduleAsyncUpdate();

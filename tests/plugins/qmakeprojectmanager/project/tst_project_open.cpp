@@ -1,0 +1,130 @@
+#include "projectfixture.h"
+
+#include "model/projectdatatree.h"
+
+#include <coreplugin/icore.h>
+#include <projectexplorer/target.h>
+#include <userprompt/userprompt.h>
+
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+
+// Opening as the host does: the project reads its saved map (fromMap).
+class TestProjectOpen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void opensAndRegisters();
+    void targetsWithoutBuildConfigurationsGo();
+    void foreignArchitecture_data();
+    void foreignArchitecture();
+    void missingConverter();
+
+private:
+    LumaflwProject *create(const QByteArray &text);
+    std::unique_ptr<ProjectFixture> m_fixture;
+};
+
+void TestProjectOpen::init()
+{
+    m_fixture = std::make_unique<ProjectFixture>();
+    UserPrompt::startRecording();
+}
+
+void TestProjectOpen::cleanup()
+{
+    UserPrompt::stopRecording();
+    LumaflwProject::setProgramFolder(QString());
+    m_fixture.reset();
+}
+
+LumaflwProject *TestProjectOpen::create(const QByteArray &text)
+{
+    const QString file = m_fixture->write(QStringLiteral("p/p.kvopro"), text);
+    QString error;
+    return static_cast<LumaflwProject *>(m_fixture->manager.openProject(file, &error));
+}
+
+void TestProjectOpen::opensAndRegisters()
+{
+    std::unique_ptr<LumaflwProject> project(create("KVO_FILES += main.kvo\n"));
+    QCOMPARE(int(project->updateState()), int(LumaflwProject::New));
+    QSignalSpy registered(&m_fixture->manager, &LumaflowManager::projectRegistered);
+    QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
+    QVERIFY(project->restoreSettings());
+    QCOMPARE(registered.count(), 1);
+    QCOMPARE(evaluated.count(), 1);
+    QCOMPARE(int(project->updateState()), int(LumaflwProject::Evaluated));
+    QVERIFY(project->rootQmakeProjectNode());
+    QCOMPARE(project->projectTree()->deviceArch, QStringLiteral("ARM"));
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestProjectOpen::targetsWithoutBuildConfigurationsGo()
+{
+    {
+        std::unique_ptr<LumaflwProject> project(create("\n"));
+        project->addTarget(new ProjectExplorer::Target(project.get(), Core::Id("Desktop")));
+        project->saveSettings();
+    }
+    std::unique_ptr<LumaflwProject> project(create("\n"));
+    QVERIFY(project->restoreSettings());
+    // This host has no build configurations: every saved target is dropped.
+    QVERIFY(project->targets().isEmpty());
+}
+
+void TestProjectOpen::foreignArchitecture_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+    QTest::newRow("convert") << int(QMessageBox::Ok) << true;
+}
+
+void TestProjectOpen::foreignArchitecture()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, started);
+    // A stand-in converter that records its arguments.
+    const QString record = m_fixture->path(QStringLiteral("programs/arguments.txt"));
+    const QString program = m_fixture->write(QStringLiteral("programs/Graveline"),
+                                             QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(record).toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    LumaflwProject::setProgramFolder(m_fixture->path(QStringLiteral("programs")));
+
+    std::unique_ptr<LumaflwProject> project(create("DEVICE_ARCH = arm\n"));
+    UserPrompt::setScriptedAnswer(answer);
+    QVERIFY(!project->restoreSettings());
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString text = UserPrompt::recorded().first().text;
+    QVERIFY2(text.contains(QStringLiteral("is not ARM, but arm.")), qPrintable(text));
+    if (!started) {
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(record));
+        return;
+    }
+    QTRY_VERIFY(QFile::exists(record) && QFileInfo(record).size() > 0);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("-kvopro\n%1\n").arg(project->projectFilePath()));
+}
+
+void TestProjectOpen::missingConverter()
+{
+    LumaflwProject::setProgramFolder(m_fixture->path(QStringLiteral("nothing-here")));
+    std::unique_ptr<LumaflwProject> project(create("DEVICE_ARCH = OTHER\n"));
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    QVERIFY(!project->restoreSettings());
+    QCOMPARE(UserPrompt::recorded().size(), 2);
+    const UserPrompt::Record box = UserPrompt::recorded().last();
+    QCOMPARE(box.title, QStringLiteral("SelvarinEditor"));
+    QCOMPARE(box.text, QStringLiteral("%1/Graveline cannot start. Error: 0 ")
+                           .arg(m_fixture->path(QStringLiteral("nothing-here"))));
+}
+
+QTEST_MAIN(TestProjectOpen)
+#include "tst_project_open.moc"
