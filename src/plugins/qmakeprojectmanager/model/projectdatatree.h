@@ -65,6 +65,9 @@ public:
     bool showBlockName = false;
     bool showBlockIO = false;
     InterCommunicator *communicator = nullptr;
+    // Set when the project brought the diagrams in line with its project file.
+    QString projectFilePath;
+    bool synchronised = false;
     QHash<QString, ProjectData *> data;
     QHash<int, BlockLoadData_t *> onlineBuffer;
 

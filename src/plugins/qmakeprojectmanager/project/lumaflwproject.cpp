@@ -16,6 +16,7 @@
 #include "projectfile/qmakevfs.h"
 #include "userprompt/userprompt.h"
 
+#include <coreplugin/documentmodel.h>
 #include <coreplugin/editormanager.h>
 #include <coreplugin/idocument.h>
 #include <coreplugin/ieditor.h>
@@ -94,6 +95,15 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core, &LumaflwProjectCore::loginChanged, this, &LumaflwProject::loginChanged);
     connect(m_core, &LumaflwProjectCore::openEditorSelectItem, this, &LumaflwProject::openEditorSelectItem);
     connect(m_core, &LumaflwProjectCore::deviceListUpdated, this, &LumaflwProject::deviceListUpdated);
+    connect(m_core, &LumaflwProjectCore::devicesImported, this, [this] {
+        addMainDevice();
+        addExtDevices();
+    });
+    connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {
+        Core::MessageManager::writeHtml(Core::MessageManager::statusLine(
+            QStringLiteral("#FF0000"),
+            tr("%1 cannot be read (%2); it is left out of the project.").arg(file, reason).toHtmlEscaped()));
+    });
 
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(3000);
@@ -804,4 +814,19 @@ bool LumaflwProject::runGraveline()
                     QMessageBox::Ok);
     UserPrompt::exec(box);
     return false;
+}
+
+void LumaflwProject::syncProjectData()
+{
+    m_core->syncProjectData(kvoFiles(), m_openedNames, [this](const QString &file) {
+        // A diagram open in an editor stays that editor's; the editor binds it.
+        Core::DocumentModel *model = Core::EditorManager::documentModel();
+        Core::IDocument *document = model ? model->documentForFilePath(file) : nullptr;
+        if (!document)
+            return false;
+        if (m_manager)
+            emit m_manager->openedDocumentDetected(this, document);
+        return true;
+    });
+    emit projectSynched(this);
 }

@@ -125,7 +125,11 @@ public:
     // The project-file keys after each evaluation.
     void updateDeviceList();
     void updateDisplayData();
-    void syncProjectData() {}
+    void syncProjectData();
+    void init() { m_core->init(); }
+    QList<BlockLoadData_t *> checkForDublicateLineLabels() const { return m_core->checkForDublicateLineLabels(); }
+    QList<int> checkForCopyPasteError() const { return m_core->checkForCopyPasteError(); }
+    QList<int> fixBlockNoError() { return m_core->fixBlockNoError(); }
 
     // Key writers: through the project-file editor (the change reaches the file when the
     // editor is saved) ...

@@ -7,6 +7,8 @@
 #include "database/kvofilestabledata.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
+#include "compiler/kvocompiler.h"
+#include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/deviceconfigreader.h"
 #include "model/kvofileprocessor.h"
@@ -18,6 +20,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QUndoStack>
 
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
@@ -263,4 +267,170 @@ void LumaflwProjectCore::initRegisterTable()
     }
     m_tree->diagramFilesTable->initTableModels();
     m_settingsTable->initProgSettingsTableModels();
+}
+
+namespace {
+// An old-format diagram names its devices in a DevicesInfo element: moved into the
+// project, the element goes from the file. Written only when both tags are there.
+void removeDevicesInfo(const QString &path, const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    const QRegularExpressionMatch open = QRegularExpression(QStringLiteral("<DevicesInfo>")).match(text);
+    const QRegularExpressionMatch close = QRegularExpression(QStringLiteral("</DevicesInfo>")).match(text);
+    if (!open.hasMatch() || !close.hasMatch() || close.capturedStart() < open.capturedStart())
+        return;
+    text.remove(open.capturedStart(), close.capturedEnd() - open.capturedStart());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text.toLatin1());
+        file.commit();
+    }
+}
+} // namespace
+
+void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
+                                         const std::function<bool(const QString &)> &handOver)
+{
+    if (!m_tree)
+        return;
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
+    for (const QString &file : kvoFiles) {
+        if (m_tree->containsFileName(file)) {
+            ProjectData *known = m_tree->getData(file);
+            if (known && known->isSaved)
+                continue;
+            m_tree->removeKvoData(file);
+        }
+        if (handOver && handOver(file))
+            continue;
+        const QString autosave = file + QLatin1String(".autosave");
+        const QString readPath = QFileInfo::exists(autosave) ? autosave : file;
+        QFile input(readPath);
+        // Read only: a read-only diagram is still part of the project.
+        if (!input.open(QIODevice::ReadOnly)) {
+            emit diagramNotLoaded(file, input.errorString());
+            continue;
+        }
+        const QByteArray bytes = input.readAll();
+        input.close();
+        QString error;
+        ProjectData *model = KvoFileProcessor::loadFileData(bytes, &error);
+        if (!model) {
+            emit diagramNotLoaded(file, error);
+            continue;
+        }
+        m_tree->insertKvoData(file, model);
+        if (m_tree->registerTable)
+            m_tree->registerTable->initVarTableModels();
+        if (!model->deviceCodes.isEmpty()) {
+            m_tree->mainDeviceCode = model->deviceCodes.first();
+            for (int i = 1; i < model->deviceCodes.size(); ++i)
+                m_tree->extDeviceCodes.append(model->deviceCodes.at(i));
+            emit devicesImported();
+            removeDevicesInfo(readPath, bytes);
+            QMessageBox box(QMessageBox::Information, tr("Project Configuration Imported"),
+                            tr("A configuration from old KVO file format is imported into the project."),
+                            QMessageBox::Ok);
+            UserPrompt::exec(box);
+        }
+    }
+
+    // Diagrams no longer listed nor used as block pack leave the tree.
+    const QHash<QString, ProjectData *> current = *m_tree->getData();
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        if (kvoFiles.contains(it.key()) || m_tree->isUsingBlockpack(it.key()))
+            continue;
+        m_tree->getData()->remove(it.key());
+        if (!openedNames.contains(it.key()) && it.value()) {
+            it.value()->erase();
+            delete it.value();
+        }
+    }
+
+    init();
+
+    // Block packs the diagrams use, one model per instance, from the "lib" folder.
+    const QHash<QString, ProjectData *> diagrams = *m_tree->getData();
+    for (ProjectData *diagram : diagrams) {
+        if (!diagram)
+            continue;
+        for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            const QString instance = pack->customBlockName;
+            if (instance.isEmpty() || m_tree->containsFileName(instance))
+                continue;
+            QFile packFile(libDir + pack->subRoutineName);
+            if (!packFile.open(QIODevice::ReadOnly))
+                continue;
+            if (ProjectData *model = KvoFileProcessor::loadFileData(packFile.readAll()))
+                m_blockNumbers->appendNewProjectData(m_tree, model, instance);
+        }
+    }
+    m_tree->projectFilePath = m_projectFilePath;
+    m_tree->synchronised = true;
+}
+
+void LumaflwProjectCore::init()
+{
+    if (!m_tree)
+        return;
+    m_blockNumbers->init(m_tree);
+    // The analog-input and RTD tables join here once they exist.
+    if (m_tree->plcLanguage == ProjectDataTree::LadderLanguage) {
+        for (int type : {30, 28, 32, 31, 29})
+            while (m_blockNumbers->canAddBlockWithType(type, false))
+                if (!m_tree->forceAddBlockWithType(type, m_blockNumbers))
+                    break;
+    }
+}
+
+namespace {
+// The checks work on one model that refers to every diagram's records; the model goes
+// afterwards, the records stay with their diagrams.
+struct MergedModel
+{
+    explicit MergedModel(const ProjectDataTree *tree) : model(KvoCompiler::mergeProjectData(*tree->getData())) {}
+    ~MergedModel()
+    {
+        if (model) {
+            model->clear();
+            delete model;
+        }
+    }
+    ProjectData *model;
+};
+} // namespace
+
+QList<BlockLoadData_t *> LumaflwProjectCore::checkForDublicateLineLabels() const
+{
+    if (!m_tree)
+        return {};
+    MergedModel merged(m_tree);
+    return merged.model ? merged.model->checkForDublicateLineLabels() : QList<BlockLoadData_t *>();
+}
+
+QList<int> LumaflwProjectCore::checkForCopyPasteError() const
+{
+    if (!m_tree)
+        return {};
+    MergedModel merged(m_tree);
+    return merged.model ? merged.model->checkForCopyPasteError() : QList<int>();
+}
+
+QList<int> LumaflwProjectCore::fixBlockNoError()
+{
+    QList<int> renumbered;
+    if (!m_tree)
+        return renumbered;
+    MergedModel merged(m_tree);
+    if (!merged.model)
+        return renumbered;
+    for (BlockLoadData_t *block : merged.model->checkForBlockNoError()) {
+        const int old = block->blockNo();
+        const int fresh = m_blockNumbers->assignBlockNo(block);
+        if (fresh < 0)
+            continue; // no number of its kind is left: the block keeps its own
+        merged.model->replaceConductorConnection(old, fresh, -1);
+        renumbered.append(old);
+    }
+    return renumbered;
 }

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class BlockNoManager;
 class InterCommunicator;
 
@@ -72,6 +74,20 @@ public:
     // The model name of a product code, quoted when it holds blanks (a project-file value).
     static QString deviceNameValue(int code);
 
+    // Brings the tree's diagrams in line with the listed diagram files: reads what is
+    // missing (its ".autosave" copy first), leaves open documents to their editors
+    // (handOver answers true for a file an editor has open), drops what is no longer
+    // listed nor used as block pack (deleting it unless it is in openedNames), loads the
+    // block packs, then init().
+    void syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
+                         const std::function<bool(const QString &)> &handOver);
+    // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
+    void init();
+    // The project-wide checks over a merged model of every diagram.
+    QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
+    QList<int> checkForCopyPasteError() const;
+    QList<int> fixBlockNoError();
+
     // Opens or creates the project database beside the project file with its table
     // objects (a database whose tables are views or carry triggers is refused).
     void initRegisterTable();
@@ -100,6 +116,11 @@ signals:
     void loginChanged(bool loggedIn);
     void openEditorSelectItem(BlockProperty property, int value);
     void deviceListUpdated();
+    // Device codes of an old-format diagram moved into the tree: the project file and
+    // the settings are to be written.
+    void devicesImported();
+    // A listed diagram could not be read or parsed.
+    void diagramNotLoaded(const QString &fileName, const QString &reason);
 
 private:
     QString m_projectFilePath;
