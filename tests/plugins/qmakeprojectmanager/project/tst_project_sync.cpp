@@ -1,0 +1,196 @@
+#include "projectfixture.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/deviceconfigreader.h"
+#include "model/projectdatatree.h"
+
+#include <coreplugin/messagemanager.h>
+#include <userprompt/userprompt.h>
+
+#include <QSignalSpy>
+
+namespace {
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(LF_TEST_DATA_DIR "/fixtures/") + QLatin1String(name));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+} // namespace
+
+class TestProjectSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void autosaveIsPreferred();
+    void unlistedWhileOpenLeavesTheMap();
+    void usedBlockPackStays();
+    void unreadableDiagramIsNamed();
+    void readOnlyDiagramIsRead();
+    void ladderGainsInputBlocks_data();
+    void ladderGainsInputBlocks();
+    void oldDevicesInfoMovesIntoTheProject();
+    void checksRenumberOnce();
+
+private:
+    std::unique_ptr<ProjectFixture> m_fixture;
+    QStringList m_output;
+    QMetaObject::Connection m_outputConnection;
+};
+
+void TestProjectSync::init()
+{
+    m_fixture = std::make_unique<ProjectFixture>();
+    m_output.clear();
+    m_outputConnection = connect(Core::MessageManager::instance(), &Core::MessageManager::messageWritten, this,
+                                 [this](const QString &text) { m_output.append(text); });
+    UserPrompt::startRecording();
+}
+
+void TestProjectSync::cleanup()
+{
+    UserPrompt::stopRecording();
+    disconnect(m_outputConnection);
+    m_fixture.reset();
+}
+
+void TestProjectSync::autosaveIsPreferred()
+{
+    m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    QByteArray copy = fixture("golden.kvo");
+    copy.replace("<customBlockName>Not  1</customBlockName>", "<customBlockName>From the copy</customBlockName>");
+    m_fixture->write(QStringLiteral("p/main.kvo.autosave"), copy);
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    ProjectData *model = project->dataOfFilename(m_fixture->path(QStringLiteral("p/main.kvo")));
+    QVERIFY(model);
+    bool fromCopy = false;
+    for (BlockLoadData_t *block : qAsConst(model->blocks))
+        fromCopy = fromCopy || block->customBlockName == QLatin1String("From the copy");
+    QVERIFY(fromCopy);
+    QVERIFY(project->projectTree()->synchronised);
+    QCOMPARE(project->projectTree()->projectFilePath, project->projectFilePath());
+}
+
+void TestProjectSync::unlistedWhileOpenLeavesTheMap()
+{
+    const QString main = m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    const QString second = m_fixture->write(QStringLiteral("p/second.kvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo second.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QPointer<ProjectData> openModel = project->dataOfFilename(second);
+    QPointer<ProjectData> closedModel = project->dataOfFilename(main);
+    QVERIFY(openModel && closedModel);
+    project->openedFilesNames()->append(second);
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "\n");
+    project->update();
+    QVERIFY(!project->dataOfFilename(second));
+    QVERIFY(openModel); // the editor keeps it
+    QVERIFY(!closedModel);
+    delete openModel.data();
+}
+
+void TestProjectSync::usedBlockPackStays()
+{
+    m_fixture->write(QStringLiteral("p/main.kvo"), fixture("structure.kvo"));
+    m_fixture->write(QStringLiteral("p/lib/pump.skvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    // One model per instance, named after it.
+    QVERIFY(project->projectTree()->containsFileName(QStringLiteral("pump1")));
+    project->syncProjectData();
+    QVERIFY(project->projectTree()->containsFileName(QStringLiteral("pump1")));
+}
+
+void TestProjectSync::unreadableDiagramIsNamed()
+{
+    m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/broken.kvo"), "<DiagramFile><ItemList>");
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo broken.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project->dataOfFilename(m_fixture->path(QStringLiteral("p/main.kvo"))));
+    QVERIFY(!project->dataOfFilename(m_fixture->path(QStringLiteral("p/broken.kvo"))));
+    QCOMPARE(m_output.filter(QStringLiteral("broken.kvo")).size(), 1);
+}
+
+void TestProjectSync::readOnlyDiagramIsRead()
+{
+    const QString main = m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    QFile::setPermissions(main, QFile::ReadOwner | QFile::ReadGroup);
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project->dataOfFilename(main));
+    QFile::setPermissions(main, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void TestProjectSync::ladderGainsInputBlocks_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<bool>("gains");
+    QTest::newRow("ladder") << QByteArray("LADDER") << true;
+    QTest::newRow("fbd") << QByteArray("FBD") << false;
+}
+
+void TestProjectSync::ladderGainsInputBlocks()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(bool, gains);
+    const QString device = DeviceConfigReader::instance()->getDeviceNameByID(62);
+    m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\nMAIN_DEVICE = " + device.toUtf8()
+                                                        + "\nPLC_LANGUAGE = " + language + "\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    BlockNoManager *numbers = project->blockNumberManager();
+    const int digitalInputs = numbers->maxPossibleCount(28);
+    QVERIFY(digitalInputs > 0);
+    QCOMPARE(numbers->blockCountWithType(28) == digitalInputs, gains);
+    if (gains)
+        QVERIFY(!numbers->canAddBlockWithType(28, false));
+}
+
+void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
+{
+    QByteArray old = fixture("golden.kvo");
+    old.replace("<ItemList>", "<DevicesInfo><NumberOfDevices>3</NumberOfDevices><DeviceModel0>62</DeviceModel0>"
+                              "<DeviceModel1>2008</DeviceModel1><DeviceModel2>2010</DeviceModel2></DevicesInfo>"
+                              "<ItemList>");
+    const QString main = m_fixture->write(QStringLiteral("p/main.kvo"), old);
+    const QString projectFile = m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QCOMPARE(project->projectTree()->mainDeviceCode, 62);
+    QCOMPARE(project->projectTree()->extDeviceCodes, QList<int>({2008, 2010}));
+    QFile file(main);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("DevicesInfo"));
+    QFile pro(projectFile);
+    QVERIFY(pro.open(QIODevice::ReadOnly));
+    const QByteArray text = pro.readAll();
+    QVERIFY2(text.contains("MAIN_DEVICE = " + DeviceConfigReader::instance()->getDeviceNameByID(62).toUtf8()), text);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Project Configuration Imported"));
+}
+
+void TestProjectSync::checksRenumberOnce()
+{
+    m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/copy.kvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo copy.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    ProjectData *model = project->dataOfFilename(m_fixture->path(QStringLiteral("p/main.kvo")));
+    QVERIFY(model);
+    const int blocks = model->blocks.size();
+    QVERIFY(blocks > 0);
+    // Bad numbers are renumbered once; a second pass finds none.
+    project->fixBlockNoError();
+    QVERIFY(project->fixBlockNoError().isEmpty());
+    project->checkForCopyPasteError();
+    // The checks work on a merged copy and leave the diagrams' own records alone.
+    QCOMPARE(model->blocks.size(), blocks);
+}
+
+QTEST_MAIN(TestProjectSync)
+#include "tst_project_sync.moc"
