@@ -8,6 +8,7 @@
 #include "project/lumaflowmanager.h"
 #include "project/lumaflowprojectfile.h"
 #include "project/profileeditor.h"
+#include "project/projecterrorcheck.h"
 #include "project/profilereader.h"
 #include "projectfile/profilewriter.h"
 #include "project/qmakenodeswatcher.h"
@@ -828,5 +829,11 @@ void LumaflwProject::syncProjectData()
             emit m_manager->openedDocumentDetected(this, document);
         return true;
     });
+    ProjectErrorCheck *check = ProjectErrorCheck::instance(this);
+    check->startChecks();
+    if (check->hasErrors())
+        check->show();
+    else
+        check->close(); // deletes it once control returns to the event loop
     emit projectSynched(this);
 }

@@ -129,7 +129,10 @@ public:
     void init() { m_core->init(); }
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const { return m_core->checkForDublicateLineLabels(); }
     QList<int> checkForCopyPasteError() const { return m_core->checkForCopyPasteError(); }
-    QList<int> fixBlockNoError() { return m_core->fixBlockNoError(); }
+    QList<int> fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks = nullptr)
+    {
+        return m_core->fixBlockNoError(renumberedBlocks);
+    }
 
     // Key writers: through the project-file editor (the change reaches the file when the
     // editor is saved) ...

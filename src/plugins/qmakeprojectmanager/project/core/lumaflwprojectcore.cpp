@@ -416,7 +416,7 @@ QList<int> LumaflwProjectCore::checkForCopyPasteError() const
     return merged.model ? merged.model->checkForCopyPasteError() : QList<int>();
 }
 
-QList<int> LumaflwProjectCore::fixBlockNoError()
+QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks)
 {
     QList<int> renumbered;
     if (!m_tree)
@@ -431,6 +431,8 @@ QList<int> LumaflwProjectCore::fixBlockNoError()
             continue; // no number of its kind is left: the block keeps its own
         merged.model->replaceConductorConnection(old, fresh, -1);
         renumbered.append(old);
+        if (renumberedBlocks)
+            renumberedBlocks->append(block);
     }
     return renumbered;
 }

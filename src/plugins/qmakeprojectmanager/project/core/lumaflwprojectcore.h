@@ -86,7 +86,9 @@ public:
     // The project-wide checks over a merged model of every diagram.
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
     QList<int> checkForCopyPasteError() const;
-    QList<int> fixBlockNoError();
+    // Renumbers blocks whose number does not fit their kind and returns their old
+    // numbers; the renumbered blocks themselves go to renumberedBlocks when given.
+    QList<int> fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks = nullptr);
 
     // Opens or creates the project database beside the project file with its table
     // objects (a database whose tables are views or carry triggers is refused).
