@@ -1,11 +1,18 @@
 #include "projectfixture.h"
 
+#include "../compiler/imageframes.h"
 #include "comm/connectionsettings.h"
+#include "compiler/kvocompiler.h"
 #include "comm/intercommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "database/programsettingstable.h"
 #include "database/sqliteconnector.h"
+#include "model/blockloaddata.h"
 #include "model/deviceconfigreader.h"
+#include "model/gateconfigreader.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
+#include "records/blockrecords.h"
 #include "model/projectdatatree.h"
 #include "project/profilecompletionassistprovider.h"
 #include "project/profileeditor.h"
@@ -16,6 +23,8 @@
 #include <coreplugin/mainwindow.h>
 #include <coreplugin/mimedatabase.h>
 #include <extensionsystem/pluginmanager.h>
+
+#include <QBuffer>
 
 using namespace Pravane::Internal;
 
@@ -37,6 +46,8 @@ private slots:
     void devicesAndRows();
     void namesWithBlanks();
     void linkKeysThroughTheRootNode();
+    void languageReachesTheCompiler_data();
+    void languageReachesTheCompiler();
 
 private:
     LumaflwProject *open(const QByteArray &text);
@@ -250,6 +261,72 @@ void TestProjectKeys::linkKeysThroughTheRootNode()
     m_project->addDeviceArch();
     QCOMPARE(fileText(), QStringLiteral("DEVICE_IP = 10.0.0.2\nDEVICE_PORT = 503\n\nDEVICE_ARCH = ARM\n"));
     QCOMPARE(m_project->rootQmakeProjectNode()->deviceIp(), QStringLiteral("10.0.0.2"));
+}
+
+namespace {
+BlockLoadData_t *addBlock(ProjectData *diagram, int fbdType, int number, int x, int y)
+{
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(fbdType);
+    auto *block = new BlockLoadData_t;
+    block->blockCategory = gate->category;
+    block->outputType = gate->outputType;
+    quint16 *inputs = nullptr;
+    quint16 *outputs = nullptr;
+    BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
+    block->setBlockType(fbdType);
+    block->setBlockNo(number);
+    block->itemPosX = x;
+    block->itemPosY = y;
+    diagram->addBlock(block);
+    return block;
+}
+
+// One rung: input 5 through a contact to a coil on output 40.
+QByteArray oneRung()
+{
+    constexpr int ContactCoilType = 134;
+    ProjectData diagram;
+    addBlock(&diagram, 28, 5, 0, 0);
+    addBlock(&diagram, 29, 40, 0, 0);
+    BlockLoadData_t *contact = addBlock(&diagram, ContactCoilType, 100, 125, 10);
+    contact->contactCoilType = 1;
+    contact->ccBlockNumber = 5;
+    contact->ccInputs = {0xFFFE};
+    BlockLoadData_t *coil = addBlock(&diagram, ContactCoilType, 101, 225, 10);
+    coil->contactCoilType = 2;
+    coil->ccBlockNumber = 40;
+    coil->ccInputs = {100};
+    diagram.forceAddArrow(100, 0, 101, 0);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), &diagram, &buffer);
+    diagram.erase();
+    return buffer.data();
+}
+} // namespace
+
+void TestProjectKeys::languageReachesTheCompiler_data()
+{
+    QTest::addColumn<QByteArray>("languageLine");
+    QTest::addColumn<int>("contactsLeft");
+    QTest::newRow("ladder") << QByteArray("PLC_LANGUAGE = LADDER\n") << 0;
+    QTest::newRow("fbd") << QByteArray() << 2;
+}
+
+// The language key read from the project file decides whether contacts are
+// converted into gates when the project compiles.
+void TestProjectKeys::languageReachesTheCompiler()
+{
+    QFETCH(QByteArray, languageLine);
+    QFETCH(int, contactsLeft);
+    m_fixture->write(QStringLiteral("p/main.kvo"), oneRung());
+    open("KVO_FILES += main.kvo\n" + languageLine);
+    QVERIFY(m_project->projectTree()->getData(m_fixture->path(QStringLiteral("p/main.kvo"))));
+    QVERIFY(KvoCompiler::instance()->compileProject(m_project->core(), 17));
+    const QMap<int, Frame> frames = readFrames(KvoCompiler::instance()->compiledBinary());
+    QCOMPARE(framesOfType(frames, 134).size(), contactsLeft);
+    if (contactsLeft == 0)
+        QCOMPARE(frames.value(40).inputs.value(0), 5);
 }
 
 QTEST_MAIN(TestProjectKeys)
