@@ -34,6 +34,7 @@ void BlockNoManager::KindList::add(int offset)
     entries.append(offset);
     indexedSize = entries.size();
     ++counts[offset];
+    maxEntry = qMax(maxEntry, offset);
     if (offset == lowestFree) {
         while (counts.contains(lowestFree))
             ++lowestFree;
@@ -49,6 +50,11 @@ void BlockNoManager::KindList::removeAll(int offset)
     indexedSize = entries.size();
     if (offset >= 0 && offset < lowestFree)
         lowestFree = offset;
+    if (offset == maxEntry) {
+        maxEntry = -1;
+        for (int e : qAsConst(entries))
+            maxEntry = qMax(maxEntry, e);
+    }
 }
 
 void BlockNoManager::KindList::clear()
@@ -57,13 +63,17 @@ void BlockNoManager::KindList::clear()
     counts.clear();
     lowestFree = 0;
     indexedSize = 0;
+    maxEntry = -1;
 }
 
 void BlockNoManager::KindList::rebuildIndex()
 {
     counts.clear();
-    for (int e : qAsConst(entries))
+    maxEntry = -1;
+    for (int e : qAsConst(entries)) {
         ++counts[e];
+        maxEntry = qMax(maxEntry, e);
+    }
     indexedSize = entries.size();
     lowestFree = 0;
     while (counts.contains(lowestFree))
@@ -206,9 +216,7 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
         if (runFree(i))
             return take(i);
     }
-    int m = 0;
-    for (int e : qAsConst(list->entries))
-        m = qMax(m, e + 1);
+    const int m = list->maxEntry + 1;
     if (m + n <= range && runFree(m))
         return take(m);
     // The usual places do not fit the kind's range: any free run inside it.

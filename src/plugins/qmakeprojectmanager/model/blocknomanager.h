@@ -79,6 +79,7 @@ private:
         QHash<int, int> counts;
         int lowestFree = 0;    // every offset 0 .. lowestFree-1 is in use
         int indexedSize = 0;   // entries.size() when counts was last right
+        int maxEntry = -1;     // the largest entry, -1 while there is none
 
         bool contains(int offset)
         {

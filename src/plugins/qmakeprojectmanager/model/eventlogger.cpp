@@ -7,12 +7,22 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QTime>
 
 bool EventLogger::isActive = false;
 bool EventLogger::m_init = false;
 bool EventLogger::m_failed = false;
 QFile *EventLogger::m_file = nullptr;
+
+namespace {
+// Diagrams are read on worker threads; the log file is shared.
+QMutex &fileLock()
+{
+    static QMutex lock;
+    return lock;
+}
+} // namespace
 
 EventLogger::EventLogger(QObject *parent)
     : QObject(parent)
@@ -84,6 +94,7 @@ void EventLogger::logData(DebugElement kind, const QVariant &value)
 
 void EventLogger::closeFile()
 {
+    QMutexLocker locker(&fileLock());
     delete m_file;
     m_file = nullptr;
 }
@@ -92,12 +103,16 @@ void EventLogger::closeFile()
 // every line is flushed at once.
 void EventLogger::appendLine(const QByteArray &text)
 {
+    QMutexLocker locker(&fileLock());
+    if (m_failed)
+        return;
     if (!m_file) {
         m_file = new QFile(logFilePath());
         if (!m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
             // An unwritable log turns logging off for the rest of the run, with one warning.
             qWarning() << "File open error" << m_file->fileName();
-            closeFile();
+            delete m_file;
+            m_file = nullptr;
             m_failed = true;
             return;
         }

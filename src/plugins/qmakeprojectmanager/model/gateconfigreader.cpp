@@ -32,9 +32,7 @@ QString attribute(const QDomElement &e, const QString &name, const QString &fall
 
 GateConfigReader *GateConfigReader::instance()
 {
-    static GateConfigReader *reader = nullptr;
-    if (!reader)
-        reader = new GateConfigReader;
+    static GateConfigReader *reader = new GateConfigReader;
     return reader;
 }
 

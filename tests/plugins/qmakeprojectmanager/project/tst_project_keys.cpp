@@ -1,5 +1,6 @@
 #include "projectfixture.h"
 
+#include "../compiler/compilefixture.h"
 #include "../compiler/imageframes.h"
 #include "comm/connectionsettings.h"
 #include "compiler/kvocompiler.h"
@@ -9,10 +10,8 @@
 #include "database/sqliteconnector.h"
 #include "model/blockloaddata.h"
 #include "model/deviceconfigreader.h"
-#include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
-#include "records/blockrecords.h"
 #include "model/projectdatatree.h"
 #include "project/profilecompletionassistprovider.h"
 #include "project/profileeditor.h"
@@ -266,17 +265,7 @@ void TestProjectKeys::linkKeysThroughTheRootNode()
 namespace {
 BlockLoadData_t *addBlock(ProjectData *diagram, int fbdType, int number, int x, int y)
 {
-    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(fbdType);
-    auto *block = new BlockLoadData_t;
-    block->blockCategory = gate->category;
-    block->outputType = gate->outputType;
-    quint16 *inputs = nullptr;
-    quint16 *outputs = nullptr;
-    BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
-    block->setBlockType(fbdType);
-    block->setBlockNo(number);
-    block->itemPosX = x;
-    block->itemPosY = y;
+    BlockLoadData_t *block = CompileFixture::makeBlock(fbdType, number, x, y);
     diagram->addBlock(block);
     return block;
 }

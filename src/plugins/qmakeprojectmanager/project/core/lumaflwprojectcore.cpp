@@ -11,6 +11,7 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/deviceconfigreader.h"
+#include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
@@ -18,6 +19,8 @@
 #include "userprompt/userprompt.h"
 
 #include <QDir>
+#include <QSet>
+#include <QtConcurrent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -288,13 +291,49 @@ void removeDevicesInfo(const QString &path, const QByteArray &bytes)
 }
 } // namespace
 
+namespace {
+struct DiagramRead
+{
+    QString file;
+    QString readPath;
+    QByteArray bytes; // kept only when the device list is to be cut out of it
+    ProjectData *model = nullptr;
+    QString error;
+};
+
+// Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
+DiagramRead readDiagram(const QString &file)
+{
+    DiagramRead read;
+    read.file = file;
+    const QString autosave = file + QLatin1String(".autosave");
+    read.readPath = QFileInfo::exists(autosave) ? autosave : file;
+    QFile input(read.readPath);
+    // Read only: a read-only diagram is still part of the project.
+    if (!input.open(QIODevice::ReadOnly)) {
+        read.error = input.errorString();
+        return read;
+    }
+    const QByteArray bytes = input.readAll();
+    input.close();
+    read.model = KvoFileProcessor::loadFileData(bytes, &read.error);
+    if (read.model && !read.model->deviceCodes.isEmpty())
+        read.bytes = bytes;
+    return read;
+}
+} // namespace
+
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
                                          const std::function<bool(const QString &)> &handOver)
 {
     if (!m_tree)
         return;
     const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
+    QStringList toRead;
+    QSet<QString> queued;
     for (const QString &file : kvoFiles) {
+        if (queued.contains(file))
+            continue;
         if (m_tree->containsFileName(file)) {
             ProjectData *known = m_tree->getData(file);
             if (known && known->isSaved)
@@ -303,37 +342,37 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
         if (handOver && handOver(file))
             continue;
-        const QString autosave = file + QLatin1String(".autosave");
-        const QString readPath = QFileInfo::exists(autosave) ? autosave : file;
-        QFile input(readPath);
-        // Read only: a read-only diagram is still part of the project.
-        if (!input.open(QIODevice::ReadOnly)) {
-            emit diagramNotLoaded(file, input.errorString());
+        toRead.append(file);
+        queued.insert(file);
+    }
+
+    // Diagrams are parsed on worker threads; the tree is filled here, in list order.
+    GateConfigReader::instance();
+    const QVector<DiagramRead> reads = QtConcurrent::blockingMapped<QVector<DiagramRead>>(toRead, &readDiagram);
+    const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
+    for (const DiagramRead &read : reads) {
+        if (!read.model) {
+            emit diagramNotLoaded(read.file, read.error);
             continue;
         }
-        const QByteArray bytes = input.readAll();
-        input.close();
-        QString error;
-        ProjectData *model = KvoFileProcessor::loadFileData(bytes, &error);
-        if (!model) {
-            emit diagramNotLoaded(file, error);
-            continue;
-        }
-        m_tree->insertKvoData(file, model);
-        if (m_tree->registerTable)
-            m_tree->registerTable->initVarTableModels();
+        ProjectData *model = read.model;
+        m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty()) {
             m_tree->mainDeviceCode = model->deviceCodes.first();
             for (int i = 1; i < model->deviceCodes.size(); ++i)
                 m_tree->extDeviceCodes.append(model->deviceCodes.at(i));
             emit devicesImported();
-            removeDevicesInfo(readPath, bytes);
+            removeDevicesInfo(read.readPath, read.bytes);
             QMessageBox box(QMessageBox::Information, tr("Project Configuration Imported"),
                             tr("A configuration from old KVO file format is imported into the project."),
                             QMessageBox::Ok);
             UserPrompt::exec(box);
         }
     }
+
+    // The tables that show the diagrams' blocks, once for all diagrams read.
+    if (readAny && m_tree->registerTable)
+        m_tree->registerTable->initVarTableModels();
 
     // Diagrams no longer listed nor used as block pack leave the tree.
     const QHash<QString, ProjectData *> current = *m_tree->getData();
