@@ -1,6 +1,7 @@
 #include "userprompt/userprompt.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -10,6 +11,7 @@ struct PromptState
     bool answerSet = false;
     int answer = 0;
     std::function<int(QDialog &)> dialogHandler;
+    QString path;
     QList<UserPrompt::Record> records;
 };
 
@@ -56,6 +58,7 @@ void UserPrompt::stopRecording()
     s.answerSet = false;
     s.answer = 0;
     s.dialogHandler = nullptr;
+    s.path.clear();
 }
 
 bool UserPrompt::isRecording()
@@ -83,4 +86,32 @@ void UserPrompt::setScriptedAnswer(int answer)
 void UserPrompt::setDialogHandler(std::function<int(QDialog &)> handler)
 {
     state().dialogHandler = std::move(handler);
+}
+
+namespace {
+QString recordFileDialog(const QString &caption)
+{
+    PromptState &s = state();
+    s.records.append({caption, QString(), QString(), QStringLiteral("QFileDialog")});
+    return s.path;
+}
+} // namespace
+
+QString UserPrompt::getSaveFileName(const QString &caption, const QString &directory, const QString &filter)
+{
+    if (state().recording)
+        return recordFileDialog(caption);
+    return QFileDialog::getSaveFileName(nullptr, caption, directory, filter);
+}
+
+QString UserPrompt::getExistingDirectory(const QString &caption, const QString &directory, int options)
+{
+    if (state().recording)
+        return recordFileDialog(caption);
+    return QFileDialog::getExistingDirectory(nullptr, caption, directory, QFileDialog::Options(options));
+}
+
+void UserPrompt::setScriptedPath(const QString &path)
+{
+    state().path = path;
 }

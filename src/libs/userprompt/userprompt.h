@@ -38,6 +38,12 @@ public:
     // and its return value becomes the dialog's result; boxes keep the scripted answer.
     static void setDialogHandler(std::function<int(QDialog &)> handler);
 
+    // The file dialogs (no parent). While recording they are recorded under their
+    // caption (dialogClass "QFileDialog") and answer the scripted path.
+    static QString getSaveFileName(const QString &caption, const QString &directory, const QString &filter);
+    static QString getExistingDirectory(const QString &caption, const QString &directory, int options);
+    static void setScriptedPath(const QString &path);
+
 private:
     UserPrompt() = delete;
 };

@@ -100,6 +100,8 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
         addMainDevice();
         addExtDevices();
     });
+    connect(m_core, &LumaflwProjectCore::outputLine, this,
+            [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
     connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {
         Core::MessageManager::writeHtml(Core::MessageManager::statusLine(
             QStringLiteral("#FF0000"),
@@ -198,7 +200,9 @@ QStringList LumaflwProject::kvoFiles() const
 
 bool LumaflwProject::buildProject()
 {
-    return false; // building comes with a later step
+    ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
+    syncProjectData();
+    return m_core->buildImage();
 }
 
 bool LumaflwProject::sendProject()

@@ -7,10 +7,12 @@
 #include "model/blocknomanager.h"
 #include "model/gateconfigreader.h"
 #include "model/genericgatedata.h"
+#include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "records/blockrecords.h"
 
+#include <QBuffer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -106,6 +108,31 @@ public:
     void link(const QString &diagramName, int start, int startIndex, int end, int endIndex)
     {
         diagram(diagramName)->forceAddArrow(start, startIndex, end, endIndex);
+    }
+
+    // The text of a one-rung ladder diagram: input 5 through a contact (100) to a
+    // coil (101) on output 40.
+    static QByteArray oneRungDiagram()
+    {
+        ProjectData diagram;
+        diagram.addBlock(makeBlock(28, 5));
+        diagram.addBlock(makeBlock(29, 40));
+        BlockLoadData_t *contact = makeBlock(134, 100, 125, 10);
+        contact->contactCoilType = 1;
+        contact->ccBlockNumber = 5;
+        contact->ccInputs = {0xFFFE};
+        diagram.addBlock(contact);
+        BlockLoadData_t *coil = makeBlock(134, 101, 225, 10);
+        coil->contactCoilType = 2;
+        coil->ccBlockNumber = 40;
+        coil->ccInputs = {100};
+        diagram.addBlock(coil);
+        diagram.forceAddArrow(100, 0, 101, 0);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), &diagram, &buffer);
+        diagram.erase();
+        return buffer.data();
     }
 
     // Registers every block number with the numbering, as opening a project does.

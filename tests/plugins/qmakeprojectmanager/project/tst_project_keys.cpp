@@ -23,7 +23,6 @@
 #include <coreplugin/mimedatabase.h>
 #include <extensionsystem/pluginmanager.h>
 
-#include <QBuffer>
 
 using namespace Pravane::Internal;
 
@@ -262,38 +261,6 @@ void TestProjectKeys::linkKeysThroughTheRootNode()
     QCOMPARE(m_project->rootQmakeProjectNode()->deviceIp(), QStringLiteral("10.0.0.2"));
 }
 
-namespace {
-BlockLoadData_t *addBlock(ProjectData *diagram, int fbdType, int number, int x, int y)
-{
-    BlockLoadData_t *block = CompileFixture::makeBlock(fbdType, number, x, y);
-    diagram->addBlock(block);
-    return block;
-}
-
-// One rung: input 5 through a contact to a coil on output 40.
-QByteArray oneRung()
-{
-    constexpr int ContactCoilType = 134;
-    ProjectData diagram;
-    addBlock(&diagram, 28, 5, 0, 0);
-    addBlock(&diagram, 29, 40, 0, 0);
-    BlockLoadData_t *contact = addBlock(&diagram, ContactCoilType, 100, 125, 10);
-    contact->contactCoilType = 1;
-    contact->ccBlockNumber = 5;
-    contact->ccInputs = {0xFFFE};
-    BlockLoadData_t *coil = addBlock(&diagram, ContactCoilType, 101, 225, 10);
-    coil->contactCoilType = 2;
-    coil->ccBlockNumber = 40;
-    coil->ccInputs = {100};
-    diagram.forceAddArrow(100, 0, 101, 0);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), &diagram, &buffer);
-    diagram.erase();
-    return buffer.data();
-}
-} // namespace
-
 void TestProjectKeys::languageReachesTheCompiler_data()
 {
     QTest::addColumn<QByteArray>("languageLine");
@@ -308,7 +275,7 @@ void TestProjectKeys::languageReachesTheCompiler()
 {
     QFETCH(QByteArray, languageLine);
     QFETCH(int, contactsLeft);
-    m_fixture->write(QStringLiteral("p/main.kvo"), oneRung());
+    m_fixture->write(QStringLiteral("p/main.kvo"), CompileFixture::oneRungDiagram());
     open("KVO_FILES += main.kvo\n" + languageLine);
     QVERIFY(m_project->projectTree()->getData(m_fixture->path(QStringLiteral("p/main.kvo"))));
     QVERIFY(KvoCompiler::instance()->compileProject(m_project->core(), 17));

@@ -15,16 +15,21 @@
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
+#include "project/core/projectarchiver.h"
 
 #include "userprompt/userprompt.h"
 
 #include <QDir>
 #include <QSet>
-#include <QtConcurrent>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QDebug>
 #include <QUndoStack>
 
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
@@ -32,7 +37,8 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
       m_projectFilePath(projectFilePath),
       m_tree(new ProjectDataTree),
       m_blockNumbers(new BlockNoManager(this)),
-      m_undo(new QUndoStack(this))
+      m_undo(new QUndoStack(this)),
+      m_archiver(new ProjectArchiver(this))
 {
     auto *communicator = new InterCommunicator(this);
     m_tree->communicator = communicator;
@@ -316,10 +322,28 @@ DiagramRead readDiagram(const QString &file)
     }
     const QByteArray bytes = input.readAll();
     input.close();
-    read.model = KvoFileProcessor::loadFileData(bytes, &read.error);
+    read.model = KvoFileProcessor::loadFileData(bytes, &read.error, QFileInfo(file).fileName());
     if (read.model && !read.model->deviceCodes.isEmpty())
         read.bytes = bytes;
     return read;
+}
+// Reads the files on up to one thread per core; the results keep the files' order.
+QVector<DiagramRead> readDiagrams(const QStringList &files)
+{
+    QVector<DiagramRead> reads(files.size());
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < files.size(); i = next++)
+            reads[i] = readDiagram(files.at(i));
+    };
+    const int helpers = qMin(QThread::idealThreadCount(), files.size()) - 1;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    return reads;
 }
 } // namespace
 
@@ -348,7 +372,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 
     // Diagrams are parsed on worker threads; the tree is filled here, in list order.
     GateConfigReader::instance();
-    const QVector<DiagramRead> reads = QtConcurrent::blockingMapped<QVector<DiagramRead>>(toRead, &readDiagram);
+    const QVector<DiagramRead> reads = readDiagrams(toRead);
     const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
     for (const DiagramRead &read : reads) {
         if (!read.model) {
@@ -474,4 +498,57 @@ QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumbe
             renumberedBlocks->append(block);
     }
     return renumbered;
+}
+
+QString LumaflwProjectCore::projectBinaryPath() const
+{
+    const QFileInfo info(m_projectFilePath);
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".bin");
+}
+
+namespace {
+QString coloured(const QString &colour, const QString &text)
+{
+    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
+}
+} // namespace
+
+bool LumaflwProjectCore::buildImage()
+{
+    const QString path = projectBinaryPath();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "dosya acilamadi";
+        return false;
+    }
+    KvoCompiler *compiler = KvoCompiler::instance();
+    const bool compiled = compiler->compileProject(this, imageFormat());
+    // Every problem the compiler met, with the diagram that holds its block.
+    static const QRegularExpression blockNumber(QStringLiteral("block (\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &error : compiler->lastConnectionErrors()) {
+        QString where;
+        const QRegularExpressionMatch match = blockNumber.match(error);
+        if (match.hasMatch() && m_tree)
+            where = QFileInfo(m_tree->getFileNameContainingBlock(match.captured(1).toInt())).fileName();
+        const QString line = where.isEmpty() ? error : tr("%1: %2").arg(where, error);
+        emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+    }
+    if (!compiled) {
+        file.cancelWriting();
+        m_simImage.clear();
+        m_deviceImage.clear();
+        emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                 tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
+        return false;
+    }
+    m_simImage = compiler->simBinary();
+    m_deviceImage = compiler->compiledBinary();
+    file.write(m_deviceImage);
+    if (!file.commit()) {
+        emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                 tr("Build failed: %1 cannot be written (%2).").arg(path, file.errorString()).toHtmlEscaped()));
+        return false;
+    }
+    emit outputLine(QStringLiteral("<b><FONT COLOR=#0000FF> > ") + tr("Output created at: ") + path + QStringLiteral("</FONT></b>"));
+    return true;
 }

@@ -17,6 +17,7 @@ class InterCommunicator;
 
 class ProjectDataTree;
 class QUndoStack;
+class ProjectArchiver;
 class SqliteConnector;
 class TableData;
 
@@ -90,6 +91,17 @@ public:
     // numbers; the renumbered blocks themselves go to renumberedBlocks when given.
     QList<int> fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks = nullptr);
 
+    // The device image beside the project file: its complete base name and ".bin".
+    QString projectBinaryPath() const;
+    // The image format of the next build: the firmware major of the last device, else 18.
+    quint8 imageFormat() const { return m_firmwareMajor ? m_firmwareMajor : quint8(18); }
+    // Compiles the diagrams into the images and writes the device image file. A
+    // failed compile writes nothing, clears the images and lists its errors.
+    bool buildImage();
+
+    // Save as, the packed copy for the device, the diagram texts in the database.
+    ProjectArchiver *archiver() const { return m_archiver; }
+
     // Opens or creates the project database beside the project file with its table
     // objects (a database whose tables are views or carry triggers is refused).
     void initRegisterTable();
@@ -123,6 +135,8 @@ signals:
     void devicesImported();
     // A listed diagram could not be read or parsed.
     void diagramNotLoaded(const QString &fileName, const QString &reason);
+    // A line for the Output pane, in HTML.
+    void outputLine(const QString &html);
 
 private:
     QString m_projectFilePath;
@@ -139,4 +153,5 @@ private:
     QByteArray m_archive;
     QByteArray m_simImage;
     QByteArray m_deviceImage;
+    ProjectArchiver *m_archiver;
 };
