@@ -524,7 +524,7 @@ bool LumaflwProjectCore::buildImage()
     KvoCompiler *compiler = KvoCompiler::instance();
     const bool compiled = compiler->compileProject(this, imageFormat());
     // Every problem the compiler met, with the diagram that holds its block.
-    static const QRegularExpression blockNumber(QStringLiteral("block (\\d+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockNumber(QStringLiteral("(?:block|element) (\\d+)"), QRegularExpression::CaseInsensitiveOption);
     for (const QString &error : compiler->lastConnectionErrors()) {
         QString where;
         const QRegularExpressionMatch match = blockNumber.match(error);

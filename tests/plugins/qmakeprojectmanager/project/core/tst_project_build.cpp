@@ -1,0 +1,194 @@
+#include "../../compiler/compilefixture.h"
+#include "../../compiler/imageframes.h"
+
+#include "compiler/kvocompiler.h"
+#include "model/kvofileprocessor.h"
+#include "project/core/lumaflwprojectcore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+void write(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(contents);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// Rungs of seventeen contacts joined into one coil: more than one gate can take.
+QByteArray tooWideRung()
+{
+    ProjectData diagram;
+    diagram.addBlock(CompileFixture::makeBlock(28, 5));
+    diagram.addBlock(CompileFixture::makeBlock(29, 40));
+    QList<int> predecessors;
+    for (int i = 0; i < 17; ++i) {
+        BlockLoadData_t *contact = CompileFixture::makeBlock(134, 200 + i, 125, 180 * i + 10);
+        contact->contactCoilType = 1;
+        contact->ccBlockNumber = 5;
+        contact->ccInputs = {0xFFFE};
+        diagram.addBlock(contact);
+        predecessors.append(200 + i);
+    }
+    BlockLoadData_t *coil = CompileFixture::makeBlock(134, 101, 225, 10);
+    coil->contactCoilType = 2;
+    coil->ccBlockNumber = 40;
+    coil->ccInputs = predecessors;
+    diagram.addBlock(coil);
+    for (int predecessor : predecessors)
+        diagram.forceAddArrow(predecessor, 0, 101, 0);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    KvoFileProcessor::saveFileData(QStringLiteral("rungs.kvo"), &diagram, &buffer);
+    diagram.erase();
+    return buffer.data();
+}
+} // namespace
+
+class TestProjectBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void imageBesideTheProjectFile_data();
+    void imageBesideTheProjectFile();
+    void formatFollowsTheDevice_data();
+    void formatFollowsTheDevice();
+    void failedCompileWritesNothing();
+    void unwritableImageCompilesNothing();
+    void errorsNameDiagramAndBlock();
+
+private:
+    LumaflwProjectCore *open(const QString &projectFile, const QByteArray &diagram, bool ladder = false);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LumaflwProjectCore> m_core;
+    QStringList m_output;
+};
+
+void TestProjectBuild::init()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.database.debug=false"));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_output.clear();
+}
+
+void TestProjectBuild::cleanup()
+{
+    m_core.reset();
+    m_dir.reset();
+}
+
+LumaflwProjectCore *TestProjectBuild::open(const QString &projectFile, const QByteArray &diagram, bool ladder)
+{
+    const QString path = m_dir->filePath(projectFile);
+    const QString diagramPath = QFileInfo(path).absolutePath() + QStringLiteral("/main.kvo");
+    write(path, "KVO_FILES += main.kvo\n");
+    write(diagramPath, diagram);
+    m_core = std::make_unique<LumaflwProjectCore>(path);
+    connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
+    if (ladder)
+        m_core->projectTree()->plcLanguage = ProjectDataTree::LadderLanguage;
+    m_core->syncProjectData({diagramPath}, {}, nullptr);
+    return m_core.get();
+}
+
+void TestProjectBuild::imageBesideTheProjectFile_data()
+{
+    QTest::addColumn<QString>("projectFile");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("press") << "work/press/press.kvopro" << "work/press/press.bin";
+    QTest::newRow("suffix inside the name") << "work/kvopro_a.kvopro" << "work/kvopro_a.bin";
+    QTest::newRow("dots in the name") << "work/press.old.kvopro" << "work/press.old.bin";
+}
+
+void TestProjectBuild::imageBesideTheProjectFile()
+{
+    QFETCH(QString, projectFile);
+    QFETCH(QString, image);
+    LumaflwProjectCore *core = open(projectFile, CompileFixture::oneRungDiagram());
+    const QString imagePath = m_dir->filePath(image);
+    QCOMPARE(core->projectBinaryPath(), imagePath);
+    QVERIFY(core->buildImage());
+    QVERIFY(!core->deviceImage().isEmpty());
+    QVERIFY(!core->simImage().isEmpty());
+    QCOMPARE(read(imagePath), core->deviceImage());
+    QCOMPARE(m_output, QStringList{"<b><FONT COLOR=#0000FF> > Output created at: " + imagePath + "</FONT></b>"});
+}
+
+void TestProjectBuild::formatFollowsTheDevice_data()
+{
+    QTest::addColumn<int>("firmwareMajor");
+    QTest::addColumn<int>("contactsLeft");
+    // Format 18 keeps the ladder elements; format 17 turns them into gates.
+    QTest::newRow("no device yet") << 0 << 2;
+    QTest::newRow("major 18") << 18 << 2;
+    QTest::newRow("major 17") << 17 << 0;
+}
+
+void TestProjectBuild::formatFollowsTheDevice()
+{
+    QFETCH(int, firmwareMajor);
+    QFETCH(int, contactsLeft);
+    LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), CompileFixture::oneRungDiagram(), true);
+    core->setFirmwareMajor(quint8(firmwareMajor));
+    QVERIFY(core->buildImage());
+    QCOMPARE(framesOfType(readFrames(read(core->projectBinaryPath())), 134).size(), contactsLeft);
+}
+
+void TestProjectBuild::failedCompileWritesNothing()
+{
+    LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), CompileFixture::oneRungDiagram());
+    QVERIFY(core->buildImage());
+    write(core->projectBinaryPath(), "the last good image");
+    // A device whose format nothing builds.
+    core->setFirmwareMajor(16);
+    m_output.clear();
+    QVERIFY(!core->buildImage());
+    QCOMPARE(read(core->projectBinaryPath()), QByteArray("the last good image"));
+    QVERIFY(core->deviceImage().isEmpty());
+    QVERIFY(core->simImage().isEmpty());
+    QCOMPARE(m_output.size(), 1);
+    QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
+    QVERIFY(m_output.first().contains(QStringLiteral("Build failed")));
+}
+
+void TestProjectBuild::unwritableImageCompilesNothing()
+{
+    LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), CompileFixture::oneRungDiagram());
+    // A folder where the image should go cannot be written, not even by root.
+    QDir().mkpath(core->projectBinaryPath());
+    QVERIFY(!core->buildImage());
+    QVERIFY(core->deviceImage().isEmpty());
+    QVERIFY(m_output.isEmpty());
+}
+
+void TestProjectBuild::errorsNameDiagramAndBlock()
+{
+    LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), tooWideRung(), true);
+    core->setFirmwareMajor(17);
+    QVERIFY(!core->buildImage());
+    QVERIFY(!QFile::exists(core->projectBinaryPath()));
+    QCOMPARE(m_output.size(), 2);
+    QVERIFY2(m_output.first().contains(QStringLiteral("main.kvo: Ladder element 101 has 17 predecessors")),
+             qPrintable(m_output.first()));
+    QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
+    QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
+}
+
+QTEST_MAIN(TestProjectBuild)
+#include "tst_project_build.moc"
