@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The dialogs' animations live in a static library: register them before use.
+inline void initDeviceDialogResources()
+{
+    Q_INIT_RESOURCE(devicedialogs);
+}

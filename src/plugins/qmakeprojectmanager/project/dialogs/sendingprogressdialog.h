@@ -1,0 +1,58 @@
+#pragma once
+
+#include "comm/commtypes.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class InterCommunicator;
+class QMovie;
+
+namespace Ui {
+class SendingProgressDialog;
+}
+
+// The one transfer dialog: follows a communicator's progress and transfer state.
+// It never starts a transfer. Every ending deletes it (later), except the end of a
+// download, which only hides it.
+class SendingProgressDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static SendingProgressDialog *instance();
+    ~SendingProgressDialog() override;
+
+    void setCloseOnFinish(bool close) { m_closeOnFinish = close; }
+    bool closeOnFinish() const { return m_closeOnFinish; }
+    void setCommunicator(InterCommunicator *communicator);
+    void reset();
+    void closeAndDelete();
+    int transferState() const { return m_transferState; }
+
+public slots:
+    void onStateChanged(CommunicatorState state);
+    void on_pushButton_cancel_clicked();
+    void onSendProgress(u8_t fileType, u32_t sent, u32_t total);
+    void onReceiveProgress(u32_t received, u32_t total);
+    void onSendSerialProgress(int percent);
+    void onTransferError(TransferState state);
+    void on_pushButton_reset_clicked();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    SendingProgressDialog();
+    void finish();
+    void endTransfer(const QString &text);
+    void discard();
+    bool isUsb() const;
+
+    Ui::SendingProgressDialog *m_form;
+    QPointer<InterCommunicator> m_communicator;
+    QString m_progressText;
+    int m_transferState = 0;
+    bool m_closeOnFinish = false;
+    bool m_discarding = false;
+    QMovie *m_movie;
+};
