@@ -31,6 +31,20 @@ int UserPrompt::exec(QMessageBox &box)
     return s.answerSet ? s.answer : int(QMessageBox::Ok);
 }
 
+void UserPrompt::show(QMessageBox *box)
+{
+    PromptState &s = state();
+    if (s.recording) {
+        s.records.append({box->windowTitle(), box->text(), box->informativeText(), QString()});
+        delete box;
+        return;
+    }
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    box->raise();
+}
+
 int UserPrompt::exec(QDialog &dialog)
 {
     PromptState &s = state();

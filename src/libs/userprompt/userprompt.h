@@ -24,6 +24,9 @@ public:
 
     // Shows the box modally (or records it) and returns the button pressed.
     static int exec(QMessageBox &box);
+    // Shows the box without waiting (it deletes itself when closed), raised above the
+    // other windows; while recording it is recorded and deleted at once.
+    static void show(QMessageBox *box);
     // Runs the dialog modally (or records it) and returns its result code.
     static int exec(QDialog &dialog);
 

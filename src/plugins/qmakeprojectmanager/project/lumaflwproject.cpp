@@ -5,6 +5,8 @@
 #include "comm/tcpcommunicator.h"
 #include "model/projectdatatree.h"
 #include "project/centralizedfolderwatcher.h"
+#include "project/core/projectarchiver.h"
+#include "project/core/projectdevicelink.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflowprojectfile.h"
 #include "project/profileeditor.h"
@@ -100,6 +102,9 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
         addMainDevice();
         addExtDevices();
     });
+    connect(m_core->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, &LumaflwProject::stopOnlinePlugin);
+    connect(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
+            [this] { emit plcParametersChanged(projectTree()->plcParameters); });
     connect(m_core, &LumaflwProjectCore::outputLine, this,
             [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
     connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {
@@ -205,9 +210,24 @@ bool LumaflwProject::buildProject()
     return m_core->buildImage();
 }
 
+void LumaflwProject::saveProjectAs()
+{
+    m_core->archiver()->saveProjectAs();
+}
+
+void LumaflwProject::saveIntoSqliteDb()
+{
+    m_core->archiver()->saveIntoSqliteDb();
+}
+
+void LumaflwProject::downloadProjectFromDevice()
+{
+    m_core->deviceLink()->downloadProjectFromDevice();
+}
+
 bool LumaflwProject::sendProject()
 {
-    return false; // sending comes with a later step
+    return m_core->deviceLink()->sendProject([this] { return buildProject(); });
 }
 
 QString LumaflwProject::generatedUiHeader(const QString &formFile) const

@@ -124,6 +124,11 @@ public:
 
     // The project-file keys after each evaluation.
     void updateDeviceList();
+    // Building, sending and the file copies are the core's; these are the IDE's entry points.
+    QString projectBinaryPath() const { return m_core->projectBinaryPath(); }
+    void saveProjectAs();
+    void saveIntoSqliteDb();
+    void downloadProjectFromDevice();
     void updateDisplayData();
     void syncProjectData();
     void init() { m_core->init(); }

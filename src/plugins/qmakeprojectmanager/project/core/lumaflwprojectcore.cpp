@@ -16,6 +16,7 @@
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
 #include "project/core/projectarchiver.h"
+#include "project/core/projectdevicelink.h"
 
 #include "userprompt/userprompt.h"
 
@@ -38,11 +39,20 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
       m_tree(new ProjectDataTree),
       m_blockNumbers(new BlockNoManager(this)),
       m_undo(new QUndoStack(this)),
-      m_archiver(new ProjectArchiver(this))
+      m_archiver(new ProjectArchiver(this)),
+      m_deviceLink(new ProjectDeviceLink(this))
 {
     auto *communicator = new InterCommunicator(this);
     m_tree->communicator = communicator;
-    connect(communicator, &InterCommunicator::loginChanged, this, &LumaflwProjectCore::loginChanged);
+    connect(communicator, &InterCommunicator::loginChanged, this, [this](bool loggedIn) {
+        // A reset or a lost link ends the login: the next parameter file asks again.
+        if (!loggedIn && m_tree)
+            m_tree->loggedIn = false;
+        emit this->loginChanged(loggedIn);
+    });
+    connect(communicator, &InterCommunicator::onFileRecv, m_deviceLink, &ProjectDeviceLink::onParameterFileRecv);
+    connect(communicator, &InterCommunicator::sendCompleted, m_deviceLink, &ProjectDeviceLink::onFileSent);
+    connect(communicator, &InterCommunicator::cmdReplyReceived, m_deviceLink, &ProjectDeviceLink::onCmdReply);
     initRegisterTable();
 }
 

@@ -18,6 +18,7 @@ class InterCommunicator;
 class ProjectDataTree;
 class QUndoStack;
 class ProjectArchiver;
+class ProjectDeviceLink;
 class SqliteConnector;
 class TableData;
 
@@ -101,6 +102,8 @@ public:
 
     // Save as, the packed copy for the device, the diagram texts in the database.
     ProjectArchiver *archiver() const { return m_archiver; }
+    // Sending, downloading and the device's replies.
+    ProjectDeviceLink *deviceLink() const { return m_deviceLink; }
 
     // Opens or creates the project database beside the project file with its table
     // objects (a database whose tables are views or carry triggers is refused).
@@ -154,4 +157,5 @@ private:
     QByteArray m_simImage;
     QByteArray m_deviceImage;
     ProjectArchiver *m_archiver;
+    ProjectDeviceLink *m_deviceLink;
 };
