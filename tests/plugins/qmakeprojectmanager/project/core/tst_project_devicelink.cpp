@@ -1,0 +1,374 @@
+#include "../../compiler/compilefixture.h"
+#include "../../comm/standindevice.h"
+
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
+#include "comm/tcploginvalue.h"
+#include "model/deviceconfigreader.h"
+#include "model/outputmessage.h"
+#include "model/pproductfeature.h"
+#include "model/projectdatatree.h"
+#include "project/archive/foldercompressor.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "project/core/projectarchiver.h"
+#include "project/core/projectdevicelink.h"
+#include "userprompt/userprompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+constexpr int Cpu = CompileFixture::DefaultCpu;
+
+QByteArray parameterRecord(int product, int major, int minor, quint32 loginValue, bool keepsArchives = true)
+{
+    QByteArray record(ProjectDeviceLink::ParameterRecordSize, '\0');
+    uchar *bytes = reinterpret_cast<uchar *>(record.data());
+    bytes[6] = keepsArchives ? 8 : 0;
+    qToLittleEndian(quint16(product), bytes + 22);
+    bytes[25] = uchar(major);
+    bytes[26] = uchar(minor);
+    qToLittleEndian(loginValue, bytes + 64);
+    return record;
+}
+
+// Another product of the catalogue than the project's CPU.
+int otherProduct()
+{
+    for (int code = 1; code < 0xFFFF; ++code)
+        if (code != Cpu && getProductFeature(quint16(code)))
+            return code;
+    return -1;
+}
+
+void write(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(contents);
+}
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+QStringList recordedTitles()
+{
+    QStringList titles;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        titles.append(record.dialogClass.isEmpty() ? record.title : record.dialogClass);
+    return titles;
+}
+} // namespace
+
+class TestProjectDeviceLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void archiveEnvelope();
+    void envelopeMustHoldItsArchive_data();
+    void envelopeMustHoldItsArchive();
+    void parameterFile_data();
+    void parameterFile();
+    void otherDeviceIsNamed();
+    void shortParameterFileIsIgnored();
+    void lostLinkEndsTheLogin();
+    void loginReply_data();
+    void loginReply();
+    void passwordReply();
+    void sendWithoutLinkReportsTheCode();
+    void endToEndOverTcp();
+    void tcpLoginSendsTheMixedValue();
+
+private:
+    void receive(u8_t file, const QByteArray &bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LumaflwProjectCore> m_core;
+    QStringList m_output;
+};
+
+void TestProjectDeviceLink::init()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
+    m_dir = std::make_unique<QTemporaryDir>();
+    write(m_dir->filePath("press/press.kvopro"), "KVO_FILES += main.kvo\n");
+    write(m_dir->filePath("press/main.kvo"), CompileFixture::oneRungDiagram());
+    m_core = std::make_unique<LumaflwProjectCore>(m_dir->filePath("press/press.kvopro"));
+    m_core->projectTree()->mainDeviceCode = Cpu;
+    m_core->syncProjectData({m_dir->filePath("press/main.kvo")}, {}, nullptr);
+    m_core->deviceLink()->setSecondLength(1);
+    m_output.clear();
+    connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
+    UserPrompt::startRecording();
+}
+
+void TestProjectDeviceLink::cleanup()
+{
+    UserPrompt::stopRecording();
+    m_core.reset();
+    m_dir.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestProjectDeviceLink::receive(u8_t file, const QByteArray &bytes)
+{
+    QByteArray buffer = bytes;
+    emit m_core->communicator()->onFileRecv(file, &buffer, u32_t(buffer.size()));
+    // The communicator's buffer is gone before the reply is handled.
+    buffer.fill('\xEE');
+    QTest::qWait(5);
+}
+
+void TestProjectDeviceLink::archiveEnvelope()
+{
+    const QByteArray archive(1000, 'a');
+    const QByteArray envelope = ProjectDeviceLink::archiveEnvelope(archive, 0x11223344u);
+    QCOMPARE(envelope.size(), 20 + 1000 + 252);
+    QCOMPARE(envelope.left(20).toHex(), QByteArray("e8030000" "44332211" "1200" "04" "000000000000000000"));
+    QCOMPARE(envelope.mid(20, 1000), archive);
+    QCOMPARE(envelope.mid(1020), QByteArray(252, '\0'));
+    QByteArray back;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(envelope, &back));
+    QCOMPARE(back, archive);
+}
+
+void TestProjectDeviceLink::envelopeMustHoldItsArchive_data()
+{
+    QTest::addColumn<QByteArray>("envelope");
+    QTest::newRow("header cut") << QByteArray(19, '\0');
+    QTest::newRow("archive cut") << ProjectDeviceLink::archiveEnvelope(QByteArray(100, 'a'), 0).left(119);
+    QTest::newRow("length too large") << (QByteArray("\xff\xff\xff\xff", 4) + QByteArray(40, '\0'));
+}
+
+void TestProjectDeviceLink::envelopeMustHoldItsArchive()
+{
+    QFETCH(QByteArray, envelope);
+    QByteArray archive;
+    QVERIFY(!ProjectDeviceLink::archiveFromEnvelope(envelope, &archive));
+    // Received from the device: nothing is unpacked, the download is reported as failed.
+    UserPrompt::setScriptedPath(m_dir->filePath("out"));
+    receive(4, envelope);
+    QVERIFY(!QFile::exists(m_dir->filePath("out")));
+    QCOMPARE(recordedTitles(), QStringList{"Lumaflow"});
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Project Download Error"));
+}
+
+void TestProjectDeviceLink::parameterFile_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<quint32>("loginValue");
+    QTest::addColumn<bool>("alreadyLoggedIn");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("17.30 without login") << 17 << 30 << 0u << false << true << QStringList();
+    QTest::newRow("17.30 with login") << 17 << 30 << 77u << false << false << QStringList{"LoginPromptDialog"};
+    QTest::newRow("17.30 logged in before") << 17 << 30 << 77u << true << true << QStringList();
+    // 1504 is the first firmware that asks; older ones are logged in at once.
+    QTest::newRow("15.04 with login") << 15 << 4 << 77u << false << false
+                                      << QStringList{"Incompatible Firmware", "LoginPromptDialog"};
+    QTest::newRow("15.03 with login") << 15 << 3 << 77u << false << true << QStringList{"Incompatible Firmware"};
+}
+
+void TestProjectDeviceLink::parameterFile()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(quint32, loginValue);
+    QFETCH(bool, alreadyLoggedIn);
+    QFETCH(bool, loggedIn);
+    QFETCH(QStringList, shown);
+    ProjectDataTree *tree = m_core->projectTree();
+    tree->loggedIn = alreadyLoggedIn;
+    QSignalSpy logins(m_core.get(), &LumaflwProjectCore::loginChanged);
+    QSignalSpy parameters(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged);
+    receive(0, parameterRecord(Cpu, major, minor, loginValue));
+    QCOMPARE(recordedTitles(), shown);
+    QCOMPARE(tree->loggedIn, loggedIn);
+    QCOMPARE(logins.count(), loggedIn ? 1 : 0);
+    QCOMPARE(parameters.count(), 1);
+    QCOMPARE(tree->versionCompatible, major >= 17);
+    QVERIFY(tree->deviceCompatible);
+    QCOMPARE(int(m_core->firmwareMajor()), major);
+    QVERIFY(m_core->projectFilesSupported());
+}
+
+void TestProjectDeviceLink::otherDeviceIsNamed()
+{
+    const int other = otherProduct();
+    QVERIFY(other > 0);
+    receive(0, parameterRecord(other, 18, 0, 0));
+    QCOMPARE(recordedTitles(), QStringList{"Incompatible Device Configuration"});
+    const QString text = UserPrompt::recorded().first().text;
+    const QString names = QStringLiteral("<%1 =! %2>")
+                              .arg(DeviceConfigReader::instance()->getDeviceNameByID(Cpu),
+                                   DeviceConfigReader::instance()->getDeviceNameByID(other));
+    QVERIFY2(text.endsWith(names), qPrintable(text));
+    QVERIFY(!m_core->projectTree()->deviceCompatible);
+    QVERIFY(!m_core->projectTree()->versionCompatible);
+}
+
+void TestProjectDeviceLink::shortParameterFileIsIgnored()
+{
+    receive(0, parameterRecord(Cpu, 17, 30, 0).left(100));
+    QCOMPARE(m_output.size(), 1);
+    QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
+    QCOMPARE(int(m_core->firmwareMajor()), 0);
+    QVERIFY(!m_core->projectTree()->loggedIn);
+    // A product the catalogue does not hold is ignored without a word.
+    receive(0, parameterRecord(0xFFFF, 17, 30, 0));
+    QCOMPARE(m_output.size(), 1);
+    QCOMPARE(int(m_core->firmwareMajor()), 0);
+}
+
+void TestProjectDeviceLink::lostLinkEndsTheLogin()
+{
+    receive(0, parameterRecord(Cpu, 17, 30, 0));
+    QVERIFY(m_core->projectTree()->loggedIn);
+    emit m_core->communicator()->loginChanged(false);
+    QVERIFY(!m_core->projectTree()->loggedIn);
+    // Reconnected to a device that wants a login: it is asked for again.
+    receive(0, parameterRecord(Cpu, 17, 30, 5));
+    QCOMPARE(recordedTitles(), QStringList{"LoginPromptDialog"});
+}
+
+void TestProjectDeviceLink::loginReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("OK") << "OK" << true;
+    QTest::newRow("inside") << "login OK." << true;
+    QTest::newRow("lower case") << "ok" << false;
+    QTest::newRow("refused") << "ERR" << false;
+}
+
+void TestProjectDeviceLink::loginReply()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, accepted);
+    QSignalSpy logins(m_core.get(), &LumaflwProjectCore::loginChanged);
+    emit m_core->communicator()->cmdReplyReceived(PlcCmdLogin, reply);
+    QTest::qWait(5);
+    QCOMPARE(m_core->projectTree()->loggedIn, accepted);
+    QCOMPARE(logins.count(), 1);
+    QCOMPARE(logins.first().first().toBool(), accepted);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, accepted ? QStringLiteral("Logged In") : QStringLiteral("Login rejected"));
+}
+
+void TestProjectDeviceLink::passwordReply()
+{
+    emit m_core->communicator()->cmdReplyReceived(PlcCmdPassword, QStringLiteral("OK"));
+    emit m_core->communicator()->cmdReplyReceived(PlcCmdPassword, QStringLiteral("NO"));
+    QTest::qWait(5);
+    QCOMPARE(recordedTitles(), (QStringList{"Password", "Password"}));
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("Password updated succesfully..."));
+    QCOMPARE(UserPrompt::recorded().at(1).text, QStringLiteral("Cannot change password !"));
+}
+
+void TestProjectDeviceLink::sendWithoutLinkReportsTheCode()
+{
+    // A folder where the image goes: the build fails, code 19, nothing sent.
+    QDir().mkpath(m_core->projectBinaryPath());
+    QVERIFY(!m_core->deviceLink()->sendProject());
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, OutputMessage::errorTitle(19) + QStringLiteral(". Error Code: 19"));
+}
+
+void TestProjectDeviceLink::endToEndOverTcp()
+{
+    StandInDevice device;
+    InterCommunicator *link = m_core->communicator();
+    link->setComInterface(ComTcp);
+    link->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    link->tcpcomm()->connection()->port = device.port();
+    link->tcpcomm()->setStopOnlineWaitMs(10);
+    link->tcpcomm()->setResetWaitMs(10);
+    device.files[0] = parameterRecord(Cpu, 18, 2, 0);
+
+    // Connecting fetches the parameter file: no login needed, archives kept.
+    link->connectToDevice();
+    QTRY_VERIFY(m_core->projectTree()->loggedIn);
+    QVERIFY(m_core->projectFilesSupported());
+
+    // Send: the image, Yes to the project files, the archive, Yes to the reboot.
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    QVERIFY(m_core->deviceLink()->sendProject());
+    QTRY_VERIFY_WITH_TIMEOUT(!device.framesWith(1).isEmpty(), 10000);
+    QCOMPARE(device.received.value(2), m_core->deviceImage());
+    QCOMPARE(read(m_core->projectBinaryPath()), m_core->deviceImage());
+    const QStringList asked{UserPrompt::recorded().at(0).text, UserPrompt::recorded().at(1).text};
+    QVERIFY(asked.at(0).contains(QStringLiteral("Download the project files to the device?")));
+    QVERIFY(asked.at(1).contains(QStringLiteral("Reboot the device ?")));
+
+    const QByteArray envelope = device.received.value(4);
+    QByteArray archive;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(envelope, &archive));
+    QCOMPARE(envelope.size(), 20 + archive.size() + (20 + archive.size()) % 256);
+    QCOMPARE(qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(envelope.constData()) + 8), quint16(18));
+    QCOMPARE(int(envelope.at(10)), 4);
+    QTemporaryDir unpacked;
+    FolderCompressor compressor;
+    QVERIFY(compressor.unpackData(archive, unpacked.path(), true));
+    QCOMPARE(QDir(unpacked.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{"main.kvo", "press.data", "press.kvopro"}));
+    QCOMPARE(read(unpacked.filePath("main.kvo")), read(m_dir->filePath("press/main.kvo")));
+
+    // Download: the device's archive is read by checked parts and unpacked where chosen.
+    link->connectToDevice();
+    QTRY_VERIFY(link->isConnected() && device.hasClient());
+    UserPrompt::clearRecorded();
+    device.files[4] = envelope;
+    const QString target = m_dir->filePath("fetched");
+    QDir().mkpath(target);
+    UserPrompt::setScriptedPath(target);
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty(), 10000);
+    QVERIFY(!device.framesWith(22).isEmpty());
+    QCOMPARE(recordedTitles(), (QStringList{"QFileDialog", "Lumaflow"}));
+    QCOMPARE(UserPrompt::recorded().last().text, QStringLiteral("Project Downloaded Succesfully"));
+    QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
+    QCOMPARE(read(target + "/press.kvopro"), read(m_dir->filePath("press/press.kvopro")));
+    QCOMPARE(read(target + "/project.zip"), archive);
+}
+
+void TestProjectDeviceLink::tcpLoginSendsTheMixedValue()
+{
+    StandInDevice device;
+    InterCommunicator *link = m_core->communicator();
+    link->setComInterface(ComTcp);
+    link->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    link->tcpcomm()->connection()->port = device.port();
+    link->tcpcomm()->setStopOnlineWaitMs(10);
+    device.files[0] = parameterRecord(Cpu, 17, 30, 77);
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_loginPwd"))->setText(QStringLiteral("1234"));
+        return int(QDialog::Accepted);
+    });
+    link->connectToDevice();
+    QTRY_VERIFY(!device.framesWith(20).isEmpty());
+    const QList<StandInDevice::Frame> logins = device.framesWith(20);
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(StandInDevice::getU32(logins.first().payload, 0), TcpLoginValue::compute(1234, 77));
+    // The device accepts it.
+    QTRY_VERIFY(m_core->projectTree()->loggedIn);
+}
+
+QTEST_MAIN(TestProjectDeviceLink)
+#include "tst_project_devicelink.moc"
