@@ -381,3 +381,8 @@ void InterCommunicator::emitSendCompleted(u8_t file)
 {
     emit sendCompleted(file);
 }
+
+SerialCommunicator *InterCommunicator::serialcomm() const
+{
+    return m_serial;
+}

@@ -4,6 +4,7 @@
 
 #include <QAbstractSocket>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -43,7 +44,7 @@ public:
     CommunicatorState communicatorState() const { return m_state; }
     bool isConnected() const { return m_connected; }
     TcpCommunicator *tcpcomm() const { return m_tcp; }
-    SerialCommunicator *serialcomm() const { return m_serial; }
+    SerialCommunicator *serialcomm() const;
 
 public slots:
     void tcpConnected();
@@ -72,7 +73,7 @@ private:
     void setLinkState(bool connected, CommunicatorState state);
 
     TcpCommunicator *m_tcp = nullptr;
-    SerialCommunicator *m_serial = nullptr;
+    QPointer<SerialCommunicator> m_serial; // the process-wide port, which tests may replace
     ComInterface m_interface = ComSerial;
     CommunicatorState m_state = CommDisconnected;
     bool m_connected = false;

@@ -1,8 +1,10 @@
 #include "../../compiler/compilefixture.h"
+#include "../../comm/serialstandin.h"
 #include "../../comm/standindevice.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
+#include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "comm/tcploginvalue.h"
 #include "model/deviceconfigreader.h"
@@ -93,6 +95,7 @@ private slots:
     void sendWithoutLinkReportsTheCode();
     void endToEndOverTcp();
     void tcpLoginSendsTheMixedValue();
+    void sendOverUsb();
 
 private:
     void receive(u8_t file, const QByteArray &bytes);
@@ -123,6 +126,7 @@ void TestProjectDeviceLink::cleanup()
     m_core.reset();
     m_dir.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SerialCommunicator::resetInstance();
 }
 
 void TestProjectDeviceLink::receive(u8_t file, const QByteArray &bytes)
@@ -368,6 +372,35 @@ void TestProjectDeviceLink::tcpLoginSendsTheMixedValue()
     QCOMPARE(StandInDevice::getU32(logins.first().payload, 0), TcpLoginValue::compute(1234, 77));
     // The device accepts it.
     QTRY_VERIFY(m_core->projectTree()->loggedIn);
+}
+
+// The same send over the USB link, through a pseudo-terminal pair.
+void TestProjectDeviceLink::sendOverUsb()
+{
+    SerialCommunicator::Timings timings;
+    timings.commandMs = 100;
+    timings.uploadSilenceMs = 150;
+    timings.replyMs = 500;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.files.insert(0, parameterRecord(Cpu, 18, 2, 0));
+    InterCommunicator *link = m_core->communicator();
+    link->setComInterface(ComSerial);
+    link->connectToDevice(device.pcPort());
+    QTRY_VERIFY_WITH_TIMEOUT(m_core->projectTree()->loggedIn, 10000);
+
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    QVERIFY(m_core->deviceLink()->sendProject());
+    QTRY_VERIFY_WITH_TIMEOUT(device.commands.contains(QStringLiteral("AT+RESET=1")), 15000);
+    QCOMPARE(device.uploaded.value(2), m_core->deviceImage());
+    QByteArray archive;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.uploaded.value(4), &archive));
+    QCOMPARE(archive, read(m_core->archiver()->archiveFilePath()));
+    link->disconnectFromdevice();
 }
 
 QTEST_MAIN(TestProjectDeviceLink)
