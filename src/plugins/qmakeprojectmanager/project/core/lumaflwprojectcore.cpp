@@ -5,6 +5,7 @@
 #include "comm/connectionsettings.h"
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
+#include "iot/nattabledata.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
@@ -73,6 +74,8 @@ void LumaflwProjectCore::releaseTables()
         m_tree->registerTable = nullptr;
         delete m_tree->diagramFilesTable;
         m_tree->diagramFilesTable = nullptr;
+        delete m_tree->natTable;
+        m_tree->natTable = nullptr;
     }
 }
 
@@ -256,9 +259,12 @@ void LumaflwProjectCore::initRegisterTable()
     // The table objects that exist; the protocol tables join as they are built.
     m_tree->registerTable = new RegisterVarTableData(m_connector, m_tree);
     m_tree->diagramFilesTable = new KvoFilesTableData(m_connector, this);
+    m_tree->natTable = new NatTableData(m_connector, this);
+    NatTableData::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     m_settingsTable = m_ownSettingsTable;
-    const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_settingsTable.data()};
+    const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
+                                    m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
     if (usable && existed) {
@@ -285,6 +291,7 @@ void LumaflwProjectCore::initRegisterTable()
             table->createTables();
     }
     m_tree->diagramFilesTable->initTableModels();
+    m_tree->natTable->initTableModels();
     m_settingsTable->initProgSettingsTableModels();
 }
 

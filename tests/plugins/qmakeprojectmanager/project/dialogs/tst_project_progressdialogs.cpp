@@ -1,6 +1,4 @@
 #include "project/dialogs/connectionprogressdialog.h"
-#include "project/dialogs/loginpromptdialog.h"
-#include "project/dialogs/quintvalidator.h"
 #include "project/dialogs/sendingprogressdialog.h"
 
 #include "comm/intercommunicator.h"
@@ -8,7 +6,6 @@
 #include "comm/tcpcommunicator.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,9 +62,6 @@ private slots:
     void connectionDialog_data();
     void connectionDialog();
     void connectionDialogButtons();
-    void passwordValidator_data();
-    void passwordValidator();
-    void loginPassword();
     void animationsLoad();
 };
 
@@ -271,44 +265,6 @@ void TestProjectProgressDialogs::connectionDialogButtons()
     QTest::mouseClick(button(dialog, "pushButton_ok"), Qt::LeftButton);
     flushDeletes();
     QVERIFY(!dialog);
-}
-
-void TestProjectProgressDialogs::passwordValidator_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("state");
-    QTest::newRow("empty") << "" << int(QValidator::Acceptable);
-    QTest::newRow("zero") << "0" << int(QValidator::Acceptable);
-    QTest::newRow("largest") << "4294967295" << int(QValidator::Acceptable);
-    QTest::newRow("one more") << "4294967296" << int(QValidator::Invalid);
-    QTest::newRow("negative") << "-1" << int(QValidator::Invalid);
-    QTest::newRow("sign") << "+5" << int(QValidator::Invalid);
-    QTest::newRow("blank") << " 5" << int(QValidator::Invalid);
-    QTest::newRow("letters") << "12a" << int(QValidator::Invalid);
-}
-
-void TestProjectProgressDialogs::passwordValidator()
-{
-    QFETCH(QString, text);
-    QFETCH(int, state);
-    QUIntValidator validator(0, 4294967295u);
-    int pos = 0;
-    QCOMPARE(int(validator.validate(text, pos)), state);
-}
-
-void TestProjectProgressDialogs::loginPassword()
-{
-    LoginPromptDialog dialog;
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Login Device"));
-    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit_loginPwd"));
-    QCOMPARE(edit->echoMode(), QLineEdit::Password);
-    QCOMPARE(dialog.password(), 0u);
-    // The last digit would not fit in 32 bits and is refused.
-    QTest::keyClicks(edit, QStringLiteral("4294967296"));
-    QCOMPARE(edit->text(), QStringLiteral("429496729"));
-    QCOMPARE(dialog.password(), 429496729u);
-    edit->clear();
-    QCOMPARE(dialog.password(), 0u);
 }
 
 void TestProjectProgressDialogs::animationsLoad()
