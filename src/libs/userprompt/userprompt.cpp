@@ -118,6 +118,13 @@ QString UserPrompt::getSaveFileName(const QString &caption, const QString &direc
     return QFileDialog::getSaveFileName(nullptr, caption, directory, filter);
 }
 
+QString UserPrompt::getOpenFileName(const QString &caption, const QString &directory, const QString &filter)
+{
+    if (state().recording)
+        return recordFileDialog(caption);
+    return QFileDialog::getOpenFileName(nullptr, caption, directory, filter);
+}
+
 QString UserPrompt::getExistingDirectory(const QString &caption, const QString &directory, int options)
 {
     if (state().recording)

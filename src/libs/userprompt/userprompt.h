@@ -44,6 +44,7 @@ public:
     // The file dialogs (no parent). While recording they are recorded under their
     // caption (dialogClass "QFileDialog") and answer the scripted path.
     static QString getSaveFileName(const QString &caption, const QString &directory, const QString &filter);
+    static QString getOpenFileName(const QString &caption, const QString &directory, const QString &filter);
     static QString getExistingDirectory(const QString &caption, const QString &directory, int options);
     static void setScriptedPath(const QString &path);
 

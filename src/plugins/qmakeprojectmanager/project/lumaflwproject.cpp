@@ -105,6 +105,14 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, &LumaflwProject::stopOnlinePlugin);
     connect(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
             [this] { emit plcParametersChanged(projectTree()->plcParameters); });
+    connect(m_core, &LumaflwProjectCore::deviceAddressEdited, this, [this] {
+        addDeviceIp();
+        emit optionsUpdated();
+    });
+    connect(m_core, &LumaflwProjectCore::devicePortEdited, this, [this] {
+        addDevicePort();
+        emit optionsUpdated();
+    });
     connect(m_core, &LumaflwProjectCore::outputLine, this,
             [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
     connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {

@@ -138,6 +138,9 @@ signals:
     void devicesImported();
     // A listed diagram could not be read or parsed.
     void diagramNotLoaded(const QString &fileName, const QString &reason);
+    // The device's address or port was edited: the project file follows.
+    void deviceAddressEdited();
+    void devicePortEdited();
     // A line for the Output pane, in HTML.
     void outputLine(const QString &html);
 

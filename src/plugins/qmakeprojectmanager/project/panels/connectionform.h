@@ -1,0 +1,103 @@
+#pragma once
+
+#include "comm/commtypes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class InterCommunicator;
+class LumaflwProjectCore;
+class ProjectDataTree;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+struct ConnectionSettings;
+
+namespace Ui {
+class ConnectionForm;
+}
+
+// The "Device Configuration" panel: the device's TCP address, link and login state,
+// its parameter file, password, firmware upload and port-forwarding rules, all
+// through the project's communicator.
+class ConnectionForm : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int NatRowCount = 16;
+
+    explicit ConnectionForm(LumaflwProjectCore *project, QWidget *parent = nullptr);
+    ~ConnectionForm() override;
+
+    void setProject(LumaflwProjectCore *project);
+
+    // How long Read and Apply wait for the parameter file.
+    void setParamsWaitInterval(int milliseconds) { m_paramsWaitMs = milliseconds; }
+    // The pause before a firmware upload starts.
+    void setUploadPause(int milliseconds) { m_uploadPauseMs = milliseconds; }
+    // The PC clock in seconds since 1970 UTC (a hook for tests).
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    static QString macToText(quint32 value);
+
+public slots:
+    void onConnected();
+    void onDisconnected();
+    void onLoginChanged(bool login);
+    void on_lineEdit_ServerIP_textChanged(const QString &text);
+    void on_spinBox_serverPort_valueChanged(int value);
+    void on_pushButton_login_clicked();
+    void on_pushButton_reset_clicked();
+    void init();
+    void writeOutput(const QString &text);
+
+    void onParamsReceived();
+    void clearParamLines();
+    void on_pushButton_getparams_clicked();
+    void on_pushButton_apply_clicked();
+    void onParamsWaitTimeout();
+    void onFileSent(u8_t file);
+    void on_radioButton_wifiModeClient_clicked(bool checked);
+    void on_radioButton_wifiModeHotspot_clicked(bool checked);
+    void on_radioButton_wifiModeDisabled_clicked(bool checked);
+    void on_checkBox_wifi_DHCP_clicked(bool checked);
+
+    void on_groupBox_enablePwdLogin_clicked(bool checked);
+    void on_pushButton_updatePwd_clicked();
+    void on_toolButton_selectOtherProj_clicked();
+    void on_pushButton_upload_clicked();
+    void onSendProgress(u8_t file, u32_t offset, u32_t total);
+    void onError(TransferState state);
+
+    void on_pushButton_saveNAT_clicked();
+
+private:
+    void bindControls();
+    void buildNatRows();
+    void fillNatRows();
+    bool storeParams();
+    bool checkAddresses(const QList<QLineEdit *> &fields);
+    void sendPassword(const QString &current, const QString &next);
+    void warn(const QString &title, const QString &text);
+    void releaseFirmware();
+
+    InterCommunicator *m_communicator = nullptr;
+    ConnectionSettings *m_connection = nullptr;
+    Ui::ConnectionForm *m_form;
+    QPointer<LumaflwProjectCore> m_project;
+    ProjectDataTree *m_tree = nullptr;
+    QTimer m_paramsWaitTimer;
+    QList<QLineEdit *> m_natEdits;
+    QList<QComboBox *> m_natProtocols;
+    QList<QCheckBox *> m_natEnabled;
+    QList<QMetaObject::Connection> m_connections;
+    QByteArray m_firmware;
+    int m_paramsWaitMs = 5000;
+    int m_uploadPauseMs = 1000;
+    std::function<qint64()> m_clock;
+};
