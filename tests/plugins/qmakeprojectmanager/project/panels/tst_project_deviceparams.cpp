@@ -1,0 +1,276 @@
+#include "panelfixture.h"
+
+#include "model/deviceconfigreader.h"
+
+namespace {
+constexpr int Gsm = 324;
+constexpr int Wifi = 324 + 136 + 16 + 52;
+
+quint32 u32At(const QByteArray &bytes, int offset)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + offset);
+}
+} // namespace
+
+class TestProjectDeviceParams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyFieldShown();
+    void applyWritesBackInPlace();
+    void editedFieldsAtTheirOffsets();
+    void wifiModes_data();
+    void wifiModes();
+    void leaseTimeLimits_data();
+    void leaseTimeLimits();
+    void deviceClock();
+    void absentSectionsStayOff();
+    void incompleteAddressIsRefused();
+    void longTextIsCut();
+    void noReplyWarns();
+    void macText();
+};
+
+void TestProjectDeviceParams::everyFieldShown()
+{
+    PanelFixture f;
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+    f.open();
+    QCOMPARE(f.text("label_firmware"), QStringLiteral("18.02"));
+    QCOMPARE(f.text("label_code"), DeviceConfigReader::instance()->getDeviceNameByID(PanelFixture::FullProduct));
+    QCOMPARE(f.text("label_pcb"), QStringLiteral("4"));
+    QCOMPARE(f.text("label_error"), QStringLiteral("7"));
+    QCOMPARE(f.text("label_csq"), QStringLiteral("21"));
+    QCOMPARE(f.text("label_serial"), QStringLiteral("123456"));
+    QCOMPARE(f.text("lineEdit_configPort"), QStringLiteral("502"));
+    QCOMPARE(f.text("lineEdit_tofset"), QStringLiteral("3"));
+    QVERIFY(f.child<QCheckBox>("checkBox_dhcp")->isChecked());
+    QCOMPARE(f.text("lineEdit_mac0"), QStringLiteral("00:00:1A:2B:3C:4D"));
+    QCOMPARE(f.text("lineEdit_localip0"), QStringLiteral("192.168.1.10"));
+    QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("255.255.255.0"));
+    QCOMPARE(f.text("lineEdit_gateway0"), QStringLiteral("192.168.1.1"));
+    QCOMPARE(f.child<QSpinBox>("spinBox_powResetCnt")->value(), 42);
+    QCOMPARE(f.child<QSpinBox>("spinBox_usedMemo")->value(), 4096);
+    QCOMPARE(f.text("lineEdit_gsmname"), QStringLiteral("gsmuser"));
+    QCOMPARE(f.text("lineEdit_gsmpwd"), QStringLiteral("gsmsecret"));
+    QCOMPARE(f.text("lineEdit_apn"), QStringLiteral("internet.example"));
+    QCOMPARE(f.text("lineEdit_localip1"), QStringLiteral("10.0.0.5"));
+    QCOMPARE(f.text("lineEdit_mac1"), QStringLiteral("00:00:00:AA:BB:CC"));
+    QCOMPARE(f.text("lineEdit_netmask1"), QStringLiteral("255.255.0.0"));
+    QCOMPARE(f.text("lineEdit_gateway1"), QStringLiteral("10.0.0.1"));
+    QVERIFY(f.child<QRadioButton>("radioButton_wifiModeClient")->isChecked());
+    QCOMPARE(f.text("lineEdit_wifiSsid"), QStringLiteral("plantnet"));
+    QCOMPARE(f.text("lineEdit_wifiPwd"), QStringLiteral("clientpass"));
+    QCOMPARE(f.text("lineEdit_wifi_localip"), QStringLiteral("192.168.10.2"));
+    QCOMPARE(f.text("lineEdit_wifi_gateway"), QStringLiteral("192.168.10.1"));
+    QCOMPARE(f.text("lineEdit_wifi_DNS1"), QStringLiteral("1.1.1.1"));
+    QCOMPARE(f.text("lineEdit_wifi_DNS2"), QStringLiteral("1.0.0.1"));
+    QVERIFY(f.child<QCheckBox>("checkBox_wifi_DHCP")->isChecked());
+    QVERIFY(!f.enabled("groupBox_wifi_StaticConf"));
+    QCOMPARE(f.text("lineEdit_wifiSsid_hotspot"), QStringLiteral("hotnet"));
+    QCOMPARE(f.text("lineEdit_wifiPwd_hotspot"), QStringLiteral("hotpass"));
+    QCOMPARE(f.child<QComboBox>("comboBox_wifi_hotspot_Country")->currentText(), QStringLiteral("GB"));
+    QCOMPARE(f.text("lineEdit_wifi_hotspot_localIP"), QStringLiteral("192.168.2.1"));
+    QCOMPARE(f.text("lineEdit_wifi_hotspot_dhcpStartIP"), QStringLiteral("192.168.2.2"));
+    QCOMPARE(f.text("lineEdit_wifi_hotspot_dhcpEndIP"), QStringLiteral("192.168.2.250"));
+    QCOMPARE(f.text("lineEdit_wifi_hotspot_DNS1"), QStringLiteral("8.8.8.8"));
+    QCOMPARE(f.text("lineEdit_wifi_hotspot_DNS2"), QStringLiteral("8.8.4.4"));
+    QCOMPARE(f.child<QSpinBox>("spinBox_wifi_hotspot_LeaseTime")->value(), 360000);
+    // Passwords are shown only while they are edited.
+    QCOMPARE(f.child<QLineEdit>("lineEdit_wifiPwd")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    QCOMPARE(f.child<QLineEdit>("lineEdit_wifiPwd_hotspot")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    QVERIFY(f.enabled("pushButton_apply"));
+    QVERIFY(f.enabled("groupBox_gsm"));
+    QVERIFY(f.enabled("groupBox_wifi"));
+}
+
+void TestProjectDeviceParams::applyWritesBackInPlace()
+{
+    PanelFixture f;
+    StandInDevice device;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    device.files[0] = file;
+    QVERIFY(f.connectTcp(device));
+    QTRY_VERIFY(!f.core->projectTree()->plcParameters.isEmpty());
+    f.open();
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    // Sent, then read back, then shown again.
+    QTRY_VERIFY(device.received.contains(0));
+    QCOMPARE(device.received.value(0), file);
+    QTRY_COMPARE(f.text("label_firmware"), QStringLiteral("18.02"));
+}
+
+void TestProjectDeviceParams::editedFieldsAtTheirOffsets()
+{
+    PanelFixture f;
+    StandInDevice device;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    device.files[0] = file;
+    QVERIFY(f.connectTcp(device));
+    QTRY_VERIFY(!f.core->projectTree()->plcParameters.isEmpty());
+    f.open();
+    f.child<QLineEdit>("lineEdit_localip0")->setText(QStringLiteral("10.1.2.3"));
+    f.child<QLineEdit>("lineEdit_configPort")->setText(QStringLiteral("1502"));
+    f.child<QCheckBox>("checkBox_dhcp")->setChecked(false);
+    f.child<QLineEdit>("lineEdit_apn")->setText(QStringLiteral("apn"));
+    f.child<QRadioButton>("radioButton_wifiModeHotspot")->setChecked(true);
+    f.child<QComboBox>("comboBox_wifi_hotspot_Country")->setCurrentIndex(2);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    QTRY_VERIFY(device.received.contains(0));
+    QByteArray expected = file;
+    uchar *b = reinterpret_cast<uchar *>(expected.data());
+    qToLittleEndian(quint16(1502), b);
+    qToLittleEndian(quint16(0), b + 12);
+    qToBigEndian(quint32(0x0A010203), b + 40);
+    std::memcpy(b + Gsm + 72, "apn", 4);
+    qToLittleEndian(quint32(2), b + Wifi + 60);
+    std::memcpy(b + Wifi + 64, "TR", 3);
+    QCOMPARE(device.received.value(0).toHex(), expected.toHex());
+}
+
+void TestProjectDeviceParams::wifiModes_data()
+{
+    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<quint32>("written");
+    QTest::newRow("client") << 0u << "radioButton_wifiModeClient" << 0u;
+    QTest::newRow("hotspot") << 2u << "radioButton_wifiModeHotspot" << 2u;
+    QTest::newRow("1 is disabled") << 1u << "radioButton_wifiModeDisabled" << 3u;
+}
+
+void TestProjectDeviceParams::wifiModes()
+{
+    QFETCH(quint32, stored);
+    QFETCH(QString, shown);
+    QFETCH(quint32, written);
+    PanelFixture f;
+    QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    qToLittleEndian(stored, reinterpret_cast<uchar *>(file.data()) + Wifi + 60);
+    f.receiveParameters(file);
+    f.open();
+    QVERIFY(f.child<QRadioButton>(qPrintable(shown))->isChecked());
+    QCOMPARE(f.enabled("stackedWidget_wifiSettings"), written != 3);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    QCOMPARE(u32At(QByteArray(f.core->projectTree()->plcParameters.raw, f.core->projectTree()->plcParameters.length),
+                   Wifi + 60),
+             written);
+}
+
+void TestProjectDeviceParams::leaseTimeLimits_data()
+{
+    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("above the spin box") << 1000000000u << 999999999;
+    QTest::newRow("2^31") << 2147483648u << 0;
+}
+
+void TestProjectDeviceParams::leaseTimeLimits()
+{
+    QFETCH(quint32, stored);
+    QFETCH(int, shown);
+    PanelFixture f;
+    QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    qToLittleEndian(stored, reinterpret_cast<uchar *>(file.data()) + Wifi + 88);
+    f.receiveParameters(file);
+    f.open();
+    QCOMPARE(f.child<QSpinBox>("spinBox_wifi_hotspot_LeaseTime")->value(), shown);
+}
+
+void TestProjectDeviceParams::deviceClock()
+{
+    PanelFixture f;
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::PlainProduct));
+    ConnectionForm *form = f.open();
+    form->setClock([] { return qint64(1700000000); });
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    auto clock = [&] { return u32At(QByteArray(params.raw, params.length), 56); };
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    QCOMPARE(clock(), 0u);
+    form->onParamsReceived();
+    f.child<QCheckBox>("checkBox_syncTime")->setChecked(true);
+    f.child<QLineEdit>("lineEdit_tofset")->setText(QStringLiteral("3"));
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    QCOMPARE(clock(), 1700000000u + 10800u);
+}
+
+void TestProjectDeviceParams::absentSectionsStayOff()
+{
+    PanelFixture f;
+    f.core->projectTree()->mainDeviceCode = PanelFixture::PlainProduct;
+    StandInDevice device;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::PlainProduct);
+    device.files[0] = file;
+    QVERIFY(f.connectTcp(device));
+    QTRY_VERIFY(!f.core->projectTree()->plcParameters.isEmpty());
+    f.open();
+    QVERIFY(!f.enabled("groupBox_gsm"));
+    QVERIFY(!f.enabled("groupBox_wifi"));
+    QCOMPARE(f.text("lineEdit_localip1"), QStringLiteral("255.255.255.255"));
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    QTRY_VERIFY(device.received.contains(0));
+    QCOMPARE(device.received.value(0), file);
+}
+
+void TestProjectDeviceParams::incompleteAddressIsRefused()
+{
+    PanelFixture f;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    f.receiveParameters(file);
+    f.open();
+    UserPrompt::clearRecorded();
+    f.child<QLineEdit>("lineEdit_gateway1")->setText(QStringLiteral("10.0."));
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(UserPrompt::recorded().first().text.contains(QStringLiteral("10.0.")));
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    QCOMPARE(QByteArray(params.raw, params.length), file);
+    QVERIFY(f.enabled("pushButton_apply"));
+    // The validator lets no other character in.
+    f.child<QLineEdit>("lineEdit_netmask0")->clear();
+    QTest::keyClicks(f.child<QLineEdit>("lineEdit_netmask0"), QStringLiteral("8.8.8.888"));
+    QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("8.8.8.88"));
+}
+
+void TestProjectDeviceParams::longTextIsCut()
+{
+    PanelFixture f;
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+    f.open();
+    // 31 bytes fit the name field; "é" takes two, so the last one does not fit.
+    f.child<QLineEdit>("lineEdit_gsmname")->setText(QString(30, QLatin1Char('n')) + QStringLiteral("éx"));
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    const char *name = f.core->projectTree()->plcParameters.gsmUserName;
+    QCOMPARE(QByteArray(name, 32), QByteArray(30, 'n') + '\0' + QByteArray(1, '\0'));
+    const char *password = f.core->projectTree()->plcParameters.gsmPassword;
+    QCOMPARE(QByteArray(password, 10), QByteArray("gsmsecret\0", 10));
+}
+
+void TestProjectDeviceParams::noReplyWarns()
+{
+    PanelFixture f;
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+    ConnectionForm *form = f.open();
+    form->setParamsWaitInterval(20);
+    UserPrompt::clearRecorded();
+    QTest::mouseClick(f.child<QPushButton>("pushButton_getparams"), Qt::LeftButton);
+    QVERIFY(!f.enabled("pushButton_apply"));
+    QCOMPARE(f.text("label_firmware"), QString());
+    QTRY_COMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Error"));
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Warning! : No reply from device\n"));
+    QVERIFY(f.enabled("pushButton_apply"));
+    // A late file is still shown.
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct, 18, 7));
+    QCOMPARE(f.text("label_firmware"), QStringLiteral("18.07"));
+}
+
+void TestProjectDeviceParams::macText()
+{
+    QCOMPARE(ConnectionForm::macToText(0x1A2B3C4D), QStringLiteral("00:00:1A:2B:3C:4D"));
+    QCOMPARE(ConnectionForm::macToText(0), QStringLiteral("00:00:00:00:00:00"));
+    QCOMPARE(ConnectionForm::macToText(0xFFFFFFFF), QStringLiteral("00:00:FF:FF:FF:FF"));
+}
+
+QTEST_MAIN(TestProjectDeviceParams)
+#include "tst_project_deviceparams.moc"
