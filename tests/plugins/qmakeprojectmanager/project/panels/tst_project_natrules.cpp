@@ -1,0 +1,175 @@
+#include "panelfixture.h"
+
+#include "database/sqliteconnector.h"
+#include "iot/nattabledata.h"
+
+#include <QGridLayout>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+
+namespace {
+QWidget *natWidget(PanelFixture &f, int row, int column)
+{
+    auto *grid = qobject_cast<QGridLayout *>(f.child<QWidget>("widget_NAT_settings")->layout());
+    return grid->itemAtPosition(row, column)->widget();
+}
+
+void fillRule(PanelFixture &f, int row, const QString &external, const QString &address, const QString &port,
+              bool enabled = true, int protocol = 0)
+{
+    qobject_cast<QCheckBox *>(natWidget(f, row, 0))->setChecked(enabled);
+    qobject_cast<QLineEdit *>(natWidget(f, row, 1))->setText(external);
+    qobject_cast<QLineEdit *>(natWidget(f, row, 2))->setText(address);
+    qobject_cast<QLineEdit *>(natWidget(f, row, 3))->setText(port);
+    qobject_cast<QComboBox *>(natWidget(f, row, 4))->setCurrentIndex(protocol);
+}
+
+QStringList shownRule(PanelFixture &f, int row)
+{
+    return {qobject_cast<QCheckBox *>(natWidget(f, row, 0))->isChecked() ? "on" : "off",
+            qobject_cast<QLineEdit *>(natWidget(f, row, 1))->text(), qobject_cast<QLineEdit *>(natWidget(f, row, 2))->text(),
+            qobject_cast<QLineEdit *>(natWidget(f, row, 3))->text(),
+            qobject_cast<QComboBox *>(natWidget(f, row, 4))->currentText()};
+}
+
+void save(PanelFixture &f)
+{
+    QTest::mouseClick(f.child<QPushButton>("pushButton_saveNAT"), Qt::LeftButton);
+}
+} // namespace
+
+class TestProjectNatRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyTableLeavesSaveOff();
+    void savedRulesCloseUp();
+    void storedAsNumbers();
+    void incompleteRowsDropped();
+    void badRowRefusesTheSave_data();
+    void badRowRefusesTheSave();
+    void failedSaveKeepsTheRules();
+    void rulesBeyondTheRowsAreKept();
+};
+
+void TestProjectNatRules::emptyTableLeavesSaveOff()
+{
+    PanelFixture f;
+    f.open();
+    QVERIFY(!f.enabled("pushButton_saveNAT"));
+    for (int row = 1; row <= ConnectionForm::NatRowCount; ++row)
+        QCOMPARE(shownRule(f, row), (QStringList{"off", "", "", "", "TCP"}));
+    fillRule(f, 1, "8080", "", "");
+    QVERIFY(f.enabled("pushButton_saveNAT"));
+}
+
+void TestProjectNatRules::savedRulesCloseUp()
+{
+    PanelFixture f;
+    f.open();
+    fillRule(f, 1, "8080", "192.168.1.10", "80");
+    fillRule(f, 3, "53", "10.0.0.2", "5353", false, 1);
+    save(f);
+    QVERIFY(!f.enabled("pushButton_saveNAT"));
+    // Opened again: the rules fill rows 1 and 2, and Save is on.
+    f.open();
+    QCOMPARE(shownRule(f, 1), (QStringList{"on", "8080", "192.168.1.10", "80", "TCP"}));
+    QCOMPARE(shownRule(f, 2), (QStringList{"off", "53", "10.0.0.2", "5353", "UDP"}));
+    QCOMPARE(shownRule(f, 3), (QStringList{"off", "", "", "", "TCP"}));
+    QVERIFY(f.enabled("pushButton_saveNAT"));
+}
+
+void TestProjectNatRules::storedAsNumbers()
+{
+    PanelFixture f;
+    f.open();
+    fillRule(f, 1, "8080", "192.168.1.10", "80", true, 1);
+    save(f);
+    const QStandardItemModel *model = f.core->projectTree()->natTable->natTableModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->item(0, 4)->text(), QString::number(0xC0A8010Au));
+    QCOMPARE(model->item(0, 5)->text(), QStringLiteral("1"));
+    QCOMPARE(f.core->projectTree()->natTable->toByteArray().toHex(), QByteArray("901f50000a01a8c001000000"));
+}
+
+void TestProjectNatRules::incompleteRowsDropped()
+{
+    PanelFixture f;
+    f.open();
+    fillRule(f, 1, "8080", "192.168.1.10", "80");
+    fillRule(f, 2, "9090", "192.168.1.11", "90");
+    save(f);
+    // The second rule loses its address: it is gone after the next save.
+    qobject_cast<QLineEdit *>(natWidget(f, 2, 2))->clear();
+    save(f);
+    const QStandardItemModel *model = f.core->projectTree()->natTable->natTableModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->item(0, 2)->text(), QStringLiteral("8080"));
+}
+
+void TestProjectNatRules::badRowRefusesTheSave_data()
+{
+    QTest::addColumn<QString>("external");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("address being typed") << "8080" << "192.168." << "80";
+    QTest::newRow("port out of range") << "8080" << "192.168.1.10" << "70000";
+}
+
+void TestProjectNatRules::badRowRefusesTheSave()
+{
+    QFETCH(QString, external);
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    PanelFixture f;
+    f.core->projectTree()->natTable->addRow({});
+    f.open();
+    fillRule(f, 1, external, address, port);
+    save(f);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(UserPrompt::recorded().first().text.startsWith(QStringLiteral("Rule 1:")));
+    QCOMPARE(f.core->projectTree()->natTable->natTableModel()->rowCount(), 1);
+    QVERIFY(f.enabled("pushButton_saveNAT"));
+}
+
+void TestProjectNatRules::failedSaveKeepsTheRules()
+{
+    PanelFixture f;
+    f.open();
+    fillRule(f, 1, "8080", "192.168.1.10", "80");
+    save(f);
+    QSqlQuery query(f.core->connector()->database());
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON nat_data WHEN NEW.lan_port = 666 "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    fillRule(f, 2, "9090", "192.168.1.11", "666");
+    save(f);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("NAT Settings"));
+    const QStandardItemModel *model = f.core->projectTree()->natTable->natTableModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->item(0, 2)->text(), QStringLiteral("8080"));
+    QVERIFY(f.enabled("pushButton_saveNAT"));
+}
+
+void TestProjectNatRules::rulesBeyondTheRowsAreKept()
+{
+    PanelFixture f;
+    NatTableData *table = f.core->projectTree()->natTable;
+    for (int i = 0; i < 18; ++i) {
+        pNatTableRow_t row;
+        row.enabled = true;
+        row.ext_port = quint16(1000 + i);
+        row.lan_port = 80;
+        row.lan_ip = 0x0A000001u;
+        table->addRow(row);
+    }
+    f.open();
+    QCOMPARE(shownRule(f, 16).at(1), QStringLiteral("1015"));
+    save(f);
+    QCOMPARE(table->natTableModel()->rowCount(), 18);
+    QCOMPARE(table->natTableModel()->item(17, 2)->text(), QStringLiteral("1017"));
+}
+
+QTEST_MAIN(TestProjectNatRules)
+#include "tst_project_natrules.moc"
