@@ -18,6 +18,7 @@
 #include "projectfile/profileglobals.h"
 #include "projectfile/qmakevfs.h"
 #include "userprompt/userprompt.h"
+#include "platform/detachedprogram.h"
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/editormanager.h>
@@ -32,7 +33,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -834,15 +834,9 @@ bool LumaflwProject::runGraveline()
 {
     // An argument list, never a command line: the path goes through as it is.
     const QString program = programFolder() + QLatin1Char('/') + QStringLiteral("Graveline");
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("-kvopro"), projectFilePath()});
-    qint64 pid = 0;
-    if (process.startDetached(&pid))
+    int error = 0;
+    if (startDetachedProgram(program, {QStringLiteral("-kvopro"), projectFilePath()}, &error))
         return true;
-    // A detached start reports no error of its own: a program that is not there (or
-    // cannot run) failed to start.
-    const int error = QFileInfo(program).isExecutable() ? int(process.error()) : int(QProcess::FailedToStart);
     QMessageBox box(QMessageBox::Critical, tr("SelvarinEditor"), tr("%1 cannot start. Error: %2 ").arg(program).arg(error),
                     QMessageBox::Ok);
     UserPrompt::exec(box);

@@ -105,7 +105,11 @@ ConnectionForm::ConnectionForm(LumaflwProjectCore *project, QWidget *parent)
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
 {
     m_form->setupUi(this);
-    setProject(project);
+    // Without a project the form stays as built and off: nothing to show or send.
+    if (project)
+        setProject(project);
+    else
+        setEnabled(false);
 }
 
 ConnectionForm::~ConnectionForm()

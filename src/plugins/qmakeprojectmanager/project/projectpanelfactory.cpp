@@ -1,0 +1,85 @@
+#include "project/projectpanelfactory.h"
+
+#include "project/lumaflwproject.h"
+#include "project/panels/connectionform.h"
+
+#include <projectexplorer/propertiespanel.h>
+#include <utils/detailswidget.h>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QVBoxLayout>
+
+namespace ProjectExplorer {
+namespace Internal {
+
+ProjectPanelWidget::ProjectPanelWidget(const ProjectPanelDescriptor &descriptor, QObject *project, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *details = new Utils::DetailsWidget(this);
+    details->setState(Utils::DetailsWidget::NoSummary);
+    layout->addWidget(details);
+    auto *inner = new QWidget;
+    auto *innerLayout = new QHBoxLayout(inner);
+    innerLayout->setContentsMargins(0, innerLayout->contentsMargins().top(), 0, innerLayout->contentsMargins().bottom());
+    details->setWidget(inner);
+    auto *lumaflowProject = qobject_cast<LumaflwProject *>(project);
+    m_form = descriptor.makeForm(lumaflowProject, this);
+    if (m_form)
+        innerLayout->addWidget(m_form);
+}
+
+ProjectPanelFactory::ProjectPanelFactory(const ProjectPanelDescriptor &descriptor, QObject *parent)
+    : IProjectPanelFactory(parent)
+    , m_descriptor(descriptor)
+{
+}
+
+QString ProjectPanelFactory::id() const
+{
+    return QString::fromLatin1(m_descriptor.id);
+}
+
+QString ProjectPanelFactory::displayName() const
+{
+    return QCoreApplication::translate(m_descriptor.nameContext, m_descriptor.name);
+}
+
+int ProjectPanelFactory::priority() const
+{
+    return m_descriptor.priority;
+}
+
+bool ProjectPanelFactory::supports(Project *project)
+{
+    Q_UNUSED(project)
+    return true;
+}
+
+PropertiesPanel *ProjectPanelFactory::createPanel(Project *project)
+{
+    auto *panel = new PropertiesPanel;
+    panel->setWidget(new ProjectPanelWidget(m_descriptor, project));
+    panel->setIcon(QIcon(QString::fromLatin1(m_descriptor.icon)));
+    panel->setDisplayName(QCoreApplication::translate(m_descriptor.headingContext, m_descriptor.heading));
+    return panel;
+}
+
+QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
+{
+    // The other panels join this table as their forms are built.
+    return {
+        {"ProjectExplorer.DeviceConfigurationPanel", "DeviceConfigurationPanelFactory",
+         QT_TRANSLATE_NOOP("DeviceConfigurationPanelFactory", "Device Configuration"), 81, "DeviceConfigPanel",
+         QT_TRANSLATE_NOOP("DeviceConfigPanel", "Device Configuration"), ":/projectexplorer/images/unconfigured.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new ConnectionForm(project ? project->core() : nullptr, parent);
+         }},
+    };
+}
+
+} // namespace Internal
+} // namespace ProjectExplorer

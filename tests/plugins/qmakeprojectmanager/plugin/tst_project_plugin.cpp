@@ -1,0 +1,190 @@
+#include "pravaneplugin.h"
+
+#include "project/lumaflowmanager.h"
+#include "project/lumaflwproject.h"
+#include "project/projectpanelfactory.h"
+#include "userprompt/userprompt.h"
+
+#include <coreplugin/actionmanager.h>
+#include <coreplugin/command.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/mainwindow.h>
+#include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/iprojectpanelfactory.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/projectexplorer.h>
+#include <projectexplorer/propertiespanel.h>
+#include <projectexplorer/session.h>
+#include <texteditor/texteditormanager.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using QmakeProjectManager::Internal::PravanePlugin;
+
+class TestProjectPlugin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void poolAndCommands();
+    void projectCommandsFollowTheCurrentProject();
+    void opensProjectFiles();
+    void missingProgramIsReported_data();
+    void missingProgramIsReported();
+    void panelsMatchTheirRows();
+
+private:
+    QAction *commandAction(const char *id) const;
+
+    Core::MainWindow *m_window = nullptr;
+    std::unique_ptr<TextEditor::TextEditorManager> m_textEditors;
+    std::unique_ptr<ProjectExplorer::ProjectExplorerPlugin> m_projectExplorer;
+    PravanePlugin *m_plugin = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void TestProjectPlugin::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
+    m_window = new Core::MainWindow;
+    Core::ICore::setMainWindow(m_window);
+    m_textEditors = std::make_unique<TextEditor::TextEditorManager>();
+    m_projectExplorer = std::make_unique<ProjectExplorer::ProjectExplorerPlugin>();
+    m_plugin = new PravanePlugin;
+    QString error;
+    QVERIFY2(m_plugin->initialize({}, &error), qPrintable(error));
+    m_plugin->extensionsInitialized();
+}
+
+void TestProjectPlugin::cleanupTestCase()
+{
+    for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    m_projectExplorer.reset();
+    delete m_plugin;
+    m_textEditors.reset();
+    Core::ICore::setMainWindow(nullptr);
+    delete m_window;
+}
+
+void TestProjectPlugin::init()
+{
+    UserPrompt::startRecording();
+}
+
+void TestProjectPlugin::cleanup()
+{
+    UserPrompt::stopRecording();
+}
+
+QAction *TestProjectPlugin::commandAction(const char *id) const
+{
+    Core::Command *command = Core::ActionManager::command(Core::Id(id));
+    return command ? command->action() : nullptr;
+}
+
+void TestProjectPlugin::poolAndCommands()
+{
+    QVERIFY(ExtensionSystem::PluginManager::getObject<LumaflowManager>());
+    QCOMPARE(ExtensionSystem::PluginManager::getObject<LumaflowManager>(), m_plugin->manager());
+    // Ids carry their quotes.
+    for (const char *id : {"Corvanta.Quillix", "Corvanta.Velloc.exe", "Corvanta.DownloadProject",
+                           "Corvanta.PrepareForOrbisk", "\"Corvanta\".SaveAs.SAVEAS"})
+        QVERIFY2(Core::ActionManager::command(Core::Id(id)), id);
+    QCOMPARE(commandAction("Corvanta.DownloadProject")->text(), QStringLiteral("D&ownload Project From Device"));
+    QVERIFY(!commandAction("Corvanta.DownloadProject")->isEnabled());
+    QVERIFY(!commandAction("Corvanta.PrepareForOrbisk")->isEnabled());
+    QVERIFY(commandAction("Corvanta.Quillix")->isEnabled());
+    QCOMPARE(Core::ActionManager::command(Core::Id("\"Corvanta\".SaveAs.SAVEAS"))->description(),
+             QStringLiteral("Save Project As..."));
+    QVERIFY(Core::ActionManager::actionContainer(Core::Id("ProFileEditor.ContextMenu")));
+}
+
+void TestProjectPlugin::projectCommandsFollowTheCurrentProject()
+{
+    QFile file(m_dir.filePath(QStringLiteral("a/a.kvopro")));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("a")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("TEMPLATE = app\n");
+    file.close();
+    QString error;
+    std::unique_ptr<ProjectExplorer::Project> project(m_plugin->manager()->openProject(file.fileName(), &error));
+    QVERIFY(project);
+    m_plugin->updateContextActions(nullptr, project.get());
+    QVERIFY(commandAction("Corvanta.DownloadProject")->isEnabled());
+    QVERIFY(commandAction("Corvanta.PrepareForOrbisk")->isEnabled());
+    QCOMPARE(m_plugin->currentProject(), project.get());
+    QCOMPARE(m_plugin->manager()->contextProject(), project.get());
+    QVERIFY(!m_plugin->manager()->contextNode());
+    m_plugin->updateContextActions(nullptr, nullptr);
+    QVERIFY(!commandAction("Corvanta.DownloadProject")->isEnabled());
+    QVERIFY(!m_plugin->currentProject());
+}
+
+void TestProjectPlugin::opensProjectFiles()
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("press")));
+    QFile file(m_dir.filePath(QStringLiteral("press/press.kvopro")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("TEMPLATE = app\n");
+    file.close();
+    Core::ICore::openFiles({file.fileName()});
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+    const QList<ProjectExplorer::Project *> projects = ProjectExplorer::SessionManager::projects();
+    QCOMPARE(projects.size(), 1);
+    QVERIFY(qobject_cast<LumaflwProject *>(projects.first()));
+    // Its database was made beside it.
+    QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("press/press.data"))));
+}
+
+void TestProjectPlugin::missingProgramIsReported_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("Quillix") << "Corvanta.Quillix" << "Quillix";
+    QTest::newRow("Velloc") << "Corvanta.Velloc.exe" << "Velloc";
+}
+
+void TestProjectPlugin::missingProgramIsReported()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, program);
+    // The test runs from a folder without the programs.
+    commandAction(qPrintable(command))->trigger();
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Halvorix"));
+    QCOMPARE(UserPrompt::recorded().first().text,
+             QCoreApplication::applicationDirPath() + QDir::separator() + program + QStringLiteral(" cannot start. Error: 0 "));
+}
+
+void TestProjectPlugin::panelsMatchTheirRows()
+{
+    QList<ProjectExplorer::IProjectPanelFactory *> factories =
+        ExtensionSystem::PluginManager::getObjects<ProjectExplorer::IProjectPanelFactory>();
+    QVERIFY(!factories.isEmpty());
+    ProjectExplorer::IProjectPanelFactory *connection = nullptr;
+    for (ProjectExplorer::IProjectPanelFactory *factory : factories)
+        if (factory->id() == QLatin1String("ProjectExplorer.DeviceConfigurationPanel"))
+            connection = factory;
+    QVERIFY(connection);
+    QCOMPARE(connection->displayName(), QStringLiteral("Device Configuration"));
+    QCOMPARE(connection->priority(), 81);
+    QVERIFY(connection->supports(nullptr));
+    // A panel for no project of ours builds an idle form.
+    std::unique_ptr<ProjectExplorer::PropertiesPanel> panel(connection->createPanel(nullptr));
+    QCOMPARE(panel->displayName(), QStringLiteral("Device Configuration"));
+    QVERIFY(panel->widget()->findChild<QWidget *>(QStringLiteral("ConnectionForm")));
+    QVERIFY(!panel->widget()->findChild<QWidget *>(QStringLiteral("ConnectionForm"))->isEnabled());
+}
+
+QTEST_MAIN(TestProjectPlugin)
+#include "tst_project_plugin.moc"
