@@ -1,6 +1,7 @@
 #include "userprompt/userprompt.h"
 
 #include <QDialog>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -12,6 +13,7 @@ struct PromptState
     int answer = 0;
     std::function<int(QDialog &)> dialogHandler;
     QString path;
+    QColor color;
     QList<UserPrompt::Record> records;
 };
 
@@ -73,6 +75,7 @@ void UserPrompt::stopRecording()
     s.answer = 0;
     s.dialogHandler = nullptr;
     s.path.clear();
+    s.color = QColor();
 }
 
 bool UserPrompt::isRecording()
@@ -135,4 +138,18 @@ QString UserPrompt::getExistingDirectory(const QString &caption, const QString &
 void UserPrompt::setScriptedPath(const QString &path)
 {
     state().path = path;
+}
+
+QColor UserPrompt::getColor(const QColor &initial)
+{
+    PromptState &s = state();
+    if (!s.recording)
+        return QColorDialog::getColor(initial);
+    s.records.append({QString(), QString(), QString(), QStringLiteral("QColorDialog")});
+    return s.color;
+}
+
+void UserPrompt::setScriptedColor(const QColor &color)
+{
+    state().color = color;
 }

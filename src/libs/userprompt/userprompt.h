@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -47,6 +48,10 @@ public:
     static QString getOpenFileName(const QString &caption, const QString &directory, const QString &filter);
     static QString getExistingDirectory(const QString &caption, const QString &directory, int options);
     static void setScriptedPath(const QString &path);
+    // The colour dialog (no parent, no title); while recording it answers the
+    // scripted colour, invalid (cancelled) unless one is set.
+    static QColor getColor(const QColor &initial);
+    static void setScriptedColor(const QColor &color);
 
 private:
     UserPrompt() = delete;

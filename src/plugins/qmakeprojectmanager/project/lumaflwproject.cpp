@@ -105,14 +105,18 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, &LumaflwProject::stopOnlinePlugin);
     connect(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
             [this] { emit plcParametersChanged(projectTree()->plcParameters); });
-    connect(m_core, &LumaflwProjectCore::deviceAddressEdited, this, [this] {
-        addDeviceIp();
-        emit optionsUpdated();
-    });
-    connect(m_core, &LumaflwProjectCore::devicePortEdited, this, [this] {
-        addDevicePort();
-        emit optionsUpdated();
-    });
+    // Each edit of the core rewrites its project-file lines, then tells the editor.
+    const auto writeThenNotify = [this](void (LumaflwProject::*writer)()) {
+        return [this, writer] {
+            (this->*writer)();
+            emit optionsUpdated();
+        };
+    };
+    connect(m_core, &LumaflwProjectCore::deviceAddressEdited, this, writeThenNotify(&LumaflwProject::addDeviceIp));
+    connect(m_core, &LumaflwProjectCore::devicePortEdited, this, writeThenNotify(&LumaflwProject::addDevicePort));
+    connect(m_core, &LumaflwProjectCore::backgroundColourEdited, this, writeThenNotify(&LumaflwProject::addBgColor));
+    connect(m_core, &LumaflwProjectCore::blockColourEdited, this, writeThenNotify(&LumaflwProject::addItemColor));
+    connect(m_core, &LumaflwProjectCore::dataViewEdited, this, writeThenNotify(&LumaflwProject::addDataView));
     connect(m_core, &LumaflwProjectCore::outputLine, this,
             [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
     connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {

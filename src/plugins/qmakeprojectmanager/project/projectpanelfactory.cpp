@@ -2,6 +2,7 @@
 
 #include "project/lumaflwproject.h"
 #include "project/panels/connectionform.h"
+#include "project/panels/doptions.h"
 
 #include <projectexplorer/propertiespanel.h>
 #include <utils/detailswidget.h>
@@ -70,8 +71,14 @@ PropertiesPanel *ProjectPanelFactory::createPanel(Project *project)
 
 QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
 {
-    // The other panels join this table as their forms are built.
+    // In registration order; the other panels join this table as their forms are built.
     return {
+        {"ProjectExplorer.DiagramDisplayPanel", "DiagramDisplayPanelFactory",
+         QT_TRANSLATE_NOOP("DiagramDisplayPanelFactory", "Display Options"), 86, "DisplayPanel",
+         QT_TRANSLATE_NOOP("DisplayPanel", "Display Options"), ":/projectexplorer/images/ProjectDependencies.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new dOptions(project ? project->core() : nullptr, parent);
+         }},
         {"ProjectExplorer.DeviceConfigurationPanel", "DeviceConfigurationPanelFactory",
          QT_TRANSLATE_NOOP("DeviceConfigurationPanelFactory", "Device Configuration"), 81, "DeviceConfigPanel",
          QT_TRANSLATE_NOOP("DeviceConfigPanel", "Device Configuration"), ":/projectexplorer/images/unconfigured.png",

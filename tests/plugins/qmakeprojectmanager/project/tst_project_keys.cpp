@@ -16,6 +16,8 @@
 #include "project/profilecompletionassistprovider.h"
 #include "project/profileeditor.h"
 
+#include <QSignalSpy>
+
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/editormanager.h>
 #include <coreplugin/icore.h>
@@ -203,6 +205,13 @@ void TestProjectKeys::dataViewFlags()
     tree->showBlockIO = false;
     m_project->addDataView();
     QCOMPARE(editorText(), QStringLiteral("SHOW_BLOCKNO = 0\nSHOW_MBUSREGADR = 1\nSHOW_BLOCKNAME = 1\nSHOW_BLOCKIO = 0"));
+
+    // An edit made through the core (a panel) is written the same way and announced.
+    QSignalSpy updated(m_project.get(), &LumaflwProject::optionsUpdated);
+    tree->showBlockName = false;
+    emit m_project->core()->dataViewEdited();
+    QCOMPARE(editorText(), QStringLiteral("SHOW_BLOCKNO = 0\nSHOW_MBUSREGADR = 1\nSHOW_BLOCKNAME = 0\nSHOW_BLOCKIO = 0"));
+    QCOMPARE(updated.count(), 1);
 }
 
 void TestProjectKeys::devicesAndRows()

@@ -141,6 +141,10 @@ signals:
     // The device's address or port was edited: the project file follows.
     void deviceAddressEdited();
     void devicePortEdited();
+    // A display option was edited in the tree: the project file follows.
+    void backgroundColourEdited();
+    void blockColourEdited();
+    void dataViewEdited();
     // A line for the Output pane, in HTML.
     void outputLine(const QString &html);
 

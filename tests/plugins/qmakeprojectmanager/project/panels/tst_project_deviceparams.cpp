@@ -96,7 +96,8 @@ void TestProjectDeviceParams::applyWritesBackInPlace()
     f.open();
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
     // Sent, then read back, then shown again.
-    QTRY_VERIFY(device.received.contains(0));
+    // Sent in chunks: compared once all have arrived.
+    QTRY_COMPARE(device.received.value(0).size(), file.size());
     QCOMPARE(device.received.value(0), file);
     QTRY_COMPARE(f.text("label_firmware"), QStringLiteral("18.02"));
 }
@@ -117,7 +118,7 @@ void TestProjectDeviceParams::editedFieldsAtTheirOffsets()
     f.child<QRadioButton>("radioButton_wifiModeHotspot")->setChecked(true);
     f.child<QComboBox>("comboBox_wifi_hotspot_Country")->setCurrentIndex(2);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
-    QTRY_VERIFY(device.received.contains(0));
+    QTRY_COMPARE(device.received.value(0).size(), file.size());
     QByteArray expected = file;
     uchar *b = reinterpret_cast<uchar *>(expected.data());
     qToLittleEndian(quint16(1502), b);
@@ -208,7 +209,7 @@ void TestProjectDeviceParams::absentSectionsStayOff()
     QVERIFY(!f.enabled("groupBox_wifi"));
     QCOMPARE(f.text("lineEdit_localip1"), QStringLiteral("255.255.255.255"));
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
-    QTRY_VERIFY(device.received.contains(0));
+    QTRY_COMPARE(device.received.value(0).size(), file.size());
     QCOMPARE(device.received.value(0), file);
 }
 
