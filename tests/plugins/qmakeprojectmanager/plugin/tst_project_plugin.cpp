@@ -13,7 +13,6 @@
 #include <projectexplorer/iprojectpanelfactory.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectexplorer.h>
-#include <projectexplorer/propertiespanel.h>
 #include <projectexplorer/session.h>
 #include <texteditor/texteditormanager.h>
 
@@ -40,7 +39,7 @@ private slots:
     void opensProjectFiles();
     void missingProgramIsReported_data();
     void missingProgramIsReported();
-    void panelsMatchTheirRows();
+    void panelsRegistered();
 
 private:
     QAction *commandAction(const char *id) const;
@@ -166,24 +165,13 @@ void TestProjectPlugin::missingProgramIsReported()
              QCoreApplication::applicationDirPath() + QDir::separator() + program + QStringLiteral(" cannot start. Error: 0 "));
 }
 
-void TestProjectPlugin::panelsMatchTheirRows()
+void TestProjectPlugin::panelsRegistered()
 {
-    QList<ProjectExplorer::IProjectPanelFactory *> factories =
-        ExtensionSystem::PluginManager::getObjects<ProjectExplorer::IProjectPanelFactory>();
-    QVERIFY(!factories.isEmpty());
-    ProjectExplorer::IProjectPanelFactory *connection = nullptr;
-    for (ProjectExplorer::IProjectPanelFactory *factory : factories)
-        if (factory->id() == QLatin1String("ProjectExplorer.DeviceConfigurationPanel"))
-            connection = factory;
-    QVERIFY(connection);
-    QCOMPARE(connection->displayName(), QStringLiteral("Device Configuration"));
-    QCOMPARE(connection->priority(), 81);
-    QVERIFY(connection->supports(nullptr));
-    // A panel for no project of ours builds an idle form.
-    std::unique_ptr<ProjectExplorer::PropertiesPanel> panel(connection->createPanel(nullptr));
-    QCOMPARE(panel->displayName(), QStringLiteral("Device Configuration"));
-    QVERIFY(panel->widget()->findChild<QWidget *>(QStringLiteral("ConnectionForm")));
-    QVERIFY(!panel->widget()->findChild<QWidget *>(QStringLiteral("ConnectionForm"))->isEnabled());
+    QStringList ids;
+    for (ProjectExplorer::IProjectPanelFactory *factory :
+         ExtensionSystem::PluginManager::getObjects<ProjectExplorer::IProjectPanelFactory>())
+        ids.append(factory->id());
+    QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

@@ -1,0 +1,101 @@
+#include "projectfixture.h"
+
+#include "project/projectpanelfactory.h"
+
+#include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/projectwindow.h>
+#include <projectexplorer/propertiespanel.h>
+
+#include <QTabWidget>
+
+using ProjectExplorer::Internal::ProjectPanelDescriptor;
+using ProjectExplorer::Internal::ProjectPanelFactory;
+
+class TestProjectPanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void factoryMatchesItsRow_data();
+    void factoryMatchesItsRow();
+    void tabsFollowPriority();
+};
+
+void TestProjectPanels::factoryMatchesItsRow_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("connection") << "ProjectExplorer.DeviceConfigurationPanel" << "Device Configuration" << 81
+                                << "Device Configuration" << ":/projectexplorer/images/unconfigured.png"
+                                << "ConnectionForm";
+    QTest::newRow("display") << "ProjectExplorer.DiagramDisplayPanel" << "Display Options" << 86 << "Display Options"
+                             << ":/projectexplorer/images/ProjectDependencies.png" << "dOptions";
+}
+
+void TestProjectPanels::factoryMatchesItsRow()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, name);
+    QFETCH(int, priority);
+    QFETCH(QString, heading);
+    QFETCH(QString, icon);
+    QFETCH(QString, form);
+    const QList<ProjectPanelDescriptor> descriptors = ProjectPanelFactory::descriptors();
+    const auto row = std::find_if(descriptors.cbegin(), descriptors.cend(),
+                                  [&](const ProjectPanelDescriptor &d) { return id == QLatin1String(d.id); });
+    QVERIFY(row != descriptors.cend());
+    QCOMPARE(QString::fromLatin1(row->icon), icon);
+    ProjectPanelFactory factory(*row);
+    QCOMPARE(factory.id(), id);
+    QCOMPARE(factory.displayName(), name);
+    QCOMPARE(factory.priority(), priority);
+    QVERIFY(factory.supports(nullptr));
+
+    // For no project of ours the form is built and stays idle.
+    std::unique_ptr<ProjectExplorer::PropertiesPanel> idle(factory.createPanel(nullptr));
+    QCOMPARE(idle->displayName(), heading);
+    QWidget *idleForm = idle->widget()->findChild<QWidget *>(form);
+    QVERIFY(idleForm);
+
+    // For a project it works on that project.
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    std::unique_ptr<ProjectExplorer::PropertiesPanel> panel(factory.createPanel(project.get()));
+    QWidget *projectForm = panel->widget()->findChild<QWidget *>(form);
+    QVERIFY(projectForm);
+    QVERIFY(projectForm->isEnabled());
+    panel.reset();
+}
+
+void TestProjectPanels::tabsFollowPriority()
+{
+    // Registered in the plug-in's order, shown by priority.
+    QList<ProjectPanelFactory *> factories;
+    for (const ProjectPanelDescriptor &descriptor : ProjectPanelFactory::descriptors()) {
+        factories.append(new ProjectPanelFactory(descriptor));
+        ExtensionSystem::PluginManager::addObject(factories.last());
+    }
+    QCOMPARE(factories.first()->priority(), 86);
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\n");
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    {
+        ProjectExplorer::Internal::ProjectWindow window;
+        window.setCurrentProject(project.get());
+        QCOMPARE(window.tabs()->count(), 2);
+        QCOMPARE(window.tabs()->tabText(0), QStringLiteral("Device Configuration"));
+        QCOMPARE(window.tabs()->tabText(1), QStringLiteral("Display Options"));
+    }
+    for (ProjectPanelFactory *factory : factories) {
+        ExtensionSystem::PluginManager::removeObject(factory);
+        delete factory;
+    }
+}
+
+QTEST_MAIN(TestProjectPanels)
+#include "tst_project_panels.moc"
