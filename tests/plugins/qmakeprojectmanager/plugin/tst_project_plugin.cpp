@@ -17,6 +17,7 @@
 #include <texteditor/texteditormanager.h>
 
 #include <QAction>
+#include <QIcon>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -103,6 +104,8 @@ void TestProjectPlugin::poolAndCommands()
     QVERIFY(!commandAction("Corvanta.DownloadProject")->isEnabled());
     QVERIFY(!commandAction("Corvanta.PrepareForOrbisk")->isEnabled());
     QVERIFY(commandAction("Corvanta.Quillix")->isEnabled());
+    QVERIFY(!commandAction("Corvanta.Quillix")->icon().isNull());
+    QVERIFY(!QIcon(QStringLiteral(":/qmakeprojectmanager/images/table.png")).isNull());
     QCOMPARE(Core::ActionManager::command(Core::Id("\"Corvanta\".SaveAs.SAVEAS"))->description(),
              QStringLiteral("Save Project As..."));
     QVERIFY(Core::ActionManager::actionContainer(Core::Id("ProFileEditor.ContextMenu")));
