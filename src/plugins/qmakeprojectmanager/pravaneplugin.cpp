@@ -101,7 +101,7 @@ bool PravanePlugin::initialize(const QStringList &arguments, QString *errorStrin
 
 void PravanePlugin::extensionsInitialized()
 {
-    const Core::Context global(Core::Id(Core::Constants::C_GLOBAL));
+    const Core::Context global{Core::Id(Core::Constants::C_GLOBAL)};
     Core::ActionContainer *tools = Core::ActionManager::actionContainer(Core::Id(Core::Constants::M_TOOLS));
     Core::ActionContainer *file = Core::ActionManager::actionContainer(Core::Id(Core::Constants::M_FILE));
     const QString company = QStringLiteral("Corvanta");
