@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+
+// Shows the child rows of one parent: the rows whose column 1 holds the parent's id.
+// The owner re-applies an empty filter text after changing the id.
+class DataFilterModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    explicit DataFilterModel(QObject *parent = nullptr);
+
+    void setParentId(int id) { m_parentId = id; }
+    int parentId() const { return m_parentId; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    int m_parentId = -1; // no parent chosen yet: no rows
+};
