@@ -91,6 +91,7 @@ void TestProjectSync::unlistedWhileOpenLeavesTheMap()
     QVERIFY(!project->dataOfFilename(second));
     QVERIFY(openModel); // the editor keeps it
     QVERIFY(!closedModel);
+    openModel->erase();
     delete openModel.data();
 }
 

@@ -380,6 +380,11 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             if (known && known->isSaved)
                 continue;
             m_tree->removeKvoData(file);
+            // An editor keeps the model it shows; any other is read again and this one goes.
+            if (known && !openedNames.contains(file)) {
+                known->erase();
+                delete known;
+            }
         }
         if (handOver && handOver(file))
             continue;
