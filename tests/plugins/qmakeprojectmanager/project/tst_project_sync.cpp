@@ -28,6 +28,8 @@ private slots:
     void cleanup();
     void autosaveIsPreferred();
     void unlistedWhileOpenLeavesTheMap();
+    void unkeptDiagramIsReadAgain_data();
+    void unkeptDiagramIsReadAgain();
     void usedBlockPackStays();
     void unreadableDiagramIsNamed();
     void readOnlyDiagramIsRead();
@@ -93,6 +95,36 @@ void TestProjectSync::unlistedWhileOpenLeavesTheMap()
     QVERIFY(!closedModel);
     openModel->erase();
     delete openModel.data();
+}
+
+void TestProjectSync::unkeptDiagramIsReadAgain_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("closed") << false;
+    QTest::newRow("open in an editor") << true;
+}
+
+// A model without its keep flag is read from disk again; the old one goes unless an
+// editor shows it.
+void TestProjectSync::unkeptDiagramIsReadAgain()
+{
+    QFETCH(bool, open);
+    const QString main = m_fixture->write(QStringLiteral("p/main.kvo"), fixture("golden.kvo"));
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
+    QPointer<ProjectData> old = project->dataOfFilename(main);
+    QVERIFY(old);
+    old->isSaved = false;
+    if (open)
+        project->openedFilesNames()->append(main);
+    project->syncProjectData();
+    QVERIFY(project->dataOfFilename(main));
+    QVERIFY(project->dataOfFilename(main) != old.data());
+    QCOMPARE(!old.isNull(), open);
+    if (old) {
+        old->erase();
+        delete old.data();
+    }
 }
 
 void TestProjectSync::usedBlockPackStays()
