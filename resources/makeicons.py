@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the plug-in's small icons as PNG files. Run from this folder."""
+"""Draws the small icons of the plug-in and the table helpers as PNG files.
+
+Run from this folder: python3 makeicons.py
+"""
 import struct
 import zlib
 
@@ -72,6 +75,20 @@ def display():
     return p
 
 
+def find():
+    p = blank()
+    for y in range(SIZE):
+        for x in range(SIZE):
+            d = (x - 13) ** 2 + (y - 13) ** 2
+            if 64 <= d <= 100:
+                p[y][x] = DARK
+            elif d < 64:
+                p[y][x] = LIGHT
+    for i in range(9):
+        rect(p, 19 + i, 19 + i, 22 + i, 22 + i, DARK)
+    return p
+
+
 def tools():
     p = blank()
     rect(p, 4, 4, 28, 28, LIGHT)
@@ -83,7 +100,8 @@ def tools():
 
 
 if __name__ == "__main__":
-    for name, pixels in (("table.png", table()), ("unconfigured.png", device()),
-                         ("ProjectDependencies.png", display()), ("compmanager.png", tools())):
+    for name, pixels in (("pravane/table.png", table()), ("pravane/unconfigured.png", device()),
+                         ("pravane/ProjectDependencies.png", display()), ("pravane/compmanager.png", tools()),
+                         ("database/find.png", find())):
         with open(name, "wb") as f:
             f.write(png(pixels))
