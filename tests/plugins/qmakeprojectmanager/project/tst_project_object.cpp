@@ -152,6 +152,12 @@ void TestProjectObject::editorLookupByNameWithoutFolder()
     const QString path = m_fixture->path(QStringLiteral("p/main.kvo"));
     ProjectData *data = KvoFileProcessor::loadFileData(golden());
     QVERIFY(data);
+    // In place of the model read at opening, which goes.
+    if (ProjectData *read = project->projectTree()->getData(path)) {
+        project->projectTree()->removeKvoData(path);
+        read->erase();
+        delete read;
+    }
     project->projectTree()->insertKvoData(path, data);
     // The first open editor of that name wins, whatever its folder.
     NamedEditor elsewhere(QStringLiteral("/other/folder/main.kvo"));
