@@ -1,0 +1,45 @@
+#include "blockdialogs/valuesetdialog.h"
+#include "ui_valuesetdialog.h"
+
+ValueSetDialog::ValueSetDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_form(new Ui::ValueSetDialog)
+{
+    m_form->setupUi(this);
+    for (QWidget *group : {m_form->groupBox_binary, m_form->groupBox_word, m_form->groupBox_long, m_form->groupBox_float})
+        group->hide();
+    setMaximumHeight(100);
+}
+
+ValueSetDialog::~ValueSetDialog()
+{
+    delete m_form;
+}
+
+void ValueSetDialog::setKind(int kind)
+{
+    m_kind = kind;
+    QWidget *groups[] = {m_form->groupBox_binary, m_form->groupBox_word, m_form->groupBox_float, m_form->groupBox_long};
+    for (int k = 0; k < 4; ++k)
+        groups[k]->setVisible(k == kind);
+}
+
+void ValueSetDialog::on_spinBox_binary_valueChanged(int value)
+{
+    m_value = value;
+}
+
+void ValueSetDialog::on_spinBox_word_valueChanged(int value)
+{
+    m_value = value;
+}
+
+void ValueSetDialog::on_spinBox_long_valueChanged(int value)
+{
+    m_value = value;
+}
+
+void ValueSetDialog::on_doubleSpinBox_float_valueChanged(double value)
+{
+    m_value = value;
+}

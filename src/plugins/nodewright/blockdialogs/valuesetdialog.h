@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QVariant>
+
+namespace Ui {
+class ValueSetDialog;
+}
+
+// Asks for a value to force on a block's output while simulating or watching online:
+// one field of the output's kind (0 logic, 1 word, 2 analog, 3 long). The value is
+// that of the field edited last, the int 0 until one is.
+class ValueSetDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ValueSetDialog(QWidget *parent = nullptr);
+    ~ValueSetDialog() override;
+
+    void setKind(int kind);
+    int kind() const { return m_kind; }
+    QVariant value() const { return m_value; }
+
+private slots:
+    void on_spinBox_binary_valueChanged(int value);
+    void on_spinBox_word_valueChanged(int value);
+    void on_spinBox_long_valueChanged(int value);
+    void on_doubleSpinBox_float_valueChanged(double value);
+
+private:
+    Ui::ValueSetDialog *m_form;
+    int m_kind = -1;
+    QVariant m_value = QVariant(0);
+};

@@ -1,0 +1,132 @@
+#include "blockdialogs/valuesetdialog.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+class TestBlockDialogsValueSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shownField_data();
+    void shownField();
+    void untouchedGivesIntZero_data();
+    void untouchedGivesIntZero();
+    void longLimit();
+    void floatLimits();
+    void binaryHasSteps();
+    void lastEditedFieldWins();
+    void cancelRejects();
+};
+
+void TestBlockDialogsValueSet::shownField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("logic") << 0 << "groupBox_binary";
+    QTest::newRow("word") << 1 << "groupBox_word";
+    QTest::newRow("analog") << 2 << "groupBox_float";
+    QTest::newRow("long") << 3 << "groupBox_long";
+    QTest::newRow("sub-routine") << 4 << QString();
+    QTest::newRow("none") << -1 << QString();
+}
+
+void TestBlockDialogsValueSet::shownField()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, group);
+    ValueSetDialog dialog;
+    dialog.setKind(kind);
+    dialog.show();
+    QStringList visible;
+    for (QGroupBox *box : dialog.findChildren<QGroupBox *>())
+        if (box->isVisible())
+            visible.append(box->objectName());
+    QCOMPARE(visible, group.isEmpty() ? QStringList() : QStringList{group});
+    QCOMPARE(dialog.maximumHeight(), 100);
+}
+
+void TestBlockDialogsValueSet::untouchedGivesIntZero_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int kind : {0, 1, 2, 3, 4, -1})
+        QTest::newRow(qPrintable(QString::number(kind))) << kind;
+}
+
+void TestBlockDialogsValueSet::untouchedGivesIntZero()
+{
+    QFETCH(int, kind);
+    ValueSetDialog dialog;
+    dialog.setKind(kind);
+    dialog.show();
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.value().type(), QVariant::Int);
+    QCOMPARE(dialog.value().toInt(), 0);
+}
+
+void TestBlockDialogsValueSet::longLimit()
+{
+    ValueSetDialog dialog;
+    dialog.setKind(3);
+    dialog.show();
+    auto *field = dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_long"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("214748364"));
+    QCOMPARE(dialog.value(), QVariant(214748364));
+    QTest::keyClicks(field, QStringLiteral("5"));
+    QCOMPARE(field->value(), 214748364);
+    QCOMPARE(field->minimum(), 0);
+}
+
+void TestBlockDialogsValueSet::floatLimits()
+{
+    ValueSetDialog dialog;
+    dialog.setKind(2);
+    auto *field = dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_float"));
+    QCOMPARE(field->decimals(), 3);
+    QCOMPARE(field->maximum(), 1e17);
+    field->setValue(12.3456);
+    QCOMPARE(dialog.value().type(), QVariant::Double);
+    QCOMPARE(dialog.value().toDouble(), 12.346);
+    field->setValue(2e17);
+    QCOMPARE(dialog.value().toDouble(), 1e17);
+}
+
+void TestBlockDialogsValueSet::binaryHasSteps()
+{
+    ValueSetDialog dialog;
+    auto *binary = dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_binary"));
+    QCOMPARE(binary->maximum(), 1);
+    QCOMPARE(binary->buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+    QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_word"))->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    QCOMPARE(dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_word"))->maximum(), 65535);
+}
+
+void TestBlockDialogsValueSet::lastEditedFieldWins()
+{
+    ValueSetDialog dialog;
+    dialog.setKind(1);
+    auto *word = dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_word"));
+    word->setValue(1234);
+    QCOMPARE(dialog.value(), QVariant(1234));
+    // Back to 0 stores 0 again.
+    word->setValue(0);
+    QCOMPARE(dialog.value(), QVariant(0));
+}
+
+void TestBlockDialogsValueSet::cancelRejects()
+{
+    ValueSetDialog dialog;
+    dialog.setKind(0);
+    dialog.show();
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TestBlockDialogsValueSet)
+#include "tst_blockdialogs_valueset.moc"
