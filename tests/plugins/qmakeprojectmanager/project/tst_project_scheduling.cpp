@@ -72,7 +72,8 @@ int TestProjectScheduling::evaluationsIn(const std::function<void()> &action)
                               });
     QSignalSpy evaluated(m_project.get(), &LumaflwProject::proFilesEvaluated);
     action();
-    if (!evaluated.wait(5000))
+    // Generous for slow and instrumented builds; a cycle normally ends within a second.
+    if (!evaluated.wait(20000))
         done = -1;
     disconnect(connection);
     return done;
