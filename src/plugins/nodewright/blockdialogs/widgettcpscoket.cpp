@@ -1,0 +1,87 @@
+#include "blockdialogs/widgettcpscoket.h"
+#include "ui_widgettcpscoket.h"
+
+#include <QHostAddress>
+#include <QRegExpValidator>
+
+WidgetTcpScoket::WidgetTcpScoket(const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , m_form(new Ui::WidgetTcpScoket)
+{
+    m_form->setupUi(this);
+    m_form->tcpsocket_gbox->setTitle(title);
+    const QString octet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
+    const QString address = QStringLiteral("^") + octet + QStringLiteral("\\.") + octet + QStringLiteral("\\.") + octet
+                            + QStringLiteral("\\.") + octet + QStringLiteral("$");
+    m_form->serverip_area->setValidator(new QRegExpValidator(QRegExp(address), m_form->serverip_area));
+    // A server listening on port 0 would be stored as a client: a server needs a port.
+    m_form->listenport_area->setMinimum(1);
+}
+
+WidgetTcpScoket::~WidgetTcpScoket()
+{
+    delete m_form;
+}
+
+void WidgetTcpScoket::on_clientButton_clicked(bool checked)
+{
+    m_form->client_gbox->setEnabled(checked);
+    m_form->server_gbox->setEnabled(!checked);
+}
+
+void WidgetTcpScoket::on_serverButton_clicked(bool checked)
+{
+    m_form->server_gbox->setEnabled(checked);
+    m_form->client_gbox->setEnabled(!checked);
+}
+
+void WidgetTcpScoket::setFilterEntries(const QStringList &texts)
+{
+    m_form->comboBox_ipfilter_area->clear();
+    for (int i = 0; i < texts.size(); ++i)
+        m_form->comboBox_ipfilter_area->addItem(QStringLiteral("%1. %2").arg(i).arg(texts.at(i)));
+}
+
+void WidgetTcpScoket::fill(const Fields &fields)
+{
+    m_form->comboBox_ipfilter_area->setCurrentIndex(int(qint32(fields.serverIp)));
+    const bool server = fields.listenPort != 0;
+    if (server) {
+        m_form->serverButton->setChecked(true);
+        m_form->listenport_area->setValue(fields.listenPort);
+    } else {
+        m_form->serverport_area->setValue(fields.serverPort);
+        m_form->serverip_area->setText(addressText(fields.serverIp));
+    }
+    m_form->server_gbox->setEnabled(server);
+    m_form->client_gbox->setEnabled(!server);
+}
+
+WidgetTcpScoket::Fields WidgetTcpScoket::read(const Fields &stored) const
+{
+    Fields fields = stored;
+    if (m_form->serverButton->isChecked()) {
+        fields.listenPort = quint16(m_form->listenport_area->value());
+        static const QRegExp anAddress(QStringLiteral("\\b\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\b"));
+        const bool hasAddress = anAddress.indexIn(m_form->comboBox_ipfilter_area->currentText()) >= 0;
+        fields.serverIp = hasAddress ? quint32(m_form->comboBox_ipfilter_area->currentIndex()) : NoFilter;
+    } else {
+        fields.listenPort = 0;
+        fields.serverPort = quint16(m_form->serverport_area->value());
+        fields.serverIp = addressValue(m_form->serverip_area->text());
+    }
+    return fields;
+}
+
+QString WidgetTcpScoket::addressText(quint32 address)
+{
+    return QHostAddress(address).toString();
+}
+
+quint32 WidgetTcpScoket::addressValue(const QString &text)
+{
+    QHostAddress address;
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return 0;
+    return address.toIPv4Address();
+}
