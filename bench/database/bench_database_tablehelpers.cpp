@@ -3,9 +3,15 @@
 //                          re-filters the list (target < 15 ms)
 //   BM_SwitchParent:       a DataFilterModel switched to another parent over 100,000
 //                          child rows (target < 40 ms)
+//   BM_OpenVarAddressDialog: the variable address dialog opened on a project of
+//                          20,000 labelled blocks (target < 150 ms)
 
 #include "database/datafiltermodel.h"
 #include "database/itemselector.h"
+#include "database/newvaraddressdialog.h"
+#include "model/blockloaddata.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +58,27 @@ void BM_SwitchParent(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SwitchParent)->Unit(benchmark::kMillisecond);
+
+void BM_OpenVarAddressDialog(benchmark::State &state)
+{
+    ProjectDataTree tree;
+    auto *diagram = new ProjectData;
+    tree.insertKvoData(QStringLiteral("main.kvo"), diagram);
+    for (int i = 0; i < 20000; ++i) {
+        auto *block = new BlockLoadData_t;
+        block->blockCategory = 2;
+        block->setBlockNo(3000 + i);
+        block->lineDescription = QStringLiteral("LABEL_%1").arg(i);
+        block->customBlockName = QStringLiteral("block %1").arg(i);
+        diagram->addBlock(block);
+    }
+    for (auto _ : state) {
+        NewVarAddressDialog dialog(&tree);
+        benchmark::DoNotOptimize(dialog.row());
+    }
+    tree.selfDestruct();
+}
+BENCHMARK(BM_OpenVarAddressDialog)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

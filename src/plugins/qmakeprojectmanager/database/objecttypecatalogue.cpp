@@ -1,5 +1,7 @@
 #include "database/objecttypecatalogue.h"
 
+#include <QComboBox>
+
 QStringList modbusRegisterTypeList()
 {
     return {QStringLiteral("MODREG_TYPE_U16"),         QStringLiteral("MODREG_TYPE_S16"),
@@ -66,4 +68,13 @@ QString objectTypeName(int position, const QStringList &modbus, const QStringLis
     if (position < secondSeparator)
         return dnp3.at(position - firstSeparator - 1);
     return iec.at(position - secondSeparator - 1);
+}
+
+void addObjectTypeItems(QComboBox *box)
+{
+    box->addItems(modbusRegisterTypeList());
+    box->insertSeparator(box->count());
+    box->addItems(dnp3ObjectTypeList());
+    box->insertSeparator(box->count());
+    box->addItems(iec10xTypeList());
 }

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+class QComboBox;
+
 // The protocol object-type names that the variable-address table offers, in the
 // order of the combined object-type positions: Modbus register types, a separator,
 // DNP3 object groups, a separator, IEC 60870-5-101/104 type identifications.
@@ -13,3 +15,6 @@ QStringList iec10xTypeList();
 // outside the three lists.
 QString objectTypeName(int position);
 QString objectTypeName(int position, const QStringList &modbus, const QStringList &dnp3, const QStringList &iec);
+
+// Adds the three lists to a combo box with a separator line between them.
+void addObjectTypeItems(QComboBox *box);
