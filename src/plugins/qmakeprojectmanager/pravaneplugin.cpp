@@ -7,6 +7,7 @@
 #include "project/lumaflwproject.h"
 #include "project/profilecompletionassistprovider.h"
 #include "project/profileeditor.h"
+#include "project/panels/deviceconfigform.h"
 #include "project/projectpanelfactory.h"
 #include "project/qmakeprifilenode.h"
 #include "project/qmakeprofilenode.h"
@@ -21,7 +22,9 @@
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/mimedatabase.h>
 #include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/iprojectpanelfactory.h>
 #include <projectexplorer/projectexplorer.h>
+#include <projectexplorer/projectwindow.h>
 #include <projectexplorer/projectnodes.h>
 
 #include <QAction>
@@ -85,6 +88,7 @@ bool PravanePlugin::initialize(const QStringList &arguments, QString *errorStrin
     for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
          ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
         addAutoReleasedObject(new ProjectExplorer::Internal::ProjectPanelFactory(descriptor));
+    connectDeviceFormToHost();
 
     if (m_projectExplorer)
         connect(m_projectExplorer, &ProjectExplorer::ProjectExplorerPlugin::currentNodeChanged, this,
@@ -137,6 +141,25 @@ void PravanePlugin::extensionsInitialized()
     saveAs->setDescription(tr("Save Project As..."));
     if (file)
         file->addAction(saveAs);
+}
+
+void PravanePlugin::connectDeviceFormToHost()
+{
+    DeviceConfigForm::setPanelTabsHandler([](LumaflwProjectCore *core, bool capability, bool dnp3, bool iec61850) {
+        ProjectExplorer::ProjectExplorerPlugin *explorer = ProjectExplorer::ProjectExplorerPlugin::instance();
+        if (!explorer || !explorer->proWindow())
+            return;
+        // The core belongs to its IDE project; the wizard's form has none.
+        auto *project = qobject_cast<LumaflwProject *>(core ? core->parent() : nullptr);
+        explorer->proWindow()->updatetabs(project, capability, dnp3, iec61850);
+    });
+    DeviceConfigForm::setPanelFactoryLister([] {
+        QStringList lines;
+        for (ProjectExplorer::IProjectPanelFactory *factory :
+             ExtensionSystem::PluginManager::getObjects<ProjectExplorer::IProjectPanelFactory>())
+            lines << factory->id() << factory->displayName();
+        return lines;
+    });
 }
 
 void PravanePlugin::updateContextActions(ProjectExplorer::Node *node, ProjectExplorer::Project *project)

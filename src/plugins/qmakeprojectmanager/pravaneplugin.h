@@ -49,6 +49,8 @@ public slots:
 
 private:
     void startProgram(const QString &fileName);
+    // The device form shows its CPU's panel tabs and lists the panels through the host.
+    void connectDeviceFormToHost();
 
     ProjectExplorer::ProjectExplorerPlugin *m_projectExplorer = nullptr;
     Pravane::Internal::ProFileEditorFactory *m_proFileEditorFactory = nullptr;

@@ -114,6 +114,8 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     };
     connect(m_core, &LumaflwProjectCore::deviceAddressEdited, this, writeThenNotify(&LumaflwProject::addDeviceIp));
     connect(m_core, &LumaflwProjectCore::devicePortEdited, this, writeThenNotify(&LumaflwProject::addDevicePort));
+    connect(m_core, &LumaflwProjectCore::mainDeviceEdited, this, &LumaflwProject::addMainDevice);
+    connect(m_core, &LumaflwProjectCore::extDevicesEdited, this, &LumaflwProject::addExtDevices);
     connect(m_core, &LumaflwProjectCore::backgroundColourEdited, this, writeThenNotify(&LumaflwProject::addBgColor));
     connect(m_core, &LumaflwProjectCore::blockColourEdited, this, writeThenNotify(&LumaflwProject::addItemColor));
     connect(m_core, &LumaflwProjectCore::dataViewEdited, this, writeThenNotify(&LumaflwProject::addDataView));

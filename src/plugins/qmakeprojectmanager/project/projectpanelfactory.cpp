@@ -2,6 +2,7 @@
 
 #include "project/lumaflwproject.h"
 #include "project/panels/connectionform.h"
+#include "project/panels/deviceconfigform.h"
 #include "project/panels/doptions.h"
 
 #include <projectexplorer/propertiespanel.h>
@@ -84,6 +85,15 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
          QT_TRANSLATE_NOOP("DeviceConfigPanel", "Device Configuration"), ":/projectexplorer/images/unconfigured.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new ConnectionForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.DeviceConfPanel", "PlcExpansionsPanelFactory",
+         QT_TRANSLATE_NOOP("PlcExpansionsPanelFactory", "PLC and Expansions"), 82, "PlcExpansions",
+         QT_TRANSLATE_NOOP("PlcExpansions", "PLC and Expansions"), ":/projectexplorer/images/unconfigured.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             // Without a project the form would be the wizard's; another project's panel stays disabled.
+             auto *form = new DeviceConfigForm(project ? project->core() : nullptr, parent);
+             form->setEnabled(project != nullptr);
+             return form;
          }},
     };
 }

@@ -137,7 +137,7 @@ void TestProjectPlugin::opensProjectFiles()
     QDir().mkpath(m_dir.filePath(QStringLiteral("press")));
     QFile file(m_dir.filePath(QStringLiteral("press/press.kvopro")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("TEMPLATE = app\n");
+    file.write("TEMPLATE = app\nMAIN_DEVICE = LFC-1610.E\n");
     file.close();
     Core::ICore::openFiles({file.fileName()});
     QCOMPARE(UserPrompt::recorded().size(), 0);
@@ -174,7 +174,8 @@ void TestProjectPlugin::panelsRegistered()
     for (ProjectExplorer::IProjectPanelFactory *factory :
          ExtensionSystem::PluginManager::getObjects<ProjectExplorer::IProjectPanelFactory>())
         ids.append(factory->id());
-    QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel"}));
+    QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel",
+                               "ProjectExplorer.DeviceConfPanel"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

@@ -32,6 +32,8 @@ void TestProjectPanels::factoryMatchesItsRow_data()
     QTest::newRow("connection") << "ProjectExplorer.DeviceConfigurationPanel" << "Device Configuration" << 81
                                 << "Device Configuration" << ":/projectexplorer/images/unconfigured.png"
                                 << "ConnectionForm";
+    QTest::newRow("rail") << "ProjectExplorer.DeviceConfPanel" << "PLC and Expansions" << 82 << "PLC and Expansions"
+                          << ":/projectexplorer/images/unconfigured.png" << "DeviceConfigForm";
     QTest::newRow("display") << "ProjectExplorer.DiagramDisplayPanel" << "Display Options" << 86 << "Display Options"
                              << ":/projectexplorer/images/ProjectDependencies.png" << "dOptions";
 }
@@ -63,7 +65,7 @@ void TestProjectPanels::factoryMatchesItsRow()
 
     // For a project it works on that project.
     ProjectFixture fixture;
-    fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\n");
+    fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\nMAIN_DEVICE = LFC-1610.E\n");
     std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
     std::unique_ptr<ProjectExplorer::PropertiesPanel> panel(factory.createPanel(project.get()));
     QWidget *projectForm = panel->widget()->findChild<QWidget *>(form);
@@ -82,14 +84,15 @@ void TestProjectPanels::tabsFollowPriority()
     }
     QCOMPARE(factories.first()->priority(), 86);
     ProjectFixture fixture;
-    fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\n");
+    fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\nMAIN_DEVICE = LFC-1610.E\n");
     std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
     {
         ProjectExplorer::Internal::ProjectWindow window;
         window.setCurrentProject(project.get());
-        QCOMPARE(window.tabs()->count(), 2);
+        QCOMPARE(window.tabs()->count(), 3);
         QCOMPARE(window.tabs()->tabText(0), QStringLiteral("Device Configuration"));
-        QCOMPARE(window.tabs()->tabText(1), QStringLiteral("Display Options"));
+        QCOMPARE(window.tabs()->tabText(1), QStringLiteral("PLC and Expansions"));
+        QCOMPARE(window.tabs()->tabText(2), QStringLiteral("Display Options"));
     }
     for (ProjectPanelFactory *factory : factories) {
         ExtensionSystem::PluginManager::removeObject(factory);

@@ -190,6 +190,22 @@ void LumaflwProjectCore::updateDeviceList(const QStringList &mainDeviceValues, c
     emit deviceListUpdated();
 }
 
+void LumaflwProjectCore::setMainDevice(int code)
+{
+    if (!m_tree)
+        return;
+    m_tree->mainDeviceCode = code;
+    emit mainDeviceEdited();
+}
+
+void LumaflwProjectCore::setExtDevices(const QList<int> &codes)
+{
+    if (!m_tree)
+        return;
+    m_tree->extDeviceCodes = codes;
+    emit extDevicesEdited();
+}
+
 void LumaflwProjectCore::writeDeviceRows()
 {
     if (!m_tree || !m_settingsTable)

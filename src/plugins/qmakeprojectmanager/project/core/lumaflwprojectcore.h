@@ -73,6 +73,9 @@ public:
     void updateDisplayData(const ProjectKeyValues &keys);
     // The settings rows of the device set, as codes.
     void writeDeviceRows();
+    // An edited device set into the tree; the project file follows.
+    void setMainDevice(int code);
+    void setExtDevices(const QList<int> &codes);
     // The model name of a product code, quoted when it holds blanks (a project-file value).
     static QString deviceNameValue(int code);
 
@@ -141,6 +144,9 @@ signals:
     // The device's address or port was edited: the project file follows.
     void deviceAddressEdited();
     void devicePortEdited();
+    // The device set was edited in the tree: the project file follows.
+    void mainDeviceEdited();
+    void extDevicesEdited();
     // A display option was edited in the tree: the project file follows.
     void backgroundColourEdited();
     void blockColourEdited();
