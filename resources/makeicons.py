@@ -99,9 +99,22 @@ def tools():
     return p
 
 
+def wizard():
+    p = blank()
+    rect(p, 5, 3, 27, 29, LIGHT)
+    frame(p, 5, 3, 27, 29, DARK)
+    rect(p, 9, 8, 23, 12, BLUE)
+    rect(p, 9, 15, 19, 17, DARK)
+    rect(p, 9, 20, 21, 22, DARK)
+    for i in range(6):
+        rect(p, 20 + i, 24 - i, 22 + i, 26 - i, ORANGE)
+    return p
+
+
 if __name__ == "__main__":
     for name, pixels in (("pravane/table.png", table()), ("pravane/unconfigured.png", device()),
                          ("pravane/ProjectDependencies.png", display()), ("pravane/compmanager.png", tools()),
-                         ("database/find.png", find())):
+                         ("database/find.png", find()),
+                         ("pravane/gui.png", wizard())):
         with open(name, "wb") as f:
             f.write(png(pixels))

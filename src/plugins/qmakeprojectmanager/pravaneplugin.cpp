@@ -3,6 +3,7 @@
 #include "comm/myserialportinfo.h"
 #include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
+#include "project/guiappwizard.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflwproject.h"
 #include "project/profilecompletionassistprovider.h"
@@ -89,6 +90,7 @@ bool PravanePlugin::initialize(const QStringList &arguments, QString *errorStrin
          ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
         addAutoReleasedObject(new ProjectExplorer::Internal::ProjectPanelFactory(descriptor));
     connectDeviceFormToHost();
+    addAutoReleasedObject(new GuiAppWizard);
 
     if (m_projectExplorer)
         connect(m_projectExplorer, &ProjectExplorer::ProjectExplorerPlugin::currentNodeChanged, this,

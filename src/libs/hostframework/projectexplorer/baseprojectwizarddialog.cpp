@@ -11,14 +11,15 @@
 
 namespace ProjectExplorer {
 
-namespace {
-// The name becomes a folder and a file name: no separators, no reserved characters.
-bool validProjectName(const QString &name)
+// The name becomes a folder and a file name: no separators, no reserved characters,
+// no leading dot.
+bool BaseProjectWizardDialog::isValidProjectName(const QString &name)
 {
     static const QRegularExpression bad(QStringLiteral("[/\\\\:*?\"<>|]"));
-    return !name.trimmed().isEmpty() && !name.contains(bad) && name != QLatin1String(".")
-           && name != QLatin1String("..");
+    return !name.trimmed().isEmpty() && !name.contains(bad) && !name.startsWith(QLatin1Char('.'));
 }
+
+namespace {
 
 class IntroPage : public QWizardPage
 {
@@ -39,7 +40,7 @@ public:
     }
     bool isComplete() const override
     {
-        return validProjectName(m_name->text()) && !m_path->text().trimmed().isEmpty();
+        return BaseProjectWizardDialog::isValidProjectName(m_name->text()) && !m_path->text().trimmed().isEmpty();
     }
 
 private:

@@ -32,6 +32,8 @@ public:
 
     // "untitled", or "untitled" with the first number free in the folder.
     static QString uniqueProjectName(const QString &path);
+    // A plain name: no path separator, no reserved character, no leading dot.
+    static bool isValidProjectName(const QString &name);
 
 signals:
     void projectParametersChanged(const QString &projectName, const QString &path);
