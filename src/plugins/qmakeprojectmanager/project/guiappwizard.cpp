@@ -1,6 +1,6 @@
 #include "project/guiappwizard.h"
 
-#include "model/deviceconfigreader.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "project/guiappwizarddialog.h"
 
 #include <coreplugin/icore.h>
@@ -50,7 +50,6 @@ QString NewProjectParameters::projectPath() const
 
 QString newProjectFileText(const NewProjectParameters &parameters, const QDateTime &created)
 {
-    const DeviceConfigReader *catalogue = DeviceConfigReader::instance();
     const QString stamp = QCoreApplication::translate("QObject", " Project created by ")
                           + QStringLiteral("Halvorix ") + created.toString(Qt::ISODate);
     const QString dashes(stamp.size(), QLatin1Char('-'));
@@ -58,12 +57,14 @@ QString newProjectFileText(const NewProjectParameters &parameters, const QDateTi
     QTextStream out(&text);
     out << '#' << dashes << '\n' << "#\n" << '#' << stamp << '\n' << "#\n" << '#' << dashes << '\n' << '\n';
     out << "KVO_FILES += main.kvo\n";
-    out << "MAIN_DEVICE = " << (parameters.mainDeviceId ? catalogue->getDeviceNameByID(parameters.mainDeviceId) : QString())
+    // Names with blanks are quoted, or they would read back as their first word.
+    out << "MAIN_DEVICE = "
+        << (parameters.mainDeviceId ? LumaflwProjectCore::deviceNameValue(parameters.mainDeviceId) : QString())
         << '\n' << '\n';
     if (!parameters.extDeviceIds.isEmpty()) {
         out << "EXT_DEVICES += ";
         for (int code : parameters.extDeviceIds)
-            out << catalogue->getDeviceNameByID(code) << ' ';
+            out << LumaflwProjectCore::deviceNameValue(code) << ' ';
         out << '\n';
     }
     out << "BG_COLOR = BEBEBE\n"

@@ -98,6 +98,8 @@ void TestProjectWizard::projectFileText_data()
     QTest::newRow("two modules") << QList<int>{2054, 2055} << 2 << 89
                                  << Header + "MAIN_DEVICE = LFC-2416.NV3\n\nEXT_DEVICES += LFE-16DI LFE-8DO \n"
                                         + Settings + fbd;
+    QTest::newRow("name with blanks") << QList<int>{} << 0 << 50
+                                      << Header + "MAIN_DEVICE = \"LFC Mini 0806\"\n\n" + Settings + fbd;
     QTest::newRow("no CPU") << QList<int>{} << 0 << 0 << Header + "MAIN_DEVICE = \n\n" + Settings + fbd;
 }
 
