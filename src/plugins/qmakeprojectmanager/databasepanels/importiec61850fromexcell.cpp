@@ -1,0 +1,98 @@
+#include "databasepanels/importiec61850fromexcell.h"
+
+#include "xlsx/document.h"
+
+using namespace WorkbookCells;
+
+namespace {
+const QString DataSetObjectsSheet = QStringLiteral("DataSetObjects");
+}
+
+ImportIEC61850FromExcell::ImportIEC61850FromExcell(LumaflwProjectCore *project, QObject *parent)
+    : WorkbookImporter(project, parent)
+{
+}
+
+void ImportIEC61850FromExcell::importFile(const QString &path)
+{
+    m_connections.clear();
+    m_reports.clear();
+    m_dataSets.clear();
+    m_dataSetObjects.clear();
+    m_dataObjects.clear();
+    m_missingLabels.clear();
+    std::unique_ptr<QXlsx::Document> document = open(path);
+    if (!document)
+        return;
+    readSheet(*document, QStringLiteral("Connections"), 6, [this](const QStringList &c) {
+        pIEC61850_ConnectionRow_t row;
+        row.con_id = toInt(c[0]);
+        row.con_name = c[1];
+        row.ip_address = c[2];
+        row.port_number = toUInt16(c[3]);
+        row.interface_type = toByte(c[4]);
+        row.connect_command = toUInt32(c[5]);
+        m_connections.append(row);
+    });
+    const QString objects = QStringLiteral("DataObjects");
+    readSheet(*document, objects, 8, [this, &objects](const QStringList &c) {
+        pIEC61850_DataObjectRow_t row;
+        row.do_id = toInt(c[0]);
+        row.con_id = toInt(c[1]);
+        row.attr_reference = c[2];
+        row.object_type = toByte(c[3]);
+        row.function = toByte(c[4]);
+        row.result_block = block(c[5], objects);
+        row.status_block = block(c[6], objects);
+        row.trig_block = block(c[7], objects);
+        m_dataObjects.append(row);
+    });
+    readSheet(*document, QStringLiteral("Reports"), 8, [this](const QStringList &c) {
+        pIEC61850_ReportRow_t row;
+        row.rep_id = toInt(c[0]);
+        row.con_id = toInt(c[1]);
+        row.report_reference = c[2];
+        row.dataset = toByte(c[3]);
+        row.trigger_type = toByte(c[4]);
+        row.period = toUInt16(c[5]);
+        row.reportendis_block = quint16(toUInt32(c[6]) & 0xFFFF);
+        row.options = toUInt32(c[7]);
+        m_reports.append(row);
+    });
+    const QString sets = QStringLiteral("DataSets");
+    readSheet(*document, sets, 9, [this, &sets](const QStringList &c) {
+        pIEC61850_DataSetRow_t row;
+        row.ds_id = toInt(c[0]);
+        row.con_id = toInt(c[1]);
+        row.dataset_reference = c[2];
+        row.status_block = block(c[3], sets);
+        row.trig_block = block(c[4], sets);
+        row.rx_time = block(c[5], sets);
+        row.rx_count = block(c[6], sets);
+        row.table_block = block(c[7], sets);
+        m_dataSets.append(row);
+    });
+    readSheet(*document, DataSetObjectsSheet, 11, [this](const QStringList &c) {
+        pIEC61850_DataSetObjectRow_t row;
+        row.dso_id = toInt(c[0]);
+        row.ds_id = toInt(c[1]);
+        row.object_type = toByte(c[2]);
+        quint8 *indexes[] = {&row.object_index,  &row.object_index1, &row.object_index2, &row.object_index3,
+                             &row.object_index4, &row.object_index5, &row.object_index6};
+        for (int i = 0; i < 7; ++i)
+            *indexes[i] = toByte(c[3 + i]);
+        row.result_block = block(c[10], DataSetObjectsSheet);
+        m_dataSetObjects.append(row);
+    });
+    if (!m_missingLabels.isEmpty()) {
+        // Only the last comma goes; a blank after it stays.
+        m_missingLabels.remove(m_missingLabels.lastIndexOf(QLatin1Char(',')), 1);
+        warn(tr("The blocks for IEC61850 linelabels: %1 are not found in the project!").arg(m_missingLabels));
+        m_missingLabels.clear();
+    }
+}
+
+void ImportIEC61850FromExcell::reportMissing(const QString &label, const QString &sheet)
+{
+    m_missingLabels += label + (sheet == DataSetObjectsSheet ? QStringLiteral(",") : QStringLiteral(", "));
+}

@@ -1,0 +1,53 @@
+#include "databasepanels/workbookimporter.h"
+
+#include "project/core/lumaflwprojectcore.h"
+#include "userprompt/userprompt.h"
+#include "xlsx/document.h"
+
+#include <QMessageBox>
+
+WorkbookImporter::WorkbookImporter(LumaflwProjectCore *project, QObject *parent)
+    : QObject(parent)
+    , m_project(project)
+{
+}
+
+WorkbookImporter::~WorkbookImporter() = default;
+
+std::unique_ptr<QXlsx::Document> WorkbookImporter::open(const QString &path)
+{
+    m_labels = std::make_unique<LineLabelIndex>(m_project ? m_project->projectTree() : nullptr);
+    auto document = std::make_unique<QXlsx::Document>(path);
+    if (!document->isLoadPackage())
+        return nullptr;
+    return document;
+}
+
+void WorkbookImporter::readSheet(QXlsx::Document &document, const QString &sheet, int columns,
+                                 const std::function<void(const QStringList &)> &readRow)
+{
+    if (!document.selectSheet(sheet))
+        return;
+    for (int row = 2; !WorkbookCells::text(document, row, 1).isEmpty(); ++row) {
+        QStringList cells;
+        for (int column = 1; column <= columns; ++column)
+            cells.append(WorkbookCells::text(document, row, column));
+        readRow(cells);
+    }
+}
+
+quint16 WorkbookImporter::block(const QString &label, const QString &sheet)
+{
+    if (label.isEmpty())
+        return WorkbookCells::NoBlock;
+    quint16 number = WorkbookCells::NoBlock;
+    if (!m_labels || !m_labels->find(label, &number))
+        reportMissing(label, sheet);
+    return number;
+}
+
+void WorkbookImporter::warn(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, tr("Halvorix"), text, QMessageBox::Ok);
+    UserPrompt::exec(box);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/blockloaddata.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "userprompt/userprompt.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// A project core with labelled blocks, and workbooks written by openpyxl.
+struct WorkbookFixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<LumaflwProjectCore> core;
+    ProjectData *diagram = nullptr;
+
+    WorkbookFixture()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
+        core = std::make_unique<LumaflwProjectCore>(dir.filePath(QStringLiteral("p.kvopro")));
+        diagram = new ProjectData;
+        core->projectTree()->insertKvoData(QStringLiteral("main.kvo"), diagram);
+        UserPrompt::startRecording();
+        UserPrompt::clearRecorded();
+        UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    }
+    ~WorkbookFixture()
+    {
+        core.reset();
+        UserPrompt::stopRecording();
+    }
+
+    BlockLoadData_t *addBlock(int number, const QString &label, int type = 0, int category = 2)
+    {
+        auto *block = new BlockLoadData_t;
+        block->blockCategory = category;
+        block->setBlockNo(number);
+        block->setBlockType(type);
+        block->lineDescription = label;
+        diagram->addBlock(block);
+        return block;
+    }
+
+    // sheets: [[name, [[row 1], [row 2], ...]], ...]
+    QString workbook(const QString &name, const QList<QJsonArray> &sheetList)
+    {
+        QJsonArray sheets;
+        for (const QJsonArray &sheet : sheetList)
+            sheets.append(sheet);
+        const QString path = dir.filePath(name);
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(LF_TEST_DATA_DIR "/write_workbook.py"), path,
+                      QString::fromUtf8(QJsonDocument(sheets).toJson(QJsonDocument::Compact))});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0)
+            qWarning() << "openpyxl failed:" << python.readAllStandardError();
+        return path;
+    }
+
+    static QStringList warnings()
+    {
+        QStringList texts;
+        for (const UserPrompt::Record &record : UserPrompt::recorded())
+            texts.append(record.text);
+        return texts;
+    }
+};
