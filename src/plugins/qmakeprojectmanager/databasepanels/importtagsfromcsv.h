@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/varaddresstablerow.h"
+
+#include <QDialog>
+#include <QList>
+
+class QComboBox;
+
+namespace Ui {
+class ImportTagsFromCSV;
+}
+
+// "Import Data": rows of the variable-address table from a workbook, with a choice
+// of which row field each of the first 17 sheet columns fills.
+class ImportTagsFromCSV : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Field {
+        Alias, LineDescription, PointCount, VariableType, ProtocolType, StartAddress, ObjectType, ObjectClass,
+        SendPeriodically, SendMethod, ChangeValue, QualityRegister, Description, ShortPulse, LongPulse,
+        SendTrigBlock, ObjectSet, FieldCount
+    };
+
+    explicit ImportTagsFromCSV(QWidget *parent = nullptr);
+    ~ImportTagsFromCSV() override;
+
+    QList<pVarAddressTableRow_t> getImportedRows() const { return m_rows; }
+    void readWorkbook(const QString &path);
+    void setRowField(pVarAddressTableRow_t &row, int field, const QString &text);
+
+private slots:
+    void on_toolButton_openCSV_clicked();
+    void on_buttonBox_accepted();
+
+private:
+    Ui::ImportTagsFromCSV *m_form;
+    QList<pVarAddressTableRow_t> m_rows;
+    QList<QComboBox *> m_selectors;
+    int m_previewRows = 0;
+    QString m_path;
+    QString m_lastObjectType;
+};
