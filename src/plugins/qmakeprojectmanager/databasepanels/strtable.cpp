@@ -1,0 +1,83 @@
+#include "databasepanels/strtable.h"
+#include "ui_strtable.h"
+
+#include "database/registervartabledata.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "userprompt/userprompt.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardItemModel>
+
+namespace {
+RegisterVarTableData *registerTableOf(LumaflwProjectCore *project)
+{
+    return project && project->projectTree() ? project->projectTree()->registerTable : nullptr;
+}
+} // namespace
+
+StrTable::StrTable(LumaflwProjectCore *project, QWidget *parent)
+    : QWidget(parent)
+    , m_form(new Ui::StrTable)
+    , m_project(project)
+{
+    m_form->setupUi(this);
+    if (RegisterVarTableData *table = registerTableOf(project))
+        m_model = table->getStringTableModel();
+    refreshView(0);
+    if (m_model)
+        connect(m_model, &QStandardItemModel::itemChanged, this, &StrTable::onDataChanged);
+}
+
+StrTable::~StrTable()
+{
+    delete m_form;
+}
+
+void StrTable::refreshView(int sortColumn)
+{
+    if (!m_model)
+        return;
+    m_model->setHeaderData(0, Qt::Horizontal, tr("Id"), Qt::EditRole);
+    m_model->setHeaderData(1, Qt::Horizontal, tr("String Text"), Qt::EditRole);
+    m_form->treeView_strtable->setModel(m_model);
+    m_form->treeView_strtable->resizeColumnToContents(0);
+    m_form->treeView_strtable->resizeColumnToContents(1);
+    m_model->sort(sortColumn, Qt::AscendingOrder);
+}
+
+void StrTable::onDataChanged(QStandardItem *item)
+{
+    const int row = item->row();
+    const int index = m_model->item(row, 0) ? m_model->item(row, 0)->text().toInt() : 0;
+    QStandardItem *textItem = m_model->item(row, 1);
+    if (!textItem)
+        return;
+    const QString kept = textItem->text().left(MaxTextLength);
+    textItem->setData(kept, Qt::DisplayRole);
+    if (item->column() == 1)
+        if (RegisterVarTableData *table = registerTableOf(m_project))
+            table->updateStringDatabaseColumn(1, kept, index);
+}
+
+void StrTable::on_pushButton_load_clicked()
+{
+    const QString path = UserPrompt::getOpenFileName(tr("Load String Table File"), QDir::homePath(),
+                                                     tr("String Files (*.kvstr)"));
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    RegisterVarTableData *table = registerTableOf(m_project);
+    if (!table)
+        return;
+    QStringList strings;
+    KvoFileProcessor::loadStringsTable(path, strings);
+    for (int i = 0; i < strings.size(); ++i) {
+        // An index the file does not name is empty, and texts keep the image's length.
+        const QString text = strings.at(i) == QLatin1String("NULL") ? QString() : strings.at(i).left(MaxTextLength);
+        table->updateStringDatabaseColumn(1, text, i);
+    }
+    table->initVarTableModels();
+    refreshView(0);
+}

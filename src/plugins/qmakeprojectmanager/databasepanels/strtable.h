@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class LumaflwProjectCore;
+class QStandardItem;
+class QStandardItemModel;
+
+namespace Ui {
+class StrTable;
+}
+
+// "String Table": the project's 64 texts of the device image, edited in place or
+// loaded from a strings file.
+class StrTable : public QWidget
+{
+    Q_OBJECT
+public:
+    // A text of the image holds at most this many characters.
+    static constexpr int MaxTextLength = 63;
+
+    explicit StrTable(LumaflwProjectCore *project, QWidget *parent = nullptr);
+    ~StrTable() override;
+
+    void refreshView(int sortColumn);
+
+private slots:
+    void onDataChanged(QStandardItem *item);
+    void on_pushButton_load_clicked();
+
+private:
+    Ui::StrTable *m_form;
+    QPointer<LumaflwProjectCore> m_project;
+    QStandardItemModel *m_model = nullptr;
+};

@@ -1,0 +1,121 @@
+#include "workbookfixture.h"
+
+#include "database/registervartabledata.h"
+#include "database/sqliteconnector.h"
+#include "databasepanels/strtable.h"
+
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+class TestDatabaseStringPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void form();
+    void editKeeps63Characters();
+    void loadStringsFile();
+    void cancelledLoadChangesNothing();
+
+private:
+    QString stored(int uid) const;
+    QString writeStrings(const QString &elements);
+    std::unique_ptr<WorkbookFixture> m_fixture;
+    QStandardItemModel *m_model = nullptr;
+};
+
+void TestDatabaseStringPanel::init()
+{
+    m_fixture = std::make_unique<WorkbookFixture>();
+    m_fixture->core->initRegisterTable();
+    RegisterVarTableData *table = m_fixture->core->projectTree()->registerTable;
+    QVERIFY(table);
+    m_model = table->getStringTableModel();
+    QCOMPARE(m_model->rowCount(), 64);
+}
+
+void TestDatabaseStringPanel::cleanup()
+{
+    m_fixture.reset();
+}
+
+QString TestDatabaseStringPanel::stored(int uid) const
+{
+    QSqlQuery query(m_fixture->core->connector()->database());
+    query.prepare(QStringLiteral("SELECT strtext FROM string_table WHERE uid = ?"));
+    query.addBindValue(uid);
+    if (!query.exec() || !query.next())
+        return QStringLiteral("<none>");
+    return query.value(0).toString();
+}
+
+QString TestDatabaseStringPanel::writeStrings(const QString &elements)
+{
+    const QString path = m_fixture->dir.filePath(QStringLiteral("texts.kvstr"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StringTable>\n%1</StringTable>\n")
+                   .arg(elements)
+                   .toUtf8());
+    return path;
+}
+
+void TestDatabaseStringPanel::form()
+{
+    StrTable panel(m_fixture->core.get());
+    QCOMPARE(panel.windowTitle(), QStringLiteral("String Table"));
+    QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Id"));
+    QCOMPARE(m_model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("String Text"));
+    QCOMPARE(panel.findChild<QTreeView *>(QStringLiteral("treeView_strtable"))->model(), m_model);
+    QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("000"));
+}
+
+void TestDatabaseStringPanel::editKeeps63Characters()
+{
+    StrTable panel(m_fixture->core.get());
+    const QString typed(70, QLatin1Char('x'));
+    m_model->item(5, 1)->setText(typed);
+    QCOMPARE(m_model->item(5, 1)->text(), QString(63, QLatin1Char('x')));
+    QCOMPARE(stored(6), QString(63, QLatin1Char('x')));
+    QCOMPARE(stored(5), QString());
+}
+
+void TestDatabaseStringPanel::loadStringsFile()
+{
+    StrTable panel(m_fixture->core.get());
+    const QString longText(70, QLatin1Char('L'));
+    UserPrompt::setScriptedPath(writeStrings(QStringLiteral("<IndexElement IndexNo=\"0\" String=\"Alarm\"/>\n"
+                                                            "<IndexElement IndexNo=\"5\" String=\"%1\"/>\n"
+                                                            "<IndexElement IndexNo=\"64\" String=\"beyond\"/>\n")
+                                                 .arg(longText)));
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_load"))->click();
+    QCOMPARE(stored(1), QStringLiteral("Alarm"));
+    // Longer texts are cut as in the editor; unnamed indexes are empty, not "NULL".
+    QCOMPARE(stored(6), QString(63, QLatin1Char('L')));
+    QCOMPARE(stored(2), QString());
+    QCOMPARE(stored(64), QString());
+    QCOMPARE(stored(65), QStringLiteral("<none>"));
+    QCOMPARE(m_model->item(0, 1)->text(), QStringLiteral("Alarm"));
+    QCOMPARE(m_model->item(5, 1)->text(), QString(63, QLatin1Char('L')));
+    QCOMPARE(m_model->item(1, 1)->text(), QString());
+    QCOMPARE(m_model->rowCount(), 64);
+}
+
+void TestDatabaseStringPanel::cancelledLoadChangesNothing()
+{
+    StrTable panel(m_fixture->core.get());
+    m_model->item(3, 1)->setText(QStringLiteral("kept"));
+    UserPrompt::setScriptedPath(QString());
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_load"))->click();
+    UserPrompt::setScriptedPath(m_fixture->dir.filePath(QStringLiteral("missing.kvstr")));
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_load"))->click();
+    QCOMPARE(stored(4), QStringLiteral("kept"));
+    QCOMPARE(m_model->item(3, 1)->text(), QStringLiteral("kept"));
+}
+
+QTEST_MAIN(TestDatabaseStringPanel)
+#include "tst_database_stringpanel.moc"
