@@ -34,6 +34,7 @@ void TestDatabaseStringPanel::init()
     m_fixture->core->initRegisterTable();
     RegisterVarTableData *table = m_fixture->core->projectTree()->registerTable;
     QVERIFY(table);
+    table->initVarTableModels();
     m_model = table->getStringTableModel();
     QCOMPARE(m_model->rowCount(), 64);
 }
