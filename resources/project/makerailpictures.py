@@ -135,6 +135,13 @@ def delete_icon():
     return c
 
 
+def add_icon():
+    c = Canvas(16, 16)
+    c.rect(7, 2, 9, 14, (40, 150, 60, 255))
+    c.rect(2, 7, 14, 9, (40, 150, 60, 255))
+    return c
+
+
 def app_icon():
     c = Canvas(32, 32)
     c.rect(3, 3, 29, 29, CPU_BAND)
@@ -157,3 +164,4 @@ if __name__ == "__main__":
     app_icon().save("rail/app-icon.png")
     module_icon().save("rail/mode_Output.png")
     delete_icon().save("rail/edit-delete.png")
+    add_icon().save("rail/list-add.png")

@@ -1,7 +1,7 @@
 #include "database/blockpropertyfiltermodel.h"
 
 BlockPropertyFilterModel::BlockPropertyFilterModel(QObject *parent)
-    : QSortFilterProxyModel(parent)
+    : NumericSortProxyModel(parent)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include "database/numericsortproxymodel.h"
 
 // Text search over one column of the Block Properties table.
-class BlockPropertyFilterModel : public QSortFilterProxyModel
+class BlockPropertyFilterModel : public NumericSortProxyModel
 {
     Q_OBJECT
 public:

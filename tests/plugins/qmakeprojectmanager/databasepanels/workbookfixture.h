@@ -69,8 +69,10 @@ struct WorkbookFixture
     static QStringList warnings()
     {
         QStringList texts;
+        // Message boxes only: run dialogs are recorded under their class.
         for (const UserPrompt::Record &record : UserPrompt::recorded())
-            texts.append(record.text);
+            if (record.dialogClass.isEmpty())
+                texts.append(record.text);
         return texts;
     }
 };

@@ -1,0 +1,400 @@
+#include "databasepanels/varaddresstableform.h"
+#include "ui_varaddresstableform.h"
+
+#include "database/comboboxdelegate.h"
+#include "database/newvaraddressdialog.h"
+#include "database/numericsortproxymodel.h"
+#include "database/objecttypes.h"
+#include "database/registervartabledata.h"
+#include "database/varaddresstableidentitymodel.h"
+#include "databasepanels/exportprogress.h"
+#include "databasepanels/importtagsfromcsv.h"
+#include "model/blockloaddata.h"
+#include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
+#include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "userprompt/userprompt.h"
+#include "xlsx/document.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+static void initTemplateResources()
+{
+    Q_INIT_RESOURCE(templates);
+}
+
+namespace {
+
+const char TemplatePath[] = ":/templates/import_template.xlsx";
+constexpr quint16 NoBlock = 0xFFFF;
+constexpr int ColumnCount = 19;
+const char *const Headers[ColumnCount] = {
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Id"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Variable Alias"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Line Label Name"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Point Count"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Variable Type"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Protocol Type"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Start Address"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Protocol Object Type"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Object Class"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Send Periodically"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Send Method"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Execute Method"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Change Value"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Quality Register Block"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Description"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Send Trig Block"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Short PulseD Block"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Long PulseD Block"),
+    QT_TRANSLATE_NOOP("VarAddressTableForm", "Object Set"),
+};
+// Columns shown with a list delegate, and the delegate's list kind.
+const QList<QPair<int, int>> DelegateColumns{{5, 0}, {7, 5}, {8, 1}, {9, 2}, {10, 3}, {11, 4}};
+
+QString withoutBreaks(QString text)
+{
+    return text.remove(QLatin1Char('\n')).remove(QLatin1Char('\t')).remove(QLatin1Char('\r'));
+}
+
+int cellInt(const QStandardItemModel *model, int row, int column)
+{
+    const QStandardItem *item = model->item(row, column);
+    return item ? item->text().toInt() : 0;
+}
+
+// Whether a combined object-type position belongs to the protocol.
+bool positionFitsProtocol(int protocol, int position)
+{
+    switch (protocol) {
+    case 0:
+        return position <= 16;
+    case 1:
+        return position >= 17 && position <= 28;
+    case 2:
+    case 3:
+        return position >= 29;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+VarAddressTableForm::VarAddressTableForm(LumaflwProjectCore *project, QWidget *parent)
+    : QWidget(parent)
+    , m_form((initTemplateResources(), new Ui::VarAddressTableForm))
+    , m_project(project)
+    , m_sorted(new NumericSortProxyModel(this))
+    , m_exportModel(new VarAddressTableIdentityModel(this))
+{
+    m_form->setupUi(this);
+    m_exportModel->setParent(this);
+    if (RegisterVarTableData *data = table()) {
+        m_model = data->getAdrVarTableModel();
+        m_sorted->setSourceModel(m_model);
+        m_exportModel->setSourceModel(m_model);
+    }
+    m_form->treeView_vars->setModel(m_sorted);
+    setupTableView(m_form->comboBox_sortType->currentIndex(), true);
+    if (m_model)
+        connect(m_model, &QStandardItemModel::itemChanged, this, &VarAddressTableForm::onDataChanged);
+    m_form->treeView_vars->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_form->treeView_vars, &QAbstractItemView::doubleClicked, this,
+            &VarAddressTableForm::onTreeView_varsDoubleCliecked);
+    m_form->dockWidgetContents->resize(width(), height());
+}
+
+VarAddressTableForm::~VarAddressTableForm()
+{
+    delete m_form;
+}
+
+RegisterVarTableData *VarAddressTableForm::table() const
+{
+    return m_project && m_project->projectTree() ? m_project->projectTree()->registerTable : nullptr;
+}
+
+QAbstractItemModel *VarAddressTableForm::viewModel() const
+{
+    return m_sorted;
+}
+
+void VarAddressTableForm::setupTableView(int sortColumn, bool withDelegates)
+{
+    if (!m_model)
+        return;
+    for (int column = 0; column < ColumnCount; ++column)
+        m_model->setHeaderData(column, Qt::Horizontal, tr(Headers[column]), Qt::EditRole);
+    if (withDelegates)
+        for (const auto &delegate : DelegateColumns)
+            m_form->treeView_vars->setItemDelegateForColumn(
+                delegate.first, new ComboBoxDelegate(delegate.second, m_form->treeView_vars));
+    for (int column = 0; column < ColumnCount; ++column)
+        if (column != 16 && column != 17)
+            m_form->treeView_vars->resizeColumnToContents(column);
+    m_sorted->sort(sortColumn, Qt::AscendingOrder);
+}
+
+void VarAddressTableForm::on_comboBox_sortType_currentIndexChanged(int position)
+{
+    m_sorted->sort(position, Qt::AscendingOrder);
+}
+
+void VarAddressTableForm::resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const
+{
+    ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
+    const BlockLoadData_t *block = tree ? tree->getBlock(LINE_LABEL, row.line_label_name, Qt::MatchExactly) : nullptr;
+    if (block) {
+        row.line_label = quint16(block->blockNo());
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(block->blockType());
+        row.variable_type = gate ? qMax(0, gate->outputType) : 0;
+        return;
+    }
+    row.variable_type = 0;
+    if (markMissing) {
+        row.line_label_name = QStringLiteral("-----");
+        row.line_label = NoBlock;
+    }
+}
+
+void VarAddressTableForm::warnAliasInUse()
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), tr("Cannot use this alias.\nPlease select another one"),
+                    QMessageBox::Ok, this);
+    UserPrompt::exec(box);
+}
+
+void VarAddressTableForm::insertRow(pVarAddressTableRow_t row)
+{
+    RegisterVarTableData *data = table();
+    if (!data)
+        return;
+    resolveLineLabel(row, true);
+    if (data->checkAdrAlias(row.alias)) {
+        warnAliasInUse();
+        return;
+    }
+    data->addAdrRow(row);
+    setupTableView(m_form->comboBox_sortType->currentIndex(), false);
+}
+
+void VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
+{
+    RegisterVarTableData *data = table();
+    if (!data)
+        return;
+    // Each row is checked as one added by hand, against the table and the rows before it.
+    QList<pVarAddressTableRow_t> accepted;
+    QSet<QString> aliases;
+    for (pVarAddressTableRow_t row : rows) {
+        resolveLineLabel(row, true);
+        if (aliases.contains(row.alias) || data->checkAdrAlias(row.alias)) {
+            warnAliasInUse();
+            continue;
+        }
+        aliases.insert(row.alias);
+        accepted.append(row);
+    }
+    if (!accepted.isEmpty())
+        data->addAdrRows(accepted);
+    setupTableView(m_form->comboBox_sortType->currentIndex(), false);
+}
+
+void VarAddressTableForm::updateRow(pVarAddressTableRow_t row, const QString &oldAlias)
+{
+    RegisterVarTableData *data = table();
+    if (!data)
+        return;
+    resolveLineLabel(row, false);
+    if (row.alias != oldAlias && data->checkAdrAlias(row.alias)) {
+        warnAliasInUse();
+        return;
+    }
+    data->updateAdrRow(row);
+    setupTableView(m_form->comboBox_sortType->currentIndex(), false);
+}
+
+void VarAddressTableForm::on_pushButton_addrow_clicked()
+{
+    NewVarAddressDialog dialog(m_project ? m_project->projectTree() : nullptr, this);
+    connect(&dialog, &NewVarAddressDialog::addRow, this, &VarAddressTableForm::insertRow);
+    if (UserPrompt::exec(dialog) == QDialog::Accepted)
+        insertRow(dialog.row());
+}
+
+void VarAddressTableForm::onTreeView_varsDoubleCliecked(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() < 0)
+        return;
+    const QAbstractItemModel *model = index.model();
+    const int row = index.row();
+    const auto cell = [&](int column, int role = Qt::DisplayRole) { return model->index(row, column).data(role); };
+    NewVarAddressDialog dialog(m_project ? m_project->projectTree() : nullptr, this);
+    dialog.setEditRow(cell(0).toInt(), cell(1).toString(), cell(6).toString(), cell(2).toString(), cell(5).toInt(),
+                      cell(7).toInt(), cell(8).toInt(), cell(9).toInt(), cell(10).toInt(), cell(11).toInt(),
+                      cell(12, RegisterVarTableData::ChangeValueRole).toUInt(), cell(14).toString(),
+                      cell(13).toInt(), cell(15).toInt(), cell(18).toInt());
+    if (UserPrompt::exec(dialog) == QDialog::Accepted)
+        updateRow(dialog.row(), cell(1).toString());
+}
+
+void VarAddressTableForm::on_pushButton_remove_clicked()
+{
+    RegisterVarTableData *data = table();
+    if (!data || !m_model)
+        return;
+    QList<int> rows;
+    for (const QModelIndex &index : m_form->treeView_vars->selectionModel()->selectedRows(0))
+        rows.append(m_sorted->mapToSource(index).row());
+    // From the bottom up, so that each removal leaves the rows still to go in place.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int row : rows) {
+        data->removeAdrDatabaseRow(cellInt(m_model, row, 0));
+        m_model->removeRow(row);
+    }
+}
+
+void VarAddressTableForm::onDataChanged(QStandardItem *item)
+{
+    RegisterVarTableData *data = table();
+    if (!data || !item)
+        return;
+    const int row = item->row();
+    const int id = cellInt(m_model, row, 0);
+    const int protocol = cellInt(m_model, row, 5);
+    const QString text = item->text();
+    const auto revert = [this, item](const QString &value) {
+        // Putting the stored value back is no new edit.
+        const bool blocked = m_model->blockSignals(true);
+        item->setData(value, Qt::DisplayRole);
+        m_model->blockSignals(blocked);
+        m_sorted->invalidate();
+    };
+    switch (item->column()) {
+    case 1:
+        if (data->checkAdrAlias(text)) {
+            revert(data->getAdrDatabaseValue(1, id).toString());
+            warnAliasInUse();
+        } else {
+            data->updateAdrDatabaseColumn(1, text, id);
+        }
+        break;
+    case 7: {
+        const int position = text.toInt();
+        if (positionFitsProtocol(protocol, position)) {
+            data->updateAdrDatabaseColumn(7, indexToObjectType(position), id);
+        } else {
+            const int stored = data->getAdrDatabaseValue(7, id).toInt();
+            revert(QString::number(objectTypeToIndex(protocol, stored)));
+            QMessageBox box(QMessageBox::Warning, tr("Object Type Mismatch"),
+                            tr("This object type cannot be used with the selected protocol type !"), QMessageBox::Ok,
+                            this);
+            UserPrompt::exec(box);
+        }
+        break;
+    }
+    case 3:
+    case 5:
+    case 6:
+    case 8:
+    case 10:
+    case 11:
+    case 13:
+    case 15:
+    case 18:
+        data->updateAdrDatabaseColumn(item->column(), cellInt(m_model, row, item->column()), id);
+        break;
+    case 9:
+        data->updateAdrDatabaseColumn(9, cellInt(m_model, row, 9) != 0 ? 1 : 0, id);
+        break;
+    case 14:
+        data->updateAdrDatabaseColumn(14, text, id);
+        break;
+    default:
+        break;
+    }
+}
+
+void VarAddressTableForm::on_toolButton_import_clicked()
+{
+    ImportTagsFromCSV dialog;
+    if (UserPrompt::exec(dialog) == QDialog::Accepted)
+        importRows(dialog.getImportedRows());
+}
+
+void VarAddressTableForm::on_toolButton_browseFolder_clicked()
+{
+    const QString path = UserPrompt::getSaveFileName(tr("New Variable Addres File"),
+                                                     QDir::homePath() + tr("/exporvars.xlsx"),
+                                                     tr("Excel File (*.xlsx)"));
+    if (!path.isEmpty())
+        exportToWorkbook(path);
+}
+
+bool VarAddressTableForm::exportToWorkbook(const QString &path)
+{
+    QXlsx::Document workbook{QString::fromLatin1(TemplatePath)};
+    workbook.selectSheet(QStringLiteral("Sheet0"));
+    const QAbstractItemModel *model = m_exportModel;
+    ExportProgress progress(m_form->loadingBar, model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const auto cell = [&](int column, int role = Qt::DisplayRole) { return model->index(r, column).data(role); };
+        const int sheetRow = r + 2;
+        const int protocol = m_model->item(r, 5) ? m_model->item(r, 5)->text().toInt() : 0;
+        const int position = m_model->item(r, 7) ? m_model->item(r, 7)->text().toInt() : 0;
+        const int typeId = indexToObjectType(position);
+        const bool command = RegisterVarTableData::checkObjectTypeStartsWithC_(quint8(typeId), quint8(protocol));
+        workbook.write(sheetRow, 1, cell(1).toString());
+        workbook.write(sheetRow, 2, withoutBreaks(cell(2).toString()));
+        workbook.write(sheetRow, 3, cell(3).toString().toInt());
+        workbook.write(sheetRow, 4, cell(4).toString());
+        workbook.write(sheetRow, 5, cell(5).toString());
+        workbook.write(sheetRow, 6, cell(6).toString().toLongLong());
+        workbook.write(sheetRow, 7, cell(7).toString());
+        workbook.write(sheetRow, 8, cell(8).toString().toInt());
+        workbook.write(sheetRow, 9, cell(9).toString());
+        workbook.write(sheetRow, 10, cell(10).toString());
+        if (command) {
+            workbook.write(sheetRow, 11, QStringLiteral("-"));
+        } else {
+            const quint32 bits = cell(12, RegisterVarTableData::ChangeValueRole).toUInt();
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            workbook.write(sheetRow, 11, QString::number(double(value), 'f', 2));
+        }
+        workbook.write(sheetRow, 12, cell(13).toString().toInt());
+        workbook.write(sheetRow, 13, withoutBreaks(cell(14).toString()));
+        workbook.write(sheetRow, 14, command ? cell(16).toString().toInt() : -1);
+        workbook.write(sheetRow, 15, command ? cell(17).toString().toInt() : -1);
+        workbook.write(sheetRow, 16, cell(15).toString().toInt());
+        workbook.write(sheetRow, 17, cell(18).toString().toInt());
+        progress.advance();
+    }
+    const bool saved = workbook.saveAs(path);
+    progress.finish(saved, path, this);
+    return saved;
+}
+
+void VarAddressTableForm::on_label_linkActivated(const QString &)
+{
+    // The link opens a copy of the template that this program carries.
+    const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QStringLiteral("import_template.xlsx"));
+    QFile::remove(copy);
+    if (QFile::copy(QLatin1String(TemplatePath), copy)) {
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+    }
+}

@@ -1,0 +1,375 @@
+#include "workbookfixture.h"
+
+#include "database/newvaraddressdialog.h"
+#include "database/registervartabledata.h"
+#include "databasepanels/exportprogress.h"
+#include "databasepanels/importtagsfromcsv.h"
+#include "databasepanels/varaddresstableform.h"
+#include "xlsx/document.h"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <cstring>
+
+namespace {
+pVarAddressTableRow_t makeRow(const QString &alias, const QString &label, int protocol, int typeId,
+                              quint32 change = 0, quint32 start = 0, const QString &description = QString())
+{
+    pVarAddressTableRow_t row;
+    row.alias = alias;
+    row.line_label_name = label;
+    row.protocol_type = quint8(protocol);
+    row.object_type = quint8(typeId);
+    row.change_value = change;
+    row.start_address = start;
+    row.description = description;
+    row.setFlags(1, 0, 2);
+    row.qualityregister = 0xFFFF;
+    row.sendtrig_block = 0xFFFF;
+    return row;
+}
+
+quint32 bitsOf(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+} // namespace
+
+class TestDatabaseVarAddressPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void headersAndSorting();
+    void numbersSortAsNumbers();
+    void addAndContinueChecksAliases();
+    void unknownLabel();
+    void inPlaceAliasRevertsOnce();
+    void inPlaceObjectTypeReverts();
+    void inPlaceStartAddress_data();
+    void inPlaceStartAddress();
+    void removeSelectedRows();
+    void editWithTakenAlias();
+    void exportCells();
+    void exportThenImport();
+    void exportEmptyTable();
+    void importSkipsTakenAliases();
+
+private:
+    QString stored(int column, int row) const;
+    int rowOfAlias(const QString &alias) const;
+    std::unique_ptr<WorkbookFixture> m_fixture;
+    RegisterVarTableData *m_table = nullptr;
+    QStandardItemModel *m_model = nullptr;
+};
+
+void TestDatabaseVarAddressPanel::initTestCase()
+{
+    ExportProgress::setPauses(0, 0);
+}
+
+void TestDatabaseVarAddressPanel::init()
+{
+    m_fixture = std::make_unique<WorkbookFixture>();
+    m_fixture->addBlock(3001, QStringLiteral("Pump"), 11, 11);   // word register
+    m_fixture->addBlock(3002, QStringLiteral("Level"), 42, 66);  // analog register
+    m_fixture->addBlock(3010, QStringLiteral("SP"));
+    m_fixture->addBlock(3011, QStringLiteral("LP"));
+    m_fixture->core->initRegisterTable();
+    m_table = m_fixture->core->projectTree()->registerTable;
+    m_table->initVarTableModels();
+    m_model = m_table->getAdrVarTableModel();
+}
+
+void TestDatabaseVarAddressPanel::cleanup()
+{
+    UserPrompt::setDialogHandler(nullptr);
+    m_fixture.reset();
+}
+
+QString TestDatabaseVarAddressPanel::stored(int column, int row) const
+{
+    return m_table->getAdrDatabaseValue(column, m_model->item(row, 0)->text().toInt()).toString();
+}
+
+int TestDatabaseVarAddressPanel::rowOfAlias(const QString &alias) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (m_model->item(row, 1)->text() == alias)
+            return row;
+    return -1;
+}
+
+void TestDatabaseVarAddressPanel::headersAndSorting()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    QCOMPARE(m_model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Id"));
+    QCOMPARE(m_model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Protocol Object Type"));
+    QCOMPARE(m_model->headerData(18, Qt::Horizontal).toString(), QStringLiteral("Object Set"));
+    auto *sorted = qobject_cast<QSortFilterProxyModel *>(panel.viewModel());
+    QCOMPARE(sorted->sortColumn(), 0);
+    auto *sortBy = panel.findChild<QComboBox *>(QStringLiteral("comboBox_sortType"));
+    QCOMPARE(sortBy->itemText(9), QStringLiteral("Send Method"));
+    sortBy->setCurrentIndex(9);
+    QCOMPARE(sorted->sortColumn(), 9);   // "Send Periodically"
+    sortBy->setCurrentIndex(10);
+    QCOMPARE(sorted->sortColumn(), 10);  // "Send Method"
+    QVERIFY(panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"))->selectionMode()
+            == QAbstractItemView::ExtendedSelection);
+}
+
+void TestDatabaseVarAddressPanel::numbersSortAsNumbers()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    for (quint32 start : {100u, 20u, 3u})
+        panel.insertRow(makeRow(QStringLiteral("s%1").arg(start), QStringLiteral("Pump"), 0, 0, 0, start));
+    panel.findChild<QComboBox *>(QStringLiteral("comboBox_sortType"))->setCurrentIndex(6);
+    QAbstractItemModel *view = panel.viewModel();
+    QCOMPARE(view->index(0, 6).data().toString(), QStringLiteral("3"));
+    QCOMPARE(view->index(1, 6).data().toString(), QStringLiteral("20"));
+    QCOMPARE(view->index(2, 6).data().toString(), QStringLiteral("100"));
+}
+
+void TestDatabaseVarAddressPanel::addAndContinueChecksAliases()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        auto *alias = dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        auto *addAndContinue = dialog.findChild<QPushButton *>(QStringLiteral("pushButton_addAndCont"));
+        for (const char *text : {"a", "b", "a"}) {
+            alias->setText(QLatin1String(text));
+            addAndContinue->click();
+        }
+        return int(QDialog::Rejected);
+    });
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_addrow"))->click();
+    QCOMPARE(m_model->rowCount(), 2);
+    QVERIFY(rowOfAlias(QStringLiteral("a")) >= 0);
+    QVERIFY(rowOfAlias(QStringLiteral("b")) >= 0);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList{QStringLiteral("Cannot use this alias.\nPlease select another one")});
+}
+
+void TestDatabaseVarAddressPanel::unknownLabel()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("x"), QStringLiteral("Nobody :: n"), 0, 0));
+    panel.insertRow(makeRow(QStringLiteral("y"), QStringLiteral("Level :: l"), 0, 0));
+    const int x = rowOfAlias(QStringLiteral("x"));
+    QCOMPARE(m_model->item(x, 2)->text(), QStringLiteral("-----"));
+    QCOMPARE(m_model->item(x, 4)->text(), QStringLiteral("0"));
+    QCOMPARE(stored(RegisterVarTableData::COL_LINELABEL, x).toInt(), 0xFFFF);
+    const int y = rowOfAlias(QStringLiteral("y"));
+    QCOMPARE(m_model->item(y, 4)->text(), QStringLiteral("2"));   // analog
+    QCOMPARE(stored(RegisterVarTableData::COL_LINELABEL, y).toInt(), 3002);
+}
+
+void TestDatabaseVarAddressPanel::inPlaceAliasRevertsOnce()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("a"), QStringLiteral("Pump"), 0, 0));
+    panel.insertRow(makeRow(QStringLiteral("b"), QStringLiteral("Pump"), 0, 0));
+    const int b = rowOfAlias(QStringLiteral("b"));
+    m_model->item(b, 1)->setText(QStringLiteral("a"));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(m_model->item(b, 1)->text(), QStringLiteral("b"));
+    QCOMPARE(stored(1, b), QStringLiteral("b"));
+    m_model->item(b, 1)->setText(QStringLiteral("c"));
+    QCOMPARE(stored(1, b), QStringLiteral("c"));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+}
+
+void TestDatabaseVarAddressPanel::inPlaceObjectTypeReverts()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("m"), QStringLiteral("Pump"), 0, 4));
+    const int m = rowOfAlias(QStringLiteral("m"));
+    m_model->item(m, 7)->setText(QStringLiteral("30"));   // an IEC position under MODBUS
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Object Type Mismatch"));
+    QCOMPARE(UserPrompt::recorded().first().text,
+             QStringLiteral("This object type cannot be used with the selected protocol type !"));
+    QCOMPARE(m_model->item(m, 7)->text(), QStringLiteral("4"));
+    m_model->item(m, 7)->setText(QStringLiteral("9"));
+    QCOMPARE(stored(7, m).toInt(), 9);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+}
+
+void TestDatabaseVarAddressPanel::inPlaceStartAddress_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("70000") << "70000" << qint64(70000);
+    QTest::newRow("text") << "abc" << qint64(0);
+}
+
+void TestDatabaseVarAddressPanel::inPlaceStartAddress()
+{
+    QFETCH(QString, typed);
+    QFETCH(qint64, value);
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("s"), QStringLiteral("Pump"), 0, 0, 0, 5));
+    m_model->item(0, 6)->setText(typed);
+    QCOMPARE(stored(6, 0).toLongLong(), value);
+}
+
+void TestDatabaseVarAddressPanel::removeSelectedRows()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    for (int i = 0; i < 7; ++i)
+        panel.insertRow(makeRow(QStringLiteral("r%1").arg(i), QStringLiteral("Pump"), 0, 0));
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
+    QItemSelectionModel *selection = view->selectionModel();
+    const auto select = [&](int row) {
+        selection->select(panel.viewModel()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select(5);
+    select(2);
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
+    QCOMPARE(m_model->rowCount(), 5);
+    QCOMPARE(rowOfAlias(QStringLiteral("r5")), -1);
+    QCOMPARE(rowOfAlias(QStringLiteral("r2")), -1);
+    for (const char *kept : {"r0", "r1", "r3", "r4", "r6"})
+        QVERIFY(rowOfAlias(QLatin1String(kept)) >= 0);
+    QVERIFY(!m_table->checkAdrAlias(QStringLiteral("r5")));
+    QVERIFY(!m_table->checkAdrAlias(QStringLiteral("r2")));
+    QVERIFY(m_table->checkAdrAlias(QStringLiteral("r6")));
+}
+
+void TestDatabaseVarAddressPanel::editWithTakenAlias()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("a"), QStringLiteral("Pump"), 0, 0));
+    panel.insertRow(makeRow(QStringLiteral("b"), QStringLiteral("Pump"), 0, 0, 0, 7));
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        auto *alias = dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        alias->setText(alias->text() == QLatin1String("b") ? QStringLiteral("a") : alias->text());
+        return int(QDialog::Accepted);
+    });
+    QAbstractItemModel *view = panel.viewModel();
+    const QModelIndex b = view->match(view->index(0, 1), Qt::DisplayRole, QStringLiteral("b")).value(0);
+    QVERIFY(b.isValid());
+    panel.onTreeView_varsDoubleCliecked(b);
+    QCOMPARE(WorkbookFixture::warnings().size(), 1);
+    QVERIFY(rowOfAlias(QStringLiteral("b")) >= 0);
+    // Unchanged alias: no check, the row is written.
+    UserPrompt::clearRecorded();
+    panel.onTreeView_varsDoubleCliecked(view->match(view->index(0, 1), Qt::DisplayRole, QStringLiteral("a")).value(0));
+    QVERIFY(WorkbookFixture::warnings().isEmpty());
+}
+
+void TestDatabaseVarAddressPanel::exportCells()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("iec"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010));
+    panel.insertRow(makeRow(QStringLiteral("dnp"), QStringLiteral("Pump"), 1, 12, (3010u << 16) | 3011));
+    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(12.5f), 40,
+                            QStringLiteral("a\nb\tc")));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("vars.xlsx"));
+    QVERIFY(panel.exportToWorkbook(path));
+    QXlsx::Document workbook(path);
+    QCOMPARE(workbook.currentSheetName(), QStringLiteral("Sheet0"));
+    QCOMPARE(workbook.read(1, 1).toString(), QStringLiteral("#Alias"));
+    for (int sheetRow = 2; sheetRow <= 4; ++sheetRow) {
+        const QString alias = workbook.read(sheetRow, 1).toString();
+        const QString changeValue = workbook.read(sheetRow, 11).toString();
+        const int shortPulse = workbook.read(sheetRow, 14).toInt();
+        const int longPulse = workbook.read(sheetRow, 15).toInt();
+        if (alias == QLatin1String("iec")) {
+            QCOMPARE(changeValue, QStringLiteral("-"));
+            QCOMPARE(shortPulse, 3010);
+            QCOMPARE(longPulse, 3011);
+            QCOMPARE(workbook.read(sheetRow, 5).toString(), QStringLiteral("IEC104"));
+            QCOMPARE(workbook.read(sheetRow, 7).toString(), QStringLiteral("C_SC_NA_1(45)"));
+        } else if (alias == QLatin1String("dnp")) {
+            QCOMPARE(changeValue, QStringLiteral("-"));
+            QCOMPARE(shortPulse, 3011);
+            QCOMPARE(longPulse, 3010);
+        } else {
+            QCOMPARE(alias, QStringLiteral("mod"));
+            QCOMPARE(changeValue, QStringLiteral("12.50"));
+            QCOMPARE(shortPulse, -1);
+            QCOMPARE(longPulse, -1);
+            QCOMPARE(workbook.read(sheetRow, 13).toString(), QStringLiteral("abc"));
+            QCOMPARE(workbook.read(sheetRow, 6).toInt(), 40);
+            QCOMPARE(workbook.read(sheetRow, 4).toString(), QStringLiteral("ANALOG"));
+            QCOMPARE(workbook.read(sheetRow, 10).toString(), QStringLiteral("OnChange Percentage"));
+            QCOMPARE(workbook.read(sheetRow, 9).toString(), QStringLiteral("Enabled"));
+        }
+    }
+    QVERIFY(!workbook.read(5, 1).isValid());
+    QCOMPARE(panel.findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
+}
+
+void TestDatabaseVarAddressPanel::exportThenImport()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("iec"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010, 17));
+    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(12.5f), 40,
+                            QStringLiteral("tank")));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("round.xlsx"));
+    QVERIFY(panel.exportToWorkbook(path));
+    QList<QList<QString>> before;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QList<QString> cells;
+        for (int column = 1; column < m_model->columnCount(); ++column)
+            cells.append(m_model->item(row, column)->text());
+        before.append(cells);
+    }
+    // Remove everything, then read the workbook back.
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
+    view->selectAll();
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
+    QCOMPARE(m_model->rowCount(), 0);
+    ImportTagsFromCSV dialog;
+    dialog.readWorkbook(path);
+    panel.importRows(dialog.getImportedRows());
+    QCOMPARE(m_model->rowCount(), 2);
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QList<QString> cells;
+        for (int column = 1; column < m_model->columnCount(); ++column)
+            cells.append(m_model->item(row, column)->text());
+        QVERIFY2(before.contains(cells), qPrintable(cells.join(QLatin1Char('|'))));
+    }
+}
+
+void TestDatabaseVarAddressPanel::exportEmptyTable()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    const QString path = m_fixture->dir.filePath(QStringLiteral("empty.xlsx"));
+    QVERIFY(panel.exportToWorkbook(path));
+    QXlsx::Document workbook(path);
+    QCOMPARE(workbook.read(1, 1).toString(), QStringLiteral("#Alias"));
+    QVERIFY(!workbook.read(2, 1).isValid());
+    // A file that cannot be written is reported.
+    QVERIFY(!panel.exportToWorkbook(m_fixture->dir.filePath(QStringLiteral("no/such/folder/x.xlsx"))));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+}
+
+void TestDatabaseVarAddressPanel::importSkipsTakenAliases()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("taken"), QStringLiteral("Pump"), 0, 0));
+    panel.importRows({makeRow(QStringLiteral("n1"), QStringLiteral("Pump"), 0, 0),
+                      makeRow(QStringLiteral("taken"), QStringLiteral("Pump"), 0, 0),
+                      makeRow(QStringLiteral("n2"), QStringLiteral("Gone"), 0, 0),
+                      makeRow(QStringLiteral("n1"), QStringLiteral("Pump"), 0, 0)});
+    QCOMPARE(m_model->rowCount(), 3);
+    QCOMPARE(UserPrompt::recorded().size(), 2);
+    const int n2 = rowOfAlias(QStringLiteral("n2"));
+    QCOMPARE(m_model->item(n2, 2)->text(), QStringLiteral("-----"));
+}
+
+QTEST_MAIN(TestDatabaseVarAddressPanel)
+#include "tst_database_varaddresspanel.moc"
