@@ -114,6 +114,10 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     };
     connect(m_core, &LumaflwProjectCore::deviceAddressEdited, this, writeThenNotify(&LumaflwProject::addDeviceIp));
     connect(m_core, &LumaflwProjectCore::devicePortEdited, this, writeThenNotify(&LumaflwProject::addDevicePort));
+    m_core->setEditorAccess([this](int blockNo) -> QObject * { return isEditorOpenedContainingBlock(blockNo); },
+                            [this](QObject *editor) { setEditorModified(qobject_cast<Core::IEditor *>(editor)); });
+    connect(this, QOverload<>::of(&LumaflwProject::modified), m_core, &LumaflwProjectCore::modified);
+    connect(m_core, &LumaflwProjectCore::updateLineLabelList, this, &LumaflwProject::updateLineLabelList);
     connect(m_core, &LumaflwProjectCore::mainDeviceEdited, this, &LumaflwProject::addMainDevice);
     connect(m_core, &LumaflwProjectCore::extDevicesEdited, this, &LumaflwProject::addExtDevices);
     connect(m_core, &LumaflwProjectCore::backgroundColourEdited, this, writeThenNotify(&LumaflwProject::addBgColor));

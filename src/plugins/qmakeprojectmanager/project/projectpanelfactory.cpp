@@ -1,5 +1,8 @@
 #include "project/projectpanelfactory.h"
 
+#include "databasepanels/exporttags.h"
+#include "databasepanels/strtable.h"
+#include "databasepanels/varaddresstableform.h"
 #include "project/lumaflwproject.h"
 #include "project/panels/connectionform.h"
 #include "project/panels/deviceconfigform.h"
@@ -94,6 +97,24 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
              auto *form = new DeviceConfigForm(project ? project->core() : nullptr, parent);
              form->setEnabled(project != nullptr);
              return form;
+         }},
+        {"ProjectExplorer.StringTablePanel", "StringTablePanelFactory",
+         QT_TRANSLATE_NOOP("StringTablePanelFactory", "String Table"), 83, "StringTablePanel",
+         QT_TRANSLATE_NOOP("StringTablePanel", "String Table"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new StrTable(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.BlockPropertyTable", "ExportTagsPanelFactory",
+         QT_TRANSLATE_NOOP("ExportTagsPanelFactory", "Block Properties"), 84, "ExportTagsPanel",
+         QT_TRANSLATE_NOOP("ExportTagsPanel", "BlockPropertyTable"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new ExportTags(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.VariableAddressTable", "VarAddressTablePanelFactory",
+         QT_TRANSLATE_NOOP("VarAddressTablePanelFactory", "Variable Addresses"), 85, "VarAddressTablePanel",
+         QT_TRANSLATE_NOOP("VarAddressTablePanel", "VarAddressTablePanel"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new VarAddressTableForm(project ? project->core() : nullptr, parent);
          }},
     };
 }

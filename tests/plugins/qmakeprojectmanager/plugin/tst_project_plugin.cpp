@@ -175,7 +175,8 @@ void TestProjectPlugin::panelsRegistered()
          ExtensionSystem::PluginManager::getObjects<ProjectExplorer::IProjectPanelFactory>())
         ids.append(factory->id());
     QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel",
-                               "ProjectExplorer.DeviceConfPanel"}));
+                               "ProjectExplorer.DeviceConfPanel", "ProjectExplorer.StringTablePanel",
+                               "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

@@ -34,6 +34,13 @@ void TestProjectPanels::factoryMatchesItsRow_data()
                                 << "ConnectionForm";
     QTest::newRow("rail") << "ProjectExplorer.DeviceConfPanel" << "PLC and Expansions" << 82 << "PLC and Expansions"
                           << ":/projectexplorer/images/unconfigured.png" << "DeviceConfigForm";
+    QTest::newRow("strings") << "ProjectExplorer.StringTablePanel" << "String Table" << 83 << "String Table"
+                             << ":/qmakeprojectmanager/images/table.png" << "StrTable";
+    QTest::newRow("blocks") << "ProjectExplorer.BlockPropertyTable" << "Block Properties" << 84 << "BlockPropertyTable"
+                            << ":/qmakeprojectmanager/images/table.png" << "ExportTags";
+    QTest::newRow("variables") << "ProjectExplorer.VariableAddressTable" << "Variable Addresses" << 85
+                               << "VarAddressTablePanel" << ":/qmakeprojectmanager/images/table.png"
+                               << "VarAddressTableForm";
     QTest::newRow("display") << "ProjectExplorer.DiagramDisplayPanel" << "Display Options" << 86 << "Display Options"
                              << ":/projectexplorer/images/ProjectDependencies.png" << "dOptions";
 }
@@ -89,10 +96,11 @@ void TestProjectPanels::tabsFollowPriority()
     {
         ProjectExplorer::Internal::ProjectWindow window;
         window.setCurrentProject(project.get());
-        QCOMPARE(window.tabs()->count(), 3);
-        QCOMPARE(window.tabs()->tabText(0), QStringLiteral("Device Configuration"));
-        QCOMPARE(window.tabs()->tabText(1), QStringLiteral("PLC and Expansions"));
-        QCOMPARE(window.tabs()->tabText(2), QStringLiteral("Display Options"));
+        const QStringList tabs{"Device Configuration", "PLC and Expansions", "String Table", "Block Properties",
+                               "Variable Addresses", "Display Options"};
+        QCOMPARE(window.tabs()->count(), tabs.size());
+        for (int i = 0; i < tabs.size(); ++i)
+            QCOMPARE(window.tabs()->tabText(i), tabs.at(i));
     }
     for (ProjectPanelFactory *factory : factories) {
         ExtensionSystem::PluginManager::removeObject(factory);

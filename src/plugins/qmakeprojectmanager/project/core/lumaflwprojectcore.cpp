@@ -190,6 +190,34 @@ void LumaflwProjectCore::updateDeviceList(const QStringList &mainDeviceValues, c
     emit deviceListUpdated();
 }
 
+void LumaflwProjectCore::setEditorAccess(const std::function<QObject *(int)> &editorOfBlock,
+                                         const std::function<void(QObject *)> &markModified)
+{
+    m_editorOfBlock = editorOfBlock;
+    m_markEditorModified = markModified;
+}
+
+QObject *LumaflwProjectCore::editorContainingBlock(int blockNo) const
+{
+    return m_editorOfBlock ? m_editorOfBlock(blockNo) : nullptr;
+}
+
+void LumaflwProjectCore::setEditorModified(QObject *editor)
+{
+    if (editor && m_markEditorModified)
+        m_markEditorModified(editor);
+}
+
+void LumaflwProjectCore::keepBlockEdit(int blockNo)
+{
+    if (QObject *editor = editorContainingBlock(blockNo)) {
+        setEditorModified(editor);
+        return;
+    }
+    if (m_tree)
+        saveFileWithName(m_tree->getFileNameContainingBlock(blockNo));
+}
+
 void LumaflwProjectCore::setMainDevice(int code)
 {
     if (!m_tree)

@@ -73,6 +73,16 @@ public:
     void updateDisplayData(const ProjectKeyValues &keys);
     // The settings rows of the device set, as codes.
     void writeDeviceRows();
+    // The IDE's open diagram editors, as far as the core asks for them: the editor that
+    // shows a block's diagram (null when none does), and marking one modified.
+    void setEditorAccess(const std::function<QObject *(int blockNo)> &editorOfBlock,
+                         const std::function<void(QObject *editor)> &markModified);
+    QObject *editorContainingBlock(int blockNo) const;
+    void setEditorModified(QObject *editor);
+    // An edit of a block outside its editor: the open editor is marked modified, or,
+    // with none open, the diagram is saved, so the edit is kept.
+    void keepBlockEdit(int blockNo);
+
     // An edited device set into the tree; the project file follows.
     void setMainDevice(int code);
     void setExtDevices(const QList<int> &codes);
@@ -144,6 +154,10 @@ signals:
     // The device's address or port was edited: the project file follows.
     void deviceAddressEdited();
     void devicePortEdited();
+    // A diagram of the project changed; the block lists are to be read again.
+    void modified();
+    // Line labels were renamed outside the diagram editor.
+    void updateLineLabelList();
     // The device set was edited in the tree: the project file follows.
     void mainDeviceEdited();
     void extDevicesEdited();
@@ -171,4 +185,6 @@ private:
     QByteArray m_deviceImage;
     ProjectArchiver *m_archiver;
     ProjectDeviceLink *m_deviceLink;
+    std::function<QObject *(int)> m_editorOfBlock;
+    std::function<void(QObject *)> m_markEditorModified;
 };
