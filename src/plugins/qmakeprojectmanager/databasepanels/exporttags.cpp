@@ -154,8 +154,12 @@ void ExportTags::updateTable()
 
 void ExportTags::updateTable(int sortBy)
 {
-    const bool blocked = m_model->blockSignals(true);
+    // The old filter goes first, so the refill reaches no proxy or view.
+    m_form->treeView_tags->setModel(nullptr);
+    delete m_filter;
+    m_filter = nullptr;
     m_model->clear();
+    m_diagramOfBlock.clear();
     if (ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr) {
         for (auto it = tree->getData()->cbegin(); it != tree->getData()->cend(); ++it) {
             if (!it.value())
@@ -163,10 +167,11 @@ void ExportTags::updateTable(int sortBy)
             for (const BlockLoadData_t *block : qAsConst(it.value()->blocks)) {
                 bool automatic = false;
                 m_model->appendRow(makeBlockRow(block, &automatic, it.key()));
+                if (!m_diagramOfBlock.contains(block->blockNo()))
+                    m_diagramOfBlock.insert(block->blockNo(), it.key());
             }
         }
     }
-    m_model->blockSignals(blocked);
     m_model->setColumnCount(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
         m_model->setHeaderData(column, Qt::Horizontal, tr(Headers[column]), Qt::EditRole);
@@ -177,7 +182,6 @@ void ExportTags::updateTable(int sortBy)
     filter->setSearchColumn(m_form->comboBox_filterType->currentIndex());
     filter->setFilterRegExp(m_form->lineEdit_filter->text());
     m_form->treeView_tags->setModel(filter);
-    delete m_filter;
     m_filter = filter;
     m_form->treeView_tags->setSortingEnabled(true);
     for (int column : {Logging, Retentivity, SyncTaslink, OnlineView})
@@ -188,8 +192,25 @@ void ExportTags::updateTable(int sortBy)
 BlockLoadData_t *ExportTags::blockOfRow(int row) const
 {
     ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
-    const QStandardItem *number = m_model->item(row, BlockNo);
-    return tree && number ? tree->getBlock(number->text().toInt()) : nullptr;
+    const QStandardItem *item = m_model->item(row, BlockNo);
+    if (!tree || !item)
+        return nullptr;
+    // The diagram the table was read from answers first; the whole project after it.
+    const int number = item->text().toInt();
+    if (ProjectData *diagram = tree->getData(m_diagramOfBlock.value(number)))
+        if (BlockLoadData_t *block = diagram->getBlock(number))
+            return block;
+    return tree->getBlock(number);
+}
+
+QString ExportTags::diagramOfBlock(int blockNo) const
+{
+    const QString known = m_diagramOfBlock.value(blockNo);
+    ProjectDataTree *tree = m_project->projectTree();
+    if (ProjectData *diagram = tree->getData(known))
+        if (diagram->getBlock(blockNo))
+            return known;
+    return tree->getFileNameContainingBlock(blockNo);
 }
 
 bool ExportTags::labelTaken(const QString &label, const BlockLoadData_t *block) const
@@ -200,6 +221,14 @@ bool ExportTags::labelTaken(const QString &label, const BlockLoadData_t *block) 
             && other->lineDescription.compare(label, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+void ExportTags::keepEdit(int blockNo)
+{
+    if (QObject *editor = m_project->editorContainingBlock(blockNo))
+        m_project->setEditorModified(editor);
+    else
+        m_project->saveFileWithName(diagramOfBlock(blockNo));
 }
 
 void ExportTags::onDataChanged(QStandardItem *item)
@@ -223,7 +252,7 @@ void ExportTags::onDataChanged(QStandardItem *item)
             return;
         }
         block->lineDescription = text;
-        m_project->keepBlockEdit(block->blockNo());
+        keepEdit(block->blockNo());
         emit updateLineLabelList();
         return;
     }
@@ -232,7 +261,7 @@ void ExportTags::onDataChanged(QStandardItem *item)
         return;
     block->setBit(bit, item->text().toInt() != 0);
     if (!m_bulkEdit)
-        m_project->keepBlockEdit(block->blockNo());
+        keepEdit(block->blockNo());
 }
 
 void ExportTags::on_checkBox_online_clicked(bool checked)
@@ -253,7 +282,7 @@ void ExportTags::on_checkBox_online_clicked(bool checked)
             if (!editors.contains(editor))
                 editors.append(editor);
         } else {
-            const QString file = tree->getFileNameContainingBlock(block->blockNo());
+            const QString file = diagramOfBlock(block->blockNo());
             if (!files.contains(file))
                 files.append(file);
         }

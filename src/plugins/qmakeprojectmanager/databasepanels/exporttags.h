@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,10 @@ public slots:
 
 private:
     BlockLoadData_t *blockOfRow(int row) const;
+    QString diagramOfBlock(int blockNo) const;
+    // An edit outside the diagram's editor is kept: the editor is marked modified, or
+    // the diagram saved when none is open.
+    void keepEdit(int blockNo);
     void setAllChecks(const std::function<Qt::CheckState(Qt::CheckState)> &change);
     bool labelTaken(const QString &label, const BlockLoadData_t *block) const;
 
@@ -64,6 +69,8 @@ private:
     QPointer<LumaflwProjectCore> m_project;
     QStandardItemModel *m_model;
     BlockPropertyFilterModel *m_filter = nullptr;
+    // The diagram each block was read from.
+    QHash<int, QString> m_diagramOfBlock;
     // Set while the online view is switched for all blocks: the action keeps its edits itself.
     bool m_bulkEdit = false;
 };

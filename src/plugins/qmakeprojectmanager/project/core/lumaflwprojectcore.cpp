@@ -208,16 +208,6 @@ void LumaflwProjectCore::setEditorModified(QObject *editor)
         m_markEditorModified(editor);
 }
 
-void LumaflwProjectCore::keepBlockEdit(int blockNo)
-{
-    if (QObject *editor = editorContainingBlock(blockNo)) {
-        setEditorModified(editor);
-        return;
-    }
-    if (m_tree)
-        saveFileWithName(m_tree->getFileNameContainingBlock(blockNo));
-}
-
 void LumaflwProjectCore::setMainDevice(int code)
 {
     if (!m_tree)

@@ -79,9 +79,6 @@ public:
                          const std::function<void(QObject *editor)> &markModified);
     QObject *editorContainingBlock(int blockNo) const;
     void setEditorModified(QObject *editor);
-    // An edit of a block outside its editor: the open editor is marked modified, or,
-    // with none open, the diagram is saved, so the edit is kept.
-    void keepBlockEdit(int blockNo);
 
     // An edited device set into the tree; the project file follows.
     void setMainDevice(int code);
