@@ -57,6 +57,7 @@ void TestDatabaseBlockProperties::init()
     ProjectDataTree *tree = m_fixture->core->projectTree();
     // Diagrams are keyed by their paths, as the project loads them.
     tree->removeKvoData(QStringLiteral("main.kvo"));
+    delete m_fixture->diagram;   // empty; the tree does not delete what it lets go
     m_mainFile = m_fixture->dir.filePath(QStringLiteral("main.kvo"));
     m_subFile = m_fixture->dir.filePath(QStringLiteral("sub.kvo"));
     m_fixture->diagram = new ProjectData;

@@ -167,6 +167,7 @@ void TestProjectWizard::generatesTwoFiles()
     std::unique_ptr<ProjectData> diagram(KvoFileProcessor::loadFileData(files.at(0).binaryContents(), &readError));
     QVERIFY2(diagram, qPrintable(readError));
     QVERIFY(diagram->blocks.isEmpty());
+    diagram->erase();
     QVERIFY(QFileInfo(folder + QStringLiteral("/lib")).isDir());
 }
 

@@ -289,6 +289,9 @@ void DeviceConfigForm::onUpdateCPUAction()
         return;
     }
     PlcWidget *module = m_scene->addDevice(m_catalogue.value(code));
+    // The rebuild below takes the module off the rail: only its record and address are kept.
+    const pProductFeature_t *record = module ? module->record() : nullptr;
+    const int moduleId = module ? module->moduleId() : 0;
     fillExpansionFolders(code);
     if (m_project) {
         m_project->setMainDevice(code);
@@ -296,8 +299,8 @@ void DeviceConfigForm::onUpdateCPUAction()
         if (InterCommunicator *link = m_project->projectTree() ? m_project->projectTree()->communicator : nullptr)
             link->disconnectFromdevice();
     }
-    if (module)
-        onWidgetSelected(module);
+    if (record)
+        showModule(record, moduleId);
     if (panelFactoryLister()) {
         const QStringList lines = panelFactoryLister()();
         for (int i = 0; i + 1 < lines.size(); i += 2) {
@@ -318,13 +321,15 @@ void DeviceConfigForm::onAddExtAction()
         warn(this, QStringLiteral("Lumaflow"), tr("Can not add more devices from this extension type\n"));
         return;
     }
+    const pProductFeature_t *record = module->record();
+    const int moduleId = module->moduleId();
     if (m_project && m_project->projectTree()) {
         QList<int> codes = m_project->projectTree()->extDeviceCodes;
         codes.append(code);
         m_project->setExtDevices(codes);
         init();
     }
-    onWidgetSelected(module);
+    showModule(record, moduleId);
 }
 
 void DeviceConfigForm::onRemoveButton_clicked()
@@ -381,7 +386,11 @@ void DeviceConfigForm::onTreeItemDoubleClicked(const QModelIndex &index)
 
 void DeviceConfigForm::onWidgetSelected(PlcWidget *module)
 {
-    const pProductFeature_t *record = module->record();
+    showModule(module->record(), module->moduleId());
+}
+
+void DeviceConfigForm::showModule(const pProductFeature_t *record, int moduleId)
+{
     const bool cpu = DeviceConfigReader::isMainDevice(record);
     m_form->label_deviceName->setText(DeviceConfigReader::storedName(record).simplified()
                                       + (cpu ? tr(" CPU Module") : tr(" Expansion Module")));
@@ -394,8 +403,7 @@ void DeviceConfigForm::onWidgetSelected(PlcWidget *module)
     if (cpu)
         m_form->label_switch->setModuleId(SwitchImage::NoSwitch, 0);
     else
-        m_form->label_switch->setModuleId(record->kind == 110 ? SwitchImage::Dip : SwitchImage::Rotary,
-                                          module->moduleId());
+        m_form->label_switch->setModuleId(record->kind == 110 ? SwitchImage::Dip : SwitchImage::Rotary, moduleId);
 }
 
 void DeviceConfigForm::updatePanelTabs(const pProductFeature_t *cpu)

@@ -77,6 +77,8 @@ private:
     void createContextMenus();
     void openMenuFor(const QModelIndex &index, const QPoint &globalPos);
     void updatePanelTabs(const pProductFeature_t *cpu);
+    // The information area for a module's record and address.
+    void showModule(const pProductFeature_t *record, int moduleId);
     QStandardItem *folderOfKind(int kind) const;
     int currentCode() const;
     bool isWizard() const { return !m_project; }
