@@ -1,0 +1,327 @@
+#include "scene/diagramfile.h"
+
+#include "scene/blockpackfilesreader.h"
+#include "scene/editorscene.h"
+#include "scene/editorshell.h"
+#include "scene/itemtypes.h"
+
+#include "model/blocknomanager.h"
+#include "model/kvofileprocessor.h"
+#include "model/programsettings.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "project/lumaflwproject.h"
+
+#include <projectexplorer/session.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUndoStack>
+
+const QString DiagramFile::NoFileName = QStringLiteral("None");
+
+namespace {
+const QString AutoSaveSuffix = QStringLiteral(".autosave");
+const QString PackSuffix = QStringLiteral(".skvo");
+} // namespace
+
+DiagramFile::DiagramFile(EditorShell *shell, QObject *parent)
+    : Core::IDocument(parent)
+    , m_shell(shell)
+    , m_fileName(NoFileName)
+{
+    if (m_shell && m_shell->scene())
+        connect(m_shell->scene(), &EditorScene::modified, this, &DiagramFile::modified);
+}
+
+DiagramFile::~DiagramFile()
+{
+    if (m_project && !m_isPacket) {
+        m_project->openedFilesNames()->removeAll(m_fileName);
+        if (m_shell)
+            m_project->openedEditors()->removeAll(m_shell->editor());
+        disconnectProject();
+    }
+    if (m_ownsTree && m_tree) {
+        m_tree->selfDestruct();
+        delete m_tree;
+    }
+    delete m_privateUndoStack;
+}
+
+LumaflwProject *DiagramFile::project() const
+{
+    return m_project;
+}
+
+ProjectDataTree *DiagramFile::projectTree()
+{
+    if (m_project && !m_isPacket) {
+        m_tree = m_project->projectTree();
+        m_ownsTree = false;
+        return m_tree;
+    }
+    if (!m_tree || !m_ownsTree) {
+        // A private tree holding only this diagram.
+        m_tree = new ProjectDataTree;
+        m_ownsTree = true;
+        if (m_projectData)
+            m_tree->insertKvoData(m_fileName, m_projectData);
+        m_tree->bgColor = QStringLiteral("#BEBEBE");
+        m_tree->gateColor = QStringLiteral("#FF9933");
+        m_tree->mainDeviceCode = -1;
+    }
+    return m_tree;
+}
+
+QUndoStack *DiagramFile::undoStack()
+{
+    if (m_project && !m_isPacket)
+        return m_project->undoStack();
+    if (!m_privateUndoStack)
+        m_privateUndoStack = new QUndoStack;
+    return m_privateUndoStack;
+}
+
+Core::IDocument::ReloadBehavior DiagramFile::reloadBehavior(ChangeTrigger, ChangeType) const
+{
+    return BehaviorSilent;
+}
+
+bool DiagramFile::open(const QString &fileName, bool reload)
+{
+    const QString readPath = QFileInfo::exists(fileName + AutoSaveSuffix) ? fileName + AutoSaveSuffix : fileName;
+    QFile file(readPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_fileName = fileName;
+    setFilePath(fileName);
+    m_isPacket = fileName.contains(PackSuffix);
+
+    QString libDir = BlockPackFilesReader::NoFolder;
+    if (!m_isPacket) {
+        QDir folder = QFileInfo(fileName).absoluteDir();
+        const QString own = folder.absolutePath();
+        libDir = folder.cd(QStringLiteral("lib")) ? folder.absolutePath() : own;
+    }
+    BlockPackFilesReader::instance()->setLibDir(libDir);
+    ProgramSettings::instance()->setCurrentProjectLibDir(libDir);
+
+    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName));
+    if (m_shell) {
+        m_shell->setDocument(this);
+        m_shell->setFileName(fileName);
+    }
+
+    // A project that holds no model for the file is read as if there were no project.
+    ProjectData *projectModel = nullptr;
+    if (m_project && !m_isPacket) {
+        projectModel = m_project->dataOfFilename(fileName);
+        if (!projectModel) {
+            m_project->syncProjectData();
+            projectModel = m_project->dataOfFilename(fileName);
+        }
+        if (!projectModel)
+            m_project = nullptr;
+    }
+
+    if (!projectModel) {
+        const QByteArray bytes = file.readAll();
+        if (!m_shell || !m_shell->open(bytes, QFileInfo(fileName).absolutePath()))
+            return false;
+    } else {
+        m_shell->loadData(projectModel);
+        if (!reload) {
+            m_project->openedFilesNames()->append(fileName);
+            m_project->openedEditors()->append(m_shell->editor());
+        }
+        connectProject();
+        adoptRunState();
+    }
+
+    const QString title = QFileInfo(fileName).fileName();
+    if (m_shell)
+        m_shell->titleChanged(title);
+    setDisplayName(title);
+    file.close();
+    updateSideBars();
+    return true;
+}
+
+bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)
+{
+    removeAutoSaveFile();
+    if (m_shell && m_shell->scene())
+        m_shell->scene()->clear();
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return open(m_fileName, true);
+    disconnectProject();
+    ProjectData *data = KvoFileProcessor::loadFileData(file.readAll());
+    if (!data)
+        return false;
+    ProjectDataTree *tree = projectTree();
+    tree->removeKvoData(m_fileName);
+    tree->insertKvoData(m_fileName, data);
+    file.close();
+    return open(m_fileName, true);
+}
+
+bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
+{
+    if (!m_shell)
+        return false;
+    const bool ok = m_shell->save(fileName.isEmpty() ? m_fileName : fileName, autoSave);
+    if (!ok || autoSave)
+        return ok;
+    if (!fileName.isEmpty() && fileName != m_fileName) {
+        emit filePathChanged(m_fileName, fileName);
+        const QString title = QFileInfo(fileName).fileName();
+        m_shell->titleChanged(title);
+        m_fileName = fileName;
+        setFilePath(fileName);
+        if (m_project)
+            m_project->openedEditors()->removeAll(m_shell->editor());
+        setDisplayName(title);
+    }
+    m_shell->contentSaved();
+    if (m_modified) {
+        m_modified = false;
+        emit changed();
+    }
+    return ok;
+}
+
+void DiagramFile::setProject(LumaflwProject *project)
+{
+    m_project = project;
+    if (!project)
+        return;
+    if (m_ownsTree && m_tree) {
+        // The diagram moves into the project's model; the private tree lets it go.
+        m_tree->removeKvoData(m_fileName);
+        delete m_tree;
+        m_ownsTree = false;
+    }
+    m_tree = project->projectTree();
+    if (project->blockNumberManager() && m_projectData)
+        project->blockNumberManager()->appendNewProjectData(m_tree, m_projectData, m_fileName);
+    if (m_isPacket)
+        return;
+    project->openedFilesNames()->append(m_fileName);
+    if (m_shell)
+        project->openedEditors()->append(m_shell->editor());
+    connectProject();
+    adoptRunState();
+}
+
+void DiagramFile::adoptRunState()
+{
+    if (!m_project || !m_shell)
+        return;
+    if (m_project->isSimulating())
+        m_shell->setRunMode(RunState::Simulation);
+    else if (m_project->isOnline())
+        m_shell->setRunMode(RunState::Online);
+}
+
+void DiagramFile::connectProject()
+{
+    if (!m_project)
+        return;
+    connect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::deviceListUpdated, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
+    if (ProjectDataTree *tree = m_project->projectTree())
+        connect(tree, &ProjectDataTree::blockUpdatedOnProject, this, &DiagramFile::updateSideBars,
+                Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::stopSimulation, this, &DiagramFile::simulationStopped, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::startOnline, this, &DiagramFile::onlineStarted, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::stopOnline, this, &DiagramFile::onlineStopped, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::diagramError, this, &DiagramFile::onDiagramError, Qt::UniqueConnection);
+    connect(m_project, QOverload<Core::IDocument *>::of(&LumaflwProject::modified), this,
+            &DiagramFile::onModifiedSignal, Qt::UniqueConnection);
+}
+
+void DiagramFile::disconnectProject()
+{
+    if (!m_project)
+        return;
+    // The device-list and block-update connections stay.
+    disconnect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled);
+    disconnect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions);
+    disconnect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted);
+    disconnect(m_project, &LumaflwProject::stopSimulation, this, &DiagramFile::simulationStopped);
+    disconnect(m_project, &LumaflwProject::startOnline, this, &DiagramFile::onlineStarted);
+    disconnect(m_project, &LumaflwProject::stopOnline, this, &DiagramFile::onlineStopped);
+    disconnect(m_project, &LumaflwProject::diagramError, this, &DiagramFile::onDiagramError);
+    disconnect(m_project, QOverload<Core::IDocument *>::of(&LumaflwProject::modified), this,
+               &DiagramFile::onModifiedSignal);
+}
+
+void DiagramFile::modified()
+{
+    if (!m_modified) {
+        m_modified = true;
+        emit changed();
+    }
+    if (m_project)
+        emit m_project->modified();
+    if (m_projectData)
+        m_projectData->isSaved = false;
+}
+
+void DiagramFile::onModifiedSignal(Core::IDocument *document)
+{
+    if (document == this)
+        modified();
+}
+
+void DiagramFile::projectKilled()
+{
+    m_project = nullptr;
+}
+
+void DiagramFile::updateOptions()
+{
+    if (m_shell && m_shell->scene())
+        m_shell->scene()->updateOptions();
+}
+
+void DiagramFile::updateSideBars()
+{
+    if (m_shell)
+        m_shell->updateSideBars();
+}
+
+void DiagramFile::simulationStarted()
+{
+    if (m_shell)
+        m_shell->setRunMode(RunState::Simulation);
+}
+
+void DiagramFile::simulationStopped()
+{
+    if (m_shell)
+        m_shell->setRunMode(RunState::Editing);
+}
+
+void DiagramFile::onlineStarted()
+{
+    if (m_shell)
+        m_shell->setRunMode(RunState::Online);
+}
+
+void DiagramFile::onlineStopped()
+{
+    if (m_shell)
+        m_shell->setRunMode(RunState::Editing);
+}
+
+void DiagramFile::onDiagramError(int blockNo)
+{
+    if (m_shell)
+        m_shell->focusOnItem(blockNo);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <coreplugin/idocument.h>
+
+#include <QPointer>
+
+class EditorShell;
+class LumaflwProject;
+class ProjectData;
+class ProjectDataTree;
+class QUndoStack;
+
+// The document of one open diagram (".kvo") or block pack (".skvo"). Inside a project
+// it shares the project's model, numbering and undo stack; otherwise, and for block
+// packs, it has private ones.
+class DiagramFile : public Core::IDocument
+{
+    Q_OBJECT
+public:
+    static const QString NoFileName;
+
+    DiagramFile(EditorShell *shell, QObject *parent = nullptr);
+    ~DiagramFile() override;
+
+    bool save(QString *errorString, const QString &fileName = QString(), bool autoSave = false) override;
+    QString defaultPath() const override { return QString(); }
+    QString suggestedFileName() const override { return QString(); }
+    QString mimeType() const override { return QStringLiteral("Diagram File"); }
+    bool shouldAutoSave() const override { return true; }
+    bool isModified() const override { return m_modified; }
+    bool isSaveAsAllowed() const override { return true; }
+    ReloadBehavior reloadBehavior(ChangeTrigger trigger, ChangeType type) const override;
+    bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
+
+    bool open(const QString &fileName, bool reload = false);
+    QString fileName() const { return m_fileName; }
+    void setProject(LumaflwProject *project);
+    LumaflwProject *project() const;
+    ProjectDataTree *projectTree();
+    QUndoStack *undoStack();
+    ProjectData *projectData() const { return m_projectData; }
+    void setProjectData(ProjectData *data) { m_projectData = data; }
+    bool isPacket() const { return m_isPacket; }
+    void connectProject();
+    void disconnectProject();
+
+public slots:
+    void modified();
+    void projectKilled();
+    void updateOptions();
+    void updateSideBars();
+    void simulationStarted();
+    void simulationStopped();
+    void onlineStarted();
+    void onlineStopped();
+    void onDiagramError(int blockNo);
+    void onModifiedSignal(Core::IDocument *document);
+
+private:
+    void adoptRunState();
+    void registerWithProject();
+
+    EditorShell *m_shell;
+    QString m_fileName;
+    QPointer<LumaflwProject> m_project;
+    ProjectData *m_projectData = nullptr;
+    bool m_modified = false;
+    ProjectDataTree *m_tree = nullptr;
+    bool m_ownsTree = false;
+    QUndoStack *m_privateUndoStack = nullptr;
+    bool m_isPacket = false;
+};

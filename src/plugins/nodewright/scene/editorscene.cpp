@@ -1,0 +1,491 @@
+#include "scene/editorscene.h"
+
+#include "scene/baraportwidget.h"
+#include "scene/baseitem.h"
+#include "scene/diagramfile.h"
+#include "scene/itemtypes.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/projectdatatree.h"
+#include "model/sceneloaddata.h"
+#include "project/lumaflwproject.h"
+
+#include <QFile>
+#include <QGraphicsLineItem>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSvgRenderer>
+
+namespace {
+
+const char *const ModeNames[] = {"Insert Item", "Insert Line", "Add Text", "Move Item", "Secim", "InsertLineLabel",
+                                 "InsertBlockGroup", "InsertLibIO", "InsertSubRoutineBlocks", "InsertLineLabel_Init",
+                                 "InsertContact", "InsertCoil", "InsertInvertedContact", "InsertInvertedCoil"};
+constexpr int ModeCount = int(sizeof ModeNames / sizeof *ModeNames);
+
+QPoint toIntegers(const QPointF &point)
+{
+    return point.toPoint();
+}
+
+} // namespace
+
+EditorScene::EditorScene(QMenu *itemMenu, QMenu *backgroundMenu, EditorShell *mainWidget, QObject *parent)
+    : QGraphicsScene(parent)
+    , m_itemMenu(itemMenu)
+    , m_backgroundMenu(backgroundMenu)
+    , m_mainWidget(mainWidget)
+{
+}
+
+void EditorScene::setMode(int mode)
+{
+    m_mode = mode;
+    if (mode >= 0 && mode < ModeCount)
+        emit currentMode(QLatin1String(ModeNames[mode]));
+}
+
+void EditorScene::switchMode(int mode)
+{
+    setMode(mode);
+}
+
+ProjectData *EditorScene::projectData() const
+{
+    return m_document ? m_document->projectData() : nullptr;
+}
+
+ProjectDataTree *EditorScene::projectTree() const
+{
+    return m_document ? m_document->projectTree() : nullptr;
+}
+
+BlockNoManager *EditorScene::blockNoManager()
+{
+    if (m_document && m_document->project() && !m_document->isPacket())
+        return m_document->project()->blockNumberManager();
+    if (!m_privateBlockNoManager)
+        m_privateBlockNoManager = new BlockNoManager(this);
+    return m_privateBlockNoManager;
+}
+
+bool EditorScene::isLadder() const
+{
+    const ProjectDataTree *tree = projectTree();
+    return tree && tree->plcLanguage == ProjectDataTree::LadderLanguage;
+}
+
+QPointF EditorScene::snapToGrid(const QPointF &point) const
+{
+    if (isLadder())
+        return point;
+    // Truncated, then to a multiple of 10 toward zero.
+    const int x = int(point.x()) / 10 * 10;
+    const int y = int(point.y()) / 10 * 10;
+    return QPointF(x, y);
+}
+
+template <typename T>
+QList<T *> EditorScene::itemsOfType(int type) const
+{
+    QList<T *> result;
+    for (QGraphicsItem *item : items(Qt::DescendingOrder))
+        if (item->type() == type)
+            result.append(static_cast<T *>(item));
+    return result;
+}
+
+QList<BaseItem *> EditorScene::blockItems() const
+{
+    return itemsOfType<BaseItem>(ItemType::Block);
+}
+
+QList<BaseItem *> EditorScene::contactCoilItems() const
+{
+    return itemsOfType<BaseItem>(ItemType::ContactCoil);
+}
+
+QList<QGraphicsItem *> EditorScene::lineLabelItems() const
+{
+    return itemsOfType(ItemType::LineLabel);
+}
+
+QList<QGraphicsItem *> EditorScene::libIoConnectorItems() const
+{
+    return itemsOfType(ItemType::LibraryConnector);
+}
+
+QList<QGraphicsItem *> EditorScene::packBlockItems() const
+{
+    return itemsOfType(ItemType::PackBlock);
+}
+
+bool EditorScene::hasLibIOConnectors() const
+{
+    return !libIoConnectorItems().isEmpty();
+}
+
+BaseItem *EditorScene::findBlockItem(int property, const QVariant &value, int matchFlag) const
+{
+    for (BaseItem *item : blockItems()) {
+        const BlockLoadData_t *block = item->loadData();
+        switch (property) {
+        case 0:
+            if (item->blockNo() == value.toInt())
+                return item;
+            break;
+        case 1:
+            if (BlockNoManager::blocknoToRegAddress(quint16(item->blockNo())) == value.toInt())
+                return item;
+            break;
+        case 3:
+            if (matchFlag == 0 && block->lineDescription == value.toString())
+                return item;
+            if (matchFlag == 1 && block->lineDescription.contains(value.toString(), Qt::CaseInsensitive))
+                return item;
+            break;
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void EditorScene::editorLostFocus(QGraphicsItem *)
+{
+}
+
+void EditorScene::updateOptions()
+{
+    const ProjectDataTree *tree = projectTree();
+    if (!tree)
+        return;
+    m_blockColor = QColor(tree->gateColor);
+    // One black dot per 10 x 10 cell on the background colour.
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(QColor(tree->bgColor));
+    tile.setPixelColor(9, 9, Qt::black);
+    setBackgroundBrush(QBrush(tile));
+    m_showBlockNo = tree->showBlockNo;
+    m_showModbusAddress = tree->showMbusRegAdr;
+    m_showBlockName = tree->showBlockName;
+    m_showIoNumbers = tree->showBlockIO;
+    if (const ProjectData *data = projectData())
+        if (data->scene)
+            setSceneRect(0, 0, data->scene->sceneRectWidth, data->scene->sceneRectHeight);
+}
+
+void EditorScene::createBaraObjects()
+{
+    m_ladderGrid.build(sceneRect());
+    if (!isLadder())
+        return;
+    for (int i = 0; i < m_ladderGrid.rows.size(); ++i) {
+        if (m_ladderGrid.busbarPorts.size() >= i + 1)
+            continue;
+        auto *port = new BaraPortWidget(i, this, m_ladderGrid.rows.at(i).topLeft());
+        addItem(port);
+        m_ladderGrid.busbarPorts.append(port);
+    }
+}
+
+BaraPortWidget *EditorScene::getNearestBara(const QPointF &pos)
+{
+    const int row = m_ladderGrid.rowAt(pos.y());
+    return row >= 0 && row < m_ladderGrid.busbarPorts.size() ? m_ladderGrid.busbarPorts.at(row) : nullptr;
+}
+
+bool EditorScene::isFreeCell(const QRectF &cell, const QGraphicsItem *ignored) const
+{
+    for (QGraphicsItem *item : items(cell, Qt::IntersectsItemShape)) {
+        if (item == ignored)
+            continue;
+        if (item->type() == ItemType::Block || item->type() == ItemType::ContactCoil)
+            return false;
+    }
+    return true;
+}
+
+bool EditorScene::isLadderCellFree(const QPointF &point) const
+{
+    return isFreeCell(m_ladderGrid.cellRectAt(QPointF(toIntegers(point))), nullptr);
+}
+
+bool EditorScene::isLadderCellFreeFor(QGraphicsItem *item) const
+{
+    return isFreeCell(m_ladderGrid.cellRectAt(QPointF(toIntegers(item->pos()))), item);
+}
+
+QPointF EditorScene::ladderItemPos(const QRectF &cell)
+{
+    return cell.topLeft() + BaraGrid::ItemOffset;
+}
+
+void EditorScene::placeOnLadder(QGraphicsItem *item, int index)
+{
+    const QRectF cell = m_ladderGrid.cellRectAt(QPointF(toIntegers(item->pos())));
+    if (isLadderCellFreeFor(item)) {
+        item->setPos(ladderItemPos(cell));
+        if (auto *block = dynamic_cast<BaseItem *>(item))
+            if (block->loadData()->ccInputs.contains(0xFFFE))
+                block->storePosition();
+        return;
+    }
+    if (index < m_pressPositions.size())
+        item->setPos(m_pressPositions.at(index));
+}
+
+void EditorScene::showNotes()
+{
+    for (QGraphicsItem *note : qAsConst(m_notes)) {
+        if (note->isVisible())
+            break;
+        note->setVisible(true);
+    }
+}
+
+void EditorScene::hideNotes()
+{
+    for (QGraphicsItem *note : qAsConst(m_notes)) {
+        if (!note->isVisible())
+            break;
+        note->setVisible(false);
+    }
+}
+
+void EditorScene::loadNotesSvg()
+{
+    if (!m_notesRenderer)
+        m_notesRenderer = new QSvgRenderer(this);
+    QFile file(m_notesSvgPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    if (m_notesCompressed)
+        bytes = qUncompress(bytes);
+    m_notesRenderer->load(bytes);
+    if (!m_notesElementId.isEmpty())
+        m_notesRenderer->setViewBox(m_notesRenderer->boundsOnElement(m_notesElementId));
+}
+
+void EditorScene::makeLinkLine(const QPointF &end)
+{
+    m_linkLine = new QGraphicsLineItem(QLineF(m_linkStart, end));
+    m_linkLine->setPen(QPen(QBrush(m_linkColor), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    addItem(m_linkLine);
+}
+
+void EditorScene::removeLinkLine()
+{
+    if (!m_linkLine)
+        return;
+    removeItem(m_linkLine);
+    delete m_linkLine;
+    m_linkLine = nullptr;
+}
+
+void EditorScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    m_pressPoint = toIntegers(snapToGrid(event->scenePos()));
+    m_dragPoint = m_pressPoint;
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    m_pressScenePos = event->scenePos();
+    const QPointF position = event->scenePos();
+    switch (m_mode) {
+    case EditMode::InsertItem:
+        emit itemInserted(m_itemType, position);
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::AddText:
+        emit textInserted(position, QString());
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::InsertLineLabel:
+        emit lineLabelInserted(position);
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::InsertLibIO:
+        emit libIOBlocksInserted(position);
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::InsertSubRoutineBlocks:
+        emit subRoutineBlockInserted(position);
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::InsertLineLabelInit:
+        emit lineLabelInserted_Init(m_lineLabelSource, position);
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::InsertContact:
+    case EditMode::InsertCoil:
+    case EditMode::InsertInvertedContact:
+    case EditMode::InsertInvertedCoil:
+        emit contactCoilInserted(position, m_mode);
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::InsertLine:
+        if (itemAt(position, QTransform())) {
+            m_linkStart = position;
+            removeLinkLine();
+            makeLinkLine(m_linkStart);
+        }
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    case EditMode::MoveItem: {
+        QGraphicsItem *under = itemAt(position, QTransform());
+        if (under && (under->flags() & QGraphicsItem::ItemIsSelectable)) {
+            QGraphicsScene::mousePressEvent(event);
+            // Every moved item keeps its start, so the move can be undone as a whole.
+            m_pressPositions.clear();
+            for (QGraphicsItem *item : selectedItems()) {
+                if (item->type() != ItemType::Link)
+                    m_pressPositions.append(item->pos());
+                item->update();
+            }
+        } else {
+            setMode(EditMode::Selection);
+        }
+        break;
+    }
+    case EditMode::Selection:
+        QGraphicsScene::mousePressEvent(event);
+        break;
+    default:
+        break;
+    }
+    m_buttonDown = true;
+}
+
+void EditorScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    switch (m_mode) {
+    case EditMode::InsertLine:
+    case EditMode::Selection:
+        QGraphicsScene::mouseMoveEvent(event);
+        update();
+        break;
+    case EditMode::MoveItem: {
+        const QGraphicsItem *under = itemAt(event->scenePos(), QTransform());
+        const bool resizing = under && under->hasCursor() && under->cursor().shape() == Qt::SizeFDiagCursor;
+        if (!resizing && !selectedItems().isEmpty() && event->buttons() != Qt::NoButton)
+            m_dragPoint = toIntegers(snapToGrid(event->scenePos()));
+        QGraphicsScene::mouseMoveEvent(event);
+        update();
+        break;
+    }
+    default:
+        update();
+        break;
+    }
+}
+
+void EditorScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_mode == EditMode::InsertItem || m_mode == EditMode::InsertLineLabel) {
+        if (!(event->modifiers() & Qt::ControlModifier))
+            setMode(EditMode::MoveItem);
+    } else if (m_mode == EditMode::Selection) {
+        setMode(EditMode::MoveItem);
+    } else if (m_mode == EditMode::MoveItem && event->button() == Qt::LeftButton
+               && itemAt(event->scenePos(), QTransform())) {
+        QList<QGraphicsItem *> moved;
+        for (QGraphicsItem *item : selectedItems()) {
+            if (item->type() == ItemType::Link)
+                continue;
+            moved.append(item);
+            if (isLadder())
+                placeOnLadder(item, moved.size() - 1);
+            else
+                item->setPos(snapToGrid(QPointF(toIntegers(item->pos()))));
+        }
+        if (!moved.isEmpty())
+            emit itemMoved(moved, m_pressPositions);
+    } else if (m_mode == EditMode::InsertBlockGroup) {
+        emit blockGroupWidInserted(QPointF(m_pressPoint), event->scenePos());
+    }
+    removeLinkLine();
+    m_buttonDown = false;
+    QGraphicsScene::mouseReleaseEvent(event);
+}
+
+void EditorScene::dragEnterEvent(QGraphicsSceneDragDropEvent *event)
+{
+    if (m_linkLine && m_buttonDown)
+        m_linkLine->setLine(QLineF(m_linkLine->line().p1(), event->scenePos()));
+    else {
+        removeLinkLine();
+        makeLinkLine(event->scenePos());
+    }
+    QGraphicsScene::dragEnterEvent(event);
+}
+
+void EditorScene::dragMoveEvent(QGraphicsSceneDragDropEvent *event)
+{
+    if (m_linkLine && m_buttonDown)
+        m_linkLine->setLine(QLineF(m_linkLine->line().p1(), event->scenePos()));
+    QGraphicsScene::dragMoveEvent(event);
+}
+
+void EditorScene::dragLeaveEvent(QGraphicsSceneDragDropEvent *event)
+{
+    removeLinkLine();
+    event->ignore();
+}
+
+void EditorScene::dropEvent(QGraphicsSceneDragDropEvent *event)
+{
+    removeLinkLine();
+    QGraphicsScene::dropEvent(event);
+}
+
+void EditorScene::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+    if (!arrow || m_textEditing) {
+        QGraphicsScene::keyPressEvent(event);
+        return;
+    }
+    QList<QGraphicsItem *> moved;
+    QList<QPointF> before;
+    const QPointF step = key == Qt::Key_Left ? QPointF(-10, 0)
+                         : key == Qt::Key_Up ? QPointF(0, -10)
+                         : key == Qt::Key_Right ? QPointF(10, 0)
+                                                : QPointF(0, 10);
+    for (QGraphicsItem *item : selectedItems()) {
+        if (item->type() == ItemType::Link)
+            continue;
+        moved.append(item);
+        before.append(item->pos());
+        item->setPos(item->pos() + step);
+    }
+    if (moved.isEmpty())
+        QGraphicsScene::keyPressEvent(event);
+    else
+        emit itemMoved(moved, before);
+}
+
+void EditorScene::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control)
+        setMode(EditMode::MoveItem);
+}
+
+void EditorScene::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    m_contextMenuPos = event->scenePos();
+    if (itemAt(QPointF(toIntegers(m_contextMenuPos)), QTransform())) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    if (m_runState != RunState::Simulation && m_runState != RunState::Online && m_backgroundMenu)
+        m_backgroundMenu->popup(event->screenPos());
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "model/projectdata.h"
+#include "scene/baragrid.h"
+#include "scene/diagramfile.h"
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+
+class BaseItem;
+class BaraPortWidget;
+class BlockNoManager;
+class EditorShell;
+class PortWidget;
+class ProjectDataTree;
+class QGraphicsLineItem;
+class QMenu;
+class QSvgRenderer;
+
+// The scene of one open diagram: turns presses into insert requests by edit mode,
+// moves and snaps items and reports the moves, keeps the display options, and finds
+// items. It never creates diagram items itself: the main widget answers its signals.
+class EditorScene : public QGraphicsScene
+{
+    Q_OBJECT
+public:
+    EditorScene(QMenu *itemMenu, QMenu *backgroundMenu, EditorShell *mainWidget, QObject *parent = nullptr);
+
+    void setMode(int mode);
+    int mode() const { return m_mode; }
+    void setItemType(int type) { m_itemType = type; }
+    void setLineLabelSource(BaseItem *item) { m_lineLabelSource = item; }
+    void setDocument(DiagramFile *document) { m_document = document; }
+    DiagramFile *document() const { return m_document; }
+    EditorShell *mainWidget() const { return m_mainWidget; }
+    QMenu *itemMenu() const { return m_itemMenu; }
+    QMenu *backgroundMenu() const { return m_backgroundMenu; }
+    int runState() const { return m_runState; }
+    void setRunState(int state) { m_runState = state; }
+    ProjectData *projectData() const;
+    ProjectDataTree *projectTree() const;
+    BlockNoManager *blockNoManager();
+    // True in a ladder diagram.
+    bool isLadder() const;
+    QPointF snapToGrid(const QPointF &point) const;
+    QPointF contextMenuPos() const { return m_contextMenuPos; }
+    QColor blockColor() const { return m_blockColor; }
+    bool showBlockNo() const { return m_showBlockNo; }
+    bool showModbusAddress() const { return m_showModbusAddress; }
+    bool showBlockName() const { return m_showBlockName; }
+    bool showIoNumbers() const { return m_showIoNumbers; }
+    void setShowBlockNo(bool show) { m_showBlockNo = show; }
+    bool isTextEditing() const { return m_textEditing; }
+    void setTextEditing(bool editing) { m_textEditing = editing; }
+    QGraphicsLineItem *linkLine() const { return m_linkLine; }
+    QList<QPointF> pressPositions() const { return m_pressPositions; }
+
+    QList<BaseItem *> blockItems() const;
+    QList<BaseItem *> contactCoilItems() const;
+    QList<QGraphicsItem *> lineLabelItems() const;
+    QList<QGraphicsItem *> libIoConnectorItems() const;
+    QList<QGraphicsItem *> packBlockItems() const;
+    bool hasLibIOConnectors() const;
+    // The first block item (stacking order, top first) whose property matches: 0 block
+    // number, 1 register address, 3 line description (flag 0 exact, 1 contains).
+    BaseItem *findBlockItem(int property, const QVariant &value, int matchFlag) const;
+
+    // The notes of the diagram, shown and hidden together.
+    QList<QGraphicsItem *> &notes() { return m_notes; }
+    void loadNotesSvg();
+    QSvgRenderer *notesRenderer() const { return m_notesRenderer; }
+
+    // The ladder grid.
+    BaraGrid *ladderGrid() { return &m_ladderGrid; }
+    bool isLadderCellFree(const QPointF &point) const;
+    bool isLadderCellFreeFor(QGraphicsItem *item) const;
+    static QPointF ladderItemPos(const QRectF &cell);
+
+signals:
+    void itemInserted(int itemType, QPointF position);
+    void textInserted(QPointF position, QString text);
+    void lineLabelInserted(QPointF position);
+    void contactCoilInserted(QPointF position, int scnmode);
+    void lineLabelInserted_Init(BaseItem *bitem, QPointF position);
+    void libIOBlocksInserted(QPointF position);
+    void subRoutineBlockInserted(QPointF position);
+    void blockGroupWidInserted(QPointF stPt, QPointF endPt);
+    void lineInserted(PortWidget *start, PortWidget *end);
+    void itemMoved(QList<QGraphicsItem *> itemlist, QList<QPointF> itemCoords);
+    void currentMode(QString mode);
+    void deleteMe(QGraphicsItem *item);
+    void modified();
+
+public slots:
+    void editorLostFocus(QGraphicsItem *item);
+    void updateOptions();
+    void createBaraObjects();
+    BaraPortWidget *getNearestBara(const QPointF &pos);
+    void showNotes();
+    void hideNotes();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void dragEnterEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent *event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+
+private:
+    void switchMode(int mode);
+    void makeLinkLine(const QPointF &end);
+    void removeLinkLine();
+    bool isFreeCell(const QRectF &cell, const QGraphicsItem *ignored) const;
+    void placeOnLadder(QGraphicsItem *item, int index);
+    template <typename T = QGraphicsItem>
+    QList<T *> itemsOfType(int type) const;
+
+    QPointer<DiagramFile> m_document;
+    QSvgRenderer *m_notesRenderer = nullptr;
+    QString m_notesElementId = QStringLiteral("yellow-notes");
+    QList<QGraphicsItem *> m_notes;
+    QMenu *m_itemMenu;
+    QMenu *m_backgroundMenu;
+    EditorShell *m_mainWidget;
+    BlockNoManager *m_privateBlockNoManager = nullptr;
+    int m_mode = 3;
+    BaraGrid m_ladderGrid;
+    int m_runState = 5;
+    QPoint m_dragPoint;
+    QPoint m_pressPoint;
+    QPointF m_pressScenePos;
+    QPointF m_linkStart;
+    QPointF m_contextMenuPos;
+    QColor m_blockColor;
+    QColor m_linkColor;
+    BaseItem *m_lineLabelSource = nullptr;
+    bool m_showBlockNo = true;
+    bool m_showModbusAddress = false;
+    bool m_showBlockName = false;
+    bool m_showIoNumbers = false;
+    QList<QPointF> m_pressPositions;
+    QGraphicsLineItem *m_linkLine = nullptr;
+    bool m_buttonDown = false;
+    bool m_textEditing = false;
+    int m_itemType = 0;
+    QString m_notesSvgPath = QStringLiteral(":/images/notes.svg");
+    bool m_notesCompressed = false;
+};
