@@ -176,11 +176,10 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
     if (!ok || autoSave)
         return ok;
     if (!fileName.isEmpty() && fileName != m_fileName) {
-        emit filePathChanged(m_fileName, fileName);
         const QString title = QFileInfo(fileName).fileName();
         m_shell->titleChanged(title);
         m_fileName = fileName;
-        setFilePath(fileName);
+        setFilePath(fileName); // announces the new path
         if (m_project)
             m_project->openedEditors()->removeAll(m_shell->editor());
         setDisplayName(title);
