@@ -52,6 +52,8 @@ BaseItem::BaseItem(EditorScene *scene, QGraphicsItem *parent)
 
 BaseItem::~BaseItem()
 {
+    if (auto *current = qobject_cast<EditorScene *>(scene()))
+        current->unregisterBlockItem(this);
     m_onlineMenu->deleteLater();
     m_simulationMenu->deleteLater();
     if (m_block && m_block->baseItem == this)
@@ -352,6 +354,18 @@ void BaseItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
         first->setEnabled(!scene() || scene()->selectedItems().size() <= 1);
     }
     m_itemMenu->popup(event->screenPos());
+}
+
+QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSceneChange) {
+        if (auto *current = qobject_cast<EditorScene *>(scene()))
+            current->unregisterBlockItem(this);
+    } else if (change == ItemSceneHasChanged) {
+        if (auto *joined = qobject_cast<EditorScene *>(value.value<QGraphicsScene *>()))
+            joined->registerBlockItem(this);
+    }
+    return QGraphicsObject::itemChange(change, value);
 }
 
 void BaseItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)

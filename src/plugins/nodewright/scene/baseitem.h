@@ -89,6 +89,7 @@ signals:
 protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void setRecord(BlockLoadData_t *record);
     void updateBounds();
 

@@ -43,6 +43,12 @@ EditorScene::EditorScene(QMenu *itemMenu, QMenu *backgroundMenu, EditorShell *ma
 {
 }
 
+EditorScene::~EditorScene()
+{
+    // Items leave while the scene is still whole.
+    clear();
+}
+
 void EditorScene::setMode(int mode)
 {
     m_mode = mode;
@@ -130,29 +136,36 @@ bool EditorScene::hasLibIOConnectors() const
     return !libIoConnectorItems().isEmpty();
 }
 
+namespace {
+bool blockMatches(const BaseItem *item, int property, const QVariant &value, int matchFlag)
+{
+    switch (property) {
+    case 0:
+        return item->blockNo() == value.toInt();
+    case 1:
+        return BlockNoManager::blocknoToRegAddress(quint16(item->blockNo())) == value.toInt();
+    case 3:
+        if (matchFlag == 0)
+            return item->loadData()->lineDescription == value.toString();
+        return matchFlag == 1 && item->loadData()->lineDescription.contains(value.toString(), Qt::CaseInsensitive);
+    default:
+        return false;
+    }
+}
+} // namespace
+
 BaseItem *EditorScene::findBlockItem(int property, const QVariant &value, int matchFlag) const
 {
-    for (BaseItem *item : blockItems()) {
-        const BlockLoadData_t *block = item->loadData();
-        switch (property) {
-        case 0:
-            if (item->blockNo() == value.toInt())
-                return item;
-            break;
-        case 1:
-            if (BlockNoManager::blocknoToRegAddress(quint16(item->blockNo())) == value.toInt())
-                return item;
-            break;
-        case 3:
-            if (matchFlag == 0 && block->lineDescription == value.toString())
-                return item;
-            if (matchFlag == 1 && block->lineDescription.contains(value.toString(), Qt::CaseInsensitive))
-                return item;
-            break;
-        default:
-            return nullptr;
-        }
-    }
+    QList<BaseItem *> matches;
+    for (BaseItem *item : m_baseItems)
+        if (item->type() == ItemType::Block && blockMatches(item, property, value, matchFlag))
+            matches.append(item);
+    if (matches.size() <= 1)
+        return matches.value(0);
+    // Several match: the one on top wins.
+    for (BaseItem *item : blockItems())
+        if (matches.contains(item))
+            return item;
     return nullptr;
 }
 

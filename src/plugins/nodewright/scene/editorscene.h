@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 
 class BaseItem;
 class BaraPortWidget;
@@ -29,6 +30,11 @@ class EditorScene : public QGraphicsScene
     Q_OBJECT
 public:
     EditorScene(QMenu *itemMenu, QMenu *backgroundMenu, EditorShell *mainWidget, QObject *parent = nullptr);
+    ~EditorScene() override;
+
+    // Block items tell the scene when they join or leave it, so lookups need no walk.
+    void registerBlockItem(BaseItem *item) { m_baseItems.insert(item); }
+    void unregisterBlockItem(BaseItem *item) { m_baseItems.remove(item); }
 
     void setMode(int mode);
     int mode() const { return m_mode; }
@@ -128,6 +134,7 @@ private:
     QSvgRenderer *m_notesRenderer = nullptr;
     QString m_notesElementId = QStringLiteral("yellow-notes");
     QList<QGraphicsItem *> m_notes;
+    QSet<BaseItem *> m_baseItems;
     QMenu *m_itemMenu;
     QMenu *m_backgroundMenu;
     EditorShell *m_mainWidget;

@@ -48,6 +48,7 @@ private slots:
     void findBlockItem_data();
     void findBlockItem();
     void updateOptions();
+    void findBlockItemFollowsTheScene();
 
 private:
     std::unique_ptr<RecordingShell> m_shell;
@@ -351,6 +352,22 @@ void TestSceneEditing::updateOptions()
     m_document->setProjectData(nullptr);
     data->erase();
     delete data;
+}
+
+void TestSceneEditing::findBlockItemFollowsTheScene()
+{
+    auto *lower = new TestBlock(m_scene, 1, 2, 3001);
+    auto *upper = new TestBlock(m_scene, 1, 2, 3001);
+    m_scene->addItem(lower);
+    m_scene->addItem(upper);
+    upper->setZValue(5);
+    // Two with one number: the one on top.
+    QCOMPARE(m_scene->findBlockItem(0, 3001, 0), upper);
+    m_scene->removeItem(upper);
+    QCOMPARE(m_scene->findBlockItem(0, 3001, 0), lower);
+    delete upper;
+    delete lower;
+    QCOMPARE(m_scene->findBlockItem(0, 3001, 0), nullptr);
 }
 
 QTEST_MAIN(TestSceneEditing)
