@@ -223,8 +223,13 @@ void TestSceneDocument::insideProject()
     QCOMPARE(project->openedFilesNames()->count(path), 1);
     // Reloading does not add the file a second time.
     QString error;
+    ProjectData *before = project->dataOfFilename(path);
     QVERIFY(m_document->reload(&error, Core::IDocument::FlagReload, Core::IDocument::TypeContents));
     QCOMPARE(project->openedFilesNames()->count(path), 1);
+    // The model read again replaces the old one, which the document leaves to its owner.
+    QVERIFY(project->dataOfFilename(path) != before);
+    before->erase();
+    delete before;
     // Run states follow the project; the modified signal reaches the project each time.
     emit project->startSimulation();
     emit project->stopSimulation();

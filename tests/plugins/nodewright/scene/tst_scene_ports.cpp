@@ -358,20 +358,13 @@ void TestScenePorts::hoverSwitchesMode()
 {
     TestBlock *item = block(m_scene, 2);
     PortWidget *port = item->inputPort(0);
-    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
-    QCoreApplication::sendEvent(m_scene, &enter);
-    struct Hover : PortWidget
-    {
-        using PortWidget::hoverEnterEvent;
-        using PortWidget::hoverLeaveEvent;
-    };
     QSignalSpy modes(m_scene, &EditorScene::currentMode);
     QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverEnter);
-    static_cast<Hover *>(port)->hoverEnterEvent(&hover);
+    m_scene->sendEvent(port, &hover);
     QCOMPARE(m_scene->mode(), 1);
     QVERIFY(port->isHovered());
     QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
-    static_cast<Hover *>(port)->hoverLeaveEvent(&leave);
+    m_scene->sendEvent(port, &leave);
     QCOMPARE(m_scene->mode(), 3);
     QCOMPARE(modes.count(), 2);
     QCOMPARE(modes.last().first().toString(), QStringLiteral("Move Item"));
