@@ -99,6 +99,14 @@ def tools():
     return p
 
 
+def clean():
+    p = blank()
+    for i in range(20):
+        rect(p, 6 + i, 6 + i, 9 + i, 9 + i, DARK)
+        rect(p, 23 - i, 6 + i, 26 - i, 9 + i, DARK)
+    return p
+
+
 def wizard():
     p = blank()
     rect(p, 5, 3, 27, 29, LIGHT)
@@ -115,6 +123,6 @@ if __name__ == "__main__":
     for name, pixels in (("pravane/table.png", table()), ("pravane/unconfigured.png", device()),
                          ("pravane/ProjectDependencies.png", display()), ("pravane/compmanager.png", tools()),
                          ("database/find.png", find()),
-                         ("pravane/gui.png", wizard())):
+                         ("pravane/gui.png", wizard()), ("pickers/clean_pane_small.png", clean())):
         with open(name, "wb") as f:
             f.write(png(pixels))

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include "pickers/tagfiltermodel.h"
 
-// The line-label picker's filter: a row passes when its text (column 0) matches the
-// filter expression anywhere, or when one of its children passes.
-class ItemFiltModel : public QSortFilterProxyModel
+// The line-label picker's filter of the table dialogs: the pickers' row and column rules.
+class ItemFiltModel : public TagFilterModel
 {
     Q_OBJECT
 public:
-    explicit ItemFiltModel(QObject *parent = nullptr);
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-    bool filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const override;
+    using TagFilterModel::TagFilterModel;
 };
