@@ -5,7 +5,6 @@
 // The line-label picker's filter of the table dialogs: the pickers' row and column rules.
 class ItemFiltModel : public TagFilterModel
 {
-    Q_OBJECT
 public:
     using TagFilterModel::TagFilterModel;
 };

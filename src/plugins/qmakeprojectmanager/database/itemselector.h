@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QDialog>
-#include <QModelIndex>
-#include <QPointer>
-
 #include "database/itemfiltmodel.h"
+#include "pickers/filteredlistdialog.h"
 
 class QAbstractItemModel;
 
@@ -14,7 +11,7 @@ class ItemSelector;
 
 // A small dialog that narrows a list of line labels down as the user types; a double
 // click picks one.
-class ItemSelector : public QDialog
+class ItemSelector : public FilteredListDialog
 {
     Q_OBJECT
 public:
@@ -23,19 +20,11 @@ public:
 
     // Puts a fresh filter over the model; the previous filter goes.
     void setModel(QAbstractItemModel *model);
-    ItemFiltModel *filterModel() const { return m_filter; }
+    ItemFiltModel *filterModel() const { return static_cast<ItemFiltModel *>(FilteredListDialog::filterModel()); }
 
-    QModelIndex chosenIndex() const { return m_chosenIndex; }
-    QString chosenText() const { return m_chosenText; }
-
-private slots:
-    void on_lineEdit_textChanged(const QString &text);
-    void itemDoubleClicked(const QModelIndex &index);
-    void on_pushButton_cancel_clicked();
+    QModelIndex chosenIndex() const { return selectedIndex(); }
+    QString chosenText() const { return selectedText(); }
 
 private:
-    QPersistentModelIndex m_chosenIndex;
-    QString m_chosenText;
     Ui::ItemSelector *m_form;
-    QPointer<ItemFiltModel> m_filter;
 };

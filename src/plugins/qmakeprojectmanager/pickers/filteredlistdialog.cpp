@@ -24,12 +24,14 @@ void FilteredListDialog::bindWidgets(QLineEdit *filter, QListView *list, QToolBu
     m_list = list;
     connect(list, &QListView::doubleClicked, this, &FilteredListDialog::itemDoubleClicked);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    clear->setIcon(QIcon(QStringLiteral(":/core/images/clean_pane_small.png")));
+    if (clear)
+        clear->setIcon(QIcon(QStringLiteral(":/core/images/clean_pane_small.png")));
 }
 
 void FilteredListDialog::setFilter(TagFilterModel *filter, QAbstractItemModel *model,
                                    Qt::CaseSensitivity caseSensitivity)
 {
+    TagFilterModel *previous = m_filter;
     m_filter = filter;
     filter->setFilterCaseSensitivity(caseSensitivity);
     filter->setSourceModel(model);
@@ -38,6 +40,7 @@ void FilteredListDialog::setFilter(TagFilterModel *filter, QAbstractItemModel *m
     // Column 1 when the model has one; the view keeps column 0 otherwise.
     if (model && model->columnCount() > 1)
         m_list->setModelColumn(1);
+    delete previous;
 }
 
 void FilteredListDialog::setFilterText(const QString &text)
@@ -54,6 +57,7 @@ void FilteredListDialog::on_lineEdit_textChanged(const QString &text)
 void FilteredListDialog::itemDoubleClicked(const QModelIndex &index)
 {
     m_selected = m_filter ? m_filter->mapToSource(index) : QModelIndex();
+    m_selectedText = index.data(Qt::DisplayRole).toString();
     accept();
 }
 

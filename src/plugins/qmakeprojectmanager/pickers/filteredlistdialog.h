@@ -21,12 +21,15 @@ public:
 
     void setFilterText(const QString &text);
     QModelIndex selectedIndex() const { return m_selected; }
+    // The text of the entry as the list showed it.
+    QString selectedText() const { return m_selectedText; }
     TagFilterModel *filterModel() const { return m_filter; }
 
 protected:
-    // The subclass's form widgets; called once its form is set up.
+    // The subclass's form widgets (a form may have no clear button); called once its
+    // form is set up.
     void bindWidgets(QLineEdit *filter, QListView *list, QToolButton *clear);
-    // A new filter over the model; the previous one is no longer used.
+    // A new filter over the model; the previous one is deleted.
     void setFilter(TagFilterModel *filter, QAbstractItemModel *model, Qt::CaseSensitivity caseSensitivity);
 
 private slots:
@@ -37,6 +40,7 @@ private slots:
 
 private:
     QPersistentModelIndex m_selected;
+    QString m_selectedText;
     QPointer<TagFilterModel> m_filter;
     QLineEdit *m_filterEdit = nullptr;
     QListView *m_list = nullptr;
