@@ -1,5 +1,7 @@
 #include "nodewrightplugin.h"
 
+#include "scene/conductorrouting.h"
+
 #include "model/eventlogger.h"
 
 namespace Nodewright {
@@ -30,6 +32,8 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     Q_UNUSED(arguments)
     Q_UNUSED(errorString)
     EventLogger::init();
+    // The diagram writer reads the drawn paths of links through the editor.
+    ConductorRouting::registerRouteReader();
     return true;
 }
 

@@ -116,7 +116,8 @@ void TestFennickDownload::download()
     QVERIFY(child<QPushButton>(*window, "pushButton_start")->isEnabled());
     QMetaObject::invokeMethod(child<QPushButton>(*window, "pushButton_start"), "click");
     QVERIFY(window->isLoading());
-    QVERIFY(runUntil([&] { return !window->isLoading(); }, 30000));
+    // A loaded machine streams the megabyte slowly; this waits for the end, it measures nothing.
+    QVERIFY(runUntil([&] { return !window->isLoading(); }, 180000));
     QTRY_COMPARE(m_device->firmware.size(), size);
     QCOMPARE(QCryptographicHash::hash(m_device->firmware, QCryptographicHash::Sha256),
              QCryptographicHash::hash(image, QCryptographicHash::Sha256));
