@@ -1,5 +1,6 @@
 #include "scene/baseitem.h"
 
+#include "scene/arrow.h"
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
 
@@ -222,6 +223,30 @@ void BaseItem::showDialog()
     emit shown();
 }
 
+void BaseItem::addArrow(Arrow *arrow)
+{
+    m_links.append(arrow);
+}
+
+void BaseItem::removeArrow(Arrow *arrow)
+{
+    if (!m_links.contains(arrow))
+        return;
+    arrow->release();
+    m_links.removeAll(arrow);
+}
+
+QList<Arrow *> BaseItem::detachArrows()
+{
+    const QList<Arrow *> detached = m_links;
+    for (Arrow *arrow : detached) {
+        arrow->detach();
+        if (arrow->scene())
+            arrow->scene()->removeItem(arrow);
+    }
+    return detached;
+}
+
 void BaseItem::renumberOutputPorts()
 {
     for (int i = 0; i < m_outputPorts.size(); ++i)
@@ -233,6 +258,10 @@ void BaseItem::storePosition()
 {
     m_block->itemPosX = int(pos().x());
     m_block->itemPosY = int(pos().y());
+    for (PortWidget *port : qAsConst(m_inputPorts))
+        port->updateArrows();
+    for (PortWidget *port : qAsConst(m_outputPorts))
+        port->updateArrows();
 }
 
 void BaseItem::createPorts()

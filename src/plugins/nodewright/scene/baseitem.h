@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
+class Arrow;
 class EditorScene;
 class PortWidget;
 class QAction;
@@ -72,6 +73,12 @@ public:
     QMenu *simulationMenu() const { return m_simulationMenu; }
 
     void showDialog();
+    void addArrow(Arrow *arrow);
+    // Lets the link free its target input and forgets it.
+    void removeArrow(Arrow *arrow);
+    // Detaches every link (for a deletion that undo can reverse) and returns them.
+    QList<Arrow *> detachArrows();
+    QList<Arrow *> links() const { return m_links; }
     void renumberOutputPorts();
     // The item's position into the record (truncated toward zero).
     void storePosition();
@@ -101,6 +108,7 @@ protected:
     QPixmap m_picture;
     QList<PortWidget *> m_inputPorts;
     QList<PortWidget *> m_outputPorts;
+    QList<Arrow *> m_links;
     quint8 m_tableInputs = 255;
     quint8 m_tableOutputs = 255;
     quint8 m_inputCount = 0;

@@ -1,5 +1,7 @@
 #include "scene/portwidget.h"
 
+#include "scene/arrow.h"
+#include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
 #include "scene/mymimedata.h"
@@ -117,6 +119,28 @@ void PortWidget::assignNumber(int value)
         m_block->setOutput(m_index, quint16(value));
     else
         m_block->setInput(m_index, quint16(value));
+}
+
+void PortWidget::addArrow(Arrow *arrow)
+{
+    m_links.append(arrow);
+}
+
+void PortWidget::removeArrow(Arrow *arrow)
+{
+    m_links.removeAll(arrow);
+}
+
+void PortWidget::updateArrows()
+{
+    for (Arrow *link : qAsConst(m_links)) {
+        const bool fromBusbar = link->loadData() && link->loadData()->startItemNo == BusbarNumber;
+        if (fromBusbar && m_portClass != BusbarPort && m_block && m_editorScene) {
+            if (BaraPortWidget *busbar = m_editorScene->getNearestBara(QPointF(m_block->itemPosX, m_block->itemPosY)))
+                link->setStartPort(busbar);
+        }
+        link->updatePath();
+    }
 }
 
 void PortWidget::hoverEnterEvent(QGraphicsSceneHoverEvent *)

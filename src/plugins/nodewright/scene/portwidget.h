@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPen>
 
+class Arrow;
 class EditorScene;
 struct BlockLoadData_t;
 
@@ -54,6 +55,13 @@ public:
     int portValue() const;
     // The number into the owner's slot; a slot outside the block is not written.
     void assignNumber(int value);
+    void addArrow(Arrow *arrow);
+    void removeArrow(Arrow *arrow);
+    QList<Arrow *> arrows() const { return m_links; }
+    // Re-routes the links after the owner moved; a link from a busbar follows the
+    // busbar of the owner's rung.
+    void updateArrows();
+    QPointF anchor() const { return scenePos() + anchorOffset(); }
 
 signals:
     void connectionCreated();
@@ -82,6 +90,7 @@ protected:
     EditorScene *m_editorScene;
     int m_portClass = BlockPort;
     QList<PortWidget *> m_peers;
+    QList<Arrow *> m_links;
     int m_shape = 0;
     bool m_hovered = false;
 

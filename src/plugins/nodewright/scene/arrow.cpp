@@ -1,0 +1,575 @@
+#include "scene/arrow.h"
+
+#include "scene/baraportwidget.h"
+#include "scene/baseitem.h"
+#include "scene/conductorrouting.h"
+#include "scene/conductorsegment.h"
+#include "scene/connectionwidget.h"
+#include "scene/contactcoilwidget.h"
+#include "scene/editorscene.h"
+
+#include "engine/fbdengine.h"
+#include "model/arrowloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/eventlogger.h"
+#include "model/outputmessage.h"
+
+#include <QAction>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+constexpr int MissingPackBlockCode = 17;
+constexpr quint16 BusbarNumber = 0xFFFE;
+constexpr quint16 FreeInput = 0xFFFF;
+constexpr double GrabDistance = 5;
+constexpr double ShapeWidth = 5;
+constexpr double NearWidth = 60.1;
+
+BaseItem *blockWithNumber(const QList<BaseItem *> &items, int number)
+{
+    for (BaseItem *item : items)
+        if ((item->blockNo() & 0xFFFF) == (number & 0xFFFF))
+            return item;
+    return nullptr;
+}
+
+QList<BaseItem *> asBaseItems(const QList<QGraphicsItem *> &items)
+{
+    QList<BaseItem *> result;
+    for (QGraphicsItem *item : items)
+        if (auto *base = dynamic_cast<BaseItem *>(item))
+            result.append(base);
+    return result;
+}
+
+bool within(double value, double centre)
+{
+    return value >= centre - GrabDistance && value < centre + GrabDistance;
+}
+
+QPen &sharedPen()
+{
+    static QPen pen(QBrush(Qt::black), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    return pen;
+}
+} // namespace
+
+Arrow::Arrow(ArrowLoadData_t *record, EditorScene *scene, QGraphicsItem *parent)
+    : QGraphicsPathItem(parent)
+    , m_editorScene(scene)
+    , m_record(record)
+{
+    // The link builds its own chain; the stored route is restored by the loader.
+    m_record->arrowItem = nullptr;
+    m_status = connectLoaded();
+    if (m_status != Ready)
+        return;
+    if (m_record->startItemNo != BusbarNumber)
+        m_record->startItemNo = m_startPort->number() - int(m_record->startIndexNo);
+    setupLink();
+}
+
+Arrow::Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent)
+    : QGraphicsPathItem(parent)
+    , m_editorScene(startPort->editorScene())
+    , m_startPort(startPort)
+    , m_endPort(endPort)
+    , m_record(new ArrowLoadData_t)
+    , m_ownsRecord(true)
+{
+    m_record->startLLID = startPort->lineLabelId();
+    m_record->startItemNo = startPort->blockNo();
+    m_record->startIndexNo = quint32(startPort->index());
+    m_record->endItemNo = endPort->blockNo();
+    m_record->endIndexNo = quint32(endPort->index());
+    if (startPort->portClass() == PortWidget::BlockPort) {
+        if (auto *start = qobject_cast<ConnectionWidget *>(startPort)) {
+            m_record->startSubBlockNo = start->packItem() ? start->packItem()->blockNo() : -1;
+            m_record->startSubIndexNo = quint32(start->packIndex());
+        }
+        if (auto *end = qobject_cast<ConnectionWidget *>(endPort)) {
+            m_record->endSubBlockNo = end->packItem() ? end->packItem()->blockNo() : -1;
+            m_record->endSubIndexNo = quint32(end->packIndex());
+        }
+    }
+    m_record->hasRoute = false;
+    setupLink();
+}
+
+Arrow::~Arrow()
+{
+    delete m_menu;
+    ConductorRouting::deleteChain(m_record->arrowItem);
+    m_record->arrowItem = nullptr;
+    if (m_ownsRecord)
+        delete m_record;
+}
+
+ArrowLoadData_t *Arrow::takeRecord()
+{
+    m_ownsRecord = false;
+    return m_record;
+}
+
+int Arrow::connectLoaded()
+{
+    if (!m_editorScene)
+        return PortMissing;
+    QList<BaseItem *> blocks = m_editorScene->contactCoilItems();
+    blocks += m_editorScene->blockItems();
+    blocks += asBaseItems(m_editorScene->libIoConnectorItems());
+    const QList<BaseItem *> packs = asBaseItems(m_editorScene->packBlockItems());
+
+    if (m_record->startLLID != -1) {
+        // The port of the line label with that unique id.
+        for (QGraphicsItem *item : m_editorScene->items()) {
+            auto *port = dynamic_cast<PortWidget *>(item);
+            if (port && port->portClass() == PortWidget::LineLabelPort && port->lineLabelId() == m_record->startLLID) {
+                m_startPort = port;
+                break;
+            }
+        }
+    } else if (m_record->startSubBlockNo != -1) {
+        BaseItem *pack = blockWithNumber(packs, m_record->startSubBlockNo);
+        if (!pack) {
+            OutputMessage::errorMessage(MissingPackBlockCode, QString());
+            return StartBlockMissing;
+        }
+        m_startPort = pack->outputPort(int(m_record->startSubIndexNo));
+    } else if (m_record->startItemNo != BusbarNumber) {
+        BaseItem *start = blockWithNumber(blocks, m_record->startItemNo);
+        if (!start)
+            return StartBlockMissing;
+        m_startPort = start->outputPort(int(m_record->startIndexNo));
+    }
+
+    BaseItem *end = nullptr;
+    if (m_record->endSubBlockNo == -1) {
+        end = blockWithNumber(blocks, m_record->endItemNo);
+        if (!end)
+            return EndBlockMissing;
+        m_endPort = end->inputPort(int(m_record->endIndexNo));
+    } else {
+        end = blockWithNumber(packs, m_record->endSubBlockNo);
+        if (!end) {
+            OutputMessage::errorMessage(MissingPackBlockCode, QString());
+            return EndBlockMissing;
+        }
+        m_endPort = end->inputPort(int(m_record->endSubIndexNo));
+    }
+
+    if (m_record->startLLID == -1 && m_record->startSubBlockNo == -1 && m_record->startItemNo == BusbarNumber)
+        m_startPort = m_editorScene->getNearestBara(end->pos());
+    return m_startPort && m_endPort ? Ready : PortMissing;
+}
+
+void Arrow::setupLink()
+{
+    m_startItem = m_startPort ? qgraphicsitem_cast<BaseItem *>(m_startPort->ownerItem()) : nullptr;
+    if (!m_startItem && m_startPort)
+        m_startItem = dynamic_cast<BaseItem *>(m_startPort->ownerItem());
+    m_endItem = m_endPort ? dynamic_cast<BaseItem *>(m_endPort->ownerItem()) : nullptr;
+    setFlag(ItemIsSelectable, true);
+    setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    m_resetAction = new QAction(tr("Reset Line"), this);
+    m_menu = new QMenu(QStringLiteral("Connection Menu"));
+    m_menu->addAction(m_resetAction);
+    connect(m_resetAction, &QAction::triggered, this, &Arrow::resetConductors);
+
+    if (endIsContactCoil()) {
+        static_cast<ContactCoilWidget *>(m_endItem)->setSource(sourceValue());
+    } else if (m_endPort->portValue() == FreeInput) {
+        commit();
+    } else {
+        m_status = InputFed;
+    }
+    setZValue(9);
+    m_savedZ = 9;
+    for (int q = 0; q < 4; ++q)
+        m_profiles.insert(q, ConductorProfile());
+    generateDefaultPath(anchorOf(m_startPort), m_startPort->facing(), anchorOf(m_endPort), m_endPort->facing());
+    setAcceptHoverEvents(true);
+}
+
+QPointF Arrow::anchorOf(const PortWidget *port) const
+{
+    return port->anchor();
+}
+
+int Arrow::sourceValue() const
+{
+    return qobject_cast<BaraPortWidget *>(m_startPort) ? int(BusbarNumber) : m_startPort->portValue();
+}
+
+bool Arrow::endIsContactCoil() const
+{
+    return m_endItem && m_endItem->type() == ItemType::ContactCoil;
+}
+
+BaseItem *Arrow::startBlock() const
+{
+    if (!m_startPort)
+        return nullptr;
+    if (m_startPort->portClass() == PortWidget::PackBlockPort)
+        if (auto *port = qobject_cast<ConnectionWidget *>(m_startPort))
+            return port->packItem();
+    return m_startItem;
+}
+
+BaseItem *Arrow::endBlock() const
+{
+    if (!m_endPort)
+        return nullptr;
+    if (m_endPort->portClass() == PortWidget::PackBlockPort)
+        if (auto *port = qobject_cast<ConnectionWidget *>(m_endPort))
+            return port->packItem();
+    return m_endItem;
+}
+
+int Arrow::outputConnectPoint() const
+{
+    return int(m_record->startIndexNo);
+}
+
+int Arrow::inputConnectPoint() const
+{
+    return int(m_record->endIndexNo);
+}
+
+void Arrow::setStartPort(PortWidget *port)
+{
+    m_startPort = port;
+    m_startItem = port ? dynamic_cast<BaseItem *>(port->ownerItem()) : nullptr;
+    m_record->startItemNo = port ? port->blockNo() : -1;
+    m_record->startIndexNo = port ? quint32(port->index()) : 0;
+}
+
+void Arrow::attach()
+{
+    m_startPort->addPeer(m_endPort);
+    m_endPort->addPeer(m_startPort);
+    m_startPort->addArrow(this);
+    m_endPort->addArrow(this);
+    if (m_startItem && m_startPort->portClass() != PortWidget::LineLabelPort)
+        m_startItem->addArrow(this);
+    if (m_endItem)
+        m_endItem->addArrow(this);
+    commit();
+    m_detached = false;
+}
+
+void Arrow::commit()
+{
+    if (endIsContactCoil())
+        static_cast<ContactCoilWidget *>(m_endItem)->setSource(sourceValue());
+    else
+        m_endPort->assignNumber(m_startPort->portValue());
+    m_committed = true;
+}
+
+void Arrow::dropContactCoilSource()
+{
+    const int source = sourceValue();
+    for (Arrow *other : m_endPort->arrows())
+        if (other != this && !other->isDetached() && other->startPort() && other->sourceValue() == source)
+            return;
+    static_cast<ContactCoilWidget *>(m_endItem)->removeSource(source);
+}
+
+void Arrow::release()
+{
+    if (m_committed && !endIsContactCoil())
+        m_endPort->assignNumber(FreeInput);
+    if (endIsContactCoil())
+        dropContactCoilSource();
+}
+
+void Arrow::detach()
+{
+    if (m_detached || !m_startPort || !m_endPort)
+        return;
+    m_startPort->removePeer(m_endPort);
+    m_endPort->removePeer(m_startPort);
+    m_startPort->removeArrow(this);
+    m_endPort->removeArrow(this);
+    if (m_startItem)
+        m_startItem->removeArrow(this);
+    if (m_endItem)
+        m_endItem->removeArrow(this);
+    release();
+    m_detached = true;
+}
+
+int Arrow::quadrant() const
+{
+    return ConductorRouting::quadrant(anchorOf(m_startPort), anchorOf(m_endPort));
+}
+
+void Arrow::updatePath(const QRectF &rect)
+{
+    if (!m_startPort || !m_endPort)
+        return;
+    const QPointF start = anchorOf(m_startPort);
+    const QPointF end = anchorOf(m_endPort);
+    if (m_record->arrowItem && !m_profiles.value(quadrant()).isNull())
+        applyProfile(start, m_startPort->facing(), end, m_endPort->facing());
+    else
+        generateDefaultPath(start, m_startPort->facing(), end, m_endPort->facing());
+    update(rect);
+}
+
+void Arrow::generateDefaultPath(const QPointF &startAnchor, int startFacing, const QPointF &endAnchor, int endFacing)
+{
+    segmentsFromPoints(ConductorRouting::defaultRoute(mapFromScene(startAnchor), startFacing,
+                                                      mapFromScene(endAnchor), endFacing));
+    rebuildPath();
+}
+
+void Arrow::applyProfile(const QPointF &startAnchor, int, const QPointF &endAnchor, int)
+{
+    segmentsFromPoints(
+        ConductorRouting::profiledRoute(m_profiles.value(quadrant()), mapFromScene(startAnchor), mapFromScene(endAnchor)));
+    rebuildPath();
+}
+
+void Arrow::saveProfile()
+{
+    m_profiles[quadrant()] = ConductorProfile::fromSegments(m_record->arrowItem, m_startPort->facing(), m_endPort->facing());
+}
+
+void Arrow::segmentsFromPoints(const QList<QPointF> &points)
+{
+    ConductorRouting::deleteChain(m_record->arrowItem);
+    m_record->arrowItem = ConductorRouting::segmentsFromPoints(points);
+}
+
+void Arrow::rebuildPath()
+{
+    prepareGeometryChange();
+    setPath(ConductorRouting::painterPath(m_record->arrowItem));
+}
+
+QList<QPointF> Arrow::pathPoints() const
+{
+    return ConductorRouting::pathPoints(m_record->arrowItem);
+}
+
+void Arrow::resetConductors()
+{
+    for (int q = 0; q < 4; ++q)
+        m_profiles[q] = ConductorProfile();
+    m_record->hasRoute = false;
+    if (m_startPort && m_endPort)
+        generateDefaultPath(anchorOf(m_startPort), m_startPort->facing(), anchorOf(m_endPort), m_endPort->facing());
+}
+
+QList<QPointF> Arrow::junctions() const
+{
+    QList<Arrow *> others;
+    for (PortWidget *port : {m_startPort, m_endPort})
+        if (port)
+            for (Arrow *link : port->arrows())
+                if (link != this && !others.contains(link))
+                    others.append(link);
+    const QList<ConductorRouting::Bend> ownBends = ConductorRouting::bends(m_record->arrowItem);
+    if (others.isEmpty() || ownBends.isEmpty())
+        return {};
+    QList<QPointF> result;
+    const QList<QPointF> points = pathPoints();
+    for (int i = 1; i + 1 < points.size(); ++i) {
+        const QPointF p = points.at(i);
+        int bendType = -1;
+        for (const ConductorRouting::Bend &bend : ownBends)
+            if (bend.point == p)
+                bendType = bend.type;
+        if (bendType < 0)
+            continue;
+        const QPointF inScene = mapToScene(p);
+        for (const Arrow *other : qAsConst(others)) {
+            const QPointF there = other->mapFromScene(inScene);
+            bool onOther = false;
+            for (const ConductorSegment *s = other->loadData()->arrowItem; s && !onOther; s = s->next())
+                onOther = there.x() >= qMin(s->point1.x(), s->point2.x()) && there.x() <= qMax(s->point1.x(), s->point2.x())
+                          && there.y() >= qMin(s->point1.y(), s->point2.y())
+                          && there.y() <= qMax(s->point1.y(), s->point2.y());
+            if (!onOther)
+                continue;
+            bool likeBend = false;
+            for (const ConductorRouting::Bend &bend : ConductorRouting::bends(other->loadData()->arrowItem))
+                likeBend = likeBend || (bend.point == there && bend.type == bendType);
+            if (!likeBend) {
+                result.append(p);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+QPainterPath Arrow::outline(double width) const
+{
+    return ConductorRouting::outline(pathPoints(), width);
+}
+
+QPainterPath Arrow::hitArea() const
+{
+    return outline(hitWidth());
+}
+
+bool Arrow::isNear(const QPointF &point) const
+{
+    return outline(NearWidth).contains(point);
+}
+
+void Arrow::setHighlight(int highlight)
+{
+    m_highlight = highlight;
+    update();
+}
+
+QRectF Arrow::boundingRect() const
+{
+    return QGraphicsPathItem::boundingRect().adjusted(-11, -11, 11, 11);
+}
+
+QPainterPath Arrow::shape() const
+{
+    return outline(ShapeWidth);
+}
+
+void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QColor colour = m_highlight == 1 ? QColor(69, 137, 255)
+                    : m_highlight == 2 ? QColor(255, 69, 0)
+                    : isSelected() ? QColor(Qt::red)
+                                   : QColor(Qt::black);
+    QPen pen = sharedPen();
+    const int state = m_editorScene ? m_editorScene->runState() : RunState::Editing;
+    if (state == RunState::Simulation && m_startPort) {
+        char text[100] = {};
+        fbd_get_blockvalue(quint16(m_startPort->portValue()), text);
+        if (QString::fromLatin1(text).toInt() != 0) {
+            colour = Qt::red;
+            pen.setWidth(3);
+        }
+    } else if (state == RunState::Online && m_startPort && m_startPort->block()) {
+        if (m_startPort->block()->onlineValue.toFloat() > 0) {
+            colour = Qt::red;
+            pen.setWidth(3);
+        }
+    }
+    pen.setColor(colour);
+    pen.setStyle(Qt::SolidLine);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    if (option && option->levelOfDetailFromTransform(painter->worldTransform()) < 1)
+        pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(path());
+
+    const QList<QPointF> points = pathPoints();
+    if (isSelected()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(Qt::darkGreen));
+        for (int i = 2; i <= points.size() - 2; ++i) {
+            const QPointF middle = (points.at(i - 1) + points.at(i)) / 2;
+            painter->drawRect(QRectF(middle - QPointF(m_handleSize, m_handleSize), QSizeF(2 * m_handleSize, 2 * m_handleSize)));
+        }
+    }
+    const QList<QPointF> dots = junctions();
+    if (!dots.isEmpty()) {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(colour));
+        painter->setBrush(colour);
+        for (const QPointF &dot : dots)
+            painter->drawEllipse(dot, 1, 1);
+    }
+}
+
+void Arrow::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
+{
+    setSelected(true);
+    m_menu->popup(event->screenPos());
+}
+
+void Arrow::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    m_handleSize = 4.0;
+    if (isSelected())
+        update();
+}
+
+void Arrow::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    m_handleSize = 2.0;
+    if (isSelected())
+        update();
+}
+
+void Arrow::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressPos = event->pos();
+        m_movingPoint = m_movingSegment = false;
+        m_grabbedSegment = nullptr;
+        for (ConductorSegment *s = m_record->arrowItem; s && s->hasNext(); s = s->next()) {
+            if (within(m_pressPos.x(), s->point2.x()) && within(m_pressPos.y(), s->point2.y())) {
+                m_movingPoint = true;
+                break;
+            }
+            if (within(m_pressPos.x(), s->middle().x()) && within(m_pressPos.y(), s->middle().y())) {
+                m_movingSegment = true;
+                m_grabbedSegment = s;
+                break;
+            }
+        }
+    }
+    QGraphicsPathItem::mousePressEvent(event);
+    if (event->modifiers() & Qt::ControlModifier)
+        setSelected(!isSelected());
+}
+
+void Arrow::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton && m_movingSegment && m_grabbedSegment) {
+        QPointF position = event->pos();
+        if (event->modifiers() != Qt::ShiftModifier)
+            position = QPointF(qRound(position.x() / 10) * 10, qRound(position.y() / 10) * 10);
+        m_grabbedSegment->moveX(position.x() - m_grabbedSegment->middle().x());
+        m_grabbedSegment->moveY(position.y() - m_grabbedSegment->middle().y());
+        m_record->hasRoute = true;
+        m_profileChanged = true;
+        rebuildPath();
+    }
+    QGraphicsPathItem::mouseMoveEvent(event);
+}
+
+void Arrow::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (m_profileChanged) {
+        saveProfile();
+        m_profileChanged = false;
+    }
+    m_movingPoint = m_movingSegment = false;
+    m_grabbedSegment = nullptr;
+    if (!(event->modifiers() & Qt::ControlModifier))
+        QGraphicsPathItem::mouseReleaseEvent(event);
+}
+
+QVariant Arrow::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemSelectedHasChanged) {
+        if (value.toBool()) {
+            m_savedZ = zValue();
+            setZValue(qAbs(m_savedZ) + 10000);
+        } else {
+            setZValue(m_savedZ);
+        }
+    }
+    return QGraphicsPathItem::itemChange(change, value);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "scene/conductorprofile.h"
+#include "scene/itemtypes.h"
+
+#include <QGraphicsPathItem>
+#include <QHash>
+#include <QObject>
+
+class BaseItem;
+class ConductorSegment;
+class EditorScene;
+class PortWidget;
+class QAction;
+class QMenu;
+struct ArrowLoadData_t;
+
+// A link from an output port to an input port: it writes its source's number into the
+// target input (all the compiler sees of a wire), routes at right angles and shows live
+// state in simulation and online view.
+class Arrow : public QObject, public QGraphicsPathItem
+{
+    Q_OBJECT
+public:
+    // Whether the link can be made.
+    enum Status { Ready = 0, StartBlockMissing = 1, EndBlockMissing = 2, InputFed = 4, PortMissing = 5 };
+
+    // A link read from a file, bound to the ports its record names.
+    Arrow(ArrowLoadData_t *record, EditorScene *scene, QGraphicsItem *parent = nullptr);
+    // A link the user drew.
+    Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent = nullptr);
+    ~Arrow() override;
+
+    int type() const override { return ItemType::Link; }
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    virtual double hitWidth() const { return 60.0; }
+    virtual QPainterPath hitArea() const;
+    virtual QPainterPath outline(double width) const;
+    virtual bool isNear(const QPointF &point) const;
+    virtual int highlight() const { return m_highlight; }
+    virtual void setHighlight(int highlight);
+
+    ArrowLoadData_t *loadData() const { return m_record; }
+    // A drawn link owns its new record until the diagram's model takes it.
+    ArrowLoadData_t *takeRecord();
+    int status() const { return m_status; }
+    bool isCommitted() const { return m_committed; }
+    bool isDetached() const { return m_detached; }
+    PortWidget *startPort() const { return m_startPort; }
+    PortWidget *endPort() const { return m_endPort; }
+    BaseItem *startBlock() const;
+    BaseItem *endBlock() const;
+    int outputConnectPoint() const;
+    int inputConnectPoint() const;
+    void setStartPort(PortWidget *port);
+    QMenu *menu() const { return m_menu; }
+    double handleSize() const { return m_handleSize; }
+    bool hasProfile(int quadrant) const { return !m_profiles.value(quadrant).isNull(); }
+
+    void attach();
+    void commit();
+    void release();
+    void detach();
+
+    void updatePath(const QRectF &rect = QRectF());
+    void generateDefaultPath(const QPointF &startAnchor, int startFacing, const QPointF &endAnchor, int endFacing);
+    void applyProfile(const QPointF &startAnchor, int startFacing, const QPointF &endAnchor, int endFacing);
+    void saveProfile();
+    void segmentsFromPoints(const QList<QPointF> &points);
+    void rebuildPath();
+    QList<QPointF> pathPoints() const;
+    // Points of this link that touch another link of its ports (not at a like bend).
+    QList<QPointF> junctions() const;
+
+public slots:
+    void resetConductors();
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    int connectLoaded();
+    void setupLink();
+    int quadrant() const;
+    QPointF anchorOf(const PortWidget *port) const;
+    // The number the start puts on the wire: 0xFFFE from a busbar, else its port value.
+    int sourceValue() const;
+    bool endIsContactCoil() const;
+    // The source leaves a contact or coil only when no other link brings it.
+    void dropContactCoilSource();
+
+    BaseItem *m_startItem = nullptr;
+    BaseItem *m_endItem = nullptr;
+    QAction *m_resetAction = nullptr;
+    QMenu *m_menu = nullptr;
+    int m_status = Ready;
+    bool m_committed = false;
+    bool m_detached = false;
+    EditorScene *m_editorScene = nullptr;
+    PortWidget *m_startPort = nullptr;
+    PortWidget *m_endPort = nullptr;
+    ArrowLoadData_t *m_record = nullptr;
+    bool m_ownsRecord = false;
+    QPointF m_pressPos;
+    bool m_movingPoint = false;
+    bool m_movingSegment = false;
+    double m_savedZ = 0;
+    ConductorSegment *m_grabbedSegment = nullptr;
+    bool m_profileChanged = false;
+    QHash<int, ConductorProfile> m_profiles;
+    double m_handleSize = 1.0;
+    int m_highlight = 0;
+};
