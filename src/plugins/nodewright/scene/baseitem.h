@@ -10,6 +10,7 @@
 
 class Arrow;
 class EditorScene;
+class LineLabelWidget;
 class PortWidget;
 class QAction;
 class QMenu;
@@ -79,6 +80,8 @@ public:
     // Detaches every link (for a deletion that undo can reverse) and returns them.
     QList<Arrow *> detachArrows();
     QList<Arrow *> links() const { return m_links; }
+    // The line labels bound to this block (not owned).
+    QList<LineLabelWidget *> &lineLabels() { return m_lineLabels; }
     void renumberOutputPorts();
     // The item's position into the record (truncated toward zero).
     void storePosition();
@@ -109,6 +112,7 @@ protected:
     QList<PortWidget *> m_inputPorts;
     QList<PortWidget *> m_outputPorts;
     QList<Arrow *> m_links;
+    QList<LineLabelWidget *> m_lineLabels;
     quint8 m_tableInputs = 255;
     quint8 m_tableOutputs = 255;
     quint8 m_inputCount = 0;

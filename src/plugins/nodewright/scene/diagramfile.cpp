@@ -229,6 +229,9 @@ void DiagramFile::connectProject()
 {
     if (!m_project)
         return;
+    if (m_shell && m_shell->scene())
+        connect(m_project, &ProjectExplorer::Project::fileListChanged, m_shell->scene(),
+                &EditorScene::validateLineLabels, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::deviceListUpdated, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
@@ -249,6 +252,9 @@ void DiagramFile::disconnectProject()
     if (!m_project)
         return;
     // The device-list and block-update connections stay.
+    if (m_shell && m_shell->scene())
+        disconnect(m_project, &ProjectExplorer::Project::fileListChanged, m_shell->scene(),
+                   &EditorScene::validateLineLabels);
     disconnect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled);
     disconnect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions);
     disconnect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted);

@@ -4,6 +4,7 @@
 #include "scene/baseitem.h"
 #include "scene/diagramfile.h"
 #include "scene/itemtypes.h"
+#include "scene/linelabelwidget.h"
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -167,6 +168,22 @@ BaseItem *EditorScene::findBlockItem(int property, const QVariant &value, int ma
         if (matches.contains(item))
             return item;
     return nullptr;
+}
+
+LineLabelWidget *EditorScene::findLineLabel(int id) const
+{
+    for (QGraphicsItem *item : lineLabelItems()) {
+        auto *label = static_cast<LineLabelWidget *>(item);
+        if (label->loadData()->lineLabelId == id)
+            return label;
+    }
+    return nullptr;
+}
+
+void EditorScene::validateLineLabels()
+{
+    for (QGraphicsItem *item : lineLabelItems())
+        static_cast<LineLabelWidget *>(item)->recheckReference();
 }
 
 void EditorScene::editorLostFocus(QGraphicsItem *)

@@ -16,6 +16,7 @@ class BaseItem;
 class BaraPortWidget;
 class BlockNoManager;
 class EditorShell;
+class LineLabelWidget;
 class PortWidget;
 class ProjectDataTree;
 class QGraphicsLineItem;
@@ -74,6 +75,7 @@ public:
     // The first block item (stacking order, top first) whose property matches: 0 block
     // number, 1 register address, 3 line description (flag 0 exact, 1 contains).
     BaseItem *findBlockItem(int property, const QVariant &value, int matchFlag) const;
+    LineLabelWidget *findLineLabel(int id) const;
 
     // The notes of the diagram, shown and hidden together.
     QList<QGraphicsItem *> &notes() { return m_notes; }
@@ -108,6 +110,7 @@ public slots:
     BaraPortWidget *getNearestBara(const QPointF &pos);
     void showNotes();
     void hideNotes();
+    void validateLineLabels();
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

@@ -1,0 +1,11 @@
+#pragma once
+
+// The style of the line-label, block-group and block-pack-connector dialogs.
+inline constexpr char DialogStyleSheet[] =
+    "QLineEdit {\npadding: 1px;\nborder-style: solid;\nborder: 2px solid gray;\nborder-radius: 8px;\n}\n\n"
+    "QPushButton {\ncolor: #333;\nborder: 1px solid #555;\nborder-radius: 10px;\npadding:0px;\n"
+    "background: qradialgradient(cx: 0.3, cy: -0.4,\nfx: 0.3, fy: -0.4,\nradius: 3.35, stop: 0 #fff, stop: 1 #888);\n"
+    "min-width: 80px;\nmin-height: 25px;\n}\n\n QPushButton:hover {\n"
+    "background: qradialgradient(cx: 0.3, cy: -0.4,\nfx: 0.3, fy: -0.4,\nradius: 1.35, stop: 0 #fff, stop: 1 #bbb);\n}\n\n"
+    "QPushButton:pressed {\nbackground: qradialgradient(cx: 0.4, cy: -0.1,\nfx: 0.4, fy: -0.1,\nradius: 1.35, stop: 0 #fff, "
+    "stop: 1 #ddd);\n}\n";

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDialog>
+
+// A dialog that announces that it is closing.
+class LDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+signals:
+    void aboutToClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        emit aboutToClose();
+        QDialog::closeEvent(event);
+    }
+};

@@ -1,0 +1,454 @@
+#include "scene/linelabelwidget.h"
+#include "ui_linelabeldialog.h"
+
+#include "scene/arrow.h"
+#include "scene/baseitem.h"
+#include "scene/connectionwidget.h"
+#include "scene/dialogstylesheet.h"
+#include "scene/editorscene.h"
+#include "scene/ldialog.h"
+
+#include "engine/fbdengine.h"
+#include "model/blockloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/projectdatatree.h"
+#include "userprompt/userprompt.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+const char NoReferenceText[] = QT_TRANSLATE_NOOP("LineLabelWidget", "No Reference");
+
+QString noReference()
+{
+    return LineLabelWidget::tr(NoReferenceText);
+}
+
+QString entryOf(const BlockLoadData_t *block)
+{
+    return block->lineDescription + QStringLiteral(" :: ") + block->customBlockName;
+}
+} // namespace
+
+LineLabelWidget::LineLabelWidget(LLabelLoadData_t *record, EditorScene *scene, QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+    , m_scene(scene)
+    , m_record(record)
+{
+    commonSetUp();
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    BlockLoadData_t *block = tree && record->parentBlockNo >= 0 && record->parentBlockNo != NoBlock
+                                 ? tree->getBlock(record->parentBlockNo)
+                                 : nullptr;
+    setReference(block);
+    m_port->setLineLabelId(record->lineLabelId);
+}
+
+LineLabelWidget::LineLabelWidget(EditorScene *scene, QGraphicsItem *parent, bool defer)
+    : QGraphicsObject(parent)
+    , m_scene(scene)
+    , m_record(new LLabelLoadData_t)
+    , m_ownsRecord(true)
+{
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    m_record->lineLabelId = tree ? tree->requestUniqueId() : 0;
+    m_record->parentBlockNo = NoBlock;
+    commonSetUp();
+    if (!defer)
+        setReference(nullptr);
+}
+
+LineLabelWidget::~LineLabelWidget()
+{
+    if (BlockLoadData_t *block = heldBlock())
+        unregisterFrom(block);
+    delete m_dialog;
+    delete m_form;
+    if (m_ownsRecord)
+        delete m_record;
+}
+
+void LineLabelWidget::commonSetUp()
+{
+    m_font = QFont(QStringLiteral("Arial"));
+    m_font.setWeight(75);
+    m_font.setPixelSize(10);
+    m_placed = false;
+    const int w = m_tagWidth;
+    m_outline << QPointF(w - 20, 15) << QPointF(-15, 15) << QPointF(-15, 25) << QPointF(w - 20, 25)
+              << QPointF(w - 15, 20) << QPointF(w - 20, 15);
+    m_text = noReference();
+    m_textRect = QRectF();
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsScenePositionChanges);
+}
+
+BlockLoadData_t *LineLabelWidget::blockByLineDescription(const QString &text) const
+{
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    return tree && !text.isEmpty() ? tree->getBlock(LINE_LABEL, text, Qt::MatchExactly) : nullptr;
+}
+
+void LineLabelWidget::registerWith(BlockLoadData_t *block)
+{
+    if (BaseItem *item = block->getBaseItem())
+        item->lineLabels().append(this);
+}
+
+void LineLabelWidget::unregisterFrom(BlockLoadData_t *block)
+{
+    // The record may be gone with a dropped diagram: its item is asked through the tree.
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    if (!tree || tree->getBlock(m_record->parentBlockNo) != block)
+        return;
+    if (BaseItem *item = block->getBaseItem())
+        item->lineLabels().removeAll(this);
+}
+
+void LineLabelWidget::markModified()
+{
+    if (m_scene)
+        emit m_scene->modified();
+}
+
+void LineLabelWidget::setLabelId(int id)
+{
+    m_record->lineLabelId = id;
+    if (m_port)
+        m_port->setLineLabelId(id);
+}
+
+ConnectionWidget *LineLabelWidget::setReference(BlockLoadData_t *block, bool skip)
+{
+    auto *port = new ConnectionWidget(block, m_scene, QPointF(m_tagWidth - 15, 20), this);
+    port->setDirection(PortWidget::Output);
+    port->setIndex(0);
+    port->setPortClass(PortWidget::LineLabelPort);
+    if (block) {
+        port->setNumber(block->blockNo());
+        port->setName(block->lineDescription);
+        m_block = block;
+        m_record->parentBlockNo = block->blockNo();
+        m_rememberedLabel = block->lineDescription;
+        if (!skip)
+            registerWith(block);
+        m_text = entryOf(block);
+        m_bound = true;
+    } else {
+        port->setNumber(NoBlock);
+        port->setName(noReference());
+        port->setLineLabelId(m_record->lineLabelId);
+        m_block = nullptr;
+        m_text = noReference();
+        m_bound = false;
+    }
+    m_placed = true;
+    m_port = port;
+    return port;
+}
+
+void LineLabelWidget::relinkPort(PortWidget *oldPort, PortWidget *newPort)
+{
+    if (!oldPort || !newPort || oldPort == newPort)
+        return;
+    // Only the old port's own links move: no walk over the scene.
+    const QList<Arrow *> links = oldPort->arrows();
+    if (scene())
+        scene()->clearSelection();
+    for (Arrow *link : links) {
+        if (link->startPort() != oldPort)
+            continue;
+        link->setStartPort(newPort);
+        oldPort->removeArrow(link);
+        if (!newPort->arrows().contains(link))
+            newPort->addArrow(link);
+        if (PortWidget *end = link->endPort())
+            if (BlockLoadData_t *target = end->block())
+                target->setInput(link->inputConnectPoint(), quint16(newPort->number()));
+        link->updatePath();
+    }
+}
+
+void LineLabelWidget::removeReference()
+{
+    m_bound = false;
+    if (BlockLoadData_t *block = heldBlock()) {
+        m_rememberedLabel = block->lineDescription;
+        unregisterFrom(block);
+    }
+    m_block = nullptr;
+    ConnectionWidget *old = m_port;
+    auto *port = new ConnectionWidget(m_scene, QPointF(m_tagWidth - 15, 20), this);
+    port->setDirection(PortWidget::Output);
+    port->setIndex(0);
+    port->setNumber(NoBlock);
+    port->setPortClass(PortWidget::LineLabelPort);
+    port->setName(noReference());
+    port->setLineLabelId(m_record->lineLabelId);
+    m_text = noReference();
+    m_record->parentBlockNo = NoBlock;
+    m_port = port;
+    relinkPort(old, port);
+    if (old)
+        old->deleteLater();
+    m_placed = true;
+    update();
+    markModified();
+}
+
+void LineLabelWidget::restoreReference()
+{
+    BlockLoadData_t *block = blockByLineDescription(m_rememberedLabel);
+    if (!block) {
+        removeReference();
+        return;
+    }
+    ConnectionWidget *old = m_port;
+    setReference(block, true);
+    // The label keeps its id, so the links that name it still find it when loaded.
+    m_record->parentBlockNo = block->blockNo();
+    m_port->setLineLabelId(m_record->lineLabelId);
+    relinkPort(old, m_port);
+    if (old)
+        old->deleteLater();
+    m_bound = true;
+    update();
+    markModified();
+}
+
+void LineLabelWidget::recheckReference()
+{
+    // The referenced record may have gone with a dropped diagram: it is found again by
+    // its line description, never read.
+    const BlockLoadData_t *again = m_bound ? blockByLineDescription(m_rememberedLabel) : nullptr;
+    if (!again) {
+        removeReference();
+        return;
+    }
+    m_block = const_cast<BlockLoadData_t *>(again);
+}
+
+QList<Arrow *> LineLabelWidget::detachLinks()
+{
+    const QList<Arrow *> links = m_port ? m_port->arrows() : QList<Arrow *>();
+    for (Arrow *link : links) {
+        link->detach();
+        if (link->scene())
+            link->scene()->removeItem(link);
+    }
+    return links;
+}
+
+void LineLabelWidget::storePosition()
+{
+    m_record->itemPosX = int(pos().x());
+    m_record->itemPosY = int(pos().y());
+    if (m_port)
+        m_port->updateArrows();
+}
+
+void LineLabelWidget::allocAll()
+{
+    delete m_dialog;
+    delete m_form;
+    m_form = new Ui::LineLabelDialog;
+    m_dialog = new LDialog;
+    m_dialog->setModal(true);
+    m_form->setupUi(m_dialog);
+    m_dialog->setStyleSheet(QLatin1String(DialogStyleSheet));
+    connect(m_form->buttonBox, &QDialogButtonBox::accepted, this, &LineLabelWidget::on_buttonBox_accepted);
+    connect(m_dialog, &LDialog::aboutToClose, this, &LineLabelWidget::deallocDialog);
+    auto *model = new QStandardItemModel(m_dialog);
+    model->appendRow(new QStandardItem(noReference()));
+    if (ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr)
+        for (const QString &entry : tree->getavailableLLlist())
+            model->appendRow(new QStandardItem(entry));
+    m_form->widgetLineLabels->setModel(model);
+    if (!m_text.isEmpty())
+        m_form->widgetLineLabels->setText(m_text);
+}
+
+void LineLabelWidget::deallocAll()
+{
+    if (m_dialog)
+        m_dialog->deleteLater();
+    deleteLater();
+}
+
+void LineLabelWidget::deallocDialog()
+{
+    if (m_dialog)
+        m_dialog->deleteLater();
+    if (!m_placed)
+        deleteLater();
+}
+
+void LineLabelWidget::rejectedState()
+{
+    deallocDialog();
+}
+
+void LineLabelWidget::on_buttonBox_accepted()
+{
+    if (!m_form)
+        return;
+    const QString chosen = m_form->widgetLineLabels->currentText();
+    if (chosen == m_text)
+        return;
+    if (chosen == noReference()) {
+        removeReference();
+        return;
+    }
+    if (BlockLoadData_t *held = heldBlock())
+        unregisterFrom(held);
+    BlockLoadData_t *block = blockByLineDescription(chosen);
+    if (!block) {
+        removeReference();
+        return;
+    }
+    ConnectionWidget *old = m_port;
+    setReference(block, false);
+    m_record->parentBlockNo = block->blockNo();
+    m_port->setLineLabelId(m_record->lineLabelId);
+    relinkPort(old, m_port);
+    if (m_dialog)
+        m_dialog->deleteLater();
+    if (old)
+        old->deleteLater();
+    m_bound = true;
+    update();
+    markModified();
+}
+
+void LineLabelWidget::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
+{
+    allocAll();
+    UserPrompt::exec(*m_dialog);
+}
+
+QVariant LineLabelWidget::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionChange && scene()) {
+        const QRectF area = scene()->sceneRect();
+        QPointF position = value.toPointF();
+        if (!area.contains(position)) {
+            position.setX(qBound(area.left(), position.x(), area.right()));
+            position.setY(qBound(area.top(), position.y(), area.bottom()));
+            return position;
+        }
+    } else if (change == ItemPositionHasChanged) {
+        storePosition();
+    }
+    return QGraphicsObject::itemChange(change, value);
+}
+
+QRectF LineLabelWidget::boundingRect() const
+{
+    const double width = m_textRect.width() > m_tagWidth ? m_textRect.width() : m_tagWidth + 10;
+    return QRectF(-20, 7, width, 20);
+}
+
+BlockLoadData_t *LineLabelWidget::heldBlock() const
+{
+    // A record of a diagram the tree let go is never read: the pointer must still be
+    // the tree's block of that number.
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    if (!m_block || !tree || tree->getBlock(m_record->parentBlockNo) != m_block)
+        return nullptr;
+    return m_block;
+}
+
+QString LineLabelWidget::valueText(int runState, int *kind) const
+{
+    *kind = -1;
+    const BlockLoadData_t *block = heldBlock();
+    if (!block)
+        return QString();
+    if (runState == RunState::Online) {
+        const QVariant value = block->onlineValue;
+        switch (value.type()) {
+        case QVariant::Bool:
+            *kind = 0;
+            return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QVariant::Double:
+        case QMetaType::Float:
+            *kind = 2;
+            return QString::number(value.toDouble(), 'g', 6);
+        case QVariant::LongLong:
+        case QVariant::ULongLong:
+            *kind = 3;
+            return QString::number(value.toLongLong());
+        default:
+            *kind = 1;
+            return QString::number(value.toLongLong());
+        }
+    }
+    if (runState == RunState::Simulation) {
+        char text[100] = {};
+        fbd_get_blockvalue(quint16(block->blockNo()), text);
+        // The value's kind is that of the block's output: bit, word, float or long.
+        *kind = qMax(0, block->outputType);
+        return QString::fromLatin1(text);
+    }
+    return QString();
+}
+
+void LineLabelWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->setFont(m_font);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QColor fill = m_bound ? QColor(QStringLiteral("#CCFF33")) : QColor(Qt::red);
+    if (isSelected())
+        fill = QColor(255, 153, 51);
+    painter->setBrush(fill);
+    painter->drawPolygon(m_outline, Qt::OddEvenFill);
+    painter->drawEllipse(QPointF(m_tagWidth - 20, 20), 2, 2);
+
+    const BlockLoadData_t *block = heldBlock();
+    const QString text = QLatin1Char('>') + (block ? block->lineDescription : (m_port ? m_port->name() : QString()));
+    m_textLength = text.size() + 5;
+    QRectF used;
+    painter->drawText(QRectF(-20, 0, 10 * m_textLength, 13), 0, text, &used);
+    m_textRect = used;
+    if (m_textRect.width() != m_lastTextRect.width()) {
+        m_lastTextRect = m_textRect;
+        prepareGeometryChange();
+        update();
+    }
+
+    if (isSelected()) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::blue, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawRect(boundingRect());
+    }
+
+    const int state = m_scene ? m_scene->runState() : RunState::Editing;
+    int kind = -1;
+    const QString value = valueText(state, &kind);
+    if (kind < 0)
+        return;
+    const QRectF bounds = boundingRect();
+    const QRect box(int(bounds.x() + bounds.width() - 20), int(bounds.y() - 5), 25, 15);
+    painter->setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QLinearGradient gradient(QPointF(0, 0), QPointF(25, 25));
+    gradient.setColorAt(0, QColor(QStringLiteral("#F1ECFF")));
+    gradient.setColorAt(1, Qt::white);
+    painter->setBrush(gradient);
+    const int n = value.size();
+    if (kind == 0) {
+        painter->drawRect(box);
+        painter->drawText(QPointF(box.x() + 5, box.y() + 10), value);
+    } else if (kind == 1 || (kind == 4 && state == RunState::Simulation)) {
+        painter->drawRect(box.adjusted(0, 0, 4 * n, 0));
+        painter->drawText(box.adjusted(5, 0, 20, 0), Qt::AlignLeft, value);
+    } else if (kind == 2) {
+        painter->drawRect(box.adjusted(-10, 0, 5 * n, 0));
+        painter->drawText(box.adjusted(-5, 0, 30, 0), Qt::AlignLeft, value);
+    } else if (kind == 3) {
+        painter->drawRect(box.adjusted(-10, 0, 5 * n, 0));
+        painter->drawText(box.adjusted(-5, 0, 20, 0), Qt::AlignLeft, value);
+    }
+}
