@@ -450,6 +450,9 @@ void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
                                    : QColor(Qt::black);
     QPen pen = sharedPen();
     const int state = m_editorScene ? m_editorScene->runState() : RunState::Editing;
+    // A live wire is drawn 2 wide at 0 and 3 wide when set.
+    if (state == RunState::Simulation || state == RunState::Online)
+        pen.setWidth(2);
     if (state == RunState::Simulation && m_startPort) {
         char text[100] = {};
         fbd_get_blockvalue(quint16(m_startPort->portValue()), text);

@@ -1,3 +1,5 @@
+#include "enginefixture.h"
+#include "paintrecorder.h"
 #include "scenefixture.h"
 
 #include "pickers/filteredlistdialog.h"
@@ -35,7 +37,8 @@ private slots:
     void shownValues_data();
     void shownValues();
     void onlineValue();
-    void paintsInEveryState();
+    void paint_data();
+    void paint();
 
 private:
     std::unique_ptr<RecordingShell> m_shell;
@@ -200,23 +203,53 @@ void TestSceneContacts::onlineValue()
     QCOMPARE(coil->valueText(5), QString());
 }
 
-void TestSceneContacts::paintsInEveryState()
+void TestSceneContacts::paint_data()
 {
-    addBlock(m_diagram, 28, 1, QStringLiteral("DI0"));
-    for (int kind : {1, 2, 3, 4}) {
-        auto *item = new ContactCoilWidget(kind, m_scene);
-        m_scene->addItem(item);
-        item->setPos(100 * kind, 0);
-    }
-    for (int state : {5, 2}) {
-        m_scene->setRunState(state);
-        QImage image(600, 100, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        m_scene->render(&painter, QRectF(0, 0, 600, 100), QRectF(0, -10, 600, 100));
-        painter.end();
-        QVERIFY(image.pixelColor(125, 30) != QColor(Qt::white));
-    }
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("runState");
+    QTest::addColumn<QString>("value");
+    // Contacts refer to "DI0" (block 10, 1 after the scan), coils to "DQ0" (block 11, 0).
+    QTest::newRow("contact, simulation") << 1 << int(RunState::Simulation) << "1";
+    QTest::newRow("inverted contact, simulation") << 3 << int(RunState::Simulation) << "0";
+    QTest::newRow("coil, simulation") << 2 << int(RunState::Simulation) << "0";
+    QTest::newRow("inverted coil, simulation") << 4 << int(RunState::Simulation) << "1";
+    // Online shows the record's value as it is, inverted kinds too.
+    QTest::newRow("inverted contact, online") << 3 << int(RunState::Online) << "0";
+    QTest::newRow("contact, editing") << 1 << int(RunState::Editing) << "";
+}
+
+void TestSceneContacts::paint()
+{
+    QFETCH(int, kind);
+    QFETCH(int, runState);
+    QFETCH(QString, value);
+    QVERIFY(runNotPair(10, 11));
+    addBlock(m_diagram, 28, 10, QStringLiteral("DI0"));
+    addBlock(m_diagram, 29, 11, QStringLiteral("DQ0"));
+    auto *item = new ContactCoilWidget(kind, m_scene);
+    m_scene->addItem(item);
+    item->loadData()->onlineValue = 0;
+    m_scene->setRunState(runState);
+    PaintRecorder device;
+    QPainter painter(&device);
+    item->paint(&painter, nullptr, nullptr);
+    painter.end();
+
+    const QVector<PaintRecorder::Operation> all = device.operations();
+    QVERIFY(!all.isEmpty());
+    QCOMPARE(all.first().pen.color(), QColor(Qt::darkGray));
+    QCOMPARE(all.first().brush.color(), QColor(QStringLiteral("#029CE4")));
+    const bool slashed = std::any_of(all.begin(), all.end(), [](const PaintRecorder::Operation &op) {
+        return op.kind == PaintRecorder::Lines && op.pen.color() == QColor(Qt::red) && op.pen.width() == 3;
+    });
+    QCOMPARE(slashed, kind == 3 || kind == 4);
+    const bool box = std::any_of(all.begin(), all.end(), [](const PaintRecorder::Operation &op) {
+        return op.kind == PaintRecorder::Rects && op.brush.style() == Qt::LinearGradientPattern;
+    });
+    QCOMPARE(box, !value.isEmpty());
+    if (box)
+        QCOMPARE(device.texts().last(), value);
+    QVERIFY(device.texts().contains(QStringLiteral("B: %1").arg(item->blockNo())));
 }
 
 QTEST_MAIN(TestSceneContacts)

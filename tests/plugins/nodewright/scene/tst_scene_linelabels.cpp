@@ -1,3 +1,5 @@
+#include "enginefixture.h"
+#include "paintrecorder.h"
 #include "scenefixture.h"
 
 #include "model/llabelloaddata.h"
@@ -28,6 +30,8 @@ private slots:
     void recheckAndRestore();
     void droppedRecordIsNeverRead();
     void valueBox();
+    void valueBoxPaint_data();
+    void valueBoxPaint();
     void clampedToTheScene();
 
 private:
@@ -204,12 +208,11 @@ void TestSceneLineLabels::noReferenceFreesTheInputs()
     QCOMPARE(link->startPort(), label->port());
     QCOMPARE(label->loadData()->parentBlockNo, 0xFFFF);
     // An unbound label is drawn red.
-    QImage image(120, 40, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    m_scene->render(&painter, QRectF(0, 0, 120, 40), label->mapRectToScene(QRectF(-20, 0, 120, 40)));
+    PaintRecorder device;
+    QPainter painter(&device);
+    label->paint(&painter, nullptr, nullptr);
     painter.end();
-    QCOMPARE(image.pixelColor(30, 20), QColor(Qt::red));
+    QCOMPARE(device.operations(PaintRecorder::Polygon).first().brush.color(), QColor(Qt::red));
 }
 
 void TestSceneLineLabels::duplicatesBindTheFirst()
@@ -304,6 +307,44 @@ void TestSceneLineLabels::clampedToTheScene()
     QCOMPARE(label->loadData()->itemPosY, 2000);
     label->setPos(123.9, 45.5);
     QCOMPARE(label->loadData()->itemPosX, 123);
+}
+
+void TestSceneLineLabels::valueBoxPaint_data()
+{
+    QTest::addColumn<int>("runState");
+    QTest::addColumn<QVariant>("onlineValue");
+    QTest::addColumn<QString>("shown");
+    // The referenced bit block 10 holds 1 after a scan of the engine image.
+    QTest::newRow("simulation") << int(RunState::Simulation) << QVariant() << "1";
+    QTest::newRow("online float") << int(RunState::Online) << QVariant(2.718281828) << "2.71828";
+    QTest::newRow("online word") << int(RunState::Online) << QVariant(1234) << "1234";
+    QTest::newRow("editing") << int(RunState::Editing) << QVariant(1) << "";
+}
+
+void TestSceneLineLabels::valueBoxPaint()
+{
+    QFETCH(int, runState);
+    QFETCH(QVariant, onlineValue);
+    QFETCH(QString, shown);
+    QVERIFY(runNotPair(10, 11));
+    BlockLoadData_t *block = addBlock(10, QStringLiteral("Run"), QStringLiteral("not1"));
+    block->outputType = 0;
+    block->onlineValue = onlineValue;
+    auto *label = new LineLabelWidget(m_scene);
+    m_scene->addItem(label);
+    choose(label, QStringLiteral("Run :: not1"));
+    m_scene->setRunState(runState);
+    PaintRecorder device;
+    QPainter painter(&device);
+    label->paint(&painter, nullptr, nullptr);
+    painter.end();
+    const QVector<PaintRecorder::Operation> boxes = device.operations(PaintRecorder::Rects);
+    QCOMPARE(boxes.size(), shown.isEmpty() ? 0 : 1);
+    if (!shown.isEmpty()) {
+        QCOMPARE(boxes.first().brush.style(), Qt::LinearGradientPattern);
+        QCOMPARE(device.texts().last(), shown);
+    }
+    QCOMPARE(device.texts().first(), QStringLiteral(">Run"));
 }
 
 QTEST_MAIN(TestSceneLineLabels)

@@ -1,3 +1,5 @@
+#include "enginefixture.h"
+#include "paintrecorder.h"
 #include "scenefixture.h"
 
 #include "model/arrowloaddata.h"
@@ -35,7 +37,8 @@ private slots:
     void zValues();
     void followsItsPorts();
     void segmentDragAndReset();
-    void onlineStateColour();
+    void liveColours_data();
+    void liveColours();
 
 private:
     std::unique_ptr<RecordingShell> m_shell;
@@ -296,27 +299,44 @@ void TestSceneLinks::segmentDragAndReset()
     QCOMPARE(link->pathPoints().size(), 6);
 }
 
-void TestSceneLinks::onlineStateColour()
+void TestSceneLinks::liveColours_data()
 {
-    TestBlock *source = block(m_scene, 1, 3001, {0, 0});
+    QTest::addColumn<int>("runState");
+    QTest::addColumn<int>("sourceNumber");
+    QTest::addColumn<double>("onlineValue");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("width");
+    // Block 10 holds 1 and block 11 holds 0 after a scan of the engine image.
+    QTest::newRow("simulation 1") << int(RunState::Simulation) << 10 << 0.0 << QColor(Qt::red) << 3;
+    QTest::newRow("simulation 0") << int(RunState::Simulation) << 11 << 0.0 << QColor(Qt::black) << 2;
+    QTest::newRow("online above 0") << int(RunState::Online) << 11 << 0.5 << QColor(Qt::red) << 3;
+    QTest::newRow("online 0") << int(RunState::Online) << 10 << 0.0 << QColor(Qt::black) << 2;
+    QTest::newRow("editing") << int(RunState::Editing) << 10 << 1.0 << QColor(Qt::black) << 1;
+}
+
+void TestSceneLinks::liveColours()
+{
+    QFETCH(int, runState);
+    QFETCH(int, sourceNumber);
+    QFETCH(double, onlineValue);
+    QFETCH(QColor, colour);
+    QFETCH(int, width);
+    QVERIFY(runNotPair(10, 11));
+    TestBlock *source = block(m_scene, 1, sourceNumber, {0, 0});
     TestBlock *target = block(m_scene, 11, 3002, {300, 0});
     auto *link = new Arrow(source->outputPort(0), target->inputPort(0));
     m_scene->addItem(link);
-    const auto colourOnPath = [&] {
-        QImage image(400, 100, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        m_scene->render(&painter, QRectF(0, 0, 400, 100), QRectF(0, -20, 400, 100));
-        painter.end();
-        // The horizontal part of the wire between the two blocks.
-        const QPointF onWire = (link->pathPoints().at(1) + link->pathPoints().at(2)) / 2 + QPointF(0, 20);
-        return image.pixelColor(onWire.toPoint());
-    };
-    m_scene->setRunState(2);
-    source->loadData()->onlineValue = 0;
-    QCOMPARE(colourOnPath(), QColor(Qt::black));
-    source->loadData()->onlineValue = 1;
-    QCOMPARE(colourOnPath(), QColor(Qt::red));
+    m_scene->setRunState(runState);
+    source->loadData()->onlineValue = onlineValue;
+    PaintRecorder device;
+    QPainter painter(&device);
+    link->paint(&painter, nullptr, nullptr);
+    painter.end();
+    const QVector<PaintRecorder::Operation> wire = device.operations(PaintRecorder::Path);
+    QCOMPARE(wire.size(), 1);
+    QCOMPARE(wire.first().pen.color(), colour);
+    QCOMPARE(wire.first().pen.width(), width);
+    QCOMPARE(wire.first().brush.style(), Qt::NoBrush);
 }
 
 QTEST_MAIN(TestSceneLinks)
