@@ -37,6 +37,8 @@ private slots:
     void zValues();
     void followsItsPorts();
     void segmentDragAndReset();
+    void junctions_data();
+    void junctions();
     void liveColours_data();
     void liveColours();
 
@@ -297,6 +299,55 @@ void TestSceneLinks::segmentDragAndReset()
     QVERIFY(!link->hasProfile(quadrant));
     QVERIFY(!link->loadData()->hasRoute);
     QCOMPARE(link->pathPoints().size(), 6);
+}
+
+void TestSceneLinks::junctions_data()
+{
+    QTest::addColumn<bool>("secondLink");
+    QTest::addColumn<QPointF>("secondTarget");
+    QTest::addColumn<int>("firstDots");
+    QTest::addColumn<int>("secondDots");
+    // Both wires leave one output; the first goes to (300, 100).
+    QTest::newRow("alone") << false << QPointF() << 0 << 0;
+    // Same trunk: the shared corner bends alike (no dot); the first wire's lower
+    // corner lies on the second wire's trunk.
+    QTest::newRow("shared trunk") << true << QPointF(300, 200) << 1 << 0;
+    // Split up and down: the corners at the split bend apart, a dot on each.
+    QTest::newRow("split") << true << QPointF(300, -100) << 1 << 1;
+}
+
+void TestSceneLinks::junctions()
+{
+    QFETCH(bool, secondLink);
+    QFETCH(QPointF, secondTarget);
+    QFETCH(int, firstDots);
+    QFETCH(int, secondDots);
+    TestBlock *source = block(m_scene, 1, 3001, {0, 0});
+    TestBlock *first = block(m_scene, 11, 3002, {300, 100});
+    auto *link = new Arrow(source->outputPort(0), first->inputPort(0));
+    m_scene->addItem(link);
+    link->attach();
+    Arrow *other = nullptr;
+    if (secondLink) {
+        TestBlock *second = block(m_scene, 11, 3003, secondTarget);
+        other = new Arrow(source->outputPort(0), second->inputPort(0));
+        m_scene->addItem(other);
+        other->attach();
+    }
+    QCOMPARE(link->junctions().size(), firstDots);
+    if (other)
+        QCOMPARE(other->junctions().size(), secondDots);
+    // Each dot is drawn as a small filled circle in the wire's colour.
+    PaintRecorder device;
+    QPainter painter(&device);
+    link->paint(&painter, nullptr, nullptr);
+    painter.end();
+    const QVector<PaintRecorder::Operation> dots = device.operations(PaintRecorder::Ellipse);
+    QCOMPARE(dots.size(), firstDots);
+    for (const PaintRecorder::Operation &dot : dots) {
+        QCOMPARE(dot.brush.color(), QColor(Qt::black));
+        QCOMPARE(dot.bounds.size(), QSizeF(2, 2));
+    }
 }
 
 void TestSceneLinks::liveColours_data()
