@@ -5,6 +5,7 @@
 #include "scene/diagramfile.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
+#include "scene/textitem.h"
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -290,6 +291,7 @@ void EditorScene::hideNotes()
 
 void EditorScene::loadNotesSvg()
 {
+    TextItem::initArt();
     if (!m_notesRenderer)
         m_notesRenderer = new QSvgRenderer(this);
     QFile file(m_notesSvgPath);

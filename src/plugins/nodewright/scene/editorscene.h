@@ -81,6 +81,8 @@ public:
     QList<QGraphicsItem *> &notes() { return m_notes; }
     void loadNotesSvg();
     QSvgRenderer *notesRenderer() const { return m_notesRenderer; }
+    // The paper new notes get.
+    QString notesElementId() const { return m_notesElementId; }
 
     // The ladder grid.
     BaraGrid *ladderGrid() { return &m_ladderGrid; }
