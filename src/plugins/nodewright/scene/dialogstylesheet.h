@@ -9,3 +9,13 @@ inline constexpr char DialogStyleSheet[] =
     "background: qradialgradient(cx: 0.3, cy: -0.4,\nfx: 0.3, fy: -0.4,\nradius: 1.35, stop: 0 #fff, stop: 1 #bbb);\n}\n\n"
     "QPushButton:pressed {\nbackground: qradialgradient(cx: 0.4, cy: -0.1,\nfx: 0.4, fy: -0.1,\nradius: 1.35, stop: 0 #fff, "
     "stop: 1 #ddd);\n}\n";
+
+// The block-group dialog adds the push-button rules for tool buttons, without the
+// minimum height.
+inline constexpr char ToolButtonStyleRules[] =
+    "\nQToolButton {\ncolor: #333;\nborder: 1px solid #555;\nborder-radius: 10px;\npadding:0px;\n"
+    "background: qradialgradient(cx: 0.3, cy: -0.4,\nfx: 0.3, fy: -0.4,\nradius: 3.35, stop: 0 #fff, stop: 1 #888);\n"
+    "min-width: 80px;\n}\n\n QToolButton:hover {\n"
+    "background: qradialgradient(cx: 0.3, cy: -0.4,\nfx: 0.3, fy: -0.4,\nradius: 1.35, stop: 0 #fff, stop: 1 #bbb);\n}\n\n"
+    "QToolButton:pressed {\nbackground: qradialgradient(cx: 0.4, cy: -0.1,\nfx: 0.4, fy: -0.1,\nradius: 1.35, stop: 0 #fff, "
+    "stop: 1 #ddd);\n}\n";

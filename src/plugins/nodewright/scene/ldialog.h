@@ -19,3 +19,6 @@ protected:
         QDialog::closeEvent(event);
     }
 };
+
+// The block-group dialog is the same closing-announcing dialog.
+using BDialog = LDialog;

@@ -1,6 +1,7 @@
 #include "scene/textitem.h"
 
 #include "scene/editorscene.h"
+#include "scene/itemdecorations.h"
 
 #include "model/textitemloaddata.h"
 #include "userprompt/userprompt.h"
@@ -23,15 +24,7 @@
 #include <QWidgetAction>
 
 namespace {
-constexpr qreal GripSize = 10;
-constexpr qreal DeleteIconSize = 12;
 constexpr qreal TextMargin = 20;
-
-const QPixmap &deleteIcon()
-{
-    static const QPixmap icon(QStringLiteral(":/images/deleteNote.png"));
-    return icon;
-}
 } // namespace
 
 struct TextItem::Private
@@ -243,14 +236,12 @@ QRectF TextItem::textRect() const
 
 QRectF TextItem::gripRect() const
 {
-    const QRectF r = rect();
-    return QRectF(r.right() - GripSize, r.bottom() - GripSize, GripSize, GripSize);
+    return ItemDecorations::gripSquare(rect());
 }
 
 QRectF TextItem::deleteRect() const
 {
-    const QRectF r = rect();
-    return QRectF(r.right() - DeleteIconSize, r.top(), DeleteIconSize, DeleteIconSize);
+    return ItemDecorations::deleteSquare(rect());
 }
 
 void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -275,16 +266,8 @@ void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
         d->document.documentLayout()->draw(painter, context);
         painter->restore();
     }
-    if (d->hovered) {
-        const QRectF grip = gripRect();
-        QPainterPath triangle;
-        triangle.moveTo(grip.topRight());
-        triangle.lineTo(grip.bottomLeft());
-        triangle.lineTo(grip.bottomRight());
-        triangle.closeSubpath();
-        painter->fillPath(triangle, QBrush(Qt::black, Qt::SolidPattern));
-        painter->drawPixmap(deleteRect(), deleteIcon(), QRectF(deleteIcon().rect()));
-    }
+    if (d->hovered)
+        ItemDecorations::paintHoverMarks(painter, r);
 }
 
 void TextItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
@@ -439,11 +422,9 @@ bool TextItem::eventFilter(QObject *watched, QEvent *event)
 QVariant TextItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemPositionHasChanged && scene()) {
-        const QRectF bounds = scene()->sceneRect();
         const QPointF p = value.toPointF();
-        if (!bounds.contains(p)) {
-            const QPointF clamped(qBound(bounds.left(), p.x(), bounds.right()),
-                                  qBound(bounds.top(), p.y(), bounds.bottom()));
+        const QPointF clamped = ItemDecorations::clampedToScene(scene(), p);
+        if (clamped != p) {
             setPos(clamped);
             storePosition();
             return clamped;
