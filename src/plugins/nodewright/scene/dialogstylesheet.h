@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The style of the line-label, block-group and block-pack-connector dialogs.
 inline constexpr char DialogStyleSheet[] =
     "QLineEdit {\npadding: 1px;\nborder-style: solid;\nborder: 2px solid gray;\nborder-radius: 8px;\n}\n\n"
@@ -19,3 +21,11 @@ inline constexpr char ToolButtonStyleRules[] =
     "background: qradialgradient(cx: 0.3, cy: -0.4,\nfx: 0.3, fy: -0.4,\nradius: 1.35, stop: 0 #fff, stop: 1 #bbb);\n}\n\n"
     "QToolButton:pressed {\nbackground: qradialgradient(cx: 0.4, cy: -0.1,\nfx: 0.4, fy: -0.1,\nradius: 1.35, stop: 0 #fff, "
     "stop: 1 #ddd);\n}\n";
+
+// The block-pack connector dialog rounds its line edits less.
+inline QString connectorDialogStyleSheet()
+{
+    QString sheet = QLatin1String(DialogStyleSheet);
+    sheet.replace(sheet.indexOf(QLatin1String("border-radius: 8px;")), 19, QLatin1String("border-radius: 5px;"));
+    return sheet;
+}

@@ -20,5 +20,6 @@ protected:
     }
 };
 
-// The block-group dialog is the same closing-announcing dialog.
+// The block-group and block-pack connector dialogs are the same closing-announcing dialog.
 using BDialog = LDialog;
+using LibIODialog = LDialog;

@@ -1,0 +1,338 @@
+#include "scene/blockpackblock.h"
+
+#include "scene/blockpackfilesreader.h"
+#include "scene/connectionwidget.h"
+#include "scene/editorscene.h"
+
+#include "compiler/kvocompiler.h"
+#include "model/blockloaddata.h"
+#include "model/category.h"
+#include "model/kvofileprocessor.h"
+#include "model/programsettings.h"
+#include "model/projectdata.h"
+
+#include <coreplugin/editormanager.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+Q_LOGGING_CATEGORY(packLog, "lumaflow.scene.packs", QtWarningMsg)
+
+namespace {
+constexpr quint16 InputConnectorNumber = 65000;
+constexpr quint16 OutputConnectorNumber = 65001;
+constexpr int PackSlots = 8;
+const QLatin1String PackSuffix(".skvo");
+
+// A pack parsed once per file version (path, size and modification time).
+struct ParsedPack
+{
+    qint64 size = -1;
+    QDateTime modified;
+    bool valid = false;
+    BlockPackBlock::PackRecord record;
+    std::shared_ptr<const ProjectData> model;
+};
+
+QHash<QString, ParsedPack> &packCache()
+{
+    static QHash<QString, ParsedPack> cache;
+    return cache;
+}
+
+void copyConnector(LibIOConnectorLoadData_t &to, const LibIOConnectorLoadData_t *from)
+{
+    to = LibIOConnectorLoadData_t();
+    if (!from)
+        return;
+    to.connectorType = from->connectorType;
+    to.connectionNames = from->connectionNames;
+    to.connectedFlags = from->connectedFlags;
+    to.connectedCount = int(from->connectedFlags.count(true));
+}
+
+const ParsedPack *parsedPack(const QString &path)
+{
+    const QFileInfo info(path);
+    ParsedPack &entry = packCache()[path];
+    if (entry.size == info.size() && entry.modified == info.lastModified())
+        return &entry;
+    entry = ParsedPack();
+    entry.size = info.size();
+    entry.modified = info.lastModified();
+    BlockPackFilesReader *reader = BlockPackFilesReader::instance();
+    entry.valid = reader->readPack(path);
+    if (!entry.valid)
+        return &entry;
+    const BlockPackFilesReader::Pack *pack = reader->currentPack();
+    copyConnector(entry.record.input, pack->input.get());
+    copyConnector(entry.record.output, pack->output.get());
+    entry.record.fileName = pack->fileName;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(packLog) << "dosya acilamadi" << path;
+        return &entry;
+    }
+    // The model owns its records only through erase().
+    entry.model.reset(KvoFileProcessor::loadFileData(file.readAll()), [](const ProjectData *model) {
+        if (!model)
+            return;
+        const_cast<ProjectData *>(model)->erase();
+        delete model;
+    });
+    return &entry;
+}
+} // namespace
+
+BlockPackBlock::BlockPackBlock(BlockLoadData_t *loaded, EditorScene *scene)
+    : BaseItem(scene)
+    , m_scene(scene)
+{
+    setRecord(loaded);
+    build(loaded->subRoutineName);
+}
+
+BlockPackBlock::BlockPackBlock(const QString &packFileName, EditorScene *scene)
+    : BaseItem(scene)
+    , m_scene(scene)
+{
+    loadData()->localBlockNo = 0;
+    // The pack's name goes with the block, so that its identity is the pack's and the
+    // block can be read back.
+    loadData()->subRoutineName = packFileName;
+    build(packFileName);
+}
+
+BlockPackBlock::~BlockPackBlock()
+{
+    if (m_packData)
+        m_packData->erase();
+}
+
+quint16 BlockPackBlock::packIdentity(const QString &subRoutineName)
+{
+    const QByteArray utf8 = subRoutineName.toUtf8();
+    const int length = qMin(utf8.size(), subRoutineName.size());
+    return quint16(qChecksum(utf8.constData(), uint(length)) % 32767 + 32767);
+}
+
+QString BlockPackBlock::safePackPath(const QString &folder, const QString &fileName)
+{
+    if (fileName.isEmpty() || !fileName.endsWith(PackSuffix) || fileName.contains(QLatin1Char('/'))
+        || fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String("..") || folder.isEmpty())
+        return QString();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString resolved = QFileInfo(QDir(folder).filePath(fileName)).canonicalFilePath();
+    if (root.isEmpty() || resolved.isEmpty() || !resolved.startsWith(root + QLatin1Char('/')))
+        return QString();
+    return folder + QDir::separator() + fileName;
+}
+
+void BlockPackBlock::clearPackCache()
+{
+    packCache().clear();
+}
+
+void BlockPackBlock::build(const QString &fileName)
+{
+    m_libDir = ProgramSettings::instance()->getCurrentProjectLibDir();
+    m_packPath = safePackPath(m_libDir, fileName);
+    const ParsedPack *parsed = m_packPath.isEmpty() ? nullptr : parsedPack(m_packPath);
+    m_valid = parsed && parsed->valid;
+    if (!m_valid)
+        return;
+    m_shortName = QString(fileName).remove(PackSuffix);
+    m_pack = parsed->record;
+
+    BlockLoadData_t *block = loadData();
+    block->blockCategory = Category::SUBROUTINE_BLOK;
+    block->outputType = Category::SUBROUTINE_IO;
+    m_blockName = m_shortName + QString::number(block->localBlockNo);
+    block->customBlockName = m_blockName;
+    if (!block->fblock)
+        block->setBlockType(0);
+    block->init();
+    m_inputs = block->inputs;
+    m_outputs = block->outputs;
+    m_inputCount = m_outputCount = PackSlots;
+    layOut();
+    if (parsed->model)
+        readPack(*parsed->model);
+}
+
+void BlockPackBlock::layOut()
+{
+    m_tableInputs = quint8(m_pack.input.connectedCount);
+    m_tableOutputs = quint8(m_pack.output.connectedCount);
+    setFlags(flags() | ItemIsMovable | ItemIsSelectable);
+    setAcceptHoverEvents(true);
+    setAcceptDrops(true);
+    m_body = QRect(5, 0, 50, 40);
+    const int most = qMax(int(m_tableInputs), int(m_tableOutputs));
+    if (most > 2)
+        m_body.setHeight(20 * most + 35);
+    prepareGeometryChange();
+    m_bounds = QRectF(m_body.x() - 40, m_body.y() - 25, m_body.width() + m_lineDescriptionWidth + 80,
+                      m_body.height() + 50);
+    loadData()->setBlockType(packIdentity(loadData()->subRoutineName));
+}
+
+void BlockPackBlock::readPack(const ProjectData &parsed)
+{
+    m_packData = std::make_unique<ProjectData>(parsed);
+    ProjectData &model = *m_packData;
+    const auto innerPort = [this](BlockLoadData_t *inner, int number, int index, int direction) {
+        auto *port = new ConnectionWidget(inner, m_scene, QPointF(55, 20), this);
+        port->setDirection(direction);
+        port->setIndex(index);
+        port->setNumber(number);
+        port->setPortClass(PortWidget::BlockPort);
+        port->setPackItem(this, inner);
+        return port;
+    };
+    const auto slotCount = [](const BlockLoadData_t *inner, bool input) {
+        quint8 inputs = 0;
+        quint8 outputs = 0;
+        if (!KvoCompiler::getBlockIOCount(inner->blockCategory, inputs, outputs))
+            return 0;
+        return int(input ? inputs : outputs);
+    };
+    for (auto it = model.arrows.begin(); it != model.arrows.end();) {
+        ArrowLoadData_t *link = *it;
+        const bool fromInput = link->startItemNo == InputConnectorNumber;
+        const bool toOutput = !fromInput && link->endItemNo == OutputConnectorNumber;
+        if (!fromInput && !toOutput) {
+            ++it;
+            continue;
+        }
+        const int number = fromInput ? link->endItemNo : link->startItemNo;
+        const int index = int(fromInput ? link->endIndexNo : link->startIndexNo);
+        BlockLoadData_t *inner = model.getBlock(number);
+        // A pin the inner block does not have would be written past its record.
+        if (inner && index < slotCount(inner, fromInput)) {
+            if (fromInput)
+                m_innerInputs.prepend(innerPort(inner, number, index, PortWidget::Input));
+            else
+                m_innerOutputs.prepend(innerPort(inner, number, index, PortWidget::Output));
+        }
+        delete link;
+        it = model.arrows.erase(it);
+    }
+    createVisiblePorts();
+    if (m_innerOutputs.size() != m_pack.output.connectedCount || m_innerInputs.size() != m_pack.input.connectedCount)
+        m_valid = false;
+}
+
+void BlockPackBlock::createVisiblePorts()
+{
+    const auto visiblePort = [this](PortWidget *inner, const QPointF &position) {
+        BlockLoadData_t *record = inner->block();
+        auto *port = new ConnectionWidget(record, m_scene, position, this);
+        port->setPackItem(this, record);
+        port->setDirection(inner->direction());
+        port->setIndex(inner->index());
+        port->setNumber(inner->number());
+        port->setName(inner->name());
+        port->setPortClass(PortWidget::PackBlockPort);
+        return port;
+    };
+    for (int i = 0; i < m_innerInputs.size(); ++i) {
+        const QPointF position = m_tableInputs == 1 && i == 0 ? QPointF(-5, 20) : QPointF(-5, 20 * i + 10);
+        m_inputPinPositions.append(position);
+        auto *port = visiblePort(m_innerInputs.at(i), position);
+        m_inputPorts.append(port);
+        port->setDirection(PortWidget::Input);
+        port->setPackIndex(i);
+    }
+    const qreal x = m_body.x() + m_body.width() + 11;
+    for (int j = 0; j < m_innerOutputs.size(); ++j) {
+        const QPointF position = m_tableOutputs == 1 && j == 0 ? QPointF(x, 20) : QPointF(x, 20 * j + 10);
+        m_outputPinPositions.append(position);
+        auto *port = visiblePort(m_innerOutputs.at(j), position);
+        m_outputPorts.append(port);
+        port->setDirection(PortWidget::Output);
+        port->setPackIndex(j);
+    }
+    for (int i = 0; i < PackSlots; ++i) {
+        setInput(i, 0xFFFF);
+        setOutput(i, 0xFFFF);
+    }
+}
+
+void BlockPackBlock::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
+{
+    if (m_packPath.isEmpty())
+        return;
+    Core::EditorManager::openEditor(QFileInfo(m_packPath).absoluteFilePath());
+}
+
+void BlockPackBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    if (!m_valid)
+        return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setPen(Qt::black);
+    painter->setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    painter->setOpacity(0.1);
+    painter->drawRect(m_body.translated(4, 4));
+    painter->setOpacity(1);
+    const bool simulation = m_scene && m_scene->runState() == RunState::Simulation;
+    painter->setPen(QPen(simulation ? Qt::red : Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setFont(m_titleFont);
+    const QColor orange(255, 153, 51);
+    const bool hovered = option && (option->state & QStyle::State_MouseOver);
+    QColor fill = isSelected() || hovered ? orange : (m_scene ? m_scene->blockColor() : QColor(Qt::white));
+    painter->setBrush(QBrush(fill, Qt::SolidPattern));
+    painter->drawRoundedRect(m_body, 6, 6);
+
+    QFont small = painter->font();
+    small.setPointSize(8);
+    painter->setFont(small);
+    painter->drawText(QRectF(m_body.x() + 1, m_body.height() / 2 - 5, 50, 15), Qt::AlignCenter,
+                      loadData()->customBlockName);
+    painter->drawText(QRectF(m_body.x() - 5, m_body.height() + 5, 60, 12), Qt::AlignCenter,
+                      QString::number(blockNo()));
+
+    painter->setFont(m_smallFont);
+    const QColor nameColour(0, 64, 22);
+    int k = 0;
+    for (int i = 0; i < m_pack.input.connectionNames.size() && k < m_inputPinPositions.size(); ++i) {
+        if (!m_pack.input.connectedFlags.value(i))
+            continue;
+        const QPointF p = m_inputPinPositions.at(k++);
+        painter->setPen(nameColour);
+        painter->drawText(QPointF(p.x() - 20, p.y() + 11), m_pack.input.connectionNames.at(i).left(6));
+        painter->setPen(QPen(Qt::black, 2));
+        painter->drawLine(p, QPointF(p.x() + 10, p.y()));
+        painter->setPen(QPen(Qt::black, 1));
+        painter->drawEllipse(p, 2, 2);
+    }
+    k = 0;
+    const QString lineDescription = loadData()->lineDescription;
+    for (int i = 0; i < m_pack.output.connectionNames.size() && k < m_outputPinPositions.size(); ++i) {
+        if (!m_pack.output.connectedFlags.value(i))
+            continue;
+        const QPointF p = m_outputPinPositions.at(k++);
+        painter->setPen(nameColour);
+        if (i == 0 && !lineDescription.isEmpty())
+            painter->drawText(QRectF(p.x() - 10, p.y() + 2, m_lineDescriptionWidth * 1.2 + 40, 40), Qt::TextWordWrap,
+                              lineDescription);
+        else
+            painter->drawText(QPointF(p.x() - 10, p.y() + 11), m_pack.output.connectionNames.at(i));
+        painter->setPen(QPen(Qt::black, 2));
+        painter->drawLine(QPointF(p.x() - 10, p.y()), p);
+        painter->setPen(QPen(Qt::black, 1));
+        painter->drawEllipse(p, 2, 2);
+    }
+    if (isSelected()) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::blue, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawRect(boundingRect());
+    }
+}

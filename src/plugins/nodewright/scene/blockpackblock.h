@@ -1,0 +1,66 @@
+#pragma once
+
+#include "scene/baseitem.h"
+
+#include "model/libioconnectorloaddata.h"
+
+#include <memory>
+
+class ProjectData;
+
+// A block pack (a ".skvo" diagram of the project's block-pack folder) used as one
+// block: one input port per link leaving the pack's input connector and one output
+// port per link entering its output connector, each standing for an inner block's pin.
+class BlockPackBlock : public BaseItem
+{
+    Q_OBJECT
+public:
+    struct PackRecord
+    {
+        LibIOConnectorLoadData_t input;
+        LibIOConnectorLoadData_t output;
+        QString fileName;
+    };
+
+    // A block read from a diagram file: it takes over the record.
+    BlockPackBlock(BlockLoadData_t *loaded, EditorScene *scene);
+    // A new block of the pack file (a plain name in the block-pack folder).
+    BlockPackBlock(const QString &packFileName, EditorScene *scene);
+    ~BlockPackBlock() override;
+
+    int type() const override { return ItemType::PackBlock; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    bool isValid() const { return m_valid; }
+    const PackRecord &packRecord() const { return m_pack; }
+    ProjectData *packData() const { return m_packData.get(); }
+    QList<PortWidget *> innerInputs() const { return m_innerInputs; }
+    QList<PortWidget *> innerOutputs() const { return m_innerOutputs; }
+    QString packPath() const { return m_packPath; }
+
+    // The fbd type that identifies a pack by its name: CRC-16 (X.25) mod 32767 + 32767.
+    static quint16 packIdentity(const QString &subRoutineName);
+    // The pack file's path when the name is a plain ".skvo" file name whose resolved
+    // path stays inside the folder; empty otherwise.
+    static QString safePackPath(const QString &folder, const QString &fileName);
+    // Forgets the parsed packs (they are parsed once per file version).
+    static void clearPackCache();
+
+protected:
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void build(const QString &fileName);
+    void layOut();
+    void readPack(const ProjectData &parsed);
+    void createVisiblePorts();
+
+    EditorScene *m_scene;
+    PackRecord m_pack;
+    bool m_valid = false;
+    QString m_libDir;
+    QString m_packPath;
+    std::unique_ptr<ProjectData> m_packData;
+    QList<PortWidget *> m_innerInputs;
+    QList<PortWidget *> m_innerOutputs;
+};

@@ -1,0 +1,511 @@
+#include "paintrecorder.h"
+#include "scenefixture.h"
+
+#include "model/arrowloaddata.h"
+#include "model/category.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/programsettings.h"
+#include "records/blocklayoutdata.h"
+#include "scene/arrow.h"
+#include "scene/blockpackblock.h"
+#include "scene/connectionwidget.h"
+#include "scene/libraryioconnector.h"
+#include "scene/portwidget.h"
+
+#include <coreplugin/editormanager.h>
+
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+constexpr int OrType = 2;
+
+// A pack whose input connection i feeds input 0 of inner block 100 + i and whose
+// output connection j is fed by inner block 100 + j. `flaggedInputs` and
+// `flaggedOutputs` are the connectors' connected flags (default: as linked).
+struct PackSpec
+{
+    int inputs = 1;
+    int outputs = 1;
+    int flaggedInputs = -1;
+    int flaggedOutputs = -1;
+    int linkedInputIndex = 0;
+    QStringList inputNames{"Start", "Stop", "Reset", "Enable", "In4", "In5", "In6", "In7"};
+    QStringList outputNames{"Running", "Fault", "Out2", "Out3", "Out4", "Out5", "Out6", "Out7"};
+};
+
+LibIOConnectorLoadData_t *connector(int type, const QStringList &names, int connected)
+{
+    auto *record = new LibIOConnectorLoadData_t;
+    record->connectorType = type;
+    record->blockType = type == 0 ? 65000 : 65001;
+    record->itemPosX = type == 0 ? 0 : 500;
+    for (int i = 0; i < 8; ++i) {
+        record->connectionNames.append(names.value(i));
+        record->connectedFlags.append(i < connected);
+    }
+    return record;
+}
+
+ArrowLoadData_t *link(int start, int startIndex, int end, int endIndex)
+{
+    auto *record = new ArrowLoadData_t;
+    record->startItemNo = start;
+    record->startIndexNo = quint32(startIndex);
+    record->endItemNo = end;
+    record->endIndexNo = quint32(endIndex);
+    return record;
+}
+
+bool writePack(const QString &path, const PackSpec &spec)
+{
+    ProjectData data;
+    for (int i = 0; i < qMax(spec.inputs, spec.outputs); ++i) {
+        auto *block = new BlockLoadData_t;
+        block->blockCategory = BlockLayoutData::typeCategory[OrType];
+        block->setBlockType(OrType);
+        block->setBlockNo(100 + i);
+        data.addBlock(block);
+    }
+    data.libConnectors.append(connector(0, spec.inputNames, spec.flaggedInputs < 0 ? spec.inputs : spec.flaggedInputs));
+    data.libConnectors.append(
+        connector(1, spec.outputNames, spec.flaggedOutputs < 0 ? spec.outputs : spec.flaggedOutputs));
+    for (int i = 0; i < spec.inputs; ++i)
+        data.arrows.append(link(65000, i, 100 + i, spec.linkedInputIndex));
+    for (int j = 0; j < spec.outputs; ++j)
+        data.arrows.append(link(100 + j, 0, 65001, j));
+    // A link inside the pack stays with the pack.
+    if (spec.inputs > 1)
+        data.arrows.append(link(100, 0, 101, 1));
+    const bool saved = KvoFileProcessor::saveFileData(path, &data);
+    data.erase();
+    return saved;
+}
+
+void clickButton(QDialog &dialog, QDialogButtonBox::StandardButton which)
+{
+    dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(which)->click();
+}
+} // namespace
+
+class TestScenePacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void connectorPorts_data();
+    void connectorPorts();
+    void connectorNames();
+    void connectorConnections();
+    void layout_data();
+    void layout();
+    void portsFollowTheLinksReversed();
+    void pinNames();
+    void names();
+    void identity();
+    void invalidPacks_data();
+    void invalidPacks();
+    void unsafeNames_data();
+    void unsafeNames();
+    void linkThroughThePack();
+    void newVersionOfThePack();
+    void doubleClickOpensThePack();
+
+private:
+    QString packPath(const QString &name) const { return m_dir->path() + QStringLiteral("/lib/") + name; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RecordingShell> m_shell;
+    std::unique_ptr<DiagramFile> m_document;
+    EditorScene *m_scene = nullptr;
+};
+
+void TestScenePacks::init()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("lib")));
+    ProgramSettings::instance()->setCurrentProjectLibDir(m_dir->path() + QStringLiteral("/lib"));
+    BlockPackBlock::clearPackCache();
+    m_shell = std::make_unique<RecordingShell>();
+    m_scene = m_shell->scene();
+    m_document = std::make_unique<DiagramFile>(m_shell.get());
+    m_scene->setDocument(m_document.get());
+    m_scene->setSceneRect(0, 0, 2000, 2000);
+}
+
+void TestScenePacks::cleanup()
+{
+    m_scene->clear();
+    m_document.reset();
+    m_shell.reset();
+    m_dir.reset();
+    UserPrompt::setDialogHandler(nullptr);
+    UserPrompt::stopRecording();
+}
+
+void TestScenePacks::connectorPorts_data()
+{
+    QTest::addColumn<int>("connectorType");
+    QTest::newRow("input connector") << 0;
+    QTest::newRow("output connector") << 1;
+}
+
+void TestScenePacks::connectorPorts()
+{
+    QFETCH(int, connectorType);
+    LibraryIOConnector item(connectorType, m_scene);
+    QCOMPARE(item.type(), QGraphicsItem::UserType + 29);
+    QCOMPARE(item.boundingRect(), QRectF(0, 0, 100, 500));
+    QCOMPARE(item.blockNo(), connectorType == 0 ? 65000 : 65001);
+    QCOMPARE(item.blockType(), connectorType == 0 ? 65000 : 65001);
+    const QList<QPointF> pins = connectorType == 0 ? item.outputPinPositions() : item.inputPinPositions();
+    QCOMPARE(pins.size(), 8);
+    const qreal x = connectorType == 0 ? 45 : 55;
+    QCOMPARE(pins.at(0), QPointF(x, 55));
+    QCOMPARE(pins.at(1), QPointF(x, 100));
+    QCOMPARE(pins.at(2), QPointF(x, 155));
+    QCOMPARE(pins.at(7), QPointF(x, 430));
+    QCOMPARE(connectorType == 0 ? item.inputPinCount() : item.outputPinCount(), 0);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(item.getInput(i), quint16(0xFFFF));
+        QCOMPARE(item.getOutput(i), quint16(0xFFFF));
+    }
+    const QString prefix = connectorType == 0 ? QStringLiteral("In") : QStringLiteral("Out");
+    QCOMPARE(item.connectionNames().first(), prefix + QStringLiteral("0"));
+    QCOMPARE(item.connectionNames().last(), prefix + QStringLiteral("7"));
+    // The pins of the input connector are numbered from its block number.
+    item.renumberOutputPorts();
+    if (connectorType == 0) {
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(item.outputPort(i)->number(), 65000 + i);
+        QCOMPARE(item.outputPort(3)->portClass(), int(PortWidget::PackConnectorPort));
+    } else {
+        QVERIFY(!item.outputPort(0));
+    }
+}
+
+void TestScenePacks::connectorNames()
+{
+    LibraryIOConnector item(0, m_scene);
+    QSignalSpy modified(m_scene, &EditorScene::modified);
+    QDialog &dialog = *item.dialog();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Connection Names"));
+    QLineEdit *first = dialog.findChild<QLineEdit *>(QStringLiteral("name1"));
+    QLineEdit *third = dialog.findChild<QLineEdit *>(QStringLiteral("name3"));
+    QCOMPARE(first->text(), QStringLiteral("In0"));
+    // Cancel restores the stored names in the fields.
+    first->setText(QStringLiteral("Pump"));
+    clickButton(dialog, QDialogButtonBox::Cancel);
+    QCOMPARE(first->text(), QStringLiteral("In0"));
+    QCOMPARE(modified.count(), 0);
+    // OK stores all eight, empty ones too, and marks the diagram modified.
+    first->setText(QStringLiteral("Pump"));
+    third->clear();
+    clickButton(dialog, QDialogButtonBox::Ok);
+    QCOMPARE(item.connectionNames().at(0), QStringLiteral("Pump"));
+    QCOMPARE(item.connectionNames().at(2), QString());
+    QCOMPARE(item.connectionNames().size(), 8);
+    QCOMPARE(modified.count(), 1);
+    // An index past the names changes nothing but refills the dialog.
+    first->setText(QStringLiteral("edited"));
+    item.setConnectionName(8, QStringLiteral("Ninth"));
+    QCOMPARE(item.connectionNames().size(), 8);
+    QVERIFY(!item.connectionNames().contains(QStringLiteral("Ninth")));
+    QCOMPARE(first->text(), QStringLiteral("Pump"));
+    item.setConnectionName(1, QStringLiteral("Valve"));
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("name2"))->text(), QStringLiteral("Valve"));
+}
+
+void TestScenePacks::connectorConnections()
+{
+    auto *input = new LibraryIOConnector(0, m_scene);
+    m_scene->addItem(input);
+    input->renumberOutputPorts();
+    auto *block = new TestBlock(m_scene, OrType, BlockLayoutData::typeCategory[OrType], 100);
+    m_scene->addItem(block);
+    block->setPos(300, 0);
+    auto *wire = new Arrow(input->outputPort(2), block->inputPort(1));
+    m_scene->addItem(wire);
+    wire->attach();
+    // The diagram file keeps the connection: the link starts at connector 65000, pin 2.
+    QCOMPARE(wire->loadData()->startItemNo, 65000);
+    QCOMPARE(wire->loadData()->startIndexNo, 2u);
+    QCOMPARE(wire->loadData()->endItemNo, 100);
+    LibIOConnectorLoadData_t *record = input->updateConnected();
+    QCOMPARE(record, input->connectorData());
+    QCOMPARE(input->connectedCount(), 1);
+    QCOMPARE(record->connectedFlags, (QList<bool>{false, false, true, false, false, false, false, false}));
+    // Painted with its names beside the pins.
+    PaintRecorder device;
+    QPainter painter(&device);
+    input->paint(&painter, nullptr, nullptr);
+    painter.end();
+    QCOMPARE(device.texts().size(), 8);
+    QCOMPARE(device.texts().first(), QStringLiteral("In0"));
+}
+
+void TestScenePacks::layout_data()
+{
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<int>("bodyHeight");
+    QTest::addColumn<QList<QPointF>>("inputPins");
+    QTest::addColumn<QList<QPointF>>("outputPins");
+    QTest::newRow("1 in, 1 out") << 1 << 1 << 40 << QList<QPointF>{{-5, 20}} << QList<QPointF>{{66, 20}};
+    QTest::newRow("2 in, 5 out") << 2 << 5 << 135 << QList<QPointF>{{-5, 10}, {-5, 30}}
+                                 << QList<QPointF>{{66, 10}, {66, 30}, {66, 50}, {66, 70}, {66, 90}};
+    QTest::newRow("2 in, 2 out") << 2 << 2 << 40 << QList<QPointF>{{-5, 10}, {-5, 30}}
+                                 << QList<QPointF>{{66, 10}, {66, 30}};
+    QTest::newRow("3 in, 0 out") << 3 << 0 << 95 << QList<QPointF>{{-5, 10}, {-5, 30}, {-5, 50}} << QList<QPointF>{};
+}
+
+void TestScenePacks::layout()
+{
+    QFETCH(int, inputs);
+    QFETCH(int, outputs);
+    QFETCH(int, bodyHeight);
+    QFETCH(QList<QPointF>, inputPins);
+    QFETCH(QList<QPointF>, outputPins);
+    PackSpec spec;
+    spec.inputs = inputs;
+    spec.outputs = outputs;
+    QVERIFY(writePack(packPath(QStringLiteral("motor.skvo")), spec));
+    BlockPackBlock block(QStringLiteral("motor.skvo"), m_scene);
+    QVERIFY(block.isValid());
+    QCOMPARE(block.type(), QGraphicsItem::UserType + 33);
+    QCOMPARE(block.body(), QRect(5, 0, 50, bodyHeight));
+    QCOMPARE(block.inputPinPositions(), inputPins);
+    QCOMPARE(block.outputPinPositions(), outputPins);
+    QCOMPARE(block.boundingRect(), QRectF(-35, -25, 50 + block.lineDescriptionWidth() + 80, bodyHeight + 50));
+    QCOMPARE(block.packRecord().input.connectedCount, inputs);
+    QCOMPARE(block.packRecord().fileName, QStringLiteral("motor.skvo"));
+    QCOMPARE(block.loadData()->blockCategory, int(Category::SUBROUTINE_BLOK));
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(block.getInput(i), quint16(0xFFFF));
+    if (inputs)
+        QCOMPARE(block.inputPort(0)->portClass(), int(PortWidget::PackBlockPort));
+    // The links to the connectors are gone from the pack's model, the others stay.
+    QCOMPARE(block.packData()->arrows.size(), inputs > 1 ? 1 : 0);
+}
+
+void TestScenePacks::portsFollowTheLinksReversed()
+{
+    PackSpec spec;
+    spec.inputs = 3;
+    spec.outputs = 2;
+    QVERIFY(writePack(packPath(QStringLiteral("mix.skvo")), spec));
+    BlockPackBlock block(QStringLiteral("mix.skvo"), m_scene);
+    QVERIFY(block.isValid());
+    // The last link found gives port 0.
+    QCOMPARE(block.inputPort(0)->number(), 102);
+    QCOMPARE(block.inputPort(2)->number(), 100);
+    QCOMPARE(block.outputPort(0)->number(), 101);
+    QCOMPARE(block.outputPort(0)->direction(), int(PortWidget::Output));
+    QCOMPARE(static_cast<ConnectionWidget *>(block.inputPort(1))->packIndex(), 1);
+    QCOMPARE(block.inputPort(0)->block(), block.packData()->getBlock(102));
+    QCOMPARE(block.innerInputs().size(), 3);
+}
+
+void TestScenePacks::pinNames()
+{
+    PackSpec spec;
+    spec.inputs = 2;
+    spec.outputs = 2;
+    spec.inputNames[1] = QStringLiteral("EmergencyStop");
+    spec.outputNames[1] = QStringLiteral("MotorOverheated");
+    QVERIFY(writePack(packPath(QStringLiteral("motor.skvo")), spec));
+    BlockPackBlock block(QStringLiteral("motor.skvo"), m_scene);
+    m_scene->addItem(&block);
+    const auto texts = [&block] {
+        PaintRecorder device;
+        QPainter painter(&device);
+        block.paint(&painter, nullptr, nullptr);
+        painter.end();
+        return device.texts();
+    };
+    QStringList shown = texts();
+    QVERIFY(shown.contains(QStringLiteral("motor0")));
+    // Input names are cut to six characters, output names are not.
+    QVERIFY(shown.contains(QStringLiteral("Emerge")));
+    QVERIFY(!shown.contains(QStringLiteral("EmergencyStop")));
+    QVERIFY(shown.contains(QStringLiteral("MotorOverheated")));
+    QVERIFY(shown.contains(QStringLiteral("Running")));
+    // A line description takes the first output's place.
+    block.loadData()->lineDescription = QStringLiteral("Conveyor");
+    shown = texts();
+    QVERIFY(shown.join(QLatin1Char(' ')).contains(QStringLiteral("Conveyor")));
+    QVERIFY(!shown.contains(QStringLiteral("Running")));
+    m_scene->removeItem(&block);
+}
+
+void TestScenePacks::names()
+{
+    QVERIFY(writePack(packPath(QStringLiteral("valve.skvo")), PackSpec()));
+    // A loaded block: named after its pack and its stored local number.
+    auto *record = new BlockLoadData_t;
+    record->subRoutineName = QStringLiteral("valve.skvo");
+    record->localBlockNo = 4;
+    record->blockCategory = Category::SUBROUTINE_BLOK;
+    record->setBlockNo(3100);
+    BlockPackBlock loaded(record, m_scene);
+    QVERIFY(loaded.isValid());
+    QCOMPARE(loaded.loadData(), record);
+    QCOMPARE(loaded.shortName(), QStringLiteral("valve"));
+    QCOMPARE(loaded.loadData()->customBlockName, QStringLiteral("valve4"));
+    QCOMPARE(loaded.blockNo(), 3100);
+    // A new block: named with 0, and keeps that name; it carries its pack's name,
+    // so its identity is the pack's.
+    BlockPackBlock fresh(QStringLiteral("valve.skvo"), m_scene);
+    QCOMPARE(fresh.loadData()->customBlockName, QStringLiteral("valve0"));
+    fresh.loadData()->localBlockNo = 7;
+    QCOMPARE(fresh.loadData()->customBlockName, QStringLiteral("valve0"));
+    QCOMPARE(fresh.loadData()->subRoutineName, QStringLiteral("valve.skvo"));
+    QCOMPARE(fresh.blockType(), int(BlockPackBlock::packIdentity(QStringLiteral("valve.skvo"))));
+    QCOMPARE(fresh.blockType(), loaded.blockType());
+    QVERIFY(fresh.blockType() != 32767);
+}
+
+void TestScenePacks::identity()
+{
+    // CRC-16/X.25 of "123456789" is 0x906E.
+    QCOMPARE(BlockPackBlock::packIdentity(QStringLiteral("123456789")), quint16(0x906E % 32767 + 32767));
+    QCOMPARE(BlockPackBlock::packIdentity(QString()), quint16(32767));
+    // Only as many bytes as the name has characters.
+    const QString accented = QStringLiteral("\u00e7ark.skvo");
+    QCOMPARE(BlockPackBlock::packIdentity(accented),
+             quint16(qChecksum(accented.toUtf8().constData(), uint(accented.size())) % 32767 + 32767));
+}
+
+void TestScenePacks::invalidPacks_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("flaggedInputs");
+    QTest::addColumn<int>("linkedInputIndex");
+    QTest::newRow("a connection flagged without its link") << QByteArray() << 2 << 0;
+    QTest::newRow("a link without its flag") << QByteArray() << 0 << 0;
+    QTest::newRow("a link past the inner block's inputs") << QByteArray() << 1 << 9;
+    QTest::newRow("not XML") << QByteArray("this is not a diagram") << -1 << 0;
+    QTest::newRow("no item list") << QByteArray("<?xml version=\"1.0\"?><Diagram/>") << -1 << 0;
+    QTest::newRow("empty file") << QByteArray("") << -1 << 0;
+}
+
+void TestScenePacks::invalidPacks()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, flaggedInputs);
+    QFETCH(int, linkedInputIndex);
+    const QString path = packPath(QStringLiteral("bad.skvo"));
+    if (flaggedInputs >= 0) {
+        PackSpec spec;
+        spec.flaggedInputs = flaggedInputs;
+        spec.linkedInputIndex = linkedInputIndex;
+        QVERIFY(writePack(path, spec));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    BlockPackBlock block(QStringLiteral("bad.skvo"), m_scene);
+    QVERIFY(!block.isValid());
+    PaintRecorder device;
+    QPainter painter(&device);
+    block.paint(&painter, nullptr, nullptr);
+    painter.end();
+    QVERIFY(device.operations().isEmpty());
+    if (flaggedInputs < 0)
+        QCOMPARE(block.inputPinCount() + block.outputPinCount(), 0);
+}
+
+void TestScenePacks::unsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << "../outside.skvo";
+    QTest::newRow("sub folder") << "sub/inner.skvo";
+    QTest::newRow("backslash") << "sub\\inner.skvo";
+    QTest::newRow("absolute") << "/tmp/outside.skvo";
+    QTest::newRow("not a pack") << "outside.kvo";
+    QTest::newRow("link out of the folder") << "linked.skvo";
+    QTest::newRow("empty") << "";
+    QTest::newRow("missing") << "absent.skvo";
+}
+
+void TestScenePacks::unsafeNames()
+{
+    QFETCH(QString, name);
+    // Valid packs wherever the name could lead.
+    QVERIFY(writePack(m_dir->path() + QStringLiteral("/outside.skvo"), PackSpec()));
+    QVERIFY(writePack(m_dir->path() + QStringLiteral("/outside.kvo"), PackSpec()));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("lib/sub")));
+    QVERIFY(writePack(packPath(QStringLiteral("sub/inner.skvo")), PackSpec()));
+    QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/outside.skvo"), packPath(QStringLiteral("linked.skvo"))));
+    QCOMPARE(BlockPackBlock::safePackPath(m_dir->path() + QStringLiteral("/lib"), name), QString());
+    BlockPackBlock block(name, m_scene);
+    QVERIFY(!block.isValid());
+    // A plain name inside the folder is fine.
+    QVERIFY(writePack(packPath(QStringLiteral("inside.skvo")), PackSpec()));
+    QVERIFY(BlockPackBlock(QStringLiteral("inside.skvo"), m_scene).isValid());
+}
+
+void TestScenePacks::linkThroughThePack()
+{
+    PackSpec spec;
+    spec.inputs = 1;
+    spec.outputs = 1;
+    QVERIFY(writePack(packPath(QStringLiteral("motor.skvo")), spec));
+    auto *pack = new BlockPackBlock(QStringLiteral("motor.skvo"), m_scene);
+    m_scene->addItem(pack);
+    pack->setPos(400, 0);
+    auto *source = new TestBlock(m_scene, OrType, BlockLayoutData::typeCategory[OrType], 7);
+    m_scene->addItem(source);
+    auto *wire = new Arrow(source->outputPort(0), pack->inputPort(0));
+    m_scene->addItem(wire);
+    wire->attach();
+    // The link feeds the inner block's input.
+    QCOMPARE(pack->packData()->getBlock(100)->getInput(0), quint16(7));
+    wire->detach();
+    QCOMPARE(pack->packData()->getBlock(100)->getInput(0), quint16(0xFFFF));
+}
+
+void TestScenePacks::newVersionOfThePack()
+{
+    const QString path = packPath(QStringLiteral("motor.skvo"));
+    QVERIFY(writePack(path, PackSpec()));
+    BlockPackBlock first(QStringLiteral("motor.skvo"), m_scene);
+    QCOMPARE(first.inputPinCount(), 1);
+    PackSpec wider;
+    wider.inputs = 3;
+    QVERIFY(writePack(path, wider));
+    // Blocks built afterwards see the new version; the first keeps what it read.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    file.close();
+    BlockPackBlock second(QStringLiteral("motor.skvo"), m_scene);
+    QCOMPARE(second.inputPinCount(), 3);
+    QCOMPARE(first.inputPinCount(), 1);
+}
+
+void TestScenePacks::doubleClickOpensThePack()
+{
+    Core::EditorManager manager;
+    QVERIFY(writePack(packPath(QStringLiteral("motor.skvo")), PackSpec()));
+    auto *pack = new BlockPackBlock(QStringLiteral("motor.skvo"), m_scene);
+    m_scene->addItem(pack);
+    pack->setPos(400, 400);
+    SceneInput::mouse(m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(420, 420));
+    // No editor knows ".skvo" here: the host names the file it was asked to open.
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString absolute = QFileInfo(packPath(QStringLiteral("motor.skvo"))).absoluteFilePath();
+    QVERIFY2(UserPrompt::recorded().first().text.contains(QDir::toNativeSeparators(absolute)),
+             qPrintable(UserPrompt::recorded().first().text));
+}
+
+QTEST_MAIN(TestScenePacks)
+#include "tst_scene_packs.moc"
