@@ -6,6 +6,7 @@
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
 #include "iot/nattabledata.h"
+#include "iot/timesyncsourcetabledata.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
@@ -76,6 +77,8 @@ void LumaflwProjectCore::releaseTables()
         m_tree->diagramFilesTable = nullptr;
         delete m_tree->natTable;
         m_tree->natTable = nullptr;
+        delete m_tree->timeSyncTable;
+        m_tree->timeSyncTable = nullptr;
     }
 }
 
@@ -295,10 +298,12 @@ void LumaflwProjectCore::initRegisterTable()
     m_tree->diagramFilesTable = new KvoFilesTableData(m_connector, this);
     m_tree->natTable = new NatTableData(m_connector, this);
     NatTableData::registerImageSection();
+    m_tree->timeSyncTable = new TimeSyncSourceTableData(m_connector, m_tree);
+    TimeSyncSourceTableData::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
-    m_settingsTable = m_ownSettingsTable;
+    setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
-                                    m_settingsTable.data()};
+                                    m_tree->timeSyncTable, m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
     if (usable && existed) {
@@ -467,6 +472,9 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     }
 
     init();
+    // The time sources show their blocks' labels: read once the diagrams are in.
+    if (m_tree->timeSyncTable)
+        m_tree->timeSyncTable->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();
@@ -486,6 +494,13 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     }
     m_tree->projectFilePath = m_projectFilePath;
     m_tree->synchronised = true;
+}
+
+void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)
+{
+    m_settingsTable = table;
+    if (m_tree && m_tree->timeSyncTable)
+        m_tree->timeSyncTable->setSettingsTable(table);
 }
 
 void LumaflwProjectCore::init()

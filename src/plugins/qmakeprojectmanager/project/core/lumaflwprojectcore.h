@@ -39,7 +39,8 @@ public:
     InterCommunicator *communicator() const;
     // The project database's settings table (another one may be set in its place).
     ProgramSettingsTable *programSettingsTable() const { return m_settingsTable; }
-    void setProgramSettingsTable(ProgramSettingsTable *table) { m_settingsTable = table; }
+    // Also the settings the time-sync section reads.
+    void setProgramSettingsTable(ProgramSettingsTable *table);
 
     bool isSimulating() const { return m_simulating; }
     bool isOnline() const { return m_online; }

@@ -1,0 +1,320 @@
+#include "iot/timesyncsourcetabledata.h"
+
+#include "compiler/kvocompiler.h"
+#include "database/programsettingstable.h"
+#include "database/sqliteconnector.h"
+#include "model/blockloaddata.h"
+#include "model/projectdatatree.h"
+
+#include <QHostAddress>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+#include <QtEndian>
+
+const char *const TimeSyncSourceTableData::TableName = "timesync_table";
+const char *const TimeSyncSourceTableData::CreateStatement =
+    "CREATE TABLE `timesync_table` ('rowid'    INTEGER PRIMARY KEY, `resourceType`\tINTEGER,`serverIp`        TEXT,"
+    "`serverPort`      INTEGER,`statusBlockNo`   INTEGER,`manualTrigBlockNo` INTEGER,`busyBlockNo` INTEGER,"
+    "`orderNo` INTEGER)";
+const char *const TimeSyncSourceTableData::SyncPeriodKey = "TIMESYNCSOURCE_SYNC_PERIOD";
+const char *const TimeSyncSourceTableData::RetryPeriodKey = "TIMESYNCSOURCE_RETRY_PERIOD";
+const char *const TimeSyncSourceTableData::LastUpdateTimeKey = "TIMESYNCSOURCE_LASTUPDATE_TIME";
+const char *const TimeSyncSourceTableData::LastUpdateMethodKey = "TIMESYNCSOURCE_LASTUPDATE_METHOD";
+const char *const TimeSyncSourceTableData::RemoteUpdateEnabledKey = "TIMESYNCSOURCE_REMOTEUPDATE_ENABLED";
+
+namespace {
+// Table columns by model column; column 1 (the id) has none.
+const char *const ColumnNames[] = {"orderNo", nullptr, "resourceType", "serverIp",
+                                   "serverPort", "statusBlockNo", "manualTrigBlockNo", "busyBlockNo"};
+constexpr int ColumnCount = 8;
+enum Column { OrderColumn = 0, IdColumn = 1, TypeColumn = 2, IpColumn = 3, PortColumn = 4, StatusColumn = 5,
+              TriggerColumn = 6, BusyColumn = 7 };
+} // namespace
+
+QString TimeSyncSourceTableData::settingDefault(const QString &key)
+{
+    if (key == QLatin1String(SyncPeriodKey))
+        return QStringLiteral("30");
+    if (key == QLatin1String(RetryPeriodKey))
+        return QStringLiteral("100");
+    if (key == QLatin1String(RemoteUpdateEnabledKey))
+        return QStringLiteral("1");
+    return QString();
+}
+
+TimeSyncSourceTableData::TimeSyncSourceTableData(SqliteConnector *connector, ProjectDataTree *tree)
+    : TableData(connector, tree)
+    , m_tree(tree)
+    , m_model(new QStandardItemModel(this))
+{
+}
+
+QString TimeSyncSourceTableData::settingValue(const QString &key) const
+{
+    const QString fallback = settingDefault(key);
+    return m_settings ? m_settings->getSettingsValue(key, fallback) : fallback;
+}
+
+bool TimeSyncSourceTableData::setSettingValue(const QString &key, const QString &value)
+{
+    if (!m_settings)
+        return false;
+    pProgSettingsTable_Row_t row;
+    row.setting_key = key;
+    row.setting_value = value;
+    return m_settings->updateProgSettingsRow(row);
+}
+
+bool TimeSyncSourceTableData::createTables()
+{
+    return queryCustomCommand(QLatin1String(CreateStatement)).isValid();
+}
+
+void TimeSyncSourceTableData::verifyTables()
+{
+    createTableIfMissing(QLatin1String(TableName), QLatin1String(CreateStatement));
+}
+
+QStringList TimeSyncSourceTableData::tableNames() const
+{
+    return {QLatin1String(TableName)};
+}
+
+void TimeSyncSourceTableData::initTableModels()
+{
+    m_model->clear();
+    selectRows(QStringLiteral("SELECT rowid, resourceType, serverIp, serverPort, statusBlockNo, manualTrigBlockNo, "
+                              "busyBlockNo,  orderNo FROM timesync_table"),
+               QVariantList(), [this](const QSqlQuery &q) {
+                   pTimeSyncTableRow_t row;
+                   row.rowid = q.value(0).toInt();
+                   row.resourceType = q.value(1).toInt();
+                   row.serverIp = q.value(2).toString();
+                   row.serverPort = q.value(3).toInt();
+                   row.statusBlockNo = q.value(4).toInt();
+                   row.manualTrigBlockNo = q.value(5).toInt();
+                   row.busyBlockNo = q.value(6).toInt();
+                   row.orderNo = q.value(7).toInt();
+                   addRowtoModel(row);
+               });
+}
+
+void TimeSyncSourceTableData::addRow(pTimeSyncTableRow_t row)
+{
+    const int id = addRowtoDatabase(row);
+    if (id != -1) {
+        row.rowid = id;
+        addRowtoModel(row);
+    }
+    // A new source goes last, whatever order number it came with.
+    updateRowOrderNos();
+}
+
+int TimeSyncSourceTableData::addRowtoDatabase(const pTimeSyncTableRow_t &row)
+{
+    return executeQuery(QStringLiteral("INSERT INTO timesync_table(resourceType, serverIp, serverPort, statusBlockNo, "
+                                       "manualTrigBlockNo, busyBlockNo,  orderNo ) VALUES (?, ?, ?, ?, ?, ?, ?) "),
+                        QVariantList() << row.resourceType << row.serverIp << row.serverPort << row.statusBlockNo
+                                       << row.manualTrigBlockNo << row.busyBlockNo << row.orderNo);
+}
+
+QStandardItem *TimeSyncSourceTableData::blockItem(int number) const
+{
+    const BlockLoadData_t *block = m_tree ? m_tree->getBlock(number) : nullptr;
+    QStandardItem *item = readOnlyItem(block ? block->lineDescription : QString());
+    item->setData(number, BlockNumberRole);
+    return item;
+}
+
+void TimeSyncSourceTableData::setBlockItem(int row, int column, int number)
+{
+    const BlockLoadData_t *block = m_tree ? m_tree->getBlock(number) : nullptr;
+    QStandardItem *item = m_model->item(row, column);
+    item->setText(block ? block->lineDescription : QString());
+    item->setData(number, BlockNumberRole);
+}
+
+void TimeSyncSourceTableData::addRowtoModel(const pTimeSyncTableRow_t &row)
+{
+    m_model->appendRow(QList<QStandardItem *>()
+                       << readOnlyItem(QString::number(row.orderNo)) << readOnlyItem(paddedId(row.rowid, 3))
+                       << editableItem(QString::number(row.resourceType)) << readOnlyItem(row.serverIp)
+                       << readOnlyItem(QString::number(row.serverPort)) << blockItem(row.statusBlockNo)
+                       << blockItem(row.manualTrigBlockNo) << blockItem(row.busyBlockNo));
+}
+
+bool TimeSyncSourceTableData::removeAdrDatabaseRow(int rowid)
+{
+    return executeQuery(QStringLiteral("DELETE FROM timesync_table WHERE rowid=?"), QVariantList() << rowid) != -1;
+}
+
+void TimeSyncSourceTableData::swapRows(int a, int b)
+{
+    const int hi = qMax(a, b);
+    const int lo = qMin(a, b);
+    if (lo < 0 || hi >= m_model->rowCount() || lo == hi)
+        return;
+    const QList<QStandardItem *> high = m_model->takeRow(hi);
+    const QList<QStandardItem *> low = m_model->takeRow(lo);
+    m_model->insertRow(lo, high);
+    m_model->insertRow(hi, low);
+}
+
+void TimeSyncSourceTableData::updateRowOrderNos()
+{
+    runInTransaction([this] {
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            const bool blocked = m_model->blockSignals(true);
+            const qint64 id = cellNumber(m_model->item(i, IdColumn)->text());
+            m_model->item(i, OrderColumn)->setText(QString::number(i));
+            updateColumnValue(QLatin1String(TableName), QStringLiteral("orderNo"), i, QStringLiteral("rowid"), id);
+            m_model->blockSignals(blocked);
+        }
+        return true;
+    });
+}
+
+void TimeSyncSourceTableData::updateRow(const pTimeSyncTableRow_t &row)
+{
+    updateDatabaseRow(row);
+    updateModel(row);
+}
+
+int TimeSyncSourceTableData::updateDatabaseRow(const pTimeSyncTableRow_t &row)
+{
+    return executeQuery(QStringLiteral("UPDATE timesync_table SET resourceType= ?, serverIp=?, serverPort=?, "
+                                       "statusBlockNo=?, manualTrigBlockNo=?, busyBlockNo=?, orderNo=?   WHERE rowid=?"),
+                        QVariantList() << row.resourceType << row.serverIp << row.serverPort << row.statusBlockNo
+                                       << row.manualTrigBlockNo << row.busyBlockNo << row.orderNo << row.rowid);
+}
+
+void TimeSyncSourceTableData::updateModel(const pTimeSyncTableRow_t &row)
+{
+    const int r = findRowById(m_model, IdColumn, row.rowid);
+    if (r < 0)
+        return;
+    const bool blocked = m_model->blockSignals(true);
+    m_model->item(r, TypeColumn)->setText(QString::number(row.resourceType));
+    m_model->item(r, IpColumn)->setText(row.serverIp);
+    m_model->item(r, PortColumn)->setText(QString::number(row.serverPort));
+    setBlockItem(r, StatusColumn, row.statusBlockNo);
+    setBlockItem(r, TriggerColumn, row.manualTrigBlockNo);
+    setBlockItem(r, BusyColumn, row.busyBlockNo);
+    m_model->item(r, OrderColumn)->setText(QString::number(row.orderNo));
+    m_model->blockSignals(blocked);
+}
+
+bool TimeSyncSourceTableData::updateDatabaseColumnItem(int column, const QVariant &value, int rowid)
+{
+    if (column < 0 || column >= ColumnCount || !ColumnNames[column])
+        return false;
+    QVariant stored = value;
+    // Callers pass the address with its quotes, as the statement once took it.
+    if (column == IpColumn) {
+        QString text = value.toString();
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+            text = text.mid(1, text.size() - 2);
+        stored = text;
+    }
+    return updateColumnValue(QLatin1String(TableName), QLatin1String(ColumnNames[column]), stored,
+                             QStringLiteral("rowid"), rowid);
+}
+
+bool TimeSyncSourceTableData::updateModelColumnItem(int column, const QVariant &value, int rowid)
+{
+    const int r = findRowById(m_model, IdColumn, rowid);
+    if (r < 0 || column < 0 || column >= ColumnCount)
+        return false;
+    if (column >= StatusColumn)
+        setBlockItem(r, column, value.toInt());
+    else
+        m_model->item(r, column)->setText(value.toString());
+    return true;
+}
+
+void TimeSyncSourceTableData::updateColumnItem(int column, const QVariant &value, int rowid)
+{
+    updateDatabaseColumnItem(column, value, rowid);
+    updateModelColumnItem(column, value, rowid);
+}
+
+void TimeSyncSourceTableData::updateDatabaseTableModelitem(QStandardItem *item)
+{
+    if (!item || item->model() != m_model)
+        return;
+    const int rowid = int(cellNumber(m_model->item(item->row(), IdColumn)->text()));
+    const QVariant value = item->column() >= StatusColumn ? item->data(BlockNumberRole) : QVariant(item->text());
+    updateDatabaseColumnItem(item->column(), value, rowid);
+}
+
+QString TimeSyncSourceTableData::getDbName() const
+{
+    return connector() ? connector()->databaseName() : QString();
+}
+
+QString TimeSyncSourceTableData::lastError() const
+{
+    return connector() ? connector()->lastErrorText() : QString();
+}
+
+quint32 TimeSyncSourceTableData::cellBlockNumber(int row, int column) const
+{
+    const QStandardItem *item = m_model->item(row, column);
+    bool ok = false;
+    const int number = item ? item->data(BlockNumberRole).toInt(&ok) : -1;
+    if (!ok || number < 0 || number == NoBlock || !m_tree || !m_tree->getBlock(number))
+        return NoBlock;
+    return quint32(number);
+}
+
+QByteArray TimeSyncSourceTableData::toByteArray()
+{
+    m_section.clear();
+    QByteArray records;
+    int count = 0;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        uchar record[RecordSize];
+        const QHostAddress address(m_model->item(r, IpColumn)->text());
+        bool isIpv4 = false;
+        const quint32 ip = address.toIPv4Address(&isIpv4);
+        qToLittleEndian(quint32(cellNumber(m_model->item(r, TypeColumn)->text())), record);
+        qToLittleEndian(isIpv4 ? ip : 0u, record + 4);
+        qToLittleEndian(quint32(cellNumber(m_model->item(r, PortColumn)->text())), record + 8);
+        // Every source is written; a block that was never chosen or is gone is 0xFFFF.
+        qToLittleEndian(cellBlockNumber(r, BusyColumn), record + 12);
+        qToLittleEndian(cellBlockNumber(r, StatusColumn), record + 16);
+        qToLittleEndian(cellBlockNumber(r, TriggerColumn), record + 20);
+        records.append(reinterpret_cast<const char *>(record), RecordSize);
+        ++count;
+    }
+    const auto setting = [this](const char *key) { return quint32(settingValue(QLatin1String(key)).toInt()); };
+    uchar header[HeaderSize];
+    static const uchar marker[4] = {0x44, 0x33, 0x22, 0x11};
+    std::copy(marker, marker + 4, header);
+    qToLittleEndian(quint32(8), header + 4);
+    qToLittleEndian(setting(SyncPeriodKey), header + 8);
+    qToLittleEndian(setting(RetryPeriodKey), header + 12);
+    qToLittleEndian(setting(LastUpdateTimeKey), header + 16);
+    qToLittleEndian(setting(LastUpdateMethodKey), header + 20);
+    qToLittleEndian(setting(RemoteUpdateEnabledKey), header + 24);
+    qToLittleEndian(quint32(count), header + 28);
+    m_section.append(reinterpret_cast<const char *>(header), HeaderSize);
+    m_section.append(records);
+    return m_section;
+}
+
+void TimeSyncSourceTableData::registerImageSection()
+{
+    static const bool registered = [] {
+        KvoCompiler::setSectionBuilder(ImageSection::TimeSync, [](ProjectDataTree *tree, BlockNoManager *, int,
+                                                                   QByteArray *section) {
+            // Format 17 has no such section: the compiler skips it there.
+            if (!tree->timeSyncTable || tree->timeSyncTable->timeSyncTableModel()->rowCount() == 0)
+                return false;
+            *section = tree->timeSyncTable->toByteArray();
+            return true;
+        });
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
