@@ -6,6 +6,7 @@
 
 #include "compiler/kvocompiler.h"
 #include "model/blockloaddata.h"
+#include "model/blockpackpath.h"
 #include "model/category.h"
 #include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
@@ -122,18 +123,6 @@ quint16 BlockPackBlock::packIdentity(const QString &subRoutineName)
     return quint16(qChecksum(utf8.constData(), uint(length)) % 32767 + 32767);
 }
 
-QString BlockPackBlock::safePackPath(const QString &folder, const QString &fileName)
-{
-    if (fileName.isEmpty() || !fileName.endsWith(PackSuffix) || fileName.contains(QLatin1Char('/'))
-        || fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String("..") || folder.isEmpty())
-        return QString();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QString resolved = QFileInfo(QDir(folder).filePath(fileName)).canonicalFilePath();
-    if (root.isEmpty() || resolved.isEmpty() || !resolved.startsWith(root + QLatin1Char('/')))
-        return QString();
-    return folder + QDir::separator() + fileName;
-}
-
 void BlockPackBlock::clearPackCache()
 {
     packCache().clear();
@@ -142,7 +131,7 @@ void BlockPackBlock::clearPackCache()
 void BlockPackBlock::build(const QString &fileName)
 {
     m_libDir = ProgramSettings::instance()->getCurrentProjectLibDir();
-    m_packPath = safePackPath(m_libDir, fileName);
+    m_packPath = blockPackPath(m_libDir, fileName);
     const ParsedPack *parsed = m_packPath.isEmpty() ? nullptr : parsedPack(m_packPath);
     m_valid = parsed && parsed->valid;
     if (!m_valid)

@@ -40,9 +40,6 @@ public:
 
     // The fbd type that identifies a pack by its name: CRC-16 (X.25) mod 32767 + 32767.
     static quint16 packIdentity(const QString &subRoutineName);
-    // The pack file's path when the name is a plain ".skvo" file name whose resolved
-    // path stays inside the folder; empty otherwise.
-    static QString safePackPath(const QString &folder, const QString &fileName);
     // Forgets the parsed packs (they are parsed once per file version).
     static void clearPackCache();
 

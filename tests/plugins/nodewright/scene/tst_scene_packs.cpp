@@ -2,6 +2,7 @@
 #include "scenefixture.h"
 
 #include "model/arrowloaddata.h"
+#include "model/blockpackpath.h"
 #include "model/category.h"
 #include "model/libioconnectorloaddata.h"
 #include "model/programsettings.h"
@@ -445,7 +446,7 @@ void TestScenePacks::unsafeNames()
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("lib/sub")));
     QVERIFY(writePack(packPath(QStringLiteral("sub/inner.skvo")), PackSpec()));
     QVERIFY(QFile::link(m_dir->path() + QStringLiteral("/outside.skvo"), packPath(QStringLiteral("linked.skvo"))));
-    QCOMPARE(BlockPackBlock::safePackPath(m_dir->path() + QStringLiteral("/lib"), name), QString());
+    QCOMPARE(blockPackPath(m_dir->path() + QStringLiteral("/lib"), name), QString());
     BlockPackBlock block(name, m_scene);
     QVERIFY(!block.isValid());
     // A plain name inside the folder is fine.

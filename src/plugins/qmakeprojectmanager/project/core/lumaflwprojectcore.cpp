@@ -7,6 +7,7 @@
 #include "database/kvofilestabledata.h"
 #include "iot/nattabledata.h"
 #include "iot/timesyncsourcetabledata.h"
+#include "model/blockpackpath.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
@@ -485,8 +486,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             const QString instance = pack->customBlockName;
             if (instance.isEmpty() || m_tree->containsFileName(instance))
                 continue;
-            QFile packFile(libDir + pack->subRoutineName);
-            if (!packFile.open(QIODevice::ReadOnly))
+            // The name comes from the diagram file: only packs inside the lib folder.
+            const QString packPath = blockPackPath(libDir, pack->subRoutineName);
+            QFile packFile(packPath);
+            if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
             if (ProjectData *model = KvoFileProcessor::loadFileData(packFile.readAll()))
                 m_blockNumbers->appendNewProjectData(m_tree, model, instance);
