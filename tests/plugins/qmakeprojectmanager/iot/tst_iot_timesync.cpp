@@ -1,4 +1,4 @@
-#include "../compiler/compilefixture.h"
+#include "iotproject.h"
 
 #include "database/programsettingstable.h"
 #include "iot/timesyncsourcetabledata.h"
@@ -26,30 +26,6 @@ pTimeSyncTableRow_t source(int type, const QString &ip = QString(), int port = 0
     return row;
 }
 
-quint32 word(const QByteArray &bytes, int offset)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + offset);
-}
-
-// A project opened with the core alone; its diagram has blocks 5, 40, 100 and 101.
-struct Project
-{
-    QTemporaryDir dir;
-    std::unique_ptr<LumaflwProjectCore> core;
-
-    Project()
-    {
-        QFile main(dir.filePath("main.kvo"));
-        main.open(QIODevice::WriteOnly);
-        main.write(CompileFixture::oneRungDiagram());
-        main.close();
-        core = std::make_unique<LumaflwProjectCore>(dir.filePath("p.kvopro"));
-        core->projectTree()->mainDeviceCode = CompileFixture::DefaultCpu;
-        core->syncProjectData({dir.filePath("main.kvo")}, {}, nullptr);
-    }
-    TimeSyncSourceTableData *table() const { return core->projectTree()->timeSyncTable; }
-    BlockLoadData_t *block(int number) const { return core->projectTree()->getBlock(number); }
-};
 } // namespace
 
 class TestIotTimeSync : public QObject
@@ -73,8 +49,8 @@ private slots:
     void imageFormats();
 
 private:
-    std::unique_ptr<Project> m_project;
-    TimeSyncSourceTableData *table() const { return m_project->table(); }
+    std::unique_ptr<IotProject> m_project;
+    TimeSyncSourceTableData *table() const { return m_project->tree()->timeSyncTable; }
     QStandardItemModel *model() const { return table()->timeSyncTableModel(); }
     QList<int> storedOrder() const;
 };
@@ -82,7 +58,7 @@ private:
 void TestIotTimeSync::init()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.database.debug=false"));
-    m_project = std::make_unique<Project>();
+    m_project = std::make_unique<IotProject>();
     QVERIFY(table());
     m_project->block(5)->lineDescription = QStringLiteral("SyncOk");
     m_project->block(40)->lineDescription = QStringLiteral("SyncNow");
@@ -139,34 +115,34 @@ void TestIotTimeSync::defaultSettings()
     const QByteArray section = table()->toByteArray();
     QCOMPARE(section.size(), 32 + 24);
     QCOMPARE(section.left(8), QByteArray::fromHex("4433221108000000"));
-    QCOMPARE(word(section, 8), 30u);
-    QCOMPARE(word(section, 12), 100u);
-    QCOMPARE(word(section, 16), 0u);
-    QCOMPARE(word(section, 20), 0u);
-    QCOMPARE(word(section, 24), 1u);
-    QCOMPARE(word(section, 28), 1u);
+    QCOMPARE(wordAt(section, 8), 30u);
+    QCOMPARE(wordAt(section, 12), 100u);
+    QCOMPARE(wordAt(section, 16), 0u);
+    QCOMPARE(wordAt(section, 20), 0u);
+    QCOMPARE(wordAt(section, 24), 1u);
+    QCOMPARE(wordAt(section, 28), 1u);
 }
 
 void TestIotTimeSync::settingsPerProject()
 {
-    Project other;
+    IotProject other;
     QVERIFY(table()->setSettingValue(QLatin1String(TimeSyncSourceTableData::SyncPeriodKey), QStringLiteral("60")));
     QVERIFY(table()->setSettingValue(QLatin1String(TimeSyncSourceTableData::LastUpdateTimeKey), QStringLiteral("40")));
     QVERIFY(table()->setSettingValue(QLatin1String(TimeSyncSourceTableData::RemoteUpdateEnabledKey),
                                      QStringLiteral("0")));
-    QVERIFY(other.table()->setSettingValue(QLatin1String(TimeSyncSourceTableData::SyncPeriodKey),
+    QVERIFY(other.tree()->timeSyncTable->setSettingValue(QLatin1String(TimeSyncSourceTableData::SyncPeriodKey),
                                            QStringLiteral("15")));
     const QByteArray mine = table()->toByteArray();
-    const QByteArray theirs = other.table()->toByteArray();
-    QCOMPARE(word(mine, 8), 60u);
-    QCOMPARE(word(mine, 16), 40u);
-    QCOMPARE(word(mine, 24), 0u);
-    QCOMPARE(word(theirs, 8), 15u);
-    QCOMPARE(word(theirs, 16), 0u);
-    QCOMPARE(word(theirs, 24), 1u);
+    const QByteArray theirs = other.tree()->timeSyncTable->toByteArray();
+    QCOMPARE(wordAt(mine, 8), 60u);
+    QCOMPARE(wordAt(mine, 16), 40u);
+    QCOMPARE(wordAt(mine, 24), 0u);
+    QCOMPARE(wordAt(theirs, 8), 15u);
+    QCOMPARE(wordAt(theirs, 16), 0u);
+    QCOMPARE(wordAt(theirs, 24), 1u);
     // A text that is no number reads as 0.
     QVERIFY(table()->setSettingValue(QLatin1String(TimeSyncSourceTableData::RetryPeriodKey), QStringLiteral("soon")));
-    QCOMPARE(word(table()->toByteArray(), 12), 0u);
+    QCOMPARE(wordAt(table()->toByteArray(), 12), 0u);
 }
 
 void TestIotTimeSync::twoNtpSources()
@@ -175,7 +151,7 @@ void TestIotTimeSync::twoNtpSources()
     table()->addRow(source(2, QStringLiteral("10.0.0.1"), 1123, 40, 5, 100));
     const QByteArray section = table()->toByteArray();
     QCOMPARE(section.size(), 80);
-    QCOMPARE(word(section, 28), 2u);
+    QCOMPARE(wordAt(section, 28), 2u);
     QCOMPARE(section.mid(32, 24), QByteArray::fromHex("02000000" "0A01A8C0" "7B000000" "64000000" "05000000"
                                                       "28000000"));
     QCOMPARE(section.mid(56 + 4, 4), QByteArray::fromHex("0100000A"));
@@ -200,8 +176,8 @@ void TestIotTimeSync::sourceRecords()
     table()->addRow(source(type, ip, 123, 5, 40, 100));
     const QByteArray section = table()->toByteArray();
     QCOMPARE(section.size(), 56);
-    QCOMPARE(word(section, 32), quint32(type));
-    QCOMPARE(word(section, 36), address);
+    QCOMPARE(wordAt(section, 32), quint32(type));
+    QCOMPARE(wordAt(section, 36), address);
 }
 
 void TestIotTimeSync::blocksByNumberNotLabel()
@@ -211,10 +187,10 @@ void TestIotTimeSync::blocksByNumberNotLabel()
     table()->addRow(source(0, QString(), 0, 101, 0xFFFF, 100));
     m_project->block(100)->lineDescription = QStringLiteral("Renamed");
     QByteArray section = table()->toByteArray();
-    QCOMPARE(word(section, 28), 1u);
-    QCOMPARE(word(section, 32 + 16), 101u);    // status: its own block, not the first "SyncOk"
-    QCOMPARE(word(section, 32 + 20), 0xFFFFu); // trigger: none chosen
-    QCOMPARE(word(section, 32 + 12), 100u);    // busy: renamed, still the block
+    QCOMPARE(wordAt(section, 28), 1u);
+    QCOMPARE(wordAt(section, 32 + 16), 101u);    // status: its own block, not the first "SyncOk"
+    QCOMPARE(wordAt(section, 32 + 20), 0xFFFFu); // trigger: none chosen
+    QCOMPARE(wordAt(section, 32 + 12), 100u);    // busy: renamed, still the block
     // A block deleted from the diagrams: the source is still written, with 0xFFFF.
     for (ProjectData *diagram : *m_project->core->projectTree()->getData())
         if (BlockLoadData_t *gone = diagram->getBlock(100)) {
@@ -222,9 +198,9 @@ void TestIotTimeSync::blocksByNumberNotLabel()
             delete gone;
         }
     section = table()->toByteArray();
-    QCOMPARE(word(section, 28), 1u);
-    QCOMPARE(word(section, 32 + 12), 0xFFFFu);
-    QCOMPARE(word(section, 32 + 16), 101u);
+    QCOMPARE(wordAt(section, 28), 1u);
+    QCOMPARE(wordAt(section, 32 + 12), 0xFFFFu);
+    QCOMPARE(wordAt(section, 32 + 16), 101u);
 }
 
 void TestIotTimeSync::columnUpdates()
@@ -284,9 +260,8 @@ void TestIotTimeSync::imageFormats()
     QFETCH(int, length);
     for (int i = 0; i < sources; ++i)
         table()->addRow(source(2, QStringLiteral("192.168.1.10"), 123, 5, 40, 100));
-    m_project->core->setFirmwareMajor(quint8(format));
-    QVERIFY(m_project->core->buildImage());
-    const QByteArray image = m_project->core->deviceImage();
+    const QByteArray image = m_project->image(format);
+    QVERIFY(!image.isEmpty());
     const auto *header = reinterpret_cast<const pNetHeader_t *>(image.constData());
     const quint32 start = qFromLittleEndian(header->timeSyncStart);
     const quint32 end = qFromLittleEndian(header->timeSyncEnd);

@@ -6,6 +6,7 @@
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
 #include "iot/nattabledata.h"
+#include "iot/resttabledata.h"
 #include "iot/timesyncsourcetabledata.h"
 #include "model/blockpackpath.h"
 #include "database/registervartabledata.h"
@@ -80,6 +81,8 @@ void LumaflwProjectCore::releaseTables()
         m_tree->natTable = nullptr;
         delete m_tree->timeSyncTable;
         m_tree->timeSyncTable = nullptr;
+        delete m_tree->restTable;
+        m_tree->restTable = nullptr;
     }
 }
 
@@ -301,10 +304,12 @@ void LumaflwProjectCore::initRegisterTable()
     NatTableData::registerImageSection();
     m_tree->timeSyncTable = new TimeSyncSourceTableData(m_connector, m_tree);
     TimeSyncSourceTableData::registerImageSection();
+    m_tree->restTable = new RestTableData(m_connector, m_tree);
+    RestTableData::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
-                                    m_tree->timeSyncTable, m_settingsTable.data()};
+                                    m_tree->timeSyncTable, m_tree->restTable, m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
     if (usable && existed) {
@@ -476,6 +481,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     // The time sources show their blocks' labels: read once the diagrams are in.
     if (m_tree->timeSyncTable)
         m_tree->timeSyncTable->initTableModels();
+    if (m_tree->restTable)
+        m_tree->restTable->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Device texts are one byte per character: Latin-1, with '?' for a character that
+// has none, so that a length counted in characters is the number of bytes written.
+inline QByteArray latin1Text(const QString &text)
+{
+    QByteArray bytes(text.size(), '\0');
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort unicode = text.at(i).unicode();
+        bytes[i] = unicode < 256 ? char(unicode) : '?';
+    }
+    return bytes;
+}
+
+// The text's bytes left-justified in a field of `width` bytes, zero-filled and cut
+// to the width (a text that fills the field has no terminator).
+inline QByteArray latin1Field(const QString &text, int width)
+{
+    QByteArray field = latin1Text(text).left(width);
+    field.append(QByteArray(width - field.size(), '\0'));
+    return field;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "database/tabledata.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class ProjectDataTree;
+class QStandardItem;
+class QStandardItemModel;
+
+struct pREST_QueryObjectRow_t
+{
+    qint32 rqry_id = 0;
+    qint32 rsrv_id = 0;
+    quint16 type = 0; // 0 GET, 1 POST, 2 PUT, 3 DELETE
+    quint16 trigBlockNumber = 0xFFFF;
+    quint16 statusBlockNumber = 0xFFFF;
+    QString routePath;
+    QString requestHeader;
+    QString requestBody;
+    QString responseObjectFilter;
+
+    QByteArray toByteArray() const;
+};
+
+struct pREST_ServerObjectRow_t
+{
+    qint32 rsrv_id = 0;
+    QString rootUrl;
+    QString authRoutePath;
+    QString requestHeaders;
+    QString requestBody;
+    QString expectedTokenName;
+    QString tokenNameForRequests;
+    QList<pREST_QueryObjectRow_t> queries; // filled only while the section is built
+
+    // The server record followed by its queries; empty for a server without queries.
+    QByteArray toByteArray() const;
+};
+
+// The project's REST client: servers and their queries (tables rest_servers and
+// rest_queries mirrored in two models), and the REST section of the device image.
+class RestTableData : public TableData
+{
+    Q_OBJECT
+public:
+    static const char *const ServersTable;
+    static const char *const QueriesTable;
+    static const char *const ServersCreateStatement;
+    static const char *const QueriesCreateStatement;
+    // The trigger and status cells keep their block's number under this role; the
+    // shown line label is only for the eye.
+    static constexpr int BlockNumberRole = Qt::UserRole + 1;
+    static constexpr quint16 NoBlock = 0xFFFF;
+    static constexpr int TokenFieldSize = 128;
+    // The queries model yields to the event loop after every this many rows.
+    static constexpr int RowsPerYield = 500;
+    enum Kind { Servers = 0, Queries = 1 };
+
+    RestTableData(SqliteConnector *connector, ProjectDataTree *tree);
+
+    QStandardItemModel *restServerTableModel() const { return m_servers; }
+    QStandardItemModel *restQueryTableModel() const { return m_queries; }
+
+    bool createTables() override;
+    void verifyTables() override;
+    QStringList tableNames() const override;
+    void initTableModels();
+
+    void addServerRow(pREST_ServerObjectRow_t row);
+    void addServerRowtoModel(const pREST_ServerObjectRow_t &row);
+    void addQueryRow(pREST_QueryObjectRow_t row);
+    int addQueryRowtoDatabase(const pREST_QueryObjectRow_t &row);
+    void addQueryRowtoModel(const pREST_QueryObjectRow_t &row);
+    void updateServerRow(const pREST_ServerObjectRow_t &row);
+    int updateServerDatabaseRow(const pREST_ServerObjectRow_t &row);
+    void updateServerModel(const pREST_ServerObjectRow_t &row);
+    void updateQueryRow(const pREST_QueryObjectRow_t &row);
+    int updateQueryDatabaseRow(const pREST_QueryObjectRow_t &row);
+    void updateQueryModel(const pREST_QueryObjectRow_t &row);
+    void removeDatabaseRows(int kind, const QList<int> &ids);
+    void updateDatabaseTableModelitem(int kind, QStandardItem *item);
+
+    QByteArray toByteArray();
+
+    // Lets the compiler place the REST section (once per process).
+    static void registerImageSection();
+
+private:
+    QStandardItem *blockItem(quint16 number) const;
+    void setBlockItem(int row, int column, quint16 number);
+    quint16 cellBlockNumber(int row, int column) const;
+
+    QStandardItemModel *m_servers;
+    QStandardItemModel *m_queries;
+    QByteArray m_section;
+    ProjectDataTree *m_tree;
+};
