@@ -1,6 +1,7 @@
 #include "iot/resttabledata.h"
 
 #include "compiler/kvocompiler.h"
+#include "iot/blockcells.h"
 #include "iot/latin1text.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
@@ -175,28 +176,12 @@ int RestTableData::addQueryRowtoDatabase(const pREST_QueryObjectRow_t &row)
                                        << row.responseObjectFilter);
 }
 
-QStandardItem *RestTableData::blockItem(quint16 number) const
-{
-    const BlockLoadData_t *block = m_tree ? m_tree->getBlock(number) : nullptr;
-    QStandardItem *item = readOnlyItem(block ? block->lineDescription : QString());
-    item->setData(int(number), BlockNumberRole);
-    return item;
-}
-
-void RestTableData::setBlockItem(int row, int column, quint16 number)
-{
-    const BlockLoadData_t *block = m_tree ? m_tree->getBlock(number) : nullptr;
-    QStandardItem *item = m_queries->item(row, column);
-    item->setText(block ? block->lineDescription : QString());
-    item->setData(int(number), BlockNumberRole);
-}
-
 void RestTableData::addQueryRowtoModel(const pREST_QueryObjectRow_t &row)
 {
     m_queries->appendRow(QList<QStandardItem *>()
                          << readOnlyItem(paddedId(row.rqry_id, 3)) << readOnlyItem(paddedId(row.rsrv_id, 3))
-                         << readOnlyItem(QString::number(row.type)) << blockItem(row.trigBlockNumber)
-                         << blockItem(row.statusBlockNumber) << readOnlyItem(row.routePath)
+                         << readOnlyItem(QString::number(row.type)) << BlockCells::makeCell(m_tree, row.trigBlockNumber)
+                         << BlockCells::makeCell(m_tree, row.statusBlockNumber) << readOnlyItem(row.routePath)
                          << readOnlyItem(row.requestHeader) << readOnlyItem(row.requestBody)
                          << readOnlyItem(row.responseObjectFilter));
     // A large table keeps the interface responsive while it loads.
@@ -258,8 +243,8 @@ void RestTableData::updateQueryModel(const pREST_QueryObjectRow_t &row)
     const bool blocked = m_queries->blockSignals(true);
     m_queries->item(r, QueryServer)->setText(QString::number(row.rsrv_id));
     m_queries->item(r, QueryType)->setText(QString::number(row.type));
-    setBlockItem(r, QueryTrigger, row.trigBlockNumber);
-    setBlockItem(r, QueryStatus, row.statusBlockNumber);
+    BlockCells::setCell(m_queries->item(r, QueryTrigger), m_tree, row.trigBlockNumber);
+    BlockCells::setCell(m_queries->item(r, QueryStatus), m_tree, row.statusBlockNumber);
     m_queries->item(r, 5)->setText(row.routePath);
     m_queries->item(r, 6)->setText(row.requestHeader);
     m_queries->item(r, 7)->setText(row.requestBody);
@@ -294,16 +279,6 @@ void RestTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)
                       QLatin1String(kind == Servers ? "rsrv_id" : "rqry_id"), id);
 }
 
-quint16 RestTableData::cellBlockNumber(int row, int column) const
-{
-    const QStandardItem *item = m_queries->item(row, column);
-    bool ok = false;
-    const int number = item ? item->data(BlockNumberRole).toInt(&ok) : -1;
-    if (!ok || number < 0 || number >= NoBlock || !m_tree || !m_tree->getBlock(number))
-        return NoBlock;
-    return quint16(number);
-}
-
 QByteArray RestTableData::toByteArray()
 {
     QList<pREST_ServerObjectRow_t> servers;
@@ -321,8 +296,8 @@ QByteArray RestTableData::toByteArray()
                 continue;
             pREST_QueryObjectRow_t query;
             query.type = quint16(cellNumber(m_queries->item(q, QueryType)->text()));
-            query.trigBlockNumber = cellBlockNumber(q, QueryTrigger);
-            query.statusBlockNumber = cellBlockNumber(q, QueryStatus);
+            query.trigBlockNumber = BlockCells::blockNumber(m_queries->item(q, QueryTrigger), m_tree);
+            query.statusBlockNumber = BlockCells::blockNumber(m_queries->item(q, QueryStatus), m_tree);
             query.routePath = m_queries->item(q, 5)->text();
             query.requestHeader = m_queries->item(q, 6)->text();
             query.requestBody = m_queries->item(q, 7)->text();

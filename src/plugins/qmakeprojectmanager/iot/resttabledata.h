@@ -50,9 +50,6 @@ public:
     static const char *const QueriesTable;
     static const char *const ServersCreateStatement;
     static const char *const QueriesCreateStatement;
-    // The trigger and status cells keep their block's number under this role; the
-    // shown line label is only for the eye.
-    static constexpr int BlockNumberRole = Qt::UserRole + 1;
     static constexpr quint16 NoBlock = 0xFFFF;
     static constexpr int TokenFieldSize = 128;
     // The queries model yields to the event loop after every this many rows.
@@ -89,10 +86,6 @@ public:
     static void registerImageSection();
 
 private:
-    QStandardItem *blockItem(quint16 number) const;
-    void setBlockItem(int row, int column, quint16 number);
-    quint16 cellBlockNumber(int row, int column) const;
-
     QStandardItemModel *m_servers;
     QStandardItemModel *m_queries;
     QByteArray m_section;

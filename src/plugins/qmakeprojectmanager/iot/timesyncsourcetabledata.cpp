@@ -3,6 +3,7 @@
 #include "compiler/kvocompiler.h"
 #include "database/programsettingstable.h"
 #include "database/sqliteconnector.h"
+#include "iot/blockcells.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 
@@ -118,29 +119,14 @@ int TimeSyncSourceTableData::addRowtoDatabase(const pTimeSyncTableRow_t &row)
                                        << row.manualTrigBlockNo << row.busyBlockNo << row.orderNo);
 }
 
-QStandardItem *TimeSyncSourceTableData::blockItem(int number) const
-{
-    const BlockLoadData_t *block = m_tree ? m_tree->getBlock(number) : nullptr;
-    QStandardItem *item = readOnlyItem(block ? block->lineDescription : QString());
-    item->setData(number, BlockNumberRole);
-    return item;
-}
-
-void TimeSyncSourceTableData::setBlockItem(int row, int column, int number)
-{
-    const BlockLoadData_t *block = m_tree ? m_tree->getBlock(number) : nullptr;
-    QStandardItem *item = m_model->item(row, column);
-    item->setText(block ? block->lineDescription : QString());
-    item->setData(number, BlockNumberRole);
-}
-
 void TimeSyncSourceTableData::addRowtoModel(const pTimeSyncTableRow_t &row)
 {
     m_model->appendRow(QList<QStandardItem *>()
                        << readOnlyItem(QString::number(row.orderNo)) << readOnlyItem(paddedId(row.rowid, 3))
                        << editableItem(QString::number(row.resourceType)) << readOnlyItem(row.serverIp)
-                       << readOnlyItem(QString::number(row.serverPort)) << blockItem(row.statusBlockNo)
-                       << blockItem(row.manualTrigBlockNo) << blockItem(row.busyBlockNo));
+                       << readOnlyItem(QString::number(row.serverPort)) << BlockCells::makeCell(m_tree, row.statusBlockNo)
+                       << BlockCells::makeCell(m_tree, row.manualTrigBlockNo)
+                       << BlockCells::makeCell(m_tree, row.busyBlockNo));
 }
 
 bool TimeSyncSourceTableData::removeAdrDatabaseRow(int rowid)
@@ -197,9 +183,9 @@ void TimeSyncSourceTableData::updateModel(const pTimeSyncTableRow_t &row)
     m_model->item(r, TypeColumn)->setText(QString::number(row.resourceType));
     m_model->item(r, IpColumn)->setText(row.serverIp);
     m_model->item(r, PortColumn)->setText(QString::number(row.serverPort));
-    setBlockItem(r, StatusColumn, row.statusBlockNo);
-    setBlockItem(r, TriggerColumn, row.manualTrigBlockNo);
-    setBlockItem(r, BusyColumn, row.busyBlockNo);
+    BlockCells::setCell(m_model->item(r, StatusColumn), m_tree, row.statusBlockNo);
+    BlockCells::setCell(m_model->item(r, TriggerColumn), m_tree, row.manualTrigBlockNo);
+    BlockCells::setCell(m_model->item(r, BusyColumn), m_tree, row.busyBlockNo);
     m_model->item(r, OrderColumn)->setText(QString::number(row.orderNo));
     m_model->blockSignals(blocked);
 }
@@ -226,7 +212,7 @@ bool TimeSyncSourceTableData::updateModelColumnItem(int column, const QVariant &
     if (r < 0 || column < 0 || column >= ColumnCount)
         return false;
     if (column >= StatusColumn)
-        setBlockItem(r, column, value.toInt());
+        BlockCells::setCell(m_model->item(r, column), m_tree, value.toInt());
     else
         m_model->item(r, column)->setText(value.toString());
     return true;
@@ -243,7 +229,7 @@ void TimeSyncSourceTableData::updateDatabaseTableModelitem(QStandardItem *item)
     if (!item || item->model() != m_model)
         return;
     const int rowid = int(cellNumber(m_model->item(item->row(), IdColumn)->text()));
-    const QVariant value = item->column() >= StatusColumn ? item->data(BlockNumberRole) : QVariant(item->text());
+    const QVariant value = item->column() >= StatusColumn ? item->data(BlockCells::BlockNumberRole) : QVariant(item->text());
     updateDatabaseColumnItem(item->column(), value, rowid);
 }
 
@@ -255,16 +241,6 @@ QString TimeSyncSourceTableData::getDbName() const
 QString TimeSyncSourceTableData::lastError() const
 {
     return connector() ? connector()->lastErrorText() : QString();
-}
-
-quint32 TimeSyncSourceTableData::cellBlockNumber(int row, int column) const
-{
-    const QStandardItem *item = m_model->item(row, column);
-    bool ok = false;
-    const int number = item ? item->data(BlockNumberRole).toInt(&ok) : -1;
-    if (!ok || number < 0 || number == NoBlock || !m_tree || !m_tree->getBlock(number))
-        return NoBlock;
-    return quint32(number);
 }
 
 QByteArray TimeSyncSourceTableData::toByteArray()
@@ -281,9 +257,9 @@ QByteArray TimeSyncSourceTableData::toByteArray()
         qToLittleEndian(isIpv4 ? ip : 0u, record + 4);
         qToLittleEndian(quint32(cellNumber(m_model->item(r, PortColumn)->text())), record + 8);
         // Every source is written; a block that was never chosen or is gone is 0xFFFF.
-        qToLittleEndian(cellBlockNumber(r, BusyColumn), record + 12);
-        qToLittleEndian(cellBlockNumber(r, StatusColumn), record + 16);
-        qToLittleEndian(cellBlockNumber(r, TriggerColumn), record + 20);
+        qToLittleEndian(quint32(BlockCells::blockNumber(m_model->item(r, BusyColumn), m_tree)), record + 12);
+        qToLittleEndian(quint32(BlockCells::blockNumber(m_model->item(r, StatusColumn), m_tree)), record + 16);
+        qToLittleEndian(quint32(BlockCells::blockNumber(m_model->item(r, TriggerColumn), m_tree)), record + 20);
         records.append(reinterpret_cast<const char *>(record), RecordSize);
         ++count;
     }

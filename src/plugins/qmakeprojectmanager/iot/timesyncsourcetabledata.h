@@ -32,9 +32,6 @@ class TimeSyncSourceTableData : public TableData
 public:
     static const char *const TableName;
     static const char *const CreateStatement;
-    // The cells of columns 5-7 keep their block's number under this role; the
-    // shown line label is only for the eye.
-    static constexpr int BlockNumberRole = Qt::UserRole + 1;
     static constexpr int HeaderSize = 32;
     static constexpr int RecordSize = 24;
     static constexpr quint16 NoBlock = 0xFFFF;
@@ -82,11 +79,6 @@ public:
     static void registerImageSection();
 
 private:
-    QStandardItem *blockItem(int number) const;
-    void setBlockItem(int row, int column, int number);
-    // The number of the block the cell names while that block exists, else NoBlock.
-    quint32 cellBlockNumber(int row, int column) const;
-
     ProjectDataTree *m_tree;
     QStandardItemModel *m_model;
     QPointer<ProgramSettingsTable> m_settings;
