@@ -5,6 +5,7 @@
 #include "comm/connectionsettings.h"
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
+#include "iot/mqtttabledata.h"
 #include "iot/nattabledata.h"
 #include "iot/resttabledata.h"
 #include "iot/timesyncsourcetabledata.h"
@@ -83,6 +84,8 @@ void LumaflwProjectCore::releaseTables()
         m_tree->timeSyncTable = nullptr;
         delete m_tree->restTable;
         m_tree->restTable = nullptr;
+        delete m_tree->mqttTable;
+        m_tree->mqttTable = nullptr;
     }
 }
 
@@ -306,10 +309,12 @@ void LumaflwProjectCore::initRegisterTable()
     TimeSyncSourceTableData::registerImageSection();
     m_tree->restTable = new RestTableData(m_connector, m_tree);
     RestTableData::registerImageSection();
+    m_tree->mqttTable = new MqttTableData(m_connector, m_tree);
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
-                                    m_tree->timeSyncTable, m_tree->restTable, m_settingsTable.data()};
+                                    m_tree->timeSyncTable, m_tree->restTable, m_tree->mqttTable,
+                                    m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
     if (usable && existed) {
@@ -483,6 +488,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         m_tree->timeSyncTable->initTableModels();
     if (m_tree->restTable)
         m_tree->restTable->initTableModels();
+    if (m_tree->mqttTable)
+        m_tree->mqttTable->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();

@@ -1,0 +1,458 @@
+#include "iot/mqtttabledata.h"
+
+#include "iot/blockcells.h"
+#include "model/projectdatatree.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QStandardItemModel>
+
+namespace {
+struct TableSpec
+{
+    const char *name;
+    const char *idColumn;
+    const char *create;
+};
+
+const TableSpec Tables[] = {
+    {"mqtt_pubtopics", "pto_id",
+     "CREATE TABLE `mqtt_pubtopics` ('pto_id'    INTEGER PRIMARY KEY, `topicName`        TEXT, `qos`             "
+     "INTEGER, `retain`          INTEGER,`payloadtype`     INTEGER, `onChangeSendEnabBlockNumber`   INTEGER, "
+     "`periodSendEnabBlockNumber`     INTEGER,`isLwt`           INTEGER)"},
+    {"mqtt_subtopics", "sto_id",
+     "CREATE TABLE `mqtt_subtopics` ('sto_id'    INTEGER PRIMARY KEY, `topicName`        TEXT, `qos`              "
+     "INTEGER,`parseFormat`      INTEGER)"},
+    {"mqtt_pubmessages", "pmo_id",
+     "CREATE TABLE `mqtt_pubmessages` ('pmo_id'          INTEGER PRIMARY KEY, `pto_id`          INTEGER, "
+     "`blockNumber`     INTEGER, `qualityBlockNumber`  INTEGER, `trigBlockNumber`     INTEGER, "
+     "`object_properties`   INTEGER, `changeValues`      REAL)"},
+    {"mqtt_submessages", "smo_id",
+     "CREATE TABLE `mqtt_submessages` ('smo_id'          INTEGER PRIMARY KEY, `sto_id`          INTEGER, "
+     "`blockNumber`     INTEGER)"},
+};
+
+// Columns an edited cell writes back to, by model column (null: no plain column).
+const char *const PubTopicColumns[] = {"pto_id", "topicName", "qos", "retain", "payloadtype",
+                                       "onChangeSendEnabBlockNumber", "periodSendEnabBlockNumber", "isLwt"};
+const char *const SubTopicColumns[] = {"sto_id", "topicName", "qos", "parseFormat"};
+const char *const PubMessageColumns[] = {"pmo_id", "pto_id", "blockNumber", "qualityBlockNumber", "trigBlockNumber"};
+const char *const SubMessageColumns[] = {"smo_id", "sto_id", "blockNumber"};
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+QStandardItem *changeValueCell(float value)
+{
+    QStandardItem *cell = TableData::readOnlyItem(QString::number(double(value), 'g', 6));
+    cell->setData(double(value), MqttTableData::ChangeValueRole);
+    return cell;
+}
+} // namespace
+
+MqttTableData::MqttTableData(SqliteConnector *connector, ProjectDataTree *tree)
+    : TableData(connector, tree)
+    , m_pubTopics(new QStandardItemModel(this))
+    , m_subTopics(new QStandardItemModel(this))
+    , m_pubMessages(new QStandardItemModel(this))
+    , m_subMessages(new QStandardItemModel(this))
+    , m_tree(tree)
+{
+}
+
+bool MqttTableData::createTables()
+{
+    for (const TableSpec &table : Tables)
+        executeQuery(QLatin1String(table.create));
+    return true;
+}
+
+void MqttTableData::verifyTables()
+{
+    // Missing tables are created first, then older tables get their newer columns.
+    for (const TableSpec &table : Tables)
+        createTableIfMissing(QLatin1String(table.name), QLatin1String(table.create));
+    const QPair<const char *, const char *> columns[] = {
+        {"mqtt_subtopics", "parseFormat"},
+        {"mqtt_pubmessages", "qualityBlockNumber"},
+        {"mqtt_pubmessages", "trigBlockNumber"},
+        {"mqtt_pubtopics", "onChangeSendEnabBlockNumber"},
+        {"mqtt_pubtopics", "periodSendEnabBlockNumber"},
+        {"mqtt_pubtopics", "isLwt"},
+    };
+    for (const auto &column : columns)
+        checkIfColumnExists(QLatin1String(column.first), QLatin1String(column.second), QStringLiteral("INTEGER"), true);
+}
+
+QStringList MqttTableData::tableNames() const
+{
+    QStringList names;
+    for (const TableSpec &table : Tables)
+        names << QLatin1String(table.name);
+    return names;
+}
+
+void MqttTableData::initTableModels()
+{
+    m_pubTopics->clear();
+    selectRows(QStringLiteral("SELECT pto_id,topicName,qos, retain, payloadtype,onChangeSendEnabBlockNumber,"
+                              "periodSendEnabBlockNumber, isLwt from mqtt_pubtopics"),
+               QVariantList(), [this](const QSqlQuery &q) {
+                   pMQTT_PubTopicObjectRow_t row;
+                   row.pto_id = q.value(0).toInt();
+                   row.topicName = q.value(1).toString();
+                   row.qos = quint8(q.value(2).toInt() & 0x3);
+                   row.retain = quint8(q.value(3).toInt() & 0x1);
+                   row.payloadtype = quint8(q.value(4).toInt());
+                   row.onChangeSendEnabBlockNumber = quint16(q.value(5).toInt());
+                   row.periodSendEnabBlockNumber = quint16(q.value(6).toInt());
+                   row.isLwt = quint8(q.value(7).toInt());
+                   addPubTopicRowtoModel(row);
+               });
+    m_subTopics->clear();
+    selectRows(QStringLiteral("SELECT sto_id,topicName,qos,parseFormat from mqtt_subtopics"), QVariantList(),
+               [this](const QSqlQuery &q) {
+                   pMQTT_SubTopicObjectRow_t row;
+                   row.sto_id = q.value(0).toInt();
+                   row.topicName = q.value(1).toString();
+                   row.qos = quint8(q.value(2).toInt());
+                   row.parseFormat = quint8(q.value(3).toInt());
+                   addSubTopicRowtoModel(row);
+               });
+    m_pubMessages->clear();
+    selectRows(QStringLiteral("SELECT pmo_id,pto_id,blockNumber,qualityBlockNumber, trigBlockNumber, "
+                              "object_properties, changeValues from mqtt_pubmessages"),
+               QVariantList(), [this](const QSqlQuery &q) {
+                   pMQTT_PubMessageObjectRow_t row;
+                   row.pmo_id = q.value(0).toInt();
+                   row.pto_id = q.value(1).toInt();
+                   row.blockNumber = quint16(q.value(2).toInt());
+                   row.qualityBlockNumber = quint16(q.value(3).toInt());
+                   row.trigBlockNumber = quint16(q.value(4).toInt());
+                   row.object_properties = quint8(q.value(5).toInt());
+                   row.changeValues = q.value(6).toFloat();
+                   addPubMessageRowtoModel(row);
+               });
+    m_subMessages->clear();
+    selectRows(QStringLiteral("SELECT smo_id,sto_id,blockNumber from mqtt_submessages"), QVariantList(),
+               [this](const QSqlQuery &q) {
+                   pMQTT_SubMessageObjectRow_t row;
+                   row.smo_id = q.value(0).toInt();
+                   row.sto_id = q.value(1).toInt();
+                   row.blockNumber = quint16(q.value(2).toInt());
+                   addSubMessageRowtoModel(row);
+               });
+}
+
+// ---- rows into cells ----
+
+QList<QStandardItem *> MqttTableData::pubTopicCells(const pMQTT_PubTopicObjectRow_t &row) const
+{
+    return {readOnlyItem(paddedId(row.pto_id, 3)), readOnlyItem(row.topicName), readOnlyItem(number(row.qos)),
+            readOnlyItem(number(row.retain)), readOnlyItem(number(row.payloadtype)),
+            BlockCells::makeCell(m_tree, row.onChangeSendEnabBlockNumber),
+            BlockCells::makeCell(m_tree, row.periodSendEnabBlockNumber), readOnlyItem(number(row.isLwt))};
+}
+
+QList<QStandardItem *> MqttTableData::subTopicCells(const pMQTT_SubTopicObjectRow_t &row) const
+{
+    return {readOnlyItem(paddedId(row.sto_id, 3)), editableItem(row.topicName), readOnlyItem(number(row.qos)),
+            readOnlyItem(number(row.parseFormat))};
+}
+
+QList<QStandardItem *> MqttTableData::pubMessageCells(const pMQTT_PubMessageObjectRow_t &row) const
+{
+    return {readOnlyItem(paddedId(row.pmo_id, 3)), readOnlyItem(paddedId(row.pto_id, 3)),
+            BlockCells::makeCell(m_tree, row.blockNumber), BlockCells::makeCell(m_tree, row.qualityBlockNumber),
+            BlockCells::makeCell(m_tree, row.trigBlockNumber),
+            readOnlyItem(number((row.object_properties >> 7) & 1)), readOnlyItem(number(row.object_properties & 3)),
+            changeValueCell(row.changeValues)};
+}
+
+QList<QStandardItem *> MqttTableData::subMessageCells(const pMQTT_SubMessageObjectRow_t &row) const
+{
+    return {readOnlyItem(paddedId(row.smo_id, 3)), readOnlyItem(paddedId(row.sto_id, 3)),
+            BlockCells::makeCell(m_tree, row.blockNumber)};
+}
+
+void MqttTableData::appendBlockRow(QStandardItemModel *model, const QList<QStandardItem *> &cells)
+{
+    model->appendRow(cells);
+    // Thousands of blocks load without freezing the interface.
+    if (model->rowCount() % RowsPerYield == 0)
+        QCoreApplication::processEvents();
+}
+
+void MqttTableData::rewriteRow(QStandardItemModel *model, int id, const QList<QStandardItem *> &cells)
+{
+    const int r = findRowById(model, 0, id);
+    const bool blocked = model->blockSignals(true);
+    for (int c = 1; r >= 0 && c < cells.size(); ++c)
+        model->setItem(r, c, cells.at(c));
+    model->blockSignals(blocked);
+    if (r < 0)
+        qDeleteAll(cells);
+    else
+        delete cells.first();
+}
+
+void MqttTableData::addPubTopicRowtoModel(const pMQTT_PubTopicObjectRow_t &row)
+{
+    m_pubTopics->appendRow(pubTopicCells(row));
+}
+
+void MqttTableData::addSubTopicRowtoModel(const pMQTT_SubTopicObjectRow_t &row)
+{
+    m_subTopics->appendRow(subTopicCells(row));
+}
+
+void MqttTableData::addPubMessageRowtoModel(const pMQTT_PubMessageObjectRow_t &row)
+{
+    appendBlockRow(m_pubMessages, pubMessageCells(row));
+}
+
+void MqttTableData::addSubMessageRowtoModel(const pMQTT_SubMessageObjectRow_t &row)
+{
+    appendBlockRow(m_subMessages, subMessageCells(row));
+}
+
+// ---- adding ----
+
+namespace {
+QVariantList pubTopicValues(const pMQTT_PubTopicObjectRow_t &row)
+{
+    return {row.topicName, int(row.qos), int(row.retain), int(row.payloadtype), int(row.onChangeSendEnabBlockNumber),
+            int(row.periodSendEnabBlockNumber), int(row.isLwt)};
+}
+
+QVariantList pubMessageValues(const pMQTT_PubMessageObjectRow_t &row)
+{
+    // The change value goes in as the float it is, not rounded to six digits.
+    return {row.pto_id, int(row.blockNumber), int(row.qualityBlockNumber), int(row.trigBlockNumber),
+            int(row.object_properties), double(row.changeValues)};
+}
+} // namespace
+
+int MqttTableData::addPubTopicRowtoDatabase(const pMQTT_PubTopicObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("INSERT INTO mqtt_pubtopics(topicName,qos, retain, payloadtype, "
+                                       "onChangeSendEnabBlockNumber, periodSendEnabBlockNumber, isLwt) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        pubTopicValues(row));
+}
+
+int MqttTableData::addPubTopicRowWithIdtoDatabase(const pMQTT_PubTopicObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("INSERT INTO mqtt_pubtopics(pto_id, topicName,qos, retain, payloadtype, "
+                                       "onChangeSendEnabBlockNumber, periodSendEnabBlockNumber, isLwt) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                        QVariantList{row.pto_id} + pubTopicValues(row));
+}
+
+void MqttTableData::addPubTopicRow(pMQTT_PubTopicObjectRow_t row)
+{
+    const int id = addPubTopicRowtoDatabase(row);
+    if (id == -1)
+        return;
+    row.pto_id = id;
+    addPubTopicRowtoModel(row);
+}
+
+void MqttTableData::addPubTopicRowWithId(pMQTT_PubTopicObjectRow_t row, int id)
+{
+    row.pto_id = id;
+    if (addPubTopicRowWithIdtoDatabase(row) != -1)
+        addPubTopicRowtoModel(row);
+}
+
+void MqttTableData::addSubTopicRow(pMQTT_SubTopicObjectRow_t row)
+{
+    const int id = executeQuery(QStringLiteral("INSERT INTO mqtt_subtopics(topicName,qos,parseFormat) VALUES (?, ?, ?)"),
+                                {row.topicName, int(row.qos), int(row.parseFormat)});
+    if (id == -1)
+        return;
+    row.sto_id = id;
+    addSubTopicRowtoModel(row);
+}
+
+int MqttTableData::addSubTopicRowWithIdtoDatabase(const pMQTT_SubTopicObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("INSERT INTO mqtt_subtopics(sto_id, topicName,qos,parseFormat) "
+                                       "VALUES (?, ?, ?, ?)"),
+                        {row.sto_id, row.topicName, int(row.qos), int(row.parseFormat)});
+}
+
+void MqttTableData::addSubTopicRowWithId(pMQTT_SubTopicObjectRow_t row, int id)
+{
+    row.sto_id = id;
+    if (addSubTopicRowWithIdtoDatabase(row) != -1)
+        addSubTopicRowtoModel(row);
+}
+
+int MqttTableData::addPubMessageRowtoDatabase(const pMQTT_PubMessageObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("INSERT INTO mqtt_pubmessages(pto_id,blockNumber, qualityBlockNumber,"
+                                       "trigBlockNumber, object_properties, changeValues) VALUES (?, ?, ?, ?, ?, ?)"),
+                        pubMessageValues(row));
+}
+
+int MqttTableData::addPubMessageRowWithIdtoDatabase(const pMQTT_PubMessageObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("INSERT INTO mqtt_pubmessages(pmo_id, pto_id,blockNumber, qualityBlockNumber,"
+                                       "trigBlockNumber, object_properties, changeValues) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        QVariantList{row.pmo_id} + pubMessageValues(row));
+}
+
+void MqttTableData::addPubMessageRow(pMQTT_PubMessageObjectRow_t row)
+{
+    const int id = addPubMessageRowtoDatabase(row);
+    if (id == -1)
+        return;
+    row.pmo_id = id;
+    addPubMessageRowtoModel(row);
+}
+
+void MqttTableData::addPubMessageRowWithId(pMQTT_PubMessageObjectRow_t row, int id)
+{
+    row.pmo_id = id;
+    if (addPubMessageRowWithIdtoDatabase(row) != -1)
+        addPubMessageRowtoModel(row);
+}
+
+void MqttTableData::addSubMessageRow(pMQTT_SubMessageObjectRow_t row)
+{
+    const int id = executeQuery(QStringLiteral("INSERT INTO mqtt_submessages(sto_id,blockNumber) VALUES (?, ?)"),
+                                {row.sto_id, int(row.blockNumber)});
+    if (id == -1)
+        return;
+    row.smo_id = id;
+    addSubMessageRowtoModel(row);
+}
+
+void MqttTableData::addSubMessageRowWithId(pMQTT_SubMessageObjectRow_t row, int id)
+{
+    row.smo_id = id;
+    if (executeQuery(QStringLiteral("INSERT INTO mqtt_submessages(smo_id, sto_id,blockNumber) VALUES (?, ?, ?)"),
+                     {id, row.sto_id, int(row.blockNumber)})
+        != -1)
+        addSubMessageRowtoModel(row);
+}
+
+// ---- updating ----
+
+int MqttTableData::updatePubTopicRowto_Database(const pMQTT_PubTopicObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("UPDATE mqtt_pubtopics SET topicName= ?, qos=?, retain=?, payloadtype=?, "
+                                       "onChangeSendEnabBlockNumber=?, periodSendEnabBlockNumber=?, isLwt=? "
+                                       "WHERE pto_id=?"),
+                        pubTopicValues(row) << row.pto_id);
+}
+
+void MqttTableData::updatePubTopicModel(const pMQTT_PubTopicObjectRow_t &row)
+{
+    rewriteRow(m_pubTopics, row.pto_id, pubTopicCells(row));
+}
+
+void MqttTableData::updatePubTopicRow(const pMQTT_PubTopicObjectRow_t &row)
+{
+    if (updatePubTopicRowto_Database(row) != -1)
+        updatePubTopicModel(row);
+}
+
+int MqttTableData::updateSubTopicRowto_Database(const pMQTT_SubTopicObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("UPDATE mqtt_subtopics SET topicName= ?, qos=?, parseFormat=? WHERE sto_id=?"),
+                        {row.topicName, int(row.qos), int(row.parseFormat), row.sto_id});
+}
+
+void MqttTableData::updateSubTopicModel(const pMQTT_SubTopicObjectRow_t &row)
+{
+    rewriteRow(m_subTopics, row.sto_id, subTopicCells(row));
+}
+
+void MqttTableData::updateSubTopicRow(const pMQTT_SubTopicObjectRow_t &row)
+{
+    if (updateSubTopicRowto_Database(row) != -1)
+        updateSubTopicModel(row);
+}
+
+int MqttTableData::updatePubMessageRowto_Database(const pMQTT_PubMessageObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("UPDATE mqtt_pubmessages SET pto_id= ?, blockNumber=? , qualityBlockNumber=?, "
+                                       "trigBlockNumber=?, object_properties=? , changeValues=? WHERE pmo_id=?"),
+                        pubMessageValues(row) << row.pmo_id);
+}
+
+void MqttTableData::updatePubMessageModel(const pMQTT_PubMessageObjectRow_t &row)
+{
+    rewriteRow(m_pubMessages, row.pmo_id, pubMessageCells(row));
+}
+
+void MqttTableData::updatePubMessageRow(const pMQTT_PubMessageObjectRow_t &row)
+{
+    if (updatePubMessageRowto_Database(row) != -1)
+        updatePubMessageModel(row);
+}
+
+int MqttTableData::updateSubMessageRowto_Database(const pMQTT_SubMessageObjectRow_t &row)
+{
+    return executeQuery(QStringLiteral("UPDATE mqtt_submessages SET sto_id= ?, blockNumber=? WHERE smo_id=?"),
+                        {row.sto_id, int(row.blockNumber), row.smo_id});
+}
+
+void MqttTableData::updateSubMessageModel(const pMQTT_SubMessageObjectRow_t &row)
+{
+    rewriteRow(m_subMessages, row.smo_id, subMessageCells(row));
+}
+
+void MqttTableData::updateSubMessageRow(const pMQTT_SubMessageObjectRow_t &row)
+{
+    if (updateSubMessageRowto_Database(row) != -1)
+        updateSubMessageModel(row);
+}
+
+// ---- removing and write-back ----
+
+void MqttTableData::removeDatabaseRows(int kind, const QList<int> &ids)
+{
+    if (kind < PubTopics || kind > SubMessages)
+        return;
+    removeRowsById(QLatin1String(Tables[kind].name), QLatin1String(Tables[kind].idColumn), ids);
+}
+
+void MqttTableData::clearTables()
+{
+    runInTransaction([this] {
+        bool cleared = true;
+        for (const TableSpec &table : Tables)
+            cleared = executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(table.name))) != -1 && cleared;
+        return cleared;
+    });
+}
+
+void MqttTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)
+{
+    static const QList<QList<const char *>> columns = {
+        {std::begin(PubTopicColumns), std::end(PubTopicColumns)},
+        {std::begin(SubTopicColumns), std::end(SubTopicColumns)},
+        {std::begin(PubMessageColumns), std::end(PubMessageColumns)},
+        {std::begin(SubMessageColumns), std::end(SubMessageColumns)},
+    };
+    const QStandardItemModel *models[] = {m_pubTopics, m_subTopics, m_pubMessages, m_subMessages};
+    if (kind < PubTopics || kind > SubMessages || !item || item->model() != models[kind])
+        return;
+    const int column = item->column();
+    // Columns past the plain ones (the published block's flags and change value) are
+    // written only through the row updates.
+    if (column < 0 || column >= columns.at(kind).size())
+        return;
+    // A block cell writes the number it keeps, never its label.
+    const QVariant blockNumber = item->data(BlockCells::BlockNumberRole);
+    const QVariant value = blockNumber.isValid() ? blockNumber : QVariant(item->text());
+    const qint64 id = cellNumber(models[kind]->item(item->row(), 0)->text());
+    updateColumnValue(QLatin1String(Tables[kind].name), QLatin1String(columns.at(kind).at(column)), value,
+                      QLatin1String(Tables[kind].idColumn), id);
+}

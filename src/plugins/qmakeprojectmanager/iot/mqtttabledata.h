@@ -1,0 +1,87 @@
+#pragma once
+
+#include "database/tabledata.h"
+#include "iot/mqttrows.h"
+
+#include <QByteArray>
+
+class ProjectDataTree;
+class QStandardItem;
+class QStandardItemModel;
+
+// The project's MQTT client: publish and subscribe topics with the blocks under them
+// (four tables mirrored in four models).
+class MqttTableData : public TableData
+{
+    Q_OBJECT
+public:
+    enum Kind { PubTopics = 0, SubTopics = 1, PubMessages = 2, SubMessages = 3 };
+    // The change value cell keeps the exact value under this role; its text has
+    // six significant digits.
+    static constexpr int ChangeValueRole = Qt::UserRole + 2;
+    // The block models yield to the event loop after every this many rows.
+    static constexpr int RowsPerYield = 500;
+
+    MqttTableData(SqliteConnector *connector, ProjectDataTree *tree);
+
+    QStandardItemModel *pubTopicTableModel() const { return m_pubTopics; }
+    QStandardItemModel *subTopicTableModel() const { return m_subTopics; }
+    QStandardItemModel *pubMessageTableModel() const { return m_pubMessages; }
+    QStandardItemModel *subMessageTableModel() const { return m_subMessages; }
+
+    bool createTables() override;
+    void verifyTables() override;
+    QStringList tableNames() const override;
+    void initTableModels();
+
+    void addPubTopicRow(pMQTT_PubTopicObjectRow_t row);
+    int addPubTopicRowtoDatabase(const pMQTT_PubTopicObjectRow_t &row);
+    void addPubTopicRowWithId(pMQTT_PubTopicObjectRow_t row, int id);
+    int addPubTopicRowWithIdtoDatabase(const pMQTT_PubTopicObjectRow_t &row);
+    void addPubTopicRowtoModel(const pMQTT_PubTopicObjectRow_t &row);
+    void addSubTopicRow(pMQTT_SubTopicObjectRow_t row);
+    void addSubTopicRowWithId(pMQTT_SubTopicObjectRow_t row, int id);
+    int addSubTopicRowWithIdtoDatabase(const pMQTT_SubTopicObjectRow_t &row);
+    void addSubTopicRowtoModel(const pMQTT_SubTopicObjectRow_t &row);
+    void addPubMessageRow(pMQTT_PubMessageObjectRow_t row);
+    int addPubMessageRowtoDatabase(const pMQTT_PubMessageObjectRow_t &row);
+    void addPubMessageRowWithId(pMQTT_PubMessageObjectRow_t row, int id);
+    int addPubMessageRowWithIdtoDatabase(const pMQTT_PubMessageObjectRow_t &row);
+    void addPubMessageRowtoModel(const pMQTT_PubMessageObjectRow_t &row);
+    void addSubMessageRow(pMQTT_SubMessageObjectRow_t row);
+    void addSubMessageRowWithId(pMQTT_SubMessageObjectRow_t row, int id);
+    void addSubMessageRowtoModel(const pMQTT_SubMessageObjectRow_t &row);
+
+    void updatePubTopicRow(const pMQTT_PubTopicObjectRow_t &row);
+    int updatePubTopicRowto_Database(const pMQTT_PubTopicObjectRow_t &row);
+    void updatePubTopicModel(const pMQTT_PubTopicObjectRow_t &row);
+    void updateSubTopicRow(const pMQTT_SubTopicObjectRow_t &row);
+    int updateSubTopicRowto_Database(const pMQTT_SubTopicObjectRow_t &row);
+    void updateSubTopicModel(const pMQTT_SubTopicObjectRow_t &row);
+    void updatePubMessageRow(const pMQTT_PubMessageObjectRow_t &row);
+    int updatePubMessageRowto_Database(const pMQTT_PubMessageObjectRow_t &row);
+    void updatePubMessageModel(const pMQTT_PubMessageObjectRow_t &row);
+    void updateSubMessageRow(const pMQTT_SubMessageObjectRow_t &row);
+    int updateSubMessageRowto_Database(const pMQTT_SubMessageObjectRow_t &row);
+    void updateSubMessageModel(const pMQTT_SubMessageObjectRow_t &row);
+
+    void removeDatabaseRows(int kind, const QList<int> &ids);
+    void clearTables();
+    void updateDatabaseTableModelitem(int kind, QStandardItem *item);
+
+private:
+    QList<QStandardItem *> pubTopicCells(const pMQTT_PubTopicObjectRow_t &row) const;
+    QList<QStandardItem *> subTopicCells(const pMQTT_SubTopicObjectRow_t &row) const;
+    QList<QStandardItem *> pubMessageCells(const pMQTT_PubMessageObjectRow_t &row) const;
+    QList<QStandardItem *> subMessageCells(const pMQTT_SubMessageObjectRow_t &row) const;
+    // Rewrites every cell but the id of the row with that id, signals blocked.
+    static void rewriteRow(QStandardItemModel *model, int id, const QList<QStandardItem *> &cells);
+    void appendBlockRow(QStandardItemModel *model, const QList<QStandardItem *> &cells);
+
+    QStandardItemModel *m_pubTopics;
+    QStandardItemModel *m_subTopics;
+    QStandardItemModel *m_pubMessages;
+    QStandardItemModel *m_subMessages;
+    QByteArray m_section;
+    ProjectDataTree *m_tree;
+};
