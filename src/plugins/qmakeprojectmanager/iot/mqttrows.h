@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -42,6 +43,8 @@ struct pMQTT_PubTopicObjectRow_t
     QList<pMQTT_PubMessageObjectRow_t> publishedBlocks;
 
     quint8 qosRetainByte() const { return quint8(qos | (retain << 7)); }
+    // The publish-topic record of the MQTT section; empty without published blocks.
+    QByteArray toByteArray() const;
 };
 
 struct pMQTT_SubTopicObjectRow_t
@@ -51,4 +54,7 @@ struct pMQTT_SubTopicObjectRow_t
     quint8 qos = 0;
     quint8 parseFormat = 0;
     QList<pMQTT_SubMessageObjectRow_t> subscribedBlocks;
+
+    // The subscribe-topic record of the MQTT section; empty without subscribed blocks.
+    QByteArray toByteArray() const;
 };

@@ -1,11 +1,17 @@
 #include "iot/mqtttabledata.h"
 
 #include "iot/blockcells.h"
+#include "iot/latin1text.h"
+
+#include "compiler/kvocompiler.h"
 #include "model/projectdatatree.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace {
 struct TableSpec
@@ -455,4 +461,135 @@ void MqttTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     const qint64 id = cellNumber(models[kind]->item(item->row(), 0)->text());
     updateColumnValue(QLatin1String(Tables[kind].name), QLatin1String(columns.at(kind).at(column)), value,
                       QLatin1String(Tables[kind].idColumn), id);
+}
+
+// ---- the image section ----
+
+namespace {
+template <typename T>
+void appendLittle(QByteArray &bytes, T value)
+{
+    uchar le[sizeof(T)];
+    qToLittleEndian(value, le);
+    bytes.append(reinterpret_cast<const char *>(le), int(sizeof(T)));
+}
+} // namespace
+
+QByteArray pMQTT_PubTopicObjectRow_t::toByteArray() const
+{
+    if (publishedBlocks.isEmpty())
+        return QByteArray();
+    QByteArray bytes = latin1Field(topicName, MqttTableData::TopicFieldSize);
+    bytes.append(char(qosRetainByte()));
+    bytes.append(char(payloadtype));
+    appendLittle(bytes, quint16(publishedBlocks.size()));
+    appendLittle(bytes, onChangeSendEnabBlockNumber);
+    appendLittle(bytes, periodSendEnabBlockNumber);
+    bytes.append(char(isLwt));
+    bytes.append(reinterpret_cast<const char *>(reserved), 3);
+    for (const pMQTT_PubMessageObjectRow_t &block : publishedBlocks) {
+        appendLittle(bytes, block.blockNumber);
+        bytes.append(char(block.object_properties));
+        quint32 bits;
+        std::memcpy(&bits, &block.changeValues, sizeof bits);
+        appendLittle(bytes, bits);
+        appendLittle(bytes, block.qualityBlockNumber);
+        appendLittle(bytes, block.trigBlockNumber);
+    }
+    return bytes;
+}
+
+QByteArray pMQTT_SubTopicObjectRow_t::toByteArray() const
+{
+    if (subscribedBlocks.isEmpty())
+        return QByteArray();
+    QByteArray bytes = latin1Field(topicName, MqttTableData::TopicFieldSize);
+    bytes.append(char((qos & 3) | (parseFormat << 2)));
+    appendLittle(bytes, quint16(subscribedBlocks.size()));
+    for (const pMQTT_SubMessageObjectRow_t &block : subscribedBlocks)
+        appendLittle(bytes, block.blockNumber);
+    return bytes;
+}
+
+QByteArray MqttTableData::toByteArray()
+{
+    const auto cell = [](const QStandardItemModel *model, int row, int column) { return model->item(row, column); };
+    const auto number = [&cell](const QStandardItemModel *model, int row, int column) {
+        return cellNumber(cell(model, row, column)->text());
+    };
+    QByteArray publish;
+    quint16 publishCount = 0;
+    for (int r = 0; r < m_pubTopics->rowCount(); ++r) {
+        pMQTT_PubTopicObjectRow_t topic;
+        topic.pto_id = int(number(m_pubTopics, r, 0));
+        topic.topicName = cell(m_pubTopics, r, 1)->text();
+        topic.qos = quint8(number(m_pubTopics, r, 2) & 3);
+        topic.retain = quint8(number(m_pubTopics, r, 3) & 1);
+        topic.payloadtype = quint8(number(m_pubTopics, r, 4));
+        topic.onChangeSendEnabBlockNumber = BlockCells::blockNumber(cell(m_pubTopics, r, 5), m_tree);
+        topic.periodSendEnabBlockNumber = BlockCells::blockNumber(cell(m_pubTopics, r, 6), m_tree);
+        topic.isLwt = quint8(number(m_pubTopics, r, 7));
+        for (int b = 0; b < m_pubMessages->rowCount(); ++b) {
+            if (number(m_pubMessages, b, 1) != topic.pto_id)
+                continue;
+            pMQTT_PubMessageObjectRow_t block;
+            block.blockNumber = BlockCells::blockNumber(cell(m_pubMessages, b, 2), m_tree);
+            block.qualityBlockNumber = BlockCells::blockNumber(cell(m_pubMessages, b, 3), m_tree);
+            block.trigBlockNumber = BlockCells::blockNumber(cell(m_pubMessages, b, 4), m_tree);
+            block.object_properties = quint8(number(m_pubMessages, b, 6) + number(m_pubMessages, b, 5) * 128);
+            // The value as stored, not as the six-digit text shows it.
+            const QVariant exact = cell(m_pubMessages, b, 7)->data(ChangeValueRole);
+            block.changeValues = exact.isValid() ? exact.toFloat() : cell(m_pubMessages, b, 7)->text().toFloat();
+            topic.publishedBlocks.append(block);
+        }
+        const QByteArray record = topic.toByteArray();
+        if (!record.isEmpty()) {
+            publish.append(record);
+            ++publishCount;
+        }
+    }
+    QByteArray subscribe;
+    quint16 subscribeCount = 0;
+    for (int r = 0; r < m_subTopics->rowCount(); ++r) {
+        pMQTT_SubTopicObjectRow_t topic;
+        topic.sto_id = int(number(m_subTopics, r, 0));
+        topic.topicName = cell(m_subTopics, r, 1)->text();
+        topic.qos = quint8(number(m_subTopics, r, 2));
+        topic.parseFormat = quint8(number(m_subTopics, r, 3));
+        for (int b = 0; b < m_subMessages->rowCount(); ++b) {
+            if (number(m_subMessages, b, 1) != topic.sto_id)
+                continue;
+            pMQTT_SubMessageObjectRow_t block;
+            block.blockNumber = BlockCells::blockNumber(cell(m_subMessages, b, 2), m_tree);
+            topic.subscribedBlocks.append(block);
+        }
+        const QByteArray record = topic.toByteArray();
+        if (!record.isEmpty()) {
+            subscribe.append(record);
+            ++subscribeCount;
+        }
+    }
+    m_section = QByteArray("\x11\xEE\x22\xFF", 4);
+    appendLittle(m_section, publishCount);
+    m_section.append(publish);
+    appendLittle(m_section, subscribeCount);
+    m_section.append(subscribe);
+    return m_section;
+}
+
+void MqttTableData::registerImageSection()
+{
+    static const bool registered = [] {
+        KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *tree, BlockNoManager *, int,
+                                                               QByteArray *section) {
+            // Placed when there is a topic, with or without blocks.
+            MqttTableData *table = tree->mqttTable;
+            if (!table || (table->pubTopicTableModel()->rowCount() == 0 && table->subTopicTableModel()->rowCount() == 0))
+                return false;
+            *section = table->toByteArray();
+            return true;
+        });
+        return true;
+    }();
+    Q_UNUSED(registered)
 }

@@ -21,6 +21,7 @@ public:
     static constexpr int ChangeValueRole = Qt::UserRole + 2;
     // The block models yield to the event loop after every this many rows.
     static constexpr int RowsPerYield = 500;
+    static constexpr int TopicFieldSize = 64;
 
     MqttTableData(SqliteConnector *connector, ProjectDataTree *tree);
 
@@ -68,6 +69,11 @@ public:
     void removeDatabaseRows(int kind, const QList<int> &ids);
     void clearTables();
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
+
+    // The MQTT section of the device image, from the models.
+    QByteArray toByteArray();
+    // Lets the compiler place the MQTT section (once per process).
+    static void registerImageSection();
 
 private:
     QList<QStandardItem *> pubTopicCells(const pMQTT_PubTopicObjectRow_t &row) const;

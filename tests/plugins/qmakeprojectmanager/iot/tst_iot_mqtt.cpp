@@ -1,6 +1,7 @@
 #include "iotproject.h"
 
 #include "iot/mqtttabledata.h"
+#include "records/netheader.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -58,6 +59,13 @@ private slots:
     void removeAndClear();
     void olderDatabasesMigrate();
     void missingTablesCreated();
+    void sectionExample();
+    void topicsWithoutBlocks();
+    void subscribeRecord();
+    void topicNameField_data();
+    void topicNameField();
+    void sectionBlocksByNumber();
+    void sectionImage();
 
 private:
     MqttTableData *table() const { return m_project->tree()->mqttTable; }
@@ -257,6 +265,115 @@ void TestIotMqtt::missingTablesCreated()
     table()->initTableModels();
     QCOMPARE(table()->pubTopicTableModel()->rowCount(), 1);
     QCOMPARE(table()->pubMessageTableModel()->rowCount(), 1);
+}
+
+void TestIotMqtt::sectionExample()
+{
+    m_project->diagram()->addBlock(CompileFixture::makeBlock(29, 3000));
+    pMQTT_PubTopicObjectRow_t topic = pubTopic(QStringLiteral("a/b"), 1, true);
+    topic.payloadtype = 0;
+    topic.onChangeSendEnabBlockNumber = 0xFFFF;
+    table()->addPubTopicRow(topic);
+    pMQTT_PubMessageObjectRow_t block = pubMessage(1, 3000, 1, 0.5f);
+    block.trigBlockNumber = 0xFFFF;
+    table()->addPubMessageRow(block);
+    QByteArray expected = QByteArray::fromHex("11EE22FF0100");
+    expected.append("a/b");
+    expected.append(QByteArray(61, '\0'));
+    expected.append(QByteArray::fromHex("81000100FFFFFFFF00000000" "B80B010000003FFFFFFFFF" "0000"));
+    const QByteArray section = table()->toByteArray();
+    QCOMPARE(section.size(), 95);
+    QCOMPARE(section, expected);
+}
+
+void TestIotMqtt::topicsWithoutBlocks()
+{
+    table()->addPubTopicRow(pubTopic(QStringLiteral("empty")));
+    QCOMPARE(table()->toByteArray(), QByteArray::fromHex("11EE22FF00000000"));
+    // Only topics with blocks are written and counted.
+    table()->addPubTopicRow(pubTopic(QStringLiteral("second")));
+    table()->addPubMessageRow(pubMessage(2, 5));
+    const QByteArray section = table()->toByteArray();
+    QCOMPARE(halfAt(section, 4), quint16(1));
+    QCOMPARE(section.mid(6, 6), QByteArray("second"));
+    QCOMPARE(section.size(), 6 + 76 + 11 + 2);
+}
+
+void TestIotMqtt::subscribeRecord()
+{
+    pMQTT_SubTopicObjectRow_t sub;
+    sub.topicName = QStringLiteral("cmd");
+    sub.qos = 2;
+    sub.parseFormat = 4;
+    table()->addSubTopicRow(sub);
+    table()->addSubMessageRow({0, 1, 40});
+    table()->addSubMessageRow({0, 1, 5});
+    const QByteArray section = table()->toByteArray();
+    QCOMPARE(section.size(), 8 + 67 + 4);
+    QCOMPARE(halfAt(section, 4), quint16(0));
+    QCOMPARE(halfAt(section, 6), quint16(1));
+    QCOMPARE(quint8(section.at(8 + 64)), quint8(0x12));
+    QCOMPARE(halfAt(section, 8 + 65), quint16(2));
+    QCOMPARE(halfAt(section, 8 + 67), quint16(40));
+    QCOMPARE(halfAt(section, 8 + 69), quint16(5));
+}
+
+void TestIotMqtt::topicNameField_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("63") << 63;
+    QTest::newRow("exactly 64") << 64;
+    QTest::newRow("cut") << 80;
+}
+
+void TestIotMqtt::topicNameField()
+{
+    QFETCH(int, length);
+    table()->addPubTopicRow(pubTopic(QString(length, QLatin1Char('x'))));
+    table()->addPubMessageRow(pubMessage(1, 5));
+    const QByteArray field = table()->toByteArray().mid(6, 64);
+    QCOMPARE(field.count('x'), qMin(length, 64));
+    QCOMPARE(field.count('\0'), 64 - qMin(length, 64));
+}
+
+void TestIotMqtt::sectionBlocksByNumber()
+{
+    table()->addPubTopicRow(pubTopic(QStringLiteral("t")));
+    // The change value goes out as stored (1234567.0), not as shown (1.23457e+06).
+    table()->addPubMessageRow(pubMessage(1, 5, 1, 1234567.0f));
+    m_project->block(40)->lineDescription = QStringLiteral("Level"); // a duplicate label
+    QByteArray section = table()->toByteArray();
+    QCOMPARE(halfAt(section, 6 + 68), quint16(5));
+    QCOMPARE(halfAt(section, 6 + 76), quint16(5));
+    float change;
+    std::memcpy(&change, section.constData() + 6 + 76 + 3, 4);
+    QCOMPARE(change, 1234567.0f);
+    QCOMPARE(halfAt(section, 6 + 76 + 9), quint16(40));
+    // A deleted block goes out as 0xFFFF.
+    BlockLoadData_t *gone = m_project->diagram()->getBlock(5);
+    m_project->diagram()->removeBlock(gone);
+    delete gone;
+    section = table()->toByteArray();
+    QCOMPARE(halfAt(section, 6 + 76), quint16(0xFFFF));
+    QCOMPARE(halfAt(section, 6 + 68), quint16(0xFFFF));
+}
+
+void TestIotMqtt::sectionImage()
+{
+    QByteArray image = m_project->image();
+    QVERIFY(!image.isEmpty());
+    auto header = reinterpret_cast<const pNetHeader_t *>(image.constData());
+    QCOMPARE(qFromLittleEndian(header->mqttStart), 0u);
+    QCOMPARE(qFromLittleEndian(header->mqttEnd), 0u);
+    table()->addPubTopicRow(pubTopic(QStringLiteral("t")));
+    for (int format : {18, 17}) {
+        image = m_project->image(format);
+        QVERIFY(!image.isEmpty());
+        header = reinterpret_cast<const pNetHeader_t *>(image.constData());
+        const quint32 start = qFromLittleEndian(header->mqttStart);
+        QCOMPARE(qFromLittleEndian(header->mqttEnd) - start, 8u);
+        QCOMPARE(image.mid(int(start), 8), QByteArray::fromHex("11EE22FF00000000"));
+    }
 }
 
 QTEST_MAIN(TestIotMqtt)

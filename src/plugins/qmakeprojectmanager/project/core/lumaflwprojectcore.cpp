@@ -310,6 +310,7 @@ void LumaflwProjectCore::initRegisterTable()
     m_tree->restTable = new RestTableData(m_connector, m_tree);
     RestTableData::registerImageSection();
     m_tree->mqttTable = new MqttTableData(m_connector, m_tree);
+    MqttTableData::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
