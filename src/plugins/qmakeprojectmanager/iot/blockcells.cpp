@@ -10,9 +10,17 @@ namespace BlockCells {
 
 static_assert(BlockNumberRole == Qt::UserRole + 1, "the block number role");
 
+namespace {
+// "No block" is never looked up: a miss walks every block of the project.
+const BlockLoadData_t *findBlock(const ProjectDataTree *tree, int number)
+{
+    return tree && number >= 0 && number < NoBlock ? tree->getBlock(number) : nullptr;
+}
+} // namespace
+
 void setCell(QStandardItem *cell, const ProjectDataTree *tree, int number)
 {
-    const BlockLoadData_t *block = tree ? tree->getBlock(number) : nullptr;
+    const BlockLoadData_t *block = findBlock(tree, number);
     cell->setText(block ? block->lineDescription : QString());
     cell->setData(number, BlockNumberRole);
 }
@@ -28,7 +36,7 @@ quint16 blockNumber(const QStandardItem *cell, const ProjectDataTree *tree)
 {
     bool ok = false;
     const int number = cell ? cell->data(BlockNumberRole).toInt(&ok) : -1;
-    if (!ok || number < 0 || number >= NoBlock || !tree || !tree->getBlock(number))
+    if (!ok || !findBlock(tree, number))
         return NoBlock;
     return quint16(number);
 }

@@ -7,10 +7,12 @@
 // has none, so that a length counted in characters is the number of bytes written.
 inline QByteArray latin1Text(const QString &text)
 {
-    QByteArray bytes(text.size(), '\0');
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const QChar *in = text.constData();
     for (int i = 0; i < text.size(); ++i) {
-        const ushort unicode = text.at(i).unicode();
-        bytes[i] = unicode < 256 ? char(unicode) : '?';
+        const ushort unicode = in[i].unicode();
+        out[i] = unicode < 256 ? char(unicode) : '?';
     }
     return bytes;
 }

@@ -7,8 +7,10 @@
 #include "model/projectdatatree.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QVector>
 #include <QtEndian>
 
 #include <cstring>
@@ -517,6 +519,15 @@ QByteArray MqttTableData::toByteArray()
     const auto number = [&cell](const QStandardItemModel *model, int row, int column) {
         return cellNumber(cell(model, row, column)->text());
     };
+    // The block rows of each topic, in model order, found in one pass.
+    const auto rowsByTopic = [&number](const QStandardItemModel *blocks) {
+        QHash<qint64, QVector<int>> rows;
+        for (int b = 0; b < blocks->rowCount(); ++b)
+            rows[number(blocks, b, 1)].append(b);
+        return rows;
+    };
+    const QHash<qint64, QVector<int>> publishedRows = rowsByTopic(m_pubMessages);
+    const QHash<qint64, QVector<int>> subscribedRows = rowsByTopic(m_subMessages);
     QByteArray publish;
     quint16 publishCount = 0;
     for (int r = 0; r < m_pubTopics->rowCount(); ++r) {
@@ -529,9 +540,7 @@ QByteArray MqttTableData::toByteArray()
         topic.onChangeSendEnabBlockNumber = BlockCells::blockNumber(cell(m_pubTopics, r, 5), m_tree);
         topic.periodSendEnabBlockNumber = BlockCells::blockNumber(cell(m_pubTopics, r, 6), m_tree);
         topic.isLwt = quint8(number(m_pubTopics, r, 7));
-        for (int b = 0; b < m_pubMessages->rowCount(); ++b) {
-            if (number(m_pubMessages, b, 1) != topic.pto_id)
-                continue;
+        for (int b : publishedRows.value(topic.pto_id)) {
             pMQTT_PubMessageObjectRow_t block;
             block.blockNumber = BlockCells::blockNumber(cell(m_pubMessages, b, 2), m_tree);
             block.qualityBlockNumber = BlockCells::blockNumber(cell(m_pubMessages, b, 3), m_tree);
@@ -556,9 +565,7 @@ QByteArray MqttTableData::toByteArray()
         topic.topicName = cell(m_subTopics, r, 1)->text();
         topic.qos = quint8(number(m_subTopics, r, 2));
         topic.parseFormat = quint8(number(m_subTopics, r, 3));
-        for (int b = 0; b < m_subMessages->rowCount(); ++b) {
-            if (number(m_subMessages, b, 1) != topic.sto_id)
-                continue;
+        for (int b : subscribedRows.value(topic.sto_id)) {
             pMQTT_SubMessageObjectRow_t block;
             block.blockNumber = BlockCells::blockNumber(cell(m_subMessages, b, 2), m_tree);
             topic.subscribedBlocks.append(block);

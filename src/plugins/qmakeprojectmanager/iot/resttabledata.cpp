@@ -7,8 +7,10 @@
 #include "model/projectdatatree.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStandardItemModel>
+#include <QVector>
 #include <QtEndian>
 
 const char *const RestTableData::ServersTable = "rest_servers";
@@ -37,15 +39,16 @@ void append16(QByteArray &bytes, quint16 value)
     bytes.append(reinterpret_cast<const char *>(le), 2);
 }
 
-void appendTexts(QByteArray &bytes, const QStringList &texts)
+void appendTexts(QByteArray &bytes, std::initializer_list<const QString *> texts)
 {
-    QList<QByteArray> encoded;
-    for (const QString &text : texts)
-        encoded.append(latin1Text(text));
-    for (const QByteArray &text : qAsConst(encoded))
-        append16(bytes, quint16(text.size()));
-    for (const QByteArray &text : qAsConst(encoded))
-        bytes.append(text);
+    int total = 0;
+    for (const QString *text : texts) {
+        append16(bytes, quint16(text->size()));
+        total += text->size();
+    }
+    bytes.reserve(bytes.size() + total);
+    for (const QString *text : texts)
+        bytes.append(latin1Text(*text));
 }
 } // namespace
 
@@ -55,7 +58,7 @@ QByteArray pREST_QueryObjectRow_t::toByteArray() const
     append16(bytes, type);
     append16(bytes, trigBlockNumber);
     append16(bytes, statusBlockNumber);
-    appendTexts(bytes, {routePath, requestHeader, requestBody, responseObjectFilter});
+    appendTexts(bytes, {&routePath, &requestHeader, &requestBody, &responseObjectFilter});
     return bytes;
 }
 
@@ -68,7 +71,7 @@ QByteArray pREST_ServerObjectRow_t::toByteArray() const
     append16(bytes, count);
     bytes.append(latin1Field(expectedTokenName, RestTableData::TokenFieldSize));
     bytes.append(latin1Field(tokenNameForRequests, RestTableData::TokenFieldSize));
-    appendTexts(bytes, {rootUrl, authRoutePath, requestHeaders, requestBody});
+    appendTexts(bytes, {&rootUrl, &authRoutePath, &requestHeaders, &requestBody});
     for (const pREST_QueryObjectRow_t &query : queries)
         bytes.append(query.toByteArray());
     return bytes;
@@ -281,6 +284,10 @@ void RestTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)
 
 QByteArray RestTableData::toByteArray()
 {
+    // The query rows of each server, in model order, found in one pass.
+    QHash<qint64, QVector<int>> queryRows;
+    for (int q = 0; q < m_queries->rowCount(); ++q)
+        queryRows[cellNumber(m_queries->item(q, QueryServer)->text())].append(q);
     QList<pREST_ServerObjectRow_t> servers;
     for (int r = 0; r < m_servers->rowCount(); ++r) {
         pREST_ServerObjectRow_t server;
@@ -291,9 +298,7 @@ QByteArray RestTableData::toByteArray()
         server.tokenNameForRequests = m_servers->item(r, 4)->text();
         server.requestHeaders = m_servers->item(r, 5)->text();
         server.requestBody = m_servers->item(r, 6)->text();
-        for (int q = 0; q < m_queries->rowCount(); ++q) {
-            if (cellNumber(m_queries->item(q, QueryServer)->text()) != server.rsrv_id)
-                continue;
+        for (int q : queryRows.value(server.rsrv_id)) {
             pREST_QueryObjectRow_t query;
             query.type = quint16(cellNumber(m_queries->item(q, QueryType)->text()));
             query.trigBlockNumber = BlockCells::blockNumber(m_queries->item(q, QueryTrigger), m_tree);
