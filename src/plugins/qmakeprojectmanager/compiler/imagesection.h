@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,3 +29,9 @@ enum class ImageSection {
 // has rows); the header fields of an absent section stay 0.
 using ImageSectionBuilder = std::function<bool(ProjectDataTree *tree, BlockNoManager *numbers,
                                                int imageFormat, QByteArray *section)>;
+
+// The limits of one section's fields that the project's table exceeds (16-bit counts
+// and lengths, for instance), one text each naming the table and the limit; empty
+// when the section fits. Any text fails the build: a wrapped count would give the
+// device a corrupt section.
+using ImageSectionLimitCheck = std::function<QStringList(ProjectDataTree *tree)>;

@@ -88,6 +88,12 @@ QHash<int, ImageSectionBuilder> &sectionBuilders()
     return builders;
 }
 
+QHash<int, ImageSectionLimitCheck> &sectionLimitChecks()
+{
+    static QHash<int, ImageSectionLimitCheck> checks;
+    return checks;
+}
+
 // The register map and the string table come from the project's register table;
 // the other sections come from the table objects that plug in their builders.
 bool buildRegisterMap(ProjectDataTree *tree, BlockNoManager *, int format, QByteArray *section)
@@ -155,6 +161,11 @@ bool KvoCompiler::getBlockIOCount(int category, quint8 &inputCount, quint8 &outp
 void KvoCompiler::setSectionBuilder(ImageSection section, ImageSectionBuilder builder)
 {
     sectionBuilders().insert(int(section), std::move(builder));
+}
+
+void KvoCompiler::setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check)
+{
+    sectionLimitChecks().insert(int(section), std::move(check));
 }
 
 const pNetHeader_t *KvoCompiler::pHeaderPtr() const
@@ -303,6 +314,18 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         delete merged;
         tree.selfDestruct();
     };
+
+    // A configuration whose counts or lengths do not fit their fields fails the build.
+    for (const SectionSlot &slot : sectionSlots) {
+        if (imageFormat == ImageFormat17 && !slot.inFormat17)
+            continue;
+        if (const ImageSectionLimitCheck check = sectionLimitChecks().value(int(slot.section)))
+            m_connectionErrors.append(check(&tree));
+    }
+    if (!m_connectionErrors.isEmpty()) {
+        release();
+        return BuildFailed;
+    }
 
     QList<FilledSlot> filled;
     connectLinks(merged, &m_connectionErrors, &filled);

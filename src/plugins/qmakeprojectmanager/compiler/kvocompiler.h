@@ -47,6 +47,8 @@ public:
 
     // Plugs in the builder of one configuration section.
     static void setSectionBuilder(ImageSection section, ImageSectionBuilder builder);
+    // Plugs in the limit check run before any section is built.
+    static void setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check);
 
     // Record helpers shared with the diagram model and editor.
     static bool initGateData(int category, FBlock_t **block, quint16 **inputs, quint16 **outputs, bool reuse);

@@ -584,9 +584,39 @@ QByteArray MqttTableData::toByteArray()
     return m_section;
 }
 
+QStringList MqttTableData::sectionLimitErrors() const
+{
+    constexpr int Limit = 0xFFFF;
+    QStringList errors;
+    const auto check = [&errors](const QStandardItemModel *topics, const QStandardItemModel *blocks,
+                                 const QString &kind) {
+        QHash<qint64, int> perTopic;
+        for (int b = 0; b < blocks->rowCount(); ++b)
+            ++perTopic[cellNumber(blocks->item(b, 1)->text())];
+        int withBlocks = 0;
+        for (int t = 0; t < topics->rowCount(); ++t) {
+            const int count = perTopic.value(cellNumber(topics->item(t, 0)->text()));
+            withBlocks += count > 0;
+            if (count > Limit)
+                errors << tr("MQTT Table: the %1 topic \"%2\" has %3 blocks; at most %4 fit.")
+                              .arg(kind, topics->item(t, 1)->text())
+                              .arg(count)
+                              .arg(Limit);
+        }
+        if (withBlocks > Limit)
+            errors << tr("MQTT Table: %1 %2 topics have blocks; at most %3 fit.").arg(withBlocks).arg(kind).arg(Limit);
+    };
+    check(m_pubTopics, m_pubMessages, tr("publish"));
+    check(m_subTopics, m_subMessages, tr("subscribe"));
+    return errors;
+}
+
 void MqttTableData::registerImageSection()
 {
     static const bool registered = [] {
+        KvoCompiler::setSectionLimitCheck(ImageSection::Mqtt, [](ProjectDataTree *tree) {
+            return tree->mqttTable ? tree->mqttTable->sectionLimitErrors() : QStringList();
+        });
         KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *tree, BlockNoManager *, int,
                                                                QByteArray *section) {
             // Placed when there is a topic, with or without blocks.

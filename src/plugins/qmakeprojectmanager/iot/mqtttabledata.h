@@ -72,6 +72,8 @@ public:
 
     // The MQTT section of the device image, from the models.
     QByteArray toByteArray();
+    // What does not fit the section's 16-bit counts; empty when everything does.
+    QStringList sectionLimitErrors() const;
     // Lets the compiler place the MQTT section (once per process).
     static void registerImageSection();
 

@@ -326,9 +326,45 @@ QByteArray RestTableData::toByteArray()
     return m_section;
 }
 
+QStringList RestTableData::sectionLimitErrors() const
+{
+    constexpr int Limit = 0xFFFF;
+    QStringList errors;
+    const auto checkTexts = [&errors](const QStandardItemModel *model, const QList<int> &columns, const QString &what) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c : columns)
+                if (model->item(r, c)->text().size() > Limit)
+                    errors << tr("REST Table: a %1 text of %2 characters; at most %3 fit.")
+                                  .arg(what)
+                                  .arg(model->item(r, c)->text().size())
+                                  .arg(Limit);
+    };
+    checkTexts(m_servers, {1, 2, 5, 6}, tr("server"));
+    checkTexts(m_queries, {5, 6, 7, 8}, tr("query"));
+    QHash<qint64, int> perServer;
+    for (int q = 0; q < m_queries->rowCount(); ++q)
+        ++perServer[cellNumber(m_queries->item(q, QueryServer)->text())];
+    int withQueries = 0;
+    for (int r = 0; r < m_servers->rowCount(); ++r) {
+        const int count = perServer.value(cellNumber(m_servers->item(r, 0)->text()));
+        withQueries += count > 0;
+        if (count > Limit)
+            errors << tr("REST Table: the server \"%1\" has %2 queries; at most %3 fit.")
+                          .arg(m_servers->item(r, 1)->text())
+                          .arg(count)
+                          .arg(Limit);
+    }
+    if (withQueries > Limit)
+        errors << tr("REST Table: %1 servers have queries; at most %2 fit.").arg(withQueries).arg(Limit);
+    return errors;
+}
+
 void RestTableData::registerImageSection()
 {
     static const bool registered = [] {
+        KvoCompiler::setSectionLimitCheck(ImageSection::Rest, [](ProjectDataTree *tree) {
+            return tree->restTable ? tree->restTable->sectionLimitErrors() : QStringList();
+        });
         KvoCompiler::setSectionBuilder(ImageSection::Rest, [](ProjectDataTree *tree, BlockNoManager *, int,
                                                                QByteArray *section) {
             // Placed only when there is a server.

@@ -81,6 +81,8 @@ public:
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 
     QByteArray toByteArray();
+    // What does not fit the section's 16-bit counts and lengths; empty when everything does.
+    QStringList sectionLimitErrors() const;
 
     // Lets the compiler place the REST section (once per process).
     static void registerImageSection();

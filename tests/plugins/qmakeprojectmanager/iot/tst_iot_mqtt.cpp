@@ -66,6 +66,7 @@ private slots:
     void topicNameField();
     void sectionBlocksByNumber();
     void sectionImage();
+    void tooManyBlocksFailTheBuild();
 
 private:
     MqttTableData *table() const { return m_project->tree()->mqttTable; }
@@ -374,6 +375,29 @@ void TestIotMqtt::sectionImage()
         QCOMPARE(qFromLittleEndian(header->mqttEnd) - start, 8u);
         QCOMPARE(image.mid(int(start), 8), QByteArray::fromHex("11EE22FF00000000"));
     }
+}
+
+void TestIotMqtt::tooManyBlocksFailTheBuild()
+{
+    pMQTT_SubTopicObjectRow_t sub;
+    sub.topicName = QStringLiteral("crowded");
+    table()->addSubTopicRow(sub);
+    QList<QVariantList> rows;
+    for (int i = 0; i < 65536; ++i)
+        rows.append({1, 40});
+    QList<int> ids;
+    QVERIFY(table()->executeBatch(QStringLiteral("INSERT INTO mqtt_submessages(sto_id,blockNumber) VALUES (?, ?)"), rows,
+                                  &ids));
+    table()->initTableModels();
+    const QStringList errors = table()->sectionLimitErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("\"crowded\" has 65536 blocks")), qPrintable(errors.first()));
+    QVERIFY(m_project->image().isEmpty());
+    // One fewer fits.
+    table()->removeDatabaseRows(MqttTableData::SubMessages, {1});
+    table()->initTableModels();
+    QVERIFY(table()->sectionLimitErrors().isEmpty());
+    QVERIFY(!m_project->image().isEmpty());
 }
 
 QTEST_MAIN(TestIotMqtt)

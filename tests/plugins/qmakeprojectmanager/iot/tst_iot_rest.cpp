@@ -1,5 +1,6 @@
 #include "iotproject.h"
 
+#include "compiler/kvocompiler.h"
 #include "iot/resttabledata.h"
 #include "records/netheader.h"
 
@@ -53,6 +54,7 @@ private slots:
     void groupedByServerInModelOrder();
     void lengthsCountBytes();
     void imagePlacesTheSection();
+    void oversizedTextFailsTheBuild();
 
 private:
     RestTableData *table() const { return m_project->tree()->restTable; }
@@ -324,6 +326,24 @@ void TestIotRest::imagePlacesTheSection()
         QCOMPARE(int(end - start), 308);
         QCOMPARE(image.mid(int(start), 308), table()->toByteArray());
     }
+}
+
+void TestIotRest::oversizedTextFailsTheBuild()
+{
+    table()->addServerRow(server(QStringLiteral("srv")));
+    table()->addQueryRow(query(1, 12, 13, QStringLiteral("/a"), QString(65535, QLatin1Char('f'))));
+    QVERIFY(table()->sectionLimitErrors().isEmpty());
+    QVERIFY(!m_project->image().isEmpty());
+    // One character more no longer fits its 16-bit length.
+    pREST_QueryObjectRow_t longer = query(1, 12, 13, QStringLiteral("/a"), QString(65536, QLatin1Char('f')));
+    longer.rqry_id = 1;
+    table()->updateQueryRow(longer);
+    const QStringList errors = table()->sectionLimitErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("REST Table")) && errors.first().contains(QStringLiteral("65535")),
+             qPrintable(errors.first()));
+    QVERIFY(m_project->image().isEmpty());
+    QVERIFY(KvoCompiler::instance()->lastConnectionErrors().contains(errors.first()));
 }
 
 QTEST_MAIN(TestIotRest)
