@@ -368,7 +368,7 @@ QString LineLabelWidget::valueText(int runState, int *kind) const
         return QString();
     if (runState == RunState::Online) {
         const QVariant value = block->onlineValue;
-        switch (value.type()) {
+        switch (int(value.userType())) {
         case QVariant::Bool:
             *kind = 0;
             return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
