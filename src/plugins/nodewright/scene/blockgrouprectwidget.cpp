@@ -3,7 +3,6 @@
 #include "scene/dialogstylesheet.h"
 #include "scene/editorscene.h"
 #include "scene/itemdecorations.h"
-#include "scene/textitem.h"
 #include "ui_blockgroupdialog.h"
 
 #include "model/blockgrouprectloaddata.h"
@@ -57,7 +56,6 @@ BlockGroupRectLoadData_t *BlockGroupRectWidget::takeRecord()
 
 void BlockGroupRectWidget::setUp()
 {
-    TextItem::initArt();
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsScenePositionChanges | ItemSendsGeometryChanges);
     setZValue(-2000);
     m_titleFont = QFont(QStringLiteral("Arial"));
@@ -263,23 +261,13 @@ void BlockGroupRectWidget::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 
 void BlockGroupRectWidget::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
 {
-    if (ItemDecorations::gripSquare(boundingRect()).contains(event->pos())) {
-        if (!m_resizeCursor) {
-            setCursor(Qt::SizeFDiagCursor);
-            m_resizeCursor = true;
-        }
-    } else if (m_resizeCursor) {
-        unsetCursor();
-        m_resizeCursor = false;
-    }
+    m_resizeCursor = ItemDecorations::setResizeCursor(
+        this, ItemDecorations::gripSquare(boundingRect()).contains(event->pos()), m_resizeCursor);
 }
 
 void BlockGroupRectWidget::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
 {
-    if (m_resizeCursor) {
-        unsetCursor();
-        m_resizeCursor = false;
-    }
+    m_resizeCursor = ItemDecorations::setResizeCursor(this, false, m_resizeCursor);
     m_hovered = false;
     update();
 }

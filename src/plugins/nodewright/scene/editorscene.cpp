@@ -3,9 +3,9 @@
 #include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
 #include "scene/diagramfile.h"
+#include "scene/itemdecorations.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
-#include "scene/textitem.h"
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -291,7 +291,7 @@ void EditorScene::hideNotes()
 
 void EditorScene::loadNotesSvg()
 {
-    TextItem::initArt();
+    ItemDecorations::initArt();
     if (!m_notesRenderer)
         m_notesRenderer = new QSvgRenderer(this);
     QFile file(m_notesSvgPath);

@@ -1,11 +1,24 @@
 #include "scene/itemdecorations.h"
 
+#include <QCursor>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
+// The resource initialiser must be called from outside any namespace.
+static void initNotesResource()
+{
+    Q_INIT_RESOURCE(notes);
+}
+
 namespace ItemDecorations {
+
+void initArt()
+{
+    initNotesResource();
+}
 
 QRectF gripSquare(const QRectF &rect)
 {
@@ -19,7 +32,10 @@ QRectF deleteSquare(const QRectF &rect)
 
 void paintHoverMarks(QPainter *painter, const QRectF &rect)
 {
-    static const QPixmap deleteIcon(QStringLiteral(":/images/deleteNote.png"));
+    static const QPixmap deleteIcon = [] {
+        initArt();
+        return QPixmap(QStringLiteral(":/images/deleteNote.png"));
+    }();
     const QRectF grip = gripSquare(rect);
     QPainterPath triangle;
     triangle.moveTo(grip.topRight());
@@ -28,6 +44,15 @@ void paintHoverMarks(QPainter *painter, const QRectF &rect)
     triangle.closeSubpath();
     painter->fillPath(triangle, QBrush(Qt::black, Qt::SolidPattern));
     painter->drawPixmap(deleteSquare(rect), deleteIcon, QRectF(deleteIcon.rect()));
+}
+
+bool setResizeCursor(QGraphicsItem *item, bool wanted, bool shown)
+{
+    if (wanted && !shown)
+        item->setCursor(Qt::SizeFDiagCursor);
+    else if (!wanted && shown)
+        item->unsetCursor();
+    return wanted;
 }
 
 QPointF clampedToScene(const QGraphicsScene *scene, const QPointF &position)

@@ -45,11 +45,6 @@ struct TextItem::Private
     QAction *paperAction = nullptr;
 };
 
-void TextItem::initArt()
-{
-    Q_INIT_RESOURCE(notes);
-}
-
 TextItem::TextItem(TextItemLoadData_t *record, EditorScene *scene)
     : m_record(record)
     , d(std::make_unique<Private>())
@@ -93,7 +88,7 @@ TextItemLoadData_t *TextItem::takeRecord()
 
 void TextItem::setUp()
 {
-    initArt();
+    ItemDecorations::initArt();
     setParent(d->scene);
     QFont font = QApplication::font();
     font.setFamily(QStringLiteral("Arial"));
@@ -289,23 +284,12 @@ void TextItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event)
 
 void TextItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
 {
-    if (gripRect().contains(event->pos())) {
-        if (!d->resizeCursor) {
-            setCursor(Qt::SizeFDiagCursor);
-            d->resizeCursor = true;
-        }
-    } else if (d->resizeCursor) {
-        unsetCursor();
-        d->resizeCursor = false;
-    }
+    d->resizeCursor = ItemDecorations::setResizeCursor(this, gripRect().contains(event->pos()), d->resizeCursor);
 }
 
 void TextItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
 {
-    if (d->resizeCursor) {
-        unsetCursor();
-        d->resizeCursor = false;
-    }
+    d->resizeCursor = ItemDecorations::setResizeCursor(this, false, d->resizeCursor);
     d->hovered = false;
     update();
 }

@@ -23,9 +23,6 @@ public:
     explicit TextItem(EditorScene *scene);
     ~TextItem() override;
 
-    // Makes the notes drawing and the menu icons available (they live in a static library).
-    static void initArt();
-
     int type() const override { return ItemType::Note; }
     TextItemLoadData_t *loadData() const { return m_record; }
     // A new note owns its record until the diagram model takes it.

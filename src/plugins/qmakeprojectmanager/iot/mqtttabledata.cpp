@@ -4,6 +4,7 @@
 #include "iot/latin1text.h"
 
 #include "compiler/kvocompiler.h"
+#include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,7 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QVector>
-#include <QtEndian>
 
-#include <cstring>
 
 namespace {
 struct TableSpec
@@ -467,50 +466,40 @@ void MqttTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)
 
 // ---- the image section ----
 
-namespace {
-template <typename T>
-void appendLittle(QByteArray &bytes, T value)
-{
-    uchar le[sizeof(T)];
-    qToLittleEndian(value, le);
-    bytes.append(reinterpret_cast<const char *>(le), int(sizeof(T)));
-}
-} // namespace
-
 QByteArray pMQTT_PubTopicObjectRow_t::toByteArray() const
 {
     if (publishedBlocks.isEmpty())
         return QByteArray();
-    QByteArray bytes = latin1Field(topicName, MqttTableData::TopicFieldSize);
-    bytes.append(char(qosRetainByte()));
-    bytes.append(char(payloadtype));
-    appendLittle(bytes, quint16(publishedBlocks.size()));
-    appendLittle(bytes, onChangeSendEnabBlockNumber);
-    appendLittle(bytes, periodSendEnabBlockNumber);
-    bytes.append(char(isLwt));
-    bytes.append(reinterpret_cast<const char *>(reserved), 3);
+    SectionWriter w;
+    w.appendBytes(latin1Field(topicName, MqttTableData::TopicFieldSize));
+    w.appendU8(qosRetainByte());
+    w.appendU8(payloadtype);
+    w.appendU16(quint16(publishedBlocks.size()));
+    w.appendU16(onChangeSendEnabBlockNumber);
+    w.appendU16(periodSendEnabBlockNumber);
+    w.appendU8(isLwt);
+    w.appendBytes(QByteArray(reinterpret_cast<const char *>(reserved), 3));
     for (const pMQTT_PubMessageObjectRow_t &block : publishedBlocks) {
-        appendLittle(bytes, block.blockNumber);
-        bytes.append(char(block.object_properties));
-        quint32 bits;
-        std::memcpy(&bits, &block.changeValues, sizeof bits);
-        appendLittle(bytes, bits);
-        appendLittle(bytes, block.qualityBlockNumber);
-        appendLittle(bytes, block.trigBlockNumber);
+        w.appendU16(block.blockNumber);
+        w.appendU8(block.object_properties);
+        w.appendFloat(block.changeValues);
+        w.appendU16(block.qualityBlockNumber);
+        w.appendU16(block.trigBlockNumber);
     }
-    return bytes;
+    return w.take();
 }
 
 QByteArray pMQTT_SubTopicObjectRow_t::toByteArray() const
 {
     if (subscribedBlocks.isEmpty())
         return QByteArray();
-    QByteArray bytes = latin1Field(topicName, MqttTableData::TopicFieldSize);
-    bytes.append(char((qos & 3) | (parseFormat << 2)));
-    appendLittle(bytes, quint16(subscribedBlocks.size()));
+    SectionWriter w;
+    w.appendBytes(latin1Field(topicName, MqttTableData::TopicFieldSize));
+    w.appendU8(quint8((qos & 3) | (parseFormat << 2)));
+    w.appendU16(quint16(subscribedBlocks.size()));
     for (const pMQTT_SubMessageObjectRow_t &block : subscribedBlocks)
-        appendLittle(bytes, block.blockNumber);
-    return bytes;
+        w.appendU16(block.blockNumber);
+    return w.take();
 }
 
 QByteArray MqttTableData::toByteArray()
@@ -576,11 +565,13 @@ QByteArray MqttTableData::toByteArray()
             ++subscribeCount;
         }
     }
-    m_section = QByteArray("\x11\xEE\x22\xFF", 4);
-    appendLittle(m_section, publishCount);
-    m_section.append(publish);
-    appendLittle(m_section, subscribeCount);
-    m_section.append(subscribe);
+    SectionWriter w;
+    w.appendBytes(QByteArray("\x11\xEE\x22\xFF", 4));
+    w.appendU16(publishCount);
+    w.appendBytes(publish);
+    w.appendU16(subscribeCount);
+    w.appendBytes(subscribe);
+    m_section = w.take();
     return m_section;
 }
 

@@ -1,6 +1,7 @@
 #include "iot/resttabledata.h"
 
 #include "compiler/kvocompiler.h"
+#include "database/sectionwriter.h"
 #include "iot/blockcells.h"
 #include "iot/latin1text.h"
 #include "model/blockloaddata.h"
@@ -11,7 +12,6 @@
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QVector>
-#include <QtEndian>
 
 const char *const RestTableData::ServersTable = "rest_servers";
 const char *const RestTableData::QueriesTable = "rest_queries";
@@ -32,34 +32,24 @@ const char *const QueryColumns[] = {"rqry_id", "rsrv_id", "type", nullptr, nullp
                                     "routePath", "requestHeader", "requestBody", "responseObjectFilter"};
 enum QueryColumn { QueryId = 0, QueryServer = 1, QueryType = 2, QueryTrigger = 3, QueryStatus = 4 };
 
-void append16(QByteArray &bytes, quint16 value)
+void appendTexts(SectionWriter &w, std::initializer_list<const QString *> texts)
 {
-    uchar le[2];
-    qToLittleEndian(value, le);
-    bytes.append(reinterpret_cast<const char *>(le), 2);
-}
-
-void appendTexts(QByteArray &bytes, std::initializer_list<const QString *> texts)
-{
-    int total = 0;
-    for (const QString *text : texts) {
-        append16(bytes, quint16(text->size()));
-        total += text->size();
-    }
-    bytes.reserve(bytes.size() + total);
     for (const QString *text : texts)
-        bytes.append(latin1Text(*text));
+        w.appendU16(quint16(text->size()));
+    for (const QString *text : texts)
+        w.appendBytes(latin1Text(*text));
 }
 } // namespace
 
 QByteArray pREST_QueryObjectRow_t::toByteArray() const
 {
-    QByteArray bytes("24TT");
-    append16(bytes, type);
-    append16(bytes, trigBlockNumber);
-    append16(bytes, statusBlockNumber);
-    appendTexts(bytes, {&routePath, &requestHeader, &requestBody, &responseObjectFilter});
-    return bytes;
+    SectionWriter w;
+    w.appendBytes("24TT");
+    w.appendU16(type);
+    w.appendU16(trigBlockNumber);
+    w.appendU16(statusBlockNumber);
+    appendTexts(w, {&routePath, &requestHeader, &requestBody, &responseObjectFilter});
+    return w.take();
 }
 
 QByteArray pREST_ServerObjectRow_t::toByteArray() const
@@ -67,14 +57,15 @@ QByteArray pREST_ServerObjectRow_t::toByteArray() const
     const quint16 count = quint16(queries.size());
     if (count == 0)
         return QByteArray();
-    QByteArray bytes("14TT");
-    append16(bytes, count);
-    bytes.append(latin1Field(expectedTokenName, RestTableData::TokenFieldSize));
-    bytes.append(latin1Field(tokenNameForRequests, RestTableData::TokenFieldSize));
-    appendTexts(bytes, {&rootUrl, &authRoutePath, &requestHeaders, &requestBody});
+    SectionWriter w;
+    w.appendBytes("14TT");
+    w.appendU16(count);
+    w.appendBytes(latin1Field(expectedTokenName, RestTableData::TokenFieldSize));
+    w.appendBytes(latin1Field(tokenNameForRequests, RestTableData::TokenFieldSize));
+    appendTexts(w, {&rootUrl, &authRoutePath, &requestHeaders, &requestBody});
     for (const pREST_QueryObjectRow_t &query : queries)
-        bytes.append(query.toByteArray());
-    return bytes;
+        w.appendBytes(query.toByteArray());
+    return w.take();
 }
 
 RestTableData::RestTableData(SqliteConnector *connector, ProjectDataTree *tree)
@@ -311,7 +302,6 @@ QByteArray RestTableData::toByteArray()
         }
         servers.append(server);
     }
-    m_section = QByteArray("04TT");
     QByteArray records;
     quint16 written = 0;
     for (const pREST_ServerObjectRow_t &server : qAsConst(servers)) {
@@ -321,8 +311,11 @@ QByteArray RestTableData::toByteArray()
         records.append(record);
         ++written;
     }
-    append16(m_section, written);
-    m_section.append(records);
+    SectionWriter w;
+    w.appendBytes("04TT");
+    w.appendU16(written);
+    w.appendBytes(records);
+    m_section = w.take();
     return m_section;
 }
 

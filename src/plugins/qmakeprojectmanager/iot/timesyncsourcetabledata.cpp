@@ -2,6 +2,7 @@
 
 #include "compiler/kvocompiler.h"
 #include "database/programsettingstable.h"
+#include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
 #include "iot/blockcells.h"
 #include "model/blockloaddata.h"
@@ -10,7 +11,6 @@
 #include <QHostAddress>
 #include <QSqlQuery>
 #include <QStandardItemModel>
-#include <QtEndian>
 
 const char *const TimeSyncSourceTableData::TableName = "timesync_table";
 const char *const TimeSyncSourceTableData::CreateStatement =
@@ -245,37 +245,31 @@ QString TimeSyncSourceTableData::lastError() const
 
 QByteArray TimeSyncSourceTableData::toByteArray()
 {
-    m_section.clear();
-    QByteArray records;
-    int count = 0;
+    SectionWriter records;
     for (int r = 0; r < m_model->rowCount(); ++r) {
-        uchar record[RecordSize];
         const QHostAddress address(m_model->item(r, IpColumn)->text());
         bool isIpv4 = false;
         const quint32 ip = address.toIPv4Address(&isIpv4);
-        qToLittleEndian(quint32(cellNumber(m_model->item(r, TypeColumn)->text())), record);
-        qToLittleEndian(isIpv4 ? ip : 0u, record + 4);
-        qToLittleEndian(quint32(cellNumber(m_model->item(r, PortColumn)->text())), record + 8);
+        records.appendU32(quint32(cellNumber(m_model->item(r, TypeColumn)->text())));
+        records.appendU32(isIpv4 ? ip : 0u);
+        records.appendU32(quint32(cellNumber(m_model->item(r, PortColumn)->text())));
         // Every source is written; a block that was never chosen or is gone is 0xFFFF.
-        qToLittleEndian(quint32(BlockCells::blockNumber(m_model->item(r, BusyColumn), m_tree)), record + 12);
-        qToLittleEndian(quint32(BlockCells::blockNumber(m_model->item(r, StatusColumn), m_tree)), record + 16);
-        qToLittleEndian(quint32(BlockCells::blockNumber(m_model->item(r, TriggerColumn), m_tree)), record + 20);
-        records.append(reinterpret_cast<const char *>(record), RecordSize);
-        ++count;
+        records.appendU32(BlockCells::blockNumber(m_model->item(r, BusyColumn), m_tree));
+        records.appendU32(BlockCells::blockNumber(m_model->item(r, StatusColumn), m_tree));
+        records.appendU32(BlockCells::blockNumber(m_model->item(r, TriggerColumn), m_tree));
     }
     const auto setting = [this](const char *key) { return quint32(settingValue(QLatin1String(key)).toInt()); };
-    uchar header[HeaderSize];
-    static const uchar marker[4] = {0x44, 0x33, 0x22, 0x11};
-    std::copy(marker, marker + 4, header);
-    qToLittleEndian(quint32(8), header + 4);
-    qToLittleEndian(setting(SyncPeriodKey), header + 8);
-    qToLittleEndian(setting(RetryPeriodKey), header + 12);
-    qToLittleEndian(setting(LastUpdateTimeKey), header + 16);
-    qToLittleEndian(setting(LastUpdateMethodKey), header + 20);
-    qToLittleEndian(setting(RemoteUpdateEnabledKey), header + 24);
-    qToLittleEndian(quint32(count), header + 28);
-    m_section.append(reinterpret_cast<const char *>(header), HeaderSize);
-    m_section.append(records);
+    SectionWriter w;
+    w.appendBytes(QByteArray("\x44\x33\x22\x11", 4));
+    w.appendU32(8);
+    w.appendU32(setting(SyncPeriodKey));
+    w.appendU32(setting(RetryPeriodKey));
+    w.appendU32(setting(LastUpdateTimeKey));
+    w.appendU32(setting(LastUpdateMethodKey));
+    w.appendU32(setting(RemoteUpdateEnabledKey));
+    w.appendU32(quint32(m_model->rowCount()));
+    w.appendBytes(records.data());
+    m_section = w.take();
     return m_section;
 }
 

@@ -32,8 +32,6 @@ class TimeSyncSourceTableData : public TableData
 public:
     static const char *const TableName;
     static const char *const CreateStatement;
-    static constexpr int HeaderSize = 32;
-    static constexpr int RecordSize = 24;
     static constexpr quint16 NoBlock = 0xFFFF;
 
     // The project settings the section reads, and their defaults.
