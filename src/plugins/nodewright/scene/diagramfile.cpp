@@ -55,6 +55,11 @@ LumaflwProject *DiagramFile::project() const
     return m_project;
 }
 
+LumaflwProjectCore *DiagramFile::projectCore() const
+{
+    return m_project ? m_project->core() : nullptr;
+}
+
 ProjectDataTree *DiagramFile::projectTree()
 {
     if (m_project && !m_isPacket) {

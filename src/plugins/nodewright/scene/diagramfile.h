@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class EditorShell;
+class LumaflwProjectCore;
 class LumaflwProject;
 class ProjectData;
 class ProjectDataTree;
@@ -36,6 +37,8 @@ public:
     QString fileName() const { return m_fileName; }
     void setProject(LumaflwProject *project);
     LumaflwProject *project() const;
+    // The project's host-free core, or null outside a project.
+    LumaflwProjectCore *projectCore() const;
     ProjectDataTree *projectTree();
     QUndoStack *undoStack();
     ProjectData *projectData() const { return m_projectData; }

@@ -26,6 +26,8 @@ public:
     virtual void focusOnItem(int blockNo) = 0;
     // Refills the gate-type, line-label and block-pack sidebars for this editor.
     virtual void updateSideBars() = 0;
+    // False when a line label of the project already has that name.
+    virtual bool isLineLabelNameFree(const QString &name);
 
     // The widget container: it reads and writes the diagram.
     virtual void setFileName(const QString &fileName) = 0;

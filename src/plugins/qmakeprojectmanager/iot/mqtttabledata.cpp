@@ -1,7 +1,7 @@
 #include "iot/mqtttabledata.h"
 
 #include "iot/blockcells.h"
-#include "iot/latin1text.h"
+#include "records/latin1text.h"
 
 #include "compiler/kvocompiler.h"
 #include "database/sectionwriter.h"

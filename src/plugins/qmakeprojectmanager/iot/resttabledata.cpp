@@ -3,7 +3,7 @@
 #include "compiler/kvocompiler.h"
 #include "database/sectionwriter.h"
 #include "iot/blockcells.h"
-#include "iot/latin1text.h"
+#include "records/latin1text.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 

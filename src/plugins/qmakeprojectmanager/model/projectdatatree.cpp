@@ -356,6 +356,14 @@ QMap<QString, int> ProjectDataTree::getLLlistMap() const
     return result;
 }
 
+bool ProjectDataTree::isLineLabelNameFree(const QString &name) const
+{
+    for (const QString &entry : getavailableLLlist())
+        if (entry.section(QLatin1String(kLabelSeparator), 0, 0) == name)
+            return false;
+    return true;
+}
+
 bool ProjectDataTree::isUsingBlockpack(const QString &name) const
 {
     for (ProjectData *d : data) {

@@ -100,6 +100,8 @@ public:
     QList<LLabelLoadData_t *> getLineLabels(const QString &text, Qt::MatchFlag flags) const;
     QStringList getavailableLLlist() const;
     QMap<QString, int> getLLlistMap() const;
+    // False when a block of the project already carries that line description.
+    bool isLineLabelNameFree(const QString &name) const;
     bool isUsingBlockpack(const QString &name) const;
     int requestUniqueId() const;
     // Null when the tree holds no diagram, the catalogue lacks the type or the

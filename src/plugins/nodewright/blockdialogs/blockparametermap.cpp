@@ -1,0 +1,700 @@
+#include "blockdialogs/blockparametermap.h"
+
+#include "blockdialogs/daysselectwidget.h"
+#include "blockdialogs/dialogformbuilder.h"
+#include "blockdialogs/hourperiodwidget.h"
+#include "blockdialogs/radioboxwidget.h"
+#include "blockdialogs/widgetequation.h"
+#include "blockdialogs/widgetlinearline.h"
+#include "blockdialogs/widgetlogicoperationtable.h"
+#include "blockdialogs/widgetmacroinput.h"
+#include "blockdialogs/widgetscheduletable.h"
+#include "blockdialogs/widgettcpscoket.h"
+#include "blockdialogs/yearinputwidget.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "records/fblock.h"
+#include "records/latin1text.h"
+#include "scene/baseitem.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QHash>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVector>
+
+#include <QRegExp>
+
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+
+namespace BlockParameterMap {
+namespace {
+
+using namespace FBlockField;
+
+// Where a field's value lives in the block.
+enum class Place {
+    U8, U16, I16, I32, F32,
+    Ipv4,        // u32 shown as a dotted address
+    Latin1,      // fixed byte field of `arg` bytes
+    UShortText,  // u16 read with toUShort
+    LongText,    // i32 read with toLong
+    Bit,         // option bit `arg`
+    ComboBit,    // option bit `arg` = combo index not 0
+    RadioBit,    // option bit `arg` = first option selected
+    OptionByte,  // low byte of the option word
+    InputSlot3,  // the block's fourth input slot
+};
+
+struct Row
+{
+    const char *field;
+    Place place;
+    int offset = 0;
+    int arg = 0;
+};
+
+Row u8(const char *f, int o) { return {f, Place::U8, o}; }
+Row u16(const char *f, int o) { return {f, Place::U16, o}; }
+Row i16(const char *f, int o) { return {f, Place::I16, o}; }
+Row i32(const char *f, int o) { return {f, Place::I32, o}; }
+Row f32(const char *f, int o) { return {f, Place::F32, o}; }
+Row ipv4(const char *f, int o) { return {f, Place::Ipv4, o}; }
+Row latin1(const char *f, int o, int length) { return {f, Place::Latin1, o, length}; }
+Row ushortText(const char *f, int o) { return {f, Place::UShortText, o}; }
+Row longText(const char *f, int o) { return {f, Place::LongText, o}; }
+Row bit(const char *f, int b) { return {f, Place::Bit, 0, b}; }
+Row comboBit(const char *f, int b) { return {f, Place::ComboBit, 0, b}; }
+Row radioBit(const char *f, int b) { return {f, Place::RadioBit, 0, b}; }
+Row optionByte(const char *f) { return {f, Place::OptionByte}; }
+Row inputSlot3(const char *f) { return {f, Place::InputSlot3}; }
+
+using RowTable = QHash<int, QVector<Row>>;
+
+void add(RowTable &table, std::initializer_list<int> types, std::initializer_list<Row> rows)
+{
+    for (int type : types)
+        table[type] += QVector<Row>(rows);
+}
+
+// The plain fields of every type; what needs more than one place is in the
+// special handlers below.
+const RowTable &rowTable()
+{
+    static const RowTable table = [] {
+        RowTable t;
+        add(t, {0}, {radioBit("radiobox_gbox1", 14)});
+        add(t, {9}, {inputSlot3("comboBox2")});
+        add(t, {11, 94}, {u16("textedit1", 12), u8("comboBox1", 14), bit("checkbox1", 11), bit("checkbox2", 13)});
+        add(t, {12, 65, 66}, {u16("textedit1", 12)});
+        add(t, {13, 48}, {u16("integerSpinBox1", 20)});
+        add(t, {14, 15, 103}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u8("comboBox2", 22),
+                               bit("checkbox1", 11), u8("checkbox2", 23)});
+        add(t, {16}, {u16("comboBox1", 20), u16("textedit4", 16), u16("textedit5", 18)});
+        add(t, {17, 18, 20}, {u16("integerSpinBox1", 16), u16("comboBox1", 20), bit("checkbox1", 11)});
+        add(t, {19}, {u16("integerSpinBox1", 16), u16("integerSpinBox2", 18), u16("comboBox1", 20),
+                      bit("checkbox1", 11)});
+        add(t, {21, 22}, {u16("integerSpinBox1", 16), u16("comboBox1", 20)});
+        add(t, {23}, {bit("checkbox1", 11), radioBit("radiobox_gbox1", 14)});
+        add(t, {24}, {bit("checkbox1", 14)});
+        add(t, {25}, {u16("comboBox1", 24), f32("textedit4", 16), f32("textedit5", 20)});
+        add(t, {26}, {u16("comboBox1", 24), f32("textedit4", 16), bit("checkbox1", 14), bit("checkbox2", 13)});
+        add(t, {27}, {f32("textedit1", 16), f32("textedit2", 20), bit("checkbox1", 14)});
+        add(t, {33}, {u16("textedit1", 22), i32("textedit2", 24), bit("checkbox1", 11), bit("checkbox2", 15),
+                      comboBit("comboBox2", 13), comboBit("comboBox3", 8)});
+        add(t, {35}, {f32("textedit1", 36), f32("textedit2", 40), f32("textedit3", 44), f32("textedit4", 48),
+                      f32("textedit5", 52), f32("textedit6", 56), f32("textedit7", 60), f32("textedit8", 64),
+                      f32("textedit9", 68), u16("comboBox1", 72), u16("comboBox2", 74)});
+        add(t, {36}, {f32("doubleSpinBox1", 30), f32("doubleSpinBox2", 34), i32("integerSpinBox1", 18)});
+        add(t, {37, 38, 96, 97}, {u16("comboBox1", 16), ushortText("textedit4", 18), bit("checkbox1", 11)});
+        add(t, {39, 60, 98, 99}, {u16("comboBox1", 16), ushortText("textedit1", 22), bit("checkbox1", 14)});
+        add(t, {42}, {f32("textedit1", 12), u8("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
+        add(t, {45}, {u16("textedit1", 20), u16("textedit2", 22), bit("checkbox1", 10), bit("checkbox2", 8),
+                      bit("checkbox3", 6)});
+        add(t, {46, 47, 104}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u8("comboBox2", 22)});
+        add(t, {49, 50, 131}, {u16("integerSpinBox1", 18)});
+        add(t, {51}, {u16("comboBox1", 16), u16("textedit4", 14), bit("checkbox1", 14), bit("checkbox2", 13)});
+        add(t, {52}, {f32("textedit1", 28), f32("textedit2", 32), f32("textedit3", 36), u16("textedit4", 20),
+                      u16("textedit5", 22), u16("comboBox1", 24)});
+        add(t, {55}, {f32("textedit1", 20), f32("textedit2", 24), f32("textedit3", 28), f32("textedit4", 32)});
+        add(t, {56}, {u16("comboBox1", 10)});
+        add(t, {61}, {bit("checkbox2", 13), radioBit("radiobox_gbox1", 14)});
+        add(t, {63}, {u16("textedit1", 8), u16("comboBox5", 10), u16("comboBox2", 12), u16("comboBox3", 14),
+                      u16("comboBox4", 16)});
+        add(t, {64}, {u16("comboBox1", 20)});
+        add(t, {68}, {longText("textedit1", 12), u8("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
+        add(t, {69}, {u16("comboBox1", 18), i32("textedit4", 14), bit("checkbox2", 14), bit("checkbox3", 13)});
+        add(t, {70}, {u16("comboBox1", 24), i32("textedit4", 16), i32("textedit5", 20)});
+        add(t, {71}, {u16("textedit1", 18), u16("textedit2", 20), i16("textedit3", 22)});
+        add(t, {72}, {optionByte("comboBox1")});
+        add(t, {73}, {optionByte("comboBox1"), inputSlot3("comboBox2"), bit("checkbox2", 14), bit("checkbox3", 13)});
+        add(t, {74, 75}, {bit("checkbox1", 15)});
+        add(t, {76}, {u16("comboBox1", 24), u16("textedit1", 26), i32("textedit2", 28), u16("textedit3", 32),
+                      u16("textedit4", 34), i32("textedit5", 36), i32("textedit6", 40)});
+        add(t, {77}, {i32("textedit1", 16), i32("textedit2", 20)});
+        add(t, {78}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u16("integerSpinBox3", 18),
+                      u8("comboBox1", 15), u8("comboBox2", 22), u8("checkbox2", 23)});
+        add(t, {95}, {inputSlot3("comboBox1"), bit("checkbox1", 14)});
+        add(t, {100}, {bit("checkbox1", 14)});
+        add(t, {101}, {ipv4("textedit1", 14), u16("textedit2", 18), bit("checkbox2", 14)});
+        add(t, {102}, {bit("checkbox2", 14)});
+        add(t, {107}, {u8("comboBox1", 10), u16("textedit1", 12), u16("textedit2", 14)});
+        add(t, {108}, {u8("comboBox1", 12), u8("comboBox2", 13), u16("textedit3", 18)});
+        add(t, {109}, {u8("comboBox1", 14), u8("comboBox2", 15), latin1("textedit1", 16, 64), u8("textedit2", 80),
+                       u8("textedit3", 82)});
+        add(t, {110}, {u8("comboBox1", 18), u8("comboBox2", 19), u8("comboBox3", 20), u8("comboBox4", 21),
+                       u16("comboBox5", 42), i32("integerSpinBox1", 22), i32("integerSpinBox2", 30),
+                       i32("integerSpinBox3", 26), u16("integerSpinBox4", 34), u16("integerSpinBox5", 36),
+                       u16("integerSpinBox6", 40), u16("integerSpinBox7", 38)});
+        add(t, {111}, {u16("comboBox1", 26), u16("textedit4", 28), u16("textedit5", 30), i32("textedit6", 32),
+                       i32("textedit7", 36)});
+        add(t, {113}, {u16("textedit1", 12)});
+        add(t, {114}, {u16("textedit1", 32), u16("textedit2", 30)});
+        add(t, {115}, {u16("textedit1", 10), u16("textedit2", 16), u16("textedit3", 18), u16("textedit4", 12),
+                       u16("textedit5", 14), ipv4("textedit6", 20)});
+        add(t, {116}, {u16("textedit1", 8), u16("textedit2", 10)});
+        add(t, {118, 119, 120, 121, 122, 123}, {f32("textedit1", 18)});
+        add(t, {124}, {u16("integerSpinBox1", 16), u16("integerSpinBox2", 18), u8("comboBox1", 20),
+                       u8("integerSpinBox3", 21), u8("integerSpinBox4", 22), u8("integerSpinBox5", 23),
+                       u8("integerSpinBox6", 24)});
+        add(t, {125}, {u16("integerSpinBox1", 16)});
+        add(t, {126}, {u16("integerSpinBox1", 16), u8("integerSpinBox2", 18), u8("integerSpinBox3", 19),
+                       u8("integerSpinBox4", 20), u8("integerSpinBox5", 21), u16("integerSpinBox6", 22),
+                       u16("integerSpinBox7", 24), u16("integerSpinBox8", 26), u16("integerSpinBox9", 28),
+                       i32("integerSpinBox10", 30)});
+        add(t, {129}, {bit("checkbox1", 11)});
+        add(t, {130}, {u16("radiobox_gbox1", 12), f32("integerSpinBox1", 14)});
+        add(t, {132}, {latin1("textedit1", 16, 64), latin1("textedit2", 80, 64), latin1("textedit3", 144, 64),
+                       bit("checkbox2", 15), bit("checkbox3", 13)});
+        add(t, {135}, {u16("integerSpinBox1", 16), u16("integerSpinBox2", 18)});
+        add(t, {136}, {u16("integerSpinBox1", 48), latin1("textedit1", 12, 16), latin1("textedit2", 28, 16)});
+        add(t, {137}, {ipv4("textedit1", 12), u16("integerSpinBox1", 16), u16("comboBox1", 18),
+                       f32("integerSpinBox2", 20)});
+        add(t, {138}, {ipv4("textedit1", 12), ipv4("textedit2", 16), ipv4("textedit3", 20),
+                       u16("integerSpinBox1", 28), u16("comboBox1", 30)});
+        add(t, {139}, {u8("integerSpinBox1", 22), u8("integerSpinBox2", 23), u8("integerSpinBox3", 24),
+                       u8("integerSpinBox4", 25), u8("integerSpinBox5", 26)});
+        add(t, {140}, {u8("integerSpinBox1", 42), u8("integerSpinBox2", 43), u8("integerSpinBox3", 44),
+                       u8("integerSpinBox4", 48), u8("integerSpinBox5", 50)});
+        return t;
+    }();
+    return table;
+}
+
+// The block as the handlers see it.
+class Block
+{
+public:
+    explicit Block(const Context &context)
+        : m_context(context)
+        , m_record(context.item->fblock())
+    {
+    }
+
+    template <typename T>
+    T *field(const char *name) const
+    {
+        return m_context.builder->field<T>(QLatin1String(name));
+    }
+    BaseItem *item() const { return m_context.item; }
+    FBlock_t *record() const { return m_record; }
+    const Context &context() const { return m_context; }
+
+    // The value of a numeric place, widened.
+    double read(const Row &row) const
+    {
+        switch (row.place) {
+        case Place::U8: return readU8(m_record, row.offset);
+        case Place::U16:
+        case Place::UShortText: return readU16(m_record, row.offset);
+        case Place::I16: return readI16(m_record, row.offset);
+        case Place::I32:
+        case Place::LongText: return readI32(m_record, row.offset);
+        case Place::F32: return double(readF32(m_record, row.offset));
+        case Place::Ipv4: return readU32(m_record, row.offset);
+        case Place::Bit:
+        case Place::ComboBit: return m_context.item->getBit(row.arg) ? 1 : 0;
+        case Place::RadioBit: return m_context.item->getBit(row.arg) ? 0 : 1;
+        case Place::OptionByte: return m_context.item->optionByte();
+        case Place::InputSlot3: return m_context.item->loadData()->getInput(3);
+        case Place::Latin1: return 0;
+        }
+        return 0;
+    }
+
+    // Stores a whole number, cut to the place's width.
+    void writeInteger(const Row &row, qint64 value) const
+    {
+        switch (row.place) {
+        case Place::U8: writeU8(m_record, row.offset, quint8(value)); break;
+        case Place::U16:
+        case Place::I16:
+        case Place::UShortText: writeU16(m_record, row.offset, quint16(value)); break;
+        case Place::I32:
+        case Place::LongText: writeI32(m_record, row.offset, qint32(value)); break;
+        case Place::Ipv4: writeU32(m_record, row.offset, quint32(value)); break;
+        case Place::F32: writeF32(m_record, row.offset, float(value)); break;
+        case Place::Bit:
+        case Place::ComboBit: m_context.item->setBit(row.arg, value != 0); break;
+        case Place::RadioBit: m_context.item->setBit(row.arg, value == 0); break;
+        case Place::OptionByte: m_context.item->setOptionByte(quint8(value)); break;
+        case Place::InputSlot3: m_context.item->loadData()->setInput(3, quint16(value)); break;
+        case Place::Latin1: break;
+        }
+    }
+
+    QString readLatin1(int offset, int length) const
+    {
+        const char *bytes = reinterpret_cast<const char *>(FBlockField::bytes(m_record)) + offset;
+        return QString::fromLatin1(bytes, int(qstrnlen(bytes, uint(length))));
+    }
+    void writeLatin1(int offset, int length, const QString &text) const
+    {
+        const QByteArray field = latin1Field(text, length);
+        memcpy(FBlockField::bytes(m_record) + offset, field.constData(), size_t(length));
+    }
+
+private:
+    const Context &m_context;
+    FBlock_t *m_record;
+};
+
+QString lineEditText(const Block &block, const Row &row)
+{
+    switch (row.place) {
+    case Place::F32: return QString::number(double(readF32(block.record(), row.offset)), 'g', 6);
+    case Place::Ipv4: return QHostAddress(readU32(block.record(), row.offset)).toString();
+    case Place::Latin1: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
+    default: return QString::number(qint64(block.read(row)));
+    }
+}
+
+void storeLineEditText(const Block &block, const Row &row, const QString &text)
+{
+    switch (row.place) {
+    case Place::F32:
+        writeF32(block.record(), row.offset, text.toFloat());
+        return;
+    case Place::Ipv4: {
+        QHostAddress address;
+        const bool ok = address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
+        writeU32(block.record(), row.offset, ok ? address.toIPv4Address() : 0);
+        return;
+    }
+    case Place::Latin1:
+        block.writeLatin1(row.offset, row.arg, text);
+        return;
+    case Place::UShortText:
+        block.writeInteger(row, text.toUShort());
+        return;
+    case Place::LongText:
+        block.writeInteger(row, text.toLong());
+        return;
+    default:
+        block.writeInteger(row, text.toInt());
+        return;
+    }
+}
+
+void fillRow(const Block &block, const Row &row)
+{
+    QWidget *widget = block.context().builder->widget(QLatin1String(row.field));
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        edit->setText(lineEditText(block, row));
+    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+        spin->setValue(int(block.read(row)));
+    else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
+        doubleSpin->setValue(block.read(row));
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        combo->setCurrentIndex(int(block.read(row)));
+    else if (auto *check = qobject_cast<QCheckBox *>(widget))
+        check->setChecked(block.read(row) != 0);
+    else if (auto *radio = qobject_cast<RadioBoxWidget *>(widget))
+        radio->setSelection(block.read(row) != 0 ? 1 : 0);
+}
+
+void storeRow(const Block &block, const Row &row)
+{
+    QWidget *widget = block.context().builder->widget(QLatin1String(row.field));
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        storeLineEditText(block, row, edit->text());
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        block.writeInteger(row, spin->value());
+    } else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget)) {
+        if (row.place == Place::F32)
+            writeF32(block.record(), row.offset, float(doubleSpin->value()));
+        else
+            block.writeInteger(row, qint64(doubleSpin->value()));
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        // A list without a current item (a project list that could not be read)
+        // keeps what is stored.
+        if (combo->currentIndex() >= 0)
+            block.writeInteger(row, combo->currentIndex());
+    } else if (auto *check = qobject_cast<QCheckBox *>(widget)) {
+        block.writeInteger(row, check->isChecked() ? 1 : 0);
+    } else if (auto *radio = qobject_cast<RadioBoxWidget *>(widget)) {
+        block.writeInteger(row, radio->selection());
+    }
+}
+
+// --- Types whose fields need more than one place -------------------------------
+
+constexpr int ModbusFunctionOffset = 15;
+
+bool isModbusReaderOrWriter(int type)
+{
+    return type == 14 || type == 15 || type == 103 || type == 46 || type == 47 || type == 104;
+}
+
+bool isPhysicalIo(int type)
+{
+    return (type >= 28 && type <= 32) || type == 34;
+}
+
+bool isLockedIo(int type)
+{
+    return type >= 118 && type <= 123;
+}
+
+bool hasNumberList(int type)
+{
+    return isPhysicalIo(type) || type == 33 || type == 45 || isLockedIo(type);
+}
+
+const int PulsePeriods[] = {1, 3, 5, 10, 15, 30, 60, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+const int TimeScales[] = {1, 60, 3600};
+
+// The Rx Package's start and end marks: four bytes each, blank-padded.
+struct FrameMark
+{
+    const char *field;
+    int offset;
+};
+const FrameMark FrameMarks[] = {{"textedit3", 16}, {"textedit4", 20}};
+
+QString modbusCodeMark(int code)
+{
+    return code < 16 ? QStringLiteral("0x0") + QString::number(code, 16) : QStringLiteral("0x") + QString::number(code, 16);
+}
+
+void fillSpecial(const Block &block, int type)
+{
+    FBlock_t *r = block.record();
+    BaseItem *item = block.item();
+    if (type == 0) {
+        if (auto *edge = block.field<QComboBox>("comboBox1"))
+            edge->setCurrentIndex(item->getBit(13) ? 2 : item->getBit(15) ? 0 : 1);
+    } else if (type == 9) {
+        if (auto *method = block.field<QComboBox>("comboBox1"))
+            method->setCurrentIndex(item->fblock()->options & 0x3);
+    } else if (isModbusReaderOrWriter(type)) {
+        if (auto *function = block.field<QComboBox>("comboBox1")) {
+            const QString mark = modbusCodeMark(readU8(r, ModbusFunctionOffset));
+            int index = 0;
+            for (int i = 0; i < function->count(); ++i)
+                if (function->itemText(i).contains(mark)) {
+                    index = i;
+                    break;
+                }
+            function->setCurrentIndex(index);
+        }
+    } else if (type == 24) {
+        if (auto *equation = block.field<WidgetEquation>("equation")) {
+            equation->slopeBox()->setValue(double(readF32(r, 16)));
+            equation->offsetBox()->setValue(double(readF32(r, 20)));
+        }
+    } else if (type == 53) {
+        if (auto *days = block.field<DaysSelectWidget>("days")) {
+            const quint16 mask = readU16(r, 14);
+            days->setMask(quint8(mask & DaysSelectWidget::AllDays));
+        }
+        if (auto *period = block.field<HourPeriodWidget>("hourperiod")) {
+            const quint16 start = readU16(r, 16);
+            const quint16 end = readU16(r, 18);
+            const bool allDay = start == HourPeriodWidget::AllDayStart && end == HourPeriodWidget::AllDayEnd;
+            period->allDayBox()->setChecked(allDay);
+            period->startTimeEdit()->setEnabled(!allDay);
+            period->endTimeEdit()->setEnabled(!allDay);
+            if (!allDay) {
+                period->startTimeEdit()->setTime(HourPeriodWidget::decodeTime(start));
+                period->endTimeEdit()->setTime(HourPeriodWidget::decodeTime(end));
+            }
+        }
+    } else if (type == 54) {
+        if (auto *year = block.field<YearInputWidget>("yearinput")) {
+            year->openDateEdit()->setDate(YearInputWidget::decodeDate(quint32(readI32(r, 12))));
+            year->closeDateEdit()->setDate(YearInputWidget::decodeDate(quint32(readI32(r, 16))));
+        }
+    } else if (type == 63) {
+        const quint16 baud = readU16(r, 18);
+        auto *rate = block.field<QComboBox>("comboBox1");
+        auto *other = block.field<QLineEdit>("textedit2");
+        if (rate)
+            rate->setCurrentIndex(baud < 8 ? baud : 8);
+        if (other) {
+            other->setText(baud < 8 ? QString() : QString::number(baud));
+            other->setEnabled(baud >= 8);
+        }
+    } else if (type == 64) {
+        if (auto *socket = block.field<WidgetTcpScoket>("tcpsocket_gbox"))
+            socket->fill({readU16(r, 16), readU16(r, 18), readU32(r, 22)});
+    } else if (type == 67) {
+        if (auto *timing = block.field<QComboBox>("comboBox1")) {
+            const int seconds = readI32(r, 20);
+            int index = -1;
+            for (int i = 0; i < int(std::size(PulsePeriods)); ++i)
+                if (PulsePeriods[i] == seconds)
+                    index = i;
+            timing->setCurrentIndex(index);
+        }
+    } else if (type == 74 || type == 75) {
+        if (auto *number = block.field<QLineEdit>("textedit1")) {
+            const char *bytes = reinterpret_cast<const char *>(FBlockField::bytes(r)) + 14;
+            number->setText(QString::fromLocal8Bit(bytes, 14).remove(QChar(0)));
+            number->setMaxLength(14);
+        }
+    } else if (type == 79) {
+        if (auto *scale = block.field<QComboBox>("comboBox1")) {
+            const quint16 seconds = readU16(r, 12);
+            scale->setCurrentIndex(seconds == 60 ? 1 : seconds == 3600 ? 2 : 0);
+        }
+    } else if (type == 100) {
+        if (auto *macro = block.field<WidgetMacroInput>("ptext_gbox"))
+            macro->setPlainText(item->blockText());
+    } else if (type == 102) {
+        if (auto *line = block.field<WidgetLinearLine>("equationlinearline")) {
+            line->xaBox()->setValue(double(readF32(r, 20)));
+            line->yaBox()->setValue(double(readF32(r, 24)));
+            line->xbBox()->setValue(double(readF32(r, 28)));
+            line->ybBox()->setValue(double(readF32(r, 32)));
+        }
+    } else if (type == 105) {
+        if (auto *table = block.field<WidgetLogicOperationTable>("logicTable_gbox"))
+            table->setWord(item->getOutput(1));
+    } else if (type == 107) {
+        for (const FrameMark &mark : FrameMarks)
+            if (auto *edit = block.field<QLineEdit>(mark.field))
+                edit->setText(QString::fromLatin1(reinterpret_cast<const char *>(FBlockField::bytes(r)) + mark.offset, 4)
+                                  .remove(QLatin1Char(' ')));
+    } else if (type == 108) {
+        if (auto *segment = block.field<QLineEdit>("textedit1"))
+            segment->setText(QString::number(readU16(r, 14)));
+        const quint16 valueIndex = readU16(r, 16);
+        if (auto *textOffset = block.field<QComboBox>("comboBox3"))
+            textOffset->setCurrentIndex(valueIndex);
+        if (auto *index = block.field<QLineEdit>("textedit2"))
+            index->setText(QString::number(valueIndex));
+    } else if (type == 117) {
+        if (auto *schedule = block.field<WidgetScheduleTable>("scheduleTable_gbox"))
+            schedule->setMask(quint64(readU32(r, 12)) | quint64(readU32(r, 16)) << 32);
+    } else if (isLockedIo(type)) {
+        const quint16 locked = readU16(r, 16);
+        auto *lock = block.field<QCheckBox>("checkbox1");
+        auto *choice = block.field<RadioBoxWidget>("radiobox_gbox1");
+        auto *value = block.field<QLineEdit>("textedit1");
+        if (lock)
+            lock->setChecked(locked != 0);
+        if (choice) {
+            choice->setSelection(locked == 1 ? 0 : 1);
+            choice->setEnabled(locked != 0);
+        }
+        if (value)
+            value->setEnabled(locked != 0);
+    } else if (type == 132) {
+        if (auto *password = block.field<QLineEdit>("textedit3"))
+            password->setEchoMode(QLineEdit::Password);
+        const quint16 keepAlive = readU16(r, 208);
+        if (auto *spin = block.field<QSpinBox>("integerSpinBox1"))
+            spin->setValue(keepAlive & 0x7FFF);
+        if (auto *clean = block.field<QCheckBox>("checkbox1"))
+            clean->setChecked(keepAlive & 0x8000);
+    } else if (type == 136) {
+        for (const char *community : {"textedit1", "textedit2"})
+            if (auto *edit = block.field<QLineEdit>(community))
+                edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    }
+}
+
+// Renumbering from a block's number list: the selected text is the new local number.
+void storeLocalNumber(const Block &block, int type)
+{
+    auto *list = block.field<QComboBox>("comboBox1");
+    bool ok = false;
+    const int number = list && list->currentIndex() >= 0 ? list->currentText().toInt(&ok) : 0;
+    if (!ok)
+        return;
+    if (isPhysicalIo(type))
+        block.item()->setCustomBlockName(block.context().shortName + list->currentText());
+    if (type == 33)
+        writeU16(block.record(), 20, quint16(number));
+    if (block.context().numbers)
+        block.context().numbers->setLocalBlockNo(block.item()->loadData(), number);
+}
+
+void storeSpecial(const Block &block, int type)
+{
+    FBlock_t *r = block.record();
+    BaseItem *item = block.item();
+    if (hasNumberList(type))
+        storeLocalNumber(block, type);
+
+    if (type == 0) {
+        if (auto *edge = block.field<QComboBox>("comboBox1")) {
+            const int index = edge->currentIndex();
+            if (index == 2) {
+                item->setBit(13, true);
+            } else {
+                item->setBit(13, false);
+                item->setBit(15, index == 0);
+            }
+        }
+    } else if (type == 9) {
+        if (auto *method = block.field<QComboBox>("comboBox1"); method && method->currentIndex() >= 0)
+            r->options = quint16((r->options & ~0x3) | (method->currentIndex() & 0x3));
+    } else if (isModbusReaderOrWriter(type)) {
+        if (auto *function = block.field<QComboBox>("comboBox1"); function && function->currentIndex() >= 0)
+            writeU8(r, ModbusFunctionOffset, quint8(function->currentText().left(4).toUInt(nullptr, 0)));
+    } else if (type == 24) {
+        if (auto *equation = block.field<WidgetEquation>("equation")) {
+            writeF32(r, 16, float(equation->slopeBox()->value()));
+            writeF32(r, 20, float(equation->offsetBox()->value()));
+        }
+    } else if (type == 53) {
+        if (auto *days = block.field<DaysSelectWidget>("days"))
+            writeU16(r, 14, days->mask());
+        if (auto *period = block.field<HourPeriodWidget>("hourperiod")) {
+            const bool allDay = period->allDayBox()->isChecked();
+            writeU16(r, 16, allDay ? HourPeriodWidget::AllDayStart : HourPeriodWidget::encodeTime(period->startTimeEdit()->time()));
+            writeU16(r, 18, allDay ? HourPeriodWidget::AllDayEnd : HourPeriodWidget::encodeTime(period->endTimeEdit()->time()));
+        }
+    } else if (type == 54) {
+        if (auto *year = block.field<YearInputWidget>("yearinput")) {
+            writeI32(r, 12, qint32(YearInputWidget::encodeDate(year->openDateEdit()->date())));
+            writeI32(r, 16, qint32(YearInputWidget::encodeDate(year->closeDateEdit()->date())));
+        }
+    } else if (type == 63) {
+        auto *rate = block.field<QComboBox>("comboBox1");
+        auto *other = block.field<QLineEdit>("textedit2");
+        if (rate && rate->currentIndex() >= 0) {
+            const int index = rate->currentIndex();
+            // An "Other" rate is cut to the 16 bits the record has.
+            writeU16(r, 18, index < 8 ? quint16(index) : quint16(other ? other->text().toUInt() : 0));
+        }
+    } else if (type == 64) {
+        if (auto *socket = block.field<WidgetTcpScoket>("tcpsocket_gbox")) {
+            const WidgetTcpScoket::Fields fields = socket->read({readU16(r, 16), readU16(r, 18), readU32(r, 22)});
+            writeU16(r, 16, fields.listenPort);
+            writeU16(r, 18, fields.serverPort);
+            writeU32(r, 22, fields.serverIp);
+        }
+    } else if (type == 67) {
+        if (auto *timing = block.field<QComboBox>("comboBox1"))
+            if (timing->currentIndex() >= 0 && timing->currentIndex() < int(std::size(PulsePeriods)))
+                writeI32(r, 20, PulsePeriods[timing->currentIndex()]);
+    } else if (type == 74 || type == 75) {
+        if (auto *number = block.field<QLineEdit>("textedit1")) {
+            uchar *bytes = FBlockField::bytes(r) + 14;
+            memset(bytes, 0, 14);
+            const QByteArray text = number->text().toLocal8Bit().left(14);
+            memcpy(bytes, text.constData(), size_t(text.size()));
+        }
+    } else if (type == 79) {
+        if (auto *scale = block.field<QComboBox>("comboBox1"))
+            if (scale->currentIndex() >= 0 && scale->currentIndex() < int(std::size(TimeScales)))
+                writeU16(r, 12, quint16(TimeScales[scale->currentIndex()]));
+    } else if (type == 100) {
+        if (auto *macro = block.field<WidgetMacroInput>("ptext_gbox"))
+            item->setBlockText(macro->toPlainText());
+    } else if (type == 102) {
+        if (auto *line = block.field<WidgetLinearLine>("equationlinearline")) {
+            writeF32(r, 20, float(line->xaBox()->value()));
+            writeF32(r, 24, float(line->yaBox()->value()));
+            writeF32(r, 28, float(line->xbBox()->value()));
+            writeF32(r, 32, float(line->ybBox()->value()));
+        }
+    } else if (type == 105) {
+        if (auto *table = block.field<WidgetLogicOperationTable>("logicTable_gbox"))
+            item->setOutput(1, table->word());
+    } else if (type == 107) {
+        for (const FrameMark &mark : FrameMarks)
+            if (auto *edit = block.field<QLineEdit>(mark.field))
+                memcpy(FBlockField::bytes(r) + mark.offset, latin1Field(edit->text() + QStringLiteral("    "), 4).constData(), 4);
+    } else if (type == 108) {
+        auto *segmentType = block.field<QComboBox>("comboBox1");
+        auto *valueType = block.field<QComboBox>("comboBox2");
+        const int valueKind = valueType ? valueType->currentIndex() : -1;
+        if (auto *segment = block.field<QLineEdit>("textedit1")) {
+            const QString text = segment->text();
+            quint16 value;
+            if (text.isEmpty())
+                value = 38;
+            else if (segmentType && segmentType->currentIndex() == 0 && valueKind != 8)
+                value = quint16(uchar(latin1Text(text.left(1)).at(0)));
+            else
+                value = quint16(text.toInt());
+            writeU16(r, 14, value);
+        }
+        if (valueKind == 6 || valueKind == 7) {
+            if (auto *textOffset = block.field<QComboBox>("comboBox3"); textOffset && textOffset->currentIndex() >= 0)
+                writeU16(r, 16, quint16(textOffset->currentIndex()));
+        } else if (auto *index = block.field<QLineEdit>("textedit2")) {
+            writeU16(r, 16, quint16(index->text().toInt()));
+        }
+    } else if (type == 117) {
+        if (auto *schedule = block.field<WidgetScheduleTable>("scheduleTable_gbox")) {
+            const quint64 mask = schedule->mask();
+            writeU32(r, 12, quint32(mask));
+            writeU32(r, 16, quint32(mask >> 32));
+        }
+    } else if (isLockedIo(type)) {
+        auto *lock = block.field<QCheckBox>("checkbox1");
+        auto *choice = block.field<RadioBoxWidget>("radiobox_gbox1");
+        if (lock)
+            writeU16(r, 16, lock->isChecked() ? quint16(1 + (choice && choice->selection() == 1 ? 1 : 0)) : 0);
+    } else if (type == 132) {
+        auto *spin = block.field<QSpinBox>("integerSpinBox1");
+        auto *clean = block.field<QCheckBox>("checkbox1");
+        quint16 keepAlive = spin ? quint16(spin->value()) : quint16(readU16(r, 208) & 0x7FFF);
+        keepAlive = quint16((keepAlive & 0x7FFF) | (clean && clean->isChecked() ? 0x8000 : 0));
+        writeU16(r, 208, keepAlive);
+    }
+}
+
+} // namespace
+
+void fill(const Context &context)
+{
+    if (!context.builder || !context.item || !context.item->fblock())
+        return;
+    const Block block(context);
+    const int type = context.item->fblock()->fbdType;
+    for (const Row &row : rowTable().value(type))
+        fillRow(block, row);
+    fillSpecial(block, type);
+}
+
+void store(const Context &context)
+{
+    if (!context.builder || !context.item || !context.item->fblock())
+        return;
+    const Block block(context);
+    const int type = context.item->fblock()->fbdType;
+    for (const Row &row : rowTable().value(type))
+        storeRow(block, row);
+    storeSpecial(block, type);
+}
+
+int pulsePeriod(int index)
+{
+    return index >= 0 && index < int(std::size(PulsePeriods)) ? PulsePeriods[index] : -1;
+}
+
+} // namespace BlockParameterMap
