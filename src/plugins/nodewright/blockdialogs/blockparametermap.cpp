@@ -421,9 +421,10 @@ void fillSpecial(const Block &block, int type)
             const quint16 end = readU16(r, 18);
             const bool allDay = start == HourPeriodWidget::AllDayStart && end == HourPeriodWidget::AllDayEnd;
             period->allDayBox()->setChecked(allDay);
-            period->startTimeEdit()->setEnabled(!allDay);
-            period->endTimeEdit()->setEnabled(!allDay);
-            if (!allDay) {
+            if (allDay) {
+                period->startTimeEdit()->setEnabled(false);
+                period->endTimeEdit()->setEnabled(false);
+            } else {
                 period->startTimeEdit()->setTime(HourPeriodWidget::decodeTime(start));
                 period->endTimeEdit()->setTime(HourPeriodWidget::decodeTime(end));
             }

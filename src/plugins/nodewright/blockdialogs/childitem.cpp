@@ -289,7 +289,8 @@ void ChildItem::allocDialog()
     m_form->setupUi(m_dialog);
     // OK closes the dialog only once the values are stored: a refused line
     // description keeps it open.
-    disconnect(m_form->buttonBox, &QDialogButtonBox::accepted, m_dialog, &QDialog::accept);
+    // (The form connects by signature, so it is undone the same way.)
+    QObject::disconnect(m_form->buttonBox, SIGNAL(accepted()), m_dialog, SLOT(accept()));
     m_form->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("OK"));
     m_form->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     m_dialog->setWindowTitle(m_gate->blockName);

@@ -1,0 +1,265 @@
+// The dialog frame: common fields, the line-description checks, OK, Cancel and close.
+
+#include "blockfixture.h"
+#include "ui_geneldialogform.h"
+
+#include "blockdialogs/daysselectwidget.h"
+#include "model/projectdata.h"
+#include "records/fbdcommondef.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+
+namespace {
+
+constexpr int WordRegister = 11;
+
+// Another diagram of the project whose block already carries "FAN".
+void addLabelledBlock(BlockProject &project)
+{
+    auto *other = new ProjectData;
+    BlockLoadData_t *fan = BlockProject::record(WordRegister);
+    fan->setBlockNo(3001);
+    fan->lineDescription = QStringLiteral("FAN");
+    fan->customBlockName = QStringLiteral("WREG1");
+    other->blocks.append(fan);
+    project.tree()->insertKvoData(QStringLiteral("other.kvo"), other);
+}
+
+} // namespace
+
+class TestBlockDialogsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { UserPrompt::startRecording(); }
+    void cleanup()
+    {
+        UserPrompt::stopRecording();
+        UserPrompt::clearRecorded();
+    }
+    void frame();
+    void commonFieldsBothWays();
+    void refusedDescription_data();
+    void refusedDescription();
+    void unchangedEmptyDescriptionPasses();
+    void newDescriptionIsStored();
+    void noOutputsNoDescription();
+    void cancelChangesNothing();
+    void closingReleasesTheDialog();
+    void unknownTypeGivesNoDialog();
+};
+
+void TestBlockDialogsDialog::frame()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(17);
+    item->showDialog();
+    MDialog *dialog = item->dialog();
+    QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("On-Delay"));
+    QCOMPARE(dialogButton(item, QDialogButtonBox::Ok)->text(), QStringLiteral("OK"));
+    QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
+    QCOMPARE(item->form()->tabWidget->tabText(1), QStringLiteral("Line Definition"));
+    QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    dialogButton(item, QDialogButtonBox::Cancel)->click();
+}
+
+void TestBlockDialogsDialog::commonFieldsBothWays()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(WordRegister);
+    item->setNotes(QStringLiteral("old notes"));
+    item->setCustomBlockName(QStringLiteral("WREG4"));
+    item->setBit(FBlockOptLogged, true);
+    item->setBit(FBlockOptNetworkSync, false);
+    item->setLcdMenuState(1);
+    item->showDialog();
+    QCOMPARE(item->form()->textEdit->toPlainText(), QStringLiteral("old notes"));
+    QCOMPARE(dialogField<QLineEdit>(item, "blockNameLine")->text(), QStringLiteral("WREG4"));
+    QVERIFY(dialogField<QCheckBox>(item, "logrecordCheckbox")->isChecked());
+    QVERIFY(!dialogField<QCheckBox>(item, "taslinkCheckbox")->isChecked());
+    QVERIFY(dialogField<QRadioButton>(item, "lcdOption2")->isChecked());
+
+    item->form()->textEdit->setPlainText(QStringLiteral("new notes"));
+    dialogField<QLineEdit>(item, "blockNameLine")->setText(QStringLiteral("Tank level"));
+    dialogField<QCheckBox>(item, "logrecordCheckbox")->setChecked(false);
+    dialogField<QCheckBox>(item, "taslinkCheckbox")->setChecked(true);
+    dialogField<QRadioButton>(item, "lcdOption3")->setChecked(true);
+    QSignalSpy accepted(item, &ChildItem::valuesAccepted);
+    QSignalSpy modified(project.scene(), &EditorScene::modified);
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+
+    QCOMPARE(item->notes(), QStringLiteral("new notes"));
+    QCOMPARE(item->customBlockName(), QStringLiteral("Tank level"));
+    QVERIFY(!item->getBit(FBlockOptLogged));
+    QVERIFY(item->getBit(FBlockOptNetworkSync));
+    QCOMPARE(item->lcdMenuState(), 2);
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(modified.count(), 1);
+    QVERIFY(project.document.isModified());
+    QVERIFY(!item->dialog());
+
+    // A stored choice outside the three options is kept when none is chosen.
+    item->setLcdMenuState(7);
+    item->showDialog();
+    for (const char *name : {"lcdOption1", "lcdOption2", "lcdOption3"})
+        QVERIFY(!dialogField<QRadioButton>(item, name)->isChecked());
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+    QCOMPARE(item->lcdMenuState(), 7);
+}
+
+void TestBlockDialogsDialog::refusedDescription_data()
+{
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cleared") << QString() << 10 << "The linelabel name cannot be left blank";
+    QTest::newRow("used by another block")
+        << "FAN" << 9 << "This linelabel has been added before. Use a different linelabel name.";
+}
+
+void TestBlockDialogsDialog::refusedDescription()
+{
+    QFETCH(QString, entered);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    BlockProject project;
+    addLabelledBlock(project);
+    ChildItem *item = project.inScene(WordRegister);
+    item->setLineDescription(QStringLiteral("PUMP"));
+    item->setNotes(QStringLiteral("kept"));
+    FBlockField::writeU16(item->fblock(), 12, 40);
+    const QByteArray before = recordBytes(item);
+    item->showDialog();
+    item->form()->lineDescription->setText(entered);
+    item->form()->textEdit->setPlainText(QStringLiteral("edited"));
+    dialogField<QLineEdit>(item, "textedit1")->setText(QStringLiteral("99"));
+    dialogField<QCheckBox>(item, "logrecordCheckbox")->setChecked(!item->getBit(FBlockOptLogged));
+    QSignalSpy accepted(item, &ChildItem::valuesAccepted);
+
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Line Label Insert Error. Error Code: %1").arg(code));
+    QVERIFY(UserPrompt::recorded().first().informativeText.startsWith(message));
+    // Nothing is stored and the dialog stays open for a correction.
+    QCOMPARE(item->notes(), QStringLiteral("kept"));
+    QCOMPARE(item->lineDescription(), QStringLiteral("PUMP"));
+    QCOMPARE(recordBytes(item), before);
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+
+    item->form()->lineDescription->setText(QStringLiteral("PUMP2"));
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+    QCOMPARE(item->lineDescription(), QStringLiteral("PUMP2"));
+    QCOMPARE(item->notes(), QStringLiteral("edited"));
+    QCOMPARE(FBlockField::readU16(item->fblock(), 12), quint16(99));
+    QCOMPARE(accepted.count(), 1);
+}
+
+void TestBlockDialogsDialog::unchangedEmptyDescriptionPasses()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(WordRegister);
+    QSignalSpy edited(item, &ChildItem::lineLabelEdited);
+    item->showDialog();
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(edited.count(), 0);
+    QVERIFY(!item->dialog());
+}
+
+void TestBlockDialogsDialog::newDescriptionIsStored()
+{
+    BlockProject project;
+    addLabelledBlock(project);
+    ChildItem *item = project.inScene(WordRegister);
+    QSignalSpy edited(item, &ChildItem::lineLabelEdited);
+    item->showDialog();
+    item->form()->lineDescription->setText(QStringLiteral("FAN SPEED"));
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(item->lineDescription(), QStringLiteral("FAN SPEED"));
+    QCOMPARE(edited.count(), 1);
+}
+
+void TestBlockDialogsDialog::noOutputsNoDescription()
+{
+    int type = -1;
+    for (int t = 0; t < FbdTypeCount && type < 0; ++t)
+        if (vFbdCommonDefTable[t].outputCount == 0 && ChildItem::isKnownType(t) && t != 134)
+            type = t;
+    QVERIFY(type >= 0);
+    BlockProject project;
+    ChildItem *item = project.inScene(type);
+    item->showDialog();
+    QVERIFY(!item->form()->lineDescription->isEnabled());
+    dialogButton(item, QDialogButtonBox::Cancel)->click();
+
+    ChildItem *register11 = project.inScene(WordRegister);
+    register11->showDialog();
+    QVERIFY(register11->form()->lineDescription->isEnabled());
+    dialogButton(register11, QDialogButtonBox::Cancel)->click();
+}
+
+void TestBlockDialogsDialog::cancelChangesNothing()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(17);
+    const QByteArray before = recordBytes(item);
+    QSignalSpy modified(project.scene(), &EditorScene::modified);
+    item->showDialog();
+    dialogField<QSpinBox>(item, "integerSpinBox1")->setValue(77);
+    item->form()->textEdit->setPlainText(QStringLiteral("never"));
+    item->form()->lineDescription->setText(QStringLiteral("NEVER"));
+    dialogButton(item, QDialogButtonBox::Cancel)->click();
+    settle();
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->notes().isEmpty());
+    QVERIFY(item->lineDescription().isEmpty());
+    QCOMPARE(modified.count(), 0);
+    QVERIFY(!item->dialog());
+    QVERIFY(!item->builder());
+}
+
+void TestBlockDialogsDialog::closingReleasesTheDialog()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(53);
+    item->showDialog();
+    QPointer<MDialog> dialog = item->dialog();
+    QPointer<DialogFormBuilder> builder = item->builder();
+    auto *days = dialogField<DaysSelectWidget>(item, "days");
+    days->dayBox(7)->click();
+    QVERIFY(!days->dayBox(3)->isEnabled());
+    days->dayBox(7)->click();
+    QVERIFY(days->dayBox(3)->isEnabled());
+    dialog->close();
+    QVERIFY(!item->builder());
+    settle();
+    QVERIFY(!dialog);
+    QVERIFY(!builder);
+}
+
+void TestBlockDialogsDialog::unknownTypeGivesNoDialog()
+{
+    QVERIFY(!ChildItem::isKnownType(134 + 1000));
+    BlockProject project;
+    BlockLoadData_t *record = BlockProject::record(11);
+    record->fblock->fbdType = 250; // a type the catalogue lacks
+    ChildItem item(record, project.tree(), project.numbers());
+    QVERIFY(!item.gate());
+    item.showDialog();
+    QVERIFY(!item.dialog());
+    QImage image(100, 100, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    item.paint(&painter, nullptr, nullptr);
+}
+
+QTEST_MAIN(TestBlockDialogsDialog)
+#include "tst_blockdialogs_dialog.moc"
