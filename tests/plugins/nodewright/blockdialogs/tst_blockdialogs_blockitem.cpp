@@ -1,0 +1,362 @@
+// The FBD block item: online reporting at creation, values written into a run, and
+// what it draws.
+
+#include "blockfixture.h"
+#include "ui_geneldialogform.h"
+
+#include "blockdialogs/valuesetdialog.h"
+#include "paintrecorder.h"
+#include "standindevice.h"
+
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
+#include "engine/fbdengine.h"
+#include "records/fblock.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+
+constexpr int AndGate = 5;
+constexpr int WordComparator = 16;
+constexpr int DigitalInput = 28;
+constexpr int AnalogRegister = 42;
+
+QAction *onlineViewAction(ChildItem *item)
+{
+    return item->onlineMenu()->actions().value(1);
+}
+
+// Answers every value dialog with `value` in its float field (or cancels), and keeps its title.
+struct ValueAnswer
+{
+    QStringList titles;
+    explicit ValueAnswer(double value, bool accept = true)
+    {
+        UserPrompt::startRecording();
+        UserPrompt::setDialogHandler([this, value, accept](QDialog &dialog) {
+            titles << dialog.windowTitle();
+            if (auto *field = dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_float")))
+                field->setValue(value);
+            return accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+    }
+    ~ValueAnswer()
+    {
+        UserPrompt::setDialogHandler(nullptr);
+        UserPrompt::stopRecording();
+        UserPrompt::clearRecorded();
+    }
+};
+
+std::unique_ptr<PaintRecorder> paintItem(ChildItem *item)
+{
+    auto device = std::make_unique<PaintRecorder>();
+    QPainter painter(device.get());
+    QStyleOptionGraphicsItem option;
+    item->paint(&painter, &option, nullptr);
+    return device;
+}
+
+QVector<PaintRecorder::Operation> textsStartingWith(const PaintRecorder &device, const QString &prefix)
+{
+    QVector<PaintRecorder::Operation> found;
+    for (const PaintRecorder::Operation &op : device.operations(PaintRecorder::Text))
+        if (op.text.startsWith(prefix))
+            found << op;
+    return found;
+}
+
+} // namespace
+
+class TestBlockDialogsBlockItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerCommMetaTypes(); }
+    void onlineViewAtCreation_data();
+    void onlineViewAtCreation();
+    void loadedBlockKeepsOnlineView_data();
+    void loadedBlockKeepsOnlineView();
+    void onlineDoubleClick_data();
+    void onlineDoubleClick();
+    void simulationValueGoesToTheEngine();
+    void cancelledValueWritesNothing();
+    void onlineValueGoesToTheDevice();
+    void displayLines_data();
+    void displayLines();
+    void operationSymbols_data();
+    void operationSymbols();
+    void digitalInputShowsItsNumber();
+    void simulationBoxGrowsWithTheText();
+    void lineDescriptionReplacesOutputName();
+};
+
+void TestBlockDialogsBlockItem::onlineViewAtCreation_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("online");
+    QTest::newRow("word register") << 11 << true;
+    QTest::newRow("analog register") << AnalogRegister << true;
+    QTest::newRow("long register") << 68 << true;
+    QTest::newRow("binary register") << 94 << true;
+    QTest::newRow("digital input") << DigitalInput << true;
+    QTest::newRow("locked relay output") << 123 << true;
+    QTest::newRow("and gate") << AndGate << false;
+    QTest::newRow("on-delay") << 17 << false;
+}
+
+void TestBlockDialogsBlockItem::onlineViewAtCreation()
+{
+    QFETCH(int, type);
+    QFETCH(bool, online);
+    BlockProject project;
+    ChildItem *item = project.inScene(type);
+    QCOMPARE(item->getBit(FBlockOptOnlineView), online);
+    QCOMPARE(onlineViewAction(item)->isChecked(), online);
+    QCOMPARE(item->type(), 65551);
+    QCOMPARE(item->loadData()->outputType, item->gate()->outputType);
+    QCOMPARE(item->inputNames().value(0), item->gate()->inputNames.value(0));
+}
+
+void TestBlockDialogsBlockItem::loadedBlockKeepsOnlineView_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("register stored off") << 11 << false;
+    QTest::newRow("and gate stored on") << AndGate << true;
+}
+
+void TestBlockDialogsBlockItem::loadedBlockKeepsOnlineView()
+{
+    QFETCH(int, type);
+    QFETCH(bool, stored);
+    BlockProject project;
+    BlockLoadData_t *record = BlockProject::record(type);
+    record->setBit(FBlockOptOnlineView, stored);
+    auto *item = new ChildItem(record, project.scene());
+    project.scene()->addItem(item);
+    QCOMPARE(item->loadData(), record);
+    QCOMPARE(item->getBit(FBlockOptOnlineView), stored);
+    QCOMPARE(onlineViewAction(item)->isChecked(), stored);
+}
+
+void TestBlockDialogsBlockItem::onlineDoubleClick_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("analog register") << AnalogRegister << "Set value for Analog Register";
+    QTest::newRow("string reference") << 72 << "Set value for String Reference";
+    QTest::newRow("and gate") << AndGate << QString();
+}
+
+void TestBlockDialogsBlockItem::onlineDoubleClick()
+{
+    QFETCH(int, type);
+    QFETCH(QString, title);
+    BlockProject project;
+    ChildItem *item = project.inScene(type);
+    project.scene()->setRunState(RunState::Online);
+    ValueAnswer answer(0, false);
+    item->showDialog();
+    QCOMPARE(answer.titles, title.isEmpty() ? QStringList() : QStringList{title});
+    QVERIFY(!item->dialog());
+}
+
+void TestBlockDialogsBlockItem::simulationValueGoesToTheEngine()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(AnalogRegister);
+    item->loadData()->setBlockNo(FbdFirstFloat + 3);
+    project.scene()->setRunState(RunState::Simulation);
+    fbd_update_analogs(FbdFirstFloat + 3, 0);
+    ValueAnswer answer(1.5);
+    item->onSetValue();
+    QCOMPARE(fbd_get_analogs(FbdFirstFloat + 3), 1.5f);
+}
+
+void TestBlockDialogsBlockItem::cancelledValueWritesNothing()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(AnalogRegister);
+    item->loadData()->setBlockNo(FbdFirstFloat + 4);
+    project.scene()->setRunState(RunState::Simulation);
+    fbd_update_analogs(FbdFirstFloat + 4, 2);
+    {
+        ValueAnswer answer(9, false);
+        item->onSetValue();
+    }
+    // Editing is no run: nothing is written either.
+    project.scene()->setRunState(RunState::Editing);
+    ValueAnswer answer(9);
+    item->onSetValue();
+    QCOMPARE(fbd_get_analogs(FbdFirstFloat + 4), 2.0f);
+}
+
+void TestBlockDialogsBlockItem::onlineValueGoesToTheDevice()
+{
+    StandInDevice device;
+    InterCommunicator facade;
+    facade.setComInterface(ComTcp);
+    facade.tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    facade.tcpcomm()->connection()->port = device.port();
+    facade.tcpcomm()->setStopOnlineWaitMs(10);
+    QSignalSpy up(&facade, &InterCommunicator::connected);
+    facade.connectToDevice();
+    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
+    QTRY_COMPARE(device.frames.size(), 2);
+    device.frames.clear();
+
+    BlockProject project;
+    project.tree()->communicator = &facade;
+    ChildItem *item = project.inScene(AnalogRegister);
+    item->loadData()->setBlockNo(5000);
+    project.scene()->setRunState(RunState::Online);
+    {
+        ValueAnswer answer(1.5);
+        item->showDialog();
+    }
+    QTRY_COMPARE(device.frames.size(), 1);
+    QCOMPARE(device.frames.at(0).payload.right(8), QByteArray::fromHex("88130000" "3fc00000"));
+
+    item->loadData()->onlineToggle = 2;
+    onlineViewAction(item)->trigger(); // on: unchecks, so reporting goes off
+    QTRY_COMPARE(device.frames.size(), 2);
+    QVERIFY(device.frames.at(1).payload.contains(QByteArray::fromHex("88130000")));
+    QCOMPARE(item->loadData()->onlineToggle, 0);
+    project.tree()->communicator = nullptr;
+}
+
+void TestBlockDialogsBlockItem::displayLines_data()
+{
+    QTest::addColumn<bool>("name");
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<bool>("address");
+    QTest::addColumn<QStringList>("prefixes");
+    QTest::newRow("all three") << true << true << true << QStringList{"N: ", "B: ", "M: "};
+    QTest::newRow("number only") << false << true << false << QStringList{"B: "};
+    QTest::newRow("none") << false << false << false << QStringList();
+}
+
+void TestBlockDialogsBlockItem::displayLines()
+{
+    QFETCH(bool, name);
+    QFETCH(bool, number);
+    QFETCH(bool, address);
+    QFETCH(QStringList, prefixes);
+    BlockProject project;
+    project.tree()->showBlockNo = number;
+    project.tree()->showBlockName = name;
+    project.tree()->showMbusRegAdr = address;
+    project.scene()->updateOptions();
+    ChildItem *item = project.inScene(AndGate);
+    item->loadData()->setBlockNo(12);
+    item->setCustomBlockName(QStringLiteral("AND3"));
+    const auto recorded = paintItem(item);
+    const PaintRecorder &device = *recorded;
+    QVector<PaintRecorder::Operation> lines;
+    for (const QString &prefix : {QStringLiteral("N: "), QStringLiteral("B: "), QStringLiteral("M: ")})
+        lines += textsStartingWith(device, prefix);
+    QCOMPARE(lines.size(), prefixes.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY(lines.at(i).text.startsWith(prefixes.at(i)));
+        // Each line sits 13 pixels below the one before; the first in the 14-pixel row under the body.
+        if (i > 0)
+            QCOMPARE(lines.at(i).bounds.top() - lines.at(i - 1).bounds.top(), 13.0);
+        else
+            QVERIFY(lines.at(0).bounds.top() >= item->body().height()
+                    && lines.at(0).bounds.top() < item->body().height() + 14);
+    }
+    if (number)
+        QCOMPARE(textsStartingWith(device, QStringLiteral("B: ")).first().text, QStringLiteral("B: 12"));
+    if (name)
+        QCOMPARE(textsStartingWith(device, QStringLiteral("N: ")).first().text, QStringLiteral("N: AND3"));
+}
+
+void TestBlockDialogsBlockItem::operationSymbols_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("word comparator, between") << WordComparator << 20 << 0 << ">BC<";
+    QTest::newRow("word comparator, less or equal") << WordComparator << 20 << 5 << "";
+    QTest::newRow("long comparator, equal") << 70 << 24 << 4 << "[ = ]";
+    QTest::newRow("analog math, square root") << 26 << 24 << 5 << "[ \u221A ]";
+    QTest::newRow("analog math, out of range") << 26 << 24 << 17 << "";
+    QTest::newRow("word math, modulo") << 51 << 16 << 16 << "Mod";
+    QTest::newRow("long math, merge") << 69 << 18 << 21 << "[MRGE]";
+}
+
+void TestBlockDialogsBlockItem::operationSymbols()
+{
+    QFETCH(int, type);
+    QFETCH(int, offset);
+    QFETCH(int, operation);
+    QFETCH(QString, symbol);
+    BlockProject project;
+    ChildItem *item = project.inScene(type);
+    FBlockField::writeU16(item->fblock(), offset, quint16(operation));
+    const QStringList texts = paintItem(item)->texts();
+    const QString title = item->shortName().left(4);
+    const int at = texts.indexOf(title);
+    QVERIFY(at >= 0);
+    // The symbol follows the title; an unknown operation draws nothing there.
+    if (symbol.isEmpty())
+        QVERIFY(at + 1 >= texts.size() || !texts.at(at + 1).contains(QLatin1Char('[')));
+    else
+        QCOMPARE(texts.value(at + 1), symbol);
+}
+
+void TestBlockDialogsBlockItem::digitalInputShowsItsNumber()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(DigitalInput);
+    project.numbers()->setLocalBlockNo(item->loadData(), 5);
+    item->renumberOutputPorts(); // asks the item to rename itself
+    QCOMPARE(item->customBlockName(), QStringLiteral("DI5"));
+    const QStringList texts = paintItem(item)->texts();
+    QVERIFY(texts.contains(QStringLiteral("DI5")));
+}
+
+void TestBlockDialogsBlockItem::simulationBoxGrowsWithTheText()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(AnalogRegister);
+    item->loadData()->setBlockNo(FbdFirstFloat + 6);
+    project.scene()->setRunState(RunState::Simulation);
+    fbd_update_analogs(FbdFirstFloat + 6, 1234.5f);
+    char text[100] = {};
+    fbd_get_blockvalue(FbdFirstFloat + 6, text);
+    const int length = int(qstrlen(text));
+    QVERIFY(length > 0);
+    const auto recorded = paintItem(item);
+    const PaintRecorder &device = *recorded;
+    QVERIFY(device.texts().contains(QString::fromLatin1(text)));
+    bool found = false;
+    for (const PaintRecorder::Operation &op : device.operations(PaintRecorder::Rects))
+        if (qFuzzyCompare(op.bounds.height(), 15.0))
+            found = found || qFuzzyCompare(op.bounds.width(), 25.0 + 10 + 5 * length);
+    QVERIFY(found);
+}
+
+void TestBlockDialogsBlockItem::lineDescriptionReplacesOutputName()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(AndGate);
+    const QString outputName = item->outputNames().value(0).left(3);
+    QVERIFY(paintItem(item)->texts().contains(outputName));
+    item->setLineDescription(QStringLiteral("MOTOR RUN"));
+    const QStringList texts = paintItem(item)->texts();
+    QVERIFY(!texts.contains(outputName));
+    QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("MOTOR")));
+}
+
+QTEST_MAIN(TestBlockDialogsBlockItem)
+#include "tst_blockdialogs_blockitem.moc"
