@@ -33,6 +33,9 @@
 #include <QDialogButtonBox>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPaintEngine>
+#include <QPixmapCache>
+#include <QtMath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionGraphicsItem>
@@ -156,6 +159,8 @@ ChildItem::ChildItem(BlockLoadData_t *loaded, ProjectDataTree *tree, BlockNoMana
 
 ChildItem::~ChildItem()
 {
+    if (!m_layerKey.isEmpty())
+        QPixmapCache::remove(m_layerKey);
     if (m_builder)
         delete m_builder;
     if (m_dialog)
@@ -196,7 +201,9 @@ void ChildItem::init()
     m_blockName = m_gate->blockName;
     m_shortName = m_gate->shortName;
     m_picturePath = QStringLiteral(":/images/") + m_gate->iconFile;
-    m_picture.load(m_picturePath);
+    // Drawn in a 25 x 25 square: scaled once here rather than on every paint.
+    if (m_picture.load(m_picturePath))
+        m_picture = m_picture.scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     createPorts();
 
     for (int i = 0; i < GateConfigReader::PinNameCount; ++i) {
@@ -517,10 +524,96 @@ void ChildItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
 {
     if (!m_gate)
         return;
+    const int state = runState();
+    // On screen the unchanging part comes from a cached picture, so that a tick of
+    // new online values only draws the value boxes; printers and other vector
+    // devices get every stroke.
+    const QTransform &transform = painter->worldTransform();
+    const bool raster = painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster;
+    if (raster && transform.type() <= QTransform::TxScale)
+        paintCachedLayer(painter, option);
+    else
+        paintStaticLayer(painter, option);
+
+    if (state == RunState::Online || state == RunState::Simulation)
+        paintLiveValue(painter, body(), state);
+
+    if (isSelected()) {
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::blue, 1.0, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->drawRect(boundingRect());
+    }
+}
+
+QString ChildItem::staticLayerKey(const QStyleOptionGraphicsItem *option, const QTransform &transform) const
+{
+    const bool hovered = option && (option->state & QStyle::State_MouseOver);
+    const bool showNumbers = m_editorScene && m_editorScene->showIoNumbers();
+    QString key = QStringLiteral("lf-block-%1|").arg(quintptr(this));
+    const bool flags[] = {isSelected(),
+                          hovered,
+                          runState() == RunState::Simulation,
+                          m_editorScene && m_editorScene->showBlockName(),
+                          m_editorScene && m_editorScene->showBlockNo(),
+                          m_editorScene && m_editorScene->showModbusAddress(),
+                          showNumbers,
+                          isLadderDiagram()};
+    for (bool flag : flags)
+        key += QLatin1Char(flag ? '1' : '0');
+    key += QLatin1Char('|') + QString::number(m_editorScene ? m_editorScene->blockColor().rgba() : 0)
+         + QLatin1Char('|') + QString::number(blockNo()) + QLatin1Char('|') + customBlockName() + QLatin1Char('|')
+         + lineDescription() + QLatin1Char('|') + operationSymbol(fblock()) + QLatin1Char('|')
+         + QString::number(transform.m11()) + QLatin1Char('x') + QString::number(transform.m22());
+    if (showNumbers) {
+        for (int i = 0; i < inputCount(); ++i)
+            key += QLatin1Char(',') + QString::number(getInput(i));
+        for (int i = 0; i < outputCount(); ++i)
+            key += QLatin1Char(';') + QString::number(getOutput(i));
+    }
+    return key;
+}
+
+void ChildItem::paintCachedLayer(QPainter *painter, const QStyleOptionGraphicsItem *option)
+{
+    const QTransform transform = painter->worldTransform();
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QRectF bounds = boundingRect();
+    const QString key = staticLayerKey(option, transform);
+    QPixmap layer;
+    if (!QPixmapCache::find(key, &layer)) {
+        const QSize size(qCeil(bounds.width() * transform.m11() * ratio) + 2,
+                         qCeil(bounds.height() * transform.m22() * ratio) + 2);
+        layer = QPixmap(size);
+        layer.setDevicePixelRatio(ratio);
+        layer.fill(Qt::transparent);
+        QPainter layerPainter(&layer);
+        layerPainter.scale(transform.m11(), transform.m22());
+        layerPainter.translate(-bounds.topLeft());
+        paintStaticLayer(&layerPainter, option);
+        layerPainter.end();
+        // A changed look leaves the item's old picture behind: drop it.
+        if (!m_layerKey.isEmpty() && m_layerKey != key)
+            QPixmapCache::remove(m_layerKey);
+        QPixmapCache::insert(key, layer);
+        m_layerKey = key;
+    }
+    const QPointF origin = transform.map(bounds.topLeft());
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(QPointF(qRound(origin.x()), qRound(origin.y())), layer);
+    painter->restore();
+}
+
+bool ChildItem::isLadderDiagram() const
+{
+    return m_editorScene ? m_editorScene->isLadder() : m_tree && m_tree->plcLanguage == ProjectDataTree::LadderLanguage;
+}
+
+void ChildItem::paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsItem *option)
+{
     const QRect r = body();
     const int state = runState();
-    const bool ladder = m_editorScene ? m_editorScene->isLadder()
-                                      : m_tree && m_tree->plcLanguage == ProjectDataTree::LadderLanguage;
+    const bool ladder = isLadderDiagram();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
 
@@ -531,8 +624,15 @@ void ChildItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
 
     painter->setPen(QPen(state == RunState::Simulation ? Qt::red : Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap,
                          Qt::RoundJoin));
-    fitTitleFont();
-    const QFont titleFont = m_titleFont;
+    if (!m_fontsReady) {
+        fitTitleFont();
+        m_lineFont = QFont();
+        m_lineFont.setPointSize(m_titleFont.pointSize() - 1);
+        m_symbolFont = m_lineFont;
+        m_symbolFont.setBold(true);
+        m_symbolFont.setPointSize(m_lineFont.pointSize() - 1);
+        m_fontsReady = true;
+    }
 
     const QColor blockColour = m_editorScene ? m_editorScene->blockColor() : QColor(Qt::white);
     const bool hovered = option && (option->state & QStyle::State_MouseOver);
@@ -545,33 +645,20 @@ void ChildItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
 
     painter->drawPixmap(QRect(r.x() + (r.width() - 25) / 2, 2, 25, 25), m_picture);
 
-    QFont small;
-    small.setPointSize(titleFont.pointSize() - 1);
-    painter->setFont(small);
-    QFont symbolFont = painter->font();
-    symbolFont.setBold(true);
-    symbolFont.setPointSize(small.pointSize() - 1);
+    painter->setFont(m_lineFont);
 
     const bool io = loadData()->blockCategory == IoCategory;
     painter->drawText(QRect(r.x() - 5, r.height() / 2 + 5, 50, 20), Qt::AlignHCenter,
                       io ? customBlockName() : m_shortName.left(4));
     if (!io) {
         painter->save();
-        painter->setFont(symbolFont);
+        painter->setFont(m_symbolFont);
         painter->drawText(QRect(r.x() - 5, r.height() / 2 + 12, 50, 20), Qt::AlignCenter, operationSymbol(fblock()));
         painter->restore();
     }
 
     paintDisplayLines(painter, r, ladder);
     paintPins(painter, ladder);
-    if (state == RunState::Online || state == RunState::Simulation)
-        paintLiveValue(painter, r, state);
-
-    if (isSelected()) {
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(Qt::blue, 1.0, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
-        painter->drawRect(boundingRect());
-    }
 }
 
 void ChildItem::paintDisplayLines(QPainter *painter, const QRect &r, bool ladder)
@@ -633,6 +720,13 @@ void ChildItem::paintPins(QPainter *painter, bool ladder)
         painter->setPen(dot);
         painter->drawEllipse(p, 2, 2);
     }
+}
+
+QRectF ChildItem::liveValueRect() const
+{
+    // The box grows to the right with its text; the simulation box also 10 pixels left.
+    const QRect r = body();
+    return QRectF(r.x() + r.width() - 31, r.y() - 6, boundingRect().right() - (r.x() + r.width() - 31), 17);
 }
 
 void ChildItem::paintLiveValue(QPainter *painter, const QRect &r, int state)

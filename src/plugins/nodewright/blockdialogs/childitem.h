@@ -49,6 +49,9 @@ public:
     ProjectDataTree *projectTree() const { return m_tree; }
 
     void allocDialog();
+    // Where the live value is drawn: what a new online or simulation value repaints.
+    QRectF liveValueRect() const;
+    void updateLiveValue() { update(liveValueRect()); }
 
 public slots:
     void updateForm();
@@ -79,12 +82,22 @@ private:
     // The line description check; false (with the box shown) when it may not be stored.
     bool lineDescriptionAccepted(const QString &text) const;
     void storeCommonFields();
+    bool isLadderDiagram() const;
+    // Everything but the live value and the selection frame.
+    void paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsItem *option);
+    void paintCachedLayer(QPainter *painter, const QStyleOptionGraphicsItem *option);
+    QString staticLayerKey(const QStyleOptionGraphicsItem *option, const QTransform &transform) const;
     void paintDisplayLines(QPainter *painter, const QRect &body, bool ladder);
     void paintPins(QPainter *painter, bool ladder);
     void paintLiveValue(QPainter *painter, const QRect &body, int state);
 
     const GenericGateData *m_gate = nullptr;
     QString m_blockSymbol;
+    // The display-line and operation fonts, made from the fitted title font once.
+    QFont m_lineFont;
+    QFont m_symbolFont;
+    bool m_fontsReady = false;
+    QString m_layerKey; // the cached picture's key in the pixmap cache
     QStringList m_inputNames;
     QStringList m_outputNames;
     QPointer<MDialog> m_dialog;

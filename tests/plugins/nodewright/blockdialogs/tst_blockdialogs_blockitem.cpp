@@ -96,6 +96,7 @@ private slots:
     void digitalInputShowsItsNumber();
     void simulationBoxGrowsWithTheText();
     void lineDescriptionReplacesOutputName();
+    void screenPictureFollowsChanges();
 };
 
 void TestBlockDialogsBlockItem::onlineViewAtCreation_data()
@@ -356,6 +357,36 @@ void TestBlockDialogsBlockItem::lineDescriptionReplacesOutputName()
     const QStringList texts = paintItem(item)->texts();
     QVERIFY(!texts.contains(outputName));
     QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("MOTOR")));
+}
+
+// On screen the block is drawn from a cached picture; every change it shows must
+// reach the screen all the same.
+void TestBlockDialogsBlockItem::screenPictureFollowsChanges()
+{
+    BlockProject project;
+    project.tree()->showBlockName = true;
+    project.scene()->updateOptions();
+    ChildItem *item = project.inScene(AndGate);
+    const auto render = [item] {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(40, 20);
+        QStyleOptionGraphicsItem option;
+        item->paint(&painter, &option, nullptr);
+        return image;
+    };
+    const QImage first = render();
+    QCOMPARE(render(), first);
+    item->setCustomBlockName(QStringLiteral("AND99"));
+    const QImage renamed = render();
+    QVERIFY(renamed != first);
+    item->setSelected(true);
+    QVERIFY(render() != renamed);
+    item->setSelected(false);
+    QCOMPARE(render(), renamed);
+    FBlockField::writeU16(item->fblock(), 2, 77); // another block number
+    QVERIFY(render() != renamed);
 }
 
 QTEST_MAIN(TestBlockDialogsBlockItem)
