@@ -201,10 +201,10 @@ void ChildItem::init()
     m_blockName = m_gate->blockName;
     m_shortName = m_gate->shortName;
     m_picturePath = QStringLiteral(":/images/") + m_gate->iconFile;
+    createPorts(); // loads the picture
     // Drawn in a 25 x 25 square: scaled once here rather than on every paint.
-    if (m_picture.load(m_picturePath))
+    if (!m_picture.isNull())
         m_picture = m_picture.scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    createPorts();
 
     for (int i = 0; i < GateConfigReader::PinNameCount; ++i) {
         if (i < m_gate->inputNames.size()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blockdialogs/dialogformbuilder.h"
+#include "blockdialogs/mdialog.h"
 #include "scene/baseitem.h"
 
 #include <QPointer>
@@ -8,9 +10,7 @@
 #include <memory>
 
 class BlockNoManager;
-class DialogFormBuilder;
 class FormGuiEnableDisable;
-class MDialog;
 class ProjectDataTree;
 struct GenericGateData;
 

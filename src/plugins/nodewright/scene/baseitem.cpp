@@ -59,14 +59,17 @@ BaseItem::~BaseItem()
     m_simulationMenu->deleteLater();
     if (m_block && m_block->baseItem == this)
         m_block->baseItem = nullptr;
-    delete m_block;
+    if (m_ownsRecord)
+        delete m_block;
 }
 
 void BaseItem::setRecord(BlockLoadData_t *record)
 {
     if (record == m_block)
         return;
-    delete m_block;
+    if (m_ownsRecord)
+        delete m_block;
+    m_ownsRecord = true;
     m_block = record;
     m_block->baseItem = this;
     m_block->init();
@@ -264,20 +267,9 @@ void BaseItem::storePosition()
         port->updateArrows();
 }
 
-void BaseItem::createPorts()
+void BaseItem::clearConnections()
 {
     const int type = blockType();
-    const bool known = type >= 0 && type < FbdTypeCount;
-    m_tableInputs = known ? vFbdCommonDefTable[type].inputCount : 0;
-    m_tableOutputs = known ? vFbdCommonDefTable[type].outputCount : 0;
-    if (!KvoCompiler::getBlockIOCount(m_block->blockCategory, m_inputCount, m_outputCount)) {
-        m_inputCount = m_tableInputs;
-        m_outputCount = m_tableOutputs;
-    }
-    m_block->init();
-    m_inputs = m_block->inputs;
-    m_outputs = m_block->outputs;
-
     // Slots that hold parameters rather than connections keep their values.
     QList<QPair<int, quint16>> keptInputs;
     QList<QPair<int, quint16>> keptOutputs;
@@ -303,6 +295,23 @@ void BaseItem::createPorts()
     for (const auto &kept : qAsConst(keptOutputs))
         if (kept.first < m_outputCount)
             setOutput(kept.first, kept.second);
+}
+
+void BaseItem::createPorts()
+{
+    const int type = blockType();
+    const bool known = type >= 0 && type < FbdTypeCount;
+    m_tableInputs = known ? vFbdCommonDefTable[type].inputCount : 0;
+    m_tableOutputs = known ? vFbdCommonDefTable[type].outputCount : 0;
+    if (!KvoCompiler::getBlockIOCount(m_block->blockCategory, m_inputCount, m_outputCount)) {
+        m_inputCount = m_tableInputs;
+        m_outputCount = m_tableOutputs;
+    }
+    m_block->init();
+    m_inputs = m_block->inputs;
+    m_outputs = m_block->outputs;
+
+    clearConnections();
 
     if (!m_picturePath.isEmpty())
         m_picture.load(m_picturePath);

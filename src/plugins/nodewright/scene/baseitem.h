@@ -31,6 +31,8 @@ public:
     int type() const override { return ItemType::Base; }
 
     BlockLoadData_t *loadData() const { return m_block; }
+    // The diagram's model holds the record now: the item no longer deletes it.
+    void releaseRecord() { m_ownsRecord = false; }
     FBlock_t *fblock() const;
     int blockType() const;
     int blockNo() const;
@@ -86,6 +88,9 @@ public:
     // The item's position into the record (truncated toward zero).
     void storePosition();
     void createPorts();
+    // Every input and output slot unconnected, but for the slots that hold parameters
+    // (string references, parse methods, truth tables, I/O numbers).
+    void clearConnections();
     // Once: the title font shrinks until "ANDG" takes at most half the item's width,
     // never below 1 pt.
     void fitTitleFont();
@@ -133,4 +138,5 @@ protected:
     QAction *m_setValueAction;
     QAction *m_onlineViewAction;
     bool m_titleFontFitted = false;
+    bool m_ownsRecord = true;
 };

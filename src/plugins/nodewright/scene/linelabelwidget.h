@@ -40,6 +40,12 @@ public:
     int type() const override { return ItemType::LineLabel; }
 
     LLabelLoadData_t *loadData() const { return m_record; }
+    // The model takes the record of a new label.
+    LLabelLoadData_t *takeRecord()
+    {
+        m_ownsRecord = false;
+        return m_record;
+    }
     BlockLoadData_t *referencedBlock() const { return m_block; }
     ConnectionWidget *port() const { return m_port; }
     QString text() const { return m_text; }

@@ -1,0 +1,259 @@
+#include "sceneedit/addblockcommands.h"
+
+#include "blockdialogs/childitem.h"
+#include "scene/blockpackblock.h"
+#include "scene/contactcoilwidget.h"
+#include "scene/editorscene.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "records/blockrecords.h"
+
+#include <cstring>
+
+// --- AddCommand ----------------------------------------------------------------------
+
+AddCommand::AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_loaded(loaded)
+    , m_fbdType(fbdType)
+    , m_position(scene->snapToGrid(pos))
+    , m_numbers(scene->blockNoManager())
+{
+    m_item = new ChildItem(fbdType, scene);
+    BlockLoadData_t *record = m_item->loadData();
+    m_blockNo = m_numbers->assignBlockNo(record);
+    m_localNo = m_numbers->chooseLocalBlockNo(record);
+    m_item->renumberOutputPorts();
+    m_item->setCustomBlockName(m_item->shortName() + QString::number(record->localBlockNo));
+    m_item->setLineDescription(QLatin1Char('#') + m_item->customBlockName());
+    m_firstRedo = true;
+}
+
+AddCommand::AddCommand(BaseItem *source, EditorScene *scene)
+    : SceneCommand(scene)
+    , m_fbdType(source->blockType())
+    , m_position(scene->snapToGrid(source->pos()))
+    , m_numbers(scene->blockNoManager())
+{
+    m_item = new ChildItem(m_fbdType, scene);
+    BlockLoadData_t *record = m_item->loadData();
+    const int size = BlockRecords::recordSize(record->blockCategory);
+    if (source->fblock() && record->fblock && size > 0)
+        std::memcpy(record->fblock, source->fblock(), size_t(size));
+    // Connections stay behind; parameters kept in slots come along.
+    m_item->clearConnections();
+
+    const int sourceNumber = record->blockNo();
+    if (m_numbers->checkBlockNo(sourceNumber))
+        m_numbers->assignBlockNo(record);
+    else
+        m_numbers->setBlockNo(record, sourceNumber);
+    m_item->renumberOutputPorts();
+    const int sourceLocal = source->localBlockNo();
+    if (!m_numbers->listForBlockType(m_fbdType)->contains(sourceLocal))
+        m_numbers->setLocalBlockNo(record, sourceLocal);
+    else
+        m_numbers->chooseLocalBlockNo(record);
+    m_blockNo = record->blockNo();
+    m_localNo = record->localBlockNo;
+    m_firstRedo = true;
+}
+
+AddCommand::AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_loaded(loaded)
+    , m_fbdType(record->blockType())
+    , m_position(scene->snapToGrid(QPointF(x, y)))
+    , m_numbers(scene->blockNoManager())
+{
+    m_item = new ChildItem(record, scene);
+    if (!loaded)
+        reserveOrRenumber(m_numbers, record, record->blockNo(), record->localBlockNo);
+    m_item->renumberOutputPorts();
+    m_blockNo = record->blockNo();
+    m_localNo = record->localBlockNo;
+    m_firstRedo = true;
+}
+
+void AddCommand::redo()
+{
+    if (sceneGone())
+        return;
+    scene()->addItem(m_item);
+    if (m_firstRedo)
+        m_firstRedo = false;
+    else if (!m_loaded)
+        restoreNumbers(m_numbers, m_item->loadData(), m_blockNo, m_localNo);
+    m_item->renumberOutputPorts();
+    m_item->setPos(m_position);
+    clearSelection();
+    repaint();
+    setText(QObject::tr(" ,Add Block"));
+    m_item->storePosition();
+    if (ProjectData *data = model()) {
+        if (!m_loaded)
+            data->addBlock(m_item->loadData());
+        m_item->releaseRecord(); // the model's record from now on
+    }
+}
+
+void AddCommand::undo()
+{
+    if (sceneGone())
+        return;
+    m_item->detachArrows();
+    scene()->removeItem(m_item);
+    m_blockNo = m_item->blockNo();
+    m_localNo = leaveNumbers(m_numbers, m_item->loadData());
+    repaint();
+    if (ProjectData *data = model())
+        data->removeBlock(m_item->loadData());
+}
+
+// --- AddContactCoilCommand -------------------------------------------------------------
+
+AddContactCoilCommand::AddContactCoilCommand(const QPointF &pos, int kind, EditorScene *scene, bool loaded,
+                                             bool addAlways)
+    : SceneCommand(scene)
+    , m_position(pos)
+    , m_numbers(scene->blockNoManager())
+    , m_loaded(loaded)
+    , m_addAlways(addAlways)
+{
+    m_item = new ContactCoilWidget(kind, scene);
+    m_blockNo = m_numbers->assignBlockNo(m_item->loadData());
+    m_localNo = m_numbers->chooseLocalBlockNo(m_item->loadData());
+    m_item->renumberOutputPorts();
+    m_firstRedo = true;
+}
+
+AddContactCoilCommand::AddContactCoilCommand(BlockLoadData_t *record, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_position(record->itemPosX, record->itemPosY)
+    , m_numbers(scene->blockNoManager())
+    , m_loaded(loaded)
+    , m_fromModel(true)
+{
+    m_item = new ContactCoilWidget(record, scene);
+    if (!loaded)
+        reserveOrRenumber(m_numbers, record, record->blockNo(), record->localBlockNo);
+    m_item->renumberOutputPorts();
+    m_blockNo = record->blockNo();
+    m_localNo = record->localBlockNo;
+    m_firstRedo = true;
+}
+
+void AddContactCoilCommand::redo()
+{
+    if (sceneGone())
+        return;
+    scene()->addItem(m_item);
+    if (m_firstRedo)
+        m_firstRedo = false;
+    else if (!m_loaded)
+        restoreNumbers(m_numbers, m_item->loadData(), m_blockNo, m_localNo);
+    m_item->setPos(m_position);
+    clearSelection();
+    repaint();
+    m_item->storePosition();
+    // A new contact or coil joins the model whatever flags its caller passed; a loaded
+    // one is the model's already.
+    if (ProjectData *data = model()) {
+        if (!m_fromModel && !data->blocks.contains(m_item->loadData()))
+            data->addBlock(m_item->loadData());
+        m_item->releaseRecord();
+    }
+}
+
+void AddContactCoilCommand::undo()
+{
+    if (sceneGone())
+        return;
+    m_item->detachArrows();
+    scene()->removeItem(m_item);
+    m_blockNo = m_item->blockNo();
+    m_localNo = leaveNumbers(m_numbers, m_item->loadData());
+    repaint();
+    if (ProjectData *data = model())
+        data->removeBlock(m_item->loadData());
+}
+
+// --- AddSubRoutineCommand ---------------------------------------------------------------
+
+AddSubRoutineCommand::AddSubRoutineCommand(const QString &packFileName, const QPointF &pos, EditorScene *scene,
+                                           bool loaded)
+    : SceneCommand(scene)
+    , m_loaded(loaded)
+    , m_position(scene->snapToGrid(pos))
+    , m_numbers(scene->blockNoManager())
+{
+    m_item = new BlockPackBlock(packFileName, scene);
+    if (!m_item->isValid())
+        return;
+    m_firstRedo = true;
+    m_blockNo = m_numbers->assignBlockNo(m_item->loadData());
+    m_localNo = m_numbers->chooseLocalBlockNo(m_item->loadData());
+}
+
+AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_loaded(loaded)
+    , m_position(scene->snapToGrid(QPointF(x, y)))
+    , m_numbers(scene->blockNoManager())
+{
+    m_item = new BlockPackBlock(record, scene);
+    if (!m_item->isValid())
+        return;
+    m_blockNo = record->blockNo();
+    m_localNo = record->localBlockNo;
+    if (!loaded)
+        reserveOrRenumber(m_numbers, record, m_blockNo, m_localNo);
+    m_firstRedo = true;
+}
+
+bool AddSubRoutineCommand::isValid() const
+{
+    return m_item && m_item->isValid();
+}
+
+void AddSubRoutineCommand::redo()
+{
+    if (sceneGone() || !isValid())
+        return;
+    BlockLoadData_t *record = m_item->loadData();
+    scene()->addItem(m_item);
+    m_numbers->chooseLocalBlockNo(record);
+    if (m_firstRedo)
+        m_firstRedo = false;
+    else if (!m_loaded)
+        restoreNumbers(m_numbers, record, m_blockNo, m_localNo);
+    m_item->setPos(m_loaded ? m_position : m_position + QPointF(10, 10));
+    m_item->setCustomBlockName(m_item->blockName() + QString::number(m_localNo));
+    clearSelection();
+    setText(QObject::tr(" ,Add BlockPack"));
+    if (!m_loaded) {
+        if (ProjectDataTree *tree = scene()->projectTree())
+            m_numbers->appendNewProjectData(tree, m_item->packData(), m_item->customBlockName());
+        if (ProjectData *data = model())
+            data->blockPacks.append(record);
+    }
+    if (model())
+        m_item->releaseRecord();
+}
+
+void AddSubRoutineCommand::undo()
+{
+    if (sceneGone() || !isValid())
+        return;
+    m_item->detachArrows();
+    m_blockNo = m_item->blockNo();
+    m_localNo = leaveNumbers(m_numbers, m_item->loadData());
+    if (ProjectDataTree *tree = scene()->projectTree())
+        m_numbers->removeProjectData(tree, m_item->customBlockName());
+    scene()->removeItem(m_item);
+    if (ProjectData *data = model())
+        data->removeBlockPack(m_item->loadData());
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "sceneedit/scenecommand.h"
+
+#include <QPointF>
+#include <QString>
+
+class BaseItem;
+class BlockPackBlock;
+class ChildItem;
+class ContactCoilWidget;
+
+// Adds an FBD block: a new one, a copy of a pasted one or one read from a diagram.
+class AddCommand : public SceneCommand
+{
+public:
+    AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool loaded);
+    AddCommand(BaseItem *source, EditorScene *scene);
+    AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded);
+
+    void redo() override;
+    void undo() override;
+    ChildItem *item() const { return m_item; }
+
+private:
+    bool m_firstRedo = false;
+    bool m_loaded = false;
+    ChildItem *m_item = nullptr;
+    int m_fbdType = -1;
+    int m_blockNo = -1;
+    int m_localNo = -1;
+    QPointF m_position;
+    BlockNoManager *m_numbers = nullptr;
+};
+
+// Adds a ladder contact or coil.
+class AddContactCoilCommand : public SceneCommand
+{
+public:
+    AddContactCoilCommand(const QPointF &pos, int kind, EditorScene *scene, bool loaded, bool addAlways);
+    AddContactCoilCommand(BlockLoadData_t *record, EditorScene *scene, bool loaded);
+
+    void redo() override;
+    void undo() override;
+    ContactCoilWidget *item() const { return m_item; }
+
+private:
+    bool m_firstRedo = false;
+    ContactCoilWidget *m_item = nullptr;
+    int m_blockNo = -1;
+    int m_localNo = -1;
+    QPointF m_position;
+    BlockNoManager *m_numbers = nullptr;
+    bool m_loaded = false;
+    bool m_addAlways = false;
+    bool m_fromModel = false;
+};
+
+// Adds a block-pack block. A pack that could not be read numbers nothing and is not
+// to be pushed.
+class AddSubRoutineCommand : public SceneCommand
+{
+public:
+    AddSubRoutineCommand(const QString &packFileName, const QPointF &pos, EditorScene *scene, bool loaded);
+    AddSubRoutineCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded);
+
+    void redo() override;
+    void undo() override;
+    BlockPackBlock *item() const { return m_item; }
+    bool isValid() const;
+
+private:
+    bool m_firstRedo = false;
+    bool m_loaded = false;
+    BlockPackBlock *m_item = nullptr;
+    int m_blockNo = -1;
+    int m_localNo = -1;
+    QPointF m_position;
+    BlockNoManager *m_numbers = nullptr;
+};

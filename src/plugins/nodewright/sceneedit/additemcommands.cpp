@@ -1,0 +1,317 @@
+#include "sceneedit/additemcommands.h"
+
+#include "scene/arrow.h"
+#include "scene/blockgrouprectwidget.h"
+#include "scene/editorscene.h"
+#include "scene/editorshell.h"
+#include "scene/itemtypes.h"
+#include "scene/libraryioconnector.h"
+#include "scene/linelabelwidget.h"
+#include "scene/textitem.h"
+
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/projectdata.h"
+#include "model/textitemloaddata.h"
+
+#include <utils/qtcassert.h>
+
+namespace {
+constexpr qreal LinkZ = -1000;
+constexpr qreal NoteZ = 1000;
+const QPointF InsertOffset(10, 10);
+const QPointF ConnectorPairSpacing(500, 0);
+} // namespace
+
+// --- AddLibIoConnectorCommand ------------------------------------------------------------
+
+AddLibIoConnectorCommand::AddLibIoConnectorCommand(const QPointF &pos, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_loaded(loaded)
+    , m_first(new LibraryIOConnector(0, scene))
+    , m_second(new LibraryIOConnector(1, scene))
+    , m_which(-1)
+    , m_position(scene->snapToGrid(pos))
+{
+    m_firstRedo = true;
+}
+
+AddLibIoConnectorCommand::AddLibIoConnectorCommand(int connectorType, int x, int y, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_loaded(loaded)
+    , m_which(connectorType == 1 ? 1 : 0)
+    , m_position(scene->snapToGrid(QPointF(x, y)))
+{
+    if (m_which == 1)
+        m_second = new LibraryIOConnector(1, scene);
+    else
+        m_first = new LibraryIOConnector(0, scene);
+}
+
+void AddLibIoConnectorCommand::place(LibraryIOConnector *connector, const QPointF &position)
+{
+    scene()->addItem(connector);
+    connector->renumberOutputPorts();
+    connector->setPos(position);
+    if (ProjectData *data = model()) {
+        LibIOConnectorLoadData_t *record = connector->updateConnected();
+        if (!data->libConnectors.contains(record))
+            data->libConnectors.append(connector->takeConnectorData());
+    }
+}
+
+void AddLibIoConnectorCommand::redo()
+{
+    if (sceneGone())
+        return;
+    const QPointF firstPosition = m_loaded ? m_position : m_position + InsertOffset;
+    if (m_which == 0 || m_which == -1)
+        place(m_first, firstPosition);
+    if (m_which == 1)
+        place(m_second, firstPosition);
+    if (m_which == -1)
+        place(m_second, m_first->pos() + ConnectorPairSpacing);
+    m_firstRedo = false;
+    clearSelection();
+    repaint();
+    setText(QObject::tr(" ,Add"));
+}
+
+void AddLibIoConnectorCommand::undo()
+{
+    if (sceneGone())
+        return;
+    for (LibraryIOConnector *connector : {m_first, m_second}) {
+        if (!connector || connector->scene() != scene())
+            continue;
+        connector->detachArrows();
+        scene()->removeItem(connector);
+        if (ProjectData *data = model())
+            data->libConnectors.removeAll(connector->updateConnected());
+    }
+    repaint();
+    if (scene()->mainWidget())
+        scene()->mainWidget()->updateSideBars();
+}
+
+// --- AddLineCommand -------------------------------------------------------------------
+
+AddLineCommand::AddLineCommand(PortWidget *start, PortWidget *end, EditorScene *scene)
+    : SceneCommand(scene)
+    , m_arrow(new Arrow(start, end))
+    , m_start(start)
+    , m_end(end)
+{
+    m_arrow->setZValue(LinkZ);
+}
+
+AddLineCommand::AddLineCommand(ArrowLoadData_t *record, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_arrow(new Arrow(record, scene))
+    , m_loaded(loaded)
+    , m_recordTaken(true) // the model's own record
+{
+    m_arrow->setZValue(LinkZ);
+    m_start = m_arrow->startPort();
+    m_end = m_arrow->endPort();
+}
+
+void AddLineCommand::redo()
+{
+    if (sceneGone())
+        return;
+    scene()->addItem(m_arrow);
+    m_arrow->attach();
+    repaint();
+    m_arrow->updatePath();
+    if (!m_loaded)
+        if (ProjectData *data = model()) {
+            if (!m_recordTaken) {
+                m_arrow->takeRecord();
+                m_recordTaken = true;
+            }
+            if (!data->arrows.contains(m_arrow->loadData()))
+                data->arrows.append(m_arrow->loadData());
+        }
+}
+
+void AddLineCommand::undo()
+{
+    if (sceneGone())
+        return;
+    m_arrow->detach();
+    if (m_arrow->scene())
+        m_arrow->scene()->removeItem(m_arrow);
+    repaint();
+    if (ProjectData *data = model())
+        data->arrows.removeAll(m_arrow->loadData());
+}
+
+// --- AddLineLabelCommand ---------------------------------------------------------------
+
+AddLineLabelCommand::AddLineLabelCommand(const QPointF &pos, EditorScene *scene, bool loaded, bool addAlways)
+    : SceneCommand(scene)
+    , m_label(new LineLabelWidget(scene, nullptr, loaded))
+    , m_position(pos)
+    , m_addAlways(addAlways)
+{
+}
+
+AddLineLabelCommand::AddLineLabelCommand(LLabelLoadData_t *record, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_label(new LineLabelWidget(record, scene))
+    , m_position(record->itemPosX, record->itemPosY)
+    , m_loaded(true) // the record is the model's, whatever the caller's flag
+{
+    Q_UNUSED(loaded)
+}
+
+void AddLineLabelCommand::redo()
+{
+    if (sceneGone())
+        return;
+    scene()->addItem(m_label);
+    m_label->setPos(m_position);
+    clearSelection();
+    repaint();
+    // A record read from the diagram is the model's already; every other one joins it,
+    // whatever flags the caller passed.
+    if (!m_loaded)
+        if (ProjectData *data = model())
+            if (!data->lineLabels.contains(m_label->loadData()))
+                data->lineLabels.append(m_label->takeRecord());
+}
+
+void AddLineLabelCommand::undo()
+{
+    if (sceneGone())
+        return;
+    scene()->removeItem(m_label);
+    repaint();
+    if (ProjectData *data = model())
+        data->removeLineLabel(m_label->loadData());
+}
+
+// --- AddTextCommand ---------------------------------------------------------------------
+
+AddTextCommand::AddTextCommand(const QPointF &pos, EditorScene *scene, const QString &text)
+    : SceneCommand(scene)
+    , m_note(new TextItem(scene))
+    , m_text(text)
+    , m_position(scene->snapToGrid(pos))
+{
+    joinSceneNotes();
+    m_note->setSvgElement(scene->notesElementId());
+    m_note->setText(text);
+}
+
+AddTextCommand::AddTextCommand(TextItemLoadData_t *record, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_note(new TextItem(record, scene))
+    , m_position(scene->snapToGrid(QPointF(record->itemPosX, record->itemPosY)))
+    , m_loaded(true) // the record is the model's, whatever the caller's flag
+{
+    Q_UNUSED(loaded)
+    joinSceneNotes();
+}
+
+void AddTextCommand::joinSceneNotes()
+{
+    if (scene()->notes().contains(m_note))
+        return;
+    scene()->loadNotesSvg();
+    scene()->notes().append(m_note);
+    m_note->setSvgRenderer(scene()->notesRenderer());
+}
+
+void AddTextCommand::redo()
+{
+    if (sceneGone())
+        return;
+    m_note->setZValue(NoteZ);
+    m_note->setPos(m_position);
+    m_note->storePosition();
+    scene()->addItem(m_note);
+    scene()->showNotes();
+    m_note->setVisible(true);
+    clearSelection();
+    repaint();
+    if (!m_loaded)
+        if (ProjectData *data = model())
+            if (!data->textItems.contains(m_note->loadData()))
+                data->textItems.append(m_note->takeRecord());
+}
+
+void AddTextCommand::undo()
+{
+    if (sceneGone())
+        return;
+    scene()->removeItem(m_note);
+    repaint();
+    if (ProjectData *data = model())
+        data->removeTextItem(m_note->loadData());
+}
+
+// --- AddBGroupRectCommand ----------------------------------------------------------------
+
+AddBGroupRectCommand::AddBGroupRectCommand(qreal x1, qreal y1, qreal x2, qreal y2, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_topLeft(qMin(x1, x2), qMin(y1, y2))
+    , m_bottomRight(qMax(x1, x2), qMax(y1, y2))
+{
+    // The flag says the group needs no dialog (a pasted group); its record is new all the same.
+    myBRectWidget = new BlockGroupRectWidget(QRectF(m_topLeft, m_bottomRight).toRect(), scene, loaded);
+    afterMaking();
+}
+
+AddBGroupRectCommand::AddBGroupRectCommand(BlockGroupRectLoadData_t *record, EditorScene *scene, bool loaded)
+    : SceneCommand(scene)
+    , m_topLeft(record->itemPosX, record->itemPosY)
+    , m_bottomRight(m_topLeft + QPointF(record->width, record->height))
+    , m_loaded(true) // the record is the model's, whatever the caller's flag
+{
+    myBRectWidget = new BlockGroupRectWidget(record, scene, loaded);
+    afterMaking();
+}
+
+void AddBGroupRectCommand::afterMaking()
+{
+    QTC_ASSERT(myBRectWidget, return);
+    scene()->setMode(EditMode::MoveItem);
+}
+
+BlockGroupRectWidget *AddBGroupRectCommand::group() const
+{
+    return myBRectWidget;
+}
+
+bool AddBGroupRectCommand::isAccepted() const
+{
+    return myBRectWidget && myBRectWidget->isAccepted();
+}
+
+void AddBGroupRectCommand::redo()
+{
+    if (sceneGone() || !myBRectWidget)
+        return;
+    scene()->addItem(myBRectWidget);
+    myBRectWidget->setPos(m_topLeft);
+    myBRectWidget->storePosition();
+    clearSelection();
+    repaint();
+    if (!m_loaded)
+        if (ProjectData *data = model())
+            if (!data->groupRects.contains(myBRectWidget->loadData()))
+                data->groupRects.append(myBRectWidget->takeRecord());
+}
+
+void AddBGroupRectCommand::undo()
+{
+    if (sceneGone() || !myBRectWidget)
+        return;
+    scene()->removeItem(myBRectWidget);
+    repaint();
+    if (ProjectData *data = model())
+        data->removeBgroupItems(myBRectWidget->loadData());
+}

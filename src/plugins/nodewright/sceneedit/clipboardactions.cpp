@@ -1,0 +1,259 @@
+#include "sceneedit/clipboardactions.h"
+
+#include "sceneedit/addblockcommands.h"
+#include "sceneedit/additemcommands.h"
+#include "sceneedit/deletecommand.h"
+#include "sceneedit/gateclipboard.h"
+
+#include "blockdialogs/childitem.h"
+#include "scene/arrow.h"
+#include "scene/blockgrouprectwidget.h"
+#include "scene/blockpackblock.h"
+#include "scene/connectionwidget.h"
+#include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "scene/linelabelwidget.h"
+#include "scene/textitem.h"
+
+#include "model/blockgrouprectloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/gateconfigreader.h"
+#include "model/llabelloaddata.h"
+#include "model/outputmessage.h"
+#include "model/projectdatatree.h"
+
+#include <QUndoStack>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace ClipboardActions {
+namespace {
+
+const QPointF DefaultOffset(20, 40);
+constexpr int DeviceLimitMessage = 4;
+constexpr int PackMissingMessage = 13;
+
+bool inRun(EditorScene *scene)
+{
+    return scene->runState() == RunState::Simulation || scene->runState() == RunState::Online;
+}
+
+bool isPlaced(int type)
+{
+    return type == ItemType::Block || type == ItemType::PackBlock || type == ItemType::LineLabel
+        || type == ItemType::Note || type == ItemType::BlockGroup;
+}
+
+// Pastes one block; null when the device allows no more of its type.
+BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source)
+{
+    BlockNoManager *numbers = scene->blockNoManager();
+    if (numbers && !numbers->canAddBlockWithType(source->blockType(), false)) {
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(source->blockType());
+        OutputMessage::errorMessage(DeviceLimitMessage, gate ? gate->blockName : QString());
+        return nullptr;
+    }
+    auto *command = new AddCommand(source, scene);
+    stack->push(command);
+    ChildItem *copy = command->item();
+    if (!source->lineDescription().isEmpty())
+        copy->setLineDescription(uniqueLineDescription(scene, source->lineDescription()));
+    return copy;
+}
+
+QGraphicsItem *pasteOther(EditorScene *scene, QUndoStack *stack, QGraphicsItem *item)
+{
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    switch (item->type()) {
+    case ItemType::PackBlock: {
+        auto *source = static_cast<BlockPackBlock *>(item);
+        auto command = std::make_unique<AddSubRoutineCommand>(source->loadData()->subRoutineName, source->pos(), scene,
+                                                              false);
+        if (!command->isValid()) {
+            OutputMessage::errorMessage(PackMissingMessage);
+            return nullptr;
+        }
+        BlockPackBlock *copy = command->item();
+        stack->push(command.release());
+        return copy;
+    }
+    case ItemType::LineLabel: {
+        auto *source = static_cast<LineLabelWidget *>(item);
+        auto *command = new AddLineLabelCommand(source->pos(), scene, true, true);
+        stack->push(command);
+        LineLabelWidget *copy = command->label();
+        BlockLoadData_t *block = source->referencedBlock();
+        ProjectDataTree *tree = scene->projectTree();
+        const bool sameProject = block && tree && tree->getAllBlocks().contains(block);
+        ConnectionWidget *old = copy->port();
+        copy->setReference(sameProject ? block : nullptr);
+        if (old && old != copy->port())
+            delete old;
+        copy->setLabelId(tree ? tree->requestUniqueId() : 0);
+        clipboard->addPasteMapping({nullptr, nullptr, source, copy});
+        return copy;
+    }
+    case ItemType::Note: {
+        auto *source = static_cast<TextItem *>(item);
+        auto *command = new AddTextCommand(source->pos(), scene, source->text());
+        stack->push(command);
+        command->note()->setFont(source->font());
+        command->note()->setTextColor(source->textColor());
+        return command->note();
+    }
+    case ItemType::BlockGroup: {
+        auto *source = static_cast<BlockGroupRectWidget *>(item);
+        const QPointF at = source->pos();
+        auto *command = new AddBGroupRectCommand(at.x(), at.y(), at.x() + source->width(), at.y() + source->height(),
+                                                 scene, true);
+        if (!command->group()) {
+            delete command;
+            return nullptr;
+        }
+        stack->push(command);
+        BlockGroupRectWidget *copy = command->group();
+        copy->setViewType(source->viewType());
+        copy->setColor(QColor(source->loadData()->color));
+        copy->setTitle(source->title());
+        copy->setSelectable(source->loadData()->selectable);
+        return copy;
+    }
+    default:
+        return nullptr; // links come later; contacts, coils and connectors are not pasted
+    }
+}
+
+void placePasted(EditorScene *scene, const QPointF &offset)
+{
+    for (QGraphicsItem *item : GateClipBoard::instance()->pastedItems()) {
+        const QPointF target = item->pos() + offset;
+        if (!scene->isLadder()) {
+            item->setPos(target);
+            item->setSelected(true);
+            continue;
+        }
+        const QRectF cell = scene->ladderGrid()->cellRectAt(target);
+        if (!scene->isLadderCellFree(cell.center()))
+            continue; // the cell is taken: the item stays where it is
+        item->setPos(EditorScene::ladderItemPos(cell));
+        item->setSelected(true);
+    }
+}
+
+void pushLink(EditorScene *scene, QUndoStack *stack, PortWidget *start, PortWidget *end)
+{
+    if (!start || !end)
+        return;
+    auto command = std::make_unique<AddLineCommand>(start, end, scene);
+    if (command->arrow()->status() != Arrow::Ready) {
+        command->undo();
+        return;
+    }
+    stack->push(command.release());
+}
+
+void pasteLinks(EditorScene *scene, QUndoStack *stack, const QList<Arrow *> &links, const QList<QGraphicsItem *> &copied)
+{
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    for (Arrow *link : links) {
+        BaseItem *endCopy = clipboard->pastedBlockFor(link->endBlock());
+        if (!endCopy || !link->startPort() || !link->endPort())
+            continue;
+        PortWidget *end = endCopy->inputPort(link->inputConnectPoint());
+        if (link->startPort()->portClass() == PortWidget::LineLabelPort) {
+            for (LineLabelWidget *label : clipboard->pastedLineLabelsWithId(link->startPort()->lineLabelId()))
+                pushLink(scene, stack, label->port(), end);
+            continue;
+        }
+        BaseItem *start = link->startBlock();
+        if (!start || !copied.contains(start) || !copied.contains(link->endBlock()))
+            continue;
+        if (BaseItem *startCopy = clipboard->pastedBlockFor(start))
+            pushLink(scene, stack, startCopy->outputPort(link->outputConnectPoint()), end);
+    }
+}
+
+} // namespace
+
+void copySelection(EditorScene *scene)
+{
+    GateClipBoard::instance()->setItems(scene->selectedItems());
+}
+
+void cutSelection(EditorScene *scene, QUndoStack *stack)
+{
+    if (inRun(scene))
+        return;
+    GateClipBoard::instance()->setItems(scene->selectedItems());
+    stack->push(new DeleteCommand(scene));
+}
+
+QString uniqueLineDescription(EditorScene *scene, const QString &description)
+{
+    ProjectDataTree *tree = scene->projectTree();
+    if (!tree || tree->isLineLabelNameFree(description))
+        return description;
+    for (int n = 1;; ++n) {
+        const QString candidate = description + QStringLiteral("-%1").arg(n);
+        if (tree->isLineLabelNameFree(candidate))
+            return candidate;
+    }
+}
+
+QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optional<QPointF> cursor)
+{
+    if (inRun(scene))
+        return {};
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    const QList<QGraphicsItem *> copied = clipboard->items();
+    clipboard->clearPasteState();
+
+    QList<BaseItem *> blocks;
+    QList<Arrow *> links;
+    QPointF topLeft(std::numeric_limits<qreal>::max(), std::numeric_limits<qreal>::max());
+    for (QGraphicsItem *item : copied) {
+        if (item->type() == ItemType::Block)
+            blocks.append(static_cast<BaseItem *>(item));
+        else if (item->type() == ItemType::Link)
+            links.append(static_cast<Arrow *>(item));
+        if (isPlaced(item->type()))
+            topLeft = QPointF(qMin(topLeft.x(), item->pos().x()), qMin(topLeft.y(), item->pos().y()));
+    }
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const BaseItem *a, const BaseItem *b) { return a->blockNo() < b->blockNo(); });
+
+    for (BaseItem *source : qAsConst(blocks))
+        if (BaseItem *copy = pasteBlock(scene, stack, source)) {
+            clipboard->addPasteMapping({source, copy, nullptr, nullptr});
+            clipboard->addPastedItem(copy);
+        }
+    for (QGraphicsItem *item : copied)
+        if (item->type() != ItemType::Block)
+            if (QGraphicsItem *copy = pasteOther(scene, stack, item))
+                clipboard->addPastedItem(copy);
+
+    scene->clearSelection();
+    const QPointF offset = cursor && topLeft.x() < std::numeric_limits<qreal>::max() ? *cursor - topLeft
+                                                                                      : DefaultOffset;
+    placePasted(scene, offset);
+    pasteLinks(scene, stack, links, copied);
+
+    const QList<QGraphicsItem *> pasted = clipboard->pastedItems();
+    for (QGraphicsItem *item : pasted) {
+        switch (item->type()) {
+        case ItemType::Block:
+        case ItemType::PackBlock: static_cast<BaseItem *>(item)->storePosition(); break;
+        case ItemType::LineLabel: static_cast<LineLabelWidget *>(item)->storePosition(); break;
+        case ItemType::Note: static_cast<TextItem *>(item)->storePosition(); break;
+        case ItemType::BlockGroup: static_cast<BlockGroupRectWidget *>(item)->storePosition(); break;
+        default: break;
+        }
+    }
+    clipboard->clearPasteState();
+    return pasted;
+}
+
+} // namespace ClipboardActions

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+
+#include <optional>
+
+class EditorScene;
+class QGraphicsItem;
+class QUndoStack;
+
+// Copy, cut and paste of diagram items through the clipboard, each change an undo
+// command on the diagram's stack. Nothing happens in a simulation or online view.
+namespace ClipboardActions {
+
+void copySelection(EditorScene *scene);
+void cutSelection(EditorScene *scene, QUndoStack *stack);
+// Pastes the clipboard's items into the scene, moved so that their top-left corner
+// is at the cursor (a scene position; without one, 20 right and 40 down), and
+// returns the new items, selected.
+QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optional<QPointF> cursor = std::nullopt);
+
+// The description, or the first of description-1, description-2, ... no line label
+// of the project uses yet.
+QString uniqueLineDescription(EditorScene *scene, const QString &description);
+
+} // namespace ClipboardActions

@@ -1,0 +1,236 @@
+#include "sceneedit/deletecommand.h"
+
+#include "scene/arrow.h"
+#include "scene/baseitem.h"
+#include "scene/blockgrouprectwidget.h"
+#include "scene/blockpackblock.h"
+#include "scene/editorscene.h"
+#include "scene/editorshell.h"
+#include "scene/itemtypes.h"
+#include "scene/linelabelwidget.h"
+#include "scene/textitem.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/projectdata.h"
+
+namespace {
+
+// The scene's own updates once items came or went.
+void refresh(EditorScene *scene)
+{
+    if (scene->mainWidget())
+        scene->mainWidget()->updateSideBars();
+    scene->update();
+}
+
+} // namespace
+
+DeleteCommand::DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoCommand *parent)
+    : SceneCommand(scene, parent)
+    , m_items{item}
+    , m_numbers(scene->blockNoManager())
+{
+    setText(QObject::tr(" ,Delete"));
+}
+
+DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
+    : SceneCommand(scene, parent)
+    , m_items(scene->selectedItems())
+    , m_numbers(scene->blockNoManager())
+{
+    setText(QObject::tr(" ,Delete"));
+}
+
+void DeleteCommand::redo()
+{
+    if (sceneGone())
+        return;
+    EditorScene *s = scene();
+    ProjectData *data = model();
+    const auto dropLinkRecord = [data](Arrow *link) {
+        if (data)
+            data->arrows.removeAll(link->loadData());
+    };
+
+    for (QGraphicsItem *item : qAsConst(m_items)) {
+        if (item->type() != ItemType::Link || !item->scene())
+            continue;
+        auto *link = static_cast<Arrow *>(item);
+        link->detach();
+        item->scene()->removeItem(link);
+        dropLinkRecord(link);
+    }
+
+    const QList<QGraphicsItem *> items = m_items;
+    for (QGraphicsItem *item : items) {
+        switch (item->type()) {
+        case ItemType::Block:
+        case ItemType::ContactCoil:
+        case ItemType::PackBlock: {
+            auto *block = static_cast<BaseItem *>(item);
+            BlockLoadData_t *record = block->loadData();
+            m_localNo = record->localBlockNo;
+            if (m_numbers)
+                m_numbers->removeLocalBlockNo(record, m_localNo);
+            for (Arrow *link : block->detachArrows()) {
+                m_items.append(link);
+                dropLinkRecord(link);
+            }
+            if (item->type() == ItemType::PackBlock) {
+                if (m_numbers && s->projectTree())
+                    m_numbers->removeProjectData(s->projectTree(), block->customBlockName());
+            } else if (m_numbers) {
+                m_numbers->unAssisgnBlockNo(record);
+            }
+            if (item->scene())
+                item->scene()->removeItem(item);
+            // Unbinding takes a label off the block's list: the command remembers them.
+            QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
+            labels.clear();
+            const QList<LineLabelWidget *> bound = block->lineLabels();
+            for (LineLabelWidget *label : bound) {
+                labels.append(label);
+                label->removeReference();
+            }
+            if (data) {
+                if (item->type() == ItemType::PackBlock)
+                    data->removeBlockPack(record);
+                else
+                    data->removeBlock(record);
+            }
+            break;
+        }
+        case ItemType::LineLabel: {
+            auto *label = static_cast<LineLabelWidget *>(item);
+            for (Arrow *link : label->detachLinks()) {
+                m_items.append(link);
+                dropLinkRecord(link);
+            }
+            if (item->scene())
+                item->scene()->removeItem(item);
+            if (data)
+                data->removeLineLabel(label->loadData());
+            break;
+        }
+        case ItemType::Note:
+            if (item->scene())
+                item->scene()->removeItem(item);
+            if (data)
+                data->removeTextItem(static_cast<TextItem *>(item)->loadData());
+            break;
+        case ItemType::BlockGroup:
+            if (item->scene())
+                item->scene()->removeItem(item);
+            if (data)
+                data->removeBgroupItems(static_cast<BlockGroupRectWidget *>(item)->loadData());
+            break;
+        default:
+            break; // connectors, ports and busbars stay
+        }
+    }
+    refresh(s);
+}
+
+void DeleteCommand::undo()
+{
+    if (sceneGone())
+        return;
+    EditorScene *s = scene();
+    ProjectData *data = model();
+    for (QGraphicsItem *item : qAsConst(m_items)) {
+        switch (item->type()) {
+        case ItemType::Block:
+        case ItemType::ContactCoil:
+        case ItemType::PackBlock: {
+            auto *block = static_cast<BaseItem *>(item);
+            BlockLoadData_t *record = block->loadData();
+            if (m_numbers) {
+                m_numbers->setBlockNo(record, record->blockNo());
+                m_numbers->setLocalBlockNo(record, record->localBlockNo);
+            }
+            s->addItem(item);
+            if (item->type() == ItemType::PackBlock) {
+                auto *pack = static_cast<BlockPackBlock *>(item);
+                if (m_numbers && s->projectTree())
+                    m_numbers->appendNewProjectData(s->projectTree(), pack->packData(), pack->customBlockName());
+                if (data && !data->blockPacks.contains(record))
+                    data->blockPacks.append(record);
+            } else if (data) {
+                data->addBlock(record);
+            }
+            for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
+                if (label)
+                    label->restoreReference();
+            break;
+        }
+        case ItemType::LineLabel:
+            s->addItem(item);
+            if (data)
+                data->lineLabels.append(static_cast<LineLabelWidget *>(item)->loadData());
+            break;
+        case ItemType::Note:
+            s->addItem(item);
+            if (data)
+                data->textItems.append(static_cast<TextItem *>(item)->loadData());
+            break;
+        case ItemType::BlockGroup:
+            s->addItem(item);
+            if (data)
+                data->groupRects.append(static_cast<BlockGroupRectWidget *>(item)->loadData());
+            break;
+        default:
+            break;
+        }
+    }
+    for (QGraphicsItem *item : qAsConst(m_items)) {
+        if (item->type() != ItemType::Link)
+            continue;
+        auto *link = static_cast<Arrow *>(item);
+        s->addItem(link);
+        link->attach();
+        if (data)
+            data->arrows.append(link->loadData());
+    }
+    refresh(s);
+}
+
+// --- MoveCommand ----------------------------------------------------------------------------
+
+namespace {
+EditorScene *sceneOf(const QList<QGraphicsItem *> &items)
+{
+    return items.isEmpty() ? nullptr : qobject_cast<EditorScene *>(items.first()->scene());
+}
+} // namespace
+
+MoveCommand::MoveCommand(const QList<QGraphicsItem *> &items, const QList<QPointF> &oldPositions, QUndoCommand *parent)
+    : SceneCommand(sceneOf(items), parent)
+    , m_items(items)
+    , m_oldPositions(oldPositions)
+{
+    for (QGraphicsItem *item : items)
+        m_newPositions.append(item->pos());
+}
+
+void MoveCommand::moveTo(const QList<QPointF> &positions)
+{
+    if (sceneGone())
+        return;
+    // The scene reports positions for blocks only: lists that do not match move nothing.
+    if (m_items.size() == positions.size())
+        for (int i = 0; i < m_items.size(); ++i)
+            m_items.at(i)->setPos(positions.at(i));
+    repaint();
+    setText(QObject::tr(" ,Move"));
+}
+
+void MoveCommand::redo()
+{
+    moveTo(m_newPositions);
+}
+
+void MoveCommand::undo()
+{
+    moveTo(m_oldPositions);
+}

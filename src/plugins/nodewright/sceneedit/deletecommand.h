@@ -1,0 +1,51 @@
+#pragma once
+
+#include "sceneedit/scenecommand.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+
+class BaseItem;
+class LineLabelWidget;
+class QGraphicsItem;
+
+// Takes items out of the diagram with their links, and puts them all back on undo.
+// Block-pack connectors, ports and busbars stay where they are.
+class DeleteCommand : public SceneCommand
+{
+public:
+    DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoCommand *parent = nullptr);
+    DeleteCommand(EditorScene *scene, QUndoCommand *parent = nullptr);
+
+    void redo() override;
+    void undo() override;
+    QList<QGraphicsItem *> items() const { return m_items; }
+
+private:
+    QList<QGraphicsItem *> m_items;
+    QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> m_boundLabels;
+    int m_localNo = -1;
+    BlockNoManager *m_numbers = nullptr;
+};
+
+// Moves items between two sets of positions.
+class MoveCommand : public SceneCommand
+{
+public:
+    static constexpr int Id = 1234;
+
+    MoveCommand(const QList<QGraphicsItem *> &items, const QList<QPointF> &oldPositions, QUndoCommand *parent = nullptr);
+
+    int id() const override { return Id; }
+    void redo() override;
+    void undo() override;
+
+private:
+    void moveTo(const QList<QPointF> &positions);
+
+    QList<QGraphicsItem *> m_items;
+    QList<QPointF> m_oldPositions;
+    QList<QPointF> m_newPositions;
+};

@@ -1,0 +1,260 @@
+#include "sceneedit/itemcreator.h"
+
+#include "sceneedit/addblockcommands.h"
+#include "sceneedit/additemcommands.h"
+
+#include "blockdialogs/childitem.h"
+#include "scene/arrow.h"
+#include "scene/blockgrouprectwidget.h"
+#include "scene/blockpackblock.h"
+#include "scene/contactcoilwidget.h"
+#include "scene/editorscene.h"
+#include "scene/libraryioconnector.h"
+#include "scene/linelabelwidget.h"
+#include "scene/portwidget.h"
+#include "scene/textitem.h"
+
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/eventlogger.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/outputmessage.h"
+#include "model/projectdata.h"
+#include "model/sceneloaddata.h"
+#include "model/textitemloaddata.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QUndoStack>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcItemCreator, "lumaflow.scene.loading")
+
+namespace {
+
+constexpr int ContactCoilType = 134;
+constexpr int LineInsertMessage = 17;
+constexpr int PackMissingMessage = 13;
+const QString DefaultPaper = QStringLiteral("yellow-notes");
+
+// The log file of one load, open while a load runs.
+QFile *g_loadLog = nullptr;
+
+bool isLadderPhysicalIo(int type)
+{
+    return (type >= 28 && type <= 34) || (type >= 118 && type <= 123);
+}
+
+QString blockText(const BaseItem *item)
+{
+    return item ? QString::number(item->blockNo()) : QStringLiteral("NULL");
+}
+
+// A stored route is kept when the link's ends are still where it leads.
+void restoreStoredRoute(Arrow *link, const ArrowLoadData_t *record)
+{
+    if (!record->hasRoute || !link->startPort() || !link->endPort()
+        || record->routeDx.size() != record->routeDy.size())
+        return;
+    double sumX = 0;
+    double sumY = 0;
+    for (int i = 0; i < record->routeDx.size(); ++i) {
+        sumX += record->routeDx.at(i);
+        sumY += record->routeDy.at(i);
+    }
+    const QPointF start = link->startPort()->scenePos();
+    const QPointF end = link->endPort()->scenePos();
+    if (qAbs(end.x() - (start.x() + sumX)) > 1 || qAbs(end.y() - (start.y() + sumY)) > 1)
+        return;
+    QList<QPointF> points{start};
+    for (int i = 0; i < record->routeDx.size(); ++i)
+        points.append(points.last() + QPointF(record->routeDx.at(i), record->routeDy.at(i)));
+    link->segmentsFromPoints(points);
+    link->saveProfile();
+    link->rebuildPath();
+}
+
+} // namespace
+
+void ItemCreator::writeLog(const QString &text)
+{
+    if (!EventLogger::isActiveNow())
+        return;
+    if (g_loadLog) {
+        g_loadLog->write(text.toUtf8());
+        return;
+    }
+    QFile file(QStringLiteral("corvaLog.txt"));
+    if (file.open(QIODevice::Append))
+        file.write(text.toUtf8());
+}
+
+ChildItem *ItemCreator::createBlock(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+{
+    if (!ChildItem::isKnownType(record->blockType())) {
+        qCWarning(lcItemCreator) << "block" << record->blockNo() << "has the unknown type" << record->blockType();
+        return nullptr;
+    }
+    auto *command = new AddCommand(record, record->itemPosX, record->itemPosY, scene, true);
+    stack->push(command);
+    writeLog(command->item()->blockName());
+    return command->item();
+}
+
+ContactCoilWidget *ItemCreator::createContactCoil(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+{
+    auto *command = new AddContactCoilCommand(record, scene, true);
+    stack->push(command);
+    writeLog(command->item()->blockName());
+    return command->item();
+}
+
+LibraryIOConnector *ItemCreator::createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene,
+                                                       QUndoStack *stack)
+{
+    auto *command = new AddLibIoConnectorCommand(record->connectorType, record->itemPosX, record->itemPosY, scene, true);
+    LibraryIOConnector *connector = command->connector(record->connectorType == 1 ? 1 : 0);
+    for (int i = 0; i < record->connectionNames.size(); ++i)
+        connector->setConnectionName(i, record->connectionNames.at(i));
+    stack->push(command);
+    // The item's own record now stands in the model for the one read from the file.
+    if (ProjectData *data = scene->projectData()) {
+        const int index = data->libConnectors.indexOf(record);
+        if (index >= 0 && data->libConnectors.contains(connector->updateConnected())) {
+            data->libConnectors.removeAt(index);
+            delete record;
+        }
+    }
+    return connector;
+}
+
+BlockPackBlock *ItemCreator::createBlockPack(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+{
+    auto command = std::make_unique<AddSubRoutineCommand>(record, record->itemPosX, record->itemPosY, scene, true);
+    command->item()->setSelected(true);
+    if (!command->isValid())
+        return nullptr; // nothing is pushed for a pack that could not be read
+    BlockPackBlock *item = command->item();
+    stack->push(command.release());
+    return item;
+}
+
+LineLabelWidget *ItemCreator::createLineLabel(LLabelLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+{
+    auto *command = new AddLineLabelCommand(record, scene, true);
+    stack->push(command);
+    LineLabelWidget *label = command->label();
+    if (!label->port())
+        return nullptr;
+    label->setLabelId(record->lineLabelId);
+    return label;
+}
+
+BlockGroupRectWidget *ItemCreator::createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene,
+                                                    QUndoStack *stack)
+{
+    auto *command = new AddBGroupRectCommand(record, scene, true);
+    BlockGroupRectWidget *group = command->group();
+    if (!group) {
+        delete command;
+        return nullptr;
+    }
+    stack->push(command);
+    group->setViewType(record->viewType);
+    group->setColor(QColor(record->color));
+    group->setTitle(record->headerText);
+    group->setSelectable(record->selectable);
+    return group;
+}
+
+Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+{
+    auto command = std::make_unique<AddLineCommand>(record, scene, true);
+    Arrow *link = command->arrow();
+    const int status = link->status();
+    if (status != Arrow::Ready) {
+        command->undo();
+        if (status == Arrow::PortMissing) {
+            OutputMessage::errorMessage(LineInsertMessage,
+                                        QStringLiteral("Terminal data error on line from block no: %1 to %2")
+                                            .arg(record->startItemNo, 0, 10, QLatin1Char(' '))
+                                            .arg(record->endItemNo, 0, 10, QLatin1Char(' ')));
+        } else if (status >= 1 && status <= 4) {
+            OutputMessage::errorMessage(LineInsertMessage, QStringLiteral("Line insert error from block no: %1 to %2")
+                                                               .arg(blockText(link->startBlock()),
+                                                                    blockText(link->endBlock())));
+        }
+        link->takeRecord(); // the record stays the loader's to drop
+        delete link;
+        return nullptr;
+    }
+    stack->push(command.release());
+    scene->update();
+    restoreStoredRoute(link, record);
+    return link;
+}
+
+TextItem *ItemCreator::createTextItem(TextItemLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+{
+    auto *command = new AddTextCommand(record, scene, true);
+    stack->push(command);
+    TextItem *note = command->note();
+    if (record->svgElement.isEmpty()) {
+        note->setSvgElement(DefaultPaper);
+        note->setDrawPaper(false);
+    }
+    return note;
+}
+
+bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack)
+{
+    QFile log(QStringLiteral("corvaLog.txt"));
+    if (EventLogger::isActiveNow() && log.open(QIODevice::Append))
+        g_loadLog = &log;
+    bool complete = true;
+
+    if (data->scene && data->scene->sceneRectWidth > 0 && data->scene->sceneRectHeight > 0)
+        scene->setSceneRect(0, 0, data->scene->sceneRectWidth, data->scene->sceneRectHeight);
+    scene->createBaraObjects();
+
+    const bool ladder = scene->isLadder();
+    QList<BlockLoadData_t *> contactsAndCoils;
+    for (BlockLoadData_t *record : QList<BlockLoadData_t *>(data->blocks)) {
+        if (record->blockType() == ContactCoilType) {
+            contactsAndCoils.append(record);
+            continue;
+        }
+        if (ladder && isLadderPhysicalIo(record->blockType()))
+            continue;
+        complete = createBlock(record, scene, stack) && complete;
+    }
+    for (BlockLoadData_t *record : qAsConst(contactsAndCoils))
+        createContactCoil(record, scene, stack);
+    for (LibIOConnectorLoadData_t *record : QList<LibIOConnectorLoadData_t *>(data->libConnectors))
+        createLibIoConnectors(record, scene, stack);
+    for (BlockLoadData_t *record : QList<BlockLoadData_t *>(data->blockPacks))
+        if (!createBlockPack(record, scene, stack)) {
+            OutputMessage::errorMessage(PackMissingMessage);
+            complete = false;
+        }
+    for (LLabelLoadData_t *record : QList<LLabelLoadData_t *>(data->lineLabels))
+        complete = createLineLabel(record, scene, stack) && complete;
+    for (BlockGroupRectLoadData_t *record : QList<BlockGroupRectLoadData_t *>(data->groupRects))
+        complete = createBlockGroup(record, scene, stack) && complete;
+    for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows))
+        if (!createArrow(record, scene, stack)) {
+            data->arrows.removeAll(record);
+            delete record;
+            complete = false;
+        }
+    for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
+        createTextItem(record, scene, stack);
+
+    stack->clear();
+    stack->setClean();
+    g_loadLog = nullptr;
+    return complete;
+}

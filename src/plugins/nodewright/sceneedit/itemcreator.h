@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class Arrow;
+class BaseItem;
+class BlockGroupRectWidget;
+class BlockPackBlock;
+class ChildItem;
+class ContactCoilWidget;
+class EditorScene;
+class LibraryIOConnector;
+class LineLabelWidget;
+class ProjectData;
+class QUndoStack;
+class TextItem;
+struct ArrowLoadData_t;
+struct BlockGroupRectLoadData_t;
+struct BlockLoadData_t;
+struct LibIOConnectorLoadData_t;
+struct LLabelLoadData_t;
+struct TextItemLoadData_t;
+
+// Turns the records of a loaded diagram into scene items, each through the loaded
+// variant of its add command; what cannot be made is reported and left out.
+class ItemCreator
+{
+public:
+    static ChildItem *createBlock(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+    static ContactCoilWidget *createContactCoil(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+    static LibraryIOConnector *createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene,
+                                                     QUndoStack *stack);
+    static BlockPackBlock *createBlockPack(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+    static LineLabelWidget *createLineLabel(LLabelLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+    static BlockGroupRectWidget *createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene,
+                                                  QUndoStack *stack);
+    static Arrow *createArrow(ArrowLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+    static TextItem *createTextItem(TextItemLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+
+    // The whole diagram in the loader's order; the stack is cleared and clean after,
+    // so loading cannot be undone. Returns false when an item could not be made.
+    static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack);
+
+    // Appends the text to "corvaLog.txt" in the working folder while the event log
+    // is switched on; during a load the file is opened once.
+    static void writeLog(const QString &text);
+};

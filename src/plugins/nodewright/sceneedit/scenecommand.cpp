@@ -1,0 +1,66 @@
+#include "sceneedit/scenecommand.h"
+
+#include "scene/editorscene.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+
+SceneCommand::SceneCommand(EditorScene *scene, QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , m_scene(scene)
+{
+}
+
+ProjectData *SceneCommand::model() const
+{
+    return m_scene ? m_scene->projectData() : nullptr;
+}
+
+BlockNoManager *SceneCommand::numbering() const
+{
+    return m_scene ? m_scene->blockNoManager() : nullptr;
+}
+
+void SceneCommand::repaint() const
+{
+    if (m_scene)
+        m_scene->update();
+}
+
+void SceneCommand::clearSelection() const
+{
+    if (m_scene)
+        m_scene->clearSelection();
+}
+
+void SceneCommand::restoreNumbers(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo)
+{
+    if (!numbers)
+        return;
+    numbers->setBlockNo(record, blockNo);
+    numbers->setLocalBlockNo(record, localNo);
+}
+
+int SceneCommand::leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record)
+{
+    const int localNo = record->localBlockNo;
+    if (numbers) {
+        numbers->removeLocalBlockNo(record, localNo);
+        numbers->unAssisgnBlockNo(record);
+    }
+    return localNo;
+}
+
+void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo)
+{
+    if (!numbers)
+        return;
+    if (numbers->checkBlockNo(blockNo))
+        numbers->assignBlockNo(record);
+    else
+        numbers->setBlockNo(record, blockNo);
+    if (!numbers->listForBlockType(record->blockType())->contains(localNo))
+        numbers->setLocalBlockNo(record, localNo);
+    else
+        numbers->chooseLocalBlockNo(record);
+}

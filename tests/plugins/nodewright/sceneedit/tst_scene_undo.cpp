@@ -1,0 +1,277 @@
+// Every change to a diagram is an undo command that keeps scene, model and block
+// numbering in step.
+
+#include "editfixture.h"
+
+#include "records/fblock.h"
+
+class TestSceneUndo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { acceptGroupDialogs(); }
+    void cleanup()
+    {
+        UserPrompt::setDialogHandler(nullptr);
+        UserPrompt::stopRecording();
+        UserPrompt::clearRecorded();
+    }
+    void newBlockIsNamedByItsLocalNumber();
+    void undoRedoKeepsTheNumbers();
+    void pastedBlockNumbers();
+    void pastedBlockKeepsItsParameterSlots_data();
+    void pastedBlockKeepsItsParameterSlots();
+    void deleteAndUndoRestoreLinksAndLabels();
+    void deletedSelectionKeepsItsConnector();
+    void connectorPair();
+    void moveCommand();
+    void cancelledGroupIsNotAdded();
+    void commandsOfAClosedDiagramDoNothing();
+    void scriptedEditStaysConsistent();
+};
+
+void TestSceneUndo::newBlockIsNamedByItsLocalNumber()
+{
+    EditDiagram d;
+    for (int i = 0; i < 3; ++i)
+        d.addBlock(Gate::And, QPointF(100, 100 * i));
+    ChildItem *fourth = d.addBlock(Gate::And, QPointF(300, 100));
+    QCOMPARE(fourth->localBlockNo(), 3);
+    QCOMPARE(fourth->customBlockName(), QStringLiteral("AND3"));
+    QCOMPARE(fourth->lineDescription(), QStringLiteral("#AND3"));
+    QCOMPARE(d.stack()->command(3)->text(), QStringLiteral(" ,Add Block"));
+    QCOMPARE(fourth->pos(), QPointF(300, 100));
+    QVERIFY(d.data->blocks.contains(fourth->loadData()));
+}
+
+void TestSceneUndo::undoRedoKeepsTheNumbers()
+{
+    EditDiagram d;
+    d.addBlock(Gate::And);
+    ChildItem *second = d.addBlock(Gate::And, QPointF(200, 100));
+    const int number = second->blockNo();
+    const int local = second->localBlockNo();
+    d.stack()->undo();
+    QVERIFY(!second->scene());
+    QVERIFY(!d.data->blocks.contains(second->loadData()));
+    QVERIFY(!d.numbers()->checkBlockNo(number));
+    QVERIFY(inconsistencies(d).isEmpty());
+    d.stack()->redo();
+    QCOMPARE(second->blockNo(), number);
+    QCOMPARE(second->localBlockNo(), local);
+    QCOMPARE(second->scene(), d.scene());
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneUndo::pastedBlockNumbers()
+{
+    EditDiagram d;
+    ChildItem *source = d.addBlock(Gate::WordRegister);
+    FBlockField::writeU16(source->fblock(), 12, 777);
+    auto *copy = new AddCommand(source, d.scene());
+    d.stack()->push(copy);
+    QVERIFY(copy->item()->blockNo() != source->blockNo());
+    QCOMPARE(FBlockField::readU16(copy->item()->fblock(), 12), quint16(777));
+
+    // Cut: the source leaves, so its copy keeps its numbers.
+    const int number = source->blockNo();
+    const int local = source->localBlockNo();
+    d.stack()->push(new DeleteCommand(source, d.scene()));
+    auto *afterCut = new AddCommand(source, d.scene());
+    d.stack()->push(afterCut);
+    QCOMPARE(afterCut->item()->blockNo(), number);
+    QCOMPARE(afterCut->item()->localBlockNo(), local);
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneUndo::pastedBlockKeepsItsParameterSlots_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<int>("slot");
+    QTest::newRow("custom gate truth table") << int(Gate::CustomGate) << true << 1;
+    QTest::newRow("SMS receiver string reference") << int(Gate::SmsReceiver) << false << 3;
+    QTest::newRow("string block math type") << int(Gate::StringManipulation) << false << 3;
+}
+
+void TestSceneUndo::pastedBlockKeepsItsParameterSlots()
+{
+    QFETCH(int, type);
+    QFETCH(bool, output);
+    QFETCH(int, slot);
+    EditDiagram d;
+    ChildItem *source = d.addBlock(type);
+    ChildItem *feeder = d.addBlock(Gate::WordRegister, QPointF(0, 300));
+    if (output)
+        source->loadData()->setOutput(slot, 0x8001);
+    else
+        source->loadData()->setInput(slot, 2);
+    d.link(feeder, 0, source, 0);
+    QVERIFY(source->getInput(0) != 0xFFFF);
+
+    auto *copy = new AddCommand(source, d.scene());
+    d.stack()->push(copy);
+    BlockLoadData_t *record = copy->item()->loadData();
+    QCOMPARE(record->getInput(0), quint16(0xFFFF));
+    QCOMPARE(output ? record->getOutput(slot) : record->getInput(slot), quint16(output ? 0x8001 : 2));
+}
+
+void TestSceneUndo::deleteAndUndoRestoreLinksAndLabels()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(300, 0));
+    Arrow *wire = d.link(a, 0, b, 1);
+    LineLabelWidget *tag = d.label(a, QPointF(0, 300));
+    QVERIFY(tag->isBound());
+    QCOMPARE(b->getInput(1), quint16(a->blockNo()));
+
+    d.stack()->push(new DeleteCommand(a, d.scene()));
+    QVERIFY(!a->scene());
+    QVERIFY(!wire->scene());
+    QCOMPARE(b->getInput(1), quint16(0xFFFF));
+    QVERIFY(!d.data->arrows.contains(wire->loadData()));
+    QVERIFY(!tag->isBound());
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+
+    d.stack()->undo();
+    QCOMPARE(a->scene(), d.scene());
+    QCOMPARE(wire->scene(), d.scene());
+    QCOMPARE(b->getInput(1), quint16(a->blockNo()));
+    QVERIFY(d.data->arrows.contains(wire->loadData()));
+    QVERIFY(tag->isBound());
+    QCOMPARE(tag->referencedBlock(), a->loadData());
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneUndo::deletedSelectionKeepsItsConnector()
+{
+    EditDiagram d;
+    auto *pair = new AddLibIoConnectorCommand(QPointF(0, 0), d.scene(), false);
+    d.stack()->push(pair);
+    ChildItem *block = d.addBlock(Gate::And, QPointF(200, 0));
+    d.select({pair->connector(0), block});
+    d.stack()->push(new DeleteCommand(d.scene()));
+    QCOMPARE(pair->connector(0)->scene(), d.scene());
+    QVERIFY(!block->scene());
+    QCOMPARE(d.data->libConnectors.size(), 2);
+}
+
+void TestSceneUndo::connectorPair()
+{
+    EditDiagram d;
+    auto *pair = new AddLibIoConnectorCommand(QPointF(42, 57), d.scene(), false);
+    d.stack()->push(pair);
+    QCOMPARE(pair->connector(0)->pos(), QPointF(50, 60));
+    QCOMPARE(pair->connector(1)->pos(), QPointF(550, 60));
+    QCOMPARE(pair->text(), QStringLiteral(" ,Add"));
+    d.stack()->undo();
+    QVERIFY(!pair->connector(0)->scene());
+    QVERIFY(d.data->libConnectors.isEmpty());
+}
+
+void TestSceneUndo::moveCommand()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *b = d.addBlock(Gate::And, QPointF(100, 0));
+    a->setPos(50, 50);
+    b->setPos(150, 50);
+    auto *move = new MoveCommand({a, b}, {QPointF(0, 0), QPointF(100, 0)});
+    QCOMPARE(move->id(), 1234);
+    d.stack()->push(move);
+    d.stack()->undo();
+    QCOMPARE(a->pos(), QPointF(0, 0));
+    QCOMPARE(b->pos(), QPointF(100, 0));
+    d.stack()->redo();
+    QCOMPARE(b->pos(), QPointF(150, 50));
+
+    // Fewer old positions than items: nothing moves either way.
+    auto *uneven = new MoveCommand({a, b}, {QPointF(0, 0)});
+    d.stack()->push(uneven);
+    d.stack()->undo();
+    QCOMPARE(a->pos(), QPointF(50, 50));
+    QCOMPARE(uneven->text(), QStringLiteral(" ,Move"));
+}
+
+void TestSceneUndo::cancelledGroupIsNotAdded()
+{
+    EditDiagram d;
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        return int(QDialog::Rejected);
+    });
+    AddBGroupRectCommand command(0, 0, 300, 200, d.scene(), false);
+    QVERIFY(!command.isAccepted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!command.group());
+    command.redo(); // what a pushed command would do: nothing, and no crash
+    QVERIFY(d.data->groupRects.isEmpty());
+}
+
+void TestSceneUndo::commandsOfAClosedDiagramDoNothing()
+{
+    QUndoStack shared;
+    {
+        EditDiagram d;
+        auto *command = new AddCommand(Gate::And, QPointF(0, 0), d.scene(), false);
+        shared.push(command);
+        QCOMPARE(command->item()->scene(), d.scene());
+    }
+    shared.undo();
+    shared.redo();
+}
+
+// Insert, link, label, group, note, move, cut, paste, delete, undo all, redo all:
+// after every step scene, model and numbering agree.
+void TestSceneUndo::scriptedEditStaysConsistent()
+{
+    EditDiagram d;
+    QStringList failures;
+    const auto check = [&](const QString &step) {
+        for (const QString &problem : inconsistencies(d))
+            failures << step + QStringLiteral(": ") + problem;
+    };
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    check("insert a");
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(300, 0));
+    check("insert b");
+    ChildItem *r = d.addBlock(Gate::WordRegister, QPointF(0, 300));
+    check("insert r");
+    d.link(a, 0, b, 0);
+    check("link");
+    d.label(b, QPointF(600, 0));
+    check("label");
+    d.group(QRectF(-50, -50, 500, 200));
+    check("group");
+    d.note(QPointF(0, 600), QStringLiteral("check the pump"));
+    check("note");
+    const QPointF old = a->pos();
+    a->setPos(old + QPointF(10, 0));
+    d.stack()->push(new MoveCommand({a}, {old}));
+    check("move");
+    d.select({a, b});
+    ClipboardActions::cutSelection(d.scene(), d.stack());
+    check("cut");
+    ClipboardActions::paste(d.scene(), d.stack());
+    check("paste");
+    d.select({r});
+    d.stack()->push(new DeleteCommand(d.scene()));
+    check("delete");
+    const int steps = d.stack()->count();
+    while (d.stack()->canUndo()) {
+        d.stack()->undo();
+        check(QStringLiteral("undo to %1").arg(d.stack()->index()));
+    }
+    QVERIFY(d.data->blocks.isEmpty());
+    while (d.stack()->canRedo()) {
+        d.stack()->redo();
+        check(QStringLiteral("redo to %1").arg(d.stack()->index()));
+    }
+    QCOMPARE(d.stack()->index(), steps);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+}
+
+QTEST_MAIN(TestSceneUndo)
+#include "tst_scene_undo.moc"
