@@ -19,6 +19,7 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/gateconfigreader.h"
+#include "model/arrowloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
@@ -164,7 +165,14 @@ void pasteLinks(EditorScene *scene, QUndoStack *stack, const QList<Arrow *> &lin
             continue;
         PortWidget *end = endCopy->inputPort(link->inputConnectPoint());
         if (link->startPort()->portClass() == PortWidget::LineLabelPort) {
-            for (LineLabelWidget *label : clipboard->pastedLineLabelsWithId(link->startPort()->lineLabelId()))
+            // The label whose port starts the link, or the labels with the link's start id.
+            QGraphicsItem *owner = link->startPort()->parentItem();
+            LineLabelWidget *copy = owner && owner->type() == ItemType::LineLabel
+                                        ? clipboard->pastedLineLabelFor(static_cast<LineLabelWidget *>(owner))
+                                        : nullptr;
+            const QList<LineLabelWidget *> copies =
+                copy ? QList<LineLabelWidget *>{copy} : clipboard->pastedLineLabelsWithId(link->loadData()->startLLID);
+            for (LineLabelWidget *label : copies)
                 pushLink(scene, stack, label->port(), end);
             continue;
         }

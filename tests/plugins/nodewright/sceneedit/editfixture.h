@@ -45,13 +45,16 @@ struct EditDiagram
 {
     RecordingShell shell;
     DiagramFile document{&shell};
-    ProjectData *data = new ProjectData;
+    ProjectData *data;
 
-    explicit EditDiagram(const QString &name = QStringLiteral("main.kvo"))
+    // A diagram with the given model (read from a file), or an empty one.
+    explicit EditDiagram(ProjectData *model = nullptr, const QString &name = QStringLiteral("main.kvo"))
+        : data(model ? model : new ProjectData)
     {
         QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
         shell.setDocument(&document);
-        data->scene = new SceneLoadData_t;
+        if (!data->scene)
+            data->scene = new SceneLoadData_t;
         tree()->insertKvoData(name, data);
         document.setProjectData(data);
         tree()->mainDeviceCode = 62;

@@ -1,0 +1,223 @@
+// Copy, cut and paste of diagram items, within a diagram and into another.
+
+#include "editfixture.h"
+
+#include "records/fblock.h"
+
+namespace {
+
+QList<ChildItem *> blocksOf(const QList<QGraphicsItem *> &items)
+{
+    QList<ChildItem *> blocks;
+    for (QGraphicsItem *item : items)
+        if (item->type() == ItemType::Block)
+            blocks << static_cast<ChildItem *>(item);
+    return blocks;
+}
+
+} // namespace
+
+class TestSceneClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { UserPrompt::startRecording(); }
+    void cleanup()
+    {
+        GateClipBoard::instance()->setItems({});
+        UserPrompt::stopRecording();
+        UserPrompt::clearRecorded();
+    }
+    void copyingNothing();
+    void pastingTwiceGivesNewNumbers();
+    void linksInsideTheCopyOnly();
+    void offset_data();
+    void offset();
+    void lineDescriptionsStayUnique();
+    void pastedLabelBindsAndFeeds();
+    void intoAnotherDiagram();
+    void afterCutAndAfterUndoingIt();
+    void itemsOfAClosedDiagramAreSkipped();
+    void nothingInARun();
+};
+
+void TestSceneClipboard::copyingNothing()
+{
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And);
+    QSignalSpy events(clipboard, &GateClipBoard::clipboardEvent);
+    d.select({a});
+    ClipboardActions::copySelection(d.scene());
+    QVERIFY(clipboard->hasItems());
+    d.scene()->clearSelection();
+    ClipboardActions::copySelection(d.scene());
+    QVERIFY(clipboard->items().isEmpty());
+    QVERIFY(clipboard->hasItems());
+    QCOMPARE(events.count(), 2);
+    QVERIFY(!clipboard->pastedBlockFor(a));
+}
+
+void TestSceneClipboard::pastingTwiceGivesNewNumbers()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::WordRegister);
+    FBlockField::writeU16(a->fblock(), 12, 321);
+    d.select({a});
+    ClipboardActions::copySelection(d.scene());
+    const QList<ChildItem *> first = blocksOf(ClipboardActions::paste(d.scene(), d.stack()));
+    const QList<ChildItem *> second = blocksOf(ClipboardActions::paste(d.scene(), d.stack()));
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(second.size(), 1);
+    const QSet<int> numbers{a->blockNo(), first.first()->blockNo(), second.first()->blockNo()};
+    QCOMPARE(numbers.size(), 3);
+    QCOMPARE(FBlockField::readU16(second.first()->fblock(), 12), quint16(321));
+    QVERIFY(second.first()->isSelected());
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneClipboard::linksInsideTheCopyOnly()
+{
+    EditDiagram d;
+    ChildItem *outside = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *a = d.addBlock(Gate::And, QPointF(200, 0));
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(400, 0));
+    Arrow *inner = d.link(a, 0, b, 1);
+    Arrow *fromOutside = d.link(outside, 0, a, 0);
+    d.select({a, b, inner, fromOutside});
+    ClipboardActions::copySelection(d.scene());
+    const QList<ChildItem *> pasted = blocksOf(ClipboardActions::paste(d.scene(), d.stack()));
+    QCOMPARE(pasted.size(), 2);
+    ChildItem *aCopy = pasted.at(0)->blockType() == Gate::And ? pasted.at(0) : pasted.at(1);
+    ChildItem *bCopy = pasted.at(0) == aCopy ? pasted.at(1) : pasted.at(0);
+    QCOMPARE(bCopy->getInput(1), quint16(aCopy->blockNo()));
+    QCOMPARE(aCopy->getInput(0), quint16(0xFFFF));
+    QCOMPARE(d.itemsOfType<Arrow>(ItemType::Link).size(), 3);
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneClipboard::offset_data()
+{
+    QTest::addColumn<bool>("withCursor");
+    QTest::addColumn<QPointF>("expected");
+    QTest::newRow("no cursor") << false << QPointF(120, 140);
+    QTest::newRow("cursor") << true << QPointF(500, 300);
+}
+
+void TestSceneClipboard::offset()
+{
+    QFETCH(bool, withCursor);
+    QFETCH(QPointF, expected);
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And, QPointF(100, 100));
+    ChildItem *b = d.addBlock(Gate::And, QPointF(200, 150));
+    d.select({a, b});
+    ClipboardActions::copySelection(d.scene());
+    const QList<ChildItem *> pasted = blocksOf(
+        ClipboardActions::paste(d.scene(), d.stack(), withCursor ? std::optional<QPointF>(QPointF(500, 300)) : std::nullopt));
+    QCOMPARE(pasted.first()->pos(), expected);
+    QCOMPARE(pasted.last()->pos(), expected + QPointF(100, 50));
+    QCOMPARE(pasted.first()->loadData()->itemPosX, int(expected.x()));
+}
+
+void TestSceneClipboard::lineDescriptionsStayUnique()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And);
+    a->setLineDescription(QStringLiteral("PUMP"));
+    d.select({a});
+    ClipboardActions::copySelection(d.scene());
+    QCOMPARE(blocksOf(ClipboardActions::paste(d.scene(), d.stack())).first()->lineDescription(), QStringLiteral("PUMP-1"));
+    QCOMPARE(blocksOf(ClipboardActions::paste(d.scene(), d.stack())).first()->lineDescription(), QStringLiteral("PUMP-2"));
+}
+
+void TestSceneClipboard::pastedLabelBindsAndFeeds()
+{
+    EditDiagram d;
+    ChildItem *source = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *target = d.addBlock(Gate::Or, QPointF(400, 0));
+    LineLabelWidget *label = d.label(source, QPointF(200, 200));
+    auto *wire = new AddLineCommand(label->port(), target->inputPort(0), d.scene());
+    d.stack()->push(wire);
+    QCOMPARE(target->getInput(0), quint16(source->blockNo()));
+    d.select({label, target, wire->arrow()});
+    ClipboardActions::copySelection(d.scene());
+    const QList<QGraphicsItem *> pasted = ClipboardActions::paste(d.scene(), d.stack());
+    LineLabelWidget *labelCopy = nullptr;
+    for (QGraphicsItem *item : pasted)
+        if (item->type() == ItemType::LineLabel)
+            labelCopy = static_cast<LineLabelWidget *>(item);
+    QVERIFY(labelCopy);
+    QCOMPARE(labelCopy->referencedBlock(), source->loadData());
+    QVERIFY(labelCopy->loadData()->lineLabelId != label->loadData()->lineLabelId);
+    ChildItem *targetCopy = blocksOf(pasted).first();
+    QCOMPARE(targetCopy->getInput(0), quint16(source->blockNo()));
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneClipboard::intoAnotherDiagram()
+{
+    EditDiagram first;
+    EditDiagram second(nullptr, QStringLiteral("second.kvo"));
+    ChildItem *a = first.addBlock(Gate::WordRegister);
+    TextItem *note = first.note(QPointF(0, 200), QStringLiteral("spare"));
+    first.select({a, note});
+    ClipboardActions::copySelection(first.scene());
+    const QList<QGraphicsItem *> pasted = ClipboardActions::paste(second.scene(), second.stack());
+    QCOMPARE(pasted.size(), 2);
+    QCOMPARE(second.data->blocks.size(), 1);
+    QCOMPARE(second.data->textItems.size(), 1);
+    QCOMPARE(second.data->textItems.first()->itemText, QStringLiteral("spare"));
+    QCOMPARE(first.data->blocks.size(), 1);
+    QVERIFY2(inconsistencies(second).isEmpty(), qPrintable(inconsistencies(second).join('\n')));
+}
+
+void TestSceneClipboard::afterCutAndAfterUndoingIt()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And);
+    const int number = a->blockNo();
+    d.select({a});
+    ClipboardActions::cutSelection(d.scene(), d.stack());
+    QVERIFY(!a->scene());
+    const QList<ChildItem *> afterCut = blocksOf(ClipboardActions::paste(d.scene(), d.stack()));
+    QCOMPARE(afterCut.first()->blockNo(), number);
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+
+    d.stack()->undo(); // the paste
+    d.stack()->undo(); // the cut: the source is back
+    QCOMPARE(a->scene(), d.scene());
+    const QList<ChildItem *> afterUndo = blocksOf(ClipboardActions::paste(d.scene(), d.stack()));
+    QVERIFY(afterUndo.first()->blockNo() != number);
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneClipboard::itemsOfAClosedDiagramAreSkipped()
+{
+    EditDiagram target;
+    {
+        EditDiagram closing(nullptr, QStringLiteral("closing.kvo"));
+        ChildItem *a = closing.addBlock(Gate::And);
+        closing.select({a});
+        ClipboardActions::copySelection(closing.scene());
+        QCOMPARE(GateClipBoard::instance()->items().size(), 1);
+    }
+    QVERIFY(GateClipBoard::instance()->items().isEmpty());
+    QVERIFY(ClipboardActions::paste(target.scene(), target.stack()).isEmpty());
+}
+
+void TestSceneClipboard::nothingInARun()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And);
+    d.select({a});
+    ClipboardActions::copySelection(d.scene());
+    d.scene()->setRunState(RunState::Simulation);
+    QVERIFY(ClipboardActions::paste(d.scene(), d.stack()).isEmpty());
+    ClipboardActions::cutSelection(d.scene(), d.stack());
+    QCOMPARE(a->scene(), d.scene());
+}
+
+QTEST_MAIN(TestSceneClipboard)
+#include "tst_scene_clipboard.moc"
