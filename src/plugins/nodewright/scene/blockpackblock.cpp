@@ -1,5 +1,7 @@
 #include "scene/blockpackblock.h"
 
+#include "model/projectdatatree.h"
+
 #include "scene/blockpackfilesreader.h"
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
@@ -112,6 +114,13 @@ BlockPackBlock::BlockPackBlock(const QString &packFileName, EditorScene *scene)
 
 BlockPackBlock::~BlockPackBlock()
 {
+    // The project lists the pack's inner diagram while the pack is placed: it must not
+    // keep a diagram that goes with this item.
+    if (ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr) {
+        const QString key = tree->getData()->key(m_packData.get());
+        if (m_packData && !key.isNull())
+            tree->removeKvoData(key);
+    }
     if (m_packData)
         m_packData->erase();
 }

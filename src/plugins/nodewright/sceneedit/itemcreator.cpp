@@ -48,9 +48,11 @@ bool isLadderPhysicalIo(int type)
     return (type >= 28 && type <= 34) || (type >= 118 && type <= 123);
 }
 
-QString blockText(const BaseItem *item)
+// The number of the block a port belongs to, "NULL" without one.
+QString blockText(const PortWidget *port)
 {
-    return item ? QString::number(item->blockNo()) : QStringLiteral("NULL");
+    const auto *block = port ? dynamic_cast<const BaseItem *>(port->parentItem()) : nullptr;
+    return block ? QString::number(block->blockNo()) : QStringLiteral("NULL");
 }
 
 // A stored route is kept when the link's ends are still where it leads.
@@ -164,7 +166,8 @@ BlockGroupRectWidget *ItemCreator::createBlockGroup(BlockGroupRectLoadData_t *re
     }
     stack->push(command);
     group->setViewType(record->viewType);
-    group->setColor(QColor(record->color));
+    if (QColor::isValidColor(record->color)) // a group never given a colour keeps none
+        group->setColor(QColor(record->color));
     group->setTitle(record->headerText);
     group->setSelectable(record->selectable);
     return group;
@@ -184,8 +187,8 @@ Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QUn
                                             .arg(record->endItemNo, 0, 10, QLatin1Char(' ')));
         } else if (status >= 1 && status <= 4) {
             OutputMessage::errorMessage(LineInsertMessage, QStringLiteral("Line insert error from block no: %1 to %2")
-                                                               .arg(blockText(link->startBlock()),
-                                                                    blockText(link->endBlock())));
+                                                               .arg(blockText(link->startPort()),
+                                                                    blockText(link->endPort())));
         }
         link->takeRecord(); // the record stays the loader's to drop
         delete link;

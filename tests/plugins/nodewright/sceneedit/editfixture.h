@@ -19,6 +19,7 @@
 #include "model/gateconfigreader.h"
 #include "model/llabelloaddata.h"
 #include "model/sceneloaddata.h"
+#include "records/blockrecords.h"
 #include "scene/arrow.h"
 #include "scene/blockgrouprectwidget.h"
 #include "scene/blockpackblock.h"
@@ -41,6 +42,25 @@ constexpr int StringManipulation = 73;
 constexpr int CustomGate = 105;
 } // namespace Gate
 
+// Records as a diagram file gives them: the category's defaults, a number and a place.
+namespace BlockProjectRecords {
+inline BlockLoadData_t *record(int type, int number, int x = 0, int y = 0)
+{
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+    auto *record = new BlockLoadData_t;
+    record->blockCategory = gate ? gate->category : -1;
+    quint16 *inputs = nullptr;
+    quint16 *outputs = nullptr;
+    BlockRecords::initGateData(record->blockCategory, &record->fblock, &inputs, &outputs, false);
+    record->setBlockType(type);
+    record->setBlockNo(number);
+    record->localBlockNo = 0;
+    record->itemPosX = x;
+    record->itemPosY = y;
+    return record;
+}
+} // namespace BlockProjectRecords
+
 struct EditDiagram
 {
     RecordingShell shell;
@@ -58,7 +78,8 @@ struct EditDiagram
         tree()->insertKvoData(name, data);
         document.setProjectData(data);
         tree()->mainDeviceCode = 62;
-        numbers()->updateDeviceConfig(tree());
+        // As a project does: the numbering holds the numbers of the diagrams it has.
+        numbers()->init(tree());
     }
     ~EditDiagram()
     {

@@ -1,0 +1,278 @@
+// A diagram read from its file becomes scene items; what cannot be made is
+// reported and left out, and loading cannot be undone.
+
+#include "editfixture.h"
+
+#include "model/blockgrouprectloaddata.h"
+#include "model/eventlogger.h"
+#include "model/kvofileprocessor.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/programsettings.h"
+#include "model/textitemloaddata.h"
+#include "records/blockrecords.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray saved(ProjectData *data)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), data, &buffer))
+        return QByteArray();
+    return buffer.data();
+}
+
+// A one-input, one-output pack of a single OR block.
+bool writePack(const QString &path)
+{
+    ProjectData data;
+    BlockLoadData_t *inner = BlockProjectRecords::record(Gate::Or, 100);
+    data.addBlock(inner);
+    for (int type = 0; type < 2; ++type) {
+        auto *connector = new LibIOConnectorLoadData_t;
+        connector->connectorType = type;
+        connector->blockType = 65000 + type;
+        for (int i = 0; i < 8; ++i) {
+            connector->connectionNames.append(QStringLiteral("C%1").arg(i));
+            connector->connectedFlags.append(i == 0);
+        }
+        data.libConnectors.append(connector);
+    }
+    auto *in = new ArrowLoadData_t;
+    in->startItemNo = 65000;
+    in->endItemNo = 100;
+    auto *out = new ArrowLoadData_t;
+    out->startItemNo = 100;
+    out->endItemNo = 65001;
+    data.arrows << in << out;
+    const bool ok = KvoFileProcessor::saveFileData(path, &data);
+    data.erase();
+    return ok;
+}
+
+// A diagram model holding two AND blocks numbered 12 and 40.
+ProjectData *twoBlocks()
+{
+    auto *data = new ProjectData;
+    data->addBlock(BlockProjectRecords::record(Gate::And, 12, 100, 100));
+    data->addBlock(BlockProjectRecords::record(Gate::And, 40, 400, 100));
+    return data;
+}
+
+ArrowLoadData_t *linkRecord(int start, int startIndex, int end, int endIndex)
+{
+    auto *record = new ArrowLoadData_t;
+    record->startItemNo = start;
+    record->startIndexNo = quint32(startIndex);
+    record->endItemNo = end;
+    record->endIndexNo = quint32(endIndex);
+    return record;
+}
+
+} // namespace
+
+class TestSceneLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyKindLoadsAndSavesBack();
+    void brokenLinks_data();
+    void brokenLinks();
+    void storedRoutes_data();
+    void storedRoutes();
+    void noteWithoutPaper();
+    void unknownTypeIsLeftOut();
+    void logOnlyWhileTheEventLogIsOn();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestSceneLoading::initTestCase()
+{
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("lib")));
+    ProgramSettings::instance()->setCurrentProjectLibDir(m_dir.path() + QStringLiteral("/lib"));
+    QVERIFY(writePack(m_dir.path() + QStringLiteral("/lib/valve.skvo")));
+}
+
+void TestSceneLoading::init()
+{
+    acceptGroupDialogs();
+}
+
+void TestSceneLoading::cleanup()
+{
+    UserPrompt::setDialogHandler(nullptr);
+    UserPrompt::stopRecording();
+    UserPrompt::clearRecorded();
+}
+
+void TestSceneLoading::everyKindLoadsAndSavesBack()
+{
+    QByteArray bytes;
+    {
+        EditDiagram editor;
+        ChildItem *a = editor.addBlock(Gate::And, QPointF(100, 100));
+        ChildItem *b = editor.addBlock(Gate::Or, QPointF(400, 100));
+        ChildItem *reg = editor.addBlock(Gate::WordRegister, QPointF(100, 400));
+        editor.link(a, 0, b, 0);
+        LineLabelWidget *label = editor.label(reg, QPointF(250, 400));
+        label->storePosition();
+        editor.stack()->push(new AddLineCommand(label->port(), b->inputPort(1), editor.scene()));
+        editor.group(QRectF(50, 50, 600, 200));
+        editor.note(QPointF(100, 600), QStringLiteral("commissioning"));
+        editor.stack()->push(new AddContactCoilCommand(QPointF(700, 100), 1, editor.scene(), false, false));
+        editor.stack()->push(new AddLibIoConnectorCommand(QPointF(0, 800), editor.scene(), false));
+        bytes = saved(editor.data);
+    }
+    QVERIFY(!bytes.isEmpty());
+
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    QVERIFY(model);
+    EditDiagram loaded(model);
+    QVERIFY(ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    QCOMPARE(loaded.stack()->count(), 0);
+    QVERIFY(loaded.stack()->isClean());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(loaded.itemsOfType<ChildItem>(ItemType::Block).size(), 3);
+    QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 2);
+    QCOMPARE(loaded.itemsOfType<LineLabelWidget>(ItemType::LineLabel).size(), 1);
+    QCOMPARE(loaded.itemsOfType<TextItem>(ItemType::Note).size(), 1);
+    QCOMPARE(loaded.itemsOfType<BlockGroupRectWidget>(ItemType::BlockGroup).size(), 1);
+    QCOMPARE(loaded.itemsOfType<ContactCoilWidget>(ItemType::ContactCoil).size(), 1);
+    QCOMPARE(loaded.itemsOfType<LibraryIOConnector>(ItemType::LibraryConnector).size(), 2);
+    QCOMPARE(QString::fromUtf8(saved(model)), QString::fromUtf8(bytes));
+    QVERIFY2(inconsistencies(loaded).isEmpty(), qPrintable(inconsistencies(loaded).join('\n')));
+}
+
+void TestSceneLoading::brokenLinks_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("startIndex");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("endIndex");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("pin beyond the ports") << 12 << 0 << 40 << 9 << "Terminal data error on line from block no: 12 to 40";
+    QTest::newRow("missing end block") << 12 << 0 << 99 << 0 << "Line insert error from block no: 12 to NULL";
+    QTest::newRow("missing start block") << 77 << 0 << 40 << 0 << "Line insert error from block no: NULL to NULL";
+}
+
+void TestSceneLoading::brokenLinks()
+{
+    QFETCH(int, start);
+    QFETCH(int, startIndex);
+    QFETCH(int, end);
+    QFETCH(int, endIndex);
+    QFETCH(QString, detail);
+    ProjectData *model = twoBlocks();
+    model->arrows.append(linkRecord(12, 0, 40, 1));
+    model->arrows.append(linkRecord(start, startIndex, end, endIndex));
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(UserPrompt::recorded().first().text.startsWith(QStringLiteral("Line Insert Error")));
+    QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(detail),
+             qPrintable(UserPrompt::recorded().first().informativeText));
+    QCOMPARE(model->arrows.size(), 1); // the broken link is dropped from the diagram
+    QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 1);
+}
+
+void TestSceneLoading::storedRoutes_data()
+{
+    QTest::addColumn<int>("endMovedBy");
+    QTest::addColumn<bool>("keepsStoredRoute");
+    QTest::newRow("ends where the route leads") << 0 << true;
+    QTest::newRow("end block moved") << 100 << false;
+}
+
+void TestSceneLoading::storedRoutes()
+{
+    QFETCH(int, endMovedBy);
+    QFETCH(bool, keepsStoredRoute);
+    // The stored route: 40 right, 80 down, the rest right; it fits the unmoved blocks.
+    ProjectData *probe = twoBlocks();
+    auto *link = linkRecord(12, 0, 40, 0);
+    probe->arrows.append(link);
+    QList<QPointF> ends;
+    {
+        EditDiagram first(probe);
+        QVERIFY(ItemCreator::buildScene(probe, first.scene(), first.stack()));
+        Arrow *arrow = first.itemsOfType<Arrow>(ItemType::Link).first();
+        ends = {arrow->startPort()->scenePos(), arrow->endPort()->scenePos()};
+    }
+    const QPointF span = ends.at(1) - ends.at(0);
+    ProjectData *model = twoBlocks();
+    model->blocks.at(1)->itemPosX += endMovedBy;
+    auto *stored = linkRecord(12, 0, 40, 0);
+    stored->hasRoute = true;
+    stored->routeDx = {40, 0, span.x() - 40};
+    stored->routeDy = {0, span.y() + 80, -80};
+    model->arrows.append(stored);
+    EditDiagram loaded(model);
+    QVERIFY(ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    Arrow *arrow = loaded.itemsOfType<Arrow>(ItemType::Link).first();
+    const QPointF start = arrow->startPort()->scenePos();
+    const QList<QPointF> storedPoints{start, start + QPointF(40, 0), start + QPointF(40, span.y() + 80),
+                                      start + span};
+    QCOMPARE(arrow->pathPoints() == storedPoints, keepsStoredRoute);
+}
+
+void TestSceneLoading::noteWithoutPaper()
+{
+    auto *model = new ProjectData;
+    auto *note = new TextItemLoadData_t;
+    note->itemText = QStringLiteral("old note");
+    note->drawPaper = true;
+    note->width = 200;
+    note->height = 100;
+    model->textItems.append(note);
+    EditDiagram loaded(model);
+    QVERIFY(ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    QCOMPARE(note->svgElement, QStringLiteral("yellow-notes"));
+    QVERIFY(!note->drawPaper);
+}
+
+void TestSceneLoading::unknownTypeIsLeftOut()
+{
+    ProjectData *model = twoBlocks();
+    model->blocks.first()->fblock->fbdType = 250;
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    QCOMPARE(loaded.itemsOfType<ChildItem>(ItemType::Block).size(), 1);
+}
+
+void TestSceneLoading::logOnlyWhileTheEventLogIsOn()
+{
+    const QString previous = QDir::currentPath();
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    const QString log = work.filePath(QStringLiteral("corvaLog.txt"));
+    {
+        ProjectData *model = twoBlocks();
+        EditDiagram loaded(model);
+        ItemCreator::buildScene(model, loaded.scene(), loaded.stack());
+    }
+    QVERIFY(!QFile::exists(log));
+    EventLogger::activate();
+    for (int load = 0; load < 2; ++load) {
+        ProjectData *model = twoBlocks();
+        EditDiagram loaded(model);
+        ItemCreator::buildScene(model, loaded.scene(), loaded.stack());
+    }
+    EventLogger::deactivate();
+    QDir::setCurrent(previous);
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("And GateAnd GateAnd GateAnd Gate"));
+}
+
+QTEST_MAIN(TestSceneLoading)
+#include "tst_scene_loading.moc"
