@@ -248,7 +248,7 @@ void AddSubRoutineCommand::undo()
 {
     if (sceneGone() || !isValid())
         return;
-    m_item->detachArrows();
+    detachAllLinks(m_item);
     m_blockNo = m_item->blockNo();
     m_localNo = leaveNumbers(m_numbers, m_item->loadData());
     if (ProjectDataTree *tree = scene()->projectTree())

@@ -8,6 +8,7 @@
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
+#include "scene/portwidget.h"
 #include "scene/textitem.h"
 
 #include "model/blockloaddata.h"
@@ -73,7 +74,7 @@ void DeleteCommand::redo()
             m_localNo = record->localBlockNo;
             if (m_numbers)
                 m_numbers->removeLocalBlockNo(record, m_localNo);
-            for (Arrow *link : block->detachArrows()) {
+            for (Arrow *link : detachAllLinks(block)) {
                 m_items.append(link);
                 dropLinkRecord(link);
             }

@@ -1,6 +1,9 @@
 #include "sceneedit/scenecommand.h"
 
+#include "scene/arrow.h"
+#include "scene/baseitem.h"
 #include "scene/editorscene.h"
+#include "scene/portwidget.h"
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -63,4 +66,23 @@ void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *r
         numbers->setLocalBlockNo(record, localNo);
     else
         numbers->chooseLocalBlockNo(record);
+}
+
+QList<Arrow *> SceneCommand::detachAllLinks(BaseItem *block)
+{
+    QList<Arrow *> links = block->detachArrows();
+    QList<PortWidget *> ports;
+    for (int i = 0; block->inputPort(i); ++i)
+        ports << block->inputPort(i);
+    for (int i = 0; block->outputPort(i); ++i)
+        ports << block->outputPort(i);
+    for (PortWidget *port : qAsConst(ports))
+        for (Arrow *link : port->arrows())
+            if (!links.contains(link)) {
+                link->detach();
+                if (link->scene())
+                    link->scene()->removeItem(link);
+                links.append(link);
+            }
+    return links;
 }

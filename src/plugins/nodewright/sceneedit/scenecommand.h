@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QUndoCommand>
 
+class Arrow;
+class BaseItem;
 class BlockNoManager;
 class EditorScene;
 class ProjectData;
@@ -31,6 +33,10 @@ protected:
     static int leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record);
     // A loaded or pasted block keeps its numbers when they are free, else gets new ones.
     static void reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo);
+
+    // Every link of a block, taken out of the scene: those the block keeps and, for a
+    // pack, those only its ports know.
+    static QList<Arrow *> detachAllLinks(BaseItem *block);
 
 private:
     QPointer<EditorScene> m_scene;

@@ -20,6 +20,8 @@
 #include "model/llabelloaddata.h"
 #include "model/sceneloaddata.h"
 #include "records/blockrecords.h"
+#include "model/kvofileprocessor.h"
+#include "model/libioconnectorloaddata.h"
 #include "scene/arrow.h"
 #include "scene/blockgrouprectwidget.h"
 #include "scene/blockpackblock.h"
@@ -191,6 +193,34 @@ inline QStringList inconsistencies(EditDiagram &d)
         groups << group->loadData();
     compare("groups", groups, records(d.data->groupRects));
     return problems;
+}
+
+// A one-input, one-output pack of a single OR block.
+inline bool writePack(const QString &path)
+{
+    ProjectData data;
+    BlockLoadData_t *inner = BlockProjectRecords::record(Gate::Or, 100);
+    data.addBlock(inner);
+    for (int type = 0; type < 2; ++type) {
+        auto *connector = new LibIOConnectorLoadData_t;
+        connector->connectorType = type;
+        connector->blockType = 65000 + type;
+        for (int i = 0; i < 8; ++i) {
+            connector->connectionNames.append(QStringLiteral("C%1").arg(i));
+            connector->connectedFlags.append(i == 0);
+        }
+        data.libConnectors.append(connector);
+    }
+    auto *in = new ArrowLoadData_t;
+    in->startItemNo = 65000;
+    in->endItemNo = 100;
+    auto *out = new ArrowLoadData_t;
+    out->startItemNo = 100;
+    out->endItemNo = 65001;
+    data.arrows << in << out;
+    const bool ok = KvoFileProcessor::saveFileData(path, &data);
+    data.erase();
+    return ok;
 }
 
 // Answers the group dialog a new group opens with OK.

@@ -26,34 +26,6 @@ QByteArray saved(ProjectData *data)
     return buffer.data();
 }
 
-// A one-input, one-output pack of a single OR block.
-bool writePack(const QString &path)
-{
-    ProjectData data;
-    BlockLoadData_t *inner = BlockProjectRecords::record(Gate::Or, 100);
-    data.addBlock(inner);
-    for (int type = 0; type < 2; ++type) {
-        auto *connector = new LibIOConnectorLoadData_t;
-        connector->connectorType = type;
-        connector->blockType = 65000 + type;
-        for (int i = 0; i < 8; ++i) {
-            connector->connectionNames.append(QStringLiteral("C%1").arg(i));
-            connector->connectedFlags.append(i == 0);
-        }
-        data.libConnectors.append(connector);
-    }
-    auto *in = new ArrowLoadData_t;
-    in->startItemNo = 65000;
-    in->endItemNo = 100;
-    auto *out = new ArrowLoadData_t;
-    out->startItemNo = 100;
-    out->endItemNo = 65001;
-    data.arrows << in << out;
-    const bool ok = KvoFileProcessor::saveFileData(path, &data);
-    data.erase();
-    return ok;
-}
-
 // A diagram model holding two AND blocks numbered 12 and 40.
 ProjectData *twoBlocks()
 {
@@ -80,7 +52,6 @@ class TestSceneLoading : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void everyKindLoadsAndSavesBack();
@@ -91,17 +62,8 @@ private slots:
     void noteWithoutPaper();
     void unknownTypeIsLeftOut();
     void logOnlyWhileTheEventLogIsOn();
-
-private:
-    QTemporaryDir m_dir;
 };
 
-void TestSceneLoading::initTestCase()
-{
-    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("lib")));
-    ProgramSettings::instance()->setCurrentProjectLibDir(m_dir.path() + QStringLiteral("/lib"));
-    QVERIFY(writePack(m_dir.path() + QStringLiteral("/lib/valve.skvo")));
-}
 
 void TestSceneLoading::init()
 {

@@ -4,6 +4,10 @@
 #include "editfixture.h"
 
 #include "records/fblock.h"
+#include "model/programsettings.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 class TestSceneUndo : public QObject
 {
@@ -23,6 +27,7 @@ private slots:
     void pastedBlockKeepsItsParameterSlots_data();
     void pastedBlockKeepsItsParameterSlots();
     void deleteAndUndoRestoreLinksAndLabels();
+    void deleteAndUndoAPack();
     void deletedSelectionKeepsItsConnector();
     void connectorPair();
     void moveCommand();
@@ -143,6 +148,38 @@ void TestSceneUndo::deleteAndUndoRestoreLinksAndLabels()
     QVERIFY(tag->isBound());
     QCOMPARE(tag->referencedBlock(), a->loadData());
     QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+void TestSceneUndo::deleteAndUndoAPack()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lib")));
+    ProgramSettings::instance()->setCurrentProjectLibDir(dir.path() + QStringLiteral("/lib"));
+    QVERIFY(writePack(dir.path() + QStringLiteral("/lib/valve.skvo")));
+    EditDiagram d;
+    ChildItem *feeder = d.addBlock(Gate::And, QPointF(0, 0));
+    auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(300, 0), d.scene(), false);
+    QVERIFY(add->isValid());
+    d.stack()->push(add);
+    BlockPackBlock *pack = add->item();
+    QCOMPARE(pack->pos(), QPointF(310, 10));
+    QVERIFY(d.data->blockPacks.contains(pack->loadData()));
+    QVERIFY(d.tree()->getData()->key(pack->packData()).size() > 0);
+    Arrow *wire = d.link(feeder, 0, pack, 0);
+
+    d.stack()->push(new DeleteCommand(pack, d.scene()));
+    QVERIFY(!pack->scene());
+    QVERIFY(!wire->scene());
+    QVERIFY(!d.data->blockPacks.contains(pack->loadData()));
+    QVERIFY(!d.data->arrows.contains(wire->loadData()));
+    QVERIFY(d.tree()->getData()->key(pack->packData()).isNull());
+
+    d.stack()->undo();
+    QCOMPARE(pack->scene(), d.scene());
+    QCOMPARE(wire->scene(), d.scene());
+    QVERIFY(d.data->blockPacks.contains(pack->loadData()));
+    QVERIFY(d.data->arrows.contains(wire->loadData()));
+    QVERIFY(!d.tree()->getData()->key(pack->packData()).isNull());
 }
 
 void TestSceneUndo::deletedSelectionKeepsItsConnector()
