@@ -29,23 +29,6 @@ constexpr double GrabDistance = 5;
 constexpr double ShapeWidth = 5;
 constexpr double NearWidth = 60.1;
 
-BaseItem *blockWithNumber(const QList<BaseItem *> &items, int number)
-{
-    for (BaseItem *item : items)
-        if ((item->blockNo() & 0xFFFF) == (number & 0xFFFF))
-            return item;
-    return nullptr;
-}
-
-QList<BaseItem *> asBaseItems(const QList<QGraphicsItem *> &items)
-{
-    QList<BaseItem *> result;
-    for (QGraphicsItem *item : items)
-        if (auto *base = dynamic_cast<BaseItem *>(item))
-            result.append(base);
-    return result;
-}
-
 bool within(double value, double centre)
 {
     return value >= centre - GrabDistance && value < centre + GrabDistance;
@@ -119,29 +102,24 @@ int Arrow::connectLoaded()
 {
     if (!m_editorScene)
         return PortMissing;
-    QList<BaseItem *> blocks = m_editorScene->contactCoilItems();
-    blocks += m_editorScene->blockItems();
-    blocks += asBaseItems(m_editorScene->libIoConnectorItems());
-    const QList<BaseItem *> packs = asBaseItems(m_editorScene->packBlockItems());
+    // Contacts and coils first, then blocks, then pack connectors; packs on their own.
+    const auto block = [this](int number) {
+        return m_editorScene->blockItemWithNumber(
+            number, {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector});
+    };
+    const auto pack = [this](int number) { return m_editorScene->blockItemWithNumber(number, {ItemType::PackBlock}); };
 
     if (m_record->startLLID != -1) {
-        // The port of the line label with that unique id.
-        for (QGraphicsItem *item : m_editorScene->items()) {
-            auto *port = dynamic_cast<PortWidget *>(item);
-            if (port && port->portClass() == PortWidget::LineLabelPort && port->lineLabelId() == m_record->startLLID) {
-                m_startPort = port;
-                break;
-            }
-        }
+        m_startPort = m_editorScene->lineLabelPort(m_record->startLLID);
     } else if (m_record->startSubBlockNo != -1) {
-        BaseItem *pack = blockWithNumber(packs, m_record->startSubBlockNo);
-        if (!pack) {
+        BaseItem *startPack = pack(m_record->startSubBlockNo);
+        if (!startPack) {
             OutputMessage::errorMessage(MissingPackBlockCode, QString());
             return StartBlockMissing;
         }
-        m_startPort = pack->outputPort(int(m_record->startSubIndexNo));
+        m_startPort = startPack->outputPort(int(m_record->startSubIndexNo));
     } else if (m_record->startItemNo != BusbarNumber) {
-        BaseItem *start = blockWithNumber(blocks, m_record->startItemNo);
+        BaseItem *start = block(m_record->startItemNo);
         if (!start)
             return StartBlockMissing;
         m_startPort = start->outputPort(int(m_record->startIndexNo));
@@ -149,12 +127,12 @@ int Arrow::connectLoaded()
 
     BaseItem *end = nullptr;
     if (m_record->endSubBlockNo == -1) {
-        end = blockWithNumber(blocks, m_record->endItemNo);
+        end = block(m_record->endItemNo);
         if (!end)
             return EndBlockMissing;
         m_endPort = end->inputPort(int(m_record->endIndexNo));
     } else {
-        end = blockWithNumber(packs, m_record->endSubBlockNo);
+        end = pack(m_record->endSubBlockNo);
         if (!end) {
             OutputMessage::errorMessage(MissingPackBlockCode, QString());
             return EndBlockMissing;

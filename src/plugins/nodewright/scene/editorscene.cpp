@@ -1,4 +1,5 @@
 #include "scene/editorscene.h"
+#include "scene/portwidget.h"
 
 #include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
@@ -169,6 +170,46 @@ BaseItem *EditorScene::findBlockItem(int property, const QVariant &value, int ma
         if (matches.contains(item))
             return item;
     return nullptr;
+}
+
+BaseItem *EditorScene::blockItemWithNumber(int number, std::initializer_list<int> itemTypes) const
+{
+    const int key = number & 0xFFFF;
+    const auto lookUp = [&]() -> BaseItem * {
+        const QList<BaseItem *> candidates = m_itemsByNumber.value(key);
+        for (int type : itemTypes)
+            for (BaseItem *item : candidates)
+                if (m_baseItems.contains(item) && item->type() == type && item->scene() == this
+                    && (item->blockNo() & 0xFFFF) == key)
+                    return item;
+        return nullptr;
+    };
+    if (BaseItem *hit = lookUp())
+        return hit;
+    m_itemsByNumber.clear();
+    for (BaseItem *item : m_baseItems)
+        m_itemsByNumber[item->blockNo() & 0xFFFF].append(item);
+    return lookUp();
+}
+
+PortWidget *EditorScene::lineLabelPort(int labelId) const
+{
+    const auto lookUp = [&]() -> PortWidget * {
+        PortWidget *port = m_labelPorts.value(labelId);
+        return port && port->scene() == this && port->portClass() == PortWidget::LineLabelPort
+                       && port->lineLabelId() == labelId
+                   ? port
+                   : nullptr;
+    };
+    if (PortWidget *hit = lookUp())
+        return hit;
+    m_labelPorts.clear();
+    for (QGraphicsItem *item : items()) {
+        auto *port = dynamic_cast<PortWidget *>(item);
+        if (port && port->portClass() == PortWidget::LineLabelPort && !m_labelPorts.contains(port->lineLabelId()))
+            m_labelPorts.insert(port->lineLabelId(), port);
+    }
+    return lookUp();
 }
 
 LineLabelWidget *EditorScene::findLineLabel(int id) const

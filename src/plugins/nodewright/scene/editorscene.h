@@ -6,11 +6,14 @@
 
 #include <QColor>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
+
+#include <initializer_list>
 
 class BaseItem;
 class BaraPortWidget;
@@ -75,6 +78,11 @@ public:
     // The first block item (stacking order, top first) whose property matches: 0 block
     // number, 1 register address, 3 line description (flag 0 exact, 1 contains).
     BaseItem *findBlockItem(int property, const QVariant &value, int matchFlag) const;
+    // The item of that block number (low 16 bits) among the given item types, the
+    // first type first; the look-up is hashed and made again when it misses.
+    BaseItem *blockItemWithNumber(int number, std::initializer_list<int> itemTypes) const;
+    // The port of the line label with that unique id, hashed the same way.
+    PortWidget *lineLabelPort(int labelId) const;
     LineLabelWidget *findLineLabel(int id) const;
 
     // The notes of the diagram, shown and hidden together.
@@ -140,6 +148,8 @@ private:
     QString m_notesElementId = QStringLiteral("yellow-notes");
     QList<QGraphicsItem *> m_notes;
     QSet<BaseItem *> m_baseItems;
+    mutable QHash<int, QList<BaseItem *>> m_itemsByNumber;
+    mutable QHash<int, QPointer<PortWidget>> m_labelPorts;
     QMenu *m_itemMenu;
     QMenu *m_backgroundMenu;
     EditorShell *m_mainWidget;
