@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -34,6 +35,9 @@ struct pIEC103Master_SlaveRow_t
     quint16 txPacket_block = 0;
     quint8 reserved[4] = {};
     QList<pIEC103Master_DataObjectRow_t> dataObjects;
+
+    // The slave record followed by its data objects.
+    QByteArray toByteArray() const;
 };
 
 struct pIEC103Master_ConnectionRow_t
@@ -47,4 +51,7 @@ struct pIEC103Master_ConnectionRow_t
     quint8 slave_count = 0;
     quint8 parity = 0;
     QList<pIEC103Master_SlaveRow_t> slaves;
+
+    // The connection record followed by its slaves; sets slave_count first.
+    QByteArray toByteArray();
 };

@@ -6,6 +6,8 @@
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
 #include "iot/mqtttabledata.h"
+#include "masters/dnp3mastertabledata.h"
+#include "masters/iec103mastertabledata.h"
 #include "iot/nattabledata.h"
 #include "iot/resttabledata.h"
 #include "iot/timesyncsourcetabledata.h"
@@ -86,6 +88,10 @@ void LumaflwProjectCore::releaseTables()
         m_tree->restTable = nullptr;
         delete m_tree->mqttTable;
         m_tree->mqttTable = nullptr;
+        delete m_tree->dnp3Table;
+        m_tree->dnp3Table = nullptr;
+        delete m_tree->iec103Table;
+        m_tree->iec103Table = nullptr;
     }
 }
 
@@ -311,10 +317,15 @@ void LumaflwProjectCore::initRegisterTable()
     RestTableData::registerImageSection();
     m_tree->mqttTable = new MqttTableData(m_connector, m_tree);
     MqttTableData::registerImageSection();
+    m_tree->dnp3Table = new Dnp3MasterTableData(m_connector, this);
+    Dnp3MasterTableData::registerImageSection();
+    m_tree->iec103Table = new IEC103MasterTableData(m_connector, this);
+    IEC103MasterTableData::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
                                     m_tree->timeSyncTable, m_tree->restTable, m_tree->mqttTable,
+                                    m_tree->dnp3Table, m_tree->iec103Table,
                                     m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
@@ -491,6 +502,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         m_tree->restTable->initTableModels();
     if (m_tree->mqttTable)
         m_tree->mqttTable->initTableModels();
+    if (m_tree->dnp3Table)
+        m_tree->dnp3Table->initTableModels();
+    if (m_tree->iec103Table)
+        m_tree->iec103Table->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();

@@ -1,0 +1,239 @@
+#include "masters/dnp3mastertabledata.h"
+
+#include "compiler/kvocompiler.h"
+#include "database/sectionwriter.h"
+#include "model/projectdatatree.h"
+
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr int ConnectionBytes = 11;
+constexpr int SlaveBytes = 20;
+constexpr int ObjectBytes = 15;
+
+QVariantList values(const pDNP3Master_ConnectionRow_t &r)
+{
+    return {r.ip_address, r.port_number, r.interface_type, r.media_type, r.master_adr, r.slave_count};
+}
+
+QVariantList values(const pDNP3Master_SlaveRow_t &r)
+{
+    return {r.con_id, r.slave_address, r.integrityPollPeriod, r.classDataPollPeriod, r.timeSyncPeriod,
+            r.conState_block, r.rxPacket_block, r.txPacket_block};
+}
+
+QVariantList values(const pDNP3Master_DataObjectRow_t &r)
+{
+    return {r.s_id, qlonglong(r.object_address), r.object_type, r.result_block, r.status_block, r.trig_block};
+}
+
+} // namespace
+
+const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {{
+    {QStringLiteral("dnp3master_connections"), QStringLiteral("con_id"),
+     QStringLiteral("CREATE TABLE `dnp3master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
+                    "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`master_adr`      "
+                    "INTEGER,`slave_count`     INTEGER)"),
+     {QStringLiteral("con_id"), QStringLiteral("ip_address"), QStringLiteral("port_number"),
+      QStringLiteral("interface_type"), QStringLiteral("media_type"), QStringLiteral("master_adr")},
+     {QStringLiteral("slave_count")},
+     {QStringLiteral("ip_address")}},
+    {QStringLiteral("dnp3master_slaves"), QStringLiteral("s_id"),
+     QStringLiteral("CREATE TABLE `dnp3master_slaves` ('s_id'           INTEGER PRIMARY KEY, `con_id`         INTEGER, "
+                    "`slave_address`  INTEGER, `integrityPollPeriod`  INTEGER, `classDataPollPeriod`  INTEGER, "
+                    "`timeSyncPeriod`    INTEGER,`conState_block`    INTEGER,`rxPacket_block`    "
+                    "INTEGER,`txPacket_block`    INTEGER)"),
+     {QStringLiteral("s_id"), QStringLiteral("con_id"), QStringLiteral("slave_address"),
+      QStringLiteral("integrityPollPeriod"), QStringLiteral("classDataPollPeriod"), QStringLiteral("timeSyncPeriod"),
+      QStringLiteral("conState_block"), QStringLiteral("rxPacket_block"), QStringLiteral("txPacket_block")},
+     {},
+     {}},
+    {QStringLiteral("dnp3master_data_objects"), QStringLiteral("do_id"),
+     QStringLiteral("CREATE TABLE `dnp3master_data_objects` ('do_id'           INTEGER PRIMARY KEY, `s_id`          "
+                    "INTEGER, `object_address`  INTEGER, `object_type`     INTEGER, `result_block`    "
+                    "INTEGER,`status_block`    INTEGER,`trig_block`      INTEGER)"),
+     {QStringLiteral("do_id"), QStringLiteral("s_id"), QStringLiteral("object_address"), QStringLiteral("object_type"),
+      QStringLiteral("result_block"), QStringLiteral("status_block"), QStringLiteral("trig_block")},
+     {},
+     {}},
+}};
+
+QByteArray pDNP3Master_SlaveRow_t::toByteArray() const
+{
+    SectionWriter w;
+    for (quint16 field : {slave_address, integrityPollPeriod, classDataPollPeriod, timeSyncPeriod, conState_block,
+                          rxPacket_block, txPacket_block})
+        w.appendU16(field);
+    w.appendBytes(QByteArray(reinterpret_cast<const char *>(reserved), 4));
+    w.appendU16(quint16(dataObjects.size()));
+    for (const pDNP3Master_DataObjectRow_t &object : dataObjects) {
+        w.appendU32(object.object_address);
+        w.appendU8(object.object_type);
+        w.appendU16(object.result_block);
+        w.appendU16(object.status_block);
+        w.appendU16(object.trig_block);
+        w.appendBytes(QByteArray(reinterpret_cast<const char *>(object.reserved), 4));
+    }
+    return w.take();
+}
+
+QByteArray pDNP3Master_ConnectionRow_t::toByteArray()
+{
+    slave_count = quint8(slaves.size());
+    SectionWriter w;
+    w.appendBytes(MasterTableData::addressBytes(ip_address, interface_type));
+    w.appendU16(port_number);
+    w.appendU8(interface_type);
+    w.appendU8(media_type);
+    w.appendU16(master_adr);
+    w.appendU8(slave_count);
+    for (const pDNP3Master_SlaveRow_t &slave : slaves)
+        w.appendBytes(slave.toByteArray());
+    return w.take();
+}
+
+Dnp3MasterTableData::Dnp3MasterTableData(SqliteConnector *connector, QObject *parent)
+    : MasterTableData(TableSchema, connector, parent)
+{
+}
+
+void Dnp3MasterTableData::addConnectionRow(pDNP3Master_ConnectionRow_t row)
+{
+    addRow(Connections, values(row));
+}
+int Dnp3MasterTableData::addConnectionRowtoDatabase(const pDNP3Master_ConnectionRow_t &row)
+{
+    return insertRow(Connections, values(row));
+}
+void Dnp3MasterTableData::addConnectionRowtoModel(const pDNP3Master_ConnectionRow_t &row)
+{
+    appendModelRow(Connections, row.con_id, values(row));
+}
+void Dnp3MasterTableData::updateConnectionRow(const pDNP3Master_ConnectionRow_t &row)
+{
+    updateRow(Connections, row.con_id, values(row));
+}
+int Dnp3MasterTableData::updateConnectionDatabaseRow(const pDNP3Master_ConnectionRow_t &row)
+{
+    return updateDatabaseRow(Connections, row.con_id, values(row)) ? row.con_id : -1;
+}
+void Dnp3MasterTableData::updateConnectionModel(const pDNP3Master_ConnectionRow_t &row)
+{
+    updateModelRow(Connections, row.con_id, values(row));
+}
+
+void Dnp3MasterTableData::addSlaveRow(pDNP3Master_SlaveRow_t row)
+{
+    addRow(Slaves, values(row));
+}
+int Dnp3MasterTableData::addSlaveRowtoDatabase(const pDNP3Master_SlaveRow_t &row)
+{
+    return insertRow(Slaves, values(row));
+}
+void Dnp3MasterTableData::addSlaveRowtoModel(const pDNP3Master_SlaveRow_t &row)
+{
+    appendModelRow(Slaves, row.s_id, values(row));
+}
+void Dnp3MasterTableData::updateSlaveRow(const pDNP3Master_SlaveRow_t &row)
+{
+    updateRow(Slaves, row.s_id, values(row));
+}
+int Dnp3MasterTableData::updateSlaveDatabaseRow(const pDNP3Master_SlaveRow_t &row)
+{
+    return updateDatabaseRow(Slaves, row.s_id, values(row)) ? row.s_id : -1;
+}
+void Dnp3MasterTableData::updateSlaveModel(const pDNP3Master_SlaveRow_t &row)
+{
+    updateModelRow(Slaves, row.s_id, values(row));
+}
+
+void Dnp3MasterTableData::addDataObjectRow(pDNP3Master_DataObjectRow_t row)
+{
+    addRow(DataObjects, values(row));
+}
+int Dnp3MasterTableData::addDataObjectRowtoDatabase(const pDNP3Master_DataObjectRow_t &row)
+{
+    return insertRow(DataObjects, values(row));
+}
+void Dnp3MasterTableData::addDataObjectRowtoModel(const pDNP3Master_DataObjectRow_t &row)
+{
+    appendModelRow(DataObjects, row.do_id, values(row));
+}
+void Dnp3MasterTableData::updateDataObjectRow(const pDNP3Master_DataObjectRow_t &row)
+{
+    updateRow(DataObjects, row.do_id, values(row));
+}
+int Dnp3MasterTableData::updateDataObjectDatabaseRow(const pDNP3Master_DataObjectRow_t &row)
+{
+    return updateDatabaseRow(DataObjects, row.do_id, values(row)) ? row.do_id : -1;
+}
+void Dnp3MasterTableData::updateDataObjectModel(const pDNP3Master_DataObjectRow_t &row)
+{
+    updateModelRow(DataObjects, row.do_id, values(row));
+}
+
+QByteArray Dnp3MasterTableData::toByteArray(bool)
+{
+    QByteArray body;
+    const QList<SectionConnection> tree = sectionTree();
+    for (const SectionConnection &c : tree) {
+        pDNP3Master_ConnectionRow_t connection;
+        connection.con_id = int(cell(Connections, c.row, 0));
+        connection.ip_address = cellText(Connections, c.row, 1);
+        connection.port_number = quint16(cell(Connections, c.row, 2));
+        connection.interface_type = quint8(cell(Connections, c.row, 3));
+        connection.media_type = quint8(cell(Connections, c.row, 4));
+        connection.master_adr = quint16(cell(Connections, c.row, 5));
+        for (const SectionSlave &s : c.slaves) {
+            pDNP3Master_SlaveRow_t slave;
+            slave.s_id = int(cell(Slaves, s.row, 0));
+            slave.con_id = connection.con_id;
+            quint16 *fields[] = {&slave.slave_address, &slave.integrityPollPeriod, &slave.classDataPollPeriod,
+                                 &slave.timeSyncPeriod, &slave.conState_block, &slave.rxPacket_block,
+                                 &slave.txPacket_block};
+            for (int i = 0; i < 7; ++i)
+                *fields[i] = quint16(cell(Slaves, s.row, 2 + i));
+            for (int o : s.objectRows) {
+                pDNP3Master_DataObjectRow_t object;
+                object.do_id = int(cell(DataObjects, o, 0));
+                object.s_id = slave.s_id;
+                object.object_address = quint32(cell(DataObjects, o, 2));
+                object.object_type = quint8(cell(DataObjects, o, 3));
+                object.result_block = quint16(cell(DataObjects, o, 4));
+                object.status_block = quint16(cell(DataObjects, o, 5));
+                object.trig_block = quint16(cell(DataObjects, o, 6));
+                slave.dataObjects.append(object);
+            }
+            connection.slaves.append(slave);
+        }
+        body += connection.toByteArray();
+    }
+    m_section = wrapSection(body, tree.size());
+    return m_section;
+}
+
+QStringList Dnp3MasterTableData::sectionLimitErrors() const
+{
+    return MasterTableData::sectionLimitErrors(QStringLiteral("DNP3 master"), ConnectionBytes, SlaveBytes, ObjectBytes);
+}
+
+void Dnp3MasterTableData::registerImageSection()
+{
+    static const bool registered = [] {
+        KvoCompiler::setSectionLimitCheck(ImageSection::Dnp3, [](ProjectDataTree *tree) {
+            return tree->dnp3Table ? tree->dnp3Table->sectionLimitErrors() : QStringList();
+        });
+        KvoCompiler::setSectionBuilder(ImageSection::Dnp3,
+                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
+                                           // Placed only when there is a connection.
+                                           if (!tree->dnp3Table
+                                               || tree->dnp3Table->connectionsTableModel()->rowCount() == 0)
+                                               return false;
+                                           *section = tree->dnp3Table->toByteArray(false);
+                                           return true;
+                                       });
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
