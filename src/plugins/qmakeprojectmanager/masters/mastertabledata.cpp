@@ -44,6 +44,37 @@ MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connecto
     , m_schema(schema)
     , m_models{new QStandardItemModel(this), new QStandardItemModel(this), new QStandardItemModel(this)}
 {
+    for (int kind = Connections; kind <= DataObjects; ++kind) {
+        QStandardItemModel *m = m_models[size_t(kind)];
+        const auto stale = [this, kind] { m_numbersStale[size_t(kind)] = true; };
+        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(m, &QAbstractItemModel::dataChanged, this, stale);
+        connect(m, &QAbstractItemModel::layoutChanged, this, stale);
+        connect(m, &QAbstractItemModel::modelReset, this, stale);
+    }
+}
+
+const QVector<QVector<qint64>> &MasterTableData::numbers(int kind) const
+{
+    if (!m_numbersStale[size_t(kind)])
+        return m_numbers[size_t(kind)];
+    const QStandardItemModel *m = model(kind);
+    QVector<QVector<qint64>> &rows = m_numbers[size_t(kind)];
+    rows.resize(m->rowCount());
+    for (int row = 0; row < m->rowCount(); ++row) {
+        QVector<qint64> &values = rows[row];
+        values.resize(m->columnCount());
+        for (int column = 0; column < m->columnCount(); ++column) {
+            const QStandardItem *item = m->item(row, column);
+            const QVariant number = item ? item->data(NumberRole) : QVariant();
+            values[column] = number.isValid() ? number.toLongLong()
+                                              : item ? cellNumber(item->data(Qt::DisplayRole).toString()) : 0;
+        }
+    }
+    m_numbersStale[size_t(kind)] = false;
+    return rows;
 }
 
 QStringList MasterTableData::tableColumns(int kind) const
@@ -92,9 +123,12 @@ void MasterTableData::initTableModels()
 
 QStandardItem *MasterTableData::cellItem(int kind, int column, const QVariant &value) const
 {
-    if (isIdColumn(kind, column))
-        return readOnlyItem(paddedId(value.toLongLong(), IdWidth));
-    return readOnlyItem(value.toString());
+    QStandardItem *item = isIdColumn(kind, column) ? readOnlyItem(paddedId(value.toLongLong(), IdWidth))
+                                                   : readOnlyItem(value.toString());
+    // The number behind the text, so that building the section parses nothing.
+    if (!isText(kind, spec(kind).modelColumns.at(column)))
+        item->setData(value.toLongLong(), NumberRole);
+    return item;
 }
 
 void MasterTableData::appendModelRow(int kind, int id, const QVariantList &values)
@@ -164,9 +198,13 @@ void MasterTableData::updateModelRow(int kind, int id, const QVariantList &value
             continue;
         const QVariant value = values.value(column - 1);
         const bool text = isText(kind, spec(kind).modelColumns.at(column));
-        m->item(row, column)->setData(text ? QVariant(value.toString()) : QVariant(value.toLongLong()), Qt::EditRole);
+        QStandardItem *item = m->item(row, column);
+        item->setData(text ? QVariant(value.toString()) : QVariant(value.toLongLong()), Qt::EditRole);
+        if (!text)
+            item->setData(value.toLongLong(), NumberRole);
     }
     m->blockSignals(blocked);
+    m_numbersStale[size_t(kind)] = true; // the signals that say so were blocked
 }
 
 void MasterTableData::updateRow(int kind, int id, const QVariantList &values)
@@ -199,10 +237,18 @@ void MasterTableData::clearTables()
         executeQuery(QStringLiteral("delete from %1;").arg(table.table));
 }
 
+bool MasterTableData::importInOneTransaction(const std::function<void()> &imports)
+{
+    return runInTransaction([&imports] {
+        imports();
+        return true;
+    });
+}
+
 qint64 MasterTableData::cell(int kind, int row, int column) const
 {
-    const QStandardItem *item = model(kind)->item(row, column);
-    return item ? cellNumber(item->data(Qt::DisplayRole).toString()) : 0;
+    const QVector<QVector<qint64>> &rows = numbers(kind);
+    return row >= 0 && row < rows.size() ? rows.at(row).value(column) : 0;
 }
 
 QString MasterTableData::cellText(int kind, int row, int column) const

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVector>
 
 #include <array>
+#include <functional>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -24,6 +26,8 @@ public:
     enum Kind { Connections = 0, Slaves = 1, DataObjects = 2 };
     static constexpr int RowsPerYield = 500;
     static constexpr quint16 NoBlock = 0xFFFF;
+    // Numeric cells also keep their number under this role.
+    static constexpr int NumberRole = Qt::UserRole + 1;
 
     // One table: its name, id column, CREATE statement, the columns its model shows
     // (id first; the parent id second for slaves and data objects), the columns kept
@@ -64,6 +68,9 @@ public:
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
     void removeDatabaseRows(int kind, const QList<int> &ids);
     void clearTables();
+    // Runs a workbook import (its import operations) as one transaction: far faster,
+    // and nothing is half stored when the commit fails.
+    bool importInOneTransaction(const std::function<void()> &imports);
 
     // The section's frame: marker, body length, CRC of the body, connection count.
     static QByteArray wrapSection(const QByteArray &body, int connections);
@@ -93,8 +100,12 @@ protected:
     const Schema m_schema;
     std::array<QStandardItemModel *, 3> m_models;
     QByteArray m_section;
+    mutable std::array<QVector<QVector<qint64>>, 3> m_numbers;
+    mutable std::array<bool, 3> m_numbersStale{{true, true, true}};
 
 private:
+    // The numbers of a model's cells, read once after each change of the model.
+    const QVector<QVector<qint64>> &numbers(int kind) const;
     QStringList tableColumns(int kind) const;
     bool isText(int kind, const QString &column) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;

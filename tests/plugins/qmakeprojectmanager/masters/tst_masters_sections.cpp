@@ -136,6 +136,14 @@ void TestMastersSections::slavesAndObjects()
     else
         QCOMPARE(first.toHex(' '), hex("44332211" "1E" "B90B" "FFFF" "FFFF" "00000000").toHex(' '));
     QCOMPARE(bytes, framed(bytes.mid(9), 1));
+
+    // An update (made with the model's signals blocked) reaches the next section.
+    QVariantList changed{0x0304, 60, 120};
+    if (protocol == Protocol::Dnp3)
+        changed << 600;
+    changed << 65535 << 65535 << 65535;
+    db.table->updateRow(MasterTableData::Slaves, s, QVariantList{c} + changed);
+    QCOMPARE(section(db).mid(20, 2), hex("0403"));
 }
 
 void TestMastersSections::orphansAndOrder()
