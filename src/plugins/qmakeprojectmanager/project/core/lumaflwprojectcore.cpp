@@ -7,6 +7,7 @@
 #include "database/kvofilestabledata.h"
 #include "iot/mqtttabledata.h"
 #include "masters/dnp3mastertabledata.h"
+#include "metering/ainconfigtabledata.h"
 #include "masters/iec103mastertabledata.h"
 #include "iot/nattabledata.h"
 #include "iot/resttabledata.h"
@@ -92,6 +93,10 @@ void LumaflwProjectCore::releaseTables()
         m_tree->dnp3Table = nullptr;
         delete m_tree->iec103Table;
         m_tree->iec103Table = nullptr;
+        delete m_tree->ainTable;
+        m_tree->ainTable = nullptr;
+        delete m_tree->rtdTable;
+        m_tree->rtdTable = nullptr;
     }
 }
 
@@ -321,11 +326,14 @@ void LumaflwProjectCore::initRegisterTable()
     Dnp3MasterTableData::registerImageSection();
     m_tree->iec103Table = new IEC103MasterTableData(m_connector, this);
     IEC103MasterTableData::registerImageSection();
+    m_tree->ainTable = new AinConfigTableData(m_tree, m_connector, false, this);
+    m_tree->rtdTable = new AinConfigTableData(m_tree, m_connector, true, this);
+    AinConfigTableData::registerImageSections();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
                                     m_tree->timeSyncTable, m_tree->restTable, m_tree->mqttTable,
-                                    m_tree->dnp3Table, m_tree->iec103Table,
+                                    m_tree->dnp3Table, m_tree->iec103Table, m_tree->ainTable, m_tree->rtdTable,
                                     m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
@@ -541,7 +549,15 @@ void LumaflwProjectCore::init()
     if (!m_tree)
         return;
     m_blockNumbers->init(m_tree);
-    // The analog-input and RTD tables join here once they exist.
+    // The input tables follow the device set, then the input blocks of the diagrams.
+    if (m_tree->ainTable && m_tree->rtdTable) {
+        m_tree->ainTable->maxCountChanged(m_blockNumbers->maxPossibleCount(30));
+        m_tree->ainTable->initTableModels();
+        m_tree->rtdTable->maxCountChanged(m_blockNumbers->maxPossibleCount(34));
+        m_tree->rtdTable->initTableModels();
+        m_tree->ainTable->bindProjectBlocks();
+        m_tree->rtdTable->bindProjectBlocks();
+    }
     if (m_tree->plcLanguage == ProjectDataTree::LadderLanguage) {
         for (int type : {30, 28, 32, 31, 29})
             while (m_blockNumbers->canAddBlockWithType(type, false))

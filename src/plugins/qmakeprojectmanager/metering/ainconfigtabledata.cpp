@@ -1,0 +1,374 @@
+#include "metering/ainconfigtabledata.h"
+
+#include "compiler/kvocompiler.h"
+#include "database/databaselog.h"
+#include "database/sectionwriter.h"
+#include "database/sqliteconnector.h"
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/projectdatatree.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr int AnalogInputType = 30;
+constexpr int LockedAnalogInputType = 119;
+constexpr int RtdInputType = 34;
+constexpr int LockedRtdInputType = 120;
+constexpr int OffsetWidth = 3;
+constexpr int ChannelSlot = 1;
+
+const char *const ColumnNames[AinConfigTableData::ColumnCount] = {
+    "blockno", "offset", "alfaenabled", "alfa", "mean_size", "rounding", "inputtype", "inproject"};
+
+QString alfaText(float alfa)
+{
+    return QString::number(double(alfa), 'g', 6);
+}
+
+// A cell as a whole number: "true"/"false" from check boxes read as 1 and 0.
+bool readInteger(const QString &text, qint64 *value)
+{
+    const QString t = text.trimmed();
+    if (t == QLatin1String("true")) {
+        *value = 1;
+        return true;
+    }
+    if (t == QLatin1String("false")) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = t.toLongLong(&ok);
+    return ok;
+}
+
+qint64 integerOf(const QString &text)
+{
+    qint64 value = 0;
+    return readInteger(text, &value) ? value : 0;
+}
+
+} // namespace
+
+AinConfigTableData::AinConfigTableData(ProjectDataTree *tree, SqliteConnector *connector, bool rtd, QObject *parent)
+    : TableData(connector, parent)
+    , m_model(new QStandardItemModel(this))
+    , m_tree(tree)
+    , m_rtd(rtd)
+{
+    if (tree) {
+        connect(tree, &ProjectDataTree::blockAddedToProject, this, &AinConfigTableData::onBlockAddedToProject);
+        connect(tree, &ProjectDataTree::blockRemovedFromProject, this, &AinConfigTableData::onBlockRemovedFromProject);
+    }
+}
+
+QString AinConfigTableData::tableName() const
+{
+    return m_rtd ? QStringLiteral("rtd_configuration") : QStringLiteral("ain_configuration");
+}
+
+QString AinConfigTableData::keyColumn() const
+{
+    return m_rtd ? QStringLiteral("rtdconf_id") : QStringLiteral("ainconf_id");
+}
+
+QList<int> AinConfigTableData::followedTypes() const
+{
+    return m_rtd ? QList<int>{RtdInputType, LockedRtdInputType} : QList<int>{AnalogInputType, LockedAnalogInputType};
+}
+
+quint8 AinConfigTableData::typeBits(int inputType)
+{
+    switch (inputType) {
+    case 1: return TypeLow;
+    case 2: return TypeLow | TypeHigh;
+    case 3: return TypeHigh;
+    default: return 0;
+    }
+}
+
+int AinConfigTableData::inputType(quint8 options)
+{
+    switch (options & (TypeLow | TypeHigh)) {
+    case TypeLow: return 1;
+    case TypeLow | TypeHigh: return 2;
+    case TypeHigh: return 3;
+    default: return 0;
+    }
+}
+
+pAinConfigRow_t AinConfigTableData::defaultRow(int offset) const
+{
+    pAinConfigRow_t row;
+    row.blockNo = -1;
+    row.mean_size = m_rtd ? 64 : 32;
+    row.options = AlfaEnabled | Rounding | typeBits(m_rtd ? 1 : 0);
+    row.offset = quint8(offset);
+    row.alfa = DefaultAlfa;
+    return row;
+}
+
+bool AinConfigTableData::createTables()
+{
+    executeQuery(QStringLiteral("CREATE TABLE `%1` (`%2` INTEGER PRIMARY KEY, `blockno` INTEGER, `offset` INTEGER, "
+                                "`alfaenabled` INTEGER, `alfa` REAL, `mean_size` INTEGER, `rounding` INTEGER, "
+                                "`inputtype` INTEGER, `inproject` INTEGER)")
+                     .arg(tableName(), keyColumn()));
+    return true;
+}
+
+void AinConfigTableData::verifyTables()
+{
+    QSqlQuery q(connector()->database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?"))) {
+        reportError(q, q.lastQuery());
+        return;
+    }
+    q.addBindValue(tableName());
+    if (!q.exec()) {
+        reportError(q, q.lastQuery());
+        return;
+    }
+    if (!q.next())
+        createTables();
+}
+
+void AinConfigTableData::resetRows(int count)
+{
+    m_rows.clear();
+    for (int offset = 0; offset < count; ++offset)
+        m_rows.append(defaultRow(offset));
+}
+
+void AinConfigTableData::appendModelRow(const pAinConfigRow_t &row)
+{
+    const QString texts[ColumnCount] = {QString::number(row.blockNo),
+                                        paddedId(row.offset, OffsetWidth),
+                                        QString::number((row.options & AlfaEnabled) ? 1 : 0),
+                                        alfaText(row.alfa),
+                                        QString::number(row.mean_size),
+                                        QString::number((row.options & Rounding) ? 1 : 0),
+                                        QString::number(inputType(row.options)),
+                                        QStringLiteral("1")};
+    QList<QStandardItem *> items;
+    for (int column = 0; column < ColumnCount; ++column) {
+        const bool fixed = column == BlockColumn || column == OffsetColumn || column == InProjectColumn;
+        items << (fixed ? readOnlyItem(texts[column]) : editableItem(texts[column]));
+    }
+    m_model->appendRow(items);
+}
+
+QVariantList AinConfigTableData::rowValues(const pAinConfigRow_t &row) const
+{
+    return {row.blockNo, row.offset, (row.options & AlfaEnabled) ? 1 : 0, double(row.alfa), row.mean_size,
+            (row.options & Rounding) ? 1 : 0, inputType(row.options)};
+}
+
+void AinConfigTableData::initTableModels()
+{
+    m_model->clear();
+    resetRows(m_count);
+    QSet<int> stored;
+    selectRows(QStringLiteral("SELECT %1, blockno, offset, alfaenabled, alfa, mean_size, rounding, inputtype, inproject "
+                              "FROM %2")
+                   .arg(keyColumn(), tableName()),
+               QVariantList(), [this, &stored](const QSqlQuery &q) {
+                   pAinConfigRow_t row;
+                   row.blockNo = q.value(1).toInt();
+                   row.offset = quint8(q.value(2).toInt() & 0xFF);
+                   row.alfa = q.value(4).toFloat();
+                   row.mean_size = quint16(q.value(5).toInt());
+                   row.options = quint8((q.value(3).toInt() > 0 ? AlfaEnabled : 0) | (q.value(6).toInt() > 0 ? Rounding : 0)
+                                        | typeBits(q.value(7).toInt() & 0xFF));
+                   stored.insert(q.value(2).toInt());
+                   // Two rows of one input: the later one wins.
+                   if (row.offset < m_rows.size())
+                       m_rows[row.offset] = row;
+               });
+    runInTransaction([this, &stored] {
+        for (const pAinConfigRow_t &row : qAsConst(m_rows)) {
+            appendModelRow(row);
+            if (!stored.contains(row.offset))
+                executeQuery(QStringLiteral("INSERT INTO %1(blockno, offset, alfaenabled, alfa, mean_size, rounding, "
+                                            "inputtype) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                                 .arg(tableName()),
+                             rowValues(row));
+        }
+        return true;
+    });
+}
+
+void AinConfigTableData::maxCountChanged(int count)
+{
+    m_count = qMax(0, count);
+    removeSurplusRows();
+    addMissingRows();
+}
+
+void AinConfigTableData::removeSurplusRows()
+{
+    executeQuery(QStringLiteral("DELETE FROM %1 WHERE offset >= ?").arg(tableName()), {m_count});
+    for (int row = m_model->rowCount() - 1; row >= 0; --row)
+        if (integerOf(m_model->item(row, OffsetColumn)->text()) >= m_count)
+            m_model->removeRow(row);
+}
+
+void AinConfigTableData::addMissingRows()
+{
+    const QVariant highest = queryCustomCommand(QStringLiteral("SELECT max(offset) FROM %1").arg(tableName()));
+    if (!highest.isValid())
+        return;
+    const int first = highest.isNull() || highest.toString().isEmpty() ? 0 : highest.toInt() + 1;
+    runInTransaction([this, first] {
+        for (int offset = first; offset < m_count; ++offset) {
+            const pAinConfigRow_t row = defaultRow(offset);
+            executeQuery(QStringLiteral("INSERT INTO %1(blockno, offset, alfaenabled, alfa, mean_size, rounding, "
+                                        "inputtype) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                             .arg(tableName()),
+                         rowValues(row));
+            appendModelRow(row);
+        }
+        return true;
+    });
+}
+
+int AinConfigTableData::rowOfOffset(int offset) const
+{
+    return findRowByText(m_model, OffsetColumn, paddedId(offset, OffsetWidth));
+}
+
+void AinConfigTableData::setAndStore(int row, int column, const QString &text)
+{
+    QStandardItem *item = m_model->item(row, column);
+    item->setText(text);
+    updateCell(item);
+}
+
+void AinConfigTableData::onBlockAddedToProject(int blockNo)
+{
+    BlockLoadData_t *block = m_tree ? m_tree->getBlock(blockNo) : nullptr;
+    if (!block || !followedTypes().contains(block->blockType()))
+        return;
+    const int row = rowOfOffset(block->getInput(ChannelSlot) & 0xFF);
+    if (row < 0)
+        return;
+    // Binding is not shown to open views as an edit; unbinding is.
+    const bool blocked = m_model->blockSignals(true);
+    setAndStore(row, InProjectColumn, QStringLiteral("1"));
+    setAndStore(row, BlockColumn, QString::number(blockNo));
+    m_model->blockSignals(blocked);
+}
+
+void AinConfigTableData::onBlockRemovedFromProject(int blockNo)
+{
+    const int row = findRowByText(m_model, BlockColumn, QString::number(blockNo));
+    if (row < 0)
+        return;
+    setAndStore(row, InProjectColumn, QStringLiteral("0"));
+    setAndStore(row, BlockColumn, QStringLiteral("-1"));
+}
+
+void AinConfigTableData::bindProjectBlocks()
+{
+    if (!m_tree)
+        return;
+    const QList<int> types = followedTypes();
+    runInTransaction([this, &types] {
+        for (ProjectData *diagram : qAsConst(*m_tree->getData())) {
+            if (!diagram)
+                continue;
+            for (BlockLoadData_t *block : *diagram->getBlocks())
+                if (types.contains(block->blockType()))
+                    onBlockAddedToProject(block->blockNo());
+        }
+        return true;
+    });
+}
+
+bool AinConfigTableData::updateCell(QStandardItem *item)
+{
+    if (!item || item->model() != m_model || item->column() < 0 || item->column() >= ColumnCount)
+        return false;
+    const int column = item->column();
+    const qint64 offset = integerOf(m_model->item(item->row(), OffsetColumn)->text());
+    QVariant value;
+    if (column == AlfaColumn) {
+        bool ok = false;
+        const double alfa = item->text().trimmed().toDouble(&ok);
+        if (ok)
+            value = alfa;
+    } else {
+        qint64 number = 0;
+        if (readInteger(item->text(), &number))
+            value = number;
+    }
+    const QString table = tableName();
+    const QLatin1String name(ColumnNames[column]);
+    if (!value.isValid()) {
+        // Not a value of this column: the cell shows the stored value again.
+        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a number and was not stored")
+                                               .arg(table, name);
+        const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE offset = ?").arg(name, table),
+                                                   {offset});
+        const bool blocked = m_model->blockSignals(true);
+        item->setText(column == AlfaColumn ? alfaText(stored.toFloat()) : QString::number(stored.toLongLong()));
+        m_model->blockSignals(blocked);
+        return false;
+    }
+    return executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE offset = ?").arg(table, name), {value, offset}) != -1;
+}
+
+QByteArray AinConfigTableData::toByteArray()
+{
+    resetRows(m_count);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const auto text = [this, r](int column) { return m_model->item(r, column)->text(); };
+        const qint64 offset = integerOf(text(OffsetColumn));
+        if (offset < 0 || offset >= m_count)
+            continue;
+        pAinConfigRow_t &row = m_rows[int(offset)];
+        row.offset = quint8(offset);
+        row.alfa = text(AlfaColumn).trimmed().toFloat();
+        row.mean_size = quint16(integerOf(text(MeanSizeColumn)));
+        row.options = quint8((integerOf(text(AlfaEnabledColumn)) > 0 ? AlfaEnabled : 0)
+                             | (integerOf(text(RoundingColumn)) > 0 ? Rounding : 0)
+                             | typeBits(int(integerOf(text(InputTypeColumn)) & 0xFF)));
+    }
+    SectionWriter w;
+    for (const pAinConfigRow_t &row : qAsConst(m_rows)) {
+        w.appendU16(row.mean_size);
+        w.appendU8(row.options);
+        w.appendU8(row.offset);
+        w.appendFloat(row.alfa);
+    }
+    m_section = w.take();
+    return m_section;
+}
+
+void AinConfigTableData::registerImageSections()
+{
+    static const bool registered = [] {
+        const auto builder = [](bool rtd) {
+            return [rtd](ProjectDataTree *tree, BlockNoManager *numbers, int, QByteArray *section) {
+                AinConfigTableData *table = rtd ? tree->rtdTable : tree->ainTable;
+                if (!table)
+                    return false;
+                // The table follows the device set of the moment first.
+                if (numbers)
+                    table->maxCountChanged(numbers->maxPossibleCount(rtd ? RtdInputType : AnalogInputType));
+                *section = table->toByteArray();
+                return true;
+            };
+        };
+        KvoCompiler::setSectionBuilder(ImageSection::AinConfig, builder(false));
+        KvoCompiler::setSectionBuilder(ImageSection::RtdConfig, builder(true));
+        return true;
+    }();
+    Q_UNUSED(registered)
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "database/tabledata.h"
+
+#include <QByteArray>
+#include <QList>
+
+class ProjectDataTree;
+class QStandardItem;
+class QStandardItemModel;
+
+// One input's settings as the device image carries them (8 bytes from mean_size on).
+struct pAinConfigRow_t
+{
+    qint32 blockNo = -1;
+    quint16 mean_size = 0;
+    quint8 options = 0;
+    quint8 offset = 0;
+    float alfa = 0.995f;
+};
+
+// The settings of one kind of physical input (analogue, or RTD): one row per input
+// of the project's device set in a table of the project database, mirrored in a
+// model, bound to the input blocks of the diagrams, and the input section of the
+// device image.
+class AinConfigTableData : public TableData
+{
+    Q_OBJECT
+public:
+    enum Column { BlockColumn, OffsetColumn, AlfaEnabledColumn, AlfaColumn, MeanSizeColumn, RoundingColumn,
+                  InputTypeColumn, InProjectColumn, ColumnCount };
+    enum OptionBit : quint8 { AlfaEnabled = 0x01, Rounding = 0x02, TypeLow = 0x08, TypeHigh = 0x10 };
+    static constexpr int InitialCount = 16;
+    static constexpr float DefaultAlfa = 0.995f;
+
+    AinConfigTableData(ProjectDataTree *tree, SqliteConnector *connector, bool rtd, QObject *parent);
+
+    bool isRtd() const { return m_rtd; }
+    QString tableName() const;
+    QStandardItemModel *tableModel() const { return m_model; }
+    int inputCount() const { return m_count; }
+
+    bool createTables() override;
+    void verifyTables() override;
+    QStringList tableNames() const override { return {tableName()}; }
+    void initTableModels();
+    void bindProjectBlocks();
+    // Writes one edited cell; a text that is no value of its column is refused and
+    // the cell shows the stored value again.
+    bool updateCell(QStandardItem *item);
+
+    QByteArray toByteArray();
+
+    // The input-type code of the option bits and back (0, 1, 2, 3: none, bit 3, bits 3
+    // and 4, bit 4; anything else none).
+    static quint8 typeBits(int inputType);
+    static int inputType(quint8 options);
+    pAinConfigRow_t defaultRow(int offset) const;
+
+    // The fbd types whose blocks bind to this table's rows.
+    QList<int> followedTypes() const;
+
+    // Lets the compiler place the two input sections (once per process).
+    static void registerImageSections();
+
+public slots:
+    void maxCountChanged(int count);
+    void onBlockAddedToProject(int blockNo);
+    void onBlockRemovedFromProject(int blockNo);
+
+private:
+    QString keyColumn() const;
+    void resetRows(int count);
+    void appendModelRow(const pAinConfigRow_t &row);
+    QVariantList rowValues(const pAinConfigRow_t &row) const;
+    void removeSurplusRows();
+    void addMissingRows();
+    int rowOfOffset(int offset) const;
+    // Sets a cell and stores it, with or without telling the views.
+    void setAndStore(int row, int column, const QString &text);
+
+    QStandardItemModel *m_model;
+    QByteArray m_section;
+    QList<pAinConfigRow_t> m_rows;
+    int m_count = InitialCount;
+    ProjectDataTree *m_tree;
+    bool m_rtd;
+};
