@@ -49,6 +49,13 @@ ComboBoxDelegate::ComboBoxDelegate(int listKind, QObject *parent)
     }
 }
 
+ComboBoxDelegate::ComboBoxDelegate(int listKind, const QStringList &items, QObject *parent)
+    : QItemDelegate(parent)
+    , m_listKind(listKind)
+    , m_items(items)
+{
+}
+
 QWidget *ComboBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
 {
     auto *editor = new QComboBox(parent);

@@ -23,6 +23,10 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+protected:
+    // A delegate over its own list of texts.
+    ComboBoxDelegate(int listKind, const QStringList &items, QObject *parent);
+
 private:
     int m_listKind;
     QStringList m_items;

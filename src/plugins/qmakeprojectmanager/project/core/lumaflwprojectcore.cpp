@@ -8,6 +8,7 @@
 #include "iot/mqtttabledata.h"
 #include "masters/dnp3mastertabledata.h"
 #include "metering/ainconfigtabledata.h"
+#include "metering/sayacdatatable.h"
 #include "masters/iec103mastertabledata.h"
 #include "iot/nattabledata.h"
 #include "iot/resttabledata.h"
@@ -97,6 +98,8 @@ void LumaflwProjectCore::releaseTables()
         m_tree->ainTable = nullptr;
         delete m_tree->rtdTable;
         m_tree->rtdTable = nullptr;
+        delete m_tree->meterTable;
+        m_tree->meterTable = nullptr;
     }
 }
 
@@ -329,11 +332,14 @@ void LumaflwProjectCore::initRegisterTable()
     m_tree->ainTable = new AinConfigTableData(m_tree, m_connector, false, this);
     m_tree->rtdTable = new AinConfigTableData(m_tree, m_connector, true, this);
     AinConfigTableData::registerImageSections();
+    m_tree->meterTable = new SayacDataTable(m_connector, this);
+    SayacDataTable::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
                                     m_tree->timeSyncTable, m_tree->restTable, m_tree->mqttTable,
                                     m_tree->dnp3Table, m_tree->iec103Table, m_tree->ainTable, m_tree->rtdTable,
+                                    m_tree->meterTable,
                                     m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
@@ -514,6 +520,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         m_tree->dnp3Table->initTableModels();
     if (m_tree->iec103Table)
         m_tree->iec103Table->initTableModels();
+    if (m_tree->meterTable)
+        m_tree->meterTable->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();

@@ -1,0 +1,483 @@
+#include "metering/sayacdatatable.h"
+
+#include "comm/crc16modbus.h"
+#include "compiler/kvocompiler.h"
+#include "database/databaselog.h"
+#include "database/sectionwriter.h"
+#include "model/projectdatatree.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iterator>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+namespace {
+
+constexpr int IdWidth = 3;
+constexpr int PrefixSize = 8;
+constexpr int ObisNameSize = 30;
+constexpr int CommandRecordSize = 32;
+constexpr int MaxMeters = 255;
+constexpr int MaxCount16 = 65535;
+constexpr int MaxCommandBytes = 255;
+const char SectionMarker[] = {0x33, 0x44, 0x22, 0x11};
+
+const char *const MetersCreate =
+    "CREATE TABLE `modc_sayac_data` (`say_id` INTEGER PRIMARY KEY, `prefix` TEXT, `serial` INTEGER, "
+    "`err_count` INTEGER, `rx_count` INTEGER, `uart_baud` INTEGER, `modc_speed` INTEGER, `protocol` INTEGER, "
+    "`ln_or_sn` INTEGER, `authtype` INTEGER, `client_address` INTEGER, `physical_server` INTEGER, "
+    "`logical_server` INTEGER, `meter_port` INTEGER, `meter_ip` INTEGER, `password_len` INTEGER, "
+    "`password` INTEGER, `serport_mux` INTEGER, `databit` INTEGER, `parbit` INTEGER, `stopbit` INTEGER)";
+const char *const ObisCreate =
+    "CREATE TABLE `modc_obis_data` (`oc_id` INTEGER PRIMARY KEY, `say_id` INTEGER, `obis_name` TEXT, "
+    "`code1_type` INTEGER, `code1_value` INTEGER, `code2_type` INTEGER, `code2_value` INTEGER, `scaler` INTEGER)";
+const char *const CommandsCreate =
+    "CREATE TABLE `modc_command_data` (`pc_id` INTEGER PRIMARY KEY, `say_id` INTEGER, `cmd_str` TEXT)";
+const char *const SettingsCreate =
+    "CREATE TABLE `modc_settings_data` (`set_id` INTEGER PRIMARY KEY, `poll_frequency` INTEGER)";
+
+const char *const MeterColumns =
+    "prefix, serial, err_count, rx_count, uart_baud, modc_speed, protocol, ln_or_sn, authtype, client_address, "
+    "physical_server, logical_server, meter_port, meter_ip, password_len, password, serport_mux, databit, parbit, "
+    "stopbit";
+
+// A fixed text field: the local 8-bit bytes, cut to the size and zero-padded.
+QByteArray fixedText(const QString &text, int size)
+{
+    QByteArray bytes = text.toLocal8Bit().left(size);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+// A stored password: bytes bound as such, numbers of older databases as text.
+QString passwordOf(const QVariant &value)
+{
+    return value.type() == QVariant::ByteArray ? QString::fromLatin1(value.toByteArray()) : value.toString();
+}
+
+QStringList commandPieces(const QString &text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QString pSayac_DataRow_t::passwordText() const
+{
+    const char *bytes = reinterpret_cast<const char *>(password);
+    return QString::fromLocal8Bit(bytes, int(qstrnlen(bytes, PasswordSize)));
+}
+
+void pSayac_DataRow_t::setPassword(const QString &text)
+{
+    std::fill(std::begin(password), std::end(password), quint8(0));
+    const QByteArray bytes = text.toLatin1();
+    const int count = qMin(qMin(int(password_len), int(PasswordSize)), bytes.size());
+    for (int i = 0; i < count; ++i)
+        password[i] = quint8(bytes.at(i));
+}
+
+SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
+    : TableData(connector, parent)
+    , m_meters(new QStandardItemModel(this))
+    , m_obis(new QStandardItemModel(this))
+    , m_commands(new QStandardItemModel(this))
+{
+    connect(m_meters, &QStandardItemModel::itemChanged, this, &SayacDataTable::onSayacTableModelChanged);
+}
+
+bool SayacDataTable::createTables()
+{
+    for (const char *statement : {MetersCreate, ObisCreate, CommandsCreate, SettingsCreate})
+        executeQuery(QLatin1String(statement));
+    return true;
+}
+
+void SayacDataTable::verifyTables()
+{
+    const char *const statements[] = {MetersCreate, ObisCreate, CommandsCreate, SettingsCreate};
+    const QStringList names = tableNames();
+    for (int i = 0; i < names.size(); ++i)
+        createTableIfMissing(names.at(i), QLatin1String(statements[i]));
+}
+
+QStringList SayacDataTable::tableNames() const
+{
+    return {QStringLiteral("modc_sayac_data"), QStringLiteral("modc_obis_data"), QStringLiteral("modc_command_data"),
+            QStringLiteral("modc_settings_data")};
+}
+
+QList<QStandardItem *> SayacDataTable::sayacItems(const pSayac_DataRow_t &row) const
+{
+    QStringList texts{paddedId(row.say_id, IdWidth), row.prefix, QString::number(row.serial)};
+    for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
+                          row.authtype, row.client_address, row.physical_server, row.logical_server, row.meter_port})
+        texts << QString::number(field);
+    texts << QString::number(row.meter_ip) << QString::number(row.password_len) << row.passwordText();
+    for (quint8 field : {row.serport_mux, row.databit, row.parbit, row.stopbit})
+        texts << QString::number(field);
+    QList<QStandardItem *> items;
+    for (const QString &text : qAsConst(texts))
+        items << readOnlyItem(text);
+    return items;
+}
+
+void SayacDataTable::appendSayacToModel(const pSayac_DataRow_t &row)
+{
+    m_meters->appendRow(sayacItems(row));
+}
+
+void SayacDataTable::appendObisToModel(const pObisCodeObjectRow_t &row)
+{
+    m_obis->appendRow({readOnlyItem(paddedId(row.oc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
+                       readOnlyItem(row.obis_name), readOnlyItem(QString::number(row.code1_type)),
+                       readOnlyItem(QString::number(row.code1_value)), readOnlyItem(QString::number(row.code2_type)),
+                       readOnlyItem(QString::number(row.code2_value)), readOnlyItem(QString::number(row.scaler))});
+    if (m_obis->rowCount() % RowsPerYield == 0)
+        QCoreApplication::processEvents();
+}
+
+void SayacDataTable::appendCommandToModel(const pProgramCommandRow_t &row)
+{
+    m_commands->appendRow({readOnlyItem(paddedId(row.pc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
+                           editableItem(row.cmd_str)});
+    if (m_commands->rowCount() % RowsPerYield == 0)
+        QCoreApplication::processEvents();
+}
+
+void SayacDataTable::initTableModels()
+{
+    m_meters->clear();
+    selectRows(QStringLiteral("SELECT say_id, %1 FROM modc_sayac_data").arg(QLatin1String(MeterColumns)), QVariantList(),
+               [this](const QSqlQuery &q) {
+                   pSayac_DataRow_t row;
+                   row.say_id = q.value(0).toInt();
+                   row.prefix = q.value(1).toString();
+                   row.serial = quint32(q.value(2).toLongLong());
+                   quint16 *fields[] = {&row.err_count, &row.rx_count, &row.uart_baud, &row.modc_speed,
+                                        &row.protocol, &row.ln_or_sn, &row.authtype, &row.client_address,
+                                        &row.physical_server, &row.logical_server, &row.meter_port};
+                   for (int i = 0; i < 11; ++i)
+                       *fields[i] = quint16(q.value(3 + i).toInt());
+                   row.meter_ip = quint32(q.value(14).toLongLong());
+                   row.password_len = quint16(q.value(15).toInt());
+                   row.setPassword(passwordOf(q.value(16)));
+                   row.serport_mux = quint8(q.value(17).toInt());
+                   row.databit = quint8(q.value(18).toInt());
+                   row.parbit = quint8(q.value(19).toInt());
+                   row.stopbit = quint8(q.value(20).toInt());
+                   appendSayacToModel(row);
+               });
+    m_obis->clear();
+    selectRows(QStringLiteral("SELECT oc_id, say_id, obis_name, code1_type, code1_value, code2_type, code2_value, scaler "
+                              "FROM modc_obis_data"),
+               QVariantList(), [this](const QSqlQuery &q) {
+                   pObisCodeObjectRow_t row;
+                   row.oc_id = q.value(0).toInt();
+                   row.say_id = q.value(1).toInt();
+                   row.obis_name = q.value(2).toString();
+                   row.code1_type = quint8(q.value(3).toInt());
+                   row.code1_value = quint16(q.value(4).toInt());
+                   row.code2_type = quint8(q.value(5).toInt());
+                   row.code2_value = quint16(q.value(6).toInt());
+                   row.scaler = qint8(q.value(7).toInt());
+                   appendObisToModel(row);
+               });
+    m_commands->clear();
+    selectRows(QStringLiteral("SELECT pc_id, say_id, cmd_str FROM modc_command_data"), QVariantList(),
+               [this](const QSqlQuery &q) {
+                   appendCommandToModel({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+               });
+}
+
+QVariantList SayacDataTable::sayacValues(const pSayac_DataRow_t &row)
+{
+    const QString password = row.passwordText();
+    // Bytes, so that a password of digits keeps its leading zeros.
+    const QByteArray stored = password.isEmpty() ? QByteArray("0") : password.toLatin1();
+    return {row.prefix, qlonglong(row.serial), row.err_count, row.rx_count, row.uart_baud, row.modc_speed,
+            row.protocol, row.ln_or_sn, row.authtype, row.client_address, row.physical_server, row.logical_server,
+            row.meter_port, qlonglong(row.meter_ip), row.password_len, stored, row.serport_mux, row.databit,
+            row.parbit, row.stopbit};
+}
+
+int SayacDataTable::addSayacRow(pSayac_DataRow_t row)
+{
+    const int id = executeQuery(QStringLiteral("INSERT INTO modc_sayac_data(%1) VALUES (%2)")
+                                    .arg(QLatin1String(MeterColumns), QStringLiteral("?, ").repeated(19) + QLatin1Char('?')),
+                                sayacValues(row));
+    if (id == -1)
+        return -1;
+    row.say_id = id;
+    appendSayacToModel(row);
+    return id;
+}
+
+void SayacDataTable::updateSayacRow(const pSayac_DataRow_t &row)
+{
+    QStringList assignments;
+    for (const QString &column : QString::fromLatin1(MeterColumns).split(QStringLiteral(", ")))
+        assignments << column + QStringLiteral(" = ?");
+    QVariantList values = sayacValues(row);
+    const QString password = row.passwordText();
+    values[15] = password.toLatin1(); // an empty password stays empty
+    values << row.say_id;
+    if (executeQuery(QStringLiteral("UPDATE modc_sayac_data SET %1 WHERE say_id = ?").arg(assignments.join(QStringLiteral(", "))),
+                     values)
+        == -1)
+        return;
+    // The model follows the table only when the table took the change.
+    const QList<QStandardItem *> items = sayacItems(row);
+    for (int r = 0; r < m_meters->rowCount(); ++r)
+        if (cellNumber(m_meters->item(r, 0)->text()) == row.say_id)
+            for (int column = 1; column < items.size(); ++column)
+                m_meters->item(r, column)->setText(items.at(column)->text());
+    qDeleteAll(items);
+}
+
+void SayacDataTable::addObisRow(pObisCodeObjectRow_t row)
+{
+    const int id = executeQuery(QStringLiteral("INSERT INTO modc_obis_data(say_id, obis_name, code1_type, code1_value, "
+                                               "code2_type, code2_value, scaler) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                {row.say_id, row.obis_name, row.code1_type, row.code1_value, row.code2_type,
+                                 row.code2_value, row.scaler});
+    if (id == -1)
+        return;
+    row.oc_id = id; // the table's id, not a count of the model
+    appendObisToModel(row);
+}
+
+bool SayacDataTable::addCommandRow(pProgramCommandRow_t row)
+{
+    // Stored with one trailing blank, as the format has it; the section ignores it.
+    const int id = executeQuery(QStringLiteral("INSERT INTO modc_command_data(say_id, cmd_str) VALUES (?, ?)"),
+                                {row.say_id, row.cmd_str + QLatin1Char(' ')});
+    if (id != -1) {
+        row.pc_id = id;
+        appendCommandToModel(row);
+    }
+    return true;
+}
+
+void SayacDataTable::removeModelRows(QStandardItemModel *model, int column, const QList<int> &ids)
+{
+    const QSet<int> gone(ids.cbegin(), ids.cend());
+    for (int r = model->rowCount() - 1; r >= 0; --r)
+        if (gone.contains(int(cellNumber(model->item(r, column)->text()))))
+            model->removeRow(r);
+}
+
+bool SayacDataTable::removeSayacRows(const QList<int> &ids)
+{
+    if (ids.isEmpty())
+        return true;
+    const bool stored = runInTransaction([this, &ids] {
+        return removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("say_id"), ids)
+            && removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("say_id"), ids)
+            && removeRowsById(QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), ids);
+    });
+    if (!stored)
+        return false;
+    removeModelRows(m_obis, 1, ids);
+    removeModelRows(m_commands, 1, ids);
+    removeModelRows(m_meters, 0, ids);
+    return true;
+}
+
+bool SayacDataTable::removeObisRows(const QList<int> &ids)
+{
+    if (!removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids))
+        return false;
+    removeModelRows(m_obis, 0, ids);
+    return true;
+}
+
+bool SayacDataTable::removeCommandRows(const QList<int> &ids)
+{
+    if (!removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), ids))
+        return false;
+    removeModelRows(m_commands, 0, ids);
+    return true;
+}
+
+int SayacDataTable::getPollFrequency()
+{
+    const QVariant value = queryCustomCommand(QStringLiteral("SELECT poll_frequency FROM modc_settings_data"));
+    if (!value.isValid())
+        return DefaultPollFrequency;
+    return value.type() == QVariant::Bool ? 0 : value.toInt(); // no row yet: 0
+}
+
+void SayacDataTable::setPollFrequency(int frequency)
+{
+    const QVariant count = queryCustomCommand(QStringLiteral("SELECT count(poll_frequency) FROM modc_settings_data"));
+    if (!count.isValid())
+        return;
+    if (count.toInt() < 1)
+        executeQuery(QStringLiteral("INSERT INTO modc_settings_data (poll_frequency) VALUES (?)"), {frequency});
+    else
+        executeQuery(QStringLiteral("UPDATE modc_settings_data SET poll_frequency = ?"), {frequency});
+}
+
+void SayacDataTable::onSayacTableModelChanged(QStandardItem *)
+{
+}
+
+QList<pSayac_DataRow_t> SayacDataTable::collectSayacRows() const
+{
+    // Codes and commands grouped by meter in one pass each, in model order.
+    QHash<int, QList<pObisCodeObjectRow_t>> codes;
+    for (int r = 0; r < m_obis->rowCount(); ++r) {
+        const auto text = [this, r](int c) { return m_obis->item(r, c)->text(); };
+        pObisCodeObjectRow_t code;
+        code.oc_id = int(cellNumber(text(0)));
+        code.say_id = int(cellNumber(text(1)));
+        code.obis_name = text(2);
+        code.code1_type = quint8(cellNumber(text(3)));
+        code.code1_value = quint16(cellNumber(text(4)));
+        code.code2_type = quint8(cellNumber(text(5)));
+        code.code2_value = quint16(cellNumber(text(6)));
+        code.scaler = qint8(cellNumber(text(7)));
+        codes[code.say_id].append(code);
+    }
+    QHash<int, QList<pProgramCommandRow_t>> commands;
+    for (int r = 0; r < m_commands->rowCount(); ++r) {
+        const int meter = int(cellNumber(m_commands->item(r, 1)->text()));
+        commands[meter].append({int(cellNumber(m_commands->item(r, 0)->text())), meter, m_commands->item(r, 2)->text()});
+    }
+    QList<pSayac_DataRow_t> meters;
+    for (int r = 0; r < m_meters->rowCount(); ++r) {
+        const auto text = [this, r](int c) { return m_meters->item(r, c)->text(); };
+        pSayac_DataRow_t row;
+        row.say_id = int(cellNumber(text(0)));
+        row.prefix = text(1);
+        row.serial = quint32(cellNumber(text(2)));
+        quint16 *fields[] = {&row.err_count, &row.rx_count, &row.uart_baud, &row.modc_speed, &row.protocol,
+                             &row.ln_or_sn, &row.authtype, &row.client_address, &row.physical_server,
+                             &row.logical_server, &row.meter_port};
+        for (int i = 0; i < 11; ++i)
+            *fields[i] = quint16(cellNumber(text(3 + i)));
+        row.meter_ip = quint32(cellNumber(text(14)));
+        row.password_len = quint16(cellNumber(text(15)));
+        row.setPassword(text(16));
+        row.serport_mux = quint8(cellNumber(text(17)));
+        row.databit = quint8(cellNumber(text(18)));
+        row.parbit = quint8(cellNumber(text(19)));
+        row.stopbit = quint8(cellNumber(text(20)));
+        row.obisCodes = codes.value(row.say_id);
+        row.commands = commands.value(row.say_id);
+        meters.append(row);
+    }
+    return meters;
+}
+
+QByteArray SayacDataTable::commandToBytes(const pProgramCommandRow_t &row)
+{
+    const QStringList pieces = commandPieces(row.cmd_str);
+    SectionWriter w;
+    const quint8 count = quint8(pieces.size());
+    w.appendU8(count);
+    for (int i = 0; i < count; ++i)
+        w.appendU8(quint8(pieces.at(i).toUInt(nullptr, 16)));
+    if (w.size() < CommandRecordSize)
+        w.appendZeros(CommandRecordSize - w.size());
+    return w.take();
+}
+
+QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
+{
+    SectionWriter w;
+    w.appendU32(row.serial);
+    w.appendBytes(fixedText(row.prefix, PrefixSize));
+    for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
+                          row.authtype, row.client_address, row.physical_server, row.logical_server, row.meter_port})
+        w.appendU16(field);
+    w.appendU32(row.meter_ip);
+    w.appendU16(row.password_len);
+    w.appendBytes(QByteArray(reinterpret_cast<const char *>(row.password), pSayac_DataRow_t::PasswordSize));
+    for (quint8 field : {row.serport_mux, row.databit, row.parbit, row.stopbit})
+        w.appendU8(field);
+    w.appendU16(quint16(row.obisCodes.size()));
+    for (const pObisCodeObjectRow_t &code : row.obisCodes) {
+        w.appendBytes(fixedText(code.obis_name, ObisNameSize));
+        w.appendU8(code.code1_type);
+        w.appendU16(code.code1_value);
+        w.appendU8(code.code2_type);
+        w.appendU16(code.code2_value);
+        w.appendU8(quint8(code.scaler));
+    }
+    w.appendU16(quint16(row.commands.size()));
+    for (const pProgramCommandRow_t &command : row.commands)
+        w.appendBytes(commandToBytes(command));
+    return w.take();
+}
+
+QByteArray SayacDataTable::toByteArray()
+{
+    QList<pSayac_DataRow_t> meters = collectSayacRows();
+    if (!meters.isEmpty())
+        meters.first().err_count = quint16(getPollFrequency()); // the first record carries the poll frequency
+    QByteArray body;
+    for (const pSayac_DataRow_t &meter : qAsConst(meters))
+        body += sayacRowToBytes(meter);
+    SectionWriter w;
+    w.appendBytes(QByteArray(SectionMarker, 4));
+    w.appendU32(quint32(body.size()));
+    w.appendU16(crc16Modbus(body.constData(), quint16(body.size())));
+    w.appendU8(quint8(meters.size()));
+    w.appendBytes(body);
+    m_section = w.take();
+    return m_section;
+}
+
+QStringList SayacDataTable::sectionLimitErrors() const
+{
+    QStringList errors;
+    const QList<pSayac_DataRow_t> meters = collectSayacRows();
+    if (meters.size() > MaxMeters)
+        errors << tr("Meter reading: %1 meters, at most %2 fit the device image.").arg(meters.size()).arg(MaxMeters);
+    qint64 body = 0;
+    for (const pSayac_DataRow_t &meter : meters) {
+        if (meter.obisCodes.size() > MaxCount16)
+            errors << tr("Meter reading: meter %1 has %2 OBIS codes, at most %3 fit.")
+                          .arg(meter.say_id).arg(meter.obisCodes.size()).arg(MaxCount16);
+        if (meter.commands.size() > MaxCount16)
+            errors << tr("Meter reading: meter %1 has %2 commands, at most %3 fit.")
+                          .arg(meter.say_id).arg(meter.commands.size()).arg(MaxCount16);
+        body += 64 + 37 * qint64(meter.obisCodes.size());
+        for (const pProgramCommandRow_t &command : meter.commands) {
+            const int bytes = commandPieces(command.cmd_str).size();
+            if (bytes > MaxCommandBytes)
+                errors << tr("Meter reading: command %1 has %2 bytes, at most %3 fit.")
+                              .arg(command.pc_id).arg(bytes).arg(MaxCommandBytes);
+            body += qMax(CommandRecordSize, 1 + bytes);
+        }
+    }
+    if (body > MaxCount16)
+        errors << tr("Meter reading: the section needs %1 bytes, at most %2 fit.").arg(body).arg(MaxCount16);
+    return errors;
+}
+
+void SayacDataTable::registerImageSection()
+{
+    static const bool registered = [] {
+        KvoCompiler::setSectionLimitCheck(ImageSection::Meter, [](ProjectDataTree *tree) {
+            return tree->meterTable ? tree->meterTable->sectionLimitErrors() : QStringList();
+        });
+        KvoCompiler::setSectionBuilder(ImageSection::Meter,
+                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
+                                           // Placed only when there is a meter.
+                                           if (!tree->meterTable || tree->meterTable->sayacModel()->rowCount() == 0)
+                                               return false;
+                                           *section = tree->meterTable->toByteArray();
+                                           return true;
+                                       });
+        return true;
+    }();
+    Q_UNUSED(registered)
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "database/tabledata.h"
+#include "metering/sayacrows.h"
+
+#include <QByteArray>
+#include <QList>
+
+class QStandardItem;
+class QStandardItemModel;
+
+// The project's meter reading ("MOD-C"): meters, the OBIS codes read from each, the
+// programming-mode commands sent to each and the poll frequency, in four tables of
+// the project database; the first three mirrored in models, from which the meter
+// section of the device image is built.
+class SayacDataTable : public TableData
+{
+    Q_OBJECT
+public:
+    static constexpr int RowsPerYield = 500;
+    static constexpr int DefaultPollFrequency = 30;
+
+    SayacDataTable(SqliteConnector *connector, QObject *parent);
+
+    QStandardItemModel *sayacModel() const { return m_meters; }
+    QStandardItemModel *obisModel() const { return m_obis; }
+    QStandardItemModel *commandModel() const { return m_commands; }
+
+    bool createTables() override;
+    void verifyTables() override;
+    QStringList tableNames() const override;
+    void initTableModels();
+
+    // The new meter id, or -1 (nothing shown).
+    int addSayacRow(pSayac_DataRow_t row);
+    void updateSayacRow(const pSayac_DataRow_t &row);
+    void addObisRow(pObisCodeObjectRow_t row);
+    bool addCommandRow(pProgramCommandRow_t row);
+    // Removed from the tables and the models; a meter takes its codes and commands.
+    bool removeSayacRows(const QList<int> &ids);
+    bool removeObisRows(const QList<int> &ids);
+    bool removeCommandRows(const QList<int> &ids);
+
+    int getPollFrequency();
+    void setPollFrequency(int frequency);
+
+    QByteArray toByteArray();
+    QList<pSayac_DataRow_t> collectSayacRows() const;
+    static QByteArray sayacRowToBytes(const pSayac_DataRow_t &row);
+    static QByteArray commandToBytes(const pProgramCommandRow_t &row);
+    // What the section could not carry; empty when it fits.
+    QStringList sectionLimitErrors() const;
+    // Lets the compiler place the meter section (once per process).
+    static void registerImageSection();
+
+public slots:
+    void onSayacTableModelChanged(QStandardItem *item);
+
+private:
+    void appendSayacToModel(const pSayac_DataRow_t &row);
+    void appendObisToModel(const pObisCodeObjectRow_t &row);
+    void appendCommandToModel(const pProgramCommandRow_t &row);
+    QList<QStandardItem *> sayacItems(const pSayac_DataRow_t &row) const;
+    static QVariantList sayacValues(const pSayac_DataRow_t &row);
+    void removeModelRows(QStandardItemModel *model, int column, const QList<int> &ids);
+
+    QStandardItemModel *m_meters;
+    QStandardItemModel *m_obis;
+    QStandardItemModel *m_commands;
+    QByteArray m_section;
+};

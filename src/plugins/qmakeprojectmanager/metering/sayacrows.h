@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Rows of the meter-reading tables.
+
+struct pObisCodeObjectRow_t
+{
+    qint32 oc_id = 0;
+    qint32 say_id = 0;
+    QString obis_name;
+    quint8 code1_type = 0;
+    quint16 code1_value = 0;
+    quint8 code2_type = 0;
+    quint16 code2_value = 0;
+    qint8 scaler = 0;
+};
+
+struct pProgramCommandRow_t
+{
+    qint32 pc_id = 0;
+    qint32 say_id = 0;
+    QString cmd_str;
+};
+
+struct pSayac_DataRow_t
+{
+    static constexpr int PasswordSize = 16;
+
+    qint32 say_id = 0;
+    quint32 serial = 0;
+    QString prefix;
+    quint16 err_count = 0;
+    quint16 rx_count = 0;
+    quint16 uart_baud = 0;
+    quint16 modc_speed = 0;
+    quint16 protocol = 0;
+    quint16 ln_or_sn = 0;
+    quint16 authtype = 0;
+    quint16 client_address = 0;
+    quint16 physical_server = 0;
+    quint16 logical_server = 0;
+    quint16 meter_port = 0;
+    quint32 meter_ip = 0;
+    quint16 password_len = 0;
+    quint8 password[PasswordSize] = {};
+    quint8 serport_mux = 0;
+    quint8 databit = 0;
+    quint8 parbit = 0;
+    quint8 stopbit = 0;
+    QList<pObisCodeObjectRow_t> obisCodes; // filled only while the section is built
+    QList<pProgramCommandRow_t> commands;  // filled only while the section is built
+
+    // The password bytes up to the first zero byte, as text.
+    QString passwordText() const;
+    // At most password_len, at most 16 and at most the text's length of its Latin-1
+    // bytes; the other bytes zero.
+    void setPassword(const QString &text);
+};
