@@ -1,0 +1,159 @@
+// The meter section of the device image, byte for byte.
+
+#include "iotproject.h"
+#include "metersfixture.h"
+
+#include "comm/crc16modbus.h"
+#include "model/projectdatatree.h"
+
+class TestMeteringMeterSection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneMeter();
+    void onlyTheFirstCarriesThePollFrequency();
+    void commands_data();
+    void commands();
+    void obisRecords();
+    void removedMetersLeaveNothing();
+    void limits();
+    void inTheImage();
+};
+
+void TestMeteringMeterSection::oneMeter()
+{
+    MeterTables t;
+    t.table->setPollFrequency(300);
+    pSayac_DataRow_t row = MeterTables::meter(QStringLiteral("ABC"), 0x01020304);
+    row.meter_ip = 0xC0A80205;
+    row.password_len = 3;
+    row.setPassword(QStringLiteral("xyz"));
+    row.serport_mux = 3;
+    t.table->addSayacRow(row);
+    const QByteArray section = t.table->toByteArray();
+    QCOMPARE(section.size(), 11 + 64);
+    const QByteArray body = section.mid(11);
+    QCOMPARE(section.left(4), QByteArray::fromHex("33442211"));
+    QCOMPARE(section.mid(4, 4), QByteArray::fromHex("40000000"));
+    const quint16 crc = crc16Modbus(body.constData(), quint16(body.size()));
+    QCOMPARE(section.mid(8, 2), QByteArray(1, char(crc & 0xFF)) + QByteArray(1, char(crc >> 8)));
+    QCOMPARE(section.at(10), char(1));
+    QCOMPARE(body.left(12).toHex(' '), QByteArray::fromHex("04030201" "4142430000000000").toHex(' '));
+    QCOMPARE(body.mid(12, 2), QByteArray::fromHex("2C01")); // the poll frequency
+    QCOMPARE(body.mid(14, 2), QByteArray::fromHex("FFFF"));
+    QCOMPARE(body.mid(34, 4), QByteArray::fromHex("0502A8C0"));
+    QCOMPARE(body.mid(38, 2 + 16), QByteArray::fromHex("0300" "78797A00000000000000000000000000"));
+    QCOMPARE(body.mid(56, 8), QByteArray::fromHex("0300000000000000"));
+}
+
+void TestMeteringMeterSection::onlyTheFirstCarriesThePollFrequency()
+{
+    MeterTables t;
+    t.addMeter(QStringLiteral("A"));
+    t.addMeter(QStringLiteral("B"));
+    const QByteArray body = t.table->toByteArray().mid(11);
+    QCOMPARE(body.mid(12, 2), QByteArray::fromHex("0000")); // no poll frequency stored yet
+    QCOMPARE(body.mid(64 + 12, 2), QByteArray::fromHex("FFFF"));
+    QCOMPARE(t.table->sayacModel()->item(0, 3)->text(), QStringLiteral("65535"));
+}
+
+void TestMeteringMeterSection::commands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("record");
+    QByteArray plain = QByteArray::fromHex("03" "01AB2F");
+    plain.append(QByteArray(28, '\0'));
+    QTest::newRow("single blanks") << "01 AB 2F" << plain;
+    QTest::newRow("odd blanks") << "  01   AB 2F  " << plain;
+    QTest::newRow("not hexadecimal") << "zz" << QByteArray::fromHex("01").append(QByteArray(31, '\0'));
+    QStringList forty;
+    QByteArray fortyBytes = QByteArray::fromHex("28");
+    for (int i = 0; i < 40; ++i) {
+        forty << QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0'));
+        fortyBytes.append(char(i));
+    }
+    QTest::newRow("40 bytes") << forty.join(' ') << fortyBytes;
+}
+
+void TestMeteringMeterSection::commands()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, record);
+    QCOMPARE(SayacDataTable::commandToBytes({0, 1, text}).toHex(' '), record.toHex(' '));
+    // Through the table, which stores a trailing blank.
+    MeterTables t;
+    const int meter = t.addMeter(QStringLiteral("A"));
+    t.addCommand(meter, text);
+    t.table->initTableModels();
+    const QByteArray body = t.table->toByteArray().mid(11);
+    QCOMPARE(body.mid(60, 4), QByteArray::fromHex("0000" "0100"));
+    QCOMPARE(body.mid(64).toHex(' '), record.toHex(' '));
+}
+
+void TestMeteringMeterSection::obisRecords()
+{
+    MeterTables t;
+    const int meter = t.addMeter(QStringLiteral("A"));
+    t.addObis(meter, QStringLiteral("1.8.0"), -3);
+    const QByteArray body = t.table->toByteArray().mid(11);
+    QCOMPARE(body.size(), 64 + 37);
+    QCOMPARE(body.mid(60, 2), QByteArray::fromHex("0100"));
+    QByteArray name("1.8.0");
+    name.append(QByteArray(25, '\0'));
+    QCOMPARE(body.mid(62, 37).toHex(' '), (name + QByteArray::fromHex("01B90B000000FD")).toHex(' '));
+}
+
+void TestMeteringMeterSection::removedMetersLeaveNothing()
+{
+    MeterTables t;
+    const int a = t.addMeter(QStringLiteral("A"));
+    const int b = t.addMeter(QStringLiteral("B"));
+    t.addObis(a, QStringLiteral("1.8.0"));
+    t.addCommand(a, QStringLiteral("06"));
+    t.addObis(b, QStringLiteral("2.8.0"));
+    QVERIFY(t.table->removeSayacRows({a}));
+    const QByteArray section = t.table->toByteArray();
+    QCOMPARE(section.at(10), char(1));
+    QCOMPARE(section.size(), 11 + 64 + 37);
+    QCOMPARE(section.mid(11 + 62, 5), QByteArray("2.8.0"));
+}
+
+void TestMeteringMeterSection::limits()
+{
+    MeterTables t;
+    const int meter = t.addMeter(QStringLiteral("A"));
+    QVERIFY(t.table->sectionLimitErrors().isEmpty());
+    QStringList bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes << QStringLiteral("AA");
+    t.addCommand(meter, bytes.join(' '));
+    QCOMPARE(t.table->sectionLimitErrors().size(), 1);
+    QVERIFY(t.table->sectionLimitErrors().first().contains(QStringLiteral("256 bytes")));
+}
+
+void TestMeteringMeterSection::inTheImage()
+{
+    IotProject project;
+    SayacDataTable *table = project.tree()->meterTable;
+    QVERIFY(table);
+    QByteArray empty = project.image(18);
+    QCOMPARE(wordAt(empty, 84), 0u);
+    QCOMPARE(wordAt(empty, 88), 0u);
+    table->addSayacRow(MeterTables::meter(QStringLiteral("ABC")));
+    QByteArray sections[2];
+    int i = 0;
+    for (int format : {17, 18}) {
+        const QByteArray image = project.image(format);
+        const quint32 start = wordAt(image, 84);
+        const quint32 end = wordAt(image, 88);
+        QVERIFY(start > 0);
+        QCOMPARE(end, start + 75);
+        sections[i++] = image.mid(int(start), int(end - start));
+    }
+    QCOMPARE(sections[0], sections[1]);
+    QCOMPARE(sections[0].left(4), QByteArray::fromHex("33442211"));
+}
+
+QTEST_MAIN(TestMeteringMeterSection)
+#include "tst_metering_metersection.moc"
