@@ -20,6 +20,7 @@ public:
     void appendZeros(int count);
     void appendBytes(const QByteArray &bytes);
 
+    void reserve(int bytes) { m_data.reserve(bytes); }
     int size() const { return m_data.size(); }
     const QByteArray &data() const { return m_data; }
     QByteArray take();

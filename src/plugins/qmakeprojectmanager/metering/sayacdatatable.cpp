@@ -89,6 +89,15 @@ SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
     , m_commands(new QStandardItemModel(this))
 {
     connect(m_meters, &QStandardItemModel::itemChanged, this, &SayacDataTable::onSayacTableModelChanged);
+    for (QStandardItemModel *m : {m_meters, m_obis, m_commands}) {
+        const auto stale = [this] { m_collectedStale = true; };
+        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(m, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(m, &QAbstractItemModel::dataChanged, this, stale);
+        connect(m, &QAbstractItemModel::layoutChanged, this, stale);
+        connect(m, &QAbstractItemModel::modelReset, this, stale);
+    }
 }
 
 bool SayacDataTable::createTables()
@@ -330,6 +339,15 @@ void SayacDataTable::onSayacTableModelChanged(QStandardItem *)
 
 QList<pSayac_DataRow_t> SayacDataTable::collectSayacRows() const
 {
+    if (m_collectedStale) {
+        m_collected = readModels();
+        m_collectedStale = false;
+    }
+    return m_collected;
+}
+
+QList<pSayac_DataRow_t> SayacDataTable::readModels() const
+{
     // Codes and commands grouped by meter in one pass each, in model order.
     QHash<int, QList<pObisCodeObjectRow_t>> codes;
     for (int r = 0; r < m_obis->rowCount(); ++r) {
@@ -392,6 +410,7 @@ QByteArray SayacDataTable::commandToBytes(const pProgramCommandRow_t &row)
 QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
 {
     SectionWriter w;
+    w.reserve(64 + 37 * row.obisCodes.size() + CommandRecordSize * row.commands.size());
     w.appendU32(row.serial);
     w.appendBytes(fixedText(row.prefix, PrefixSize));
     for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
@@ -423,6 +442,7 @@ QByteArray SayacDataTable::toByteArray()
     if (!meters.isEmpty())
         meters.first().err_count = quint16(getPollFrequency()); // the first record carries the poll frequency
     QByteArray body;
+    body.reserve(m_section.size());
     for (const pSayac_DataRow_t &meter : qAsConst(meters))
         body += sayacRowToBytes(meter);
     SectionWriter w;

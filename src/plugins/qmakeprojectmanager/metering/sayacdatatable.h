@@ -63,9 +63,13 @@ private:
     QList<QStandardItem *> sayacItems(const pSayac_DataRow_t &row) const;
     static QVariantList sayacValues(const pSayac_DataRow_t &row);
     void removeModelRows(QStandardItemModel *model, int column, const QList<int> &ids);
+    QList<pSayac_DataRow_t> readModels() const;
 
     QStandardItemModel *m_meters;
     QStandardItemModel *m_obis;
     QStandardItemModel *m_commands;
     QByteArray m_section;
+    // The meters as last collected from the models, until one of them changes.
+    mutable QList<pSayac_DataRow_t> m_collected;
+    mutable bool m_collectedStale = true;
 };
