@@ -1,6 +1,7 @@
 #include "masters/mastertabledata.h"
 
 #include "comm/crc16modbus.h"
+#include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
 
 #include <QCoreApplication>
@@ -44,16 +45,8 @@ MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connecto
     , m_schema(schema)
     , m_models{new QStandardItemModel(this), new QStandardItemModel(this), new QStandardItemModel(this)}
 {
-    for (int kind = Connections; kind <= DataObjects; ++kind) {
-        QStandardItemModel *m = m_models[size_t(kind)];
-        const auto stale = [this, kind] { m_numbersStale[size_t(kind)] = true; };
-        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
-        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
-        connect(m, &QAbstractItemModel::rowsMoved, this, stale);
-        connect(m, &QAbstractItemModel::dataChanged, this, stale);
-        connect(m, &QAbstractItemModel::layoutChanged, this, stale);
-        connect(m, &QAbstractItemModel::modelReset, this, stale);
-    }
+    for (int kind = Connections; kind <= DataObjects; ++kind)
+        watchModelChanges(m_models[size_t(kind)], this, [this, kind] { m_numbersStale[size_t(kind)] = true; });
 }
 
 const QVector<QVector<qint64>> &MasterTableData::numbers(int kind) const

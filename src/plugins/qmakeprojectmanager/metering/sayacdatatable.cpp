@@ -3,6 +3,7 @@
 #include "comm/crc16modbus.h"
 #include "compiler/kvocompiler.h"
 #include "database/databaselog.h"
+#include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -89,15 +90,8 @@ SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
     , m_commands(new QStandardItemModel(this))
 {
     connect(m_meters, &QStandardItemModel::itemChanged, this, &SayacDataTable::onSayacTableModelChanged);
-    for (QStandardItemModel *m : {m_meters, m_obis, m_commands}) {
-        const auto stale = [this] { m_collectedStale = true; };
-        connect(m, &QAbstractItemModel::rowsInserted, this, stale);
-        connect(m, &QAbstractItemModel::rowsRemoved, this, stale);
-        connect(m, &QAbstractItemModel::rowsMoved, this, stale);
-        connect(m, &QAbstractItemModel::dataChanged, this, stale);
-        connect(m, &QAbstractItemModel::layoutChanged, this, stale);
-        connect(m, &QAbstractItemModel::modelReset, this, stale);
-    }
+    for (QStandardItemModel *m : {m_meters, m_obis, m_commands})
+        watchModelChanges(m, this, [this] { m_collectedStale = true; });
 }
 
 bool SayacDataTable::createTables()
