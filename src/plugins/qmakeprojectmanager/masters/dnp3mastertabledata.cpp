@@ -30,7 +30,7 @@ QVariantList values(const pDNP3Master_DataObjectRow_t &r)
 
 } // namespace
 
-const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {{
+const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {
     {QStringLiteral("dnp3master_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `dnp3master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
                     "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`master_adr`      "
@@ -57,7 +57,7 @@ const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {{
       QStringLiteral("result_block"), QStringLiteral("status_block"), QStringLiteral("trig_block")},
      {},
      {}},
-}};
+};
 
 QByteArray pDNP3Master_SlaveRow_t::toByteArray() const
 {

@@ -31,7 +31,7 @@ QVariantList values(const pIEC103Master_DataObjectRow_t &r)
 
 } // namespace
 
-const MasterTableData::Schema IEC103MasterTableData::TableSchema = {{
+const MasterTableData::Schema IEC103MasterTableData::TableSchema = {
     {QStringLiteral("IEC103master_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `IEC103master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
                     "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`link_adr`      "
@@ -59,7 +59,7 @@ const MasterTableData::Schema IEC103MasterTableData::TableSchema = {{
       QStringLiteral("pointtime_block"), QStringLiteral("information_number"), QStringLiteral("element_index")},
      {},
      {}},
-}};
+};
 
 QByteArray pIEC103Master_SlaveRow_t::toByteArray() const
 {

@@ -1,0 +1,279 @@
+#include "database/modeltableset.h"
+
+#include "database/databaselog.h"
+#include "database/modelchangewatch.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSqlQuery>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+namespace {
+constexpr int IdWidth = 3;
+} // namespace
+
+ModelTableSet::ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent)
+    : TableData(connector, parent)
+    , m_schema(schema)
+    , m_numbers(schema.size())
+    , m_numbersStale(schema.size(), true)
+{
+    for (int kind = 0; kind < schema.size(); ++kind) {
+        m_models.append(new QStandardItemModel(this));
+        watchModelChanges(m_models.last(), this, [this, kind] { m_numbersStale[kind] = true; });
+    }
+}
+
+bool ModelTableSet::isIdColumn(int kind, int column) const
+{
+    return column == 0 || (kind != 0 && column == 1);
+}
+
+const QVector<QVector<qint64>> &ModelTableSet::numbers(int kind) const
+{
+    if (!m_numbersStale[kind])
+        return m_numbers[kind];
+    const QStandardItemModel *m = model(kind);
+    QVector<QVector<qint64>> &rows = m_numbers[kind];
+    rows.resize(m->rowCount());
+    for (int row = 0; row < m->rowCount(); ++row) {
+        QVector<qint64> &values = rows[row];
+        values.resize(m->columnCount());
+        for (int column = 0; column < m->columnCount(); ++column) {
+            const QStandardItem *item = m->item(row, column);
+            const QVariant number = item ? item->data(NumberRole) : QVariant();
+            values[column] = number.isValid() ? number.toLongLong()
+                                              : item ? cellNumber(item->data(Qt::DisplayRole).toString()) : 0;
+        }
+    }
+    m_numbersStale[kind] = false;
+    return rows;
+}
+
+QStringList ModelTableSet::tableColumns(int kind) const
+{
+    return spec(kind).modelColumns.mid(1) + spec(kind).hiddenColumns;
+}
+
+bool ModelTableSet::isText(int kind, const QString &column) const
+{
+    return spec(kind).textColumns.contains(column);
+}
+
+bool ModelTableSet::createTables()
+{
+    for (const TableSpec &table : m_schema)
+        executeQuery(table.createStatement);
+    return true;
+}
+
+void ModelTableSet::verifyTables()
+{
+    for (const TableSpec &table : m_schema)
+        createTableIfMissing(table.table, table.createStatement);
+}
+
+QStringList ModelTableSet::tableNames() const
+{
+    QStringList names;
+    for (const TableSpec &table : m_schema)
+        names << table.table;
+    return names;
+}
+
+void ModelTableSet::initTableModels()
+{
+    for (int kind = 0; kind < tableCount(); ++kind) {
+        model(kind)->clear();
+        const QStringList columns = QStringList{spec(kind).idColumn} + tableColumns(kind);
+        selectRows(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), spec(kind).table),
+                   QVariantList(), [this, kind, &columns](const QSqlQuery &q) {
+                       QVariantList values;
+                       for (int i = 1; i < columns.size(); ++i)
+                           values << (isText(kind, columns.at(i)) ? QVariant(q.value(i).toString())
+                                                                  : QVariant(q.value(i).toLongLong()));
+                       appendModelRow(kind, q.value(0).toInt(), values);
+                   });
+    }
+}
+
+QStandardItem *ModelTableSet::cellItem(int kind, int column, const QVariant &value) const
+{
+    const QString text = isIdColumn(kind, column) ? paddedId(value.toLongLong(), IdWidth) : value.toString();
+    QStandardItem *item = spec(kind).editableColumns.contains(column) ? editableItem(text) : readOnlyItem(text);
+    // The number behind the text, so that building the section parses nothing.
+    if (!isText(kind, spec(kind).modelColumns.at(column)))
+        item->setData(value.toLongLong(), NumberRole);
+    return item;
+}
+
+void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
+{
+    QList<QStandardItem *> items{cellItem(kind, 0, id)};
+    for (int column = 1; column < spec(kind).modelColumns.size(); ++column)
+        items << cellItem(kind, column, values.value(column - 1));
+    QStandardItemModel *m = model(kind);
+    m->appendRow(items);
+    // Thousands of rows: the window stays alive.
+    if (kind != 0 && m->rowCount() % RowsPerYield == 0)
+        QCoreApplication::processEvents();
+}
+
+int ModelTableSet::insertRow(int kind, const QVariantList &values, int id)
+{
+    QStringList columns = tableColumns(kind);
+    QVariantList bound = values;
+    if (id != -1) {
+        columns.prepend(spec(kind).idColumn);
+        bound.prepend(id);
+    }
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return executeQuery(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
+                            .arg(spec(kind).table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                        bound);
+}
+
+int ModelTableSet::addRow(int kind, const QVariantList &values, int id)
+{
+    const int newId = insertRow(kind, values, id);
+    if (newId == -1)
+        return -1;
+    appendModelRow(kind, id != -1 ? id : newId, values);
+    return id != -1 ? id : newId;
+}
+
+bool ModelTableSet::updateDatabaseRow(int kind, int id, const QVariantList &values)
+{
+    // The parent column (slaves, data objects) and the hidden ones are not changed.
+    const QStringList shown = spec(kind).modelColumns;
+    const int first = kind == 0 ? 1 : 2;
+    QStringList assignments;
+    QVariantList bound;
+    for (int column = first; column < shown.size(); ++column) {
+        assignments << shown.at(column) + QStringLiteral(" = ?");
+        bound << values.value(column - 1);
+    }
+    bound << id;
+    return executeQuery(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                            .arg(spec(kind).table, assignments.join(QStringLiteral(", ")), spec(kind).idColumn),
+                        bound)
+        != -1;
+}
+
+void ModelTableSet::updateModelRow(int kind, int id, const QVariantList &values)
+{
+    QStandardItemModel *m = model(kind);
+    const int row = findRowById(m, 0, id);
+    if (row < 0)
+        return;
+    const bool blocked = m->blockSignals(true);
+    for (int column = 1; column < spec(kind).modelColumns.size(); ++column) {
+        if (isIdColumn(kind, column))
+            continue;
+        const QVariant value = values.value(column - 1);
+        const bool text = isText(kind, spec(kind).modelColumns.at(column));
+        QStandardItem *item = m->item(row, column);
+        item->setData(text ? QVariant(value.toString()) : QVariant(value.toLongLong()), Qt::EditRole);
+        if (!text)
+            item->setData(value.toLongLong(), NumberRole);
+    }
+    m->blockSignals(blocked);
+    m_numbersStale[kind] = true; // the signals that say so were blocked
+}
+
+bool ModelTableSet::updateRow(int kind, int id, const QVariantList &values)
+{
+    if (!updateDatabaseRow(kind, id, values))
+        return false;
+    updateModelRow(kind, id, values);
+    return true;
+}
+
+int ModelTableSet::addRowUnderFreeId(int kind, const QVariantList &values, int id)
+{
+    QSet<qint64> taken;
+    for (const QVector<qint64> &row : numbers(kind))
+        taken.insert(row.value(0));
+    int free = id;
+    while (taken.contains(free))
+        ++free;
+    return addRow(kind, values, free);
+}
+
+bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
+{
+    if (!item || item->model() != model(kind))
+        return false;
+    const QStandardItemModel *m = model(kind);
+    const int id = int(cellNumber(m->item(item->row(), 0)->text()));
+    const QString column = spec(kind).modelColumns.value(item->column());
+    if (column.isEmpty() || isIdColumn(kind, item->column()))
+        return false;
+    QVariant value;
+    if (isText(kind, column)) {
+        value = item->text();
+    } else {
+        bool ok = false;
+        const qint64 number = item->text().trimmed().toLongLong(&ok);
+        if (ok)
+            value = number;
+    }
+    if (!value.isValid()) {
+        // Not a number: refused, and the cell shows the stored value again.
+        qCWarning(lcDatabase).noquote()
+            << QStringLiteral("%1.%2: the entry is not a number and was not stored").arg(spec(kind).table, column);
+        const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                       .arg(column, spec(kind).table, spec(kind).idColumn),
+                                                   {id});
+        QStandardItemModel *editable = model(kind);
+        const bool blocked = editable->blockSignals(true);
+        item->setText(QString::number(stored.toLongLong()));
+        item->setData(stored.toLongLong(), NumberRole);
+        editable->blockSignals(blocked);
+        m_numbersStale[kind] = true;
+        return false;
+    }
+    if (!updateColumnValue(spec(kind).table, column, value, spec(kind).idColumn, id))
+        return false;
+    if (!isText(kind, column))
+        item->setData(value, NumberRole);
+    return true;
+}
+
+void ModelTableSet::removeDatabaseRows(int kind, const QList<int> &ids)
+{
+    removeRowsById(spec(kind).table, spec(kind).idColumn, ids);
+}
+
+void ModelTableSet::clearTables()
+{
+    for (int kind = tableCount() - 1; kind >= 0; --kind)
+        executeQuery(QStringLiteral("delete from %1;").arg(spec(kind).table));
+}
+
+bool ModelTableSet::importInOneTransaction(const std::function<void()> &imports)
+{
+    return runInTransaction([&imports] {
+        imports();
+        return true;
+    });
+}
+
+qint64 ModelTableSet::cell(int kind, int row, int column) const
+{
+    const QVector<QVector<qint64>> &rows = numbers(kind);
+    return row >= 0 && row < rows.size() ? rows.at(row).value(column) : 0;
+}
+
+QString ModelTableSet::cellText(int kind, int row, int column) const
+{
+    const QStandardItem *item = model(kind)->item(row, column);
+    return item ? item->text() : QString();
+}
+
+
+
+

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "database/tabledata.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+
+class QStandardItem;
+class QStandardItemModel;
+
+// A set of tables, each mirrored row for row in a model: the first table holds the
+// roots, every other one names its parent by id in its second column. Values go in
+// bound; numeric cells keep their number beside their text.
+class ModelTableSet : public TableData
+{
+    Q_OBJECT
+public:
+    static constexpr int RowsPerYield = 500;
+    // Numeric cells also keep their number under this role.
+    static constexpr int NumberRole = Qt::UserRole + 1;
+
+    // One table: its name, id column, CREATE statement, the columns its model shows
+    // (id first; the parent id second for child tables), the columns kept in the
+    // table only, the text columns (all others are numbers) and the model columns
+    // that can be edited in place.
+    struct TableSpec
+    {
+        QString table;
+        QString idColumn;
+        QString createStatement;
+        QStringList modelColumns;
+        QStringList hiddenColumns;
+        QStringList textColumns;
+        QList<int> editableColumns;
+    };
+    using Schema = QVector<TableSpec>;
+
+    ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
+
+    int tableCount() const { return m_schema.size(); }
+    QStandardItemModel *model(int kind) const { return m_models.at(kind); }
+    const TableSpec &spec(int kind) const { return m_schema.at(kind); }
+
+    bool createTables() override;
+    void verifyTables() override;
+    QStringList tableNames() const override;
+    void initTableModels();
+
+    // Values are given in model column order after the id, then the hidden columns.
+    // The INSERT alone: the new id, or -1 (the given id is used when not -1).
+    int insertRow(int kind, const QVariantList &values, int id = -1);
+    void appendModelRow(int kind, int id, const QVariantList &values);
+    // Inserts, and shows the row only when the INSERT succeeded; the id or -1.
+    int addRow(int kind, const QVariantList &values, int id = -1);
+    // Stores the row under the smallest id, not below the given one, that no row of
+    // the model has; the id used, or -1 when the INSERT failed (nothing shown).
+    int addRowUnderFreeId(int kind, const QVariantList &values, int id);
+    // The UPDATE alone (hidden and parent columns stay); true on success.
+    bool updateDatabaseRow(int kind, int id, const QVariantList &values);
+    // The model row of that id, numeric cells as numbers; the id and parent cells stay.
+    void updateModelRow(int kind, int id, const QVariantList &values);
+    // Both, the model only when the database took the change.
+    bool updateRow(int kind, int id, const QVariantList &values);
+    // Writes one edited cell; text that is no number in a number column is refused
+    // and the cell shows the stored value again.
+    bool updateDatabaseTableModelitem(int kind, QStandardItem *item);
+    void removeDatabaseRows(int kind, const QList<int> &ids);
+    // Deletes every row, child tables first.
+    void clearTables();
+    // Runs a bulk import as one transaction: far faster, and nothing is half stored
+    // when the commit fails.
+    bool importInOneTransaction(const std::function<void()> &imports);
+
+    // A model cell read as a number (padded ids and numbers alike); 0 when it is none.
+    qint64 cell(int kind, int row, int column) const;
+    QString cellText(int kind, int row, int column) const;
+
+protected:
+    // The numbers of a model's cells, read once after each change of the model.
+    const QVector<QVector<qint64>> &numbers(int kind) const;
+    bool isIdColumn(int kind, int column) const;
+    bool isText(int kind, const QString &column) const;
+
+    const Schema m_schema;
+    QVector<QStandardItemModel *> m_models;
+
+private:
+    QStringList tableColumns(int kind) const;
+    QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
+
+    mutable QVector<QVector<QVector<qint64>>> m_numbers;
+    mutable QVector<bool> m_numbersStale;
+};
