@@ -1,5 +1,7 @@
 #include "database/sectionwriter.h"
 
+#include <QStringList>
+
 #include <cstring>
 
 SectionWriter::SectionWriter(bool bigEndian)
@@ -56,4 +58,11 @@ QByteArray SectionWriter::take()
     QByteArray out;
     out.swap(m_data);
     return out;
+}
+
+void SectionWriter::appendIpv4Text(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i)
+        appendU8(quint8(parts.value(i).toUShort() & 0xFF));
 }

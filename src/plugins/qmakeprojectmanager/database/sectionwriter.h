@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 // Appends the fields of an image section one after another, each at its own width,
@@ -19,6 +20,9 @@ public:
     void appendFloat(float value);
     void appendZeros(int count);
     void appendBytes(const QByteArray &bytes);
+    // A dotted IPv4 text as four bytes in text order: each part read as a decimal
+    // 16-bit number cut to 8 bits, 0 for a part that is missing or no number.
+    void appendIpv4Text(const QString &text);
 
     void reserve(int bytes) { m_data.reserve(bytes); }
     int size() const { return m_data.size(); }

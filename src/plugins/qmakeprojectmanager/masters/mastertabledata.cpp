@@ -112,8 +112,6 @@ QByteArray MasterTableData::addressBytes(const QString &text, int interfaceType)
         w.appendU32(quint32(qint32(text.toInt())));
         return w.take();
     }
-    const QStringList parts = text.split(QLatin1Char('.'));
-    for (int i = 0; i < 4; ++i)
-        w.appendU8(quint8(parts.value(i).toUShort() & 0xFF));
+    w.appendIpv4Text(text);
     return w.take();
 }

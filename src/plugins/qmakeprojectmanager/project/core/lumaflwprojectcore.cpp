@@ -5,6 +5,7 @@
 #include "comm/connectionsettings.h"
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
+#include "iec61850/iec61850tabledata.h"
 #include "iot/mqtttabledata.h"
 #include "masters/dnp3mastertabledata.h"
 #include "metering/ainconfigtabledata.h"
@@ -100,6 +101,8 @@ void LumaflwProjectCore::releaseTables()
         m_tree->rtdTable = nullptr;
         delete m_tree->meterTable;
         m_tree->meterTable = nullptr;
+        delete m_tree->iec61850Table;
+        m_tree->iec61850Table = nullptr;
     }
 }
 
@@ -334,12 +337,14 @@ void LumaflwProjectCore::initRegisterTable()
     AinConfigTableData::registerImageSections();
     m_tree->meterTable = new SayacDataTable(m_connector, this);
     SayacDataTable::registerImageSection();
+    m_tree->iec61850Table = new Iec61850TableData(m_connector, this);
+    Iec61850TableData::registerImageSection();
     m_ownSettingsTable = new ProgramSettingsTable(m_connector, this);
     setProgramSettingsTable(m_ownSettingsTable);
     const QList<TableData *> tables{m_tree->registerTable, m_tree->diagramFilesTable, m_tree->natTable,
                                     m_tree->timeSyncTable, m_tree->restTable, m_tree->mqttTable,
                                     m_tree->dnp3Table, m_tree->iec103Table, m_tree->ainTable, m_tree->rtdTable,
-                                    m_tree->meterTable,
+                                    m_tree->meterTable, m_tree->iec61850Table,
                                     m_settingsTable.data()};
 
     // A database made to run code on our writes (views, triggers) is not touched.
@@ -522,6 +527,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         m_tree->iec103Table->initTableModels();
     if (m_tree->meterTable)
         m_tree->meterTable->initTableModels();
+    if (m_tree->iec61850Table)
+        m_tree->iec61850Table->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();
