@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -71,3 +72,5 @@ struct pIEC61850_ConnectionRow_t
     QList<pIEC61850_DataSetRow_t> dataSetList;
     QList<pIEC61850_ReportRow_t> reportList;
 };
+
+Q_DECLARE_METATYPE(pIEC61850_ConnectionRow_t)

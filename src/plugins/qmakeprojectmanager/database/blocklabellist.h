@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class ProjectDataTree;
+class QStringListModel;
+
+// The block choosers of the row dialogs: the project's line labels (each "label ::
+// block name") behind a first entry that stands for no block ("NULL" or "-----"),
+// in one list model that every chooser of a dialog shares, and the translation
+// between an entry and a block number (65535 for none).
+class BlockLabelList : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 NoBlock = 0xFFFF;
+
+    BlockLabelList(const ProjectDataTree *tree, const QString &firstEntry, QObject *parent);
+
+    QStringListModel *model() const { return m_model; }
+    QStringList entries() const { return m_entries; }
+    QString firstEntry() const { return m_entries.value(0); }
+    // The number of the first block whose line label is the entry's label; 65535 when none.
+    quint16 blockNumber(const QString &entry) const;
+    // The entry of the block with that number; the first entry when there is none.
+    QString entryOf(quint32 blockNo) const;
+
+private:
+    const ProjectDataTree *m_tree;
+    QStringList m_entries;
+    QStringListModel *m_model;
+};

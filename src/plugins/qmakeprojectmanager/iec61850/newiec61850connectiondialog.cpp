@@ -1,0 +1,94 @@
+#include "iec61850/newiec61850connectiondialog.h"
+#include "ui_newiec61850connectiondialog.h"
+
+#include "database/blocklabellist.h"
+
+#include <QRegularExpression>
+#include <QStringListModel>
+#include <QRegularExpressionValidator>
+
+namespace {
+const QString Octet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
+}
+
+NewIEC61850ConnectionDialog::NewIEC61850ConnectionDialog(const ProjectDataTree *tree, QWidget *parent)
+    : QDialog(parent)
+    , m_form(new Ui::NewIEC61850ConnectionDialog)
+    , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
+{
+    m_form->setupUi(this);
+    const QRegularExpression address(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(Octet));
+    m_form->lineEdit_ipAdr->setValidator(new QRegularExpressionValidator(address, this));
+    m_form->widget_concmdBlock->setModel(m_blocks->model());
+}
+
+NewIEC61850ConnectionDialog::~NewIEC61850ConnectionDialog()
+{
+    delete m_form;
+}
+
+void NewIEC61850ConnectionDialog::setButtonPage(quint8 page)
+{
+    m_form->stackedWidget_butonContainer->setCurrentIndex(page);
+}
+
+void NewIEC61850ConnectionDialog::readForm()
+{
+    m_row.con_name = m_form->lineEdit_conname->text();
+    m_row.port_number = quint16(m_form->spinBox_port->value());
+    m_row.interface_type = quint8(m_form->comboBox_interfaceType->currentIndex());
+    m_row.ip_address = m_form->lineEdit_ipAdr->text();
+    m_row.connect_command = m_blocks->blockNumber(m_form->widget_concmdBlock->currentText());
+}
+
+void NewIEC61850ConnectionDialog::setRow(const pIEC61850_ConnectionRow_t &row)
+{
+    m_row.con_id = row.con_id;
+    m_row.con_name = row.con_name;
+    m_row.port_number = row.port_number;
+    m_row.interface_type = row.interface_type;
+    m_row.ip_address = row.ip_address;
+    m_row.connect_command = row.connect_command;
+    m_form->lineEdit_conname->setText(row.con_name);
+    m_form->spinBox_port->setValue(row.port_number);
+    m_form->lineEdit_ipAdr->setText(row.ip_address);
+    m_form->comboBox_interfaceType->setCurrentIndex(row.interface_type);
+    const QString entry = m_blocks->entryOf(row.connect_command);
+    if (entry == m_blocks->firstEntry())
+        m_form->widget_concmdBlock->setCurrentIndex(0);
+    else
+        m_form->widget_concmdBlock->setCurrentText(entry);
+}
+
+void NewIEC61850ConnectionDialog::on_lineEdit_conname_textChanged(const QString &text)
+{
+    m_form->pushButton_addAndCont->setEnabled(!text.isEmpty());
+    m_form->pushButton_ok->setEnabled(!text.isEmpty());
+}
+
+void NewIEC61850ConnectionDialog::on_pushButton_ok_clicked()
+{
+    readForm();
+    accept();
+    close();
+}
+
+void NewIEC61850ConnectionDialog::on_pushButton_add_clicked()
+{
+    readForm();
+    accept();
+}
+
+void NewIEC61850ConnectionDialog::on_pushButton_addAndCont_clicked()
+{
+    readForm();
+    emit addRow(m_row);
+    m_form->lineEdit_conname->clear();
+    m_row.con_name.clear();
+}
+
+void NewIEC61850ConnectionDialog::on_pushButton_cancel_clicked()
+{
+    reject();
+    close();
+}
