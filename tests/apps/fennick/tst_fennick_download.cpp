@@ -151,7 +151,8 @@ void TestFennickDownload::severalAcknowledgementsInOneRead()
     QVERIFY(window->isLoading());
     m_device->write("+");
     QTRY_VERIFY(!window->isLoading());
-    QCOMPARE(m_device->firmware.size(), 1000);
+    // The last chunk may still be on its way through the pseudo-terminal.
+    QTRY_COMPARE(m_device->firmware.size(), 1000);
 }
 
 void TestFennickDownload::acknowledgementWithNothingToSend()
