@@ -18,11 +18,34 @@ ModelTableSet::ModelTableSet(const Schema &schema, SqliteConnector *connector, Q
     , m_schema(schema)
     , m_numbers(schema.size())
     , m_numbersStale(schema.size(), true)
+    , m_keys(schema.size())
+    , m_keysStale(schema.size(), true)
+    , m_freeFrom(schema.size())
 {
     for (int kind = 0; kind < schema.size(); ++kind) {
-        m_models.append(new QStandardItemModel(this));
-        watchModelChanges(m_models.last(), this, [this, kind] { m_numbersStale[kind] = true; });
+        QStandardItemModel *m = new QStandardItemModel(this);
+        m_models.append(m);
+        watchModelChanges(m, this, [this, kind] { m_numbersStale[kind] = true; });
+        // Appends keep the id set themselves; anything else rebuilds it.
+        const auto keysStale = [this, kind] { m_keysStale[kind] = true; };
+        connect(m, &QAbstractItemModel::rowsRemoved, this, keysStale);
+        connect(m, &QAbstractItemModel::modelReset, this, keysStale);
+        connect(m, &QAbstractItemModel::dataChanged, this, keysStale);
     }
+}
+
+const QSet<qint64> &ModelTableSet::keys(int kind) const
+{
+    if (m_keysStale[kind]) {
+        const_cast<ModelTableSet *>(this)->m_freeFrom[kind].clear();
+        QSet<qint64> &ids = m_keys[kind];
+        ids.clear();
+        const QStandardItemModel *m = model(kind);
+        for (int row = 0; row < m->rowCount(); ++row)
+            ids.insert(cellNumber(m->item(row, 0)->text()));
+        m_keysStale[kind] = false;
+    }
+    return m_keys[kind];
 }
 
 bool ModelTableSet::isIdColumn(int kind, int column) const
@@ -115,6 +138,8 @@ void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
         items << cellItem(kind, column, values.value(column - 1));
     QStandardItemModel *m = model(kind);
     m->appendRow(items);
+    if (!m_keysStale[kind])
+        m_keys[kind].insert(id);
     // Thousands of rows: the window stays alive.
     if (kind != 0 && m->rowCount() % RowsPerYield == 0)
         QCoreApplication::processEvents();
@@ -194,12 +219,11 @@ bool ModelTableSet::updateRow(int kind, int id, const QVariantList &values)
 
 int ModelTableSet::addRowUnderFreeId(int kind, const QVariantList &values, int id)
 {
-    QSet<qint64> taken;
-    for (const QVector<qint64> &row : numbers(kind))
-        taken.insert(row.value(0));
-    int free = id;
+    const QSet<qint64> &taken = keys(kind);
+    int free = qMax(id, m_freeFrom[kind].value(id, id));
     while (taken.contains(free))
         ++free;
+    m_freeFrom[kind].insert(id, free);
     return addRow(kind, values, free);
 }
 

@@ -3,6 +3,7 @@
 #include "database/tabledata.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -95,6 +96,14 @@ private:
     QStringList tableColumns(int kind) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
 
+    // The ids each model holds, kept up to date by appends, rebuilt after removals.
+    const QSet<qint64> &keys(int kind) const;
+
     mutable QVector<QVector<QVector<qint64>>> m_numbers;
     mutable QVector<bool> m_numbersStale;
+    mutable QVector<QSet<qint64>> m_keys;
+    mutable QVector<bool> m_keysStale;
+    // Per table: for a requested id, the id the last free-id search found (ids below
+    // it stay taken while the id set only grows).
+    QVector<QHash<int, int>> m_freeFrom;
 };
