@@ -53,11 +53,9 @@ int TableData::executeQuery(const QString &sql, const QVariantList &values, int 
     }
     if (rowsAffected)
         *rowsAffected = query.numRowsAffected();
-    if (!query.exec(QStringLiteral("SELECT last_insert_rowid()")) || !query.next()) {
-        qCDebug(lcDatabase).noquote() << "Error with the sql: " << query.lastError().text();
-        return -1;
-    }
-    return query.value(0).toInt();
+    // The connection's last inserted row id (SQLite's last_insert_rowid; 0 before any
+    // insert), without a second statement.
+    return query.lastInsertId().toInt();
 }
 
 QVariant TableData::queryCustomCommand(const QString &sql, const QVariantList &values)
