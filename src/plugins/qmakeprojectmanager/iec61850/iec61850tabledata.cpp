@@ -39,44 +39,67 @@ QVariantList values(const pIEC61850_DataSetRow_t &r)
 
 QVariantList values(const pIEC61850_DataSetObjectRow_t &r)
 {
-    return {r.ds_id, r.object_type, r.object_index, r.object_index1, r.object_index2, r.object_index3, r.object_index4, r.object_index5, r.object_index6, r.result_block};
+    return {r.ds_id, r.object_type, r.object_index, r.object_index1, r.object_index2, r.object_index3, r.object_index4,
+            r.object_index5, r.object_index6, r.result_block};
 }
 
 QVariantList values(const pIEC61850_ReportRow_t &r)
 {
-    return {r.con_id, r.report_reference, r.dataset, r.trigger_type, r.period, r.reportendis_block, qlonglong(r.options)};
+    return {r.con_id, r.report_reference, r.dataset, r.trigger_type, r.period, r.reportendis_block,
+            qlonglong(r.options)};
 }
 
 } // namespace
 
 const ModelTableSet::Schema Iec61850TableData::TableSchema = {
     {QStringLiteral("iec61850_connections"), QStringLiteral("con_id"),
-     QStringLiteral("CREATE TABLE `iec61850_connections` ('con_id' INTEGER PRIMARY KEY, `con_name` TEXT, `ip_address` TEXT, `port_number` INTEGER, `interface_type` INTEGER, `connect_command` INTEGER)"),
-     {QStringLiteral("con_id"), QStringLiteral("con_name"), QStringLiteral("ip_address"), QStringLiteral("port_number"), QStringLiteral("interface_type"), QStringLiteral("connect_command")},
+     QStringLiteral("CREATE TABLE `iec61850_connections` ('con_id' INTEGER PRIMARY KEY, `con_name` TEXT, "
+                    "`ip_address` TEXT, `port_number` INTEGER, `interface_type` INTEGER, "
+                    "`connect_command` INTEGER)"),
+     {QStringLiteral("con_id"), QStringLiteral("con_name"), QStringLiteral("ip_address"), QStringLiteral("port_number"),
+      QStringLiteral("interface_type"), QStringLiteral("connect_command")},
      {},
      {QStringLiteral("con_name"), QStringLiteral("ip_address")},
      {}},
     {QStringLiteral("data_objects"), QStringLiteral("do_id"),
-     QStringLiteral("CREATE TABLE `data_objects` ('do_id' INTEGER PRIMARY KEY, `con_id` INTEGER, `attr_reference` TEXT, `object_type` INTEGER, `function` INTEGER, `result_block` INTEGER, `status_block` INTEGER, `trig_block` INTEGER)"),
-     {QStringLiteral("do_id"), QStringLiteral("con_id"), QStringLiteral("attr_reference"), QStringLiteral("object_type"), QStringLiteral("function"), QStringLiteral("result_block"), QStringLiteral("status_block"), QStringLiteral("trig_block")},
+     QStringLiteral("CREATE TABLE `data_objects` ('do_id' INTEGER PRIMARY KEY, `con_id` INTEGER, "
+                    "`attr_reference` TEXT, `object_type` INTEGER, `function` INTEGER, "
+                    "`result_block` INTEGER, `status_block` INTEGER, `trig_block` INTEGER)"),
+     {QStringLiteral("do_id"), QStringLiteral("con_id"), QStringLiteral("attr_reference"),
+      QStringLiteral("object_type"), QStringLiteral("function"), QStringLiteral("result_block"),
+      QStringLiteral("status_block"), QStringLiteral("trig_block")},
      {},
      {QStringLiteral("attr_reference")},
      {2, 3, 4, 5, 6, 7}},
     {QStringLiteral("data_sets"), QStringLiteral("ds_id"),
-     QStringLiteral("CREATE TABLE `data_sets` ('ds_id' INTEGER PRIMARY KEY, `con_id` INTEGER, `dataset_reference` TEXT, `status_block` INTEGER, `trig_block` INTEGER, `rx_time` INTEGER, `rx_count` INTEGER, `table_block` INTEGER)"),
-     {QStringLiteral("ds_id"), QStringLiteral("con_id"), QStringLiteral("dataset_reference"), QStringLiteral("status_block"), QStringLiteral("trig_block"), QStringLiteral("rx_time"), QStringLiteral("rx_count"), QStringLiteral("table_block")},
+     QStringLiteral("CREATE TABLE `data_sets` ('ds_id' INTEGER PRIMARY KEY, `con_id` INTEGER, "
+                    "`dataset_reference` TEXT, `status_block` INTEGER, `trig_block` INTEGER, "
+                    "`rx_time` INTEGER, `rx_count` INTEGER, `table_block` INTEGER)"),
+     {QStringLiteral("ds_id"), QStringLiteral("con_id"), QStringLiteral("dataset_reference"),
+      QStringLiteral("status_block"), QStringLiteral("trig_block"), QStringLiteral("rx_time"),
+      QStringLiteral("rx_count"), QStringLiteral("table_block")},
      {},
      {QStringLiteral("dataset_reference")},
      {2, 3, 5, 6, 7}},
     {QStringLiteral("dataset_objects"), QStringLiteral("dso_id"),
-     QStringLiteral("CREATE TABLE `dataset_objects` ('dso_id' INTEGER PRIMARY KEY, `ds_id` INTEGER, `object_type` INTEGER, `object_index` INTEGER, `object_index1` INTEGER, `object_index2` INTEGER, `object_index3` INTEGER, `object_index4` INTEGER, `object_index5` INTEGER, `object_index6` INTEGER, `result_block` INTEGER)"),
-     {QStringLiteral("dso_id"), QStringLiteral("ds_id"), QStringLiteral("object_type"), QStringLiteral("object_index"), QStringLiteral("object_index1"), QStringLiteral("object_index2"), QStringLiteral("object_index3"), QStringLiteral("object_index4"), QStringLiteral("object_index5"), QStringLiteral("object_index6"), QStringLiteral("result_block")},
+     QStringLiteral("CREATE TABLE `dataset_objects` ('dso_id' INTEGER PRIMARY KEY, `ds_id` INTEGER, "
+                    "`object_type` INTEGER, `object_index` INTEGER, `object_index1` INTEGER, "
+                    "`object_index2` INTEGER, `object_index3` INTEGER, `object_index4` INTEGER, "
+                    "`object_index5` INTEGER, `object_index6` INTEGER, `result_block` INTEGER)"),
+     {QStringLiteral("dso_id"), QStringLiteral("ds_id"), QStringLiteral("object_type"), QStringLiteral("object_index"),
+      QStringLiteral("object_index1"), QStringLiteral("object_index2"), QStringLiteral("object_index3"),
+      QStringLiteral("object_index4"), QStringLiteral("object_index5"), QStringLiteral("object_index6"),
+      QStringLiteral("result_block")},
      {},
      {},
      {2, 3, 4, 5, 6, 7, 8, 9, 10}},
     {QStringLiteral("reports"), QStringLiteral("rep_id"),
-     QStringLiteral("CREATE TABLE `reports` ('rep_id' INTEGER PRIMARY KEY, `con_id` INTEGER, `report_reference` TEXT, `dataset` INTEGER, `trigger_type` INTEGER, `period` INTEGER, `reportendis_block` INTEGER, `options` INTEGER)"),
-     {QStringLiteral("rep_id"), QStringLiteral("con_id"), QStringLiteral("report_reference"), QStringLiteral("dataset"), QStringLiteral("trigger_type"), QStringLiteral("period"), QStringLiteral("reportendis_block"), QStringLiteral("options")},
+     QStringLiteral("CREATE TABLE `reports` ('rep_id' INTEGER PRIMARY KEY, `con_id` INTEGER, "
+                    "`report_reference` TEXT, `dataset` INTEGER, `trigger_type` INTEGER, `period` INTEGER, "
+                    "`reportendis_block` INTEGER, `options` INTEGER)"),
+     {QStringLiteral("rep_id"), QStringLiteral("con_id"), QStringLiteral("report_reference"), QStringLiteral("dataset"),
+      QStringLiteral("trigger_type"), QStringLiteral("period"), QStringLiteral("reportendis_block"),
+      QStringLiteral("options")},
      {},
      {QStringLiteral("report_reference")},
      {2, 3, 4, 5, 6, 7}},
