@@ -20,12 +20,11 @@ AddCommand::AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool
     , m_loaded(loaded)
     , m_fbdType(fbdType)
     , m_position(scene->snapToGrid(pos))
-    , m_numbers(scene->blockNoManager())
 {
     m_item = new ChildItem(fbdType, scene);
     BlockLoadData_t *record = m_item->loadData();
-    m_blockNo = m_numbers->assignBlockNo(record);
-    m_localNo = m_numbers->chooseLocalBlockNo(record);
+    m_blockNo = numbering()->assignBlockNo(record);
+    m_localNo = numbering()->chooseLocalBlockNo(record);
     m_item->renumberOutputPorts();
     m_item->setCustomBlockName(m_item->shortName() + QString::number(record->localBlockNo));
     m_item->setLineDescription(QLatin1Char('#') + m_item->customBlockName());
@@ -36,7 +35,6 @@ AddCommand::AddCommand(BaseItem *source, EditorScene *scene)
     : SceneCommand(scene)
     , m_fbdType(source->blockType())
     , m_position(scene->snapToGrid(source->pos()))
-    , m_numbers(scene->blockNoManager())
 {
     m_item = new ChildItem(m_fbdType, scene);
     BlockLoadData_t *record = m_item->loadData();
@@ -47,16 +45,16 @@ AddCommand::AddCommand(BaseItem *source, EditorScene *scene)
     m_item->clearConnections();
 
     const int sourceNumber = record->blockNo();
-    if (m_numbers->checkBlockNo(sourceNumber))
-        m_numbers->assignBlockNo(record);
+    if (numbering()->checkBlockNo(sourceNumber))
+        numbering()->assignBlockNo(record);
     else
-        m_numbers->setBlockNo(record, sourceNumber);
+        numbering()->setBlockNo(record, sourceNumber);
     m_item->renumberOutputPorts();
     const int sourceLocal = source->localBlockNo();
-    if (!m_numbers->listForBlockType(m_fbdType)->contains(sourceLocal))
-        m_numbers->setLocalBlockNo(record, sourceLocal);
+    if (!numbering()->listForBlockType(m_fbdType)->contains(sourceLocal))
+        numbering()->setLocalBlockNo(record, sourceLocal);
     else
-        m_numbers->chooseLocalBlockNo(record);
+        numbering()->chooseLocalBlockNo(record);
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;
     m_firstRedo = true;
@@ -67,11 +65,10 @@ AddCommand::AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene
     , m_loaded(loaded)
     , m_fbdType(record->blockType())
     , m_position(scene->snapToGrid(QPointF(x, y)))
-    , m_numbers(scene->blockNoManager())
 {
     m_item = new ChildItem(record, scene);
     if (!loaded)
-        reserveOrRenumber(m_numbers, record, record->blockNo(), record->localBlockNo);
+        reserveOrRenumber(numbering(), record, record->blockNo(), record->localBlockNo);
     m_item->renumberOutputPorts();
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;
@@ -86,7 +83,7 @@ void AddCommand::redo()
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
-        restoreNumbers(m_numbers, m_item->loadData(), m_blockNo, m_localNo);
+        restoreNumbers(numbering(), m_item->loadData(), m_blockNo, m_localNo);
     m_item->renumberOutputPorts();
     m_item->setPos(m_position);
     clearSelection();
@@ -107,7 +104,7 @@ void AddCommand::undo()
     m_item->detachArrows();
     scene()->removeItem(m_item);
     m_blockNo = m_item->blockNo();
-    m_localNo = leaveNumbers(m_numbers, m_item->loadData());
+    m_localNo = leaveNumbers(numbering(), m_item->loadData());
     repaint();
     if (ProjectData *data = model())
         data->removeBlock(m_item->loadData());
@@ -119,13 +116,12 @@ AddContactCoilCommand::AddContactCoilCommand(const QPointF &pos, int kind, Edito
                                              bool addAlways)
     : SceneCommand(scene)
     , m_position(pos)
-    , m_numbers(scene->blockNoManager())
     , m_loaded(loaded)
-    , m_addAlways(addAlways)
 {
+    Q_UNUSED(addAlways) // a new contact or coil always joins the model
     m_item = new ContactCoilWidget(kind, scene);
-    m_blockNo = m_numbers->assignBlockNo(m_item->loadData());
-    m_localNo = m_numbers->chooseLocalBlockNo(m_item->loadData());
+    m_blockNo = numbering()->assignBlockNo(m_item->loadData());
+    m_localNo = numbering()->chooseLocalBlockNo(m_item->loadData());
     m_item->renumberOutputPorts();
     m_firstRedo = true;
 }
@@ -133,13 +129,12 @@ AddContactCoilCommand::AddContactCoilCommand(const QPointF &pos, int kind, Edito
 AddContactCoilCommand::AddContactCoilCommand(BlockLoadData_t *record, EditorScene *scene, bool loaded)
     : SceneCommand(scene)
     , m_position(record->itemPosX, record->itemPosY)
-    , m_numbers(scene->blockNoManager())
     , m_loaded(loaded)
     , m_fromModel(true)
 {
     m_item = new ContactCoilWidget(record, scene);
     if (!loaded)
-        reserveOrRenumber(m_numbers, record, record->blockNo(), record->localBlockNo);
+        reserveOrRenumber(numbering(), record, record->blockNo(), record->localBlockNo);
     m_item->renumberOutputPorts();
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;
@@ -154,7 +149,7 @@ void AddContactCoilCommand::redo()
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
-        restoreNumbers(m_numbers, m_item->loadData(), m_blockNo, m_localNo);
+        restoreNumbers(numbering(), m_item->loadData(), m_blockNo, m_localNo);
     m_item->setPos(m_position);
     clearSelection();
     repaint();
@@ -175,7 +170,7 @@ void AddContactCoilCommand::undo()
     m_item->detachArrows();
     scene()->removeItem(m_item);
     m_blockNo = m_item->blockNo();
-    m_localNo = leaveNumbers(m_numbers, m_item->loadData());
+    m_localNo = leaveNumbers(numbering(), m_item->loadData());
     repaint();
     if (ProjectData *data = model())
         data->removeBlock(m_item->loadData());
@@ -188,21 +183,19 @@ AddSubRoutineCommand::AddSubRoutineCommand(const QString &packFileName, const QP
     : SceneCommand(scene)
     , m_loaded(loaded)
     , m_position(scene->snapToGrid(pos))
-    , m_numbers(scene->blockNoManager())
 {
     m_item = new BlockPackBlock(packFileName, scene);
     if (!m_item->isValid())
         return;
     m_firstRedo = true;
-    m_blockNo = m_numbers->assignBlockNo(m_item->loadData());
-    m_localNo = m_numbers->chooseLocalBlockNo(m_item->loadData());
+    m_blockNo = numbering()->assignBlockNo(m_item->loadData());
+    m_localNo = numbering()->chooseLocalBlockNo(m_item->loadData());
 }
 
 AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded)
     : SceneCommand(scene)
     , m_loaded(loaded)
     , m_position(scene->snapToGrid(QPointF(x, y)))
-    , m_numbers(scene->blockNoManager())
 {
     m_item = new BlockPackBlock(record, scene);
     if (!m_item->isValid())
@@ -210,7 +203,7 @@ AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;
     if (!loaded)
-        reserveOrRenumber(m_numbers, record, m_blockNo, m_localNo);
+        reserveOrRenumber(numbering(), record, m_blockNo, m_localNo);
     m_firstRedo = true;
 }
 
@@ -225,18 +218,18 @@ void AddSubRoutineCommand::redo()
         return;
     BlockLoadData_t *record = m_item->loadData();
     scene()->addItem(m_item);
-    m_numbers->chooseLocalBlockNo(record);
+    numbering()->chooseLocalBlockNo(record);
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
-        restoreNumbers(m_numbers, record, m_blockNo, m_localNo);
+        restoreNumbers(numbering(), record, m_blockNo, m_localNo);
     m_item->setPos(m_loaded ? m_position : m_position + QPointF(10, 10));
     m_item->setCustomBlockName(m_item->blockName() + QString::number(m_localNo));
     clearSelection();
     setText(QObject::tr(" ,Add BlockPack"));
     if (!m_loaded) {
         if (ProjectDataTree *tree = scene()->projectTree())
-            m_numbers->appendNewProjectData(tree, m_item->packData(), m_item->customBlockName());
+            numbering()->appendNewProjectData(tree, m_item->packData(), m_item->customBlockName());
         if (ProjectData *data = model())
             data->blockPacks.append(record);
     }
@@ -250,9 +243,9 @@ void AddSubRoutineCommand::undo()
         return;
     detachAllLinks(m_item);
     m_blockNo = m_item->blockNo();
-    m_localNo = leaveNumbers(m_numbers, m_item->loadData());
+    m_localNo = leaveNumbers(numbering(), m_item->loadData());
     if (ProjectDataTree *tree = scene()->projectTree())
-        m_numbers->removeProjectData(tree, m_item->customBlockName());
+        numbering()->removeProjectData(tree, m_item->customBlockName());
     scene()->removeItem(m_item);
     if (ProjectData *data = model())
         data->removeBlockPack(m_item->loadData());

@@ -30,7 +30,6 @@ private:
     int m_blockNo = -1;
     int m_localNo = -1;
     QPointF m_position;
-    BlockNoManager *m_numbers = nullptr;
 };
 
 // Adds a ladder contact or coil.
@@ -50,9 +49,7 @@ private:
     int m_blockNo = -1;
     int m_localNo = -1;
     QPointF m_position;
-    BlockNoManager *m_numbers = nullptr;
     bool m_loaded = false;
-    bool m_addAlways = false;
     bool m_fromModel = false;
 };
 
@@ -76,5 +73,4 @@ private:
     int m_blockNo = -1;
     int m_localNo = -1;
     QPointF m_position;
-    BlockNoManager *m_numbers = nullptr;
 };

@@ -154,8 +154,8 @@ AddLineLabelCommand::AddLineLabelCommand(const QPointF &pos, EditorScene *scene,
     : SceneCommand(scene)
     , m_label(new LineLabelWidget(scene, nullptr, loaded))
     , m_position(pos)
-    , m_addAlways(addAlways)
 {
+    Q_UNUSED(addAlways) // a new label always joins the model
 }
 
 AddLineLabelCommand::AddLineLabelCommand(LLabelLoadData_t *record, EditorScene *scene, bool loaded)

@@ -74,7 +74,6 @@ private:
     LineLabelWidget *m_label = nullptr;
     QPointF m_position;
     bool m_loaded = false;
-    bool m_addAlways = false;
 };
 
 // Adds a note.

@@ -30,7 +30,6 @@ void refresh(EditorScene *scene)
 DeleteCommand::DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoCommand *parent)
     : SceneCommand(scene, parent)
     , m_items{item}
-    , m_numbers(scene->blockNoManager())
 {
     setText(QObject::tr(" ,Delete"));
 }
@@ -38,7 +37,6 @@ DeleteCommand::DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoComma
 DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
     : SceneCommand(scene, parent)
     , m_items(scene->selectedItems())
-    , m_numbers(scene->blockNoManager())
 {
     setText(QObject::tr(" ,Delete"));
 }
@@ -72,17 +70,17 @@ void DeleteCommand::redo()
             auto *block = static_cast<BaseItem *>(item);
             BlockLoadData_t *record = block->loadData();
             m_localNo = record->localBlockNo;
-            if (m_numbers)
-                m_numbers->removeLocalBlockNo(record, m_localNo);
+            if (numbering())
+                numbering()->removeLocalBlockNo(record, m_localNo);
             for (Arrow *link : detachAllLinks(block)) {
                 m_items.append(link);
                 dropLinkRecord(link);
             }
             if (item->type() == ItemType::PackBlock) {
-                if (m_numbers && s->projectTree())
-                    m_numbers->removeProjectData(s->projectTree(), block->customBlockName());
-            } else if (m_numbers) {
-                m_numbers->unAssisgnBlockNo(record);
+                if (numbering() && s->projectTree())
+                    numbering()->removeProjectData(s->projectTree(), block->customBlockName());
+            } else if (numbering()) {
+                numbering()->unAssisgnBlockNo(record);
             }
             if (item->scene())
                 item->scene()->removeItem(item);
@@ -146,15 +144,15 @@ void DeleteCommand::undo()
         case ItemType::PackBlock: {
             auto *block = static_cast<BaseItem *>(item);
             BlockLoadData_t *record = block->loadData();
-            if (m_numbers) {
-                m_numbers->setBlockNo(record, record->blockNo());
-                m_numbers->setLocalBlockNo(record, record->localBlockNo);
+            if (numbering()) {
+                numbering()->setBlockNo(record, record->blockNo());
+                numbering()->setLocalBlockNo(record, record->localBlockNo);
             }
             s->addItem(item);
             if (item->type() == ItemType::PackBlock) {
                 auto *pack = static_cast<BlockPackBlock *>(item);
-                if (m_numbers && s->projectTree())
-                    m_numbers->appendNewProjectData(s->projectTree(), pack->packData(), pack->customBlockName());
+                if (numbering() && s->projectTree())
+                    numbering()->appendNewProjectData(s->projectTree(), pack->packData(), pack->customBlockName());
                 if (data && !data->blockPacks.contains(record))
                     data->blockPacks.append(record);
             } else if (data) {

@@ -27,7 +27,6 @@ private:
     QList<QGraphicsItem *> m_items;
     QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> m_boundLabels;
     int m_localNo = -1;
-    BlockNoManager *m_numbers = nullptr;
 };
 
 // Moves items between two sets of positions.
