@@ -53,10 +53,10 @@ public:
     void focusOnItem(int) override {}
     void updateSideBars() override {}
     void setFileName(const QString &) override {}
-    bool open(const QByteArray &, const QString &) override { return false; }
+    bool open(const QByteArray &, const QString &, QString *) override { return false; }
     bool save(const QString &, bool) override { return true; }
     Core::IEditor *editor() const override { return nullptr; }
-    void titleChanged(const QString &) override {}
+    void setTitle(const QString &) override {}
     void contentSaved() override {}
 
 private:

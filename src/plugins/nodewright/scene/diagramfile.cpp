@@ -98,8 +98,11 @@ bool DiagramFile::open(const QString &fileName, bool reload)
 {
     const QString readPath = QFileInfo::exists(fileName + AutoSaveSuffix) ? fileName + AutoSaveSuffix : fileName;
     QFile file(readPath);
-    if (!file.open(QIODevice::ReadOnly))
+    m_errorString.clear();
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errorString = tr("Cannot read the diagram %1: %2").arg(QFileInfo(fileName).fileName(), file.errorString());
         return false;
+    }
     m_fileName = fileName;
     setFilePath(fileName);
     m_isPacket = fileName.contains(PackSuffix);
@@ -133,8 +136,11 @@ bool DiagramFile::open(const QString &fileName, bool reload)
 
     if (!projectModel) {
         const QByteArray bytes = file.readAll();
-        if (!m_shell || !m_shell->open(bytes, QFileInfo(fileName).absolutePath()))
+        QString reason;
+        if (!m_shell || !m_shell->open(bytes, fileName, &reason)) {
+            m_errorString = tr("Cannot read the diagram %1: %2").arg(QFileInfo(fileName).fileName(), reason);
             return false;
+        }
     } else {
         m_shell->loadData(projectModel);
         if (!reload) {
@@ -147,7 +153,7 @@ bool DiagramFile::open(const QString &fileName, bool reload)
 
     const QString title = QFileInfo(fileName).fileName();
     if (m_shell)
-        m_shell->titleChanged(title);
+        m_shell->setTitle(title);
     setDisplayName(title);
     file.close();
     updateSideBars();
@@ -182,7 +188,7 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
         return ok;
     if (!fileName.isEmpty() && fileName != m_fileName) {
         const QString title = QFileInfo(fileName).fileName();
-        m_shell->titleChanged(title);
+        m_shell->setTitle(title);
         m_fileName = fileName;
         setFilePath(fileName); // announces the new path
         if (m_project)

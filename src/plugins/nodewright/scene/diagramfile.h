@@ -34,6 +34,8 @@ public:
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
 
     bool open(const QString &fileName, bool reload = false);
+    // Why the last open failed: the file and the reason.
+    QString errorString() const { return m_errorString; }
     QString fileName() const { return m_fileName; }
     void setProject(LumaflwProject *project);
     LumaflwProject *project() const;
@@ -72,4 +74,5 @@ private:
     bool m_ownsTree = false;
     QUndoStack *m_privateUndoStack = nullptr;
     bool m_isPacket = false;
+    QString m_errorString;
 };

@@ -29,14 +29,15 @@ public:
     // False when a line label of the project already has that name.
     virtual bool isLineLabelNameFree(const QString &name);
 
-    // The widget container: it reads and writes the diagram.
+    // The widget container: it reads and writes the diagram. A failed open tells why
+    // in errorText.
     virtual void setFileName(const QString &fileName) = 0;
-    virtual bool open(const QByteArray &bytes, const QString &folder) = 0;
+    virtual bool open(const QByteArray &bytes, const QString &fileName, QString *errorText) = 0;
     virtual bool save(const QString &fileName, bool autoSave) = 0;
 
     // The editor object.
     virtual Core::IEditor *editor() const = 0;
-    virtual void titleChanged(const QString &title) = 0;
+    virtual void setTitle(const QString &title) = 0;
     // The content was saved: the editor updates what shows it modified.
     virtual void contentSaved() = 0;
 };

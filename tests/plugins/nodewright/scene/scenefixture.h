@@ -53,9 +53,9 @@ public:
     void focusOnItem(int blockNo) override { focused.append(blockNo); }
     void updateSideBars() override { ++sideBarUpdates; }
     void setFileName(const QString &name) override { fileName = name; }
-    bool open(const QByteArray &bytes, const QString &folder) override
+    bool open(const QByteArray &bytes, const QString &fileName, QString *) override
     {
-        openedFolder = folder;
+        openedFileName = fileName;
         openedBytes = bytes;
         ProjectData *data = KvoFileProcessor::loadFileData(bytes);
         if (!data)
@@ -70,7 +70,7 @@ public:
         return saveResult;
     }
     Core::IEditor *editor() const override { return nullptr; }
-    void titleChanged(const QString &title) override { titles.append(title); }
+    void setTitle(const QString &title) override { titles.append(title); }
     void contentSaved() override { ++contentSaves; }
 
     std::unique_ptr<QMenu> itemMenu;
@@ -81,7 +81,7 @@ public:
     QList<int> focused;
     int sideBarUpdates = 0;
     QString fileName;
-    QString openedFolder;
+    QString openedFileName;
     QByteArray openedBytes;
     QList<QPair<QString, bool>> saves;
     bool saveResult = true;

@@ -99,7 +99,7 @@ void TestSceneDocument::autosaveShownUnderThePlainName()
     QCOMPARE(m_document->displayName(), QStringLiteral("main.kvo"));
     QCOMPARE(m_shell->titles, QStringList{QStringLiteral("main.kvo")});
     QCOMPARE(m_shell->fileName, path);
-    QCOMPARE(m_shell->openedFolder, QFileInfo(path).absolutePath());
+    QCOMPARE(m_shell->openedFileName, path);
     QCOMPARE(m_shell->sideBarUpdates, 1);
     QVERIFY(!m_document->isPacket());
 }

@@ -1,0 +1,429 @@
+#!/usr/bin/env python3
+"""Draws the diagram editor's tool-bar icons, cursors and the host's edit icons as PNG files.
+
+Run from this folder: python3 makeshellicons.py
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HOST = os.path.join(HERE, "..", "..", "src", "libs", "hostframework", "coreplugin", "images")
+
+CLEAR = (0, 0, 0, 0)
+DARK = (45, 55, 75, 255)
+BLUE = (60, 120, 200, 255)
+LIGHT = (228, 236, 248, 255)
+ORANGE = (235, 140, 40, 255)
+GREEN = (60, 160, 80, 255)
+RED = (200, 50, 50, 255)
+GREY = (150, 155, 165, 255)
+YELLOW = (250, 215, 80, 255)
+
+
+class Canvas:
+    def __init__(self, size):
+        self.size = size
+        self.p = [[CLEAR for _ in range(size)] for _ in range(size)]
+
+    def dot(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.p[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                self.dot(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c, w=1):
+        self.rect(x0, y0, x1, y0 + w, c)
+        self.rect(x0, y1 - w, x1, y1, c)
+        self.rect(x0, y0, x0 + w, y1, c)
+        self.rect(x1 - w, y0, x1, y1, c)
+
+    def line(self, x0, y0, x1, y1, c, w=2):
+        steps = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
+        for i in range(steps + 1):
+            t = i / steps
+            x = x0 + (x1 - x0) * t
+            y = y0 + (y1 - y0) * t
+            self.rect(int(round(x - w / 2)), int(round(y - w / 2)), int(round(x - w / 2)) + w,
+                      int(round(y - w / 2)) + w, c)
+
+    def circle(self, cx, cy, r, c, fill=False, w=2):
+        for y in range(self.size):
+            for x in range(self.size):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                if (fill and d <= r) or (not fill and r - w <= d <= r):
+                    self.dot(x, y, c)
+
+    def polygon(self, points, c):
+        for y in range(self.size):
+            for x in range(self.size):
+                if inside(points, x + 0.5, y + 0.5):
+                    self.dot(x, y, c)
+
+    def png(self):
+        raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in self.p)
+
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+        header = struct.pack(">IIBBBBB", self.size, self.size, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def inside(points, x, y):
+    result = False
+    j = len(points) - 1
+    for i in range(len(points)):
+        xi, yi = points[i]
+        xj, yj = points[j]
+        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+            result = not result
+        j = i
+    return result
+
+
+def arrow_pointer(c, colour=DARK):
+    c.polygon([(6, 3), (6, 25), (11, 20), (15, 29), (19, 27), (15, 18), (22, 18)], colour)
+
+
+def pointer():
+    c = Canvas(32)
+    arrow_pointer(c)
+    return c
+
+
+def linepointer():
+    c = Canvas(32)
+    c.rect(2, 6, 10, 14, BLUE)
+    c.rect(22, 18, 30, 26, BLUE)
+    c.line(10, 10, 16, 10, DARK)
+    c.line(16, 10, 16, 22, DARK)
+    c.line(16, 22, 22, 22, DARK)
+    return c
+
+
+def block(c, x0, y0, x1, y1, colour=ORANGE):
+    c.rect(x0, y0, x1, y1, colour)
+    c.frame(x0, y0, x1, y1, DARK)
+
+
+def insert():
+    c = Canvas(32)
+    block(c, 8, 8, 24, 26)
+    c.line(3, 13, 8, 13, DARK)
+    c.line(3, 21, 8, 21, DARK)
+    c.line(24, 17, 29, 17, DARK)
+    c.rect(22, 1, 24, 9, GREEN)
+    c.rect(19, 4, 27, 6, GREEN)
+    return c
+
+
+def textpointer():
+    c = Canvas(32)
+    c.rect(7, 5, 25, 9, DARK)
+    c.rect(14, 5, 18, 27, DARK)
+    c.rect(11, 25, 21, 27, DARK)
+    return c
+
+
+def label(c, colour=BLUE):
+    c.polygon([(3, 10), (21, 10), (29, 16), (21, 22), (3, 22)], colour)
+    c.line(6, 16, 17, 16, LIGHT, 2)
+
+
+def hatlabel():
+    c = Canvas(32)
+    label(c)
+    return c
+
+
+def groupblocks():
+    c = Canvas(32)
+    for x in range(2, 30, 4):
+        c.rect(x, 2, x + 2, 3, DARK)
+        c.rect(x, 29, x + 2, 30, DARK)
+    for y in range(2, 30, 4):
+        c.rect(2, y, 3, y + 2, DARK)
+        c.rect(29, y, 30, y + 2, DARK)
+    block(c, 7, 7, 15, 15)
+    block(c, 17, 17, 25, 25)
+    return c
+
+
+def contact(inverted):
+    c = Canvas(32)
+    c.line(1, 16, 10, 16, DARK)
+    c.line(22, 16, 31, 16, DARK)
+    c.rect(10, 6, 12, 27, DARK)
+    c.rect(20, 6, 22, 27, DARK)
+    if inverted:
+        c.line(23, 7, 9, 26, RED)
+    return c
+
+
+def coil(inverted):
+    c = Canvas(32)
+    c.line(1, 16, 8, 16, DARK)
+    c.line(24, 16, 31, 16, DARK)
+    c.circle(16, 16, 9, DARK)
+    if inverted:
+        c.line(22, 8, 10, 24, RED)
+    return c
+
+
+def floppy(c, colour=BLUE):
+    c.rect(4, 4, 28, 28, colour)
+    c.rect(9, 4, 23, 12, LIGHT)
+    c.rect(18, 6, 21, 10, DARK)
+    c.rect(8, 17, 24, 28, LIGHT)
+    c.frame(4, 4, 28, 28, DARK)
+
+
+def save():
+    c = Canvas(32)
+    floppy(c)
+    return c
+
+
+def saveas():
+    c = Canvas(32)
+    floppy(c)
+    c.line(17, 27, 29, 15, ORANGE, 3)
+    return c
+
+
+def settings():
+    c = Canvas(32)
+    for k in range(8):
+        a = k * math.pi / 4
+        c.line(16 + 8 * math.cos(a), 16 + 8 * math.sin(a), 16 + 13 * math.cos(a), 16 + 13 * math.sin(a), GREY, 4)
+    c.circle(16, 16, 10, GREY, fill=True)
+    c.circle(16, 16, 4, LIGHT, fill=True)
+    return c
+
+
+def magnifier(c, colour=DARK):
+    c.circle(13, 13, 9, colour, w=3)
+    c.line(19, 19, 28, 28, colour, 4)
+
+
+def zoom(sign):
+    c = Canvas(32)
+    magnifier(c)
+    c.rect(9, 12, 18, 14, DARK)
+    if sign == "+":
+        c.rect(12, 9, 14, 18, DARK)
+    if sign == "=":
+        c.rect(9, 15, 18, 17, DARK)
+        c.rect(9, 10, 18, 12, DARK)
+        c.rect(9, 12, 18, 14, CLEAR)
+    return c
+
+
+def search():
+    c = Canvas(32)
+    c.circle(13, 13, 9, LIGHT, fill=True)
+    magnifier(c, BLUE)
+    return c
+
+
+def tofront():
+    c = Canvas(32)
+    block(c, 4, 4, 18, 18, GREY)
+    block(c, 12, 12, 28, 28, ORANGE)
+    return c
+
+
+def toback():
+    c = Canvas(32)
+    block(c, 12, 12, 28, 28, GREY)
+    block(c, 4, 4, 18, 18, ORANGE)
+    return c
+
+
+def properties():
+    c = Canvas(32)
+    c.rect(5, 3, 27, 29, LIGHT)
+    c.frame(5, 3, 27, 29, DARK)
+    for y in (9, 15, 21):
+        c.rect(9, y, 23, y + 2, BLUE)
+    return c
+
+
+def align(horizontal):
+    c = Canvas(32)
+    if horizontal:
+        c.rect(2, 15, 30, 17, RED)
+        block(c, 4, 8, 12, 24)
+        block(c, 18, 11, 28, 21)
+    else:
+        c.rect(15, 2, 17, 30, RED)
+        block(c, 8, 4, 24, 12)
+        block(c, 11, 18, 21, 28)
+    return c
+
+
+def plug(c, connected):
+    colour = GREEN if connected else GREY
+    c.rect(4, 12, 14, 20, colour)
+    c.rect(1, 14, 4, 18, colour)
+    c.rect(18, 12, 28, 20, colour)
+    c.rect(28, 14, 31, 18, colour)
+    c.rect(14, 13, 16, 15, DARK)
+    c.rect(14, 17, 16, 19, DARK)
+    if not connected:
+        c.line(10, 26, 22, 6, RED, 2)
+
+
+def disconnected():
+    c = Canvas(32)
+    plug(c, False)
+    return c
+
+
+def upload():
+    c = Canvas(32)
+    c.polygon([(16, 3), (27, 15), (20, 15), (20, 24), (12, 24), (12, 15), (5, 15)], BLUE)
+    c.rect(5, 26, 27, 29, DARK)
+    return c
+
+
+def background():
+    c = Canvas(32)
+    c.rect(0, 0, 32, 32, (190, 190, 190, 255))
+    return c
+
+
+def cursor(mark):
+    c = Canvas(32)
+    c.polygon([(0, 0), (0, 14), (4, 10), (10, 10)], DARK)
+    glyph = {"ins": insert, "link": linepointer, "text": textpointer, "label": hatlabel,
+             "group": groupblocks, "libio": libio, "sub": subroutine}[mark]()
+    for y in range(32):
+        for x in range(32):
+            px = glyph.p[y][x]
+            if px[3] and x % 2 == 0 and y % 2 == 0:
+                c.dot(12 + x // 2, 12 + y // 2, px)
+    return c
+
+
+def libio():
+    c = Canvas(32)
+    c.polygon([(4, 8), (20, 8), (28, 16), (20, 24), (4, 24)], GREEN)
+    c.frame(4, 8, 20, 24, DARK)
+    return c
+
+
+def subroutine():
+    c = Canvas(32)
+    block(c, 5, 5, 27, 27, BLUE)
+    block(c, 10, 10, 22, 22, ORANGE)
+    return c
+
+
+def delete16():
+    c = Canvas(16)
+    c.line(3, 3, 13, 13, RED, 3)
+    c.line(13, 3, 3, 13, RED, 3)
+    return c
+
+
+def zoomoriginal16():
+    c = Canvas(16)
+    c.circle(7, 7, 6, DARK, w=2)
+    c.line(10, 10, 15, 15, DARK, 2)
+    c.rect(6, 4, 8, 10, DARK)
+    return c
+
+
+def copy():
+    c = Canvas(32)
+    c.rect(4, 4, 18, 22, LIGHT)
+    c.frame(4, 4, 18, 22, DARK)
+    c.rect(13, 10, 27, 28, LIGHT)
+    c.frame(13, 10, 27, 28, DARK)
+    return c
+
+
+def paste():
+    c = Canvas(32)
+    c.rect(6, 6, 26, 29, ORANGE)
+    c.frame(6, 6, 26, 29, DARK)
+    c.rect(11, 3, 21, 9, GREY)
+    c.rect(10, 12, 22, 26, LIGHT)
+    return c
+
+
+def cut():
+    c = Canvas(32)
+    c.line(10, 3, 20, 20, DARK, 2)
+    c.line(22, 3, 12, 20, DARK, 2)
+    c.circle(10, 24, 5, DARK)
+    c.circle(22, 24, 5, DARK)
+    return c
+
+
+def turn(redo):
+    c = Canvas(32)
+    for k in range(0, 181, 6):
+        a = math.radians(k)
+        x = 16 + 9 * math.cos(a) * (1 if redo else -1)
+        y = 18 - 9 * math.sin(a)
+        c.rect(int(x) - 1, int(y) - 1, int(x) + 2, int(y) + 2, BLUE)
+    tip = 25 if redo else 7
+    c.polygon([(tip - 6, 17), (tip + 6, 17), (tip, 25)], BLUE)
+    return c
+
+
+def help_icon():
+    c = Canvas(32)
+    c.circle(16, 16, 13, BLUE, fill=True)
+    c.circle(16, 12, 5, LIGHT, w=2)
+    c.rect(11, 10, 14, 14, BLUE)
+    c.rect(15, 16, 18, 20, LIGHT)
+    c.rect(15, 22, 18, 25, LIGHT)
+    return c
+
+
+ICONS = {
+    "pointer.png": pointer, "linepointer.png": linepointer, "INSERT.png": insert,
+    "textpointer.png": textpointer, "hatLabel.png": hatlabel, "groupBlocks.png": groupblocks,
+    "contact-icon.png": lambda: contact(False), "coil-icon.png": lambda: coil(False),
+    "contact-inverted-icon.png": lambda: contact(True), "coil-inverted-icon.png": lambda: coil(True),
+    "save.png": save, "saveas.png": saveas, "c_settings.png": settings,
+    "zoomInIcon.png": lambda: zoom("+"), "zoomOutIcon.png": lambda: zoom("-"),
+    "zoomNormIcon.png": lambda: zoom("="), "search-icon.png": search,
+    "bringtofront.png": tofront, "sendtoback.png": toback, "PropertiesIcon.png": properties,
+    "horizontal-align.png": lambda: align(True), "vertical-align.png": lambda: align(False),
+    "disconnected.png": disconnected, "Upload.png": upload, "background1.png": background,
+    "ins_cursor.png": lambda: cursor("ins"), "link_cursor.png": lambda: cursor("link"),
+    "text_cursor.png": lambda: cursor("text"), "lineLabelCursor.png": lambda: cursor("label"),
+    "groupBlocksCursor.png": lambda: cursor("group"), "libIOCursor.png": lambda: cursor("libio"),
+    "subRoutineCursor.png": lambda: cursor("sub"),
+}
+
+SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16}
+
+HOST_ICONS = {
+    "editcopy.png": copy, "editpaste.png": paste, "editcut.png": cut,
+    "undo.png": lambda: turn(False), "redo.png": lambda: turn(True), "category_help.png": help_icon,
+}
+
+
+def write(folder, icons):
+    os.makedirs(folder, exist_ok=True)
+    for name, draw in icons.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(draw().png())
+
+
+if __name__ == "__main__":
+    write(os.path.join(HERE, "images"), ICONS)
+    write(os.path.join(HERE, "ico16"), SMALL)
+    write(HOST, HOST_ICONS)

@@ -1,0 +1,660 @@
+#include "shell/mainwidget.h"
+
+#include "ui_mainwidget.h"
+
+#include "shell/nodewrightplugin.h"
+
+#include "scene/baseitem.h"
+#include "scene/diagramfile.h"
+#include "scene/diagramview.h"
+#include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "sceneedit/clipboardactions.h"
+#include "sceneedit/deletecommand.h"
+#include "sceneedit/gateclipboard.h"
+#include "sceneedit/itemcreator.h"
+
+#include "model/blocknomanager.h"
+#include "model/eventlogger.h"
+#include "model/kvofileprocessor.h"
+#include "model/programsettings.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
+#include "model/sceneloaddata.h"
+#include "project/lumaflwproject.h"
+
+#include <coreplugin/actionmanager.h>
+#include <coreplugin/command.h>
+#include <coreplugin/documentmanager.h>
+#include <coreplugin/editormanager.h>
+#include <coreplugin/icontext.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
+#include <coreplugin/modemanager.h>
+
+#include <QButtonGroup>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
+
+namespace {
+
+const char EditorContext[] = "Nodewright Context";
+const char DeleteCommandId[] = "NodewrightPlugin.Delete";
+const QString AutoSaveSuffix = QStringLiteral(".autosave");
+
+// Mode buttons, in tool-bar order: icon, tool tip, scene mode.
+struct ModeButton
+{
+    const char *icon;
+    const char *toolTip;
+    int mode;
+};
+const ModeButton ModeButtons[] = {
+    {":/images/pointer.png", QT_TRANSLATE_NOOP("MainWidget", "Object Move Mode"), EditMode::MoveItem},
+    {":/images/linepointer.png", QT_TRANSLATE_NOOP("MainWidget", "Objects Connect Mode"), EditMode::InsertLine},
+    {":/images/INSERT.png", QT_TRANSLATE_NOOP("MainWidget", "Objects Add Mode"), EditMode::InsertItem},
+    {":/images/textpointer.png", QT_TRANSLATE_NOOP("MainWidget", "Text Add Mode"), EditMode::AddText},
+    {":/images/hatLabel.png", QT_TRANSLATE_NOOP("MainWidget", "Add Line Label (Ctrl+H)"), EditMode::InsertLineLabel},
+    {":/images/groupBlocks.png", QT_TRANSLATE_NOOP("MainWidget", "Group Blocks"), EditMode::InsertBlockGroup},
+    {":/images/contact-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Contact"), EditMode::InsertContact},
+    {":/images/coil-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Coil"), EditMode::InsertCoil},
+    {":/images/contact-inverted-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Inverted Contact"),
+     EditMode::InsertInvertedContact},
+    {":/images/coil-inverted-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Inverted Coil"),
+     EditMode::InsertInvertedCoil},
+};
+
+// The command buttons' ids in their group.
+enum CommandButton { SaveButton = 3, SaveAsButton, SettingsButton, ZoomInButton, ZoomOutButton, ZoomNormButton, FindButton };
+
+// The viewport cursor of each scene mode, by mode name; a null path is the arrow.
+struct ModeCursor
+{
+    const char *name;
+    const char *cursor;
+    bool checksButton;
+};
+const ModeCursor ModeCursors[] = {
+    {"Insert Item", ":/images/ins_cursor.png", true},
+    {"Insert Line", ":/images/link_cursor.png", true},
+    {"Add Text", ":/images/text_cursor.png", true},
+    {"Move Item", nullptr, true},
+    {"Secim", nullptr, true},
+    {"InsertLineLabel", ":/images/lineLabelCursor.png", true},
+    {"InsertBlockGroup", ":/images/groupBlocksCursor.png", true},
+    {"InsertLibIO", ":/images/libIOCursor.png", false},
+    {"InsertSubRoutineBlocks", ":/images/subRoutineCursor.png", false},
+    {"InsertLineLabel_Init", ":/images/lineLabelCursor.png", false},
+    {"InsertContact", ":/images/lineLabelCursor.png", true},
+    {"InsertCoil", ":/images/lineLabelCursor.png", true},
+    {"InsertInvertedContact", ":/images/lineLabelCursor.png", true},
+    {"InsertInvertedCoil", ":/images/lineLabelCursor.png", true},
+};
+
+bool currentModeIsEdit()
+{
+    const Core::IMode *mode = Core::ModeManager::currentMode();
+    return mode && mode->id() == Core::Id(Core::Constants::MODE_EDIT);
+}
+
+QAction *hostCommandAction(const char *id)
+{
+    Core::Command *command = Core::ActionManager::command(Core::Id(id));
+    return command ? command->action() : nullptr;
+}
+
+} // namespace
+
+MainWidget::MainWidget(QWidget *parent, EditorShell *shell)
+    : QWidget(parent)
+    , m_ui(std::make_unique<MainWidgetUi>())
+{
+    EventLogger::logData("MainWidget Init Start...");
+    m_ui->setupUi(this);
+    createMenus();
+    createSceneAndView(shell);
+    m_editorData.sceneSize = std::make_unique<SceneSize>();
+    m_portName = ProgramSettings::instance()->getPortName();
+
+    if (NodewrightPlugin *plugin = NodewrightPlugin::instance()) {
+        m_clock = plugin->clock();
+        connect(m_clock, &QTimer::timeout, this, &MainWidget::updateAllBlocks);
+    }
+    if (Core::ModeManager *modes = Core::ModeManager::instance())
+        connect(modes, &Core::ModeManager::currentModeChanged, this,
+                [this](Core::IMode *mode) { modeChanged(mode); });
+    setEditingDisabled(!currentModeIsEdit() || m_runState != RunState::Editing);
+    EventLogger::logData("MainWidget Init Done...");
+}
+
+MainWidget::~MainWidget()
+{
+    if (m_clock)
+        disconnect(m_clock, &QTimer::timeout, this, &MainWidget::updateAllBlocks);
+    // Items go before the scene's menus and form do.
+    if (m_editorData.scene)
+        m_editorData.scene->clear();
+}
+
+void MainWidget::createMenus()
+{
+    m_objectMenu = new QMenu(tr("Object"), this);
+    if (m_objectMenu->actions().isEmpty()) {
+        m_objectMenu->addAction(m_ui->propertiesAction);
+        m_objectMenu->addSeparator();
+        m_objectMenu->addAction(m_ui->cutAction);
+        m_objectMenu->addAction(m_ui->copyAction);
+        m_objectMenu->addAction(m_ui->deleteAction);
+        m_objectMenu->setDefaultAction(m_ui->propertiesAction);
+        m_objectMenu->addSeparator();
+        m_objectMenu->addAction(m_ui->actionAlignHorizontal);
+        m_objectMenu->addAction(m_ui->actionAlignVertical);
+    }
+    m_backgroundMenu = new QMenu(this);
+    m_backgroundMenu->addAction(m_ui->pasteAction);
+    m_backgroundMenu->addAction(m_ui->selectAllAction);
+    m_backgroundMenu->addSeparator();
+}
+
+void MainWidget::createSceneAndView(EditorShell *shell)
+{
+    auto *scene = new EditorScene(m_objectMenu, m_backgroundMenu, shell, this);
+    m_editorData.scene = scene;
+    scene->setBackgroundBrush(QPixmap(QStringLiteral(":/images/background1.png")));
+    m_homePath = QDir::homePath();
+
+    m_view = new DiagramView(scene, this);
+    createToolBar();
+    m_ui->layout->addWidget(m_toolBar);
+    m_ui->layout->addWidget(m_view);
+
+    connect(scene, &EditorScene::currentMode, this, &MainWidget::showModeOnStatusBar);
+    connect(scene, &EditorScene::deleteMe, this, &MainWidget::deleteSingleItem);
+    connect(GateClipBoard::instance(), &GateClipBoard::clipboardEvent, this, &MainWidget::updateActions);
+    scene->setItemType(1);
+}
+
+QToolButton *MainWidget::addModeButton(const QString &icon, const QString &toolTip, int id)
+{
+    auto *button = new QToolButton(this);
+    button->setIcon(QIcon(icon));
+    button->setToolTip(toolTip);
+    button->setCheckable(true);
+    button->setMinimumSize(30, 30);
+    m_modeGroup->addButton(button, id);
+    QAction *action = m_toolBar->addWidget(button);
+    if (id >= EditMode::InsertContact)
+        m_ladderActions.append(action);
+    return button;
+}
+
+QToolButton *MainWidget::addCommandButton(const QString &icon, const QString &toolTip, QAction *action, int id)
+{
+    auto *button = new QToolButton(this);
+    button->setIcon(QIcon(icon));
+    button->setToolTip(toolTip);
+    button->setMinimumSize(30, 30);
+    if (action)
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    m_fileGroup->addButton(button, id);
+    m_toolBar->addWidget(button);
+    return button;
+}
+
+void MainWidget::createToolBar()
+{
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("editorToolBar"));
+    m_toolBar->setIconSize(QSize(30, 30));
+    m_toolBar->setMinimumHeight(45);
+    m_toolBar->setMovable(false);
+
+    m_modeGroup = new QButtonGroup(this);
+    m_modeGroup->setExclusive(true);
+    for (const ModeButton &mode : ModeButtons) {
+        QToolButton *button = addModeButton(QString::fromLatin1(mode.icon), tr(mode.toolTip), mode.mode);
+        if (mode.mode == EditMode::MoveItem)
+            button->setChecked(true);
+        if (mode.mode == EditMode::InsertLineLabel) {
+            button->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+            connect(button, &QToolButton::clicked, m_ui->actionHatEtiketi, &QAction::trigger);
+        }
+    }
+    connect(m_modeGroup, &QButtonGroup::idClicked, this, &MainWidget::pointerGroupClicked);
+
+    m_toolBar->addSeparator();
+    m_fileGroup = new QButtonGroup(this);
+    m_fileGroup->setExclusive(false);
+    // Save and Save As follow the host's commands, looked up when clicked: the host
+    // may register them after this widget exists.
+    addCommandButton(QStringLiteral(":/images/save.png"), tr("Save"), nullptr, SaveButton);
+    addCommandButton(QStringLiteral(":/images/saveas.png"), tr("Save As.."), nullptr, SaveAsButton);
+    connect(m_fileGroup->button(SaveButton), &QToolButton::clicked, this, [] {
+        if (QAction *save = hostCommandAction(Core::Constants::SAVE))
+            save->trigger();
+    });
+    connect(m_fileGroup->button(SaveAsButton), &QToolButton::clicked, this, [] {
+        if (QAction *saveAs = hostCommandAction(Core::Constants::SAVEAS))
+            saveAs->trigger();
+    });
+    addCommandButton(QStringLiteral(":/images/c_settings.png"), tr("Diagram Settings"), m_ui->actionAyarlar,
+                     SettingsButton);
+    m_toolBar->addSeparator();
+    addCommandButton(QStringLiteral(":/images/zoomInIcon.png"), tr("Zoom In"), m_ui->actionZoomin, ZoomInButton);
+    addCommandButton(QStringLiteral(":/images/zoomOutIcon.png"), tr("Zoom Out"), m_ui->actionZoomout, ZoomOutButton);
+    addCommandButton(QStringLiteral(":/images/zoomNormIcon.png"), tr("Reset Zoom"), m_ui->actionZoomNorm,
+                     ZoomNormButton);
+    addCommandButton(QStringLiteral(":/images/search-icon.png"), tr("Find"), m_ui->actionFind, FindButton)
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    m_toolBar->addSeparator();
+
+    m_memoryBar = new QProgressBar(this);
+    m_memoryBar->setObjectName(QStringLiteral("memoryBar"));
+    m_memoryBar->setMaximumHeight(15);
+    m_memoryBar->setMinimumWidth(170);
+    m_memoryBar->setMinimumHeight(20);
+    m_memoryBar->setMaximum(13814);
+    m_memoryBar->setValue(0);
+    m_memoryBar->setFormat(tr("Used Memory:   %p%"));
+    m_toolBar->addWidget(m_memoryBar);
+
+    auto *spacer = new QWidget(this);
+    auto *spacerLayout = new QHBoxLayout(spacer);
+    spacerLayout->setContentsMargins(0, 0, 0, 0);
+    spacerLayout->addStretch();
+    m_toolBar->addWidget(spacer);
+}
+
+void MainWidget::setDocument(DiagramFile *document)
+{
+    m_document = document;
+    m_editorData.scene->setDocument(document);
+    const ProjectDataTree *tree = document ? document->projectTree() : nullptr;
+    const bool ladder = tree && tree->plcLanguage == ProjectDataTree::LadderLanguage;
+    for (QAction *action : qAsConst(m_ladderActions))
+        action->setVisible(ladder);
+}
+
+// ---- modes, run state and actions ----
+
+void MainWidget::pointerGroupClicked(int)
+{
+    m_editorData.scene->setMode(m_modeGroup->checkedId());
+}
+
+void MainWidget::showModeOnStatusBar(const QString &modeName)
+{
+    int id = EditMode::MoveItem;
+    const ModeCursor *entry = nullptr;
+    for (int i = 0; i < int(std::size(ModeCursors)); ++i)
+        if (modeName == QLatin1String(ModeCursors[i].name)) {
+            entry = &ModeCursors[i];
+            id = i;
+        }
+    if (!entry || !entry->cursor)
+        m_view->viewport()->setCursor(Qt::ArrowCursor);
+    else
+        m_view->viewport()->setCursor(QCursor(QPixmap(QString::fromLatin1(entry->cursor)), 0, 0));
+    if (entry && !entry->checksButton)
+        return;
+    if (id == EditMode::Selection)
+        id = EditMode::MoveItem;
+    if (QAbstractButton *button = m_modeGroup->button(id))
+        button->setChecked(true);
+}
+
+void MainWidget::setEditingDisabled(bool disabled)
+{
+    m_toolBar->setDisabled(disabled);
+    for (QGraphicsItem *item : m_editorData.scene->items())
+        item->setFlag(QGraphicsItem::ItemIsMovable, !disabled);
+}
+
+void MainWidget::modeChanged(Core::IMode *mode)
+{
+    const bool edit = mode && mode->id() == Core::Id(Core::Constants::MODE_EDIT);
+    setEditingDisabled(!(edit && m_runState == RunState::Editing));
+}
+
+void MainWidget::setRunMode(int state)
+{
+    m_runState = state;
+    m_editorData.scene->setRunState(state);
+    if (state == RunState::Simulation || state == RunState::Online)
+        setEditingDisabled(true);
+    else
+        setEditingDisabled(!currentModeIsEdit());
+    updateAllBlocks();
+}
+
+bool MainWidget::isRunning() const
+{
+    return m_runState == RunState::Simulation || m_runState == RunState::Online;
+}
+
+void MainWidget::createUndoActions()
+{
+    QUndoStack *stack = m_document ? m_document->undoStack() : nullptr;
+    m_editorData.undoStack = stack;
+    // A reload makes them again from the current stack, in place of the old ones.
+    delete m_undoAction;
+    delete m_redoAction;
+    m_undoAction = nullptr;
+    m_redoAction = nullptr;
+    if (stack) {
+        m_undoAction = stack->createUndoAction(this, tr("&Undo"));
+        m_undoAction->setIcon(QIcon(QStringLiteral(":/core/images/undo.png")));
+        m_redoAction = stack->createRedoAction(this, tr("&Redo"));
+        m_redoAction->setIcon(QIcon(QStringLiteral(":/core/images/redo.png")));
+        m_backgroundMenu->addAction(m_undoAction);
+        m_backgroundMenu->addAction(m_redoAction);
+    }
+    m_ui->pasteAction->setEnabled(false);
+    if (!m_undoConnectionsMade) {
+        m_undoConnectionsMade = true;
+        connect(m_ui->selectAllAction, &QAction::triggered, this, &MainWidget::selectAll);
+        connect(m_ui->copyAction, &QAction::triggered, this, &MainWidget::onCopyItems);
+        connect(m_ui->pasteAction, &QAction::triggered, this, &MainWidget::onPasteItems);
+        connect(m_ui->cutAction, &QAction::triggered, this, &MainWidget::onCutItems);
+    }
+    registerActions();
+}
+
+void MainWidget::registerActions()
+{
+    if (!m_context) {
+        m_context = new Core::IContext(this);
+        m_context->setContext(Core::Context(Core::Id(EditorContext)));
+        m_context->setWidget(this);
+        Core::ICore::addContextObject(m_context);
+    }
+    const Core::Context context{Core::Id(EditorContext)};
+    const QList<QPair<const char *, QAction *>> registrations = {
+        {Core::Constants::UNDO, m_undoAction},
+        {Core::Constants::REDO, m_redoAction},
+        {Core::Constants::SELECTALL, m_ui->selectAllAction},
+        {Core::Constants::PRINTPREVIEW, m_ui->printPreviewAction},
+        {Core::Constants::COPY, m_ui->copyAction},
+        {Core::Constants::PASTE, m_ui->pasteAction},
+        {Core::Constants::CUT, m_ui->cutAction},
+        {DeleteCommandId, m_ui->deleteAction},
+    };
+    for (const auto &registration : registrations) {
+        if (!registration.second)
+            continue;
+        const Core::Id id(registration.first);
+        if (Core::Command *command = Core::ActionManager::command(id))
+            Core::ActionManager::unregisterAction(command->action(), id);
+        Core::Command *command = Core::ActionManager::registerAction(registration.second, id, context);
+        if (id == Core::Id(DeleteCommandId))
+            command->setDefaultKeySequence(QKeySequence::Delete);
+    }
+}
+
+void MainWidget::updateDockWindows()
+{
+    registerActions();
+}
+
+void MainWidget::updateActions()
+{
+    // The host's shared Save commands follow the diagram in front only.
+    Core::IEditor *current = Core::EditorManager::currentEditor();
+    const bool hasLibIO = m_editorData.scene->hasLibIOConnectors();
+    const bool isPacket = current && current->document()
+        && QFileInfo(current->document()->filePath()).suffix() == QLatin1String("skvo");
+    const bool saveEnabled = !hasLibIO || isPacket;
+    const bool lineLabelEnabled = !hasLibIO && !isPacket;
+
+    if (current && current == m_editor) {
+        if (QAction *save = hostCommandAction(Core::Constants::SAVE))
+            save->setEnabled(saveEnabled);
+        if (QAction *saveAs = hostCommandAction(Core::Constants::SAVEAS))
+            saveAs->setEnabled(saveEnabled);
+        if (QAction *saveAll = hostCommandAction(Core::Constants::SAVEALL))
+            saveAll->setEnabled(!hasLibIO);
+    }
+    m_modeGroup->button(EditMode::InsertLineLabel)->setEnabled(lineLabelEnabled);
+    m_fileGroup->button(SaveButton)->setEnabled(saveEnabled);
+    m_fileGroup->button(SaveAsButton)->setEnabled(saveEnabled);
+    m_ui->pasteAction->setEnabled(GateClipBoard::instance()->hasItems());
+}
+
+// ---- loading and saving ----
+
+bool MainWidget::hasPrivateModel() const
+{
+    return !m_document->project() || m_document->isPacket();
+}
+
+void MainWidget::discardPrivateModel(ProjectData *data)
+{
+    ProjectDataTree *tree = m_document->projectTree();
+    const QString key = tree->getData()->key(data);
+    if (!key.isEmpty())
+        tree->removeKvoData(key);
+    data->erase();
+    delete data;
+}
+
+void MainWidget::replaceData(ProjectData *data)
+{
+    ProjectData *old = m_document->projectData();
+    if (old && old != data) {
+        // Items point at the old records: they go first.
+        clearScene();
+        // A project's models belong to the project; only this editor's own goes.
+        if (hasPrivateModel())
+            discardPrivateModel(old);
+    }
+    m_document->setProjectData(data);
+}
+
+bool MainWidget::loadFile(const QByteArray &bytes, QString *errorText)
+{
+    if (!m_document)
+        return false;
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    Core::DocumentManager::setLastVisitedDirectory(folder);
+    Core::DocumentManager::setProjectsDirectory(folder);
+
+    QString error;
+    ProjectData *data = KvoFileProcessor::loadFileData(bytes, &error);
+    if (!data) {
+        if (errorText)
+            *errorText = error.isEmpty() ? tr("The file holds no diagram.") : error;
+        return false;
+    }
+    replaceData(data);
+    ProjectDataTree *tree = m_document->projectTree();
+    ProjectData *held = tree->getData(m_fileName);
+    if (held != data) {
+        if (held && hasPrivateModel())
+            discardPrivateModel(held);
+        tree->insertKvoData(m_fileName, data);
+    }
+    createUndoActions();
+    if (!m_document->project() || m_document->isPacket())
+        m_editorData.scene->blockNoManager()->init(tree);
+    const bool built = buildScene(data);
+    finishLoad();
+    return built;
+}
+
+bool MainWidget::loadData(ProjectData *data)
+{
+    if (!m_document || !data)
+        return false;
+    const QString folder = QFileInfo(m_fileName).absolutePath();
+    Core::DocumentManager::setLastVisitedDirectory(folder);
+    Core::DocumentManager::setProjectsDirectory(folder);
+    replaceData(data);
+    createUndoActions();
+    const bool built = buildScene(data);
+    finishLoad();
+    return built;
+}
+
+bool MainWidget::buildScene(ProjectData *data)
+{
+    if (!data)
+        return false;
+    qDebug() << "Start" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    if (data->scene) {
+        m_editorData.sceneSize->width = data->scene->sceneRectWidth;
+        m_editorData.sceneSize->height = data->scene->sceneRectHeight;
+        m_editorData.itemCount = data->scene->itemCount;
+    }
+    QUndoStack *stack = m_editorData.undoStack ? m_editorData.undoStack : m_document->undoStack();
+    // What cannot be made is reported by the creator; the rest of the diagram opens.
+    ItemCreator::buildScene(data, m_editorData.scene, stack);
+    qDebug() << "Stop" << QDateTime::currentDateTime().toString(Qt::TextDate);
+    return true;
+}
+
+void MainWidget::finishLoad()
+{
+    updateActions();
+    m_editorData.scene->updateOptions();
+}
+
+bool MainWidget::save(const QString &fileName, bool silent)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    Core::DocumentManager::setLastVisitedDirectory(folder);
+    Core::DocumentManager::setProjectsDirectory(folder);
+
+    ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
+    if (!tree)
+        return false;
+    ProjectData *data = tree->getData(fileName);
+    if (!data)
+        data = tree->getData(QString(fileName).remove(AutoSaveSuffix));
+    if (!data)
+        return false;
+    if (!data->scene)
+        data->scene = new SceneLoadData_t;
+    const QRectF rect = m_editorData.scene->sceneRect();
+    data->scene->sceneRectWidth = int(rect.width());
+    data->scene->sceneRectHeight = int(rect.height());
+
+    QString error;
+    if (!KvoFileProcessor::saveFileData(fileName, data, nullptr, &error)) {
+        Core::MessageManager::writeHtml(
+            QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>")
+                .arg(tr("The file %1 could not be saved: %2").arg(fileName, error).toHtmlEscaped()),
+            Core::MessageManager::Flash);
+        return false;
+    }
+    m_fileName = fileName;
+    if (!silent)
+        Core::MessageManager::writeHtml(
+            QStringLiteral("<b><FONT COLOR=#0000FF> > %1</FONT></b>").arg(tr("The file is saved.")),
+            Core::MessageManager::Flash);
+    return true;
+}
+
+void MainWidget::clearScene()
+{
+    m_editorData.scene->clear();
+}
+
+void MainWidget::focusOnItem(int blockNumber)
+{
+    EditorScene *scene = m_editorData.scene;
+    BaseItem *item = scene->findBlockItem(0, blockNumber, 0);
+    scene->clearSelection();
+    if (item) {
+        m_view->centerOn(item);
+        item->setSelected(true);
+    }
+    Core::MessageManager::writeHtml(QStringLiteral("<b><FONT COLOR=#FF0000> > %1%2</FONT></b>")
+                                        .arg(tr("fbd_get_error_block() ="))
+                                        .arg(blockNumber),
+                                    Core::MessageManager::Silent);
+}
+
+void MainWidget::updateAllBlocks()
+{
+    EditorScene *scene = m_editorData.scene;
+    scene->update();
+    for (QGraphicsItem *item : scene->items())
+        item->update();
+}
+
+// ---- clipboard, delete and selection ----
+
+void MainWidget::selectAll()
+{
+    QPainterPath path;
+    path.addRect(m_editorData.scene->sceneRect());
+    m_editorData.scene->setSelectionArea(path, Qt::IntersectsItemShape);
+}
+
+void MainWidget::onCopyItems()
+{
+    ClipboardActions::copySelection(m_editorData.scene);
+}
+
+void MainWidget::onCutItems()
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return;
+    ClipboardActions::cutSelection(m_editorData.scene, m_editorData.undoStack);
+    m_ui->pasteAction->setEnabled(GateClipBoard::instance()->hasItems());
+    afterDelete();
+}
+
+void MainWidget::onPasteItems()
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return;
+    std::optional<QPointF> cursor;
+    const QPoint inView = m_view->mapFromGlobal(QCursor::pos());
+    if (m_view->rect().contains(inView))
+        cursor = m_view->mapToScene(inView);
+    if (!ClipboardActions::paste(m_editorData.scene, m_editorData.undoStack, cursor).isEmpty())
+        emit modified();
+    updateActions();
+}
+
+void MainWidget::on_deleteAction_triggered()
+{
+    if (isRunning() || !m_editorData.undoStack || m_editorData.scene->selectedItems().isEmpty())
+        return;
+    m_editorData.undoStack->push(new DeleteCommand(m_editorData.scene));
+    afterDelete();
+}
+
+void MainWidget::deleteSingleItem(QGraphicsItem *item)
+{
+    if (isRunning() || !m_editorData.undoStack || !item)
+        return;
+    m_editorData.undoStack->push(new DeleteCommand(item, m_editorData.scene));
+    afterDelete();
+}
+
+void MainWidget::afterDelete()
+{
+    emit modified();
+    m_editorData.scene->update();
+    updateActions();
+    if (m_document && m_document->project())
+        emit m_document->project()->updateLineLabelList();
+}
+
+void MainWidget::on_exitAction_triggered()
+{
+    close();
+}

@@ -1,0 +1,61 @@
+#include "shell/nodewrightfactory.h"
+
+#include "shell/mainwidget.h"
+#include "shell/nodewright.h"
+#include "shell/nodewrightwidget.h"
+
+#include "scene/blockpackfilesreader.h"
+#include "scene/diagramfile.h"
+
+#include "model/programsettings.h"
+
+#include <coreplugin/editormanager.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const char EditorId[] = "Diagram File";
+} // namespace
+
+NodewrightFactory::NodewrightFactory(QObject *parent)
+    : Core::IEditorFactory(parent)
+{
+    setId(Core::Id(EditorId));
+    setDisplayName(tr("Diagram Editor"));
+    addMimeType(QStringLiteral("application/d-editor"));
+    addMimeType(QStringLiteral("application/d-seditor"));
+    if (Core::EditorManager *editors = Core::EditorManager::instance())
+        connect(editors, &Core::EditorManager::currentEditorChanged, this, &NodewrightFactory::updateSideBars);
+}
+
+Core::IDocument *NodewrightFactory::open(const QString &fileName)
+{
+    Core::IEditor *editor = Core::EditorManager::openEditor(fileName, Core::Id(EditorId));
+    return editor ? editor->document() : nullptr;
+}
+
+Core::IEditor *NodewrightFactory::createEditor()
+{
+    auto *widget = new NodewrightWidget;
+    auto *editor = new Nodewright(widget);
+    widget->setEditor(editor);
+    return editor;
+}
+
+void NodewrightFactory::updateSideBars(Core::IEditor *editor)
+{
+    auto *diagram = qobject_cast<Nodewright *>(editor);
+    if (!diagram)
+        return;
+    const QString path = diagram->document()->filePath();
+    QDir folder = QFileInfo(path).absoluteDir();
+    if (!folder.cd(QStringLiteral("lib")))
+        folder = QFileInfo(path).absoluteDir();
+    BlockPackFilesReader::instance()->setLibDir(folder.absolutePath());
+    ProgramSettings::instance()->setCurrentProjectLibDir(folder.absolutePath());
+
+    MainWidget *mainWidget = diagram->editorWidget()->mainWidget();
+    mainWidget->updateDockWindows();
+    mainWidget->updateActions();
+}

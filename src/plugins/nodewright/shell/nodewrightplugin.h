@@ -1,0 +1,69 @@
+#pragma once
+
+#include "comm/commtypes.h"
+#include "model/projectdata.h"
+#include "project/lumaflwproject.h"
+
+#include <extensionsystem/iplugin.h>
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QAction;
+
+namespace Core {
+class IDocument;
+class MessageManager;
+} // namespace Core
+namespace ProjectExplorer {
+class Project;
+class SessionManager;
+} // namespace ProjectExplorer
+
+class NodewrightPluginPrivate;
+
+// The diagram editor's entry into the IDE: registers the editor and its actions,
+// owns the clock that paces simulation and online refresh, and follows the host's
+// startup project.
+class NodewrightPlugin : public ExtensionSystem::IPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.LumaflowPlugin" FILE "Nodewright.json")
+
+public:
+    NodewrightPlugin();
+    ~NodewrightPlugin() override;
+
+    static NodewrightPlugin *instance();
+    QTimer *clock() { return &m_clock; }
+    LumaflwProject *currentProject() const { return m_project; }
+    // The mime-info files that initialize registers, in order.
+    static void setMimeTypeFiles(const QStringList &files);
+
+    bool initialize(const QStringList &arguments, QString *errorString) override;
+    void extensionsInitialized() override;
+
+public slots:
+    void changeStartupProject(ProjectExplorer::Project *project);
+    void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
+    void onOpenEditorSelectItem(BlockProperty property, int value);
+    void writeOnConsole(const QString &text, const QString &colour);
+    void onhelp();
+    void connectionStateChanged(CommunicatorState state);
+    void onLoginChanged(bool loggedIn);
+    void updateRunActions();
+
+private:
+    void wireProject(bool connect);
+
+    std::unique_ptr<NodewrightPluginPrivate> d;
+    QTimer m_clock;
+    QPointer<LumaflwProject> m_project;
+    ProjectExplorer::SessionManager *m_sessionManager = nullptr;
+    Core::MessageManager *m_messageManager = nullptr;
+    QAction *m_fixFileAction = nullptr;
+    QAction *m_projectInfoAction = nullptr;
+    QAction *m_helpAction = nullptr;
+};
