@@ -46,6 +46,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -101,6 +102,16 @@ const ModeCursor ModeCursors[] = {
     {"InsertInvertedContact", ":/images/lineLabelCursor.png", true},
     {"InsertInvertedCoil", ":/images/lineLabelCursor.png", true},
 };
+
+// Well-formed XML of another kind is no diagram; the parser reports broken XML itself.
+bool isDiagramDocument(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            return reader.name() == QLatin1String("DiagramFile");
+    return reader.hasError();
+}
 
 bool currentModeIsEdit()
 {
@@ -469,6 +480,11 @@ bool MainWidget::loadFile(const QByteArray &bytes, QString *errorText)
     Core::DocumentManager::setLastVisitedDirectory(folder);
     Core::DocumentManager::setProjectsDirectory(folder);
 
+    if (!isDiagramDocument(bytes)) {
+        if (errorText)
+            *errorText = tr("The file holds no diagram.");
+        return false;
+    }
     QString error;
     ProjectData *data = KvoFileProcessor::loadFileData(bytes, &error);
     if (!data) {
@@ -538,9 +554,13 @@ bool MainWidget::save(const QString &fileName, bool silent)
     ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
     if (!tree)
         return false;
+    const QString plainName = QString(fileName).remove(AutoSaveSuffix);
     ProjectData *data = tree->getData(fileName);
     if (!data)
-        data = tree->getData(QString(fileName).remove(AutoSaveSuffix));
+        data = tree->getData(plainName);
+    // Save As: the new name is not in the tree yet; the diagram shown here is saved.
+    if (!data)
+        data = m_document->projectData();
     if (!data)
         return false;
     if (!data->scene)
@@ -556,6 +576,13 @@ bool MainWidget::save(const QString &fileName, bool silent)
                 .arg(tr("The file %1 could not be saved: %2").arg(fileName, error).toHtmlEscaped()),
             Core::MessageManager::Flash);
         return false;
+    }
+    // A diagram of its own is kept under the name it was saved as.
+    if (fileName == plainName && hasPrivateModel() && tree->getData(fileName) != data) {
+        const QString oldKey = tree->getData()->key(data);
+        if (!oldKey.isEmpty())
+            tree->removeKvoData(oldKey);
+        tree->insertKvoData(fileName, data);
     }
     m_fileName = fileName;
     if (!silent)

@@ -106,7 +106,8 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
         if (!Core::MimeDatabase::addMimeTypes(file, errorString))
             return false;
 
-    d->m_nodewrightFactory = new NodewrightFactory(d.get());
+    // The host deletes what it auto-releases, so no parent may delete it first.
+    d->m_nodewrightFactory = new NodewrightFactory;
     addAutoReleasedObject(d->m_nodewrightFactory);
 
     d->m_connectAction = new QAction(QIcon(QStringLiteral(":/images/disconnected.png")),

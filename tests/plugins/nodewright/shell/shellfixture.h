@@ -1,0 +1,123 @@
+#pragma once
+
+#include "shell/mainwidget.h"
+#include "shell/nodewright.h"
+#include "shell/nodewrightplugin.h"
+#include "shell/nodewrightwidget.h"
+
+#include "pravaneplugin.h"
+#include "project/lumaflwproject.h"
+#include "userprompt/userprompt.h"
+
+#include <coreplugin/actionmanager.h>
+#include <coreplugin/command.h>
+#include <coreplugin/editormanager.h>
+#include <coreplugin/icore.h>
+#include <coreplugin/mainwindow.h>
+#include <projectexplorer/projectexplorer.h>
+#include <projectexplorer/session.h>
+#include <texteditor/texteditormanager.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The IDE host with both plug-ins initialised, and a scratch folder for projects and
+// diagrams copied from the fixtures.
+class ShellHost
+{
+public:
+    ShellHost()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false\nlumaflow.*.info=false"));
+        window = std::make_unique<Core::MainWindow>();
+        Core::ICore::setMainWindow(window.get());
+        textEditors = std::make_unique<TextEditor::TextEditorManager>();
+        projectExplorer = std::make_unique<ProjectExplorer::ProjectExplorerPlugin>();
+        pravane = std::make_unique<QmakeProjectManager::Internal::PravanePlugin>();
+        QString error;
+        if (!pravane->initialize({}, &error))
+            qFatal("Pravane: %s", qPrintable(error));
+        pravane->extensionsInitialized();
+        plugin = std::make_unique<NodewrightPlugin>();
+        if (!plugin->initialize({}, &error))
+            qFatal("Nodewright: %s", qPrintable(error));
+        plugin->extensionsInitialized();
+    }
+
+    ~ShellHost()
+    {
+        Core::EditorManager::closeAllEditors(false);
+        for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
+            ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+        plugin.reset();
+        projectExplorer.reset();
+        pravane.reset();
+        textEditors.reset();
+        Core::ICore::setMainWindow(nullptr);
+        window.reset();
+    }
+
+    static QAction *commandAction(const char *id)
+    {
+        Core::Command *command = Core::ActionManager::command(Core::Id(id));
+        return command ? command->action() : nullptr;
+    }
+
+    // Copies a fixture project folder ("plant" is FBD, "rungs" ladder) under a new name.
+    QString copyProject(const QString &fixture, const QString &name)
+    {
+        const QString source = QStringLiteral(LF_TEST_DATA_DIR "/fixtures/") + fixture;
+        const QString target = dir.filePath(name);
+        QDir().mkpath(target);
+        for (const QString &file : QDir(source).entryList(QDir::Files)) {
+            QString targetName = file;
+            if (file.endsWith(QLatin1String(".kvopro")))
+                targetName = name + QStringLiteral(".kvopro");
+            QFile::copy(source + QLatin1Char('/') + file, target + QLatin1Char('/') + targetName);
+            QFile::setPermissions(target + QLatin1Char('/') + targetName,
+                                  QFile::ReadOwner | QFile::WriteOwner);
+        }
+        return target + QLatin1Char('/') + name + QStringLiteral(".kvopro");
+    }
+
+    LumaflwProject *openProject(const QString &fixture, const QString &name)
+    {
+        const QString file = copyProject(fixture, name);
+        Core::ICore::openFiles({file});
+        return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    }
+
+    // Writes a file into the scratch folder and returns its path.
+    QString write(const QString &relativePath, const QByteArray &contents)
+    {
+        const QString path = dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(contents);
+        return QDir::cleanPath(path);
+    }
+
+    static QByteArray fixture(const QString &relativePath)
+    {
+        QFile file(QStringLiteral(LF_TEST_DATA_DIR "/fixtures/") + relativePath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static Nodewright *openDiagram(const QString &path)
+    {
+        return qobject_cast<Nodewright *>(Core::EditorManager::openEditor(path));
+    }
+
+    std::unique_ptr<Core::MainWindow> window;
+    std::unique_ptr<TextEditor::TextEditorManager> textEditors;
+    std::unique_ptr<ProjectExplorer::ProjectExplorerPlugin> projectExplorer;
+    std::unique_ptr<QmakeProjectManager::Internal::PravanePlugin> pravane;
+    std::unique_ptr<NodewrightPlugin> plugin;
+    QTemporaryDir dir;
+};
