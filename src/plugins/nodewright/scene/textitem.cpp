@@ -29,7 +29,7 @@ constexpr qreal TextMargin = 20;
 
 struct TextItem::Private
 {
-    EditorScene *scene = nullptr;
+    QPointer<EditorScene> scene;
     QTextDocument document;
     QSizeF minimumSize{100, 40};
     bool resizeCursor = false;
@@ -72,6 +72,9 @@ TextItem::TextItem(EditorScene *scene)
 
 TextItem::~TextItem()
 {
+    // The scene shows and hides its notes by list.
+    if (d->scene)
+        d->scene->notes().removeAll(this);
     if (d->editing)
         qApp->removeEventFilter(this);
     delete d->proxy;
