@@ -40,14 +40,24 @@ DiagramFile::~DiagramFile()
     if (m_project && !m_isPacket) {
         m_project->openedFilesNames()->removeAll(m_fileName);
         if (m_shell)
-            m_project->openedEditors()->removeAll(m_shell->editor());
+            m_project->openedEditors()->removeAll(m_registeredEditor);
         disconnectProject();
     }
     if (m_ownsTree && m_tree) {
+        // The items point at the records of the private tree: they go first.
+        if (m_shell && m_shell->scene())
+            m_shell->scene()->clear();
         m_tree->selfDestruct();
         delete m_tree;
     }
     delete m_privateUndoStack;
+}
+
+void DiagramFile::registerEditor(LumaflwProject *project)
+{
+    // Kept for the removal: while the editor dies its container no longer names it.
+    m_registeredEditor = m_shell->editor();
+    project->openedEditors()->append(m_registeredEditor);
 }
 
 LumaflwProject *DiagramFile::project() const
@@ -145,7 +155,7 @@ bool DiagramFile::open(const QString &fileName, bool reload)
         m_shell->loadData(projectModel);
         if (!reload) {
             m_project->openedFilesNames()->append(fileName);
-            m_project->openedEditors()->append(m_shell->editor());
+            registerEditor(m_project);
         }
         connectProject();
         adoptRunState();
@@ -192,7 +202,7 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
         m_fileName = fileName;
         setFilePath(fileName); // announces the new path
         if (m_project)
-            m_project->openedEditors()->removeAll(m_shell->editor());
+            m_project->openedEditors()->removeAll(m_registeredEditor);
         setDisplayName(title);
     }
     m_shell->contentSaved();
@@ -221,7 +231,7 @@ void DiagramFile::setProject(LumaflwProject *project)
         return;
     project->openedFilesNames()->append(m_fileName);
     if (m_shell)
-        project->openedEditors()->append(m_shell->editor());
+        registerEditor(project);
     connectProject();
     adoptRunState();
 }

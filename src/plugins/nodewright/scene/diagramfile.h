@@ -11,6 +11,10 @@ class ProjectData;
 class ProjectDataTree;
 class QUndoStack;
 
+namespace Core {
+class IEditor;
+}
+
 // The document of one open diagram (".kvo") or block pack (".skvo"). Inside a project
 // it shares the project's model, numbering and undo stack; otherwise, and for block
 // packs, it has private ones.
@@ -63,6 +67,7 @@ public slots:
 
 private:
     void adoptRunState();
+    void registerEditor(LumaflwProject *project);
     void registerWithProject();
 
     EditorShell *m_shell;
@@ -75,4 +80,5 @@ private:
     QUndoStack *m_privateUndoStack = nullptr;
     bool m_isPacket = false;
     QString m_errorString;
+    Core::IEditor *m_registeredEditor = nullptr;
 };

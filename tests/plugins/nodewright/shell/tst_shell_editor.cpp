@@ -149,7 +149,7 @@ void TestShellEditor::badFiles_data()
     QTest::addColumn<QByteArray>("contents");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("truncated") << ShellHost::fixture("plant/main.kvo").left(700);
-    QTest::newRow("not xml") << QByteArray("\x01\x02 binary \xff\xfe", 14);
+    QTest::newRow("not xml") << QByteArray::fromHex("0102ff00fe7a3c3e");
     QTest::newRow("not a diagram") << QByteArray("<?xml version=\"1.0\"?><html><body/></html>");
 }
 
