@@ -327,6 +327,24 @@ def subroutine():
     return c
 
 
+def folder():
+    c = Canvas(32)
+    c.rect(3, 7, 14, 11, ORANGE)
+    c.rect(3, 10, 29, 27, YELLOW)
+    c.frame(3, 10, 29, 27, DARK)
+    return c
+
+
+def subroutine_block():
+    c = Canvas(32)
+    block(c, 6, 4, 26, 28, BLUE)
+    for y in (9, 16, 23):
+        c.line(1, y, 6, y, DARK)
+        c.line(26, y, 31, y, DARK)
+    c.rect(11, 9, 21, 23, LIGHT)
+    return c
+
+
 def delete16():
     c = Canvas(16)
     c.line(3, 3, 13, 13, RED, 3)
@@ -406,6 +424,7 @@ ICONS = {
     "text_cursor.png": lambda: cursor("text"), "lineLabelCursor.png": lambda: cursor("label"),
     "groupBlocksCursor.png": lambda: cursor("group"), "libIOCursor.png": lambda: cursor("libio"),
     "subRoutineCursor.png": lambda: cursor("sub"),
+    "folder3.png": folder, "search.png": search, "subRoutineBlock.png": subroutine_block,
 }
 
 SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16}

@@ -29,3 +29,12 @@ inline QString connectorDialogStyleSheet()
     sheet.replace(sheet.indexOf(QLatin1String("border-radius: 8px;")), 19, QLatin1String("border-radius: 5px;"));
     return sheet;
 }
+
+// The rounded-control style of the editor's own forms (settings, options, send window):
+// line edits, then push and tool buttons alike.
+inline QString roundedControlStyleSheet()
+{
+    QString sheet = QLatin1String(DialogStyleSheet);
+    sheet.remove(QLatin1String("min-height: 25px;\n"));
+    return sheet + QLatin1String(ToolButtonStyleRules);
+}

@@ -212,8 +212,16 @@ TextItem *ItemCreator::createTextItem(TextItemLoadData_t *record, EditorScene *s
     return note;
 }
 
-bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack)
+bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
+                             const std::function<void(int made)> &progress)
 {
+    int made = 0;
+    // Counts a made item and tells the progress; gives back whether it was made.
+    const auto count = [&](bool madeOne) {
+        if (madeOne && progress)
+            progress(++made);
+        return madeOne;
+    };
     QFile log(QStringLiteral("corvaLog.txt"));
     if (EventLogger::isActiveNow() && log.open(QIODevice::Append))
         g_loadLog = &log;
@@ -232,29 +240,29 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         }
         if (ladder && isLadderPhysicalIo(record->blockType()))
             continue;
-        complete = createBlock(record, scene, stack) && complete;
+        complete = count(createBlock(record, scene, stack)) && complete;
     }
     for (BlockLoadData_t *record : qAsConst(contactsAndCoils))
-        createContactCoil(record, scene, stack);
+        count(createContactCoil(record, scene, stack));
     for (LibIOConnectorLoadData_t *record : QList<LibIOConnectorLoadData_t *>(data->libConnectors))
-        createLibIoConnectors(record, scene, stack);
+        count(createLibIoConnectors(record, scene, stack));
     for (BlockLoadData_t *record : QList<BlockLoadData_t *>(data->blockPacks))
-        if (!createBlockPack(record, scene, stack)) {
+        if (!count(createBlockPack(record, scene, stack))) {
             OutputMessage::errorMessage(PackMissingMessage);
             complete = false;
         }
     for (LLabelLoadData_t *record : QList<LLabelLoadData_t *>(data->lineLabels))
-        complete = createLineLabel(record, scene, stack) && complete;
+        complete = count(createLineLabel(record, scene, stack)) && complete;
     for (BlockGroupRectLoadData_t *record : QList<BlockGroupRectLoadData_t *>(data->groupRects))
-        complete = createBlockGroup(record, scene, stack) && complete;
+        complete = count(createBlockGroup(record, scene, stack)) && complete;
     for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows))
-        if (!createArrow(record, scene, stack)) {
+        if (!count(createArrow(record, scene, stack))) {
             data->arrows.removeAll(record);
             delete record;
             complete = false;
         }
     for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
-        createTextItem(record, scene, stack);
+        count(createTextItem(record, scene, stack));
 
     stack->clear();
     stack->setClean();

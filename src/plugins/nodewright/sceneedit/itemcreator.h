@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class Arrow;
 class BaseItem;
 class BlockGroupRectWidget;
@@ -39,7 +41,9 @@ public:
 
     // The whole diagram in the loader's order; the stack is cleared and clean after,
     // so loading cannot be undone. Returns false when an item could not be made.
-    static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack);
+    // The progress is told the number of items made so far after each one.
+    static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
+                           const std::function<void(int made)> &progress = {});
 
     // Appends the text to "corvaLog.txt" in the working folder while the event log
     // is switched on; during a load the file is opened once.

@@ -2,9 +2,29 @@
 
 #include "ui_mainwidget.h"
 
+#include "shell/blockpacksidebar.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/currentdoptionsdialog.h"
+#include "shell/gatecategory.h"
+#include "shell/gatetypessidebar.h"
+#include "shell/gatetypessidebarwidgetfactory.h"
+#include "shell/linelabelsidebar.h"
+#include "shell/myprogressbar.h"
 #include "shell/nodewrightplugin.h"
+#include "shell/progressingdialog.h"
 
+#include "scene/arrow.h"
 #include "scene/baseitem.h"
+#include "scene/blockgrouprectwidget.h"
+#include "scene/blockpackblock.h"
+#include "scene/blockpackfilesreader.h"
+#include "scene/contactcoilwidget.h"
+#include "scene/linelabelwidget.h"
+#include "scene/portwidget.h"
+#include "scene/textitem.h"
+#include "blockdialogs/childitem.h"
+#include "sceneedit/addblockcommands.h"
+#include "sceneedit/additemcommands.h"
 #include "scene/diagramfile.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
@@ -13,9 +33,14 @@
 #include "sceneedit/deletecommand.h"
 #include "sceneedit/gateclipboard.h"
 #include "sceneedit/itemcreator.h"
+#include "userprompt/userprompt.h"
 
 #include "model/blocknomanager.h"
 #include "model/eventlogger.h"
+#include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
+#include "model/outputmessage.h"
+#include "records/fbdcommondef.h"
 #include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
 #include "model/projectdata.h"
@@ -31,8 +56,14 @@
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
+#include <extensionsystem/pluginmanager.h>
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
@@ -41,7 +72,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,6 +83,15 @@ namespace {
 const char EditorContext[] = "Nodewright Context";
 const char DeleteCommandId[] = "NodewrightPlugin.Delete";
 const QString AutoSaveSuffix = QStringLiteral(".autosave");
+// The largest scene side a diagram may ask for.
+constexpr int MaxSceneSide = 20000;
+// Error boxes of the inserts.
+constexpr int WrongConnectionMessage = 1;
+constexpr int DeviceLimitMessage = 4;
+constexpr int OneLibIoMessage = 12;
+constexpr int PackMissingMessage = 13;
+// Gate items and "Add Block" actions carry the gate type plus this.
+constexpr int GateItemBase = 1001;
 
 // Mode buttons, in tool-bar order: icon, tool tip, scene mode.
 struct ModeButton
@@ -134,9 +173,13 @@ MainWidget::MainWidget(QWidget *parent, EditorShell *shell)
     EventLogger::logData("MainWidget Init Start...");
     m_ui->setupUi(this);
     createMenus();
+    m_progressDialog = std::make_unique<ProgressingDialog>();
     createSceneAndView(shell);
+    m_gateTypes = *GateConfigReader::instance()->getAllAvailableGates();
     m_editorData.sceneSize = std::make_unique<SceneSize>();
+    m_settingsDialog = std::make_unique<CurrentDoptionsDialog>();
     m_portName = ProgramSettings::instance()->getPortName();
+    connect(m_settingsDialog.get(), &CurrentDoptionsDialog::settingsChanged, this, &MainWidget::applySettings);
 
     if (NodewrightPlugin *plugin = NodewrightPlugin::instance()) {
         m_clock = plugin->clock();
@@ -191,6 +234,20 @@ void MainWidget::createSceneAndView(EditorShell *shell)
     m_ui->layout->addWidget(m_view);
 
     connect(scene, &EditorScene::currentMode, this, &MainWidget::showModeOnStatusBar);
+    connect(scene, &EditorScene::itemMoved, this, &MainWidget::itemMoved);
+    connect(scene, &EditorScene::itemInserted, this, [this](int type, QPointF pos) { itemInserted(type, pos); });
+    connect(scene, &EditorScene::lineLabelInserted, this, [this](QPointF pos) { lineLabelInserted(pos); });
+    connect(scene, &EditorScene::contactCoilInserted, this,
+            [this](QPointF pos, int kind) { contactCoilInserted(pos, kind); });
+    connect(scene, &EditorScene::lineLabelInserted_Init, this, &MainWidget::lineLabelInserted_init);
+    connect(scene, &EditorScene::libIOBlocksInserted, this, &MainWidget::libIOBlocksInserted);
+    connect(scene, &EditorScene::subRoutineBlockInserted, this,
+            [this](QPointF pos) { subRoutineBlockInserted(pos); });
+    connect(scene, &EditorScene::blockGroupWidInserted, this,
+            [this](QPointF topLeft, QPointF bottomRight) { blockGroupWidInserted(topLeft, bottomRight); });
+    connect(scene, &EditorScene::textInserted, this,
+            [this](QPointF pos, const QString &text) { textInserted(pos, text); });
+    connect(scene, &EditorScene::lineInserted, this, &MainWidget::lineInserted);
     connect(scene, &EditorScene::deleteMe, this, &MainWidget::deleteSingleItem);
     connect(GateClipBoard::instance(), &GateClipBoard::clipboardEvent, this, &MainWidget::updateActions);
     scene->setItemType(1);
@@ -270,14 +327,12 @@ void MainWidget::createToolBar()
         ->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     m_toolBar->addSeparator();
 
-    m_memoryBar = new QProgressBar(this);
-    m_memoryBar->setObjectName(QStringLiteral("memoryBar"));
+    m_memoryBar = new myProgressBar(this);
     m_memoryBar->setMaximumHeight(15);
     m_memoryBar->setMinimumWidth(170);
     m_memoryBar->setMinimumHeight(20);
-    m_memoryBar->setMaximum(13814);
+    m_memoryBar->setMaximum(myProgressBar::MemoryBudget);
     m_memoryBar->setValue(0);
-    m_memoryBar->setFormat(tr("Used Memory:   %p%"));
     m_toolBar->addWidget(m_memoryBar);
 
     auto *spacer = new QWidget(this);
@@ -413,11 +468,6 @@ void MainWidget::registerActions()
     }
 }
 
-void MainWidget::updateDockWindows()
-{
-    registerActions();
-}
-
 void MainWidget::updateActions()
 {
     // The host's shared Save commands follow the diagram in front only.
@@ -528,19 +578,51 @@ bool MainWidget::buildScene(ProjectData *data)
         return false;
     qDebug() << "Start" << QDateTime::currentDateTime().toString(Qt::TextDate);
     if (data->scene) {
-        m_editorData.sceneSize->width = data->scene->sceneRectWidth;
-        m_editorData.sceneSize->height = data->scene->sceneRectHeight;
-        m_editorData.itemCount = data->scene->itemCount;
+        // A damaged record would lay out millions of ladder cells.
+        SceneLoadData_t *record = data->scene;
+        if (record->sceneRectWidth > MaxSceneSide || record->sceneRectHeight > MaxSceneSide) {
+            qWarning("The diagram's scene of %d x %d is cut to at most %d x %d.", record->sceneRectWidth,
+                     record->sceneRectHeight, MaxSceneSide, MaxSceneSide);
+            record->sceneRectWidth = qMin(record->sceneRectWidth, MaxSceneSide);
+            record->sceneRectHeight = qMin(record->sceneRectHeight, MaxSceneSide);
+        }
+        m_editorData.sceneSize->width = record->sceneRectWidth;
+        m_editorData.sceneSize->height = record->sceneRectHeight;
+        m_editorData.itemCount = record->itemCount;
     }
     QUndoStack *stack = m_editorData.undoStack ? m_editorData.undoStack : m_document->undoStack();
+    const int total = m_editorData.itemCount;
     // What cannot be made is reported by the creator; the rest of the diagram opens.
-    ItemCreator::buildScene(data, m_editorData.scene, stack);
+    ItemCreator::buildScene(data, m_editorData.scene, stack, [this, total](int made) { showLoadProgress(total, made); });
+    if (total > 49)
+        m_progressDialog->finish();
     qDebug() << "Stop" << QDateTime::currentDateTime().toString(Qt::TextDate);
     return true;
 }
 
+void MainWidget::showLoadProgress(int total, int done)
+{
+    if (total < 50)
+        return;
+    if (done == -1) {
+        m_progressDialog->finish();
+        return;
+    }
+    if (m_progressDialog->isVisible()) {
+        if (done % (total / 100 + 1) == 0) {
+            m_progressDialog->setProgress(done * 100 / total);
+            // Repaints the dialog; clicks and keys wait until the diagram is built.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    } else {
+        m_progressDialog->setProgress(0);
+        m_progressDialog->show();
+    }
+}
+
 void MainWidget::finishLoad()
 {
+    updateMemoryBar();
     updateActions();
     m_editorData.scene->updateOptions();
 }
@@ -676,6 +758,7 @@ void MainWidget::afterDelete()
 {
     emit modified();
     m_editorData.scene->update();
+    updateMemoryBar();
     updateActions();
     if (m_document && m_document->project())
         emit m_document->project()->updateLineLabelList();
@@ -684,4 +767,550 @@ void MainWidget::afterDelete()
 void MainWidget::on_exitAction_triggered()
 {
     close();
+}
+
+// ---- block tree and side lists ----
+
+bool MainWidget::isCurrentEditor() const
+{
+    return m_editor && Core::EditorManager::currentEditor() == m_editor;
+}
+
+void MainWidget::activateEditMode()
+{
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+}
+
+void MainWidget::setMode(int mode)
+{
+    m_editorData.scene->setMode(mode);
+}
+
+void MainWidget::routeTreeClicks(QTreeWidget *tree)
+{
+    disconnect(tree, &QTreeWidget::itemClicked, nullptr, nullptr);
+    connect(tree, &QTreeWidget::itemClicked, this, &MainWidget::treeWidgetClicked);
+}
+
+void MainWidget::initGateTreeWidget(QTreeWidget *tree)
+{
+    if (!tree)
+        return;
+    fillGateTree(tree);
+    routeTreeClicks(tree);
+}
+
+void MainWidget::fillGateTree(QTreeWidget *tree)
+{
+    tree->setEnabled(true);
+    tree->clear();
+    // One "Add Block" menu at a time: a refill replaces the previous one.
+    if (m_addBlockMenu) {
+        m_backgroundMenu->removeAction(m_addBlockMenu->menuAction());
+        m_addBlockMenu->deleteLater();
+    }
+    m_addBlockMenu = new QMenu(tr("Add Block"), this);
+    QList<QTreeWidgetItem *> categories;
+    QList<QMenu *> subMenus;
+    for (const QString &name : GateCategory::names()) {
+        const QString title = tr(name.toLatin1().constData());
+        auto *category = new QTreeWidgetItem(tree);
+        category->setText(0, title);
+        category->setIcon(0, QIcon(QStringLiteral(":/images/folder3.png")));
+        categories.append(category);
+        QMenu *subMenu = m_addBlockMenu->addMenu(title);
+        subMenu->setTearOffEnabled(true);
+        subMenus.append(subMenu);
+    }
+    m_backgroundMenu->insertMenu(m_ui->pasteAction, m_addBlockMenu);
+    for (const GenericGateData *gate : qAsConst(m_gateTypes)) {
+        if (!gate->active)
+            continue;
+        const int position = GateCategory::of(*gate);
+        if (position >= 0)
+            createGateItem(gate, categories.at(position), subMenus.at(position));
+    }
+    tree->expandAll();
+    const ProjectDataTree *projectTree = m_editorData.scene->projectTree();
+    categories.first()->setHidden(projectTree && projectTree->plcLanguage == ProjectDataTree::LadderLanguage);
+}
+
+void MainWidget::createGateItem(const GenericGateData *gate, QTreeWidgetItem *category, QMenu *subMenu)
+{
+    const QIcon icon(QStringLiteral(":/images/") + gate->iconFile);
+    auto *item = new QTreeWidgetItem(category, gate->fbdType + GateItemBase);
+    item->setIcon(0, icon);
+    item->setText(0, gate->blockName);
+    item->setToolTip(0, gate->blockName);
+    QAction *action = subMenu->addAction(icon, gate->blockName);
+    action->setData(gate->fbdType + GateItemBase);
+    connect(action, &QAction::triggered, this, &MainWidget::onAddActionClicked);
+    item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(action)));
+    if (m_editorData.scene->blockNoManager()->maxPossibleCount(gate->fbdType) == 0) {
+        item->setDisabled(true);
+        action->setEnabled(false);
+    }
+}
+
+void MainWidget::updateGateTypesTreeWidget(QTreeWidget *tree)
+{
+    if (!tree)
+        return;
+    qDebug() << "MainWidget::updateGateTypesTreeWidget() start";
+    tree->setEnabled(true);
+    BlockNoManager *numbers = m_editorData.scene->blockNoManager();
+    qDebug() << "MainWidget::updateGateTypesTreeWidget() 1";
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->type() >= GateItemBase)
+            (*it)->setDisabled(numbers->maxPossibleCount((*it)->type() - GateItemBase) == 0);
+    qDebug() << "MainWidget::updateGateTypesTreeWidget() 2";
+    const ProjectDataTree *projectTree = m_editorData.scene->projectTree();
+    if (tree->topLevelItemCount() > 0)
+        tree->topLevelItem(0)->setHidden(projectTree && projectTree->plcLanguage != 0);
+    qDebug() << "MainWidget::updateGateTypesTreeWidget() 3";
+    routeTreeClicks(tree);
+    qDebug() << "MainWidget::updateGateTypesTreeWidget() 4";
+}
+
+void MainWidget::treeWidgetClicked(QTreeWidgetItem *item, int)
+{
+    if (!item || !isCurrentEditor())
+        return;
+    activateEditMode();
+    const int type = item->type() - GateItemBase;
+    if (type < 0 || item->isDisabled())
+        return;
+    m_modeGroup->button(EditMode::InsertItem)->setChecked(true);
+    m_editorData.scene->setItemType(type);
+    setMode(EditMode::InsertItem);
+}
+
+void MainWidget::onAddActionClicked()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action || !isCurrentEditor())
+        return;
+    activateEditMode();
+    const int type = action->data().toInt() - GateItemBase;
+    if (type >= 0)
+        itemInserted(type, m_editorData.scene->contextMenuPos());
+}
+
+void MainWidget::updateLLabelListWidget(QListWidget *list)
+{
+    const ProjectDataTree *tree = m_editorData.scene->projectTree();
+    m_lineLabelNames = tree ? tree->getavailableLLlist() : QStringList();
+    if (list)
+        LineLabelSidebar::showLabels(list, m_lineLabelNames);
+}
+
+void MainWidget::initLLabelListWidget(QListWidget *list)
+{
+    updateLLabelListWidget(list);
+    if (!list)
+        return;
+    disconnect(list, &QListWidget::itemPressed, nullptr, nullptr);
+    disconnect(list, &QListWidget::itemActivated, nullptr, nullptr);
+    connect(list, &QListWidget::itemPressed, this, &MainWidget::llabelItemPressed);
+    connect(list, &QListWidget::itemActivated, this, &MainWidget::llabelItemPressed);
+}
+
+void MainWidget::llabelItemPressed(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString text = item->text();
+    const int cut = text.indexOf(QLatin1String(" ::"));
+    const QString name = cut < 0 ? text : text.left(cut);
+    refreshBlockList();
+    m_editorData.scene->setLineLabelSource(findItemByLineDescription(m_blockItems, name));
+    setMode(EditMode::InsertLineLabelInit);
+}
+
+void MainWidget::updateSRListWidget(QListWidget *list)
+{
+    const QStringList packs = BlockPackFilesReader::instance()->packFiles();
+    if (!list)
+        return;
+    list->setEnabled(true);
+    list->clear();
+    for (const QString &name : packs)
+        list->addItem(new QListWidgetItem(QIcon(QStringLiteral(":/images/subRoutineBlock.png")), name));
+}
+
+void MainWidget::initSRListWidget(QListWidget *list)
+{
+    updateSRListWidget(list);
+    if (!list)
+        return;
+    disconnect(list, &QListWidget::itemPressed, nullptr, nullptr);
+    disconnect(list, &QListWidget::itemActivated, nullptr, nullptr);
+    connect(list, &QListWidget::itemPressed, this, &MainWidget::srItemPressed);
+    connect(list, &QListWidget::itemActivated, this, &MainWidget::srItemPressed);
+}
+
+void MainWidget::srItemPressed(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    m_blockPackName = item->text();
+    setMode(EditMode::InsertSubRoutineBlocks);
+}
+
+void MainWidget::refreshBlockList()
+{
+    m_blockItems = m_editorData.scene->blockItems();
+    std::stable_sort(m_blockItems.begin(), m_blockItems.end(),
+                     [](const BaseItem *a, const BaseItem *b) { return a->blockNo() < b->blockNo(); });
+}
+
+BaseItem *MainWidget::findItemByLineDescription(const QList<BaseItem *> &items, const QString &text)
+{
+    for (BaseItem *item : items)
+        if (item->lineDescription() == text)
+            return item;
+    return nullptr;
+}
+
+void MainWidget::refreshSidebars()
+{
+    if (ExtensionSystem::PluginManager::getObject<GateTypesSidebarWidgetFactory>())
+        for (GateTypesSidebar *sidebar : qAsConst(GateTypesSidebarWidgetFactory::sidebars))
+            updateGateTypesTreeWidget(sidebar->treeWidget());
+    if (ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>())
+        for (BlockPackSidebar *sidebar : qAsConst(BlockPackSidebarWidgetFactory::sidebars))
+            sidebar->updateForEditor();
+}
+
+void MainWidget::updateDockWindows()
+{
+    refreshSidebars();
+    registerActions();
+    updateMemoryBar();
+}
+
+// ---- inserting ----
+
+ChildItem *MainWidget::itemInserted(int type, QPointF pos, bool paste)
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return nullptr;
+    EditorScene *scene = m_editorData.scene;
+    if (!scene->blockNoManager()->canAddBlockWithType(type, false)) {
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+        OutputMessage::errorMessage(DeviceLimitMessage, gate ? gate->blockName : QString());
+        setMode(EditMode::MoveItem);
+        updateActions();
+        return nullptr;
+    }
+    if (scene->isLadder()) {
+        const QRectF cell = scene->ladderGrid()->cellRectAt(pos);
+        QPainterPath cellPath;
+        cellPath.addRect(cell);
+        if (!scene->items(cellPath, Qt::IntersectsItemShape).isEmpty())
+            return nullptr;
+        pos = EditorScene::ladderItemPos(cell);
+        qDebug() << "SLOT POS: " << cell.topLeft();
+    }
+    auto *command = new AddCommand(type, pos, scene, false);
+    m_editorData.undoStack->push(command);
+    emit modified();
+    if (paste)
+        GateClipBoard::instance()->addPastedItem(command->item());
+    updateMemoryBar();
+    updateActions();
+    return command->item();
+}
+
+ContactCoilWidget *MainWidget::contactCoilInserted(QPointF pos, int kind, bool paste)
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return nullptr;
+    EditorScene *scene = m_editorData.scene;
+    if (scene->isLadder()) {
+        if (!scene->isLadderCellFree(pos))
+            return nullptr;
+        const QRectF cell = scene->ladderGrid()->cellRectAt(pos);
+        pos = EditorScene::ladderItemPos(cell);
+        qDebug() << "SLOT POS: " << cell.topLeft();
+    }
+    auto *command = new AddContactCoilCommand(pos, kind, scene, paste, false);
+    m_editorData.undoStack->push(command);
+    if (paste)
+        GateClipBoard::instance()->addPastedItem(command->item());
+    emit modified();
+    setMode(EditMode::MoveItem);
+    return command->item();
+}
+
+void MainWidget::libIOBlocksInserted(QPointF pos)
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return;
+    if (m_editorData.scene->hasLibIOConnectors()) {
+        OutputMessage::errorMessage(OneLibIoMessage);
+        setMode(EditMode::MoveItem);
+    } else {
+        m_editorData.undoStack->push(new AddLibIoConnectorCommand(pos, m_editorData.scene, false));
+        emit modified();
+        setMode(EditMode::MoveItem);
+        QMessageBox box(QMessageBox::Warning, QString(), QStringLiteral("Uyar\u0131"), QMessageBox::Ok);
+        box.setInformativeText(QStringLiteral(
+            "Diagrama BlokPaketi giri\u015f/\u00e7\u0131k\u0131\u015f\u0131 eklediniz. BlokPaketi "
+            "giri\u015f/\u00e7\u0131k\u0131\u015f\u0131 ekledi\u011finiz diagram\u0131, sadece "
+            "blokpaketi(skvo) olarak kaydedebilirsiniz."));
+        UserPrompt::exec(box);
+    }
+    updateActions();
+}
+
+BlockPackBlock *MainWidget::subRoutineBlockInserted(QPointF pos, bool paste)
+{
+    return subRoutineBlockInserted(m_blockPackName, pos, paste);
+}
+
+BlockPackBlock *MainWidget::subRoutineBlockInserted(const QString &packName, QPointF pos, bool paste)
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return nullptr;
+    if (!BlockPackFilesReader::instance()->hasPack(packName)) {
+        setMode(EditMode::MoveItem);
+        return nullptr;
+    }
+    auto command = std::make_unique<AddSubRoutineCommand>(packName, pos, m_editorData.scene, false);
+    if (!command->isValid()) {
+        OutputMessage::errorMessage(PackMissingMessage);
+        command->undo();
+        setMode(EditMode::MoveItem);
+        return nullptr;
+    }
+    BlockPackBlock *block = command->item();
+    m_editorData.undoStack->push(command.release());
+    if (paste)
+        GateClipBoard::instance()->addPastedItem(block);
+    emit modified();
+    block->setSelected(true);
+    setMode(EditMode::MoveItem);
+    return block;
+}
+
+LineLabelWidget *MainWidget::lineLabelInserted(QPointF pos, bool paste)
+{
+    if (isRunning() || !m_editorData.undoStack)
+        return nullptr;
+    auto *command = new AddLineLabelCommand(pos, m_editorData.scene, paste, false);
+    m_editorData.undoStack->push(command);
+    refreshSidebars();
+    registerActions();
+    updateMemoryBar();
+    if (paste)
+        GateClipBoard::instance()->addPastedItem(command->label());
+    emit modified();
+    return command->label();
+}
+
+LineLabelWidget *MainWidget::lineLabelInserted_init(BaseItem *source, QPointF pos)
+{
+    if (isRunning() || !m_editorData.undoStack || !source)
+        return nullptr;
+    auto *command = new AddLineLabelCommand(pos, m_editorData.scene, true, false);
+    m_editorData.undoStack->push(command);
+    refreshSidebars();
+    registerActions();
+    updateMemoryBar();
+    emit modified();
+    LineLabelWidget *label = command->label();
+    // A block of another project's diagram is no reference for this one.
+    const EditorScene *sourceScene = qobject_cast<EditorScene *>(source->scene());
+    const DiagramFile *sourceDocument = sourceScene ? sourceScene->document() : nullptr;
+    const bool sameProject = sourceDocument && m_document && sourceDocument->project() == m_document->project();
+    label->setReference(sameProject ? source->loadData() : nullptr);
+    if (ProjectDataTree *tree = m_editorData.scene->projectTree())
+        label->setLabelId(tree->requestUniqueId());
+    emit modified();
+    setMode(EditMode::MoveItem);
+    return label;
+}
+
+TextItem *MainWidget::textInserted(QPointF pos, const QString &text, bool paste)
+{
+    if (!m_editorData.undoStack)
+        return nullptr;
+    auto *command = new AddTextCommand(pos, m_editorData.scene, text);
+    m_editorData.undoStack->push(command);
+    if (paste)
+        GateClipBoard::instance()->addPastedItem(command->note());
+    emit modified();
+    setMode(EditMode::MoveItem);
+    return command->note();
+}
+
+BlockGroupRectWidget *MainWidget::blockGroupWidInserted(QPointF topLeft, QPointF bottomRight, bool paste)
+{
+    if (!m_editorData.undoStack)
+        return nullptr;
+    auto command = std::make_unique<AddBGroupRectCommand>(topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
+                                                          m_editorData.scene, paste);
+    // A group whose dialog was cancelled is not made.
+    if (!command->isAccepted())
+        return nullptr;
+    BlockGroupRectWidget *group = command->group();
+    m_editorData.undoStack->push(command.release());
+    if (paste)
+        GateClipBoard::instance()->addPastedItem(group);
+    emit modified();
+    return group;
+}
+
+void MainWidget::lineInserted(PortWidget *start, PortWidget *end)
+{
+    if (isRunning() || !m_editorData.undoStack || !start || !end)
+        return;
+    auto command = std::make_unique<AddLineCommand>(start, end, m_editorData.scene);
+    const int status = command->arrow()->status();
+    if (status != Arrow::Ready) {
+        command->undo();
+        // An input fed twice is the user's to hear about; the rest leave silently.
+        if (status == Arrow::InputFed)
+            OutputMessage::errorMessage(WrongConnectionMessage);
+        return;
+    }
+    m_editorData.undoStack->push(command.release());
+    emit modified();
+    m_editorData.scene->update();
+    start->updateArrows();
+}
+
+void MainWidget::itemMoved(const QList<QGraphicsItem *> &items, const QList<QPointF> &oldPositions)
+{
+    if (!m_editorData.undoStack)
+        return;
+    m_editorData.undoStack->push(new MoveCommand(items, oldPositions));
+    emit modified();
+    updateActions();
+}
+
+bool MainWidget::isLineLabelNameFree(const QString &name)
+{
+    const ProjectDataTree *tree = m_editorData.scene->projectTree();
+    m_lineLabelNames = tree ? tree->getavailableLLlist() : QStringList();
+    for (const QString &entry : qAsConst(m_lineLabelNames))
+        if (entry.section(QStringLiteral(" :: "), 0, 0) == name)
+            return false;
+    return true;
+}
+
+void MainWidget::updateMemoryBar()
+{
+    const ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
+    int used = 0;
+    if (tree)
+        for (const BlockLoadData_t *block : tree->getAllBlocks()) {
+            const int type = block->blockType();
+            if (type >= 0 && type < FbdTypeCount)
+                used += vFbdCommonDefTable[type].recordSize;
+        }
+    m_memoryBar->showUsage(used);
+}
+
+// ---- alignment, view and settings ----
+
+void MainWidget::align(Qt::Orientation orientation)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    QList<QGraphicsItem *> blocks;
+    for (QGraphicsItem *item : m_editorData.scene->selectedItems())
+        if (item->type() == ItemType::Block)
+            blocks.append(item);
+    if (blocks.isEmpty())
+        return;
+    QList<QPointF> before;
+    for (QGraphicsItem *block : qAsConst(blocks))
+        before.append(block->pos());
+    const auto along = [horizontal](const QGraphicsItem *item) { return horizontal ? item->x() : item->y(); };
+    const QGraphicsItem *reference = blocks.first();
+    for (const QGraphicsItem *block : qAsConst(blocks))
+        if (along(block) < along(reference))
+            reference = block;
+    const int line = int(horizontal ? reference->y() : reference->x());
+
+    QList<QGraphicsItem *> ordered = blocks;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const QGraphicsItem *a, const QGraphicsItem *b) { return along(a) < along(b); });
+    for (int i = 0; i < ordered.size(); ++i) {
+        QGraphicsItem *block = ordered.at(i);
+        block->setPos(horizontal ? QPointF(block->x(), line) : QPointF(line, block->y()));
+        if (i == 0)
+            continue;
+        const QGraphicsItem *previous = ordered.at(i - 1);
+        if (block->collidesWithItem(previous) || along(previous) > along(block)) {
+            const QRectF bounds = previous->boundingRect();
+            block->setPos(horizontal ? QPointF(previous->x() + bounds.width(), line)
+                                     : QPointF(line, previous->y() + bounds.height()));
+        }
+    }
+    itemMoved(blocks, before);
+}
+
+void MainWidget::on_actionAlignHorizontal_triggered()
+{
+    align(Qt::Horizontal);
+}
+
+void MainWidget::on_actionAlignVertical_triggered()
+{
+    align(Qt::Vertical);
+}
+
+void MainWidget::on_actionZoomin_triggered()
+{
+    m_view->zoomIn(1);
+}
+
+void MainWidget::on_actionZoomout_triggered()
+{
+    m_view->zoomOut(1);
+}
+
+void MainWidget::on_actionZoomNorm_triggered()
+{
+    m_view->resetZoom();
+}
+
+void MainWidget::on_actionAyarlar_triggered()
+{
+    m_settingsDialog->setSceneSize(&m_editorData.sceneSize->width);
+    m_settingsDialog->show();
+}
+
+void MainWidget::applySettings()
+{
+    EditorScene *scene = m_editorData.scene;
+    scene->setSceneRect(0, 0, m_editorData.sceneSize->width, m_editorData.sceneSize->height);
+    scene->update();
+    emit modified();
+    for (QGraphicsItem *item : scene->items())
+        item->update();
+    if (scene->isLadder())
+        scene->createBaraObjects();
+}
+
+void MainWidget::on_actionHatEtiketi_triggered()
+{
+    setMode(EditMode::InsertLineLabel);
+}
+
+void MainWidget::on_actionLibIOs_triggered()
+{
+    setMode(EditMode::InsertLibIO);
+}
+
+void MainWidget::on_propertiesAction_triggered()
+{
+    const QList<QGraphicsItem *> selection = m_editorData.scene->selectedItems();
+    if (selection.isEmpty() || selection.last()->type() != ItemType::Block)
+        return;
+    auto *block = static_cast<ChildItem *>(selection.last());
+    emit block->shown();
+    block->update();
 }

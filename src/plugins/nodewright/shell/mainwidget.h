@@ -3,24 +3,40 @@
 #include "scene/diagramfile.h"
 
 #include <QPointer>
-#include <QString>
+#include <QPointF>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
 
 class DiagramView;
+class BaseItem;
+class BlockGroupRectWidget;
+class BlockPackBlock;
+class ChildItem;
+class ContactCoilWidget;
+class CurrentDoptionsDialog;
 class EditorScene;
 class EditorShell;
+class GenericGateData;
+class LineLabelWidget;
+class PortWidget;
+class ProgressingDialog;
 class ProjectData;
 class QAction;
 class QButtonGroup;
 class QGraphicsItem;
+class QListWidget;
+class QListWidgetItem;
 class QMenu;
-class QProgressBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QUndoStack;
+class TextItem;
+class myProgressBar;
 
 namespace Core {
 class IContext;
@@ -85,13 +101,62 @@ public:
     void setEditingDisabled(bool disabled);
     void createUndoActions();
     void registerActions();
-    // Refreshes the sidebars for this diagram.
-    void updateDockWindows();
+    bool isLineLabelNameFree(const QString &name);
+    ProgressingDialog *progressDialog() const { return m_progressDialog.get(); }
+    CurrentDoptionsDialog *settingsDialog() const { return m_settingsDialog.get(); }
+    myProgressBar *memoryBar() const { return m_memoryBar; }
+    QMenu *addBlockMenu() const { return m_addBlockMenu; }
+    QString blockPackName() const { return m_blockPackName; }
+
+    // The sidebars' tree and lists (filled for this diagram).
+    void initGateTreeWidget(QTreeWidget *tree);
+    void updateGateTypesTreeWidget(QTreeWidget *tree);
+    void initLLabelListWidget(QListWidget *list);
+    void updateLLabelListWidget(QListWidget *list);
+    void initSRListWidget(QListWidget *list);
+    void updateSRListWidget(QListWidget *list);
+    void refreshBlockList();
+    const QList<BaseItem *> &blockItems() const { return m_blockItems; }
+    static BaseItem *findItemByLineDescription(const QList<BaseItem *> &items, const QString &text);
+    void updateMemoryBar();
+    void showLoadProgress(int total, int done);
 
 signals:
     void modified();
 
 public slots:
+    // Refreshes the sidebars for this diagram.
+    void updateDockWindows();
+    void treeWidgetClicked(QTreeWidgetItem *item, int column);
+    void onAddActionClicked();
+    void llabelItemPressed(QListWidgetItem *item);
+    void srItemPressed(QListWidgetItem *item);
+
+    // Inserting; the last argument is the paste flag.
+    ChildItem *itemInserted(int type, QPointF pos, bool paste = false);
+    ContactCoilWidget *contactCoilInserted(QPointF pos, int kind, bool paste = false);
+    void libIOBlocksInserted(QPointF pos);
+    BlockPackBlock *subRoutineBlockInserted(QPointF pos, bool paste = false);
+    BlockPackBlock *subRoutineBlockInserted(const QString &packName, QPointF pos, bool paste = false);
+    LineLabelWidget *lineLabelInserted(QPointF pos, bool paste = false);
+    LineLabelWidget *lineLabelInserted_init(BaseItem *source, QPointF pos);
+    TextItem *textInserted(QPointF pos, const QString &text, bool paste = false);
+    BlockGroupRectWidget *blockGroupWidInserted(QPointF topLeft, QPointF bottomRight, bool paste = false);
+    void lineInserted(PortWidget *start, PortWidget *end);
+    void itemMoved(const QList<QGraphicsItem *> &items, const QList<QPointF> &oldPositions);
+
+    // Alignment, view and settings.
+    void on_actionAlignHorizontal_triggered();
+    void on_actionAlignVertical_triggered();
+    void on_actionZoomin_triggered();
+    void on_actionZoomout_triggered();
+    void on_actionZoomNorm_triggered();
+    void on_actionAyarlar_triggered();
+    void applySettings();
+    void on_actionHatEtiketi_triggered();
+    void on_actionLibIOs_triggered();
+    void on_propertiesAction_triggered();
+
     void updateActions();
     void pointerGroupClicked(int id);
     void showModeOnStatusBar(const QString &modeName);
@@ -110,6 +175,14 @@ private:
     void createMenus();
     void createSceneAndView(EditorShell *shell);
     void createToolBar();
+    void fillGateTree(QTreeWidget *tree);
+    void createGateItem(const GenericGateData *gate, QTreeWidgetItem *category, QMenu *subMenu);
+    void routeTreeClicks(QTreeWidget *tree);
+    void refreshSidebars();
+    bool isCurrentEditor() const;
+    void activateEditMode();
+    void align(Qt::Orientation orientation);
+    void setMode(int mode);
     QToolButton *addModeButton(const QString &icon, const QString &toolTip, int id);
     QToolButton *addCommandButton(const QString &icon, const QString &toolTip, QAction *action, int id);
     bool isRunning() const;
@@ -131,7 +204,14 @@ private:
     Core::IEditor *m_editor = nullptr;
     Core::IContext *m_context = nullptr;
     QPointer<DiagramFile> m_document;
-    QProgressBar *m_memoryBar = nullptr;
+    myProgressBar *m_memoryBar = nullptr;
+    QList<BaseItem *> m_blockItems;
+    QStringList m_lineLabelNames;
+    QList<GenericGateData *> m_gateTypes;
+    QMenu *m_addBlockMenu = nullptr;
+    QString m_blockPackName;
+    std::unique_ptr<ProgressingDialog> m_progressDialog;
+    std::unique_ptr<CurrentDoptionsDialog> m_settingsDialog;
     QButtonGroup *m_modeGroup = nullptr;
     QList<QAction *> m_ladderActions;
     QButtonGroup *m_fileGroup = nullptr;

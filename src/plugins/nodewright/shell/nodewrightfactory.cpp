@@ -1,5 +1,7 @@
 #include "shell/nodewrightfactory.h"
 
+#include "shell/blockpacksidebar.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
 #include "shell/mainwidget.h"
 #include "shell/nodewright.h"
 #include "shell/nodewrightwidget.h"
@@ -12,6 +14,7 @@
 #include <coreplugin/editormanager.h>
 
 #include <QDir>
+#include <QListWidget>
 #include <QFileInfo>
 
 namespace {
@@ -57,5 +60,9 @@ void NodewrightFactory::updateSideBars(Core::IEditor *editor)
 
     MainWidget *mainWidget = diagram->editorWidget()->mainWidget();
     mainWidget->updateDockWindows();
+    // A block pack cannot hold block packs.
+    if (path.contains(QLatin1String(".skvo")))
+        for (BlockPackSidebar *sidebar : qAsConst(BlockPackSidebarWidgetFactory::sidebars))
+            sidebar->updateForEditor()->setEnabled(false);
     mainWidget->updateActions();
 }

@@ -1,6 +1,11 @@
 #include "shell/nodewrightplugin.h"
 
 #include "shell/nodewright.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/editorwizard.h"
+#include "shell/gatetypessidebarwidgetfactory.h"
+#include "shell/linelabelsidebar.h"
+#include "shell/linelabelsidebarwidgetfactory.h"
 #include "shell/nodewrightfactory.h"
 
 #include "scene/conductorrouting.h"
@@ -29,6 +34,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QListWidget>
 #include <QLocale>
 #include <QSettings>
 #include <QUrl>
@@ -110,6 +116,9 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     d->m_nodewrightFactory = new NodewrightFactory;
     addAutoReleasedObject(d->m_nodewrightFactory);
 
+    addAutoReleasedObject(new EditorWizard(0));
+    addAutoReleasedObject(new EditorWizard(1));
+
     d->m_connectAction = new QAction(QIcon(QStringLiteral(":/images/disconnected.png")),
                                      tr("Connect/Disconnect Device"), this);
     d->m_connectAction->setObjectName(QStringLiteral("connectAction"));
@@ -154,6 +163,9 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
 void NodewrightPlugin::extensionsInitialized()
 {
     Core::DocumentManager::setLastVisitedDirectory(ProgramSettings::instance()->getWorkDir());
+    addAutoReleasedObject(new GateTypesSidebarWidgetFactory);
+    addAutoReleasedObject(new LineLabelSidebarWidgetFactory);
+    addAutoReleasedObject(new BlockPackSidebarWidgetFactory);
 
     struct MenuAction
     {
@@ -206,6 +218,7 @@ void NodewrightPlugin::wireProject(bool connecting)
             disconnect(tcp, &TcpCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole);
         if (serial)
             disconnect(serial, &SerialCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole);
+        disconnect(project, &LumaflwProject::updateLineLabelList, this, &NodewrightPlugin::updateLineLabelSideBars);
         disconnect(project, &LumaflwProject::loginChanged, this, &NodewrightPlugin::onLoginChanged);
         disconnect(project, &LumaflwProject::openEditorSelectItem, this, &NodewrightPlugin::onOpenEditorSelectItem);
         return;
@@ -221,6 +234,7 @@ void NodewrightPlugin::wireProject(bool connecting)
     if (serial)
         connect(serial, &SerialCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole,
                 Qt::UniqueConnection);
+    connect(project, &LumaflwProject::updateLineLabelList, this, &NodewrightPlugin::updateLineLabelSideBars);
     connect(project, &LumaflwProject::loginChanged, this, &NodewrightPlugin::onLoginChanged, Qt::UniqueConnection);
     connect(project, &LumaflwProject::openEditorSelectItem, this, &NodewrightPlugin::onOpenEditorSelectItem,
             Qt::UniqueConnection);
@@ -235,9 +249,21 @@ void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
         m_projectInfoAction->setEnabled(m_project);
     if (m_fixFileAction)
         m_fixFileAction->setEnabled(m_project);
-    if (m_project)
+    if (m_project) {
         wireProject(true);
+        updateLineLabelSideBars();
+    }
     updateRunActions();
+}
+
+void NodewrightPlugin::updateLineLabelSideBars()
+{
+    if (!ExtensionSystem::PluginManager::getObject<LineLabelSidebarWidgetFactory>())
+        return;
+    const ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
+    const QStringList names = tree ? tree->getavailableLLlist() : QStringList();
+    for (LineLabelSidebar *sidebar : qAsConst(LineLabelSidebarWidgetFactory::sidebars))
+        LineLabelSidebar::showLabels(sidebar->updateForEditor(), names);
 }
 
 void NodewrightPlugin::registerOpenedDocument(LumaflwProject *project, Core::IDocument *document)

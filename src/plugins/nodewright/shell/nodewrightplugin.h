@@ -51,6 +51,7 @@ public slots:
     void onOpenEditorSelectItem(BlockProperty property, int value);
     void writeOnConsole(const QString &text, const QString &colour);
     void onhelp();
+    void updateLineLabelSideBars();
     void connectionStateChanged(CommunicatorState state);
     void onLoginChanged(bool loggedIn);
     void updateRunActions();

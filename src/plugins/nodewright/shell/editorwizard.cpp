@@ -1,0 +1,94 @@
+#include "shell/editorwizard.h"
+
+#include <coreplugin/basefilewizard.h>
+#include <coreplugin/generatedfile.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QXmlStreamWriter>
+
+namespace {
+
+void writeConnector(QXmlStreamWriter &xml, int x, int type, const QString &pinPrefix)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    xml.writeTextElement(QStringLiteral("ItemType"), QStringLiteral("LibraryIOConnector"));
+    xml.writeTextElement(QStringLiteral("ItemPosX"), QString::number(x));
+    xml.writeTextElement(QStringLiteral("ItemPosY"), QStringLiteral("80"));
+    xml.writeTextElement(QStringLiteral("LibConnectorType"), QString::number(type));
+    for (int n = 0; n < 8; ++n) {
+        xml.writeEmptyElement(QStringLiteral("Connection%1").arg(n));
+        xml.writeAttribute(QStringLiteral("name"), pinPrefix + QString::number(n));
+        xml.writeAttribute(QStringLiteral("isConnected"), QStringLiteral("0"));
+    }
+    xml.writeEndElement();
+}
+
+} // namespace
+
+EditorWizard::EditorWizard(int kind, QObject *parent)
+    : Core::StandardFileWizard(parent)
+    , m_settings(std::make_unique<QSettings>(
+          QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator() + QStringLiteral("lumaflow.ini"),
+          QSettings::IniFormat))
+    , m_kind(kind)
+{
+    setWizardKind(FileWizard);
+    setId(Core::Id("D.Editor"));
+    setCategory(QStringLiteral("R.Kvo"));
+    setDisplayCategory(QCoreApplication::translate("Core", "Corvanta"));
+    if (kind == 1) {
+        setDisplayName(QCoreApplication::translate("NodewrightPluginPrivate", "Skvo File"));
+        setDescription(QCoreApplication::translate("NodewrightPluginPrivate", "Create Diagram Packet File "));
+    } else {
+        setDisplayName(QCoreApplication::translate("NodewrightPluginPrivate", "Kvo File"));
+        setDescription(QCoreApplication::translate("NodewrightPluginPrivate", "Create Diagram File "));
+    }
+}
+
+EditorWizard::~EditorWizard() = default;
+
+Core::GeneratedFiles EditorWizard::generateFilesFromPath(const QString &path, const QString &name,
+                                                         QString *errorMessage) const
+{
+    Q_UNUSED(errorMessage)
+    const QString mimeType = m_kind == 1 ? QStringLiteral("application/d-seditor") : QStringLiteral("application/d-editor");
+    const QString fileName = Core::BaseFileWizard::buildFileName(path, name, Core::BaseFileWizard::preferredSuffix(mimeType));
+    Core::GeneratedFile file(fileName);
+    file.setContents(fileTemplate(m_kind));
+    file.setAttributes(Core::GeneratedFile::OpenEditorAttribute);
+    return {file};
+}
+
+QString EditorWizard::fileTemplate(int kind) const
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(4);
+    xml.writeStartDocument(QStringLiteral("1.0"));
+    xml.writeStartElement(QStringLiteral("DiagramFile"));
+    xml.writeTextElement(QStringLiteral("DiagramVersion"), QStringLiteral("18.0.04"));
+    xml.writeStartElement(QStringLiteral("ItemList"));
+    if (kind == 1) {
+        writeConnector(xml, 400, 0, QStringLiteral("In"));
+        writeConnector(xml, 900, 1, QStringLiteral("Out"));
+    }
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("Scene"));
+    m_settings->sync();
+    xml.writeTextElement(QStringLiteral("SceneRectWidth"),
+                         m_settings->value(QStringLiteral("SceneRectWidth"), QStringLiteral("1700")).toString());
+    xml.writeTextElement(QStringLiteral("SceneRectHeight"),
+                         m_settings->value(QStringLiteral("SceneRectHeight"), QStringLiteral("1200")).toString());
+    xml.writeTextElement(QStringLiteral("SceneBgColor"),
+                         m_settings->value(QStringLiteral("bgcolor"), QStringLiteral("#BEBEBE")).toString());
+    xml.writeTextElement(QStringLiteral("BlockColor"),
+                         m_settings->value(QStringLiteral("itmcolor"), QStringLiteral("#e0eee0")).toString());
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    const int end = bytes.indexOf('\0');
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
