@@ -731,7 +731,7 @@ void MainWidget::onPasteItems()
         return;
     std::optional<QPointF> cursor;
     const QPoint inView = m_view->mapFromGlobal(QCursor::pos());
-    if (m_view->rect().contains(inView))
+    if (m_view->isVisible() && m_view->rect().contains(inView))
         cursor = m_view->mapToScene(inView);
     if (!ClipboardActions::paste(m_editorData.scene, m_editorData.undoStack, cursor).isEmpty())
         emit modified();
