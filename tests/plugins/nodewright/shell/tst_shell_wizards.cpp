@@ -1,0 +1,175 @@
+#include "shellfixture.h"
+
+#include "shell/editorwizard.h"
+
+#include "scene/editorscene.h"
+
+#include <coreplugin/basefilewizard.h>
+#include <coreplugin/generatedfile.h>
+#include <coreplugin/iwizard.h>
+
+#include <QSettings>
+
+namespace {
+
+// The wizard with its file generation in reach.
+class OpenWizard : public EditorWizard
+{
+public:
+    using EditorWizard::EditorWizard;
+    using EditorWizard::generateFilesFromPath;
+};
+
+QString connector(int x, int type, const QString &prefix)
+{
+    QString text = QStringLiteral("        <Item>\n"
+                                  "            <ItemType>LibraryIOConnector</ItemType>\n"
+                                  "            <ItemPosX>%1</ItemPosX>\n"
+                                  "            <ItemPosY>80</ItemPosY>\n"
+                                  "            <LibConnectorType>%2</LibConnectorType>\n")
+                       .arg(x)
+                       .arg(type);
+    for (int n = 0; n < 8; ++n)
+        text += QStringLiteral("            <Connection%1 name=\"%2%1\" isConnected=\"0\"/>\n").arg(QString::number(n), prefix);
+    return text + QStringLiteral("        </Item>\n");
+}
+
+QString expectedTemplate(int kind, const QString &background, const QString &blocks)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<DiagramFile>\n"
+                                  "    <DiagramVersion>18.0.04</DiagramVersion>\n");
+    if (kind == 0)
+        text += QStringLiteral("    <ItemList/>\n");
+    else
+        text += QStringLiteral("    <ItemList>\n") + connector(400, 0, QStringLiteral("In"))
+                + connector(900, 1, QStringLiteral("Out")) + QStringLiteral("    </ItemList>\n");
+    text += QStringLiteral("    <Scene>\n"
+                           "        <SceneRectWidth>1700</SceneRectWidth>\n"
+                           "        <SceneRectHeight>1200</SceneRectHeight>\n"
+                           "        <SceneBgColor>%1</SceneBgColor>\n"
+                           "        <BlockColor>%2</BlockColor>\n"
+                           "    </Scene>\n"
+                           "</DiagramFile>\n")
+                .arg(background, blocks);
+    return text;
+}
+
+} // namespace
+
+// The new-file wizards for diagrams and block packs.
+class TestShellWizards : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void registered();
+    void templates_data();
+    void templates();
+    void generatedFileOpens_data();
+    void generatedFileOpens();
+
+private:
+    std::unique_ptr<ShellHost> m_host;
+    QString m_previousFolder;
+};
+
+void TestShellWizards::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+    m_previousFolder = QDir::currentPath();
+}
+
+void TestShellWizards::cleanupTestCase()
+{
+    QDir::setCurrent(m_previousFolder);
+    m_host.reset();
+}
+
+void TestShellWizards::init()
+{
+    UserPrompt::startRecording();
+    // The wizards read "lumaflow.ini" from the working folder.
+    const QString folder = m_host->dir.filePath(QString::fromLatin1(QTest::currentTestFunction())
+                                                + QString::fromLatin1(QTest::currentDataTag()).remove(' '));
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+}
+
+void TestShellWizards::cleanup()
+{
+    Core::EditorManager::closeAllEditors(false);
+    UserPrompt::stopRecording();
+}
+
+void TestShellWizards::registered()
+{
+    QStringList names;
+    for (Core::IWizard *wizard : Core::IWizard::allWizards())
+        if (wizard->id() == Core::Id("D.Editor")) {
+            names.append(wizard->displayName());
+            QCOMPARE(wizard->category(), QStringLiteral("R.Kvo"));
+            QCOMPARE(wizard->displayCategory(), QStringLiteral("Corvanta"));
+            QCOMPARE(wizard->kind(), Core::IWizard::FileWizard);
+            QVERIFY(wizard->description().endsWith(QLatin1Char(' ')));
+        }
+    names.sort();
+    QCOMPARE(names, (QStringList{"Kvo File", "Skvo File"}));
+}
+
+void TestShellWizards::templates_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("withIni");
+    QTest::newRow("diagram, no ini") << 0 << false;
+    QTest::newRow("pack, no ini") << 1 << false;
+    QTest::newRow("diagram, background only") << 0 << true;
+    QTest::newRow("pack, background only") << 1 << true;
+}
+
+void TestShellWizards::templates()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, withIni);
+    if (withIni) {
+        QSettings ini(QDir::current().filePath(QStringLiteral("lumaflow.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("bgcolor"), QStringLiteral("#102030"));
+    }
+    OpenWizard wizard(kind);
+    QCOMPARE(wizard.fileTemplate(kind),
+             expectedTemplate(kind, withIni ? QStringLiteral("#102030") : QStringLiteral("#BEBEBE"),
+                              QStringLiteral("#e0eee0")));
+}
+
+void TestShellWizards::generatedFileOpens_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("diagram") << 0 << ".kvo";
+    QTest::newRow("pack") << 1 << ".skvo";
+}
+
+void TestShellWizards::generatedFileOpens()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, suffix);
+    OpenWizard wizard(kind);
+    QString error;
+    const Core::GeneratedFiles files = wizard.generateFilesFromPath(QDir::currentPath(), QStringLiteral("fresh"), &error);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first().path(), QDir::current().filePath(QStringLiteral("fresh") + suffix));
+    QVERIFY(files.first().attributes() & Core::GeneratedFile::OpenEditorAttribute);
+    QVERIFY(files.first().write(&error));
+    QVERIFY(Core::BaseFileWizard::postGenerateOpenEditors(files, &error));
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    QCOMPARE(editor->scene()->sceneRect(), QRectF(0, 0, 1700, 1200));
+    QCOMPARE(editor->scene()->hasLibIOConnectors(), kind == 1);
+}
+
+QTEST_MAIN(TestShellWizards)
+#include "tst_shell_wizards.moc"
