@@ -44,6 +44,7 @@ public:
     int mode() const { return m_mode; }
     void setItemType(int type) { m_itemType = type; }
     void setLineLabelSource(BaseItem *item) { m_lineLabelSource = item; }
+    BaseItem *lineLabelSource() const { return m_lineLabelSource; }
     void setDocument(DiagramFile *document) { m_document = document; }
     DiagramFile *document() const { return m_document; }
     EditorShell *mainWidget() const { return m_mainWidget; }
