@@ -49,7 +49,7 @@ bool isPlaced(int type)
 }
 
 // Pastes one block; null when the device allows no more of its type.
-BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source)
+BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source, QSet<QString> *usedNames)
 {
     BlockNoManager *numbers = scene->blockNoManager();
     if (numbers && !numbers->canAddBlockWithType(source->blockType(), false)) {
@@ -60,8 +60,11 @@ BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source)
     auto *command = new AddCommand(source, scene);
     stack->push(command);
     ChildItem *copy = command->item();
-    if (!source->lineDescription().isEmpty())
-        copy->setLineDescription(uniqueLineDescription(scene, source->lineDescription()));
+    if (!source->lineDescription().isEmpty()) {
+        const QString name = uniqueLineDescription(*usedNames, source->lineDescription());
+        usedNames->insert(name);
+        copy->setLineDescription(name);
+    }
     return copy;
 }
 
@@ -202,11 +205,16 @@ void cutSelection(EditorScene *scene, QUndoStack *stack)
 QString uniqueLineDescription(EditorScene *scene, const QString &description)
 {
     ProjectDataTree *tree = scene->projectTree();
-    if (!tree || tree->isLineLabelNameFree(description))
+    return tree ? uniqueLineDescription(tree->usedLineDescriptions(), description) : description;
+}
+
+QString uniqueLineDescription(const QSet<QString> &usedNames, const QString &description)
+{
+    if (!usedNames.contains(description))
         return description;
     for (int n = 1;; ++n) {
         const QString candidate = description + QStringLiteral("-%1").arg(n);
-        if (tree->isLineLabelNameFree(candidate))
+        if (!usedNames.contains(candidate))
             return candidate;
     }
 }
@@ -233,8 +241,11 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const BaseItem *a, const BaseItem *b) { return a->blockNo() < b->blockNo(); });
 
+    // The names in use, looked up once for the whole paste.
+    ProjectDataTree *tree = scene->projectTree();
+    QSet<QString> usedNames = tree ? tree->usedLineDescriptions() : QSet<QString>();
     for (BaseItem *source : qAsConst(blocks))
-        if (BaseItem *copy = pasteBlock(scene, stack, source)) {
+        if (BaseItem *copy = pasteBlock(scene, stack, source, &usedNames)) {
             clipboard->addPasteMapping({source, copy, nullptr, nullptr});
             clipboard->addPastedItem(copy);
         }

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPointF>
+#include <QSet>
+#include <QString>
 
 #include <optional>
 
@@ -23,5 +25,6 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
 // The description, or the first of description-1, description-2, ... no line label
 // of the project uses yet.
 QString uniqueLineDescription(EditorScene *scene, const QString &description);
+QString uniqueLineDescription(const QSet<QString> &usedNames, const QString &description);
 
 } // namespace ClipboardActions

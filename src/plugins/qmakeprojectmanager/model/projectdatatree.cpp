@@ -358,10 +358,29 @@ QMap<QString, int> ProjectDataTree::getLLlistMap() const
 
 bool ProjectDataTree::isLineLabelNameFree(const QString &name) const
 {
-    for (const QString &entry : getavailableLLlist())
-        if (entry.section(QLatin1String(kLabelSeparator), 0, 0) == name)
-            return false;
+    // The label is the part of an entry before its first separator.
+    if (name.contains(QLatin1String(kLabelSeparator)))
+        return true;
+    for (const ProjectData *d : data)
+        if (d)
+            for (const BlockLoadData_t *b : qAsConst(d->blocks)) {
+                const QString &label = b->lineDescription;
+                if (!label.isEmpty() && label.startsWith(name)
+                    && (label.size() == name.size() || label.midRef(name.size()).startsWith(QLatin1String(kLabelSeparator))))
+                    return false;
+            }
     return true;
+}
+
+QSet<QString> ProjectDataTree::usedLineDescriptions() const
+{
+    QSet<QString> names;
+    for (const ProjectData *d : data)
+        if (d)
+            for (const BlockLoadData_t *b : qAsConst(d->blocks))
+                if (!b->lineDescription.isEmpty())
+                    names.insert(b->lineDescription.section(QLatin1String(kLabelSeparator), 0, 0));
+    return names;
 }
 
 bool ProjectDataTree::isUsingBlockpack(const QString &name) const

@@ -4,6 +4,7 @@
 #include "model/projectdata.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -102,6 +103,8 @@ public:
     QMap<QString, int> getLLlistMap() const;
     // False when a block of the project already carries that line description.
     bool isLineLabelNameFree(const QString &name) const;
+    // The labels the project's blocks carry (each description up to its first " :: ").
+    QSet<QString> usedLineDescriptions() const;
     bool isUsingBlockpack(const QString &name) const;
     int requestUniqueId() const;
     // Null when the tree holds no diagram, the catalogue lacks the type or the
