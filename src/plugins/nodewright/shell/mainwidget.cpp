@@ -499,10 +499,13 @@ bool MainWidget::hasPrivateModel() const
     return !m_document->project() || m_document->isPacket();
 }
 
-void MainWidget::discardPrivateModel(ProjectData *data)
+void MainWidget::discardModel(ProjectData *data)
 {
     ProjectDataTree *tree = m_document->projectTree();
     const QString key = tree->getData()->key(data);
+    // A model the project still lists is the project's.
+    if (!key.isEmpty() && !hasPrivateModel())
+        return;
     if (!key.isEmpty())
         tree->removeKvoData(key);
     data->erase();
@@ -515,9 +518,7 @@ void MainWidget::replaceData(ProjectData *data)
     if (old && old != data) {
         // Items point at the old records: they go first.
         clearScene();
-        // A project's models belong to the project; only this editor's own goes.
-        if (hasPrivateModel())
-            discardPrivateModel(old);
+        discardModel(old);
     }
     m_document->setProjectData(data);
 }
@@ -547,7 +548,7 @@ bool MainWidget::loadFile(const QByteArray &bytes, QString *errorText)
     ProjectData *held = tree->getData(m_fileName);
     if (held != data) {
         if (held && hasPrivateModel())
-            discardPrivateModel(held);
+            discardModel(held);
         tree->insertKvoData(m_fileName, data);
     }
     createUndoActions();

@@ -18,7 +18,7 @@ class ContactCoilWidget;
 class CurrentDoptionsDialog;
 class EditorScene;
 class EditorShell;
-class GenericGateData;
+struct GenericGateData;
 class LineLabelWidget;
 class PortWidget;
 class ProgressingDialog;
@@ -189,7 +189,8 @@ private:
     void finishLoad();
     void afterDelete();
     bool hasPrivateModel() const;
-    void discardPrivateModel(ProjectData *data);
+    // Deletes a model that is this editor's own or that nothing lists any more.
+    void discardModel(ProjectData *data);
     void replaceData(ProjectData *data);
 
     EditorData m_editorData;
