@@ -345,6 +345,83 @@ def subroutine_block():
     return c
 
 
+def simu_mode():
+    c = Canvas(32)
+    c.rect(3, 6, 29, 24, LIGHT)
+    c.frame(3, 6, 29, 24, DARK)
+    c.polygon([(12, 10), (22, 15), (12, 20)], GREEN)
+    c.rect(13, 25, 19, 28, DARK)
+    c.rect(9, 28, 23, 30, DARK)
+    return c
+
+
+def online_mode():
+    c = Canvas(32)
+    c.rect(3, 6, 29, 24, LIGHT)
+    c.frame(3, 6, 29, 24, DARK)
+    for i, x in enumerate((7, 12, 17, 22)):
+        c.rect(x, 20 - 3 * i, x + 3, 21, BLUE)
+    c.rect(13, 25, 19, 28, DARK)
+    c.rect(9, 28, 23, 30, DARK)
+    return c
+
+
+def play():
+    c = Canvas(32)
+    c.polygon([(8, 5), (27, 16), (8, 27)], GREEN)
+    return c
+
+
+def stop():
+    c = Canvas(32)
+    c.rect(7, 7, 25, 25, RED)
+    return c
+
+
+def box_border():
+    c = Canvas(32)
+    c.rect(0, 0, 32, 25, (70, 80, 95, 255))
+    c.frame(0, 0, 32, 32, (70, 80, 95, 255), 2)
+    return c
+
+
+def input_state(on):
+    c = Canvas(32)
+    c.circle(16, 16, 12, GREEN if on else GREY, fill=True)
+    c.circle(16, 16, 12, DARK)
+    return c
+
+
+def led(on):
+    c = Canvas(32)
+    c.circle(16, 14, 10, (255, 60, 40, 255) if on else (110, 40, 40, 255), fill=True)
+    c.circle(16, 14, 10, DARK)
+    c.rect(11, 24, 13, 30, GREY)
+    c.rect(19, 24, 21, 30, GREY)
+    return c
+
+
+def gauge():
+    c = Canvas(32)
+    c.circle(16, 18, 13, LIGHT, fill=True)
+    c.circle(16, 18, 13, DARK)
+    c.line(16, 18, 24, 9, RED, 2)
+    return c
+
+
+def relay(on):
+    c = Canvas(32)
+    c.rect(4, 6, 28, 26, LIGHT)
+    c.frame(4, 6, 28, 26, DARK)
+    c.circle(10, 16, 3, DARK, fill=True)
+    c.circle(24, 16, 3, DARK, fill=True)
+    if on:
+        c.line(10, 16, 24, 16, GREEN, 3)
+    else:
+        c.line(10, 16, 22, 9, RED, 3)
+    return c
+
+
 def delete16():
     c = Canvas(16)
     c.line(3, 3, 13, 13, RED, 3)
@@ -425,6 +502,10 @@ ICONS = {
     "groupBlocksCursor.png": lambda: cursor("group"), "libIOCursor.png": lambda: cursor("libio"),
     "subRoutineCursor.png": lambda: cursor("sub"),
     "folder3.png": folder, "search.png": search, "subRoutineBlock.png": subroutine_block,
+    "SIMU_n.png": simu_mode, "ONLINE_n.png": online_mode, "play.png": play, "stop.png": stop,
+    "QGroupBoxBorder.png": box_border, "noInput.png": lambda: input_state(False),
+    "yesInput.png": lambda: input_state(True), "ledOff.png": lambda: led(False), "ledOn.png": lambda: led(True),
+    "gauge.png": gauge, "relay_off.png": lambda: relay(False), "relay_on.png": lambda: relay(True),
 }
 
 SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16}

@@ -2,6 +2,12 @@
 
 #include "shell/nodewright.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/iodisplaywidget.h"
+#include "shell/onlinemode.h"
+#include "shell/onlineuiswitcher.h"
+#include "shell/simulationmode.h"
+#include "shell/simulatoruiswitcher.h"
+#include "ui_simuform.h"
 #include "shell/editorwizard.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
 #include "shell/linelabelsidebar.h"
@@ -15,7 +21,11 @@
 #include "comm/onlineparser.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "engine/fbdengine.h"
+#include "model/blockloaddata.h"
 #include "model/eventlogger.h"
+#include "model/outputmessage.h"
+#include "model/projectdata.h"
 #include "model/programsettings.h"
 #include "model/projectdatatree.h"
 #include "project/lumaflowmanager.h"
@@ -33,7 +43,9 @@
 #include <projectexplorer/session.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QListWidget>
 #include <QLocale>
 #include <QSettings>
@@ -48,6 +60,9 @@ const char RunCommand[] = "ProjectExplorer.Run";
 const char ProductFamily[] = "Halvorix";
 const QString TurkishManual = QStringLiteral("https://lumaflow.example.invalid/manuals/programming-manual-tr.pdf");
 const QString EnglishManual = QStringLiteral("https://lumaflow.example.invalid/manuals/programming-manual-en.pdf");
+
+// The pulse-train output's channel choice in its record.
+constexpr int PtoChannelOffset = 24;
 
 QStringList s_mimeTypeFiles = {QStringLiteral(":/Nodewright.mimetypes.xml"), QStringLiteral(":/TextEditor.mimetypes.xml")};
 
@@ -68,11 +83,18 @@ public:
     }
 
     NodewrightFactory *m_nodewrightFactory = nullptr;
+    SimulationMode *m_simulationMode = nullptr;
+    SimulatorUiSwitcher *m_simulatorUiSwitcher = nullptr;
+    OnlineMode *m_onlineMode = nullptr;
+    OnlineUISwitcher *m_onlineUiSwitcher = nullptr;
     NodewrightPlugin *m_plugin;
     QAction *m_connectAction = nullptr;
     QAction *m_sendBinaryAction = nullptr;
     QAction *m_printAction = nullptr;
     QAction *m_runAction = nullptr;
+    // Docked into the Simulation page, which owns it from then on.
+    QPointer<QWidget> m_simuWidget;
+    std::unique_ptr<Ui::SimuForm> m_simuForm;
     bool m_onlineActive = false;
     bool m_simulationActive = false;
 };
@@ -89,6 +111,12 @@ NodewrightPlugin::~NodewrightPlugin()
         s_instance = nullptr;
     if (m_project)
         wireProject(false);
+    for (QObject *object : std::initializer_list<QObject *>{d->m_onlineMode, d->m_onlineUiSwitcher,
+                                                           d->m_simulatorUiSwitcher, d->m_simulationMode})
+        if (object) {
+            ExtensionSystem::PluginManager::removeObject(object);
+            delete object;
+        }
 }
 
 NodewrightPlugin *NodewrightPlugin::instance()
@@ -119,6 +147,21 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     addAutoReleasedObject(new EditorWizard(0));
     addAutoReleasedObject(new EditorWizard(1));
 
+    // Both run modes dock their control form under one key.
+    const unsigned dockKey = unsigned(QDateTime::currentSecsSinceEpoch());
+    d->m_simulationMode = new SimulationMode(this);
+    d->m_simulatorUiSwitcher = new SimulatorUiSwitcher(d->m_simulationMode, this);
+    d->m_simuWidget = new QWidget;
+    d->m_simuForm = std::make_unique<Ui::SimuForm>();
+    d->m_simuForm->setupUi(d->m_simuWidget);
+    d->m_simulatorUiSwitcher->addDock(dockKey, d->m_simuWidget, Qt::BottomDockWidgetArea, true);
+    addObject(d->m_simulationMode);
+    addObject(d->m_simulatorUiSwitcher);
+    d->m_onlineMode = new OnlineMode(this);
+    d->m_onlineUiSwitcher = new OnlineUISwitcher(d->m_onlineMode, this);
+    addObject(d->m_onlineMode);
+    addObject(d->m_onlineUiSwitcher);
+
     d->m_connectAction = new QAction(QIcon(QStringLiteral(":/images/disconnected.png")),
                                      tr("Connect/Disconnect Device"), this);
     d->m_connectAction->setObjectName(QStringLiteral("connectAction"));
@@ -147,14 +190,19 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     m_messageManager = Core::MessageManager::instance();
     m_sessionManager = ProjectExplorer::SessionManager::instance();
 
-    if (auto *manager = ExtensionSystem::PluginManager::getObject<LumaflowManager>())
+    if (auto *manager = ExtensionSystem::PluginManager::getObject<LumaflowManager>()) {
+        connect(manager, &LumaflowManager::projectUnregistered, this, &NodewrightPlugin::removeSimuGuiForProject);
         connect(manager, &LumaflowManager::openedDocumentDetected, this, &NodewrightPlugin::registerOpenedDocument);
-    else
+    } else
         Core::MessageManager::write(tr("Warning: the project manager was not found; diagrams are not bound "
                                        "to their projects."));
     if (m_sessionManager)
         connect(m_sessionManager, &ProjectExplorer::SessionManager::startupProjectChanged, this,
                 &NodewrightPlugin::changeStartupProject);
+
+    connect(d->m_simuForm->startSim, &QPushButton::clicked, this, &NodewrightPlugin::startSimulation);
+    connect(d->m_simuForm->stopSim, &QPushButton::clicked, this, &NodewrightPlugin::stopSimulation);
+    d->m_simuForm->startSim->setEnabled(false);
 
     updateRunActions();
     return true;
@@ -242,6 +290,9 @@ void NodewrightPlugin::wireProject(bool connecting)
 
 void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
 {
+    // A run belongs to its project: it ends before another project becomes current.
+    if (m_project && m_project != project && d->m_simulationActive)
+        stopSimulation();
     if (m_project)
         wireProject(false);
     m_project = qobject_cast<LumaflwProject *>(project);
@@ -253,6 +304,7 @@ void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
         wireProject(true);
         updateLineLabelSideBars();
     }
+    updateActions();
     updateRunActions();
 }
 
@@ -324,4 +376,143 @@ void NodewrightPlugin::updateRunActions()
     d->m_sendBinaryAction->setEnabled(ready);
     if (d->m_runAction)
         d->m_runAction->setEnabled(ready);
+}
+
+// ---- simulation ----
+
+QWidget *NodewrightPlugin::simulationWidget() const
+{
+    return d->m_simuWidget;
+}
+
+bool NodewrightPlugin::isSimulationActive() const
+{
+    return d->m_simulationActive;
+}
+
+void NodewrightPlugin::updateActions()
+{
+    if (!d->m_simuForm)
+        return;
+    d->m_simuForm->startSim->setEnabled(m_project && !d->m_onlineActive && !d->m_simulationActive);
+    d->m_simuForm->stopSim->setEnabled(d->m_simulationActive);
+}
+
+void NodewrightPlugin::startSimulation()
+{
+    if (!m_project || d->m_simulationActive) {
+        updateActions();
+        return;
+    }
+    m_project->syncProjectData();
+    if (!m_project->buildProject()) {
+        OutputMessage::errorMessage(19);
+        return;
+    }
+    const int loaded = NetLoadsNetworks();
+    if (loaded != 100) {
+        // An image the engine refuses is never cycled.
+        OutputMessage::errorMessage(19, QString::number(loaded));
+        updateActions();
+        return;
+    }
+    disconnect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);
+    connect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);
+    if (fbd_cycle_network() < 0) {
+        disconnect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);
+        const int failing = fbd_get_error_block();
+        // The box shows even when no diagram holds the block.
+        m_project->openeEditorContainingBlock(failing);
+        m_project->emitDiagramError(failing);
+    } else {
+        updateSimuGuiForProject(m_project);
+        m_clock.start(100);
+        m_project->setStartSimulation();
+        Core::MessageManager::writeHtml(QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b><FONT COLOR=#000000>.</FONT>")
+                                            .arg(tr("Simulation started. ")),
+                                        Core::MessageManager::Silent);
+        d->m_simulationActive = true;
+    }
+    updateActions();
+}
+
+void NodewrightPlugin::stepSimulation()
+{
+    fbd_cycle_network();
+}
+
+void NodewrightPlugin::stopSimulation()
+{
+    Core::MessageManager::writeHtml(
+        QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>").arg(tr("Simulation stopped.")),
+        Core::MessageManager::Silent);
+    if (m_project)
+        m_project->setStopSimulation();
+    clearSimuGui();
+    m_clock.stop();
+    disconnect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);
+    d->m_simulationActive = false;
+    updateActions();
+}
+
+void NodewrightPlugin::updateSimuGuiForProject(LumaflwProject *project)
+{
+    ProjectDataTree *tree = project ? project->projectTree() : nullptr;
+    if (!tree)
+        return;
+    QList<BlockLoadData_t *> blocks;
+    for (ProjectData *diagram : qAsConst(*tree->getData()))
+        if (diagram)
+            blocks += *diagram->getBlocks();
+    clearSimuGui();
+
+    struct Tile
+    {
+        int type;
+        const char *prefix;
+        bool input;
+    };
+    static const Tile Tiles[] = {{28, "DI", true},   {30, "AI", true},   {34, "RTD", true}, {29, "DQ", false},
+                                 {31, "AQ", false},  {32, "RLY", false}, {76, "PTO", false}};
+    for (BlockLoadData_t *block : qAsConst(blocks)) {
+        // The loaded image's record: the build gives the I/O blocks their channels there.
+        FBlock_t *record = block->blockNo() >= 0 ? fbd_get_block(&vPLCMain, quint16(block->blockNo())) : nullptr;
+        if (!record)
+            continue;
+        const int type = record->fbdType;
+        if (type == 0 || type == 22 || type == 43) {
+            fbd_update_blockvalue(record->blockNo, 0.0f);
+            continue;
+        }
+        for (const Tile &tile : Tiles) {
+            if (tile.type != type)
+                continue;
+            auto *widget = new IoDisplayWidget(record, &m_clock);
+            // A pulse-train output is named after its channel parameter, the others by local number.
+            const int number = type == 76 ? IoDisplayWidget::recordWord(record, PtoChannelOffset) + 1 : widget->channel();
+            widget->setName(QLatin1String(tile.prefix) + QString::number(number));
+            QGridLayout *grid = tile.input ? d->m_simuForm->inListLayout : d->m_simuForm->outListLayout;
+            const int n = grid->count();
+            grid->addWidget(widget, n / 5, n % 5);
+        }
+    }
+}
+
+void NodewrightPlugin::clearSimuGui()
+{
+    for (QGridLayout *grid : {d->m_simuForm->inListLayout, d->m_simuForm->outListLayout})
+        while (QLayoutItem *item = grid->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+}
+
+void NodewrightPlugin::removeSimuGuiForProject(LumaflwProject *project)
+{
+    if (project != m_project)
+        return;
+    // The run ends with its project.
+    if (d->m_simulationActive)
+        stopSimulation();
+    clearSimuGui();
 }

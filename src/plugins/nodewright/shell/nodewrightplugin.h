@@ -45,7 +45,20 @@ public:
     bool initialize(const QStringList &arguments, QString *errorString) override;
     void extensionsInitialized() override;
 
+    // The simulation control form (its Start and Stop buttons and the I/O grids).
+    QWidget *simulationWidget() const;
+    bool isSimulationActive() const;
+
+    // Enables the run forms' buttons for the current state.
+    void updateActions();
+
 public slots:
+    void startSimulation();
+    void stepSimulation();
+    void stopSimulation();
+    void updateSimuGuiForProject(LumaflwProject *project);
+    void clearSimuGui();
+    void removeSimuGuiForProject(LumaflwProject *project);
     void changeStartupProject(ProjectExplorer::Project *project);
     void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
     void onOpenEditorSelectItem(BlockProperty property, int value);

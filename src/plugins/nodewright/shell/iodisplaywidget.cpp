@@ -1,0 +1,194 @@
+#include "shell/iodisplaywidget.h"
+
+#include "engine/fbdengine.h"
+#include "records/fblock.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+enum IoType { DigitalIn = 28, DigitalOut = 29, AnalogIn = 30, AnalogOut = 31, RelayOut = 32, RtdIn = 34, PulseTrainOut = 76 };
+constexpr int ChannelOffset = 8;
+
+// The engine's array slot of a channel, or null when the loaded image has no such channel.
+template <typename T>
+T *slot(T *array, int channel, int count)
+{
+    return array && channel >= 0 && channel < count ? array + channel : nullptr;
+}
+
+} // namespace
+
+quint16 IoDisplayWidget::recordWord(const FBlock_t *block, int offset)
+{
+    quint16 value = 0;
+    std::memcpy(&value, reinterpret_cast<const char *>(block) + offset, sizeof value);
+    return value;
+}
+
+IoDisplayWidget::IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent)
+    : QFrame(parent)
+    , m_block(block)
+    , m_clock(clock)
+    , m_type(block ? block->fbdType : -1)
+    , m_iconLabel(new QLabel(this))
+    , m_nameLabel(new QLabel(QStringLiteral("ioItem"), this))
+    , m_layout(new QHBoxLayout(this))
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFixedSize(100, 40);
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(2);
+    m_layout->addWidget(m_nameLabel);
+    m_layout->addWidget(m_iconLabel);
+    m_valueLabel.setText(QStringLiteral("0"));
+    m_valueLabel.hide();
+
+    switch (m_type) {
+    case DigitalIn:
+        m_checkBox = new QCheckBox(this);
+        m_layout->addWidget(m_checkBox);
+        setPicture(QStringLiteral(":/images/noInput.png"));
+        if (uint8_t *input = slot(vPtrPHYDI, channel(), vPLCMain.diCount))
+            *input = 0;
+        connect(m_checkBox, &QCheckBox::clicked, this, &IoDisplayWidget::changeDinput);
+        break;
+    case AnalogIn:
+        m_nameLabel->setMaximumWidth(25);
+        m_spinBox = makeSpinBox(0, 20, 2);
+        if (float *input = slot(vPtrPHYAI, channel(), vPLCMain.aiCount))
+            *input = 0.0f;
+        connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &IoDisplayWidget::changeAinput);
+        break;
+    case RtdIn:
+        m_nameLabel->setMaximumWidth(25);
+        m_spinBox = makeSpinBox(-200, 850, 1);
+        fbd_update_blockvalue(quint16(blockNo()), 0.0f);
+        connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+                &IoDisplayWidget::changeTempinput);
+        break;
+    case DigitalOut:
+        setPicture(QStringLiteral(":/images/ledOff.png"));
+        connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkDoutput);
+        break;
+    case AnalogOut:
+        setPicture(QStringLiteral(":/images/gauge.png"));
+        m_layout->addWidget(&m_valueLabel);
+        m_valueLabel.show();
+        connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkAoutput);
+        break;
+    case RelayOut:
+        setPicture(QStringLiteral(":/images/relay_off.png"));
+        connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkRLYoutput);
+        break;
+    case PulseTrainOut:
+        m_nameLabel->setMaximumWidth(25);
+        m_layout->addWidget(&m_valueLabel);
+        m_valueLabel.show();
+        connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkPTOoutput);
+        break;
+    default:
+        break;
+    }
+}
+
+IoDisplayWidget::~IoDisplayWidget()
+{
+    // The value label is a member; it leaves the layout before it goes.
+    m_layout->removeWidget(&m_valueLabel);
+    m_valueLabel.setParent(nullptr);
+}
+
+QDoubleSpinBox *IoDisplayWidget::makeSpinBox(double minimum, double maximum, int decimals)
+{
+    auto *box = new QDoubleSpinBox(this);
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    m_layout->addWidget(box);
+    return box;
+}
+
+void IoDisplayWidget::setName(const QString &name)
+{
+    m_nameLabel->setText(name);
+}
+
+QString IoDisplayWidget::name() const
+{
+    return m_nameLabel->text();
+}
+
+int IoDisplayWidget::channel() const
+{
+    return m_block ? recordWord(m_block, ChannelOffset) : -1;
+}
+
+int IoDisplayWidget::blockNo() const
+{
+    return m_block ? m_block->blockNo : 0;
+}
+
+void IoDisplayWidget::setPicture(const QString &name)
+{
+    m_pictureName = name;
+    m_iconLabel->setPixmap(QPixmap(name).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void IoDisplayWidget::changeDinput(bool checked)
+{
+    if (uint8_t *input = slot(vPtrPHYDI, channel(), vPLCMain.diCount))
+        *input = checked ? 1 : 0;
+    setPicture(checked ? QStringLiteral(":/images/yesInput.png") : QStringLiteral(":/images/noInput.png"));
+}
+
+void IoDisplayWidget::changeAinput(double value)
+{
+    if (float *input = slot(vPtrPHYAI, channel(), vPLCMain.aiCount))
+        *input = float(value);
+}
+
+void IoDisplayWidget::changeTempinput(double value)
+{
+    fbd_update_blockvalue(quint16(blockNo()), float(value));
+}
+
+void IoDisplayWidget::checkDoutput()
+{
+    const uint8_t *output = slot(vPtrPHYDQ, channel(), vPLCMain.dqCount);
+    if (!output || *output == m_lastDigital)
+        return;
+    m_lastDigital = *output;
+    setPicture(m_lastDigital ? QStringLiteral(":/images/ledOn.png") : QStringLiteral(":/images/ledOff.png"));
+}
+
+void IoDisplayWidget::checkRLYoutput()
+{
+    const uint8_t *output = slot(vPtrPHYRLY, channel(), vPLCMain.rqCount);
+    if (!output || *output == m_lastDigital)
+        return;
+    m_lastDigital = *output;
+    setPicture(m_lastDigital ? QStringLiteral(":/images/relay_on.png") : QStringLiteral(":/images/relay_off.png"));
+}
+
+void IoDisplayWidget::checkAoutput()
+{
+    const float *output = slot(vPtrPHYAQ, channel(), vPLCMain.aqCount);
+    if (!output || *output == m_lastAnalog)
+        return;
+    m_lastAnalog = *output;
+    m_valueLabel.setText(QString::number(double(m_lastAnalog), 'g', 6));
+}
+
+void IoDisplayWidget::checkPTOoutput()
+{
+    // The engine writes up to its own text size, more than the 12 bytes the value needs.
+    char text[FbdValueTextSize] = {};
+    fbd_get_blockvalue(quint16(blockNo()), text);
+    text[FbdValueTextSize - 1] = '\0';
+    m_valueLabel.setText(QString::fromLatin1(text));
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+
+struct FBlock_t;
+class QCheckBox;
+class QDoubleSpinBox;
+class QHBoxLayout;
+class QTimer;
+
+// One tile of the simulated I/O panel: an input the user drives or an output that
+// follows the engine on every clock tick.
+class IoDisplayWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent = nullptr);
+    ~IoDisplayWidget() override;
+
+    void setName(const QString &name);
+    QString name() const;
+    int gateType() const { return m_type; }
+    // The channel of a physical I/O block (the local number, from 0).
+    int channel() const;
+    // The 16-bit field at a byte offset of a compiled record.
+    static quint16 recordWord(const FBlock_t *block, int offset);
+    QString valueText() const { return m_valueLabel.text(); }
+    QString pictureName() const { return m_pictureName; }
+    QCheckBox *checkBox() const { return m_checkBox; }
+    QDoubleSpinBox *spinBox() const { return m_spinBox; }
+
+public slots:
+    void changeDinput(bool checked);
+    void checkDoutput();
+    void changeAinput(double value);
+    void changeTempinput(double value);
+    void checkAoutput();
+    void checkRLYoutput();
+    void checkPTOoutput();
+
+private:
+    int blockNo() const;
+    void setPicture(const QString &name);
+    QDoubleSpinBox *makeSpinBox(double minimum, double maximum, int decimals);
+
+    QLabel m_valueLabel;
+    FBlock_t *m_block;
+    QTimer *m_clock;
+    int m_type;
+    QLabel *m_iconLabel;
+    QLabel *m_nameLabel;
+    QHBoxLayout *m_layout;
+    QCheckBox *m_checkBox = nullptr;
+    QDoubleSpinBox *m_spinBox = nullptr;
+    quint16 m_lastDigital = 0;
+    float m_lastAnalog = 0.0f;
+    QString m_pictureName;
+};

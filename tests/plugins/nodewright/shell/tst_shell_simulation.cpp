@@ -1,0 +1,223 @@
+#include "shellfixture.h"
+
+#include "scene/editorscene.h"
+#include "shell/iodisplaywidget.h"
+
+#include "engine/fbdengine.h"
+
+#include <coreplugin/messagemanager.h>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+
+// The project's image running in the PC engine on the plug-in clock.
+class TestShellSimulation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void startFillsThePanel();
+    void inputsDriveOutputs();
+    void oneCyclePerTick();
+    void feedbackLoopDoesNotStart();
+    void brokenBuildDoesNotStart();
+    void projectSwitchStopsTheRun();
+
+private:
+    QList<IoDisplayWidget *> tiles(const char *grid) const;
+    QPushButton *button(const char *name) const;
+    std::unique_ptr<ShellHost> m_host;
+    LumaflwProject *m_plant = nullptr;
+};
+
+void TestShellSimulation::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+    m_plant = m_host->openProject(QStringLiteral("plant"), QStringLiteral("plant"));
+    QVERIFY(m_plant);
+}
+
+void TestShellSimulation::cleanupTestCase()
+{
+    m_host.reset();
+}
+
+void TestShellSimulation::init()
+{
+    UserPrompt::startRecording();
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    m_host->plugin->changeStartupProject(m_plant);
+}
+
+void TestShellSimulation::cleanup()
+{
+    if (m_host->plugin->isSimulationActive())
+        m_host->plugin->stopSimulation();
+    Core::EditorManager::closeAllEditors(false);
+    UserPrompt::stopRecording();
+}
+
+QList<IoDisplayWidget *> TestShellSimulation::tiles(const char *grid) const
+{
+    auto *layout = m_host->plugin->simulationWidget()->findChild<QGridLayout *>(QLatin1String(grid));
+    QList<IoDisplayWidget *> list;
+    for (int i = 0; i < layout->count(); ++i)
+        list.append(qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget()));
+    return list;
+}
+
+QPushButton *TestShellSimulation::button(const char *name) const
+{
+    return m_host->plugin->simulationWidget()->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void TestShellSimulation::startFillsThePanel()
+{
+    QVERIFY(button("startSim")->isEnabled());
+    QVERIFY(!button("stopSim")->isEnabled());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    button("startSim")->click();
+    QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    QVERIFY(!button("startSim")->isEnabled());
+    QVERIFY(button("stopSim")->isEnabled());
+    QCOMPARE(m_host->plugin->clock()->interval(), 100);
+    QVERIFY(m_host->plugin->clock()->isActive());
+    QVERIFY(m_plant->isSimulating());
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(written))
+        lines.append(line.at(0).toString());
+    QVERIFY(lines.contains(QStringLiteral("<b><FONT COLOR=#FF0000> > Simulation started. </FONT></b><FONT COLOR=#000000>.</FONT>")));
+    QStringList inputs;
+    for (IoDisplayWidget *tile : tiles("inListLayout"))
+        inputs.append(tile->name());
+    QStringList outputs;
+    for (IoDisplayWidget *tile : tiles("outListLayout"))
+        outputs.append(tile->name());
+    QCOMPARE(inputs.size(), 2);
+    QVERIFY(inputs.at(0).startsWith(QStringLiteral("DI")));
+    QCOMPARE(outputs.size(), 1);
+    QVERIFY(outputs.at(0).startsWith(QStringLiteral("DQ")));
+
+    button("stopSim")->click();
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(!m_host->plugin->clock()->isActive());
+    QVERIFY(tiles("inListLayout").isEmpty());
+    QVERIFY(tiles("outListLayout").isEmpty());
+    QVERIFY(button("startSim")->isEnabled());
+}
+
+void TestShellSimulation::inputsDriveOutputs()
+{
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    const QList<IoDisplayWidget *> inputs = tiles("inListLayout");
+    IoDisplayWidget *lamp = tiles("outListLayout").value(0);
+    QVERIFY(lamp);
+    QCOMPARE(lamp->pictureName(), QStringLiteral(":/images/ledOff.png"));
+    // The AND block lights the lamp once both inputs are on, a cycle later.
+    for (IoDisplayWidget *input : inputs)
+        input->checkBox()->click();
+    QCOMPARE(vPtrPHYDI[inputs.at(0)->channel()], uint8_t(1));
+    m_host->plugin->stepSimulation();
+    m_host->plugin->stepSimulation();
+    lamp->checkDoutput();
+    QCOMPARE(lamp->pictureName(), QStringLiteral(":/images/ledOn.png"));
+    inputs.at(0)->checkBox()->click();
+    QCOMPARE(vPtrPHYDI[inputs.at(0)->channel()], uint8_t(0));
+    m_host->plugin->stepSimulation();
+    m_host->plugin->stepSimulation();
+    lamp->checkDoutput();
+    QCOMPARE(lamp->pictureName(), QStringLiteral(":/images/ledOff.png"));
+}
+
+void TestShellSimulation::oneCyclePerTick()
+{
+    button("startSim")->click();
+    button("stopSim")->click();
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    // The step hangs on the clock exactly once: one engine cycle per tick.
+    QTimer *clock = m_host->plugin->clock();
+    QVERIFY(QObject::disconnect(clock, &QTimer::timeout, m_host->plugin.get(), &NodewrightPlugin::stepSimulation));
+    QVERIFY(!QObject::disconnect(clock, &QTimer::timeout, m_host->plugin.get(), &NodewrightPlugin::stepSimulation));
+    QObject::connect(clock, &QTimer::timeout, m_host->plugin.get(), &NodewrightPlugin::stepSimulation);
+}
+
+void TestShellSimulation::feedbackLoopDoesNotStart()
+{
+    QByteArray loop = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    // The AND block feeds its own fourth input.
+    loop.replace("    </ItemList>", "        <Item>\n            <ItemType>Arrow</ItemType>\n"
+                                  "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                  "            <StartItemBlockNo>10</StartItemBlockNo>\n"
+                                  "            <EndItemBlockNo>10</EndItemBlockNo>\n"
+                                  "            <InpConnectPoint>3</InpConnectPoint>\n"
+                                  "            <OutConnectPoint>0</OutConnectPoint>\n        </Item>\n    </ItemList>");
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("loop"));
+    QFile diagram(QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo"));
+    QVERIFY(diagram.open(QIODevice::WriteOnly));
+    diagram.write(loop);
+    diagram.close();
+    Core::ICore::openFiles({projectFile});
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    button("startSim")->click();
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(!m_host->plugin->clock()->isActive());
+    QVERIFY(button("startSim")->isEnabled());
+    QVERIFY(!button("stopSim")->isEnabled());
+    bool feedbackBox = false;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        feedbackBox = feedbackBox || record.text.contains(QStringLiteral("Error Code: 2"));
+    QVERIFY(feedbackBox);
+    for (const QList<QVariant> &line : qAsConst(written))
+        QVERIFY(!line.at(0).toString().contains(QStringLiteral("Simulation started")));
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+}
+
+void TestShellSimulation::brokenBuildDoesNotStart()
+{
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("nobuild"));
+    // A folder stands where the image goes, so the build cannot write it.
+    QVERIFY(QDir(QFileInfo(projectFile).absolutePath()).mkpath(QStringLiteral("nobuild.bin")));
+    Core::ICore::openFiles({projectFile});
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    UserPrompt::clearRecorded();
+    button("startSim")->click();
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(!UserPrompt::recorded().isEmpty());
+    QVERIFY(UserPrompt::recorded().last().text.contains(QStringLiteral("Error Code: 19")));
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+}
+
+void TestShellSimulation::projectSwitchStopsTheRun()
+{
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    LumaflwProject *other = m_host->openProject(QStringLiteral("plant"), QStringLiteral("other"));
+    ProjectExplorer::SessionManager::setStartupProject(other);
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(!m_plant->isSimulating());
+    QVERIFY(!m_host->plugin->clock()->isActive());
+    // Closing the current project while it runs ends the run too.
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(tiles("inListLayout").isEmpty());
+}
+
+QTEST_MAIN(TestShellSimulation)
+#include "tst_shell_simulation.moc"
