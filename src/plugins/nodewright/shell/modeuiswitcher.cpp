@@ -129,10 +129,11 @@ void ModeUiSwitcher::modeChanged(Core::IMode *mode)
     QDockWidget *dock = m_dock.dock;
     if (!dock)
         return;
+    // Visibility within the page: the host may have hidden the whole page already.
     if (m_inMode) {
-        if (m_dock.visibleByDefault && !dock->isVisible())
+        if (m_dock.visibleByDefault && !dock->isVisibleTo(m_mainWindow))
             dock->show();
-    } else if (dock->isVisible()) {
+    } else if (dock->isVisibleTo(m_mainWindow)) {
         dock->hide();
     }
 }
