@@ -294,18 +294,19 @@ QByteArray KvoCompiler::prepareStrTableBinary(const QStringList &texts)
     return StringTableSection::build(texts);
 }
 
-int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
+// One copy of the project's diagrams, merged into a single diagram; the open project
+// stays as it is.
+struct KvoCompiler::MergedProject
 {
-    clearImages();
-    m_connectionErrors.clear();
-    m_projectFilePath = project->projectFilePath();
-
-    // Everything below works on copies, so the open project stays as it is.
-    ProjectDataTree tree(*project->projectTree());
-    BlockNoManager numbers(*project->blockNumberManager());
-    ProjectData *merged = mergeProjectData(*tree.getData());
-    const QSet<ArrowLoadData_t *> diagramArrows(merged->arrows.cbegin(), merged->arrows.cend());
-    const auto release = [&] {
+    explicit MergedProject(CompilableProject *project)
+        : tree(*project->projectTree())
+        , numbers(*project->blockNumberManager())
+        , merged(mergeProjectData(*tree.getData()))
+        , diagramArrows(merged->arrows.cbegin(), merged->arrows.cend())
+    {
+    }
+    ~MergedProject()
+    {
         // Links added by the ladder conversion belong to the merged diagram alone.
         for (ArrowLoadData_t *arrow : qAsConst(merged->arrows))
             if (!diagramArrows.contains(arrow))
@@ -313,47 +314,47 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         merged->clear();
         delete merged;
         tree.selfDestruct();
-    };
-
-    // A configuration whose counts or lengths do not fit their fields fails the build.
-    for (const SectionSlot &slot : sectionSlots) {
-        if (imageFormat == ImageFormat17 && !slot.inFormat17)
-            continue;
-        if (const ImageSectionLimitCheck check = sectionLimitChecks().value(int(slot.section)))
-            m_connectionErrors.append(check(&tree));
-    }
-    if (!m_connectionErrors.isEmpty()) {
-        release();
-        return BuildFailed;
     }
 
+    ProjectDataTree tree;
+    BlockNoManager numbers;
+    ProjectData *merged;
+    QSet<ArrowLoadData_t *> diagramArrows;
+};
+
+bool KvoCompiler::connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors)
+{
+    ProjectData *merged = project.merged;
     QList<FilledSlot> filled;
-    connectLinks(merged, &m_connectionErrors, &filled);
-    if (imageFormat == ImageFormat17 && tree.plcLanguage == ProjectDataTree::LadderLanguage) {
-        LadderConverter converter(merged, &tree, &numbers);
-        if (!converter.modifyForLadder()) {
-            m_connectionErrors.append(converter.errors());
-            release();
-            return BuildFailed;
-        }
-        // Inputs that the first pass fed from a converted element are fed again
-        // below only when a link still ends there; the others are unconnected.
-        // Slots that no link filled (channels, parameters) keep their values.
-        const QList<int> convertedList = converter.convertedNumbers();
-        const QSet<int> converted(convertedList.cbegin(), convertedList.cend());
-        const QList<BlockLoadData_t *> &remaining = *merged->getBlocks();
-        const QSet<BlockLoadData_t *> present(remaining.cbegin(), remaining.cend());
-        for (const FilledSlot &slot : qAsConst(filled)) {
-            if (converted.contains(int(slot.value)) && present.contains(slot.block)
-                && slot.block->getInput(slot.slot) == slot.value)
-                slot.block->setInput(slot.slot, FBlockUnconnected);
-        }
-        makeConnections(merged, &m_connectionErrors);
+    connectLinks(merged, errors, &filled);
+    if (!convertLadder)
+        return true;
+    LadderConverter converter(merged, &project.tree, &project.numbers);
+    if (!converter.modifyForLadder()) {
+        errors->append(converter.errors());
+        return false;
     }
-    m_connectionErrors.removeDuplicates(); // the second connection pass meets the same bad links
-    for (const QString &error : qAsConst(m_connectionErrors))
-        qWarning().noquote() << error;
+    // Inputs that the first pass fed from a converted element are fed again
+    // below only when a link still ends there; the others are unconnected.
+    // Slots that no link filled (channels, parameters) keep their values.
+    const QList<int> convertedList = converter.convertedNumbers();
+    const QSet<int> converted(convertedList.cbegin(), convertedList.cend());
+    const QList<BlockLoadData_t *> &remaining = *merged->getBlocks();
+    const QSet<BlockLoadData_t *> present(remaining.cbegin(), remaining.cend());
+    for (const FilledSlot &slot : qAsConst(filled)) {
+        if (converted.contains(int(slot.value)) && present.contains(slot.block)
+            && slot.block->getInput(slot.slot) == slot.value)
+            slot.block->setInput(slot.slot, FBlockUnconnected);
+    }
+    makeConnections(merged, errors);
+    return true;
+}
 
+QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, BlockDescriptionFile *description,
+                                     QByteArray *lineRecords, QByteArray *macroTexts)
+{
+    ProjectData *merged = project.merged;
+    const ProjectDataTree &tree = project.tree;
     QList<BlockLoadData_t *> &blocks = *merged->getBlocks();
 
     pNetHeader_t header;
@@ -385,15 +386,14 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
     header.rqCount = availableCount(32);
     header.rtdCount = availableCount(34);
 
-    BlockDescriptionFile description(BlockDescriptionFile::pathForProject(m_projectFilePath));
     QByteArray image(reinterpret_cast<const char *>(&header), sizeof header);
     sortItems(merged);
 
     QList<QPair<int, QByteArray>> macroBlocks; // image offset of the record, text
     QList<LineRecord_t> lines;
     for (BlockLoadData_t *block : qAsConst(blocks)) {
-        if (block->fblock)
-            description.addBlock(block->fblock, block->lineDescription);
+        if (block->fblock && description)
+            description->addBlock(block->fblock, block->lineDescription);
         appendU16(image, NetImage::BlockStartMarker);
         const int recordOffset = image.size();
         const int category = block->blockCategory;
@@ -419,31 +419,69 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
             lines.append(line);
         }
     }
-    description.close();
-
-    m_lineRecords.clear();
+    lineRecords->clear();
     for (LineRecord_t &line : lines) {
         line.count = quint16(lines.size());
-        m_lineRecords.append(reinterpret_cast<const char *>(&line), sizeof line);
+        lineRecords->append(reinterpret_cast<const char *>(&line), sizeof line);
     }
-    image.append(m_lineRecords);
+    image.append(*lineRecords);
 
-    m_macroTexts.clear();
+    macroTexts->clear();
     for (const auto &macro : qAsConst(macroBlocks)) {
-        const quint32 address = quint32(image.size() + m_macroTexts.size());
+        const quint32 address = quint32(image.size() + macroTexts->size());
         uchar *record = reinterpret_cast<uchar *>(image.data()) + macro.first;
         qToLittleEndian<quint32>(address, record + MacroAddressOffset);
         qToLittleEndian<quint16>(quint16(macro.second.size()), record + MacroSizeOffset);
-        m_macroTexts.append(macro.second);
+        macroTexts->append(macro.second);
     }
-    image.append(m_macroTexts);
+    image.append(*macroTexts);
 
-    m_simBinary = image;
-    m_compiledBinary = image;
-    appendSections(&tree, &numbers, imageFormat);
+    return image;
+}
+
+int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
+{
+    clearImages();
+    m_connectionErrors.clear();
+    m_projectFilePath = project->projectFilePath();
+
+    MergedProject copy(project);
+    // A configuration whose counts or lengths do not fit their fields fails the build.
+    for (const SectionSlot &slot : sectionSlots) {
+        if (imageFormat == ImageFormat17 && !slot.inFormat17)
+            continue;
+        if (const ImageSectionLimitCheck check = sectionLimitChecks().value(int(slot.section)))
+            m_connectionErrors.append(check(&copy.tree));
+    }
+    if (!m_connectionErrors.isEmpty())
+        return BuildFailed;
+
+    const bool ladder = copy.tree.plcLanguage == ProjectDataTree::LadderLanguage;
+    if (!connectNetwork(copy, ladder && imageFormat == ImageFormat17, &m_connectionErrors))
+        return BuildFailed;
+    m_connectionErrors.removeDuplicates(); // the second connection pass meets the same bad links
+    for (const QString &error : qAsConst(m_connectionErrors))
+        qWarning().noquote() << error;
+
+    BlockDescriptionFile description(BlockDescriptionFile::pathForProject(m_projectFilePath));
+    m_compiledBinary = networkImage(copy, imageFormat, &description, &m_lineRecords, &m_macroTexts);
+    description.close();
+    m_simBinary = m_compiledBinary;
+    // The engine runs no contacts or coils: a ladder project's simulator image carries
+    // the converted network, as a format-17 device image does.
+    if (ladder && imageFormat != ImageFormat17) {
+        MergedProject simulated(project);
+        QStringList simulatorErrors;
+        QByteArray lines;
+        QByteArray macros;
+        if (connectNetwork(simulated, true, &simulatorErrors))
+            m_simBinary = networkImage(simulated, imageFormat, nullptr, &lines, &macros);
+        else
+            for (const QString &error : qAsConst(simulatorErrors))
+                qWarning().noquote() << error;
+    }
+    appendSections(&copy.tree, &copy.numbers, imageFormat);
     fbd_set_image(reinterpret_cast<const uint8_t *>(m_simBinary.constData()), uint32_t(m_simBinary.size()));
-
-    release();
     return BuildOk;
 }
 

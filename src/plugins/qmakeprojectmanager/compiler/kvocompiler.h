@@ -10,6 +10,7 @@
 
 class BlockNoManager;
 struct BlockLoadData_t;
+class BlockDescriptionFile;
 class CompilableProject;
 class ProjectData;
 class ProjectDataTree;
@@ -64,8 +65,16 @@ private:
         quint16 value;
     };
 
+    struct MergedProject;
+
     KvoCompiler();
     static void connectLinks(ProjectData *diagram, QStringList *errors, QList<FilledSlot> *filled);
+    // Fills the inputs from the links; a ladder network is converted to blocks first.
+    static bool connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors);
+    // Header, block records, line records and macro texts; the description file, when
+    // given, lists the blocks.
+    static QByteArray networkImage(MergedProject &project, int imageFormat, BlockDescriptionFile *description,
+                                   QByteArray *lineRecords, QByteArray *macroTexts);
     int buildImage(CompilableProject *project, int imageFormat);
     void appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat);
     void clearImages();

@@ -28,6 +28,7 @@ private slots:
     void feedbackLoopDoesNotStart();
     void brokenBuildDoesNotStart();
     void projectSwitchStopsTheRun();
+    void ladderRungsRun();
 
 private:
     QList<IoDisplayWidget *> tiles(const char *grid) const;
@@ -217,6 +218,43 @@ void TestShellSimulation::projectSwitchStopsTheRun()
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
     QVERIFY(!m_host->plugin->isSimulationActive());
     QVERIFY(tiles("inListLayout").isEmpty());
+}
+
+void TestShellSimulation::ladderRungsRun()
+{
+    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("ladder2"));
+    QVERIFY(ladder);
+    ProjectExplorer::SessionManager::setStartupProject(ladder);
+    button("startSim")->click();
+    QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    IoDisplayWidget *start = nullptr;
+    IoDisplayWidget *stop = nullptr;
+    for (IoDisplayWidget *tile : tiles("inListLayout")) {
+        if (tile->name() == QLatin1String("DI0"))
+            start = tile;
+        if (tile->name() == QLatin1String("DI1"))
+            stop = tile;
+    }
+    QVERIFY(start && stop);
+    const auto lamps = [&] {
+        m_host->plugin->stepSimulation();
+        m_host->plugin->stepSimulation();
+        QString states;
+        for (int channel : {0, 1})
+            states += vPtrPHYDQ[channel] ? QLatin1Char('1') : QLatin1Char('0');
+        return states;
+    };
+    // Rung 1: a contact on input 0 drives output 0; rung 2: an inverted contact on input 1 drives output 1.
+    QCOMPARE(lamps(), QStringLiteral("01"));
+    start->checkBox()->click();
+    QCOMPARE(lamps(), QStringLiteral("11"));
+    stop->checkBox()->click();
+    QCOMPARE(lamps(), QStringLiteral("10"));
+    start->checkBox()->click();
+    QCOMPARE(lamps(), QStringLiteral("00"));
+    button("stopSim")->click();
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
 }
 
 QTEST_MAIN(TestShellSimulation)
