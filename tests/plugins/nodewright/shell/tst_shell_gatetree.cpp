@@ -46,7 +46,7 @@ private slots:
     void clicks();
 
 private:
-    Nodewright *openPlant(const QString &name);
+    Nodewright *openPlant();
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
 };
@@ -74,14 +74,14 @@ void TestShellGateTree::cleanup()
     UserPrompt::stopRecording();
 }
 
-Nodewright *TestShellGateTree::openPlant(const QString &)
+Nodewright *TestShellGateTree::openPlant()
 {
     return ShellHost::openDiagram(QFileInfo(m_plant->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo"));
 }
 
 void TestShellGateTree::categories()
 {
-    Nodewright *editor = openPlant(QString());
+    Nodewright *editor = openPlant();
     QVERIFY(editor);
     QTreeWidget tree;
     editor->editorWidget()->mainWidget()->initGateTreeWidget(&tree);
@@ -130,7 +130,7 @@ void TestShellGateTree::gateFiling()
 {
     QFETCH(int, type);
     QFETCH(QString, category);
-    Nodewright *editor = openPlant(QString());
+    Nodewright *editor = openPlant();
     QTreeWidget tree;
     editor->editorWidget()->mainWidget()->initGateTreeWidget(&tree);
     QTreeWidgetItem *item = gateItem(&tree, type);
@@ -149,7 +149,7 @@ void TestShellGateTree::gateFiling()
 
 void TestShellGateTree::addBlockMenuFollowsTheTree()
 {
-    Nodewright *editor = openPlant(QString());
+    Nodewright *editor = openPlant();
     MainWidget *widget = editor->editorWidget()->mainWidget();
     QTreeWidget tree;
     widget->initGateTreeWidget(&tree);
@@ -168,7 +168,7 @@ void TestShellGateTree::addBlockMenuFollowsTheTree()
 
 void TestShellGateTree::deviceLimitsDisable()
 {
-    Nodewright *editor = openPlant(QString());
+    Nodewright *editor = openPlant();
     MainWidget *widget = editor->editorWidget()->mainWidget();
     QTreeWidget tree;
     widget->initGateTreeWidget(&tree);
@@ -222,7 +222,7 @@ void TestShellGateTree::ladderHidesPhysicalIo()
 
 void TestShellGateTree::clicks()
 {
-    Nodewright *editor = openPlant(QString());
+    Nodewright *editor = openPlant();
     MainWidget *widget = editor->editorWidget()->mainWidget();
     QTreeWidget tree;
     widget->initGateTreeWidget(&tree);
