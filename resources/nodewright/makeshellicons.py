@@ -422,6 +422,40 @@ def relay(on):
     return c
 
 
+def ethernet(c, colour=BLUE):
+    c.rect(6, 8, 26, 24, colour)
+    c.rect(10, 24, 22, 28, colour)
+    for x in (9, 13, 17, 21):
+        c.rect(x, 10, x + 2, 15, LIGHT)
+
+
+def usb(c, colour=BLUE):
+    c.rect(14, 4, 18, 24, colour)
+    c.polygon([(10, 8), (16, 1), (22, 8)], colour)
+    c.line(16, 16, 8, 11, colour, 2)
+    c.line(16, 19, 24, 14, colour, 2)
+    c.circle(16, 26, 4, colour, fill=True)
+
+
+def lock(c, locked):
+    colour = RED if locked else GREEN
+    c.rect(20, 20, 31, 31, colour)
+    c.frame(21, 14, 30, 22, colour, 2) if locked else c.frame(24, 14, 31, 22, colour, 2)
+
+
+def link_state(kind, locked):
+    c = Canvas(32)
+    (ethernet if kind == "ethernet" else usb)(c)
+    lock(c, locked)
+    return c
+
+
+def plain_link(kind):
+    c = Canvas(32)
+    (ethernet if kind == "ethernet" else usb)(c)
+    return c
+
+
 def delete16():
     c = Canvas(16)
     c.line(3, 3, 13, 13, RED, 3)
@@ -505,6 +539,11 @@ ICONS = {
     "SIMU_n.png": simu_mode, "ONLINE_n.png": online_mode, "play.png": play, "stop.png": stop,
     "QGroupBoxBorder.png": box_border, "noInput.png": lambda: input_state(False),
     "yesInput.png": lambda: input_state(True), "ledOff.png": lambda: led(False), "ledOn.png": lambda: led(True),
+    "ethernet_checked_unlocked.png": lambda: link_state("ethernet", False),
+    "ethernet_checked_locked.png": lambda: link_state("ethernet", True),
+    "usb_checked_unlocked.png": lambda: link_state("usb", False),
+    "usb_checked_locked.png": lambda: link_state("usb", True),
+    "ethernet.png": lambda: plain_link("ethernet"), "usb.png": lambda: plain_link("usb"),
     "gauge.png": gauge, "relay_off.png": lambda: relay(False), "relay_on.png": lambda: relay(True),
 }
 

@@ -1,5 +1,6 @@
 #include "shell/nodewrightplugin.h"
 
+#include "ui_onlineform.h"
 #include "ui_simuform.h"
 
 #include "shell/blockpacksidebarwidgetfactory.h"
@@ -31,6 +32,7 @@
 #include "model/projectdatatree.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflwproject.h"
+#include "userprompt/userprompt.h"
 
 #include <coreplugin/actioncontainer.h>
 #include <coreplugin/actionmanager.h>
@@ -48,6 +50,8 @@
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLocale>
 #include <QSettings>
 #include <QUrl>
@@ -96,6 +100,8 @@ public:
     // Docked into the Simulation page, which owns it from then on.
     QPointer<QWidget> m_simuWidget;
     std::unique_ptr<Ui::SimuForm> m_simuForm;
+    QPointer<QWidget> m_onlineWidget;
+    std::unique_ptr<Ui::OnlineForm> m_onlineForm;
     bool m_onlineActive = false;
     bool m_simulationActive = false;
 };
@@ -160,6 +166,10 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     addObject(d->m_simulatorUiSwitcher);
     d->m_onlineMode = new OnlineMode(this);
     d->m_onlineUiSwitcher = new OnlineUISwitcher(d->m_onlineMode, this);
+    d->m_onlineWidget = new QWidget;
+    d->m_onlineForm = std::make_unique<Ui::OnlineForm>();
+    d->m_onlineForm->setupUi(d->m_onlineWidget);
+    d->m_onlineUiSwitcher->addDock(dockKey, d->m_onlineWidget, Qt::BottomDockWidgetArea, true);
     addObject(d->m_onlineMode);
     addObject(d->m_onlineUiSwitcher);
 
@@ -204,6 +214,9 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     connect(d->m_simuForm->startSim, &QPushButton::clicked, this, &NodewrightPlugin::startSimulation);
     connect(d->m_simuForm->stopSim, &QPushButton::clicked, this, &NodewrightPlugin::stopSimulation);
     d->m_simuForm->startSim->setEnabled(false);
+    connect(d->m_onlineForm->startOnline, &QPushButton::clicked, this, &NodewrightPlugin::startOnline);
+    connect(d->m_onlineForm->stopOnline, &QPushButton::clicked, this, &NodewrightPlugin::stopOnline);
+    d->m_onlineForm->startOnline->setEnabled(false);
 
     updateRunActions();
     return true;
@@ -269,6 +282,7 @@ void NodewrightPlugin::wireProject(bool connecting)
             disconnect(serial, &SerialCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole);
         disconnect(project, &LumaflwProject::updateLineLabelList, this, &NodewrightPlugin::updateLineLabelSideBars);
         disconnect(project, &LumaflwProject::loginChanged, this, &NodewrightPlugin::onLoginChanged);
+        disconnect(project, &LumaflwProject::stopOnlinePlugin, this, &NodewrightPlugin::stopOnline);
         disconnect(project, &LumaflwProject::openEditorSelectItem, this, &NodewrightPlugin::onOpenEditorSelectItem);
         return;
     }
@@ -285,6 +299,7 @@ void NodewrightPlugin::wireProject(bool connecting)
                 Qt::UniqueConnection);
     connect(project, &LumaflwProject::updateLineLabelList, this, &NodewrightPlugin::updateLineLabelSideBars);
     connect(project, &LumaflwProject::loginChanged, this, &NodewrightPlugin::onLoginChanged, Qt::UniqueConnection);
+    connect(project, &LumaflwProject::stopOnlinePlugin, this, &NodewrightPlugin::stopOnline, Qt::UniqueConnection);
     connect(project, &LumaflwProject::openEditorSelectItem, this, &NodewrightPlugin::onOpenEditorSelectItem,
             Qt::UniqueConnection);
 }
@@ -292,8 +307,12 @@ void NodewrightPlugin::wireProject(bool connecting)
 void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
 {
     // A run belongs to its project: it ends before another project becomes current.
-    if (m_project && m_project != project && d->m_simulationActive)
-        stopSimulation();
+    if (m_project && m_project != project) {
+        if (d->m_simulationActive)
+            stopSimulation();
+        if (d->m_onlineActive)
+            stopOnline();
+    }
     if (m_project)
         wireProject(false);
     m_project = qobject_cast<LumaflwProject *>(project);
@@ -357,13 +376,16 @@ void NodewrightPlugin::onhelp()
 void NodewrightPlugin::connectionStateChanged(CommunicatorState state)
 {
     d->m_connectAction->setEnabled(state != CommConnecting);
+    updateConnectIcon();
     updateRunActions();
+    updateActions();
 }
 
 void NodewrightPlugin::onLoginChanged(bool loggedIn)
 {
     if (m_project && m_project->projectTree())
         m_project->projectTree()->loggedIn = loggedIn;
+    updateConnectIcon();
     updateRunActions();
 }
 
@@ -393,10 +415,14 @@ bool NodewrightPlugin::isSimulationActive() const
 
 void NodewrightPlugin::updateActions()
 {
-    if (!d->m_simuForm)
+    if (!d->m_simuForm || !d->m_onlineForm)
         return;
     d->m_simuForm->startSim->setEnabled(m_project && !d->m_onlineActive && !d->m_simulationActive);
     d->m_simuForm->stopSim->setEnabled(d->m_simulationActive);
+    const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
+    d->m_onlineForm->startOnline->setEnabled(m_project && communicator && communicator->isConnected()
+                                             && !d->m_onlineActive && !d->m_simulationActive);
+    d->m_onlineForm->stopOnline->setEnabled(d->m_onlineActive);
 }
 
 void NodewrightPlugin::startSimulation()
@@ -515,5 +541,107 @@ void NodewrightPlugin::removeSimuGuiForProject(LumaflwProject *project)
     // The run ends with its project.
     if (d->m_simulationActive)
         stopSimulation();
+    if (d->m_onlineActive)
+        stopOnline();
     clearSimuGui();
+}
+
+// ---- online view ----
+
+QWidget *NodewrightPlugin::onlineWidget() const
+{
+    return d->m_onlineWidget;
+}
+
+bool NodewrightPlugin::isOnlineActive() const
+{
+    return d->m_onlineActive;
+}
+
+QAction *NodewrightPlugin::connectAction() const
+{
+    return d->m_connectAction;
+}
+
+QAction *NodewrightPlugin::sendBinaryAction() const
+{
+    return d->m_sendBinaryAction;
+}
+
+void NodewrightPlugin::updateConnectIcon()
+{
+    const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
+    const ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
+    QString icon = QStringLiteral(":/images/disconnected.png");
+    QString heading = tr("Disconnected");
+    if (communicator && communicator->isConnected()) {
+        const bool loggedIn = tree && tree->loggedIn;
+        const QString link = communicator->comInterface() != ComSerial ? QStringLiteral("ethernet") : QStringLiteral("usb");
+        icon = QStringLiteral(":/images/%1_checked_%2.png").arg(link, loggedIn ? QStringLiteral("unlocked") : QStringLiteral("locked"));
+        heading = loggedIn ? tr("Logged In") : tr("Logged Out");
+    }
+    d->m_connectAction->setIcon(QIcon(icon));
+    d->m_connectAction->setProperty("heading", heading);
+}
+
+void NodewrightPlugin::startOnline()
+{
+    if (!m_project)
+        return;
+    Core::MessageManager::writeHtml(tr("<b><FONT COLOR=#0000FF> > Preparing for online viewing</FONT></b>"),
+                                    Core::MessageManager::Flash);
+    QMessageBox box(QMessageBox::Warning, tr("Online View Mode"),
+                    tr("Warning! : The active project and the project in the device should be identical\n"
+                       "Do you want to continue?"),
+                    QMessageBox::Ok | QMessageBox::Cancel, d->m_onlineWidget);
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (UserPrompt::exec(box) == QMessageBox::Ok) {
+        startOnline2();
+        return;
+    }
+    Core::MessageManager::writeHtml(
+        QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>").arg(tr("Online viewing cancelled.")),
+        Core::MessageManager::Flash);
+}
+
+void NodewrightPlugin::startOnline2()
+{
+    InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
+    if (!communicator)
+        return;
+    if (ProjectDataTree *tree = m_project->projectTree())
+        tree->clearOnlineBuffer();
+    const int period = d->m_onlineForm->freqCombo->currentText().toInt();
+    const bool overUsb = communicator->comInterface() == ComSerial;
+    const bool started = overUsb ? communicator->serialcomm()->startOnline(period)
+                                 : communicator->tcpcomm()->startOnline(period);
+    if (!started) {
+        const QString failure = overUsb ? tr("Cannot start online viewing over USB. Check your connection settings")
+                                        : tr("Cannot start online viewing over TCP. Check your connection settings");
+        Core::MessageManager::writeHtml(QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>").arg(failure),
+                                        Core::MessageManager::WithFocus);
+        updateActions();
+        return;
+    }
+    const QString success = overUsb ? tr(": Online viewing  over USB started.") : tr(": Online viewing over TCP started.");
+    Core::MessageManager::writeHtml(QStringLiteral("<b><FONT COLOR=#CC3300> > </FONT></b><b><FONT COLOR=#CC3300>%1"
+                                                   "</FONT></b><b><FONT COLOR=#0000FF> %2</FONT></b>")
+                                        .arg(m_project->projectFilePath().toHtmlEscaped(), success),
+                                    Core::MessageManager::WithFocus);
+    d->m_onlineActive = true;
+    m_clock.start(d->m_onlineForm->freqCombo->currentText().toInt());
+    m_project->setStartOnline();
+    updateActions();
+}
+
+void NodewrightPlugin::stopOnline()
+{
+    if (m_project)
+        if (InterCommunicator *communicator = m_project->communicator())
+            communicator->stopOnlineView();
+    m_clock.stop();
+    if (m_project)
+        m_project->setStopOnline();
+    d->m_onlineActive = false;
+    updateActions();
 }

@@ -48,6 +48,13 @@ public:
     // The simulation control form (its Start and Stop buttons and the I/O grids).
     QWidget *simulationWidget() const;
     bool isSimulationActive() const;
+    // The online control form (Online, Offline and the cycle period).
+    QWidget *onlineWidget() const;
+    bool isOnlineActive() const;
+    QAction *connectAction() const;
+    QAction *sendBinaryAction() const;
+    // Sets the connect action's icon and heading from the link and login state.
+    void updateConnectIcon();
 
     // Enables the run forms' buttons for the current state.
     void updateActions();
@@ -59,6 +66,9 @@ public slots:
     void updateSimuGuiForProject(LumaflwProject *project);
     void clearSimuGui();
     void removeSimuGuiForProject(LumaflwProject *project);
+    void startOnline();
+    void startOnline2();
+    void stopOnline();
     void changeStartupProject(ProjectExplorer::Project *project);
     void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
     void onOpenEditorSelectItem(BlockProperty property, int value);

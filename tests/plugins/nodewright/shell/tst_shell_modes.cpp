@@ -96,10 +96,10 @@ void TestShellModes::popupMenu()
     QCOMPARE(actions.size(), 2);
     QCOMPARE(actions.at(0), m_simulation->modeDock().dock->toggleViewAction());
     QVERIFY(actions.at(1)->isSeparator());
-    // The online page has no dock yet: only the separator.
     std::unique_ptr<QMenu> onlineMenu(m_online->mainWindow()->createPopupMenu());
-    for (QAction *action : onlineMenu->actions())
-        QVERIFY(action->isSeparator());
+    QCOMPARE(onlineMenu->actions().size(), 2);
+    QCOMPARE(onlineMenu->actions().at(0), m_online->modeDock().dock->toggleViewAction());
+    QCOMPARE(m_online->modeDock().dock->widget(), m_host->plugin->onlineWidget());
 }
 
 void TestShellModes::pages()
