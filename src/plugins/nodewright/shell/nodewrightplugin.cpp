@@ -4,6 +4,7 @@
 #include "ui_simuform.h"
 
 #include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/connectionselectdialog.h"
 #include "shell/editorwizard.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
 #include "shell/iodisplaywidget.h"
@@ -31,6 +32,7 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "project/lumaflowmanager.h"
+#include "project/dialogs/connectionprogressdialog.h"
 #include "project/lumaflwproject.h"
 #include "userprompt/userprompt.h"
 
@@ -178,6 +180,7 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     d->m_connectAction->setObjectName(QStringLiteral("connectAction"));
     d->m_connectAction->setProperty("titledAction", true);
     d->m_connectAction->setProperty("heading", tr("Disconnected"));
+    connect(d->m_connectAction, &QAction::triggered, this, &NodewrightPlugin::toggleDeviceConnection);
     Core::ModeManager::addAction(d->m_connectAction, 50);
 
     d->m_sendBinaryAction = new QAction(QIcon(QStringLiteral(":/images/Upload.png")), tr("Send Binary to Device"),
@@ -643,5 +646,46 @@ void NodewrightPlugin::stopOnline()
     if (m_project)
         m_project->setStopOnline();
     d->m_onlineActive = false;
+    updateActions();
+}
+
+void NodewrightPlugin::toggleDeviceConnection()
+{
+    InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
+    if (!communicator)
+        return;
+    auto *progress = new ConnectionProgressDialog;
+    progress->setCommunicator(communicator);
+    progress->reset();
+    ConnectionSelectDialog chooser(m_project);
+    const bool wasConnected = communicator->isConnected();
+    d->m_connectAction->setEnabled(false);
+    if (d->m_onlineActive)
+        stopOnline();
+    if (wasConnected) {
+        progress->setNotification(tr("Closing connection"));
+        progress->enableCancel(false);
+        progress->show();
+        communicator->disconnectFromdevice();
+        if (ProjectDataTree *tree = m_project->projectTree())
+            tree->loggedIn = false;
+        emit m_project->loginChanged(false);
+    } else if (UserPrompt::exec(chooser) == QDialog::Accepted) {
+        communicator->setComInterface(ComInterface(chooser.interfaceType()));
+        if (chooser.interfaceType() == ComTcp) {
+            progress->setNotification(tr("Connecting to device over TCP socket"));
+        } else {
+            progress->setNotification(tr("Connecting to device over USB port"));
+            progress->enableCancel(false);
+        }
+        progress->show();
+        communicator->connectToDevice(ConnectionSelectDialog::portOfEntry(chooser.portName()));
+    } else {
+        progress->closeAndDelete();
+        // Nothing to connect: the action is free again.
+        d->m_connectAction->setEnabled(true);
+    }
+    updateConnectIcon();
+    updateRunActions();
     updateActions();
 }

@@ -69,6 +69,7 @@ public slots:
     void startOnline();
     void startOnline2();
     void stopOnline();
+    void toggleDeviceConnection();
     void changeStartupProject(ProjectExplorer::Project *project);
     void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
     void onOpenEditorSelectItem(BlockProperty property, int value);

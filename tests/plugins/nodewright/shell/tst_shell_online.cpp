@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 
 namespace {
@@ -37,6 +38,7 @@ private slots:
     void runActionsNeedBothFlags_data();
     void runActionsNeedBothFlags();
     void projectSwitchStopsTheView();
+    void toggleConnectsAndDisconnects();
 
 private:
     bool connectDevice();
@@ -215,6 +217,35 @@ void TestShellOnline::projectSwitchStopsTheView()
     QVERIFY(!m_plant->isOnline());
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
+}
+
+void TestShellOnline::toggleConnectsAndDisconnects()
+{
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    communicator->tcpcomm()->connection()->port = m_device->port();
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    // The chooser answers TCP.
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        dialog.findChild<QRadioButton *>(QStringLiteral("radioButton_tcp"))->click();
+        return int(QDialog::Accepted);
+    });
+    m_host->plugin->connectAction()->trigger();
+    QTRY_VERIFY(communicator->isConnected());
+    QCOMPARE(communicator->comInterface(), ComTcp);
+    QTRY_VERIFY(m_host->plugin->connectAction()->isEnabled());
+    QCOMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Logged Out"));
+
+    // Toggling while online stops the view first, then closes the link.
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    button("startOnline")->click();
+    QVERIFY(m_host->plugin->isOnlineActive());
+    m_host->plugin->connectAction()->trigger();
+    QVERIFY(!m_host->plugin->isOnlineActive());
+    QVERIFY(!m_host->plugin->clock()->isActive());
+    QTRY_VERIFY(!communicator->isConnected());
+    QTRY_COMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Disconnected"));
+    UserPrompt::setDialogHandler(nullptr);
 }
 
 QTEST_MAIN(TestShellOnline)
