@@ -4,6 +4,7 @@
 #include "ui_simuform.h"
 
 #include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/bsendwin.h"
 #include "shell/connectionselectdialog.h"
 #include "shell/editorwizard.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
@@ -104,6 +105,7 @@ public:
     std::unique_ptr<Ui::SimuForm> m_simuForm;
     QPointer<QWidget> m_onlineWidget;
     std::unique_ptr<Ui::OnlineForm> m_onlineForm;
+    std::unique_ptr<BsendWin> m_sendBinaryWin;
     bool m_onlineActive = false;
     bool m_simulationActive = false;
 };
@@ -175,6 +177,8 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     addObject(d->m_onlineMode);
     addObject(d->m_onlineUiSwitcher);
 
+    d->m_sendBinaryWin = std::make_unique<BsendWin>();
+
     d->m_connectAction = new QAction(QIcon(QStringLiteral(":/images/disconnected.png")),
                                      tr("Connect/Disconnect Device"), this);
     d->m_connectAction->setObjectName(QStringLiteral("connectAction"));
@@ -186,6 +190,7 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     d->m_sendBinaryAction = new QAction(QIcon(QStringLiteral(":/images/Upload.png")), tr("Send Binary to Device"),
                                         this);
     d->m_sendBinaryAction->setObjectName(QStringLiteral("sendBinaryAction"));
+    connect(d->m_sendBinaryAction, &QAction::triggered, this, &NodewrightPlugin::showSendBinaryWin);
     Core::ModeManager::addAction(d->m_sendBinaryAction, 90);
 
     // The editor prints through the host's Print command while a diagram has the focus.
@@ -688,4 +693,18 @@ void NodewrightPlugin::toggleDeviceConnection()
     updateConnectIcon();
     updateRunActions();
     updateActions();
+}
+
+BsendWin *NodewrightPlugin::sendBinaryWindow() const
+{
+    return d->m_sendBinaryWin.get();
+}
+
+void NodewrightPlugin::showSendBinaryWin()
+{
+    InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
+    if (!communicator)
+        return;
+    d->m_sendBinaryWin->setCommunicator(communicator);
+    UserPrompt::exec(*d->m_sendBinaryWin);
 }

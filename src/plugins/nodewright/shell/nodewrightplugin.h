@@ -22,6 +22,7 @@ class Project;
 class SessionManager;
 } // namespace ProjectExplorer
 
+class BsendWin;
 class NodewrightPluginPrivate;
 
 // The diagram editor's entry into the IDE: registers the editor and its actions,
@@ -53,6 +54,7 @@ public:
     bool isOnlineActive() const;
     QAction *connectAction() const;
     QAction *sendBinaryAction() const;
+    BsendWin *sendBinaryWindow() const;
     // Sets the connect action's icon and heading from the link and login state.
     void updateConnectIcon();
 
@@ -70,6 +72,7 @@ public slots:
     void startOnline2();
     void stopOnline();
     void toggleDeviceConnection();
+    void showSendBinaryWin();
     void changeStartupProject(ProjectExplorer::Project *project);
     void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
     void onOpenEditorSelectItem(BlockProperty property, int value);
