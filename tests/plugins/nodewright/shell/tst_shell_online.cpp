@@ -1,10 +1,12 @@
 #include "shellfixture.h"
 
+#include "serialstandin.h"
 #include "standindevice.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
 #include "comm/onlineparser.h"
+#include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
@@ -39,6 +41,8 @@ private slots:
     void runActionsNeedBothFlags();
     void projectSwitchStopsTheView();
     void toggleConnectsAndDisconnects();
+    void onlineOverUsb();
+    void closedUsbPortReported();
 
 private:
     bool connectDevice();
@@ -246,6 +250,51 @@ void TestShellOnline::toggleConnectsAndDisconnects()
     QTRY_VERIFY(!communicator->isConnected());
     QTRY_COMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Disconnected"));
     UserPrompt::setDialogHandler(nullptr);
+}
+
+void TestShellOnline::onlineOverUsb()
+{
+    SerialCommunicator::Timings timings;
+    timings.commandMs = 100;
+    timings.replyMs = 500;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn device;
+    if (!device.start())
+        QSKIP("socat is not installed");
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComSerial);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice(device.pcPort());
+    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1; }, 5000));
+    QCOMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Logged Out"));
+    m_host->plugin->onlineWidget()->findChild<QComboBox *>(QStringLiteral("freqCombo"))->setCurrentText(QStringLiteral("500"));
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    // After connecting, the link asks the device for its parameters; the view starts once that is over.
+    QVERIFY(QTest::qWaitFor([&] {
+        button("startOnline")->click();
+        return m_host->plugin->isOnlineActive();
+    }, 10000));
+    QTRY_VERIFY(device.commands.contains(QStringLiteral("AT+ONLINE=500")));
+    QVERIFY(device.raw.contains("AT+ONLINE=500\n\r"));
+    button("stopOnline")->click();
+    communicator->disconnectFromdevice();
+    QTest::qWait(50);
+}
+
+void TestShellOnline::closedUsbPortReported()
+{
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComSerial);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    m_host->plugin->startOnline2();
+    QVERIFY(!m_host->plugin->isOnlineActive());
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(written.last().at(0).toString(),
+             QStringLiteral("<b><FONT COLOR=#FF0000> > Cannot start online viewing over USB. Check your connection "
+                            "settings</FONT></b>"));
 }
 
 QTEST_MAIN(TestShellOnline)
