@@ -44,6 +44,7 @@ private slots:
     void digitalAndRelayOutputs_data();
     void digitalAndRelayOutputs();
     void analogOutput();
+    void rtdWritesItsBlock();
     void channelsBeyondTheImage_data();
     void channelsBeyondTheImage();
 
@@ -182,6 +183,21 @@ void TestShellIoPanel::analogOutput()
     m_aq[0] = 1234567.0f;
     tile.checkAoutput();
     QCOMPARE(tile.valueText(), QStringLiteral("1.23457e+06"));
+}
+
+void TestShellIoPanel::rtdWritesItsBlock()
+{
+    // The RTD tile writes the block's value, not the engine's temperature array.
+    float temperatures[4] = {1, 1, 1, 1};
+    vPtrPHYTEMP = temperatures;
+    IoRecord record(34, 2000, 0);
+    IoDisplayWidget tile(record.block(), &m_clock);
+    QSignalSpy changed(tile.spinBox(), QOverload<double>::of(&QDoubleSpinBox::valueChanged));
+    tile.spinBox()->setValue(-200);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(tile.spinBox()->value(), -200.0);
+    QCOMPARE(temperatures[0], 1.0f);
+    vPtrPHYTEMP = nullptr;
 }
 
 void TestShellIoPanel::channelsBeyondTheImage_data()

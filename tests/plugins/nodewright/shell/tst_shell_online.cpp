@@ -42,6 +42,7 @@ private slots:
     void projectSwitchStopsTheView();
     void toggleConnectsAndDisconnects();
     void onlineOverUsb();
+    void droppedLinkWhileOnline();
     void closedUsbPortReported();
 
 private:
@@ -282,6 +283,22 @@ void TestShellOnline::onlineOverUsb()
     button("stopOnline")->click();
     communicator->disconnectFromdevice();
     QTest::qWait(50);
+}
+
+void TestShellOnline::droppedLinkWhileOnline()
+{
+    QVERIFY(connectDevice());
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    button("startOnline")->click();
+    QVERIFY(m_host->plugin->isOnlineActive());
+    m_device->closeClient();
+    QTRY_COMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Disconnected"));
+    // Offline still ends the view.
+    QVERIFY(button("stopOnline")->isEnabled());
+    button("stopOnline")->click();
+    QVERIFY(!m_host->plugin->isOnlineActive());
+    QVERIFY(!m_host->plugin->clock()->isActive());
+    QVERIFY(!button("startOnline")->isEnabled());
 }
 
 void TestShellOnline::closedUsbPortReported()
