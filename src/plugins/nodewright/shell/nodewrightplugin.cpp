@@ -15,6 +15,7 @@
 #include "shell/nodewrightfactory.h"
 #include "shell/onlinemode.h"
 #include "shell/onlineuiswitcher.h"
+#include "shell/projectinfodialog.h"
 #include "shell/simulationmode.h"
 #include "shell/simulatoruiswitcher.h"
 
@@ -264,6 +265,7 @@ void NodewrightPlugin::extensionsInitialized()
     m_projectInfoAction->setEnabled(m_project);
     m_fixFileAction->setEnabled(m_project);
     connect(m_helpAction, &QAction::triggered, this, &NodewrightPlugin::onhelp);
+    connect(m_projectInfoAction, &QAction::triggered, this, &NodewrightPlugin::showProjectInfo);
 }
 
 // ---- startup project ----
@@ -707,4 +709,12 @@ void NodewrightPlugin::showSendBinaryWin()
         return;
     d->m_sendBinaryWin->setCommunicator(communicator);
     UserPrompt::exec(*d->m_sendBinaryWin);
+}
+
+void NodewrightPlugin::showProjectInfo()
+{
+    if (!m_project)
+        return;
+    ProjectInfoDialog dialog(m_project->projectTree());
+    UserPrompt::exec(dialog);
 }

@@ -73,6 +73,7 @@ public slots:
     void stopOnline();
     void toggleDeviceConnection();
     void showSendBinaryWin();
+    void showProjectInfo();
     void changeStartupProject(ProjectExplorer::Project *project);
     void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
     void onOpenEditorSelectItem(BlockProperty property, int value);
