@@ -11,8 +11,10 @@
 #include "shell/iodisplaywidget.h"
 #include "shell/linelabelsidebar.h"
 #include "shell/linelabelsidebarwidgetfactory.h"
+#include "shell/mainwidget.h"
 #include "shell/nodewright.h"
 #include "shell/nodewrightfactory.h"
+#include "shell/nodewrightwidget.h"
 #include "shell/onlinemode.h"
 #include "shell/onlineuiswitcher.h"
 #include "shell/projectinfodialog.h"
@@ -26,6 +28,7 @@
 #include "comm/onlineparser.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "compiler/kvocompiler.h"
 #include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
@@ -42,6 +45,8 @@
 #include <coreplugin/actionmanager.h>
 #include <coreplugin/command.h>
 #include <coreplugin/documentmanager.h>
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/editormanager.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/mimedatabase.h>
@@ -74,6 +79,24 @@ const QString EnglishManual = QStringLiteral("https://lumaflow.example.invalid/m
 constexpr int PtoChannelOffset = 24;
 
 QStringList s_mimeTypeFiles = {QStringLiteral(":/Nodewright.mimetypes.xml"), QStringLiteral(":/TextEditor.mimetypes.xml")};
+
+// Each number followed by a blank ("5 5 9 ").
+QString spaced(const QList<int> &numbers)
+{
+    QString text;
+    for (int number : numbers)
+        text += QString::number(number) + QLatin1Char(' ');
+    return text;
+}
+
+// The numbers separated by " ," with a blank after the last ("12 ,13 ,40 ").
+QString listed(const QList<int> &numbers)
+{
+    QStringList parts;
+    for (int number : numbers)
+        parts.append(QString::number(number));
+    return parts.join(QStringLiteral(" ,")) + QLatin1Char(' ');
+}
 
 QString languageOf(const QString &localeName)
 {
@@ -266,6 +289,7 @@ void NodewrightPlugin::extensionsInitialized()
     m_fixFileAction->setEnabled(m_project);
     connect(m_helpAction, &QAction::triggered, this, &NodewrightPlugin::onhelp);
     connect(m_projectInfoAction, &QAction::triggered, this, &NodewrightPlugin::showProjectInfo);
+    connect(m_fixFileAction, &QAction::triggered, this, &NodewrightPlugin::startFixFile);
 }
 
 // ---- startup project ----
@@ -717,4 +741,63 @@ void NodewrightPlugin::showProjectInfo()
         return;
     ProjectInfoDialog dialog(m_project->projectTree());
     UserPrompt::exec(dialog);
+}
+
+void NodewrightPlugin::startFixFile()
+{
+    ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
+    if (!tree)
+        return;
+    // The merged model shares the diagrams' records: repairs through it reach the diagrams.
+    ProjectData *merged = KvoCompiler::mergeProjectData(*tree->getData());
+    QSet<QString> touched;
+    QString report;
+
+    const QList<int> loopBacks = merged->fixLoopBackError();
+    for (int number : loopBacks)
+        touched.insert(tree->getFileNameContainingBlock(number));
+    if (!loopBacks.isEmpty())
+        report += tr("Some loopback errors fixed for blocks: %1 \n").arg(spaced(loopBacks));
+    merged->clear();
+    delete merged;
+
+    QList<BlockLoadData_t *> renumberedBlocks;
+    const QList<int> renumbered = m_project->fixBlockNoError(&renumberedBlocks);
+    for (const BlockLoadData_t *block : qAsConst(renumberedBlocks))
+        touched.insert(tree->getFileNameContainingBlock(block->blockNo()));
+    if (!renumbered.isEmpty())
+        report += tr("Block numbers updated for blocks: %1 \n").arg(spaced(renumbered));
+
+    const QList<int> duplicates = m_project->checkForCopyPasteError();
+    if (!duplicates.isEmpty())
+        report += tr("The following block outputs have dublicates. You should manually fix these: %1 \n")
+                      .arg(listed(duplicates));
+    QList<int> labelOwners;
+    for (const BlockLoadData_t *block : m_project->checkForDublicateLineLabels())
+        labelOwners.append(block->blockNo());
+    if (!labelOwners.isEmpty())
+        report += tr("The following blocks  have dublicate linelabel definitions. You should manually fix these: %1 \n")
+                      .arg(listed(labelOwners));
+    if (report.isEmpty())
+        report = tr("No errors found in the project. \n");
+
+    // A repair must survive closing: open diagrams become modified and repaint, closed ones are saved.
+    touched.remove(QString());
+    for (const QString &file : qAsConst(touched)) {
+        Nodewright *shown = nullptr;
+        if (Core::DocumentModel *model = Core::EditorManager::documentModel())
+            for (Core::IEditor *editor : model->editors())
+                if (auto *diagram = qobject_cast<Nodewright *>(editor))
+                    if (diagram->diagramFile()->fileName() == file)
+                        shown = diagram;
+        if (shown) {
+            shown->diagramFile()->modified();
+            shown->editorWidget()->mainWidget()->updateAllBlocks();
+        } else if (!m_project->saveFileWithName(file)) {
+            report += tr("The repaired diagram %1 could not be saved. \n").arg(QFileInfo(file).fileName());
+        }
+    }
+
+    QMessageBox box(QMessageBox::Warning, tr("Lumaflow"), report, QMessageBox::Ok);
+    UserPrompt::exec(box);
 }

@@ -7,6 +7,8 @@
 #include "records/fbdcommondef.h"
 
 #include <QDebug>
+#include <QPair>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -305,16 +307,27 @@ QList<BlockLoadData_t *> ProjectData::checkForDublicateLineLabels() const
 
 QList<int> ProjectData::fixLoopBackError()
 {
+    // The inputs that a link ends at, by block number and input index.
+    QSet<QPair<int, int>> carried;
+    for (const ArrowLoadData_t *a : qAsConst(arrows)) {
+        carried.insert({a->endItemNo, int(a->endIndexNo)});
+        if (a->endSubBlockNo >= 0)
+            carried.insert({a->endSubBlockNo, int(a->endSubIndexNo)});
+    }
     QList<int> result;
     for (BlockLoadData_t *b : qAsConst(blocks)) {
         const int n = b->blockNo();
-        const int c = categoryInputCount(b);
+        // Only the gate's own inputs: the category's further slots hold parameters (an
+        // I/O block's channel sits where a second input would).
+        const int type = b->blockType();
+        const int gateInputs = type >= 0 && type < FbdTypeCount ? vFbdCommonDefTable[type].inputCount : 0;
+        const int c = qMin(categoryInputCount(b), gateInputs);
         for (int i = 0; i < c; ++i) {
-            const int s = b->getInput(i);
-            if (!arrowExists(s, n)) {
-                b->setInput(i, FBlockUnconnected);
-                result.append(n);
-            }
+            // An unconnected input needs no repair; a connected one is stale without a link.
+            if (b->getInput(i) == FBlockUnconnected || carried.contains({n, i}))
+                continue;
+            b->setInput(i, FBlockUnconnected);
+            result.append(n);
         }
     }
     return result;

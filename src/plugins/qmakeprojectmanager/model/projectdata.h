@@ -73,6 +73,8 @@ public:
     QList<BlockLoadData_t *> checkForBlockNoError() const;
     QList<int> checkForCopyPasteError() const;
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
+    // Unconnects every connected input that no link ends at; a block is listed once per
+    // input repaired.
     QList<int> fixLoopBackError();
     QList<int> checkLoop(BlockLoadData_t *block);
     void traverseBlock(BlockLoadData_t *block, int key, QMap<int, std::vector<int>> &paths,

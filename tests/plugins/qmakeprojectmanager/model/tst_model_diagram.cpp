@@ -318,12 +318,14 @@ void TestModelDiagram::loopBackRepair()
     gate->setInput(0, 3);
     gate->setInput(1, 4);
     gate->setInput(2, 99);
+    gate->setInput(3, 3); // names a source whose link ends at another input
     m.d->forceAddArrow(3, 0, 10, 0);
     m.d->forceAddArrow(3, 1, 10, 1);
     const QList<int> cleared = m.d->fixLoopBackError();
-    // every slot without a link counts, unconnected ones too: both of the
-    // source's inputs, input 2 (no link) and input 3 (never connected) of the gate
-    QCOMPARE(cleared, (QList<int> {3, 3, 10, 10}));
+    // only connected inputs without a link count: inputs 2 and 3 of the gate, not the
+    // source's unconnected inputs
+    QCOMPARE(cleared, (QList<int> {10, 10}));
+    QCOMPARE(gate->getInput(3), quint16(0xFFFF));
     QCOMPARE(gate->getInput(0), quint16(3));
     QCOMPARE(gate->getInput(1), quint16(4));
     QCOMPARE(gate->getInput(2), quint16(0xFFFF));
