@@ -20,6 +20,13 @@ BlockPackFilesReader::BlockPackFilesReader()
 
 BlockPackFilesReader::~BlockPackFilesReader() = default;
 
+QString BlockPackFilesReader::libFolderFor(const QString &diagramPath)
+{
+    QDir folder = QFileInfo(diagramPath).absoluteDir();
+    const QString own = folder.absolutePath();
+    return folder.cd(QStringLiteral("lib")) ? folder.absolutePath() : own;
+}
+
 BlockPackFilesReader *BlockPackFilesReader::instance()
 {
     static BlockPackFilesReader *reader = new BlockPackFilesReader;

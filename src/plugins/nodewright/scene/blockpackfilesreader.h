@@ -25,6 +25,8 @@ public:
     };
 
     static BlockPackFilesReader *instance();
+    // The diagram's "lib" sub-folder when there is one, else the diagram's own folder.
+    static QString libFolderFor(const QString &diagramPath);
 
     void setLibDir(const QString &dir);
     QString libDir() const { return m_libDir; }

@@ -117,12 +117,7 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     setFilePath(fileName);
     m_isPacket = fileName.contains(PackSuffix);
 
-    QString libDir = BlockPackFilesReader::NoFolder;
-    if (!m_isPacket) {
-        QDir folder = QFileInfo(fileName).absoluteDir();
-        const QString own = folder.absolutePath();
-        libDir = folder.cd(QStringLiteral("lib")) ? folder.absolutePath() : own;
-    }
+    const QString libDir = m_isPacket ? BlockPackFilesReader::NoFolder : BlockPackFilesReader::libFolderFor(fileName);
     BlockPackFilesReader::instance()->setLibDir(libDir);
     ProgramSettings::instance()->setCurrentProjectLibDir(libDir);
 

@@ -8,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QTimer>
 
-#include <cstring>
-
 namespace {
 
 enum IoType { DigitalIn = 28, DigitalOut = 29, AnalogIn = 30, AnalogOut = 31, RelayOut = 32, RtdIn = 34, PulseTrainOut = 76 };
@@ -23,13 +21,6 @@ T *slot(T *array, int channel, int count)
 }
 
 } // namespace
-
-quint16 IoDisplayWidget::recordWord(const FBlock_t *block, int offset)
-{
-    quint16 value = 0;
-    std::memcpy(&value, reinterpret_cast<const char *>(block) + offset, sizeof value);
-    return value;
-}
 
 IoDisplayWidget::IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent)
     : QFrame(parent)
@@ -125,7 +116,7 @@ QString IoDisplayWidget::name() const
 
 int IoDisplayWidget::channel() const
 {
-    return m_block ? recordWord(m_block, ChannelOffset) : -1;
+    return m_block ? FBlockField::readU16(m_block, ChannelOffset) : -1;
 }
 
 int IoDisplayWidget::blockNo() const

@@ -23,8 +23,6 @@ public:
     int gateType() const { return m_type; }
     // The channel of a physical I/O block (the local number, from 0).
     int channel() const;
-    // The 16-bit field at a byte offset of a compiled record.
-    static quint16 recordWord(const FBlock_t *block, int offset);
     QString valueText() const { return m_valueLabel.text(); }
     QString pictureName() const { return m_pictureName; }
     QCheckBox *checkBox() const { return m_checkBox; }

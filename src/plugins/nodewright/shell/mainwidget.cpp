@@ -495,6 +495,14 @@ void MainWidget::updateActions()
 
 // ---- loading and saving ----
 
+void MainWidget::rememberFolderOf(const QString &fileName)
+{
+    // The host's file dialogs start where this diagram lives.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    Core::DocumentManager::setLastVisitedDirectory(folder);
+    Core::DocumentManager::setProjectsDirectory(folder);
+}
+
 bool MainWidget::hasPrivateModel() const
 {
     return !m_document->project() || m_document->isPacket();
@@ -528,9 +536,7 @@ bool MainWidget::loadFile(const QByteArray &bytes, QString *errorText)
 {
     if (!m_document)
         return false;
-    const QString folder = QFileInfo(m_fileName).absolutePath();
-    Core::DocumentManager::setLastVisitedDirectory(folder);
-    Core::DocumentManager::setProjectsDirectory(folder);
+    rememberFolderOf(m_fileName);
 
     if (!isDiagramDocument(bytes)) {
         if (errorText)
@@ -564,9 +570,7 @@ bool MainWidget::loadData(ProjectData *data)
 {
     if (!m_document || !data)
         return false;
-    const QString folder = QFileInfo(m_fileName).absolutePath();
-    Core::DocumentManager::setLastVisitedDirectory(folder);
-    Core::DocumentManager::setProjectsDirectory(folder);
+    rememberFolderOf(m_fileName);
     replaceData(data);
     createUndoActions();
     const bool built = buildScene(data);
@@ -631,9 +635,7 @@ void MainWidget::finishLoad()
 
 bool MainWidget::save(const QString &fileName, bool silent)
 {
-    const QString folder = QFileInfo(fileName).absolutePath();
-    Core::DocumentManager::setLastVisitedDirectory(folder);
-    Core::DocumentManager::setProjectsDirectory(folder);
+    rememberFolderOf(fileName);
 
     ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
     if (!tree)
@@ -1195,11 +1197,7 @@ void MainWidget::itemMoved(const QList<QGraphicsItem *> &items, const QList<QPoi
 bool MainWidget::isLineLabelNameFree(const QString &name)
 {
     const ProjectDataTree *tree = m_editorData.scene->projectTree();
-    m_lineLabelNames = tree ? tree->getavailableLLlist() : QStringList();
-    for (const QString &entry : qAsConst(m_lineLabelNames))
-        if (entry.section(QStringLiteral(" :: "), 0, 0) == name)
-            return false;
-    return true;
+    return !tree || tree->isLineLabelNameFree(name);
 }
 
 void MainWidget::updateMemoryBar()

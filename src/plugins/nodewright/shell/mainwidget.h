@@ -188,6 +188,7 @@ private:
     bool isRunning() const;
     void finishLoad();
     void afterDelete();
+    void rememberFolderOf(const QString &fileName);
     bool hasPrivateModel() const;
     // Deletes a model that is this editor's own or that nothing lists any more.
     void discardModel(ProjectData *data);

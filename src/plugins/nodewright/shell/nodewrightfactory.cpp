@@ -52,11 +52,9 @@ void NodewrightFactory::updateSideBars(Core::IEditor *editor)
     if (!diagram)
         return;
     const QString path = diagram->document()->filePath();
-    QDir folder = QFileInfo(path).absoluteDir();
-    if (!folder.cd(QStringLiteral("lib")))
-        folder = QFileInfo(path).absoluteDir();
-    BlockPackFilesReader::instance()->setLibDir(folder.absolutePath());
-    ProgramSettings::instance()->setCurrentProjectLibDir(folder.absolutePath());
+    const QString libDir = BlockPackFilesReader::libFolderFor(path);
+    BlockPackFilesReader::instance()->setLibDir(libDir);
+    ProgramSettings::instance()->setCurrentProjectLibDir(libDir);
 
     MainWidget *mainWidget = diagram->editorWidget()->mainWidget();
     mainWidget->updateDockWindows();

@@ -39,6 +39,7 @@
 #include "project/lumaflowmanager.h"
 #include "project/dialogs/connectionprogressdialog.h"
 #include "project/lumaflwproject.h"
+#include "records/fblock.h"
 #include "userprompt/userprompt.h"
 
 #include <coreplugin/actioncontainer.h>
@@ -550,7 +551,7 @@ void NodewrightPlugin::updateSimuGuiForProject(LumaflwProject *project)
                 continue;
             auto *widget = new IoDisplayWidget(record, &m_clock);
             // A pulse-train output is named after its channel parameter, the others by local number.
-            const int number = type == 76 ? IoDisplayWidget::recordWord(record, PtoChannelOffset) + 1 : widget->channel();
+            const int number = type == 76 ? FBlockField::readU16(record, PtoChannelOffset) + 1 : widget->channel();
             widget->setName(QLatin1String(tile.prefix) + QString::number(number));
             QGridLayout *grid = tile.input ? d->m_simuForm->inListLayout : d->m_simuForm->outListLayout;
             const int n = grid->count();

@@ -58,11 +58,6 @@ void NodewrightWidget::updateSideBars()
     m_mainWidget->updateDockWindows();
 }
 
-bool NodewrightWidget::isLineLabelNameFree(const QString &name)
-{
-    return m_mainWidget->isLineLabelNameFree(name);
-}
-
 void NodewrightWidget::setFileName(const QString &fileName)
 {
     m_mainWidget->setFileName(fileName);

@@ -29,7 +29,6 @@ public:
     void setRunMode(int runState) override;
     void focusOnItem(int blockNo) override;
     void updateSideBars() override;
-    bool isLineLabelNameFree(const QString &name) override;
     void setFileName(const QString &fileName) override;
     bool open(const QByteArray &data, const QString &fileName, QString *errorText = nullptr) override;
     bool save(const QString &fileName, bool autoSave) override;
