@@ -12,6 +12,27 @@ namespace {
 
 enum IoType { DigitalIn = 28, DigitalOut = 29, AnalogIn = 30, AnalogOut = 31, RelayOut = 32, RtdIn = 34, PulseTrainOut = 76 };
 constexpr int ChannelOffset = 8;
+// The pulse-train output's channel choice in its record.
+constexpr int PtoChannelOffset = 24;
+
+// The tile kinds: gate type, name prefix, input or output.
+struct TileKind
+{
+    int type;
+    const char *prefix;
+    bool input;
+};
+const TileKind TileKinds[] = {{DigitalIn, "DI", true},   {AnalogIn, "AI", true},   {RtdIn, "RTD", true},
+                              {DigitalOut, "DQ", false}, {AnalogOut, "AQ", false}, {RelayOut, "RLY", false},
+                              {PulseTrainOut, "PTO", false}};
+
+const TileKind *tileKind(int type)
+{
+    for (const TileKind &kind : TileKinds)
+        if (kind.type == type)
+            return &kind;
+    return nullptr;
+}
 
 // The engine's array slot of a channel, or null when the loaded image has no such channel.
 template <typename T>
@@ -102,6 +123,26 @@ QDoubleSpinBox *IoDisplayWidget::makeSpinBox(double minimum, double maximum, int
     box->setDecimals(decimals);
     m_layout->addWidget(box);
     return box;
+}
+
+bool IoDisplayWidget::hasTile(int fbdType)
+{
+    return tileKind(fbdType);
+}
+
+bool IoDisplayWidget::isInput() const
+{
+    const TileKind *kind = tileKind(m_type);
+    return kind && kind->input;
+}
+
+QString IoDisplayWidget::defaultName() const
+{
+    const TileKind *kind = tileKind(m_type);
+    if (!kind)
+        return QString();
+    const int number = m_type == PulseTrainOut ? FBlockField::readU16(m_block, PtoChannelOffset) + 1 : channel();
+    return QLatin1String(kind->prefix) + QString::number(number);
 }
 
 void IoDisplayWidget::setName(const QString &name)

@@ -18,6 +18,13 @@ public:
     IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent = nullptr);
     ~IoDisplayWidget() override;
 
+    // Whether the panel shows a tile for blocks of this gate type.
+    static bool hasTile(int fbdType);
+    // Inputs go to the panel's input grid, the rest to its output grid.
+    bool isInput() const;
+    // The kind's prefix and the channel: the local number, or a pulse-train output's
+    // channel parameter counted from 1.
+    QString defaultName() const;
     void setName(const QString &name);
     QString name() const;
     int gateType() const { return m_type; }

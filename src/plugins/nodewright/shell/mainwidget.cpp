@@ -227,7 +227,6 @@ void MainWidget::createSceneAndView(EditorShell *shell)
     auto *scene = new EditorScene(m_objectMenu, m_backgroundMenu, shell, this);
     m_editorData.scene = scene;
     scene->setBackgroundBrush(QPixmap(QStringLiteral(":/images/background1.png")));
-    m_homePath = QDir::homePath();
 
     m_view = new DiagramView(scene, this);
     createToolBar();

@@ -95,7 +95,6 @@ public:
     QMenu *backgroundMenu() const { return m_backgroundMenu; }
     QAction *undoAction() const { return m_undoAction; }
     QAction *redoAction() const { return m_redoAction; }
-    MainWidgetUi *form() const { return m_ui.get(); }
 
     void setRunMode(int state);
     void setEditingDisabled(bool disabled);
@@ -195,7 +194,6 @@ private:
     void replaceData(ProjectData *data);
 
     EditorData m_editorData;
-    QString m_homePath;
     std::unique_ptr<MainWidgetUi> m_ui;
     QMenu *m_objectMenu = nullptr;
     QMenu *m_backgroundMenu = nullptr;

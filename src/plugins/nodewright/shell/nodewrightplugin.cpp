@@ -39,7 +39,6 @@
 #include "project/lumaflowmanager.h"
 #include "project/dialogs/connectionprogressdialog.h"
 #include "project/lumaflwproject.h"
-#include "records/fblock.h"
 #include "userprompt/userprompt.h"
 
 #include <coreplugin/actioncontainer.h>
@@ -75,9 +74,6 @@ const char RunCommand[] = "ProjectExplorer.Run";
 const char ProductFamily[] = "Halvorix";
 const QString TurkishManual = QStringLiteral("https://lumaflow.example.invalid/manuals/programming-manual-tr.pdf");
 const QString EnglishManual = QStringLiteral("https://lumaflow.example.invalid/manuals/programming-manual-en.pdf");
-
-// The pulse-train output's channel choice in its record.
-constexpr int PtoChannelOffset = 24;
 
 QStringList s_mimeTypeFiles = {QStringLiteral(":/Nodewright.mimetypes.xml"), QStringLiteral(":/TextEditor.mimetypes.xml")};
 
@@ -528,14 +524,6 @@ void NodewrightPlugin::updateSimuGuiForProject(LumaflwProject *project)
             blocks += *diagram->getBlocks();
     clearSimuGui();
 
-    struct Tile
-    {
-        int type;
-        const char *prefix;
-        bool input;
-    };
-    static const Tile Tiles[] = {{28, "DI", true},   {30, "AI", true},   {34, "RTD", true}, {29, "DQ", false},
-                                 {31, "AQ", false},  {32, "RLY", false}, {76, "PTO", false}};
     for (BlockLoadData_t *block : qAsConst(blocks)) {
         // The loaded image's record: the build gives the I/O blocks their channels there.
         FBlock_t *record = block->blockNo() >= 0 ? fbd_get_block(&vPLCMain, quint16(block->blockNo())) : nullptr;
@@ -546,17 +534,13 @@ void NodewrightPlugin::updateSimuGuiForProject(LumaflwProject *project)
             fbd_update_blockvalue(record->blockNo, 0.0f);
             continue;
         }
-        for (const Tile &tile : Tiles) {
-            if (tile.type != type)
-                continue;
-            auto *widget = new IoDisplayWidget(record, &m_clock);
-            // A pulse-train output is named after its channel parameter, the others by local number.
-            const int number = type == 76 ? FBlockField::readU16(record, PtoChannelOffset) + 1 : widget->channel();
-            widget->setName(QLatin1String(tile.prefix) + QString::number(number));
-            QGridLayout *grid = tile.input ? d->m_simuForm->inListLayout : d->m_simuForm->outListLayout;
-            const int n = grid->count();
-            grid->addWidget(widget, n / 5, n % 5);
-        }
+        if (!IoDisplayWidget::hasTile(type))
+            continue;
+        auto *widget = new IoDisplayWidget(record, &m_clock);
+        widget->setName(widget->defaultName());
+        QGridLayout *grid = widget->isInput() ? d->m_simuForm->inListLayout : d->m_simuForm->outListLayout;
+        const int n = grid->count();
+        grid->addWidget(widget, n / 5, n % 5);
     }
 }
 
