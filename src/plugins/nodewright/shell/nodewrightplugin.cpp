@@ -6,6 +6,7 @@
 #include "shell/blockpacksidebarwidgetfactory.h"
 #include "shell/bsendwin.h"
 #include "shell/connectionselectdialog.h"
+#include "shell/editoroptions.h"
 #include "shell/editorwizard.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
 #include "shell/iodisplaywidget.h"
@@ -176,6 +177,7 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     d->m_nodewrightFactory = new NodewrightFactory;
     addAutoReleasedObject(d->m_nodewrightFactory);
 
+    addAutoReleasedObject(EditorOptions::instance());
     addAutoReleasedObject(new EditorWizard(0));
     addAutoReleasedObject(new EditorWizard(1));
 
