@@ -520,6 +520,196 @@ def help_icon():
     return c
 
 
+class Scaled(Canvas):
+    """A canvas of any size drawn in 32-unit design coordinates."""
+
+    def __init__(self, size):
+        super().__init__(size)
+        self.k = size / 32.0
+
+    def _s(self, v):
+        return int(round(v * self.k))
+
+    def rect(self, x0, y0, x1, y1, c):
+        Canvas.rect(self, self._s(x0), self._s(y0), max(self._s(x1), self._s(x0) + 1),
+                    max(self._s(y1), self._s(y0) + 1), c)
+
+    def frame(self, x0, y0, x1, y1, c, w=1):
+        k = self.k
+        Canvas.frame(self, self._s(x0), self._s(y0), self._s(x1), self._s(y1), c, max(1, int(round(w * k))))
+
+    def line(self, x0, y0, x1, y1, c, w=2):
+        k = self.k
+        Canvas.line(self, x0 * k, y0 * k, x1 * k, y1 * k, c, max(1, int(round(w * k))))
+
+    def circle(self, cx, cy, r, c, fill=False, w=2):
+        k = self.k
+        Canvas.circle(self, cx * k, cy * k, r * k, c, fill, max(1.0, w * k))
+
+    def polygon(self, points, c):
+        Canvas.polygon(self, [(x * self.k, y * self.k) for x, y in points], c)
+
+
+def sheet(c, x0, y0, x1, y1, colour=LIGHT):
+    c.rect(x0, y0, x1, y1, colour)
+    c.frame(x0, y0, x1, y1, DARK)
+
+
+def printer(size):
+    c = Scaled(size)
+    sheet(c, 9, 3, 23, 14)
+    c.rect(3, 12, 29, 24, GREY)
+    c.frame(3, 12, 29, 24, DARK)
+    sheet(c, 8, 20, 24, 30)
+    c.rect(24, 15, 27, 17, GREEN)
+    if size >= 64:
+        # the large printer carries printed lines on its sheet
+        for y in (23, 25, 27):
+            c.rect(10, y, 22, y + 0.5, BLUE)
+    return c
+
+
+def document(mark_colour, letters):
+    c = Scaled(32)
+    c.polygon([(6, 2), (20, 2), (27, 9), (27, 30), (6, 30)], LIGHT)
+    c.frame(6, 2, 27, 30, DARK)
+    c.polygon([(20, 2), (27, 9), (20, 9)], GREY)
+    c.rect(3, 14, 25, 24, mark_colour)
+    x = 5
+    for letter in letters:
+        # block letters: a bar per letter is enough at this size
+        c.rect(x, 16, x + 4, 22, LIGHT)
+        if letter in "DSP":
+            c.rect(x + 1, 17, x + 3, 18, mark_colour)
+        x += 6
+    return c
+
+
+def diagram():
+    c = Scaled(32)
+    c.rect(3, 5, 12, 13, ORANGE)
+    c.frame(3, 5, 12, 13, DARK)
+    c.rect(20, 18, 29, 26, ORANGE)
+    c.frame(20, 18, 29, 26, DARK)
+    c.line(12, 9, 16, 9, DARK)
+    c.line(16, 9, 16, 22, DARK)
+    c.line(16, 22, 20, 22, DARK)
+    return c
+
+
+def configure(size):
+    c = Scaled(size)
+    for i in range(8):
+        a = i * math.pi / 4
+        c.line(16 + 8 * math.cos(a), 16 + 8 * math.sin(a), 16 + 14 * math.cos(a), 16 + 14 * math.sin(a), DARK, 5)
+    c.circle(16, 16, 10, DARK, fill=True)
+    c.circle(16, 16, 4, LIGHT, fill=True)
+    return c
+
+
+def fit(width_only):
+    c = Scaled(22)
+    sheet(c, 7, 4, 25, 28)
+    c.line(2, 16, 30, 16, BLUE, 3)
+    c.polygon([(1, 16), (6, 11), (6, 21)], BLUE)
+    c.polygon([(31, 16), (26, 11), (26, 21)], BLUE)
+    if not width_only:
+        c.line(16, 1, 16, 31, BLUE, 3)
+        c.polygon([(16, 0), (11, 5), (21, 5)], BLUE)
+        c.polygon([(16, 32), (11, 27), (21, 27)], BLUE)
+    return c
+
+
+def zoom_sized(size, sign):
+    c = Scaled(size)
+    magnifier(c)
+    c.rect(8, 12, 19, 14.5, DARK)
+    if sign == "+":
+        c.rect(12, 8, 14.5, 19, DARK)
+    return c
+
+
+def orientation(landscape):
+    c = Scaled(22)
+    if landscape:
+        sheet(c, 2, 8, 30, 25)
+    else:
+        sheet(c, 8, 2, 25, 30)
+    c.rect(12, 12, 20, 20, BLUE)
+    return c
+
+
+def arrow(size, left, double):
+    c = Scaled(size)
+    tips = [10, 20] if double else [16]
+    for tip in tips:
+        if left:
+            c.polygon([(tip - 8, 16), (tip + 6, 5), (tip + 6, 27)], BLUE)
+        else:
+            c.polygon([(tip + 8, 16), (tip - 6, 5), (tip - 6, 27)], BLUE)
+    return c
+
+
+def pages(count):
+    c = Scaled(22)
+    if count == 1:
+        sheet(c, 9, 3, 23, 29)
+    elif count == 2:
+        sheet(c, 2, 6, 15, 26)
+        sheet(c, 17, 6, 30, 26)
+    else:
+        for x in (2, 12, 22):
+            for y in (3, 17):
+                sheet(c, x, y, x + 8, y + 12)
+    return c
+
+
+def print_frame(size):
+    c = Scaled(size)
+    sheet(c, 5, 2, 27, 30, CLEAR)
+    c.frame(9, 6, 23, 26, BLUE, 2)
+    return c
+
+
+def print_button(size):
+    c = Scaled(size)
+    sheet(c, 9, 3, 23, 14)
+    c.rect(3, 12, 29, 24, GREY)
+    c.frame(3, 12, 29, 24, DARK)
+    sheet(c, 8, 20, 24, 30)
+    return c
+
+
+# Print dialog and preview icons: (folder under ico/, file name) -> drawing.
+PRINT_ICONS = {
+    ("32x32", "printer.png"): lambda: printer(32),
+    ("128x128", "printer.png"): lambda: printer(128),
+    ("32x32", "application-pdf.png"): lambda: document(RED, "PDF"),
+    ("32x32", "image-x-eps.png"): lambda: document(BLUE, "EPS"),
+    ("", "diagram.png"): diagram,
+    ("22x22", "view_fit_width.png"): lambda: fit(True),
+    ("22x22", "view_fit_window.png"): lambda: fit(False),
+    ("22x22", "landscape.png"): lambda: orientation(True),
+    ("22x22", "portrait.png"): lambda: orientation(False),
+    ("22x22", "single_page.png"): lambda: pages(1),
+    ("22x22", "two_pages.png"): lambda: pages(2),
+    ("22x22", "all_pages.png"): lambda: pages(6),
+}
+for _size in (16, 22):
+    _folder = "%dx%d" % (_size, _size)
+    PRINT_ICONS.update({
+        (_folder, "configure.png"): lambda s=_size: configure(s),
+        (_folder, "zoom-in.png"): lambda s=_size: zoom_sized(s, "+"),
+        (_folder, "zoom-out.png"): lambda s=_size: zoom_sized(s, "-"),
+        (_folder, "arrow-left-double.png"): lambda s=_size: arrow(s, True, True),
+        (_folder, "arrow-left.png"): lambda s=_size: arrow(s, True, False),
+        (_folder, "arrow-right.png"): lambda s=_size: arrow(s, False, False),
+        (_folder, "arrow-right-double.png"): lambda s=_size: arrow(s, False, True),
+        (_folder, "document-print-frame.png"): lambda s=_size: print_frame(s),
+        (_folder, "document-print.png"): lambda s=_size: print_button(s),
+    })
+
+
 ICONS = {
     "pointer.png": pointer, "linepointer.png": linepointer, "INSERT.png": insert,
     "textpointer.png": textpointer, "hatLabel.png": hatlabel, "groupBlocks.png": groupblocks,
@@ -564,5 +754,7 @@ def write(folder, icons):
 
 if __name__ == "__main__":
     write(os.path.join(HERE, "images"), ICONS)
-    write(os.path.join(HERE, "ico16"), SMALL)
+    write(os.path.join(HERE, "ico", "16x16"), SMALL)
     write(HOST, HOST_ICONS)
+    for (folder, name), draw in PRINT_ICONS.items():
+        write(os.path.join(HERE, "ico", folder), {name: draw})

@@ -6,6 +6,7 @@
 #include "shell/blockpacksidebarwidgetfactory.h"
 #include "shell/bsendwin.h"
 #include "shell/connectionselectdialog.h"
+#include "shell/diagramprintdialog.h"
 #include "shell/editoroptions.h"
 #include "shell/editorwizard.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
@@ -18,6 +19,7 @@
 #include "shell/nodewrightwidget.h"
 #include "shell/onlinemode.h"
 #include "shell/onlineuiswitcher.h"
+#include "shell/printicons.h"
 #include "shell/projectinfodialog.h"
 #include "shell/simulationmode.h"
 #include "shell/simulatoruiswitcher.h"
@@ -142,6 +144,7 @@ NodewrightPlugin::~NodewrightPlugin()
 {
     if (s_instance == this)
         s_instance = nullptr;
+    PrintIcons::releaseIcons();
     if (m_project)
         wireProject(false);
     for (QObject *object : std::initializer_list<QObject *>{d->m_onlineMode, d->m_onlineUiSwitcher,
@@ -222,6 +225,7 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
         Core::ActionManager::unregisterAction(print->action(), printId);
     d->m_printAction = new QAction(this);
     Core::ActionManager::registerAction(d->m_printAction, printId, Core::Context(Core::Id(EditorContext)));
+    connect(d->m_printAction, &QAction::triggered, this, &NodewrightPlugin::printContents);
 
     // The host's own Run action: the command's proxy would follow it back.
     if (Core::Command *run = Core::ActionManager::command(Core::Id(RunCommand))) {
@@ -249,6 +253,7 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     connect(d->m_onlineForm->stopOnline, &QPushButton::clicked, this, &NodewrightPlugin::stopOnline);
     d->m_onlineForm->startOnline->setEnabled(false);
 
+    PrintIcons::initIcons();
     updateRunActions();
     return true;
 }
@@ -728,6 +733,17 @@ void NodewrightPlugin::showProjectInfo()
         return;
     ProjectInfoDialog dialog(m_project->projectTree());
     UserPrompt::exec(dialog);
+}
+
+void NodewrightPlugin::printContents()
+{
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    if (!editor)
+        return;
+    DiagramPrintDialog job(editor->scene(), nullptr);
+    job.setDocumentName(editor->title());
+    job.setFileBaseName(editor->title());
+    job.runPrintJob();
 }
 
 void NodewrightPlugin::startFixFile()

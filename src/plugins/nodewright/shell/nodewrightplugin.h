@@ -74,6 +74,7 @@ public slots:
     void toggleDeviceConnection();
     void showSendBinaryWin();
     void showProjectInfo();
+    void printContents();
     void startFixFile();
     void changeStartupProject(ProjectExplorer::Project *project);
     void registerOpenedDocument(LumaflwProject *project, Core::IDocument *document);
