@@ -5,6 +5,7 @@
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
 #include "shell/currentdoptionsdialog.h"
+#include "shell/finddialog.h"
 #include "shell/gatecategory.h"
 #include "shell/gatetypessidebar.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
@@ -490,6 +491,10 @@ void MainWidget::updateActions()
     m_fileGroup->button(SaveButton)->setEnabled(saveEnabled);
     m_fileGroup->button(SaveAsButton)->setEnabled(saveEnabled);
     m_ui->pasteAction->setEnabled(GateClipBoard::instance()->hasItems());
+    // Find searches a project's model: a diagram outside any project has none.
+    const bool findEnabled = m_document && m_document->project();
+    m_ui->actionFind->setEnabled(findEnabled);
+    m_fileGroup->button(FindButton)->setEnabled(findEnabled);
 }
 
 // ---- loading and saving ----
@@ -1274,6 +1279,17 @@ void MainWidget::on_actionZoomout_triggered()
 void MainWidget::on_actionZoomNorm_triggered()
 {
     m_view->resetZoom();
+}
+
+void MainWidget::on_actionFind_triggered()
+{
+    LumaflwProject *project = m_document ? m_document->project() : nullptr;
+    if (!project)
+        return;
+    FindDialog *dialog = FindDialog::instance(project);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void MainWidget::on_actionAyarlar_triggered()

@@ -150,6 +150,7 @@ public slots:
     void on_actionZoomin_triggered();
     void on_actionZoomout_triggered();
     void on_actionZoomNorm_triggered();
+    void on_actionFind_triggered();
     void on_actionAyarlar_triggered();
     void applySettings();
     void on_actionHatEtiketi_triggered();

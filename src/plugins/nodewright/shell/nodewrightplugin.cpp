@@ -378,8 +378,14 @@ void NodewrightPlugin::updateLineLabelSideBars()
 
 void NodewrightPlugin::registerOpenedDocument(LumaflwProject *project, Core::IDocument *document)
 {
-    if (auto *diagram = qobject_cast<DiagramFile *>(document))
-        diagram->setProject(project);
+    auto *diagram = qobject_cast<DiagramFile *>(document);
+    if (!diagram)
+        return;
+    diagram->setProject(project);
+    // The editor's project-bound commands (Find) follow the binding.
+    for (Core::IEditor *editor : Core::EditorManager::documentModel()->editorsForDocument(document))
+        if (auto *nodewright = qobject_cast<Nodewright *>(editor))
+            nodewright->editorWidget()->mainWidget()->updateActions();
 }
 
 void NodewrightPlugin::onOpenEditorSelectItem(BlockProperty property, int value)
