@@ -181,6 +181,12 @@ ArrowLoadData_t *ProjectData::forceAddArrow(int startBlock, int outputIndex, int
     return a;
 }
 
+// Inputs no link feeds: unconnected, the constant sources and the fixed system values.
+bool ProjectData::isFixedSource(int value)
+{
+    return value == FBlockUnconnected || value == 0xFFFE || (value >= 65000 && value <= 65007);
+}
+
 // A link feeds its end block the number of the output it starts at.
 bool ProjectData::arrowExists(int value, int blockNumber) const
 {
@@ -307,12 +313,14 @@ QList<BlockLoadData_t *> ProjectData::checkForDublicateLineLabels() const
 
 QList<int> ProjectData::fixLoopBackError()
 {
-    // The inputs that a link ends at, by block number and input index.
+    // What the links feed, by end block and fed value (as arrowExists matches them),
+    // hashed so large diagrams need one pass over the links.
     QSet<QPair<int, int>> carried;
     for (const ArrowLoadData_t *a : qAsConst(arrows)) {
-        carried.insert({a->endItemNo, int(a->endIndexNo)});
-        if (a->endSubBlockNo >= 0)
-            carried.insert({a->endSubBlockNo, int(a->endSubIndexNo)});
+        if (a->startItemNo >= 0)
+            carried.insert({a->endItemNo, a->startItemNo + int(a->startIndexNo)});
+        if (a->startSubBlockNo >= 0)
+            carried.insert({a->endItemNo, a->startSubBlockNo + int(a->startSubIndexNo)});
     }
     QList<int> result;
     for (BlockLoadData_t *b : qAsConst(blocks)) {
@@ -323,8 +331,9 @@ QList<int> ProjectData::fixLoopBackError()
         const int gateInputs = type >= 0 && type < FbdTypeCount ? vFbdCommonDefTable[type].inputCount : 0;
         const int c = qMin(categoryInputCount(b), gateInputs);
         for (int i = 0; i < c; ++i) {
-            // An unconnected input needs no repair; a connected one is stale without a link.
-            if (b->getInput(i) == FBlockUnconnected || carried.contains({n, i}))
+            const int value = b->getInput(i);
+            // Unconnected, the fixed sources and what a link feeds need no repair.
+            if (isFixedSource(value) || carried.contains({n, value}))
                 continue;
             b->setInput(i, FBlockUnconnected);
             result.append(n);

@@ -61,6 +61,8 @@ public:
 
     ArrowLoadData_t *forceAddArrow(int startBlock, int outputIndex, int endBlock, int inputIndex);
     bool arrowExists(int value, int blockNumber) const;
+    // Input values that no link stands for (unconnected, constants, system values).
+    static bool isFixedSource(int value);
     void removeConductorConnection(int startBlock, int outputIndex, int endBlock, int inputIndex);
     void replaceConductorConnection(int oldNumber, int newNumber, int kept);
     void replaceConductorStarts(int oldNumber, int newNumber, int endBlock);

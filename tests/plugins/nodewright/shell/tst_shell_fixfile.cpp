@@ -76,10 +76,10 @@ void TestShellFixFile::staleInputsRepaired()
     ProjectExplorer::SessionManager::setStartupProject(project);
     const QString diagram = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
     Nodewright *editor = open ? ShellHost::openDiagram(diagram) : nullptr;
-    // Two inputs of the AND block name block 5 though no link carries them.
+    // Two inputs of the AND block name block 40 though no link feeds it to the AND.
     BlockLoadData_t *andBlock = project->projectTree()->getBlock(BLOCK_NO, 10, Qt::MatchExactly);
-    andBlock->setInput(2, 5);
-    andBlock->setInput(3, 5);
+    andBlock->setInput(2, 40);
+    andBlock->setInput(3, 40);
     ShellHost::commandAction("Halvorix.FixProject")->trigger();
     QCOMPARE(report(), QStringLiteral("Some loopback errors fixed for blocks: 10 10  \n"));
     QCOMPARE(andBlock->getInput(2), quint16(0xFFFF));

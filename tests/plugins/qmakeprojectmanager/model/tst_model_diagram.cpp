@@ -314,23 +314,32 @@ void TestModelDiagram::loopBackRepair()
     Model m;
     BlockLoadData_t *src = m.add(LDI, 3);   // outputs 3, 4, 5
     BlockLoadData_t *gate = m.add(AND, 10);
+    BlockLoadData_t *other = m.add(AND, 20);
     Q_UNUSED(src);
     gate->setInput(0, 3);
     gate->setInput(1, 4);
-    gate->setInput(2, 99);
-    gate->setInput(3, 3); // names a source whose link ends at another input
+    gate->setInput(2, 99);     // no link feeds it
+    gate->setInput(3, 0xFFFE); // a constant source
+    other->setInput(0, 65003); // a system value
+    other->setInput(1, 5);     // the link feeds 5 to the gate, not to this block
     m.d->forceAddArrow(3, 0, 10, 0);
     m.d->forceAddArrow(3, 1, 10, 1);
+    m.d->forceAddArrow(3, 2, 10, 2);
+    gate->setInput(2, 99);
     const QList<int> cleared = m.d->fixLoopBackError();
-    // only connected inputs without a link count: inputs 2 and 3 of the gate, not the
-    // source's unconnected inputs
-    QCOMPARE(cleared, (QList<int> {10, 10}));
-    QCOMPARE(gate->getInput(3), quint16(0xFFFF));
+    // an input is carried when a link ends at its block feeding its value; unconnected
+    // inputs, constants and system values are left alone
+    QCOMPARE(cleared, (QList<int> {10, 20}));
     QCOMPARE(gate->getInput(0), quint16(3));
     QCOMPARE(gate->getInput(1), quint16(4));
     QCOMPARE(gate->getInput(2), quint16(0xFFFF));
+    QCOMPARE(gate->getInput(3), quint16(0xFFFE));
+    QCOMPARE(other->getInput(0), quint16(65003));
+    QCOMPARE(other->getInput(1), quint16(0xFFFF));
     QVERIFY(m.d->arrowExists(4, 10));
-    QVERIFY(!m.d->arrowExists(5, 10));
+    QVERIFY(m.d->arrowExists(5, 10));
+    QVERIFY(!m.d->arrowExists(5, 20));
+    QVERIFY(m.d->fixLoopBackError().isEmpty());
 }
 
 void TestModelDiagram::checkLoopEndsOnFeedback()
