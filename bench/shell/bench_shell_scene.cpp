@@ -4,8 +4,12 @@
 //                   included (target < 30 ms)
 //   BM_Paste:       pasting 1,000 blocks, each with a line description and linked to
 //                   the next (target < 1 s)
+//   BM_TiledPdf:    printing a 4961 x 3508 diagram of 2,000 items to a PDF cut into
+//                   pages (target < 3 s)
 
 #include "shellfixture.h"
+
+#include "shell/diagramprintdialog.h"
 
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
@@ -13,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
@@ -95,6 +100,20 @@ void BM_Paste(benchmark::State &state)
     Core::EditorManager::closeAllEditors(false);
 }
 BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TiledPdf(benchmark::State &state)
+{
+    Nodewright *editor = ShellHost::openDiagram(
+        s_host->write(QStringLiteral("big/print.kvo"), diagram(1200, 800, true)));
+    editor->scene()->setSceneRect(0, 0, 4961, 3508);
+    DiagramPrintDialog job(editor->scene());
+    job.jobPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    job.jobPrinter()->setOutputFileName(s_host->dir.filePath(QStringLiteral("big/print.pdf")));
+    for (auto _ : state)
+        job.print(editor->scene(), false);
+    Core::EditorManager::closeAllEditors(false);
+}
+BENCHMARK(BM_TiledPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
