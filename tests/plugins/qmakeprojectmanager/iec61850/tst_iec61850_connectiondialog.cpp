@@ -2,12 +2,9 @@
 
 #include "iec61850/newiec61850connectiondialog.h"
 
+#include "labelledproject.h"
+
 #include "database/itemcombobox.h"
-#include "model/blockloaddata.h"
-#include "model/gateconfigreader.h"
-#include "model/projectdata.h"
-#include "model/projectdatatree.h"
-#include "records/blockrecords.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,29 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-// A project whose blocks carry the given line labels (block numbers from 3001).
-struct LabelledProject
-{
-    ProjectDataTree tree;
-    explicit LabelledProject(const QStringList &labels)
-    {
-        auto *diagram = new ProjectData;
-        for (int i = 0; i < labels.size(); ++i) {
-            auto *block = new BlockLoadData_t;
-            block->blockCategory = GateConfigReader::instance()->getGenericGateDataByFbdtype(11)->category;
-            quint16 *in = nullptr;
-            quint16 *out = nullptr;
-            BlockRecords::initGateData(block->blockCategory, &block->fblock, &in, &out, false);
-            block->setBlockNo(3001 + i);
-            block->lineDescription = labels.at(i);
-            block->customBlockName = QStringLiteral("WREG%1").arg(i);
-            diagram->blocks.append(block);
-        }
-        tree.insertKvoData(QStringLiteral("main.kvo"), diagram);
-    }
-    ~LabelledProject() { tree.selfDestruct(); }
-};
 
 template <typename T>
 T *field(QDialog &dialog, const char *name)
