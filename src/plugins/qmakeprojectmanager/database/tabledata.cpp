@@ -186,15 +186,23 @@ bool TableData::removeRowsById(const QString &table, const QString &idColumn, co
         return true;
     if (!isIdentifier(table) || !isIdentifier(idColumn))
         return false;
-    QStringList conditions;
-    QVariantList values;
-    for (int id : ids) {
-        conditions << QStringLiteral("%1 = ?").arg(idColumn);
-        values << id;
+    // SQLite refuses expressions nested deeper than 1000 levels, and each OR adds one:
+    // long lists go in several statements.
+    constexpr int IdsPerStatement = 500;
+    bool removed = true;
+    for (int first = 0; first < ids.size(); first += IdsPerStatement) {
+        QStringList conditions;
+        QVariantList values;
+        for (int id : ids.mid(first, IdsPerStatement)) {
+            conditions << QStringLiteral("%1 = ?").arg(idColumn);
+            values << id;
+        }
+        const QString sql
+            = QStringLiteral("delete from %1 where %2;").arg(table, conditions.join(QStringLiteral(" OR ")));
+        qCDebug(lcDatabase).noquote() << sql;
+        removed = executeQuery(sql, values) != -1 && removed;
     }
-    const QString sql = QStringLiteral("delete from %1 where %2;").arg(table, conditions.join(QStringLiteral(" OR ")));
-    qCDebug(lcDatabase).noquote() << sql;
-    return executeQuery(sql, values) != -1;
+    return removed;
 }
 
 bool TableData::updateColumnValue(const QString &table, const QString &column, const QVariant &value,

@@ -57,7 +57,8 @@ public:
                     const std::function<void(const QSqlQuery &)> &onRow);
     // Creates the table when the database does not have it.
     bool createTableIfMissing(const QString &table, const QString &createStatement);
-    // "delete from <table> where <idColumn> = ? OR ..." in one statement; an empty list does nothing.
+    // "delete from <table> where <idColumn> = ? OR ...", up to 500 ids a statement; an
+    // empty list does nothing.
     bool removeRowsById(const QString &table, const QString &idColumn, const QList<int> &ids);
     // Writes one value to one column of the row whose key column holds key.
     bool updateColumnValue(const QString &table, const QString &column, const QVariant &value,

@@ -242,6 +242,19 @@ void TestDatabaseConnector::removeRowsByIdOneStatement()
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles WHERE file_id IN (3,5)")), 0);
     QVERIFY(t.removeRowsById(QStringLiteral("kvofiles"), QStringLiteral("file_id"), QList<int>()));
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles")), 4);
+
+    // Thousands of ids (a connection's children) are removed too: one statement would
+    // nest its OR terms deeper than SQLite allows.
+    QList<int> many;
+    QVERIFY(t.runInTransaction([&] {
+        for (int i = 0; i < 2500; ++i) {
+            row.file_name = QStringLiteral("g%1.kvo").arg(i);
+            many << t.addRowtoDatabase(row);
+        }
+        return true;
+    }));
+    QVERIFY(t.removeRowsById(QStringLiteral("kvofiles"), QStringLiteral("file_id"), many));
+    QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles")), 4);
 }
 
 void TestDatabaseConnector::checkIfColumnExists_data()
