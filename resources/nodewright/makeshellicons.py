@@ -739,10 +739,40 @@ ICONS = {
 
 SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16}
 
+def plus():
+    c = Canvas(32)
+    c.rect(13, 5, 19, 27, GREEN)
+    c.rect(5, 13, 27, 19, GREEN)
+    return c
+
+
+def code_symbol(kind):
+    """The host's code-model marks: function, enumeration, variable, class."""
+    c = Canvas(32)
+    if kind == "func":
+        c.polygon([(16, 3), (29, 16), (16, 29), (3, 16)], (150, 80, 190, 255))
+    elif kind == "enum":
+        c.rect(5, 6, 27, 26, YELLOW)
+        c.frame(5, 6, 27, 26, DARK)
+        for y in (11, 15, 19):
+            c.rect(9, y, 23, y + 2, DARK)
+    elif kind == "var":
+        c.circle(16, 16, 11, BLUE, fill=True)
+        c.circle(16, 16, 4, LIGHT, fill=True)
+    else:
+        c.rect(6, 6, 26, 26, ORANGE)
+        c.frame(6, 6, 26, 26, DARK, 2)
+        c.rect(11, 11, 21, 14, LIGHT)
+    return c
+
+
 HOST_ICONS = {
     "editcopy.png": copy, "editpaste.png": paste, "editcut.png": cut,
     "undo.png": lambda: turn(False), "redo.png": lambda: turn(True), "category_help.png": help_icon,
+    "plus.png": plus,
 }
+
+HOST_CODEMODEL = {name + ".png": (lambda k=name: code_symbol(k)) for name in ("func", "enum", "var", "class")}
 
 
 def write(folder, icons):
@@ -756,5 +786,6 @@ if __name__ == "__main__":
     write(os.path.join(HERE, "images"), ICONS)
     write(os.path.join(HERE, "ico", "16x16"), SMALL)
     write(HOST, HOST_ICONS)
+    write(os.path.join(HOST, "codemodel"), HOST_CODEMODEL)
     for (folder, name), draw in PRINT_ICONS.items():
         write(os.path.join(HERE, "ico", folder), {name: draw})

@@ -140,9 +140,12 @@ void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
     m->appendRow(items);
     if (!m_keysStale[kind])
         m_keys[kind].insert(id);
-    // Thousands of rows: the window stays alive.
-    if (kind != 0 && m->rowCount() % RowsPerYield == 0)
+    // Thousands of rows: the window stays alive. Panels refuse edits while it does.
+    if (kind != 0 && m->rowCount() % RowsPerYield == 0) {
+        ++m_yielding;
         QCoreApplication::processEvents();
+        --m_yielding;
+    }
 }
 
 int ModelTableSet::insertRow(int kind, const QVariantList &values, int id)

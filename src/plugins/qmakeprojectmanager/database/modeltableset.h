@@ -46,6 +46,8 @@ public:
     ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
 
     int tableCount() const { return m_schema.size(); }
+    // True while a long fill lets other events run (every RowsPerYield rows).
+    bool isFilling() const { return m_yielding > 0; }
     QStandardItemModel *model(int kind) const { return m_models.at(kind); }
     const TableSpec &spec(int kind) const { return m_schema.at(kind); }
 
@@ -106,4 +108,5 @@ private:
     // Per table: for a requested id, the id the last free-id search found (ids below
     // it stay taken while the id set only grows).
     QVector<QHash<int, int>> m_freeFrom;
+    int m_yielding = 0;
 };

@@ -13,7 +13,17 @@ ImportIEC61850FromExcell::ImportIEC61850FromExcell(LumaflwProjectCore *project, 
 {
 }
 
-void ImportIEC61850FromExcell::importFile(const QString &path)
+namespace {
+
+// A block number cell: empty means no block, as in the label columns.
+quint32 blockNumber(const QString &cell)
+{
+    return cell.trimmed().isEmpty() ? 0xFFFFu : WorkbookCells::toUInt32(cell);
+}
+
+} // namespace
+
+bool ImportIEC61850FromExcell::importFile(const QString &path)
 {
     m_connections.clear();
     m_reports.clear();
@@ -23,7 +33,11 @@ void ImportIEC61850FromExcell::importFile(const QString &path)
     m_missingLabels.clear();
     std::unique_ptr<QXlsx::Document> document = open(path);
     if (!document)
-        return;
+        return false;
+    const QStringList sheets = document->sheetNames();
+    for (const char *sheet : {"Connections", "DataObjects", "Reports", "DataSets", "DataSetObjects"})
+        if (!sheets.contains(QLatin1String(sheet)))
+            return false;
     readSheet(*document, QStringLiteral("Connections"), 6, [this](const QStringList &c) {
         pIEC61850_ConnectionRow_t row;
         row.con_id = toInt(c[0]);
@@ -31,7 +45,7 @@ void ImportIEC61850FromExcell::importFile(const QString &path)
         row.ip_address = c[2];
         row.port_number = toUInt16(c[3]);
         row.interface_type = toByte(c[4]);
-        row.connect_command = toUInt32(c[5]);
+        row.connect_command = blockNumber(c[5]);
         m_connections.append(row);
     });
     const QString objects = QStringLiteral("DataObjects");
@@ -55,7 +69,7 @@ void ImportIEC61850FromExcell::importFile(const QString &path)
         row.dataset = toByte(c[3]);
         row.trigger_type = toByte(c[4]);
         row.period = toUInt16(c[5]);
-        row.reportendis_block = quint16(toUInt32(c[6]) & 0xFFFF);
+        row.reportendis_block = quint16(blockNumber(c[6]) & 0xFFFF);
         row.options = toUInt32(c[7]);
         m_reports.append(row);
     });
@@ -90,6 +104,7 @@ void ImportIEC61850FromExcell::importFile(const QString &path)
         warn(tr("The blocks for IEC61850 linelabels: %1 are not found in the project!").arg(m_missingLabels));
         m_missingLabels.clear();
     }
+    return true;
 }
 
 void ImportIEC61850FromExcell::reportMissing(const QString &label, const QString &sheet)

@@ -3,6 +3,7 @@
 #include "databasepanels/exporttags.h"
 #include "databasepanels/strtable.h"
 #include "databasepanels/varaddresstableform.h"
+#include "protocolpanels/iec61850tableform.h"
 #include "project/lumaflwproject.h"
 #include "project/panels/connectionform.h"
 #include "project/panels/deviceconfigform.h"
@@ -115,6 +116,12 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
          QT_TRANSLATE_NOOP("VarAddressTablePanel", "VarAddressTablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new VarAddressTableForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.Iec61850TablePanel", "Iec61850TablePanelFactory",
+         QT_TRANSLATE_NOOP("Iec61850TablePanelFactory", "IEC61850"), 87, "Iec61850TableWidget",
+         QT_TRANSLATE_NOOP("Iec61850TableWidget", "IEC61850"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new Iec61850TableForm(project ? project->core() : nullptr, parent);
          }},
     };
 }

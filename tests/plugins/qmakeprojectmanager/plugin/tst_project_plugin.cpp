@@ -176,7 +176,8 @@ void TestProjectPlugin::panelsRegistered()
         ids.append(factory->id());
     QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel",
                                "ProjectExplorer.DeviceConfPanel", "ProjectExplorer.StringTablePanel",
-                               "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable"}));
+                               "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable",
+                               "ProjectExplorer.Iec61850TablePanel"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

@@ -1,0 +1,274 @@
+#include "protocolpanels/protocoltablepanel.h"
+
+#include "database/datafiltermodel.h"
+#include "database/modeltableset.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcPanels, "lumaflow.panels")
+
+namespace {
+
+const char HeaderStyle[] = "QHeaderView::section { background-color: #d6d6d6; padding: 4px; "
+                           "border: 1px solid #fffff8; font-size: 8pt; }";
+
+// A red cross, for the remove buttons of programs without the editor's icons.
+QIcon drawnStandIn()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(200, 50, 50), 3));
+    painter.drawLine(3, 3, 13, 13);
+    painter.drawLine(13, 3, 3, 13);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ProtocolTablePanel::ProtocolTablePanel(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void ProtocolTablePanel::fitColumnWidths(QTreeView *view)
+{
+    QHeaderView *header = view->header();
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QVector<int> widths(columns);
+    for (int column = 0; column < columns; ++column)
+        widths[column] = header->sectionSize(column);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < columns; ++column)
+        header->resizeSection(column, widths.at(column));
+}
+
+void ProtocolTablePanel::fitColumnWidthsStretchLast(QTreeView *view)
+{
+    fitColumnWidths(view);
+    view->header()->setStretchLastSection(true);
+}
+
+QIcon ProtocolTablePanel::resourceIcon(const QString &path)
+{
+    return QFile::exists(path) ? QIcon(path) : drawnStandIn();
+}
+
+void ProtocolTablePanel::styleView(QTreeView *view, const QString &alternateColour)
+{
+    view->setAlternatingRowColors(true);
+    view->setStyleSheet(QStringLiteral("QTreeView { gridline-color: #000080; font-size: 8pt; background: #ffffff; "
+                                       "alternate-background-color: %1; }")
+                            .arg(alternateColour));
+    view->header()->setStyleSheet(QLatin1String(HeaderStyle));
+}
+
+void ProtocolTablePanel::styleDock(QDockWidget *dock, const QString &titleColour)
+{
+    dock->setStyleSheet(QStringLiteral("QDockWidget::title { text-align: left; padding-left: 35px; background: %1; }")
+                            .arg(titleColour));
+}
+
+void ProtocolTablePanel::resetDocks(const QList<QDockWidget *> &docks)
+{
+    for (QDockWidget *dock : docks) {
+        dock->setFloating(false);
+        dock->setVisible(true);
+    }
+}
+
+void ProtocolTablePanel::setTableSet(ModelTableSet *tables)
+{
+    for (const Table &table : qAsConst(m_tableViews)) {
+        if (table.view)
+            table.view->setModel(nullptr);
+        delete table.filter;
+    }
+    m_tableViews.clear();
+    m_order.clear();
+    m_tables = tables;
+}
+
+DataFilterModel *ProtocolTablePanel::addTable(int kind, QTreeView *view, int parentKind)
+{
+    Table table;
+    table.view = view;
+    table.parentKind = parentKind;
+    if (parentKind >= 0) {
+        table.filter = new DataFilterModel(this);
+        table.filter->setParentId(0);
+        table.filter->setSourceModel(m_tables->model(kind));
+        view->setModel(table.filter);
+    } else {
+        view->setModel(m_tables->model(kind));
+    }
+    m_tableViews.insert(kind, table);
+    m_order.append(kind);
+    return table.filter;
+}
+
+QTreeView *ProtocolTablePanel::view(int kind) const
+{
+    return m_tableViews.value(kind).view;
+}
+
+DataFilterModel *ProtocolTablePanel::filter(int kind) const
+{
+    return m_tableViews.value(kind).filter;
+}
+
+int ProtocolTablePanel::kindOfView(const QWidget *widget) const
+{
+    for (int kind : m_order)
+        if (widget && m_tableViews.value(kind).view == widget)
+            return kind;
+    return -1;
+}
+
+QList<int> ProtocolTablePanel::childKinds(int kind) const
+{
+    QList<int> kinds;
+    for (int child : m_order)
+        if (m_tableViews.value(child).parentKind == kind)
+            kinds.append(child);
+    return kinds;
+}
+
+int ProtocolTablePanel::currentSourceRow(int kind) const
+{
+    const Table table = m_tableViews.value(kind);
+    if (!table.view || !table.view->selectionModel())
+        return -1;
+    QModelIndex index = table.view->selectionModel()->currentIndex();
+    if (table.filter && index.isValid())
+        index = table.filter->mapToSource(index);
+    return index.isValid() ? index.row() : -1;
+}
+
+int ProtocolTablePanel::currentId(int kind) const
+{
+    const int row = currentSourceRow(kind);
+    return row < 0 ? -1 : int(m_tables->cell(kind, row, 0));
+}
+
+void ProtocolTablePanel::showChildrenOf(int kind, int parentId)
+{
+    for (int child : childKinds(kind)) {
+        DataFilterModel *childFilter = filter(child);
+        childFilter->setParentId(parentId);
+        childFilter->setFilterFixedString(QString());
+        childFilter->invalidate();
+        // Grandchildren wait until a child is chosen.
+        for (int grandChild : childKinds(child)) {
+            filter(grandChild)->setParentId(-1);
+            filter(grandChild)->invalidate();
+        }
+    }
+}
+
+void ProtocolTablePanel::removeModelRows(QStandardItemModel *model, QList<int> rows)
+{
+    // From the last row up, neighbouring rows in one call.
+    std::sort(rows.begin(), rows.end());
+    int end = rows.size() - 1;
+    while (end >= 0) {
+        int start = end;
+        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+            --start;
+        model->removeRows(rows.at(start), end - start + 1);
+        end = start - 1;
+    }
+}
+
+QList<int> ProtocolTablePanel::removeRowsOfParent(int kind, int parentId)
+{
+    QList<int> ids;
+    QList<int> rows;
+    QStandardItemModel *model = m_tables->model(kind);
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (m_tables->cell(kind, row, 1) == parentId) {
+            ids.append(int(m_tables->cell(kind, row, 0)));
+            rows.append(row);
+        }
+    removeModelRows(model, rows);
+    removeDescendants(kind, ids);
+    m_tables->removeDatabaseRows(kind, ids);
+    return ids;
+}
+
+void ProtocolTablePanel::removeDescendants(int kind, const QList<int> &ids)
+{
+    for (int child : childKinds(kind))
+        for (int id : ids)
+            removeRowsOfParent(child, id);
+}
+
+void ProtocolTablePanel::removeSelectedRows(int kind)
+{
+    QTreeView *tableView = view(kind);
+    if (!tableView || !tableView->selectionModel())
+        return;
+    DataFilterModel *tableFilter = filter(kind);
+    QList<int> ids;
+    QList<int> rows;
+    for (const QModelIndex &selected : tableView->selectionModel()->selectedRows(0)) {
+        const QModelIndex source = tableFilter ? tableFilter->mapToSource(selected) : selected;
+        rows.append(source.row());
+        ids.append(int(m_tables->cell(kind, source.row(), 0)));
+    }
+    if (ids.isEmpty())
+        return;
+    tableView->setUpdatesEnabled(false);
+    m_tables->runInTransaction([&] {
+        removeModelRows(m_tables->model(kind), rows);
+        removeDescendants(kind, ids);
+        m_tables->removeDatabaseRows(kind, ids);
+        return true;
+    });
+    tableView->setUpdatesEnabled(true);
+}
+
+void ProtocolTablePanel::setFilling(bool filling)
+{
+    m_filling = filling;
+    for (QAbstractButton *button : qAsConst(m_lockedButtons))
+        button->setEnabled(!filling);
+}
+
+bool ProtocolTablePanel::isFilling() const
+{
+    return m_filling || (m_tables && m_tables->isFilling());
+}
+
+void ProtocolTablePanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Delete) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (isFilling())
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    const int kind = kindOfView(focus);
+    if (kind < 0) {
+        qCDebug(lcPanels) << "other widget";
+        return;
+    }
+    qCDebug(lcPanels) << focus->objectName();
+    removeSelectedRows(kind);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class DataFilterModel;
+class ModelTableSet;
+class QAbstractButton;
+class QDockWidget;
+class QIcon;
+class QStandardItemModel;
+class QTreeView;
+
+// What the protocol table panels share: each table of a ModelTableSet shows in one
+// view, a child table through a filter on its parent id (column 1); the current
+// parent is read from the parent view's selection; Delete removes the focused view's
+// selected rows with all their descendants (children leave the database first, all
+// in one transaction); the docks and views share one look.
+class ProtocolTablePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // Sizes the columns to their contents once, then leaves them to the user.
+    static void fitColumnWidths(QTreeView *view);
+    // The same, then the last column stretches to the view's width.
+    static void fitColumnWidthsStretchLast(QTreeView *view);
+    // An icon by resource path; a drawn stand-in when this program lacks the resource.
+    static QIcon resourceIcon(const QString &path);
+    static void styleView(QTreeView *view, const QString &alternateColour);
+    static void styleDock(QDockWidget *dock, const QString &titleColour);
+    // Brings closed or floating docks back into the panel.
+    static void resetDocks(const QList<QDockWidget *> &docks);
+
+protected:
+    explicit ProtocolTablePanel(QWidget *parent);
+
+    // Binds the panel to a table set (again when the project changes): the views and
+    // filters of earlier tables are let go.
+    void setTableSet(ModelTableSet *tables);
+    ModelTableSet *tableSet() const { return m_tables; }
+    // Shows table kind in the view; a child table (parentKind >= 0) through a new
+    // filter, which is returned. Children are removed in the order they were added.
+    DataFilterModel *addTable(int kind, QTreeView *view, int parentKind = -1);
+    QTreeView *view(int kind) const;
+    DataFilterModel *filter(int kind) const;
+    // The table kind a view shows, -1 for other widgets.
+    int kindOfView(const QWidget *widget) const;
+
+    // The id (column 0) of the row current in the kind's view; -1 when none is.
+    int currentId(int kind) const;
+    // The model row of that view's current row, -1 when none.
+    int currentSourceRow(int kind) const;
+    // Shows the children of parentId in every child table of kind; their own children
+    // are hidden until one of them is chosen.
+    void showChildrenOf(int kind, int parentId);
+
+    // Removes the selected rows of the kind's view and their descendants.
+    void removeSelectedRows(int kind);
+    // Removes the rows of kind whose parent is parentId, with their descendants; the ids.
+    QList<int> removeRowsOfParent(int kind, int parentId);
+
+    // While the panel fills tables (imports), its buttons are off and Delete does nothing.
+    void setFilling(bool filling);
+    bool isFilling() const;
+    void setFillLockedButtons(const QList<QAbstractButton *> &buttons) { m_lockedButtons = buttons; }
+
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Table
+    {
+        QTreeView *view = nullptr;
+        DataFilterModel *filter = nullptr;
+        int parentKind = -1;
+    };
+    QList<int> childKinds(int kind) const;
+    static void removeModelRows(QStandardItemModel *model, QList<int> rows);
+    void removeDescendants(int kind, const QList<int> &ids);
+
+    ModelTableSet *m_tables = nullptr;
+    QHash<int, Table> m_tableViews;
+    QList<int> m_order;
+    QList<QAbstractButton *> m_lockedButtons;
+    bool m_filling = false;
+};
