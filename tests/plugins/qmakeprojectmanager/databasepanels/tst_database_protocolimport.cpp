@@ -248,13 +248,14 @@ void TestDatabaseProtocolImport::iec61850MissingLabelsTogether()
 {
     QFETCH(bool, all);
     QFETCH(QString, listed);
-    QList<QJsonArray> sheets{sheet(QStringLiteral("DataObjects"), {row({1, 1, "ref", 0, 0, "A"})})};
-    if (all) {
-        sheets.append(sheet(QStringLiteral("DataSets"), {row({1, 1, "ds", "B"})}));
-        sheets.append(sheet(QStringLiteral("DataSetObjects"), {row({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, "C"})}));
-    }
+    // The reader takes a workbook only with all five sheets.
+    QList<QJsonArray> sheets{sheet(QStringLiteral("Connections"), {}), sheet(QStringLiteral("Reports"), {}),
+                             sheet(QStringLiteral("DataObjects"), {row({1, 1, "ref", 0, 0, "A"})})};
+    sheets.append(all ? sheet(QStringLiteral("DataSets"), {row({1, 1, "ds", "B"})}) : sheet(QStringLiteral("DataSets"), {}));
+    sheets.append(all ? sheet(QStringLiteral("DataSetObjects"), {row({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, "C"})})
+                      : sheet(QStringLiteral("DataSetObjects"), {}));
     ImportIEC61850FromExcell importer(m_fixture->core.get());
-    importer.importFile(m_fixture->workbook(QStringLiteral("missing61850.xlsx"), sheets));
+    QVERIFY(importer.importFile(m_fixture->workbook(QStringLiteral("missing61850.xlsx"), sheets)));
     const QString warning = QStringLiteral("The blocks for IEC61850 linelabels: %1 are not found in the project!");
     QCOMPARE(WorkbookFixture::warnings(), QStringList{warning.arg(listed)});
     QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Halvorix"));

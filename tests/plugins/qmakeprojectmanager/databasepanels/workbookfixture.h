@@ -16,6 +16,11 @@
 
 #include <memory>
 
+// Where write_workbook.py lives: beside this header (other test folders define it).
+#ifndef LF_WORKBOOK_SCRIPTS
+#define LF_WORKBOOK_SCRIPTS LF_TEST_DATA_DIR
+#endif
+
 // A project core with labelled blocks, and workbooks written by openpyxl.
 struct WorkbookFixture
 {
@@ -59,7 +64,7 @@ struct WorkbookFixture
         const QString path = dir.filePath(name);
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(LF_TEST_DATA_DIR "/write_workbook.py"), path,
+                     {QStringLiteral(LF_WORKBOOK_SCRIPTS "/write_workbook.py"), path,
                       QString::fromUtf8(QJsonDocument(sheets).toJson(QJsonDocument::Compact))});
         if (!python.waitForFinished(60000) || python.exitCode() != 0)
             qWarning() << "openpyxl failed:" << python.readAllStandardError();
