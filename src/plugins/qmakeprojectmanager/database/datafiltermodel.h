@@ -12,6 +12,8 @@ public:
 
     void setParentId(int id) { m_parentId = id; }
     int parentId() const { return m_parentId; }
+    // Applies the filter again (after the parent id changed).
+    void refilter() { invalidateFilter(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -186,19 +186,20 @@ bool TableData::removeRowsById(const QString &table, const QString &idColumn, co
         return true;
     if (!isIdentifier(table) || !isIdentifier(idColumn))
         return false;
-    // SQLite refuses expressions nested deeper than 1000 levels, and each OR adds one:
-    // long lists go in several statements.
+    // An IN list finds each row by its key (an OR chain makes SQLite test every row
+    // against every term); SQLite caps the bound values a statement may take.
     constexpr int IdsPerStatement = 500;
     bool removed = true;
     for (int first = 0; first < ids.size(); first += IdsPerStatement) {
-        QStringList conditions;
+        const QList<int> chunk = ids.mid(first, IdsPerStatement);
+        QStringList marks;
         QVariantList values;
-        for (int id : ids.mid(first, IdsPerStatement)) {
-            conditions << QStringLiteral("%1 = ?").arg(idColumn);
+        for (int id : chunk) {
+            marks << QStringLiteral("?");
             values << id;
         }
-        const QString sql
-            = QStringLiteral("delete from %1 where %2;").arg(table, conditions.join(QStringLiteral(" OR ")));
+        const QString sql = QStringLiteral("delete from %1 where %2 IN (%3);")
+                                .arg(table, idColumn, marks.join(QLatin1Char(',')));
         qCDebug(lcDatabase).noquote() << sql;
         removed = executeQuery(sql, values) != -1 && removed;
     }

@@ -57,7 +57,7 @@ public:
                     const std::function<void(const QSqlQuery &)> &onRow);
     // Creates the table when the database does not have it.
     bool createTableIfMissing(const QString &table, const QString &createStatement);
-    // "delete from <table> where <idColumn> = ? OR ...", up to 500 ids a statement; an
+    // "delete from <table> where <idColumn> IN (?,...)", up to 500 ids a statement; an
     // empty list does nothing.
     bool removeRowsById(const QString &table, const QString &idColumn, const QList<int> &ids);
     // Writes one value to one column of the row whose key column holds key.

@@ -136,7 +136,7 @@ void Iec61850TableForm::setProject(LumaflwProjectCore *newProject)
     // Nothing is chosen yet: no child rows.
     for (int kind : {Kind::DataObjects, Kind::DataSets, Kind::DataSetObjects, Kind::Reports}) {
         filter(kind)->setParentId(-1);
-        filter(kind)->invalidate();
+        filter(kind)->refilter();
     }
     refreshTables(0);
 

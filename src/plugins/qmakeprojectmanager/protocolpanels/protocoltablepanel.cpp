@@ -49,6 +49,8 @@ void ProtocolTablePanel::fitColumnWidths(QTreeView *view)
 {
     QHeaderView *header = view->header();
     const int columns = view->model() ? view->model()->columnCount() : 0;
+    // Contents are measured on the rows around the visible ones, not on all of them.
+    header->setResizeContentsPrecision(ResizePrecision);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     QVector<int> widths(columns);
     for (int column = 0; column < columns; ++column)
@@ -171,37 +173,64 @@ void ProtocolTablePanel::showChildrenOf(int kind, int parentId)
     for (int child : childKinds(kind)) {
         DataFilterModel *childFilter = filter(child);
         childFilter->setParentId(parentId);
-        childFilter->setFilterFixedString(QString());
-        childFilter->invalidate();
+        childFilter->refilter();
         // Grandchildren wait until a child is chosen.
         for (int grandChild : childKinds(child)) {
             filter(grandChild)->setParentId(-1);
-            filter(grandChild)->invalidate();
+            filter(grandChild)->refilter();
         }
     }
 }
 
 void ProtocolTablePanel::removeModelRows(QStandardItemModel *model, QList<int> rows)
 {
-    // From the last row up, neighbouring rows in one call.
+    if (rows.isEmpty())
+        return;
     std::sort(rows.begin(), rows.end());
-    int end = rows.size() - 1;
-    while (end >= 0) {
-        int start = end;
-        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
-            --start;
-        model->removeRows(rows.at(start), end - start + 1);
-        end = start - 1;
+    int runs = 1;
+    for (int i = 1; i < rows.size(); ++i)
+        runs += rows.at(i) != rows.at(i - 1) + 1 ? 1 : 0;
+    if (runs <= ScatteredRuns) {
+        // From the last row up, neighbouring rows in one call.
+        int end = rows.size() - 1;
+        while (end >= 0) {
+            int start = end;
+            while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+                --start;
+            model->removeRows(rows.at(start), end - start + 1);
+            end = start - 1;
+        }
+        return;
     }
+    // Many scattered rows: each removal would renumber every row after it. The rows
+    // from the first removed one on are taken off the end instead, and the kept ones
+    // appended again in their order.
+    const QSet<int> removed(rows.cbegin(), rows.cend());
+    QList<QList<QStandardItem *>> kept;
+    for (int row = model->rowCount() - 1; row >= rows.first(); --row) {
+        QList<QStandardItem *> items = model->takeRow(row);
+        if (removed.contains(row))
+            qDeleteAll(items);
+        else
+            kept.prepend(items);
+    }
+    for (const QList<QStandardItem *> &items : qAsConst(kept))
+        model->appendRow(items);
 }
 
 QList<int> ProtocolTablePanel::removeRowsOfParent(int kind, int parentId)
 {
+    return removeRowsOfParents(kind, {parentId});
+}
+
+QList<int> ProtocolTablePanel::removeRowsOfParents(int kind, const QSet<int> &parentIds)
+{
+    // One pass over the table for all parents: thousands of parents stay cheap.
     QList<int> ids;
     QList<int> rows;
     QStandardItemModel *model = m_tables->model(kind);
     for (int row = 0; row < model->rowCount(); ++row)
-        if (m_tables->cell(kind, row, 1) == parentId) {
+        if (parentIds.contains(int(m_tables->cell(kind, row, 1)))) {
             ids.append(int(m_tables->cell(kind, row, 0)));
             rows.append(row);
         }
@@ -213,9 +242,11 @@ QList<int> ProtocolTablePanel::removeRowsOfParent(int kind, int parentId)
 
 void ProtocolTablePanel::removeDescendants(int kind, const QList<int> &ids)
 {
+    if (ids.isEmpty())
+        return;
+    const QSet<int> parents(ids.cbegin(), ids.cend());
     for (int child : childKinds(kind))
-        for (int id : ids)
-            removeRowsOfParent(child, id);
+        removeRowsOfParents(child, parents);
 }
 
 void ProtocolTablePanel::removeSelectedRows(int kind)
@@ -234,12 +265,23 @@ void ProtocolTablePanel::removeSelectedRows(int kind)
     if (ids.isEmpty())
         return;
     tableView->setUpdatesEnabled(false);
+    // The filters let go of their tables meanwhile: each of thousands of scattered
+    // removals would otherwise remap a whole filter.
+    QList<int> affected{kind};
+    for (int i = 0; i < affected.size(); ++i)
+        affected += childKinds(affected.at(i));
+    for (int table : qAsConst(affected))
+        if (DataFilterModel *tableFilter = filter(table))
+            tableFilter->setSourceModel(nullptr);
     m_tables->runInTransaction([&] {
         removeModelRows(m_tables->model(kind), rows);
         removeDescendants(kind, ids);
         m_tables->removeDatabaseRows(kind, ids);
         return true;
     });
+    for (int table : qAsConst(affected))
+        if (DataFilterModel *tableFilter = filter(table))
+            tableFilter->setSourceModel(m_tables->model(table));
     tableView->setUpdatesEnabled(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 class DataFilterModel;
@@ -21,6 +22,8 @@ class ProtocolTablePanel : public QWidget
 {
     Q_OBJECT
 public:
+    // Rows measured when columns are fitted to their contents.
+    static constexpr int ResizePrecision = 100;
     // Sizes the columns to their contents once, then leaves them to the user.
     static void fitColumnWidths(QTreeView *view);
     // The same, then the last column stretches to the view's width.
@@ -59,6 +62,7 @@ protected:
     void removeSelectedRows(int kind);
     // Removes the rows of kind whose parent is parentId, with their descendants; the ids.
     QList<int> removeRowsOfParent(int kind, int parentId);
+    QList<int> removeRowsOfParents(int kind, const QSet<int> &parentIds);
 
     // While the panel fills tables (imports), its buttons are off and Delete does nothing.
     void setFilling(bool filling);
@@ -75,6 +79,8 @@ private:
         int parentKind = -1;
     };
     QList<int> childKinds(int kind) const;
+    // More separate runs of rows than this are removed by rebuilding the table's tail.
+    static constexpr int ScatteredRuns = 32;
     static void removeModelRows(QStandardItemModel *model, QList<int> rows);
     void removeDescendants(int kind, const QList<int> &ids);
 

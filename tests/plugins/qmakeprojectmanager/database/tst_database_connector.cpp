@@ -236,15 +236,14 @@ void TestDatabaseConnector::removeRowsByIdOneStatement()
         row.file_name = QStringLiteral("f%1.kvo").arg(i);
         t.addRowtoDatabase(row);
     }
-    QTest::ignoreMessage(QtDebugMsg, "delete from kvofiles where file_id = ? OR file_id = ?;");
+    QTest::ignoreMessage(QtDebugMsg, "delete from kvofiles where file_id IN (?,?);");
     QVERIFY(t.removeRowsById(QStringLiteral("kvofiles"), QStringLiteral("file_id"), QList<int>() << 3 << 5));
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles")), 4);
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles WHERE file_id IN (3,5)")), 0);
     QVERIFY(t.removeRowsById(QStringLiteral("kvofiles"), QStringLiteral("file_id"), QList<int>()));
     QCOMPARE(countRows(c->database(), QStringLiteral("SELECT count(*) FROM kvofiles")), 4);
 
-    // Thousands of ids (a connection's children) are removed too: one statement would
-    // nest its OR terms deeper than SQLite allows.
+    // Thousands of ids (a connection's children) are removed too, in several statements.
     QList<int> many;
     QVERIFY(t.runInTransaction([&] {
         for (int i = 0; i < 2500; ++i) {
