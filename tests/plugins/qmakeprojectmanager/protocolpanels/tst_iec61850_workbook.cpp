@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -118,6 +119,7 @@ private slots:
     void notAWorkbookKeepsTheTables();
     void duplicateIds();
     void failedSave();
+    void noEditsDuringAnImport();
 };
 
 void TestIec61850Workbook::cleanup()
@@ -342,6 +344,42 @@ void TestIec61850Workbook::failedSave()
     QCOMPARE(Iec61850Panel::warnings().size(), 1);
     QVERIFY(Iec61850Panel::warnings().first().contains(QDir::toNativeSeparators(path)));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestIec61850Workbook::noEditsDuringAnImport()
+{
+    Configured panel;
+    QList<QJsonArray> objects{row({"do_id"})};
+    for (int i = 1; i <= 600; ++i)
+        objects << row({i, 1, QStringLiteral("LD0/I%1").arg(i), 0, 0, Empty, Empty, Empty});
+    const QString path = panel.workbook(
+        QStringLiteral("long.xlsx"),
+        {sheet("Connections", {ConnectionHeader, row({1, "A", "10.0.0.1", 102, 0, 65535})}),
+         sheet("DataObjects", objects), sheet("Reports", {row({"rep_id"})}), sheet("DataSets", {row({"ds_id"})}),
+         sheet("DataSetObjects", {row({"dso_id"})})});
+    panel.form->show();
+    QApplication::setActiveWindow(panel.form.get());
+    QTreeView *connections = panel.view("treeView_iec61850");
+    auto *importButton = panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_import"));
+    // The fill lets events through every 500 rows: a Delete and a click arrive then.
+    bool buttonsOff = false;
+    bool ran = false;
+    QTimer::singleShot(0, panel.form.get(), [&] {
+        ran = true;
+        buttonsOff = !importButton->isEnabled();
+        connections->setCurrentIndex(connections->model()->index(0, 0));
+        connections->setFocus();
+        QTest::keyClick(connections, Qt::Key_Delete);
+        panel.form->on_pushButton_remove_clicked();
+    });
+    UserPrompt::setScriptedPath(path);
+    panel.form->on_toolButton_import_clicked();
+    QVERIFY(ran);
+    QVERIFY(buttonsOff);
+    QVERIFY(importButton->isEnabled());
+    QCOMPARE(panel.model(Kind::Connections)->rowCount(), 1);
+    QCOMPARE(panel.model(Kind::DataObjects)->rowCount(), 600);
+    QCOMPARE(panel.storedRows(QStringLiteral("data_objects")), 600);
 }
 
 QTEST_MAIN(TestIec61850Workbook)
