@@ -25,16 +25,26 @@ namespace {
 const char HeaderStyle[] = "QHeaderView::section { background-color: #d6d6d6; padding: 4px; "
                            "border: 1px solid #fffff8; font-size: 8pt; }";
 
-// A red cross, for the remove buttons of programs without the editor's icons.
-QIcon drawnStandIn()
+// Stand-ins for programs without the host's or the editor's icons: a green plus for
+// adding, a red cross for removing; no picture for the rest.
+QIcon drawnStandIn(const QString &path)
 {
+    const bool adding = path.endsWith(QLatin1String("/plus.png"));
+    const bool removing = path.endsWith(QLatin1String("/edit-delete.png"));
+    if (!adding && !removing)
+        return QIcon();
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(200, 50, 50), 3));
-    painter.drawLine(3, 3, 13, 13);
-    painter.drawLine(13, 3, 3, 13);
+    if (adding) {
+        painter.fillRect(6, 2, 4, 12, QColor(60, 160, 80));
+        painter.fillRect(2, 6, 12, 4, QColor(60, 160, 80));
+    } else {
+        painter.setPen(QPen(QColor(200, 50, 50), 3));
+        painter.drawLine(3, 3, 13, 13);
+        painter.drawLine(13, 3, 3, 13);
+    }
     return QIcon(pixmap);
 }
 
@@ -68,7 +78,7 @@ void ProtocolTablePanel::fitColumnWidthsStretchLast(QTreeView *view)
 
 QIcon ProtocolTablePanel::resourceIcon(const QString &path)
 {
-    return QFile::exists(path) ? QIcon(path) : drawnStandIn();
+    return QFile::exists(path) ? QIcon(path) : drawnStandIn(path);
 }
 
 void ProtocolTablePanel::styleView(QTreeView *view, const QString &alternateColour)

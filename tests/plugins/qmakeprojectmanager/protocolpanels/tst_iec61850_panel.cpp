@@ -84,6 +84,7 @@ private slots:
     void editConnectionAndReport();
     void rebinding();
     void resetView();
+    void iconsWithoutTheHost();
 };
 
 void TestIec61850Panel::initTestCase()
@@ -366,6 +367,17 @@ void TestIec61850Panel::resetView()
     panel.form->findChild<QPushButton *>(QStringLiteral("pushButton_resetView"))->click();
     QVERIFY(reports->isVisible());
     QVERIFY(!sets->isFloating());
+}
+
+void TestIec61850Panel::iconsWithoutTheHost()
+{
+    // This program has neither the host's nor the editor's pictures: the panel draws
+    // its add and remove icons itself.
+    QVERIFY(!QFile::exists(QStringLiteral(":/core/images/plus.png")));
+    Iec61850Panel panel;
+    QVERIFY(!panel.form->findChild<QPushButton *>(QStringLiteral("pushButton_addconnection"))->icon().isNull());
+    QVERIFY(!panel.form->findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->icon().isNull());
+    QVERIFY(ProtocolTablePanel::resourceIcon(QStringLiteral(":/codemodel/images/func.png")).isNull());
 }
 
 QTEST_MAIN(TestIec61850Panel)
