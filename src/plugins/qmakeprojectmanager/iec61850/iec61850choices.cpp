@@ -44,12 +44,6 @@ void fill(QComboBox *combo, const QStringList &texts)
     combo->setCurrentIndex(0);
 }
 
-void markReference(QLineEdit *field, bool filled)
-{
-    field->setStyleSheet(filled ? QStringLiteral("QLineEdit {background:  rgb(215, 255, 203);}")
-                                : QStringLiteral("QLineEdit {background:  rgb(255, 215, 203);}"));
-}
-
 void markAdded(QLineEdit *field)
 {
     field->setStyleSheet(QStringLiteral("QLineEdit {background:  rgb(255, 211, 203);}"));

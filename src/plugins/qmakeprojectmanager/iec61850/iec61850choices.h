@@ -14,8 +14,6 @@ QStringList objectTypes();
 QStringList functions();
 // Fills a combo box with the list, first entry current.
 void fill(QComboBox *combo, const QStringList &texts);
-// The reference field's colour: reddish while empty, green with text.
-void markReference(QLineEdit *field, bool filled);
 // The colour after "Add and Continue", until the text changes again.
 void markAdded(QLineEdit *field);
 

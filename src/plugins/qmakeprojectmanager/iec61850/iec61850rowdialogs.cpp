@@ -8,6 +8,7 @@
 #include "iec61850/iec61850choices.h"
 
 #include "database/blocklabellist.h"
+#include "database/rowdialogfields.h"
 
 #include <QStringListModel>
 
@@ -75,11 +76,9 @@ void NewDataObjectDialog::collectRow()
     m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock->currentText());
 }
 
-void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &text)
+void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &)
 {
-    m_form->pushButton_ok->setEnabled(!text.isEmpty());
-    m_form->pushButton_addAndCont->setEnabled(!text.isEmpty());
-    Iec61850Choices::markReference(m_form->lineEdit_attribute, !text.isEmpty());
+    RowDialogFields::followKeyField(m_form->lineEdit_attribute, m_form->pushButton_ok, m_form->pushButton_addAndCont);
 }
 
 void NewDataObjectDialog::on_pushButton_ok_clicked()
@@ -129,11 +128,9 @@ void NewDataSetDialog::collectRow()
     m_row.table_block = m_blocks->blockNumber(m_form->widget_tableBlock->currentText());
 }
 
-void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &text)
+void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &)
 {
-    m_form->pushButton_ok->setEnabled(!text.isEmpty());
-    m_form->pushButton_addAndCont->setEnabled(!text.isEmpty());
-    Iec61850Choices::markReference(m_form->lineEdit_datasetRef, !text.isEmpty());
+    RowDialogFields::followKeyField(m_form->lineEdit_datasetRef, m_form->pushButton_ok, m_form->pushButton_addAndCont);
 }
 
 void NewDataSetDialog::on_pushButton_ok_clicked()

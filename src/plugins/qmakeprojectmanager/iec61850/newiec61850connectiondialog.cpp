@@ -2,14 +2,9 @@
 #include "ui_newiec61850connectiondialog.h"
 
 #include "database/blocklabellist.h"
+#include "database/rowdialogfields.h"
 
-#include <QRegularExpression>
 #include <QStringListModel>
-#include <QRegularExpressionValidator>
-
-namespace {
-const QString Octet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
-}
 
 NewIEC61850ConnectionDialog::NewIEC61850ConnectionDialog(const ProjectDataTree *tree, QWidget *parent)
     : QDialog(parent)
@@ -17,8 +12,7 @@ NewIEC61850ConnectionDialog::NewIEC61850ConnectionDialog(const ProjectDataTree *
     , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
 {
     m_form->setupUi(this);
-    const QRegularExpression address(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(Octet));
-    m_form->lineEdit_ipAdr->setValidator(new QRegularExpressionValidator(address, this));
+    m_form->lineEdit_ipAdr->setValidator(RowDialogFields::ipv4Validator(this));
     m_form->widget_concmdBlock->setModel(m_blocks->model());
 }
 

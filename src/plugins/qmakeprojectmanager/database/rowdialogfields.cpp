@@ -1,0 +1,89 @@
+#include "database/rowdialogfields.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+
+namespace RowDialogFields {
+
+QValidator *ipv4Validator(QObject *parent)
+{
+    const QString octet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
+    const QRegularExpression address(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(octet));
+    return new QRegularExpressionValidator(address, parent);
+}
+
+void followKeyField(QLineEdit *field, QPushButton *ok, QPushButton *addAndContinue)
+{
+    const bool filled = !field->text().isEmpty();
+    ok->setEnabled(filled);
+    addAndContinue->setEnabled(filled);
+    field->setStyleSheet(filled ? QStringLiteral("QLineEdit {background:  rgb(215, 255, 203);}")
+                                : QStringLiteral("QLineEdit {background:  rgb(255, 215, 203);}"));
+}
+
+void setEditMode(QPushButton *ok, QPushButton *addAndContinue)
+{
+    addAndContinue->hide();
+    ok->setText(QPushButton::tr("Update"));
+}
+
+void InterfaceFields::fill()
+{
+    interfaceType->clear();
+    interfaceType->addItems({QStringLiteral("TCP0"), QStringLiteral("Serial Port"), QStringLiteral("UDP")});
+    baudRate->clear();
+    baudRate->addItems({QStringLiteral("300"), QStringLiteral("1200"), QStringLiteral("4800"), QStringLiteral("9600"),
+                        QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+                        QStringLiteral("115200")});
+    devicePort->clear();
+    devicePort->addItems({QStringLiteral("0"), QStringLiteral("1")});
+    address->setValidator(ipv4Validator(address));
+    apply(0);
+}
+
+void InterfaceFields::apply(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    const bool serial = index == Serial;
+    address->setVisible(!serial);
+    baudRate->setVisible(serial);
+    addressLabel->setText(serial ? QLabel::tr("Baudrate") : QLabel::tr("IP Address"));
+    port->setVisible(!serial);
+    devicePort->setVisible(serial);
+    portLabel->setText(serial ? QLabel::tr("Device Port") : QLabel::tr("Port Number"));
+    if (serialOnly)
+        serialOnly->setVisible(serial);
+    if (networkOnly)
+        networkOnly->setVisible(!serial);
+}
+
+QString InterfaceFields::addressText() const
+{
+    return interfaceType->currentIndex() == Serial ? QString::number(baudRate->currentIndex()) : address->text();
+}
+
+int InterfaceFields::portNumber() const
+{
+    return interfaceType->currentIndex() == Serial ? devicePort->currentIndex() : port->value();
+}
+
+void InterfaceFields::show(int interfaceIndex, const QString &addressText, int portNumber)
+{
+    interfaceType->setCurrentIndex(interfaceIndex);
+    apply(interfaceIndex);
+    address->setText(addressText);
+    if (interfaceIndex == Serial) {
+        baudRate->setCurrentIndex(addressText.toInt());
+        devicePort->setCurrentIndex(portNumber);
+    } else {
+        port->setValue(portNumber);
+    }
+}
+
+} // namespace RowDialogFields
