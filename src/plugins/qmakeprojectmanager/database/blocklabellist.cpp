@@ -1,5 +1,7 @@
 #include "database/blocklabellist.h"
 
+#include "database/itemcombobox.h"
+
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 
@@ -32,4 +34,13 @@ QString BlockLabelList::entryOf(quint32 blockNo) const
     if (!block || block->lineDescription.isEmpty())
         return firstEntry();
     return block->lineDescription + LabelSeparator + block->customBlockName;
+}
+
+void BlockLabelList::showBlock(ItemComboBox *chooser, quint32 blockNo) const
+{
+    const QString entry = entryOf(blockNo);
+    if (entry == firstEntry())
+        chooser->setCurrentIndex(0);
+    else
+        chooser->setCurrentText(entry);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class ItemComboBox;
 class ProjectDataTree;
 class QStringListModel;
 
@@ -26,6 +27,8 @@ public:
     quint16 blockNumber(const QString &entry) const;
     // The entry of the block with that number; the first entry when there is none.
     QString entryOf(quint32 blockNo) const;
+    // Selects the block's entry in a chooser over this list; the first entry for none.
+    void showBlock(ItemComboBox *chooser, quint32 blockNo) const;
 
 private:
     const ProjectDataTree *m_tree;

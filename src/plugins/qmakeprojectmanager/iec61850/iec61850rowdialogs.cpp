@@ -202,11 +202,7 @@ void NewReportDialog::setRow(const pIEC61850_ReportRow_t &row)
         (m_form->*trigger.box)->setChecked(row.trigger_type & trigger.bit);
     m_form->spinBox_period->setValue(row.period);
     m_form->spinBox_options->setValue(int(row.options));
-    const QString entry = m_blocks->entryOf(row.reportendis_block);
-    if (entry == m_blocks->firstEntry())
-        m_form->widget_reportEnDisBlock->setCurrentIndex(0);
-    else
-        m_form->widget_reportEnDisBlock->setCurrentText(entry);
+    m_blocks->showBlock(m_form->widget_reportEnDisBlock, row.reportendis_block);
 }
 
 void NewReportDialog::on_lineEdit_reportRef_textChanged(const QString &text)

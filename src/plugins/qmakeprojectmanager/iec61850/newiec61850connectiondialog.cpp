@@ -47,11 +47,7 @@ void NewIEC61850ConnectionDialog::setRow(const pIEC61850_ConnectionRow_t &row)
     m_form->spinBox_port->setValue(row.port_number);
     m_form->lineEdit_ipAdr->setText(row.ip_address);
     m_form->comboBox_interfaceType->setCurrentIndex(row.interface_type);
-    const QString entry = m_blocks->entryOf(row.connect_command);
-    if (entry == m_blocks->firstEntry())
-        m_form->widget_concmdBlock->setCurrentIndex(0);
-    else
-        m_form->widget_concmdBlock->setCurrentText(entry);
+    m_blocks->showBlock(m_form->widget_concmdBlock, row.connect_command);
 }
 
 void NewIEC61850ConnectionDialog::on_lineEdit_conname_textChanged(const QString &text)
