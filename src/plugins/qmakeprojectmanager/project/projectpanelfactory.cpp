@@ -4,6 +4,7 @@
 #include "databasepanels/strtable.h"
 #include "databasepanels/varaddresstableform.h"
 #include "protocolpanels/iec61850tableform.h"
+#include "protocolpanels/mastertableform.h"
 #include "project/lumaflwproject.h"
 #include "project/panels/connectionform.h"
 #include "project/panels/deviceconfigform.h"
@@ -122,6 +123,18 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
          QT_TRANSLATE_NOOP("Iec61850TableWidget", "IEC61850"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new Iec61850TableForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.Dnp3MasterTablePanel", "Dnp3MasterTablePanelFactory",
+         QT_TRANSLATE_NOOP("Dnp3MasterTablePanelFactory", "Dnp3 Master"), 88, "Dnp3MasterTableWidget",
+         QT_TRANSLATE_NOOP("Dnp3MasterTableWidget", "Dnp3 Master"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new Dnp3MasterTableForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.IEC103MasterTablePanel", "IEC103MasterTablePanelFactory",
+         QT_TRANSLATE_NOOP("IEC103MasterTablePanelFactory", "IEC103 Master"), 89, "IEC103MasterTableWidget",
+         QT_TRANSLATE_NOOP("IEC103MasterTableWidget", "IEC103 Master"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new IEC103MasterTableForm(project ? project->core() : nullptr, parent);
          }},
     };
 }

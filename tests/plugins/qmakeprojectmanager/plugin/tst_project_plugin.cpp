@@ -177,7 +177,8 @@ void TestProjectPlugin::panelsRegistered()
     QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel",
                                "ProjectExplorer.DeviceConfPanel", "ProjectExplorer.StringTablePanel",
                                "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable",
-                               "ProjectExplorer.Iec61850TablePanel"}));
+                               "ProjectExplorer.Iec61850TablePanel", "ProjectExplorer.Dnp3MasterTablePanel",
+                               "ProjectExplorer.IEC103MasterTablePanel"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

@@ -97,7 +97,8 @@ void TestProjectPanels::tabsFollowPriority()
         ProjectExplorer::Internal::ProjectWindow window;
         window.setCurrentProject(project.get());
         const QStringList tabs{"Device Configuration", "PLC and Expansions", "String Table", "Block Properties",
-                               "Variable Addresses", "Display Options", "IEC61850"};
+                               "Variable Addresses", "Display Options", "IEC61850", "Dnp3 Master",
+                               "IEC103 Master"};
         QCOMPARE(window.tabs()->count(), tabs.size());
         for (int i = 0; i < tabs.size(); ++i)
             QCOMPARE(window.tabs()->tabText(i), tabs.at(i));
