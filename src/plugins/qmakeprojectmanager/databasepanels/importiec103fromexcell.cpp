@@ -9,14 +9,14 @@ ImportIEC103FromExcell::ImportIEC103FromExcell(LumaflwProjectCore *project, QObj
 {
 }
 
-void ImportIEC103FromExcell::importFile(const QString &path)
+bool ImportIEC103FromExcell::importFile(const QString &path)
 {
     m_connections.clear();
     m_dataObjects.clear();
     m_slaves.clear();
     std::unique_ptr<QXlsx::Document> document = open(path);
     if (!document)
-        return;
+        return false;
     readSheet(*document, QStringLiteral("Connections"), 6, [this](const QStringList &c) {
         pIEC103Master_ConnectionRow_t row;
         row.con_id = toInt(c[0]);
@@ -55,6 +55,7 @@ void ImportIEC103FromExcell::importFile(const QString &path)
         row.element_index = toByte(c[9]);
         m_dataObjects.append(row);
     });
+    return true;
 }
 
 void ImportIEC103FromExcell::reportMissing(const QString &label, const QString &)

@@ -34,10 +34,9 @@ bool ImportIEC61850FromExcell::importFile(const QString &path)
     std::unique_ptr<QXlsx::Document> document = open(path);
     if (!document)
         return false;
-    const QStringList sheets = document->sheetNames();
-    for (const char *sheet : {"Connections", "DataObjects", "Reports", "DataSets", "DataSetObjects"})
-        if (!sheets.contains(QLatin1String(sheet)))
-            return false;
+    if (!hasSheets(*document, {QStringLiteral("Connections"), QStringLiteral("DataObjects"), QStringLiteral("Reports"),
+                               QStringLiteral("DataSets"), DataSetObjectsSheet}))
+        return false;
     readSheet(*document, QStringLiteral("Connections"), 6, [this](const QStringList &c) {
         pIEC61850_ConnectionRow_t row;
         row.con_id = toInt(c[0]);

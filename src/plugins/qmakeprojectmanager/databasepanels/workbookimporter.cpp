@@ -23,6 +23,15 @@ std::unique_ptr<QXlsx::Document> WorkbookImporter::open(const QString &path)
     return document;
 }
 
+bool WorkbookImporter::hasSheets(const QXlsx::Document &document, const QStringList &sheets)
+{
+    const QStringList present = document.sheetNames();
+    for (const QString &sheet : sheets)
+        if (!present.contains(sheet))
+            return false;
+    return true;
+}
+
 void WorkbookImporter::readSheet(QXlsx::Document &document, const QString &sheet, int columns,
                                  const std::function<void(const QStringList &)> &readRow)
 {

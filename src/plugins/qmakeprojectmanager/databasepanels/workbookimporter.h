@@ -27,6 +27,8 @@ protected:
     // A block cell: empty is no block; an unknown label is reported and gives no block.
     quint16 block(const QString &label, const QString &sheet);
     virtual void reportMissing(const QString &label, const QString &sheet) = 0;
+    // Whether the workbook has every one of the sheets.
+    static bool hasSheets(const QXlsx::Document &document, const QStringList &sheets);
     // Opens the workbook and builds the label index; null when it cannot be read.
     std::unique_ptr<QXlsx::Document> open(const QString &path);
     // A warning box titled "Halvorix".

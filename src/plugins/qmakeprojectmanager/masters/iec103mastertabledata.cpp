@@ -115,9 +115,9 @@ void IEC103MasterTableData::addConnectionRow(pIEC103Master_ConnectionRow_t row)
 {
     addRow(Connections, values(row));
 }
-void IEC103MasterTableData::importConnectionRow(pIEC103Master_ConnectionRow_t row, int id)
+int IEC103MasterTableData::importConnectionRow(pIEC103Master_ConnectionRow_t row, int id)
 {
-    addRow(Connections, values(row), id);
+    return addRow(Connections, values(row), id);
 }
 int IEC103MasterTableData::addConnectionRowtoDatabase(const pIEC103Master_ConnectionRow_t &row)
 {
@@ -148,9 +148,9 @@ void IEC103MasterTableData::addSlaveRow(pIEC103Master_SlaveRow_t row)
 {
     addRow(Slaves, values(row));
 }
-void IEC103MasterTableData::importSlaveRow(pIEC103Master_SlaveRow_t row, int id)
+int IEC103MasterTableData::importSlaveRow(pIEC103Master_SlaveRow_t row, int id)
 {
-    addRow(Slaves, values(row), id);
+    return addRow(Slaves, values(row), id);
 }
 int IEC103MasterTableData::addSlaveRowtoDatabase(const pIEC103Master_SlaveRow_t &row)
 {
@@ -181,9 +181,9 @@ void IEC103MasterTableData::addDataObjectRow(pIEC103Master_DataObjectRow_t row)
 {
     addRow(DataObjects, values(row));
 }
-void IEC103MasterTableData::importDataObjectRow(pIEC103Master_DataObjectRow_t row, int id)
+int IEC103MasterTableData::importDataObjectRow(pIEC103Master_DataObjectRow_t row, int id)
 {
-    addRow(DataObjects, values(row), id);
+    return addRow(DataObjects, values(row), id);
 }
 int IEC103MasterTableData::addDataObjectRowtoDatabase(const pIEC103Master_DataObjectRow_t &row)
 {

@@ -21,7 +21,8 @@ public:
     void verifyTables() override;
 
     void addConnectionRow(pIEC103Master_ConnectionRow_t row);
-    void importConnectionRow(pIEC103Master_ConnectionRow_t row, int id);
+    // Stores under the given id; the id, or -1 when the table refused it.
+    int importConnectionRow(pIEC103Master_ConnectionRow_t row, int id);
     int addConnectionRowtoDatabase(const pIEC103Master_ConnectionRow_t &row);
     int importConnectionRowtoDatabase(const pIEC103Master_ConnectionRow_t &row, int id);
     void addConnectionRowtoModel(const pIEC103Master_ConnectionRow_t &row);
@@ -30,7 +31,7 @@ public:
     void updateConnectionModel(const pIEC103Master_ConnectionRow_t &row);
 
     void addSlaveRow(pIEC103Master_SlaveRow_t row);
-    void importSlaveRow(pIEC103Master_SlaveRow_t row, int id);
+    int importSlaveRow(pIEC103Master_SlaveRow_t row, int id);
     int addSlaveRowtoDatabase(const pIEC103Master_SlaveRow_t &row);
     int importSlaveRowtoDatabase(const pIEC103Master_SlaveRow_t &row, int id);
     void addSlaveRowtoModel(const pIEC103Master_SlaveRow_t &row);
@@ -39,7 +40,7 @@ public:
     void updateSlaveModel(const pIEC103Master_SlaveRow_t &row);
 
     void addDataObjectRow(pIEC103Master_DataObjectRow_t row);
-    void importDataObjectRow(pIEC103Master_DataObjectRow_t row, int id);
+    int importDataObjectRow(pIEC103Master_DataObjectRow_t row, int id);
     int addDataObjectRowtoDatabase(const pIEC103Master_DataObjectRow_t &row);
     int importDataObjectRowtoDatabase(const pIEC103Master_DataObjectRow_t &row, int id);
     void addDataObjectRowtoModel(const pIEC103Master_DataObjectRow_t &row);

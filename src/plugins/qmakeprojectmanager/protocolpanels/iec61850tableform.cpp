@@ -1,5 +1,7 @@
 #include "protocolpanels/iec61850tableform.h"
 
+#include "protocolpanels/workbookexport.h"
+
 #include "ui_iec61850tableform.h"
 
 #include "databasepanels/importiec61850fromexcell.h"
@@ -11,12 +13,9 @@
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
-#include "xlsx/document.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QLoggingCategory>
@@ -31,32 +30,29 @@ namespace {
 
 using Kind = Iec61850TableData::Table;
 
-int s_exportPause = 1000;
+using Cell = WorkbookExport::Cell;
 
-const char TemplatePath[] = ":/templates/import_template_iec61850.xlsx";
-
-// How a workbook column is written: a number, a text, a block's line label.
-enum class Cell { Number, Text, Label };
-
-struct SheetColumns
+// The exchange workbook: every table in full, blocks by line label except the two
+// block-number columns (connect command, report enable block).
+const WorkbookExport &exchangeWorkbook()
 {
-    const char *sheet;
-    int kind;
-    QVector<Cell> cells; // workbook column n + 1 from model column n
-};
-
-const SheetColumns ExportSheets[] = {
-    {"Connections", Kind::Connections, {Cell::Number, Cell::Text, Cell::Text, Cell::Number, Cell::Number, Cell::Number}},
-    {"DataObjects", Kind::DataObjects,
-     {Cell::Number, Cell::Number, Cell::Text, Cell::Number, Cell::Number, Cell::Label, Cell::Label, Cell::Label}},
-    {"Reports", Kind::Reports,
-     {Cell::Number, Cell::Number, Cell::Text, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number}},
-    {"DataSets", Kind::DataSets,
-     {Cell::Number, Cell::Number, Cell::Text, Cell::Label, Cell::Label, Cell::Label, Cell::Label, Cell::Label}},
-    {"DataSetObjects", Kind::DataSetObjects,
-     {Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number,
-      Cell::Number, Cell::Number, Cell::Label}},
-};
+    static const WorkbookExport workbook(
+        QStringLiteral(":/templates/import_template_iec61850.xlsx"),
+        {{QStringLiteral("Connections"), Kind::Connections,
+          {Cell::Number, Cell::Text, Cell::Text, Cell::Number, Cell::Number, Cell::Number}},
+         {QStringLiteral("DataObjects"), Kind::DataObjects,
+          {Cell::Number, Cell::Number, Cell::Text, Cell::Number, Cell::Number, Cell::Label, Cell::Label, Cell::Label}},
+         {QStringLiteral("Reports"), Kind::Reports,
+          {Cell::Number, Cell::Number, Cell::Text, Cell::Number, Cell::Number, Cell::Number, Cell::Number,
+           Cell::Number}},
+         {QStringLiteral("DataSets"), Kind::DataSets,
+          {Cell::Number, Cell::Number, Cell::Text, Cell::Label, Cell::Label, Cell::Label, Cell::Label, Cell::Label}},
+         {QStringLiteral("DataSetObjects"), Kind::DataSetObjects,
+          {Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number,
+           Cell::Number, Cell::Number, Cell::Number, Cell::Label}}},
+        [](int rows) { return 100 / (rows + 1); }, QStringLiteral("IEC61850: no block for the workbook"));
+    return workbook;
+}
 
 } // namespace
 
@@ -103,11 +99,6 @@ Iec61850TableForm::Iec61850TableForm(LumaflwProjectCore *project, QWidget *paren
 Iec61850TableForm::~Iec61850TableForm()
 {
     delete ui;
-}
-
-void Iec61850TableForm::setExportPause(int milliseconds)
-{
-    s_exportPause = milliseconds;
 }
 
 void Iec61850TableForm::setProject(LumaflwProjectCore *newProject)
@@ -450,12 +441,6 @@ void Iec61850TableForm::on_pushButton_remove_clicked()
         removeSelectedRows(Kind::Connections);
 }
 
-void Iec61850TableForm::warn(const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    UserPrompt::exec(box);
-}
-
 // ---- workbook ----
 
 void Iec61850TableForm::on_toolButton_browseFolder_clicked()
@@ -470,47 +455,7 @@ void Iec61850TableForm::on_toolButton_browseFolder_clicked()
 
 bool Iec61850TableForm::exportTables(const QString &fileName)
 {
-    QXlsx::Document workbook{QString::fromLatin1(TemplatePath)};
-    const ProjectDataTree *tree = project ? project->projectTree() : nullptr;
-    for (const SheetColumns &sheet : ExportSheets) {
-        workbook.selectSheet(QLatin1String(sheet.sheet));
-        const int rows = table->model(sheet.kind)->rowCount();
-        const int step = 100 / (rows + 1);
-        int progress = 2 * step;
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < sheet.cells.size(); ++column) {
-                switch (sheet.cells.at(column)) {
-                case Cell::Number:
-                    workbook.write(row + 2, column + 1, table->cell(sheet.kind, row, column));
-                    break;
-                case Cell::Text:
-                    workbook.write(row + 2, column + 1, table->cellText(sheet.kind, row, column));
-                    break;
-                case Cell::Label: {
-                    const int number = int(table->cell(sheet.kind, row, column));
-                    const BlockLoadData_t *block = tree ? tree->getBlock(number) : nullptr;
-                    if (block)
-                        workbook.write(row + 2, column + 1, block->lineDescription);
-                    else
-                        qCDebug(lcPanels) << "no block" << number << "for the workbook";
-                    break;
-                }
-                }
-            }
-            progress += step;
-            ui->loadingBar->setValue(progress);
-        }
-    }
-    workbook.selectSheet(QStringLiteral("Connections"));
-    const bool saved = workbook.saveAs(fileName);
-    if (!saved)
-        warn(QStringLiteral("Halvorix"), tr("The file %1 could not be written.").arg(QDir::toNativeSeparators(fileName)));
-    // The bar stays a moment before it empties; the panel keeps working meanwhile.
-    const QDeadlineTimer pause(s_exportPause);
-    while (!pause.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ui->loadingBar->setValue(0);
-    return saved;
+    return exchangeWorkbook().write(table, project ? project->projectTree() : nullptr, fileName, ui->loadingBar, this);
 }
 
 ImportIEC61850FromExcell *Iec61850TableForm::readWorkbook()

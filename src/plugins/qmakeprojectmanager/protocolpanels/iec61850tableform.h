@@ -39,8 +39,6 @@ public:
     // Writes every table into a copy of the template; false (after a warning) when
     // the file could not be written.
     bool exportTables(const QString &fileName);
-    // The pause after an export before the bar returns to 0 (1 s; tests set 0).
-    static void setExportPause(int milliseconds);
 
     pIEC61850_ConnectionRow_t connectionRowAt(const QModelIndex &index) const;
     pIEC61850_ReportRow_t reportRowAt(const QModelIndex &index) const;
@@ -83,7 +81,6 @@ private:
     void importConnections(ImportIEC61850FromExcell *reader);
     void updateAddActions();
     int sortIndex() const;
-    void warn(const QString &title, const QString &text);
 
     Ui::Iec61850TableForm *ui;
     QPointer<LumaflwProjectCore> project;

@@ -2,6 +2,10 @@
 
 #include "ui_mastertableform.h"
 
+#include "protocolpanels/workbookexport.h"
+
+#include "databasepanels/importiec103fromexcell.h"
+
 #include "database/datafiltermodel.h"
 #include "masters/dnp3mastertabledata.h"
 #include "masters/iec103mastertabledata.h"
@@ -11,6 +15,8 @@
 #include "userprompt/userprompt.h"
 
 #include <QAction>
+#include <QDir>
+#include <QMessageBox>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -61,10 +67,12 @@ MasterTableForm::MasterTableForm(const Descriptor &descriptor, QWidget *parent)
         button->setIcon(plus);
     for (QPushButton *button : {ui->pushButton_remove, ui->pushButton_removeSlave, ui->pushButton_removedataobject})
         button->setIcon(remove);
-    // The workbook exchange is not offered yet.
+    // Only masters with a workbook show the exchange row.
     for (QWidget *exchange : std::initializer_list<QWidget *>{ui->toolButton_browseFolder, ui->loadingBar,
                                                               ui->toolButton_import, ui->label})
         exchange->hide();
+    setFillLockedButtons({ui->pushButton_addconnection, ui->pushButton_remove, ui->pushButton_addSlave,
+                          ui->pushButton_removeSlave, ui->toolButton_browseFolder, ui->toolButton_import});
 
     m_contextMenu = new QMenu(ui->treeView_IEC103Master);
     m_contextMenu->addAction(resourceIcon(QStringLiteral(":/codemodel/images/func.png")), tr("Add DataObject"), this,
@@ -83,6 +91,16 @@ MasterTableForm::MasterTableForm(const Descriptor &descriptor, QWidget *parent)
 MasterTableForm::~MasterTableForm()
 {
     delete ui;
+}
+
+MasterTableForm::ExchangeWidgets MasterTableForm::exchangeWidgets() const
+{
+    return {ui->toolButton_browseFolder, ui->toolButton_import, ui->loadingBar, ui->label};
+}
+
+LumaflwProjectCore *MasterTableForm::project() const
+{
+    return m_project;
 }
 
 const ProjectDataTree *MasterTableForm::projectTree() const
@@ -333,7 +351,99 @@ void runNew(Dialog &dialog, Store store)
 IEC103MasterTableForm::IEC103MasterTableForm(LumaflwProjectCore *project, QWidget *parent)
     : MasterTableForm(Iec103, parent)
 {
+    Q_INIT_RESOURCE(templates);
+    const ExchangeWidgets exchange = exchangeWidgets();
+    for (QWidget *widget : std::initializer_list<QWidget *>{exchange.exportButton, exchange.importButton,
+                                                            exchange.bar, exchange.link})
+        widget->show();
+    exchange.link->setTextFormat(Qt::RichText);
+    exchange.link->setText(tr("<html><head/><body><p>Use <a href=\"https://lumaflow.example.invalid/templates/"
+                              "import_template_iec103.xlsx\"><span style=\" text-decoration: underline; "
+                              "color:#0000ff;\">this</span></a> template to import data</p></body></html>"));
+    // The base's form is bound before this class exists: its slots are connected here.
+    connect(exchange.exportButton, &QAbstractButton::clicked, this,
+            &IEC103MasterTableForm::on_toolButton_browseFolder_clicked);
+    connect(exchange.importButton, &QAbstractButton::clicked, this, &IEC103MasterTableForm::on_toolButton_import_clicked);
     setProject(project);
+}
+
+namespace {
+
+using Cell = WorkbookExport::Cell;
+
+// Blocks travel as line labels; parity stays out (the template has no column for it);
+// function_type goes under the header "object_type".
+const WorkbookExport &iec103Workbook()
+{
+    static const WorkbookExport workbook(
+        QStringLiteral(":/templates/import_template_iec103.xlsx"),
+        {{QStringLiteral("Connections"), MasterTableForm::Connections,
+          {Cell::Number, Cell::Text, Cell::Number, Cell::Number, Cell::Number, Cell::Number}},
+         {QStringLiteral("Slaves"), MasterTableForm::Slaves,
+          {Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Label, Cell::Label,
+           Cell::Label}},
+         {QStringLiteral("DataObjects"), MasterTableForm::DataObjects,
+          {Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Number, Cell::Label, Cell::Label,
+           Cell::Label, Cell::Number, Cell::Number}}},
+        // An empty table would divide by zero.
+        [](int rows) { return rows ? 100 / rows : 100; }, QStringLiteral("IEC103MasterTableForm:>export error"));
+    return workbook;
+}
+
+} // namespace
+
+void IEC103MasterTableForm::on_toolButton_browseFolder_clicked()
+{
+    if (!tables() || isFilling())
+        return;
+    const QString fileName = UserPrompt::getSaveFileName(
+        tr("Export IEC103 Data"), QDir::homePath() + QStringLiteral("/exportiec103.xlsx"), tr("Excel File (*.xlsx)"));
+    if (!fileName.isEmpty())
+        start_export(fileName);
+}
+
+bool IEC103MasterTableForm::start_export(const QString &fileName)
+{
+    return iec103Workbook().write(tables(), projectTree(), fileName, exchangeWidgets().bar, this);
+}
+
+void IEC103MasterTableForm::on_toolButton_import_clicked()
+{
+    if (!tables() || isFilling())
+        return;
+    const QString fileName = UserPrompt::getOpenFileName(
+        tr("Open IEC103 Import Data"), QDir::homePath() + QStringLiteral("/importiec103.xlsx"), tr("Excel File (*.xlsx)"));
+    if (fileName.isEmpty())
+        return;
+    ImportIEC103FromExcell reader(project(), nullptr);
+    if (!reader.importFile(fileName)) {
+        warn(QStringLiteral("Halvorix"), tr("%1 is not a workbook. The tables are kept.")
+                 .arg(QDir::toNativeSeparators(fileName)));
+        return;
+    }
+    auto *master = static_cast<IEC103MasterTableData *>(tables());
+    setFilling(true);
+    int refused = 0;
+    const bool stored = master->runInTransaction([&] {
+        master->clearTables();
+        for (int kind = 0; kind < 3; ++kind)
+            master->model(kind)->removeRows(0, master->model(kind)->rowCount());
+        for (const pIEC103Master_ConnectionRow_t &row : reader.connections())
+            refused += master->importConnectionRow(row, row.con_id) < 0 ? 1 : 0;
+        for (const pIEC103Master_SlaveRow_t &row : reader.slaves())
+            refused += master->importSlaveRow(row, row.s_id) < 0 ? 1 : 0;
+        for (const pIEC103Master_DataObjectRow_t &row : reader.dataObjects())
+            refused += master->importDataObjectRow(row, row.do_id) < 0 ? 1 : 0;
+        return true;
+    });
+    if (!stored)
+        master->initTableModels();
+    refreshTables(0);
+    setFilling(false);
+    if (!stored)
+        warn(QStringLiteral("Halvorix"), tr("The workbook could not be stored; the tables are kept."));
+    else if (refused > 0)
+        warn(QStringLiteral("Halvorix"), tr("%1 rows of the workbook were not stored (duplicate ids).").arg(refused));
 }
 
 MasterTableData *IEC103MasterTableForm::tablesOf(ProjectDataTree *tree) const

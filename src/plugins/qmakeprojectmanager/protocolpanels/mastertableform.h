@@ -12,7 +12,10 @@
 class LumaflwProjectCore;
 class MasterTableData;
 class ProjectDataTree;
+class QAbstractButton;
 class QAction;
+class QLabel;
+class QProgressBar;
 class QItemSelection;
 class QMenu;
 class QStandardItem;
@@ -69,6 +72,16 @@ public slots:
 protected:
     MasterTableForm(const Descriptor &descriptor, QWidget *parent);
 
+    // The workbook row: the export and import buttons, the bar and the template link.
+    struct ExchangeWidgets
+    {
+        QAbstractButton *exportButton;
+        QAbstractButton *importButton;
+        QProgressBar *bar;
+        QLabel *link;
+    };
+    ExchangeWidgets exchangeWidgets() const;
+
     // The table set of this master in the project, null when there is none.
     virtual MasterTableData *tablesOf(ProjectDataTree *tree) const = 0;
     // The dialog flows: a new row (its addRow handed to store) or an edit of a model row.
@@ -84,6 +97,7 @@ protected:
     int currentSlaveId() const { return currentId(Slaves); }
     void afterAdd();
     const ProjectDataTree *projectTree() const;
+    LumaflwProjectCore *project() const;
     MasterTableData *tables() const { return m_tables; }
 
 private:
@@ -100,14 +114,21 @@ private:
     QList<QMetaObject::Connection> m_bindings;
 };
 
-// "IEC103 Master": connections with their slaves and data objects.
+// "IEC103 Master": connections with their slaves and data objects, exchanged with a
+// workbook.
 class IEC103MasterTableForm : public MasterTableForm
 {
     Q_OBJECT
 public:
     IEC103MasterTableForm(LumaflwProjectCore *project, QWidget *parent = nullptr);
 
+    // Writes the three tables into a copy of the template; false (after a warning)
+    // when the file could not be written.
+    bool start_export(const QString &fileName);
+
 public slots:
+    void on_toolButton_browseFolder_clicked();
+    void on_toolButton_import_clicked();
     void insertRow(pIEC103Master_ConnectionRow_t row);
     void insertSlaveRow(pIEC103Master_SlaveRow_t row);
     void insertDataObjectRow(pIEC103Master_DataObjectRow_t row);

@@ -2,6 +2,7 @@
 
 #include "database/datafiltermodel.h"
 #include "database/modeltableset.h"
+#include "userprompt/userprompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardItemModel>
@@ -323,4 +325,10 @@ void ProtocolTablePanel::keyPressEvent(QKeyEvent *event)
     }
     qCDebug(lcPanels) << focus->objectName();
     removeSelectedRows(kind);
+}
+
+void ProtocolTablePanel::warn(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    UserPrompt::exec(box);
 }

@@ -70,6 +70,8 @@ protected:
     void setFillLockedButtons(const QList<QAbstractButton *> &buttons) { m_lockedButtons = buttons; }
 
     void keyPressEvent(QKeyEvent *event) override;
+    // A warning box over the panel.
+    void warn(const QString &title, const QString &text);
 
 private:
     struct Table

@@ -5,6 +5,7 @@
 #include "workbookfixture.h"
 
 #include "protocolpanels/iec61850tableform.h"
+#include "protocolpanels/workbookexport.h"
 
 #include "database/sqliteconnector.h"
 #include "iec61850/iec61850tabledata.h"
@@ -23,7 +24,7 @@ struct Iec61850Panel : WorkbookFixture
     {
         table = core->projectTree()->iec61850Table;
         form = std::make_unique<Iec61850TableForm>(core.get(), nullptr);
-        Iec61850TableForm::setExportPause(0);
+        WorkbookExport::setPause(0);
     }
     ~Iec61850Panel() { form.reset(); }
 
