@@ -1,0 +1,215 @@
+// The IEC 103 master workbook: export into the template, import back, openpyxl reading.
+
+#include "workbookfixture.h"
+
+#include "protocolpanels/mastertableform.h"
+#include "protocolpanels/workbookexport.h"
+
+#include "masters/iec103mastertabledata.h"
+
+#include <QJsonObject>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QToolButton>
+
+namespace {
+
+using Kind = MasterTableForm::Table;
+
+QJsonObject readWorkbook(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LF_WORKBOOK_SCRIPTS "/read_template.py"), path});
+    python.waitForFinished(60000);
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+// One connection, two slaves and three data objects whose blocks carry labels.
+struct Iec103Panel : WorkbookFixture
+{
+    std::unique_ptr<IEC103MasterTableForm> form;
+    IEC103MasterTableData *table = nullptr;
+
+    explicit Iec103Panel(bool filled = true)
+    {
+        WorkbookExport::setPause(0);
+        addBlock(3001, QStringLiteral("PUMP"));
+        addBlock(3002, QStringLiteral("VALVE"));
+        table = core->projectTree()->iec103Table;
+        if (filled) {
+            pIEC103Master_ConnectionRow_t connection;
+            connection.ip_address = QStringLiteral("192.168.1.5");
+            connection.port_number = 2404;
+            connection.media_type = 2;
+            connection.link_adr = 7;
+            connection.parity = 2;
+            table->addConnectionRow(connection);
+            for (int i = 0; i < 2; ++i) {
+                pIEC103Master_SlaveRow_t slave;
+                slave.con_id = 1;
+                slave.asdu_address = quint16(10 + i);
+                slave.generalInterrogationPeriod = 60;
+                slave.conState_block = 0xFFFF;
+                slave.rxPacket_block = 3001;
+                slave.txPacket_block = 3002;
+                table->addSlaveRow(slave);
+            }
+            for (int i = 0; i < 3; ++i) {
+                pIEC103Master_DataObjectRow_t object;
+                object.s_id = 1 + i % 2;
+                object.asdu_address = 3;
+                object.point_type = 20;
+                object.function_type = quint8(100 + i);
+                object.pointvalue_block = 3002;
+                object.quality_block = 0xFFFF;
+                object.pointtime_block = 3001;
+                object.information_number = quint8(i);
+                object.element_index = 1;
+                table->addDataObjectRow(object);
+            }
+        }
+        form = std::make_unique<IEC103MasterTableForm>(core.get(), nullptr);
+    }
+    ~Iec103Panel() { form.reset(); }
+
+    QList<QStringList> allRows() const
+    {
+        QList<QStringList> rows;
+        for (int kind = 0; kind < 3; ++kind)
+            for (int r = 0; r < table->model(kind)->rowCount(); ++r) {
+                QStringList cells{QString::number(kind)};
+                for (int c = 0; c < table->model(kind)->columnCount(); ++c)
+                    cells << table->cellText(kind, r, c);
+                rows << cells;
+            }
+        return rows;
+    }
+};
+
+} // namespace
+
+class TestMastersWorkbook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { UserPrompt::setScriptedPath(QString()); }
+    void exportedSheets();
+    void unknownBlockLeavesTheCellEmpty();
+    void exportThenImport();
+    void emptyTables();
+    void notAWorkbookKeepsTheTables();
+    void failedSave();
+};
+
+void TestMastersWorkbook::exportedSheets()
+{
+    Iec103Panel panel;
+    const QString path = panel.dir.filePath(QStringLiteral("iec103.xlsx"));
+    UserPrompt::setScriptedPath(path);
+    panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_browseFolder"))->click();
+    const QJsonObject book = readWorkbook(path);
+    QCOMPARE(book.value("active").toString(), QStringLiteral("Connections"));
+    const QJsonObject cells = book.value("cells").toObject();
+    const QJsonObject connections = cells.value("Connections").toObject();
+    QCOMPARE(connections.value("A1").toString(), QStringLiteral("con_id"));
+    QCOMPARE(connections.value("A2").toInt(), 1);
+    QCOMPARE(connections.value("B2").toString(), QStringLiteral("192.168.1.5"));
+    QCOMPARE(connections.value("C2").toInt(), 2404);
+    QCOMPARE(connections.value("F2").toInt(), 7);
+    QVERIFY(!connections.contains("G2")); // parity stays out
+    QVERIFY(!connections.contains("A3"));
+    const QJsonObject slaves = cells.value("Slaves").toObject();
+    QCOMPARE(slaves.value("A3").toInt(), 2);
+    QCOMPARE(slaves.value("C3").toInt(), 11);
+    QVERIFY(!slaves.contains("F2"));
+    QCOMPARE(slaves.value("G2").toString(), QStringLiteral("PUMP"));
+    QCOMPARE(slaves.value("H2").toString(), QStringLiteral("VALVE"));
+    QVERIFY(!slaves.contains("A4"));
+    const QJsonObject objects = cells.value("DataObjects").toObject();
+    QCOMPARE(objects.value("E1").toString(), QStringLiteral("object_type"));
+    QCOMPARE(objects.value("E4").toInt(), 102); // function_type under "object_type"
+    QCOMPARE(objects.value("D2").toInt(), 20);
+    QCOMPARE(objects.value("F2").toString(), QStringLiteral("VALVE"));
+    QCOMPARE(objects.value("H2").toString(), QStringLiteral("PUMP"));
+    QCOMPARE(objects.value("I4").toInt(), 2);
+    QVERIFY(!objects.contains("A5"));
+    QCOMPARE(panel.form->findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
+}
+
+void TestMastersWorkbook::unknownBlockLeavesTheCellEmpty()
+{
+    Iec103Panel panel;
+    pIEC103Master_DataObjectRow_t object;
+    object.s_id = 1;
+    object.pointvalue_block = 4000; // no such block
+    object.quality_block = object.pointtime_block = 3001;
+    panel.table->addDataObjectRow(object);
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false\nlumaflow.panels.debug=true"));
+    // Two slaves and three objects have an empty state or quality cell, one object the unknown block.
+    for (int i = 0; i < 6; ++i)
+        QTest::ignoreMessage(QtDebugMsg, "IEC103MasterTableForm:>export error");
+    const QString path = panel.dir.filePath(QStringLiteral("unknown.xlsx"));
+    QVERIFY(panel.form->start_export(path));
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
+    const QJsonObject objects = readWorkbook(path).value("cells").toObject().value("DataObjects").toObject();
+    QVERIFY(!objects.contains("F5"));
+    QCOMPARE(objects.value("G5").toString(), QStringLiteral("PUMP"));
+}
+
+void TestMastersWorkbook::exportThenImport()
+{
+    Iec103Panel panel;
+    const QString path = panel.dir.filePath(QStringLiteral("round.xlsx"));
+    QVERIFY(panel.form->start_export(path));
+    // Parity does not travel: the imported connection has 0.
+    QList<QStringList> before = panel.allRows();
+    before[0][7] = QStringLiteral("0");
+    UserPrompt::setScriptedPath(path);
+    panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_import"))->click();
+    QCOMPARE(panel.allRows(), before);
+    QVERIFY(WorkbookFixture::warnings().isEmpty());
+    panel.table->initTableModels();
+    QCOMPARE(panel.allRows(), before);
+}
+
+void TestMastersWorkbook::emptyTables()
+{
+    Iec103Panel panel(false);
+    const QString path = panel.dir.filePath(QStringLiteral("empty.xlsx"));
+    QVERIFY(panel.form->start_export(path));
+    const QJsonObject cells = readWorkbook(path).value("cells").toObject();
+    QVERIFY(cells.value("Connections").toObject().contains("A1"));
+    QVERIFY(!cells.value("Connections").toObject().contains("A2"));
+    QCOMPARE(panel.form->findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
+}
+
+void TestMastersWorkbook::notAWorkbookKeepsTheTables()
+{
+    Iec103Panel panel;
+    const QList<QStringList> before = panel.allRows();
+    const QString path = panel.dir.filePath(QStringLiteral("plain.xlsx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plain text");
+    file.close();
+    UserPrompt::setScriptedPath(path);
+    panel.form->on_toolButton_import_clicked();
+    QCOMPARE(panel.allRows(), before);
+    panel.table->initTableModels();
+    QCOMPARE(panel.allRows(), before);
+    QCOMPARE(WorkbookFixture::warnings().size(), 1);
+    QVERIFY(WorkbookFixture::warnings().first().contains(QDir::toNativeSeparators(path)));
+}
+
+void TestMastersWorkbook::failedSave()
+{
+    Iec103Panel panel;
+    const QString path = panel.dir.filePath(QStringLiteral("missing/out.xlsx"));
+    QVERIFY(!panel.form->start_export(path));
+    QCOMPARE(WorkbookFixture::warnings().size(), 1);
+    QVERIFY(WorkbookFixture::warnings().first().contains(QDir::toNativeSeparators(path)));
+}
+
+QTEST_MAIN(TestMastersWorkbook)
+#include "tst_masters_workbook.moc"
