@@ -18,13 +18,9 @@
 #include <QDir>
 #include <QHash>
 #include <QItemSelectionModel>
-#include <QLoggingCategory>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStandardItemModel>
-#include <QThread>
 
-Q_DECLARE_LOGGING_CATEGORY(lcPanels)
 
 namespace {
 
@@ -487,34 +483,21 @@ void Iec61850TableForm::on_toolButton_import_clicked()
 
 void Iec61850TableForm::importTables(ImportIEC61850FromExcell *reader)
 {
-    setFilling(true);
-    int refused = 0;
-    auto count = [&refused](int id) { refused += id < 0 ? 1 : 0; };
-    const bool stored = table->runInTransaction([&] {
-        table->clearTables();
-        for (int kind = 0; kind < 5; ++kind)
-            table->model(kind)->removeRows(0, table->model(kind)->rowCount());
+    importRows([this, reader] {
+        clearAllTables();
+        int rejected = 0;
         for (const pIEC61850_ConnectionRow_t &row : reader->connections())
-            count(table->addConnectionRowWithId(row, row.con_id));
+            rejected += refused(table->addConnectionRowWithId(row, row.con_id));
         for (const pIEC61850_ReportRow_t &row : reader->reports())
-            count(table->addReportRowWithId(row, row.rep_id));
+            rejected += refused(table->addReportRowWithId(row, row.rep_id));
         for (const pIEC61850_DataSetRow_t &row : reader->dataSets())
-            count(table->addDataSetRowWithId(row, row.ds_id));
+            rejected += refused(table->addDataSetRowWithId(row, row.ds_id));
         for (const pIEC61850_DataObjectRow_t &row : reader->dataObjects())
-            count(table->addDataObjectRowWithId(row, row.do_id));
+            rejected += refused(table->addDataObjectRowWithId(row, row.do_id));
         for (const pIEC61850_DataSetObjectRow_t &row : reader->dataSetObjects())
-            count(table->addDataSetObjectRowWithId(row, row.dso_id));
-        return true;
+            rejected += refused(table->addDataSetObjectRowWithId(row, row.dso_id));
+        return rejected;
     });
-    // A failed commit left the database as it was: show it again.
-    if (!stored)
-        table->initTableModels();
-    refreshTables(0);
-    setFilling(false);
-    if (!stored)
-        warn(QStringLiteral("Halvorix"), tr("The workbook could not be stored; the tables are kept."));
-    else if (refused > 0)
-        warn(QStringLiteral("Halvorix"), tr("%1 rows of the workbook were not stored (duplicate ids).").arg(refused));
     reader->deleteLater();
 }
 
@@ -526,8 +509,8 @@ void Iec61850TableForm::on_toolButton_importConnection_clicked()
 
 void Iec61850TableForm::importConnections(ImportIEC61850FromExcell *reader)
 {
-    setFilling(true);
-    const bool stored = table->runInTransaction([&] {
+    // Fresh ids: a child follows its parent to wherever the parent was stored.
+    importRows([this, reader] {
         QHash<int, int> connections;
         QHash<int, int> dataSets;
         for (const pIEC61850_ConnectionRow_t &row : reader->connections())
@@ -549,13 +532,7 @@ void Iec61850TableForm::importConnections(ImportIEC61850FromExcell *reader)
             row.ds_id = dataSets.value(row.ds_id, 0);
             table->importDataSetObjectRow(row, row.dso_id);
         }
-        return true;
+        return 0;
     });
-    if (!stored)
-        table->initTableModels();
-    refreshTables(0);
-    setFilling(false);
-    if (!stored)
-        warn(QStringLiteral("Halvorix"), tr("The workbook could not be stored; the tables are kept."));
     reader->deleteLater();
 }

@@ -33,7 +33,7 @@ public:
 
     // Binds the form to a project (again when it changes); null leaves it empty and off.
     void setProject(LumaflwProjectCore *project);
-    void refreshTables(int sortColumn);
+    void refreshTables(int sortColumn) override;
     // The dataset references of the current connection, in the datasets view's order.
     QStringList dataSetReferences() const;
     // Writes every table into a copy of the template; false (after a warning) when

@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMessageBox>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -422,28 +421,17 @@ void IEC103MasterTableForm::on_toolButton_import_clicked()
         return;
     }
     auto *master = static_cast<IEC103MasterTableData *>(tables());
-    setFilling(true);
-    int refused = 0;
-    const bool stored = master->runInTransaction([&] {
-        master->clearTables();
-        for (int kind = 0; kind < 3; ++kind)
-            master->model(kind)->removeRows(0, master->model(kind)->rowCount());
+    importRows([this, master, &reader] {
+        clearAllTables();
+        int rejected = 0;
         for (const pIEC103Master_ConnectionRow_t &row : reader.connections())
-            refused += master->importConnectionRow(row, row.con_id) < 0 ? 1 : 0;
+            rejected += refused(master->importConnectionRow(row, row.con_id));
         for (const pIEC103Master_SlaveRow_t &row : reader.slaves())
-            refused += master->importSlaveRow(row, row.s_id) < 0 ? 1 : 0;
+            rejected += refused(master->importSlaveRow(row, row.s_id));
         for (const pIEC103Master_DataObjectRow_t &row : reader.dataObjects())
-            refused += master->importDataObjectRow(row, row.do_id) < 0 ? 1 : 0;
-        return true;
+            rejected += refused(master->importDataObjectRow(row, row.do_id));
+        return rejected;
     });
-    if (!stored)
-        master->initTableModels();
-    refreshTables(0);
-    setFilling(false);
-    if (!stored)
-        warn(QStringLiteral("Halvorix"), tr("The workbook could not be stored; the tables are kept."));
-    else if (refused > 0)
-        warn(QStringLiteral("Halvorix"), tr("%1 rows of the workbook were not stored (duplicate ids).").arg(refused));
 }
 
 MasterTableData *IEC103MasterTableForm::tablesOf(ProjectDataTree *tree) const

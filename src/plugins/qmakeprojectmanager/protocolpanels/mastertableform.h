@@ -49,7 +49,7 @@ public:
     ~MasterTableForm() override;
 
     void setProject(LumaflwProjectCore *project);
-    void refreshTables(int sortColumn);
+    void refreshTables(int sortColumn) override;
 
 public slots:
     void on_pushButton_addconnection_clicked();

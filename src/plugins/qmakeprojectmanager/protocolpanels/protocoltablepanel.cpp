@@ -332,3 +332,29 @@ void ProtocolTablePanel::warn(const QString &title, const QString &text)
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     UserPrompt::exec(box);
 }
+
+void ProtocolTablePanel::clearAllTables()
+{
+    m_tables->clearTables();
+    for (int kind = 0; kind < m_tables->tableCount(); ++kind)
+        m_tables->model(kind)->removeRows(0, m_tables->model(kind)->rowCount());
+}
+
+void ProtocolTablePanel::importRows(const std::function<int()> &store)
+{
+    setFilling(true);
+    int refusedRows = 0;
+    const bool stored = m_tables->runInTransaction([&] {
+        refusedRows = store();
+        return true;
+    });
+    // A failed commit left the database as it was: show it again.
+    if (!stored)
+        m_tables->initTableModels();
+    refreshTables(0);
+    setFilling(false);
+    if (!stored)
+        warn(QStringLiteral("Halvorix"), tr("The workbook could not be stored; the tables are kept."));
+    else if (refusedRows > 0)
+        warn(QStringLiteral("Halvorix"), tr("%1 rows of the workbook were not stored (duplicate ids).").arg(refusedRows));
+}

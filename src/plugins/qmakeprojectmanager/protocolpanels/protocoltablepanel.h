@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <functional>
+
 class DataFilterModel;
 class ModelTableSet;
 class QAbstractButton;
@@ -63,6 +65,18 @@ protected:
     // Removes the rows of kind whose parent is parentId, with their descendants; the ids.
     QList<int> removeRowsOfParent(int kind, int parentId);
     QList<int> removeRowsOfParents(int kind, const QSet<int> &parentIds);
+
+    // Header labels, column widths and the root table's order.
+    virtual void refreshTables(int sortColumn) = 0;
+
+    // Stores a workbook's rows as one transaction while the panel counts as filling;
+    // store returns how many rows the tables refused. A failed commit reloads the
+    // tables from the database. Either is reported in a warning.
+    void importRows(const std::function<int()> &store);
+    // Counts a store's refusal (-1) for importRows.
+    static int refused(int id) { return id < 0 ? 1 : 0; }
+    // Empties every table and model of the set (inside an import).
+    void clearAllTables();
 
     // While the panel fills tables (imports), its buttons are off and Delete does nothing.
     void setFilling(bool filling);

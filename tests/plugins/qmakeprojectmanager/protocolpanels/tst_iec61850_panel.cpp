@@ -226,7 +226,7 @@ void TestIec61850Panel::deleteByFocusedView()
     panel.chooseConnection(1);
     panel.chooseDataSet(1);
     QWidget *focus = panel.form->findChild<QWidget *>(viewName);
-    if (auto *tree = qobject_cast<QTreeView *>(focus))
+    if (qobject_cast<QTreeView *>(focus))
         panel.choose(qPrintable(viewName), chosenId);
     focus->setFocus();
     QVERIFY(QTest::qWaitFor([focus] { return QApplication::focusWidget() == focus; }));
