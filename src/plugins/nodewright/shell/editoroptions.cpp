@@ -101,24 +101,23 @@ void dOptions::on_changePath_clicked()
 
 void dOptions::on_selectBgColor_clicked()
 {
-    const QColor color = UserPrompt::getColor(Qt::green);
-    if (!color.isValid())
-        return;
-    chosenBgColor = color;
-    ui->colorLabel->setText(color.name());
-    paintSwatch(ui->colorLabel, color);
-    values->bgColor = color;
+    pickColour(ui->colorLabel, chosenBgColor, values->bgColor);
 }
 
 void dOptions::on_selectBlockColor_clicked()
 {
+    pickColour(ui->bcolorLabel, chosenBlockColor, values->blockColor);
+}
+
+void dOptions::pickColour(QLabel *swatch, QColor &chosen, QColor &value)
+{
     const QColor color = UserPrompt::getColor(Qt::green);
     if (!color.isValid())
         return;
-    chosenBlockColor = color;
-    ui->bcolorLabel->setText(color.name());
-    paintSwatch(ui->bcolorLabel, color);
-    values->blockColor = color;
+    chosen = color;
+    swatch->setText(color.name());
+    paintSwatch(swatch, color);
+    value = color;
 }
 
 void dOptions::on_logCheckBox_clicked(bool checked)

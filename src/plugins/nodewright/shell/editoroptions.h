@@ -10,6 +10,7 @@
 #include <memory>
 
 class MySerialPortInfo;
+class QLabel;
 
 namespace Ui {
 class EditorOptionsForm;
@@ -46,6 +47,9 @@ public slots:
     void fillPortsCombobox(const QStringList &ports);
 
 private:
+    // A colour dialog; a chosen colour goes to the swatch and the value, a cancel changes nothing.
+    void pickColour(QLabel *swatch, QColor &chosen, QColor &value);
+
     std::unique_ptr<Ui::EditorOptionsForm> ui;
     std::unique_ptr<Values> values;
     QString savedPortName;

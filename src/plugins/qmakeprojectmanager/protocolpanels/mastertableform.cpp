@@ -54,11 +54,10 @@ MasterTableForm::MasterTableForm(const Descriptor &descriptor, QWidget *parent)
     styleView(ui->treeView_IEC103Master, QStringLiteral("#e4f7ff"));
     styleView(ui->treeView_slaves, QStringLiteral("rgb(255, 214, 164)"));
     styleView(ui->treeView_dataObjects, QStringLiteral("rgb(255, 214, 164)"));
-    const QComboBox *const boxes[] = {ui->comboBox_sortType, ui->comboBox_sortType_slaves,
-                                      ui->comboBox_sortType_dataobjects};
+    QComboBox *const boxes[] = {ui->comboBox_sortType, ui->comboBox_sortType_slaves, ui->comboBox_sortType_dataobjects};
     for (int i = 0; i < 3; ++i) {
-        const QSignalBlocker blocker(const_cast<QComboBox *>(boxes[i]));
-        const_cast<QComboBox *>(boxes[i])->addItems(SortEntries[i]);
+        const QSignalBlocker blocker(boxes[i]);
+        boxes[i]->addItems(SortEntries[i]);
     }
     const QIcon plus = resourceIcon(QStringLiteral(":/core/images/plus.png"));
     const QIcon remove = resourceIcon(QStringLiteral(":/ico/16x16/edit-delete.png"));

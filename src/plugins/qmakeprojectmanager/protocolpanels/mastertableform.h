@@ -13,7 +13,6 @@ class LumaflwProjectCore;
 class MasterTableData;
 class ProjectDataTree;
 class QAbstractButton;
-class QAction;
 class QLabel;
 class QProgressBar;
 class QItemSelection;
