@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProcess>
@@ -69,6 +70,15 @@ struct WorkbookFixture
         if (!python.waitForFinished(60000) || python.exitCode() != 0)
             qWarning() << "openpyxl failed:" << python.readAllStandardError();
         return path;
+    }
+
+    // What openpyxl reads from a workbook (see read_template.py).
+    static QJsonObject readWorkbook(const QString &path)
+    {
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LF_WORKBOOK_SCRIPTS "/read_template.py"), path});
+        python.waitForFinished(60000);
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
     }
 
     static QStringList warnings()

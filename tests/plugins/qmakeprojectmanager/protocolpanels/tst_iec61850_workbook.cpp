@@ -12,14 +12,6 @@ namespace {
 
 using Kind = Iec61850TableData::Table;
 
-QJsonObject readWorkbook(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LF_WORKBOOK_SCRIPTS "/read_template.py"), path});
-    python.waitForFinished(60000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 QJsonArray row(std::initializer_list<QJsonValue> cells)
 {
     return QJsonArray(cells);
@@ -132,7 +124,7 @@ void TestIec61850Workbook::exportCells()
     Configured panel;
     const QString path = panel.dir.filePath(QStringLiteral("out.xlsx"));
     QVERIFY(panel.form->exportTables(path));
-    const QJsonObject book = readWorkbook(path);
+    const QJsonObject book = WorkbookFixture::readWorkbook(path);
     QCOMPARE(book.value("active").toString(), QStringLiteral("Connections"));
     const QJsonObject cells = book.value("cells").toObject();
     const QJsonObject connections = cells.value("Connections").toObject();
@@ -187,7 +179,7 @@ void TestIec61850Workbook::emptyExport()
     Iec61850Panel panel;
     const QString path = panel.dir.filePath(QStringLiteral("empty.xlsx"));
     QVERIFY(panel.form->exportTables(path));
-    const QJsonObject cells = readWorkbook(path).value("cells").toObject();
+    const QJsonObject cells = WorkbookFixture::readWorkbook(path).value("cells").toObject();
     for (const char *sheetName : {"Connections", "DataObjects", "Reports", "DataSets", "DataSetObjects"})
         for (const QString &coordinate : cells.value(QLatin1String(sheetName)).toObject().keys())
             QVERIFY2(coordinate.endsWith(QLatin1Char('1')) && !coordinate.endsWith(QLatin1String("11")),

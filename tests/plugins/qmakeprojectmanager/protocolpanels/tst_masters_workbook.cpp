@@ -16,14 +16,6 @@ namespace {
 
 using Kind = MasterTableForm::Table;
 
-QJsonObject readWorkbook(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(LF_WORKBOOK_SCRIPTS "/read_template.py"), path});
-    python.waitForFinished(60000);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 // One connection, two slaves and three data objects whose blocks carry labels.
 struct Iec103Panel : WorkbookFixture
 {
@@ -108,7 +100,7 @@ void TestMastersWorkbook::exportedSheets()
     const QString path = panel.dir.filePath(QStringLiteral("iec103.xlsx"));
     UserPrompt::setScriptedPath(path);
     panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_browseFolder"))->click();
-    const QJsonObject book = readWorkbook(path);
+    const QJsonObject book = WorkbookFixture::readWorkbook(path);
     QCOMPARE(book.value("active").toString(), QStringLiteral("Connections"));
     const QJsonObject cells = book.value("cells").toObject();
     const QJsonObject connections = cells.value("Connections").toObject();
@@ -152,7 +144,7 @@ void TestMastersWorkbook::unknownBlockLeavesTheCellEmpty()
     const QString path = panel.dir.filePath(QStringLiteral("unknown.xlsx"));
     QVERIFY(panel.form->start_export(path));
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
-    const QJsonObject objects = readWorkbook(path).value("cells").toObject().value("DataObjects").toObject();
+    const QJsonObject objects = WorkbookFixture::readWorkbook(path).value("cells").toObject().value("DataObjects").toObject();
     QVERIFY(!objects.contains("F5"));
     QCOMPARE(objects.value("G5").toString(), QStringLiteral("PUMP"));
 }
@@ -178,7 +170,7 @@ void TestMastersWorkbook::emptyTables()
     Iec103Panel panel(false);
     const QString path = panel.dir.filePath(QStringLiteral("empty.xlsx"));
     QVERIFY(panel.form->start_export(path));
-    const QJsonObject cells = readWorkbook(path).value("cells").toObject();
+    const QJsonObject cells = WorkbookFixture::readWorkbook(path).value("cells").toObject();
     QVERIFY(cells.value("Connections").toObject().contains("A1"));
     QVERIFY(!cells.value("Connections").toObject().contains("A2"));
     QCOMPARE(panel.form->findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
