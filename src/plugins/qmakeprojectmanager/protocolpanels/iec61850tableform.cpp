@@ -9,7 +9,6 @@
 #include "iec61850/iec61850rowdialogs.h"
 #include "iec61850/iec61850tabledata.h"
 #include "iec61850/newiec61850connectiondialog.h"
-#include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
@@ -106,7 +105,6 @@ void Iec61850TableForm::setProject(LumaflwProjectCore *newProject)
     ProjectDataTree *tree = newProject ? newProject->projectTree() : nullptr;
     table = tree ? tree->iec61850Table : nullptr;
     setTableSet(table);
-    currentDataSetReferences.clear();
     setEnabled(table != nullptr);
     if (!table) {
         for (QTreeView *tree : findChildren<QTreeView *>())
@@ -211,7 +209,6 @@ void Iec61850TableForm::itemSelected(const QItemSelection &, const QItemSelectio
     if (connection < 0)
         return;
     showChildrenOf(Kind::Connections, connection);
-    currentDataSetReferences = dataSetReferences();
     ui->treeView_datasetObjects->viewport()->update();
     ui->treeView_dataObjects->viewport()->update();
 }
@@ -261,9 +258,8 @@ void Iec61850TableForm::onNewReport()
 {
     if (!table || currentId(Kind::Connections) < 0)
         return;
-    // The datasets may have changed since the connection was chosen.
-    currentDataSetReferences = dataSetReferences();
-    NewReportDialog dialog(project->projectTree(), currentDataSetReferences, this);
+    // Read now: the datasets may have changed since the connection was chosen.
+    NewReportDialog dialog(project->projectTree(), dataSetReferences(), this);
     connect(&dialog, &NewReportDialog::addRow, this, &Iec61850TableForm::insertReportRow);
     if (UserPrompt::exec(dialog) == QDialog::Accepted)
         insertReportRow(dialog.getRow());
@@ -378,8 +374,7 @@ void Iec61850TableForm::on_treeView_reports_doubleClicked(const QModelIndex &ind
 {
     if (!table || index.row() < 0)
         return;
-    currentDataSetReferences = dataSetReferences();
-    NewReportDialog dialog(project->projectTree(), currentDataSetReferences, this);
+    NewReportDialog dialog(project->projectTree(), dataSetReferences(), this);
     dialog.setButtonPage(1);
     dialog.setRow(reportRowAt(index));
     if (UserPrompt::exec(dialog) == QDialog::Accepted)

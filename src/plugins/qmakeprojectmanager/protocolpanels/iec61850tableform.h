@@ -91,6 +91,5 @@ private:
     QAction *newDataObjectAction = nullptr;
     QAction *newDataSetAction = nullptr;
     QAction *newReportAction = nullptr;
-    QStringList currentDataSetReferences;
     QList<QMetaObject::Connection> bindings;
 };
