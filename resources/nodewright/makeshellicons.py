@@ -737,7 +737,23 @@ ICONS = {
     "gauge.png": gauge, "relay_off.png": lambda: relay(False), "relay_on.png": lambda: relay(True),
 }
 
-SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16}
+def updown16(up):
+    c = Canvas(16)
+    tip, base = (2, 9) if up else (14, 7)
+    c.polygon([(8, tip), (14, base), (2, base)], BLUE)
+    c.rect(6, 8 if up else 2, 10, 14 if up else 8, BLUE)
+    return c
+
+
+def listadd16():
+    c = Canvas(16)
+    c.rect(7, 2, 9, 14, GREEN)
+    c.rect(2, 7, 14, 9, GREEN)
+    return c
+
+
+SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16,
+         "go-up.png": lambda: updown16(True), "go-down.png": lambda: updown16(False), "list-add.png": listadd16}
 
 def plus():
     c = Canvas(32)

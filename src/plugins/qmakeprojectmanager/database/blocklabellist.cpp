@@ -44,3 +44,10 @@ void BlockLabelList::showBlock(ItemComboBox *chooser, quint32 blockNo) const
     else
         chooser->setCurrentText(entry);
 }
+
+void BlockLabelList::showLabel(ItemComboBox *chooser, const QString &label) const
+{
+    const BlockLoadData_t *block =
+        m_tree && !label.isEmpty() ? m_tree->getBlock(LINE_LABEL, label, Qt::MatchExactly) : nullptr;
+    showBlock(chooser, block ? quint32(block->blockNo()) : NoBlock);
+}

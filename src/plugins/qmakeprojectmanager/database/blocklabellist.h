@@ -29,6 +29,9 @@ public:
     QString entryOf(quint32 blockNo) const;
     // Selects the block's entry in a chooser over this list; the first entry for none.
     void showBlock(ItemComboBox *chooser, quint32 blockNo) const;
+    // Selects the entry of the first block that carries the line label; the first
+    // entry when none does (or the label is empty).
+    void showLabel(ItemComboBox *chooser, const QString &label) const;
 
 private:
     const ProjectDataTree *m_tree;

@@ -1,6 +1,7 @@
 #include "database/comboboxdelegate.h"
 
 #include "database/objecttypecatalogue.h"
+#include "database/timesyncsourcenames.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ ComboBoxDelegate::ComboBoxDelegate(int listKind, QObject *parent)
         m_items = QStringList{tr("PT 100"), tr("PT 1000"), tr("NTC 10K"), tr("NTC 6K8")};
         break;
     case 8:
-        m_items = QStringList{"RTC", "GPS", "NTP"};
+        m_items = timeSyncSourceNames();
         break;
     default:
         break;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include "database/numericsortproxymodel.h"
 
 // Shows the child rows of one parent: the rows whose column 1 holds the parent's id.
-// The owner re-applies an empty filter text after changing the id.
-class DataFilterModel : public QSortFilterProxyModel
+// The owner re-applies an empty filter text after changing the id. Numbers sort as
+// numbers.
+class DataFilterModel : public NumericSortProxyModel
 {
     Q_OBJECT
 public:

@@ -14,7 +14,7 @@ constexpr int IdWidth = 3;
 } // namespace
 
 ModelTableSet::ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent)
-    : TableData(connector, parent)
+    : PanelTableData(connector, parent)
     , m_schema(schema)
     , m_numbers(schema.size())
     , m_numbersStale(schema.size(), true)
@@ -295,11 +295,6 @@ qint64 ModelTableSet::cell(int kind, int row, int column) const
     return row >= 0 && row < rows.size() ? rows.at(row).value(column) : 0;
 }
 
-QString ModelTableSet::cellText(int kind, int row, int column) const
-{
-    const QStandardItem *item = model(kind)->item(row, column);
-    return item ? item->text() : QString();
-}
 
 
 

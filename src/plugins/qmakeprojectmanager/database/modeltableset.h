@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/tabledata.h"
+#include "database/paneltabledata.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,13 +19,11 @@ class QStandardItemModel;
 // A set of tables, each mirrored row for row in a model: the first table holds the
 // roots, every other one names its parent by id in its second column. Values go in
 // bound; numeric cells keep their number beside their text.
-class ModelTableSet : public TableData
+class ModelTableSet : public PanelTableData
 {
     Q_OBJECT
 public:
     static constexpr int RowsPerYield = 500;
-    // Numeric cells also keep their number under this role.
-    static constexpr int NumberRole = Qt::UserRole + 1;
 
     // One table: its name, id column, CREATE statement, the columns its model shows
     // (id first; the parent id second for child tables), the columns kept in the
@@ -45,16 +43,16 @@ public:
 
     ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
 
-    int tableCount() const { return m_schema.size(); }
+    int tableCount() const override { return m_schema.size(); }
     // True while a long fill lets other events run (every RowsPerYield rows).
-    bool isFilling() const { return m_yielding > 0; }
-    QStandardItemModel *model(int kind) const { return m_models.at(kind); }
+    bool isFilling() const override { return m_yielding > 0; }
+    QStandardItemModel *model(int kind) const override { return m_models.at(kind); }
     const TableSpec &spec(int kind) const { return m_schema.at(kind); }
 
     bool createTables() override;
     void verifyTables() override;
     QStringList tableNames() const override;
-    void initTableModels();
+    void initTableModels() override;
 
     // Values are given in model column order after the id, then the hidden columns.
     // The INSERT alone: the new id, or -1 (the given id is used when not -1).
@@ -74,16 +72,15 @@ public:
     // Writes one edited cell; text that is no number in a number column is refused
     // and the cell shows the stored value again.
     bool updateDatabaseTableModelitem(int kind, QStandardItem *item);
-    void removeDatabaseRows(int kind, const QList<int> &ids);
+    void removeDatabaseRows(int kind, const QList<int> &ids) override;
     // Deletes every row, child tables first.
-    void clearTables();
+    void clearTables() override;
     // Runs a bulk import as one transaction: far faster, and nothing is half stored
     // when the commit fails.
     bool importInOneTransaction(const std::function<void()> &imports);
 
     // A model cell read as a number (padded ids and numbers alike); 0 when it is none.
-    qint64 cell(int kind, int row, int column) const;
-    QString cellText(int kind, int row, int column) const;
+    qint64 cell(int kind, int row, int column) const override;
 
 protected:
     // The numbers of a model's cells, read once after each change of the model.

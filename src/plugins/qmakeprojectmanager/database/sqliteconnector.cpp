@@ -1,5 +1,7 @@
 #include "database/sqliteconnector.h"
 
+#include "database/databaselog.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -53,6 +55,34 @@ QString SqliteConnector::connectionName() const
 QString SqliteConnector::lastErrorText() const
 {
     return m_db.lastError().text();
+}
+
+bool SqliteConnector::runInTransaction(const std::function<bool()> &work)
+{
+    const QString savepoint = QStringLiteral("lf_nested_%1").arg(m_transactionDepth);
+    QSqlQuery query(m_db);
+    const bool nested = m_transactionDepth > 0;
+    const bool begun = nested ? query.exec(QStringLiteral("SAVEPOINT %1").arg(savepoint)) : m_db.transaction();
+    if (!begun) {
+        qCDebug(lcDatabase).noquote() << "Error with the sql: " << (nested ? query.lastError() : m_db.lastError()).text();
+        return false;
+    }
+    ++m_transactionDepth;
+    bool done = work();
+    --m_transactionDepth;
+    if (nested) {
+        if (!done)
+            query.exec(QStringLiteral("ROLLBACK TO %1").arg(savepoint));
+        query.exec(QStringLiteral("RELEASE %1").arg(savepoint));
+        return done;
+    }
+    if (done && !m_db.commit()) {
+        qCDebug(lcDatabase).noquote() << "Error with the sql: " << m_db.lastError().text();
+        done = false;
+    }
+    if (!done)
+        m_db.rollback();
+    return done;
 }
 
 bool SqliteConnector::tableExists(const QString &name) const

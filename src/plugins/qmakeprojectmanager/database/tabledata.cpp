@@ -250,23 +250,7 @@ bool TableData::executeBatch(const QString &sql, const QList<QVariantList> &rows
 
 bool TableData::runInTransaction(const std::function<bool()> &work)
 {
-    if (!m_connector)
-        return false;
-    QSqlDatabase db = m_connector->database();
-    if (!db.transaction()) {
-        qCDebug(lcDatabase).noquote() << "Error with the sql: " << db.lastError().text();
-        return false;
-    }
-    if (!work()) {
-        db.rollback();
-        return false;
-    }
-    if (!db.commit()) {
-        qCDebug(lcDatabase).noquote() << "Error with the sql: " << db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
+    return m_connector && m_connector->runInTransaction(work);
 }
 
 QString TableData::paddedId(qint64 id, int width)

@@ -9,21 +9,23 @@ ImportMQTTFromExcell::ImportMQTTFromExcell(LumaflwProjectCore *project, QObject 
 {
 }
 
-void ImportMQTTFromExcell::importFile(const QString &path)
+bool ImportMQTTFromExcell::importFile(const QString &path)
 {
     m_publishTopics.clear();
     m_publishMessages.clear();
     m_subscribeTopics.clear();
     m_subscribeMessages.clear();
-    std::unique_ptr<QXlsx::Document> document = open(path);
-    if (!document)
-        return;
     const QString topics = QStringLiteral("TopicsPublish");
+    const QString published = QStringLiteral("BlocksForTopicsPublish");
+    const QString subscribed = QStringLiteral("BlocksForTopicsSubscribed");
+    std::unique_ptr<QXlsx::Document> document = open(path);
+    if (!document || !hasSheets(*document, {topics, published, QStringLiteral("TopicsSubscribe"), subscribed}))
+        return false;
     readSheet(*document, topics, 8, [this, &topics](const QStringList &c) {
         pMQTT_PubTopicObjectRow_t row;
         row.pto_id = toInt(c[0]);
         row.topicName = c[1];
-        row.qos = quint8(toInt16(c[2]) & 0x0F);
+        row.qos = quint8(toInt16(c[2]) & 0x03);
         row.retain = quint8(toInt16(c[3]) & 1);
         row.payloadtype = quint8(toInt(c[4]) & 0xFF);
         row.onChangeSendEnabBlockNumber = block(c[5], topics);
@@ -31,7 +33,6 @@ void ImportMQTTFromExcell::importFile(const QString &path)
         row.isLwt = quint8(toInt(c[7]) & 0xFF);
         m_publishTopics.append(row);
     });
-    const QString published = QStringLiteral("BlocksForTopicsPublish");
     readSheet(*document, published, 8, [this, &published](const QStringList &c) {
         pMQTT_PubMessageObjectRow_t row;
         row.pmo_id = toInt(c[0]);
@@ -51,7 +52,6 @@ void ImportMQTTFromExcell::importFile(const QString &path)
         row.parseFormat = quint8(toInt(c[3]) & 0xFF);
         m_subscribeTopics.append(row);
     });
-    const QString subscribed = QStringLiteral("BlocksForTopicsSubscribed");
     readSheet(*document, subscribed, 3, [this, &subscribed](const QStringList &c) {
         pMQTT_SubMessageObjectRow_t row;
         row.smo_id = toInt(c[0]);
@@ -59,6 +59,7 @@ void ImportMQTTFromExcell::importFile(const QString &path)
         row.blockNumber = block(c[2], subscribed);
         m_subscribeMessages.append(row);
     });
+    return true;
 }
 
 void ImportMQTTFromExcell::reportMissing(const QString &label, const QString &)

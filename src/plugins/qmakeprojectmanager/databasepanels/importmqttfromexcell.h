@@ -10,7 +10,8 @@ class ImportMQTTFromExcell : public WorkbookImporter
 public:
     explicit ImportMQTTFromExcell(LumaflwProjectCore *project, QObject *parent = nullptr);
 
-    void importFile(const QString &path);
+    // False, with no rows, when the file is no workbook or lacks one of the four sheets.
+    bool importFile(const QString &path);
     QList<pMQTT_PubTopicObjectRow_t> publishTopics() const { return m_publishTopics; }
     QList<pMQTT_PubMessageObjectRow_t> publishMessages() const { return m_publishMessages; }
     QList<pMQTT_SubTopicObjectRow_t> subscribeTopics() const { return m_subscribeTopics; }

@@ -1,4 +1,7 @@
 #include "databasepanels/varaddresstableform.h"
+
+#include "databasepanels/workbookcells.h"
+
 #include "ui_varaddresstableform.h"
 
 #include "database/comboboxdelegate.h"
@@ -389,12 +392,5 @@ bool VarAddressTableForm::exportToWorkbook(const QString &path)
 
 void VarAddressTableForm::on_label_linkActivated(const QString &)
 {
-    // The link opens a copy of the template that this program carries.
-    const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                             .filePath(QStringLiteral("import_template.xlsx"));
-    QFile::remove(copy);
-    if (QFile::copy(QLatin1String(TemplatePath), copy)) {
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
-    }
+    WorkbookCells::openTemplateCopy(QLatin1String(TemplatePath));
 }

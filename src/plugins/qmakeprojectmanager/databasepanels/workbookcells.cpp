@@ -1,5 +1,12 @@
 #include "databasepanels/workbookcells.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -55,6 +62,17 @@ qint16 toInt16(const QString &text)
 float toReal(const QString &text)
 {
     return float(text.toDouble());
+}
+
+void openTemplateCopy(const QString &templatePath)
+{
+    const QString copy = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                             .filePath(QFileInfo(templatePath).fileName());
+    QFile::remove(copy);
+    if (QFile::copy(templatePath, copy)) {
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+    }
 }
 
 } // namespace WorkbookCells

@@ -25,6 +25,10 @@ float toReal(const QString &text);
 
 constexpr quint16 NoBlock = 65535;
 
+// Opens a writable copy of a template this program carries (a resource path) with
+// the desktop's spreadsheet program.
+void openTemplateCopy(const QString &templatePath);
+
 } // namespace WorkbookCells
 
 // Line label to block number, the first block of any diagram as the tree's lookup

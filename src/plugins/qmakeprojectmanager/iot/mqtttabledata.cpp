@@ -60,7 +60,7 @@ QStandardItem *changeValueCell(float value)
 } // namespace
 
 MqttTableData::MqttTableData(SqliteConnector *connector, ProjectDataTree *tree)
-    : TableData(connector, tree)
+    : PanelTableData(connector, tree)
     , m_pubTopics(new QStandardItemModel(this))
     , m_subTopics(new QStandardItemModel(this))
     , m_pubMessages(new QStandardItemModel(this))
@@ -267,11 +267,13 @@ void MqttTableData::addPubTopicRow(pMQTT_PubTopicObjectRow_t row)
     addPubTopicRowtoModel(row);
 }
 
-void MqttTableData::addPubTopicRowWithId(pMQTT_PubTopicObjectRow_t row, int id)
+bool MqttTableData::addPubTopicRowWithId(pMQTT_PubTopicObjectRow_t row, int id)
 {
     row.pto_id = id;
-    if (addPubTopicRowWithIdtoDatabase(row) != -1)
+    const bool stored = addPubTopicRowWithIdtoDatabase(row) != -1;
+    if (stored)
         addPubTopicRowtoModel(row);
+    return stored;
 }
 
 void MqttTableData::addSubTopicRow(pMQTT_SubTopicObjectRow_t row)
@@ -291,11 +293,13 @@ int MqttTableData::addSubTopicRowWithIdtoDatabase(const pMQTT_SubTopicObjectRow_
                         {row.sto_id, row.topicName, int(row.qos), int(row.parseFormat)});
 }
 
-void MqttTableData::addSubTopicRowWithId(pMQTT_SubTopicObjectRow_t row, int id)
+bool MqttTableData::addSubTopicRowWithId(pMQTT_SubTopicObjectRow_t row, int id)
 {
     row.sto_id = id;
-    if (addSubTopicRowWithIdtoDatabase(row) != -1)
+    const bool stored = addSubTopicRowWithIdtoDatabase(row) != -1;
+    if (stored)
         addSubTopicRowtoModel(row);
+    return stored;
 }
 
 int MqttTableData::addPubMessageRowtoDatabase(const pMQTT_PubMessageObjectRow_t &row)
@@ -322,11 +326,13 @@ void MqttTableData::addPubMessageRow(pMQTT_PubMessageObjectRow_t row)
     addPubMessageRowtoModel(row);
 }
 
-void MqttTableData::addPubMessageRowWithId(pMQTT_PubMessageObjectRow_t row, int id)
+bool MqttTableData::addPubMessageRowWithId(pMQTT_PubMessageObjectRow_t row, int id)
 {
     row.pmo_id = id;
-    if (addPubMessageRowWithIdtoDatabase(row) != -1)
+    const bool stored = addPubMessageRowWithIdtoDatabase(row) != -1;
+    if (stored)
         addPubMessageRowtoModel(row);
+    return stored;
 }
 
 void MqttTableData::addSubMessageRow(pMQTT_SubMessageObjectRow_t row)
@@ -339,13 +345,16 @@ void MqttTableData::addSubMessageRow(pMQTT_SubMessageObjectRow_t row)
     addSubMessageRowtoModel(row);
 }
 
-void MqttTableData::addSubMessageRowWithId(pMQTT_SubMessageObjectRow_t row, int id)
+bool MqttTableData::addSubMessageRowWithId(pMQTT_SubMessageObjectRow_t row, int id)
 {
     row.smo_id = id;
-    if (executeQuery(QStringLiteral("INSERT INTO mqtt_submessages(smo_id, sto_id,blockNumber) VALUES (?, ?, ?)"),
+    const bool stored =
+        executeQuery(QStringLiteral("INSERT INTO mqtt_submessages(smo_id, sto_id,blockNumber) VALUES (?, ?, ?)"),
                      {id, row.sto_id, int(row.blockNumber)})
-        != -1)
+        != -1;
+    if (stored)
         addSubMessageRowtoModel(row);
+    return stored;
 }
 
 // ---- updating ----
@@ -428,6 +437,20 @@ void MqttTableData::removeDatabaseRows(int kind, const QList<int> &ids)
     if (kind < PubTopics || kind > SubMessages)
         return;
     removeRowsById(QLatin1String(Tables[kind].name), QLatin1String(Tables[kind].idColumn), ids);
+}
+
+QStandardItemModel *MqttTableData::model(int kind) const
+{
+    switch (kind) {
+    case PubTopics:
+        return m_pubTopics;
+    case SubTopics:
+        return m_subTopics;
+    case PubMessages:
+        return m_pubMessages;
+    default:
+        return m_subMessages;
+    }
 }
 
 void MqttTableData::clearTables()

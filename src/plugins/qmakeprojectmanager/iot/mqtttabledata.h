@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/tabledata.h"
+#include "database/paneltabledata.h"
 #include "iot/mqttrows.h"
 
 #include <QByteArray>
@@ -11,7 +11,7 @@ class QStandardItemModel;
 
 // The project's MQTT client: publish and subscribe topics with the blocks under them
 // (four tables mirrored in four models).
-class MqttTableData : public TableData
+class MqttTableData : public PanelTableData
 {
     Q_OBJECT
 public:
@@ -29,28 +29,31 @@ public:
     QStandardItemModel *subTopicTableModel() const { return m_subTopics; }
     QStandardItemModel *pubMessageTableModel() const { return m_pubMessages; }
     QStandardItemModel *subMessageTableModel() const { return m_subMessages; }
+    int tableCount() const override { return 4; }
+    QStandardItemModel *model(int kind) const override;
 
     bool createTables() override;
     void verifyTables() override;
     QStringList tableNames() const override;
-    void initTableModels();
+    void initTableModels() override;
 
     void addPubTopicRow(pMQTT_PubTopicObjectRow_t row);
     int addPubTopicRowtoDatabase(const pMQTT_PubTopicObjectRow_t &row);
-    void addPubTopicRowWithId(pMQTT_PubTopicObjectRow_t row, int id);
+    // False when the database refused the row (it is then not shown).
+    bool addPubTopicRowWithId(pMQTT_PubTopicObjectRow_t row, int id);
     int addPubTopicRowWithIdtoDatabase(const pMQTT_PubTopicObjectRow_t &row);
     void addPubTopicRowtoModel(const pMQTT_PubTopicObjectRow_t &row);
     void addSubTopicRow(pMQTT_SubTopicObjectRow_t row);
-    void addSubTopicRowWithId(pMQTT_SubTopicObjectRow_t row, int id);
+    bool addSubTopicRowWithId(pMQTT_SubTopicObjectRow_t row, int id);
     int addSubTopicRowWithIdtoDatabase(const pMQTT_SubTopicObjectRow_t &row);
     void addSubTopicRowtoModel(const pMQTT_SubTopicObjectRow_t &row);
     void addPubMessageRow(pMQTT_PubMessageObjectRow_t row);
     int addPubMessageRowtoDatabase(const pMQTT_PubMessageObjectRow_t &row);
-    void addPubMessageRowWithId(pMQTT_PubMessageObjectRow_t row, int id);
+    bool addPubMessageRowWithId(pMQTT_PubMessageObjectRow_t row, int id);
     int addPubMessageRowWithIdtoDatabase(const pMQTT_PubMessageObjectRow_t &row);
     void addPubMessageRowtoModel(const pMQTT_PubMessageObjectRow_t &row);
     void addSubMessageRow(pMQTT_SubMessageObjectRow_t row);
-    void addSubMessageRowWithId(pMQTT_SubMessageObjectRow_t row, int id);
+    bool addSubMessageRowWithId(pMQTT_SubMessageObjectRow_t row, int id);
     void addSubMessageRowtoModel(const pMQTT_SubMessageObjectRow_t &row);
 
     void updatePubTopicRow(const pMQTT_PubTopicObjectRow_t &row);
@@ -66,8 +69,8 @@ public:
     int updateSubMessageRowto_Database(const pMQTT_SubMessageObjectRow_t &row);
     void updateSubMessageModel(const pMQTT_SubMessageObjectRow_t &row);
 
-    void removeDatabaseRows(int kind, const QList<int> &ids);
-    void clearTables();
+    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    void clearTables() override;
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 
     // The MQTT section of the device image, from the models.

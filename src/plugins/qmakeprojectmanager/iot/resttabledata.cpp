@@ -69,7 +69,7 @@ QByteArray pREST_ServerObjectRow_t::toByteArray() const
 }
 
 RestTableData::RestTableData(SqliteConnector *connector, ProjectDataTree *tree)
-    : TableData(connector, tree)
+    : PanelTableData(connector, tree)
     , m_servers(new QStandardItemModel(this))
     , m_queries(new QStandardItemModel(this))
     , m_tree(tree)
@@ -252,6 +252,14 @@ void RestTableData::removeDatabaseRows(int kind, const QList<int> &ids)
         removeRowsById(QLatin1String(ServersTable), QStringLiteral("rsrv_id"), ids);
     else if (kind == Queries)
         removeRowsById(QLatin1String(QueriesTable), QStringLiteral("rqry_id"), ids);
+}
+
+void RestTableData::clearTables()
+{
+    runInTransaction([this] {
+        return executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(QueriesTable))) != -1
+               && executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(ServersTable))) != -1;
+    });
 }
 
 void RestTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)

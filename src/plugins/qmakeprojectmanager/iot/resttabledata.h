@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/tabledata.h"
+#include "database/paneltabledata.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,7 +42,7 @@ struct pREST_ServerObjectRow_t
 
 // The project's REST client: servers and their queries (tables rest_servers and
 // rest_queries mirrored in two models), and the REST section of the device image.
-class RestTableData : public TableData
+class RestTableData : public PanelTableData
 {
     Q_OBJECT
 public:
@@ -60,11 +60,13 @@ public:
 
     QStandardItemModel *restServerTableModel() const { return m_servers; }
     QStandardItemModel *restQueryTableModel() const { return m_queries; }
+    int tableCount() const override { return 2; }
+    QStandardItemModel *model(int kind) const override { return kind == Servers ? m_servers : m_queries; }
 
     bool createTables() override;
     void verifyTables() override;
     QStringList tableNames() const override;
-    void initTableModels();
+    void initTableModels() override;
 
     void addServerRow(pREST_ServerObjectRow_t row);
     void addServerRowtoModel(const pREST_ServerObjectRow_t &row);
@@ -77,7 +79,8 @@ public:
     void updateQueryRow(const pREST_QueryObjectRow_t &row);
     int updateQueryDatabaseRow(const pREST_QueryObjectRow_t &row);
     void updateQueryModel(const pREST_QueryObjectRow_t &row);
-    void removeDatabaseRows(int kind, const QList<int> &ids);
+    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    void clearTables() override;
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 
     QByteArray toByteArray();

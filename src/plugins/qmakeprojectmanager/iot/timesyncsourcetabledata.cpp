@@ -85,7 +85,7 @@ void TimeSyncSourceTableData::initTableModels()
 {
     m_model->clear();
     selectRows(QStringLiteral("SELECT rowid, resourceType, serverIp, serverPort, statusBlockNo, manualTrigBlockNo, "
-                              "busyBlockNo,  orderNo FROM timesync_table"),
+                              "busyBlockNo,  orderNo FROM timesync_table ORDER BY orderNo, rowid"),
                QVariantList(), [this](const QSqlQuery &q) {
                    pTimeSyncTableRow_t row;
                    row.rowid = q.value(0).toInt();

@@ -5,6 +5,9 @@
 #include "databasepanels/varaddresstableform.h"
 #include "protocolpanels/iec61850tableform.h"
 #include "protocolpanels/mastertableform.h"
+#include "protocolpanels/mqtttableform.h"
+#include "protocolpanels/resttableform.h"
+#include "protocolpanels/timesyncsourcetableform.h"
 #include "project/lumaflwproject.h"
 #include "project/panels/connectionform.h"
 #include "project/panels/deviceconfigform.h"
@@ -135,6 +138,24 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
          QT_TRANSLATE_NOOP("IEC103MasterTableWidget", "IEC103 Master"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new IEC103MasterTableForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.MqttTablePanel", "MqttTablePanelFactory",
+         QT_TRANSLATE_NOOP("MqttTablePanelFactory", "MQTT  Table"), 90, "MqttTableWidget",
+         QT_TRANSLATE_NOOP("MqttTableWidget", "MQTT  Table"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new MqttTableForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.TimeSyncTablePanel", "TimeSyncTablePanelFactory",
+         QT_TRANSLATE_NOOP("TimeSyncTablePanelFactory", "Time Sync Order"), 91, "TimeSyncTableWidget",
+         QT_TRANSLATE_NOOP("TimeSyncTableWidget", "Time Sync Order"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new TimeSyncSourceTableForm(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.RestTablePanel", "RestTablePanelFactory",
+         QT_TRANSLATE_NOOP("RestTablePanelFactory", "REST Table"), 95, "RestTableWidget",
+         QT_TRANSLATE_NOOP("RestTableWidget", "REST Table"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new RestTableForm(project ? project->core() : nullptr, parent);
          }},
     };
 }

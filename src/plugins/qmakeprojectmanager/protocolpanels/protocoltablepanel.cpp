@@ -1,7 +1,8 @@
 #include "protocolpanels/protocoltablepanel.h"
 
 #include "database/datafiltermodel.h"
-#include "database/modeltableset.h"
+#include "database/numericsortproxymodel.h"
+#include "database/paneltabledata.h"
 #include "userprompt/userprompt.h"
 
 #include <QAbstractButton>
@@ -106,12 +107,12 @@ void ProtocolTablePanel::resetDocks(const QList<QDockWidget *> &docks)
     }
 }
 
-void ProtocolTablePanel::setTableSet(ModelTableSet *tables)
+void ProtocolTablePanel::setTableSet(PanelTableData *tables)
 {
     for (const Table &table : qAsConst(m_tableViews)) {
         if (table.view)
             table.view->setModel(nullptr);
-        delete table.filter;
+        delete table.proxy;
     }
     m_tableViews.clear();
     m_order.clear();
@@ -127,6 +128,7 @@ DataFilterModel *ProtocolTablePanel::addTable(int kind, QTreeView *view, int par
         table.filter = new DataFilterModel(this);
         table.filter->setParentId(0);
         table.filter->setSourceModel(m_tables->model(kind));
+        table.proxy = table.filter;
         view->setModel(table.filter);
     } else {
         view->setModel(m_tables->model(kind));
@@ -134,6 +136,31 @@ DataFilterModel *ProtocolTablePanel::addTable(int kind, QTreeView *view, int par
     m_tableViews.insert(kind, table);
     m_order.append(kind);
     return table.filter;
+}
+
+void ProtocolTablePanel::addSortedTable(int kind, QTreeView *view)
+{
+    Table table;
+    table.view = view;
+    table.proxy = new NumericSortProxyModel(this);
+    table.proxy->setDynamicSortFilter(true);
+    table.proxy->setSourceModel(m_tables->model(kind));
+    view->setModel(table.proxy);
+    m_tableViews.insert(kind, table);
+    m_order.append(kind);
+}
+
+QSortFilterProxyModel *ProtocolTablePanel::proxy(int kind) const
+{
+    return m_tableViews.value(kind).proxy;
+}
+
+int ProtocolTablePanel::sourceRow(int kind, const QModelIndex &viewIndex) const
+{
+    if (!viewIndex.isValid())
+        return -1;
+    const QSortFilterProxyModel *tableProxy = proxy(kind);
+    return tableProxy ? tableProxy->mapToSource(viewIndex).row() : viewIndex.row();
 }
 
 QTreeView *ProtocolTablePanel::view(int kind) const
@@ -168,10 +195,7 @@ int ProtocolTablePanel::currentSourceRow(int kind) const
     const Table table = m_tableViews.value(kind);
     if (!table.view || !table.view->selectionModel())
         return -1;
-    QModelIndex index = table.view->selectionModel()->currentIndex();
-    if (table.filter && index.isValid())
-        index = table.filter->mapToSource(index);
-    return index.isValid() ? index.row() : -1;
+    return sourceRow(kind, table.view->selectionModel()->currentIndex());
 }
 
 int ProtocolTablePanel::currentId(int kind) const
@@ -266,13 +290,12 @@ void ProtocolTablePanel::removeSelectedRows(int kind)
     QTreeView *tableView = view(kind);
     if (!tableView || !tableView->selectionModel())
         return;
-    DataFilterModel *tableFilter = filter(kind);
     QList<int> ids;
     QList<int> rows;
     for (const QModelIndex &selected : tableView->selectionModel()->selectedRows(0)) {
-        const QModelIndex source = tableFilter ? tableFilter->mapToSource(selected) : selected;
-        rows.append(source.row());
-        ids.append(int(m_tables->cell(kind, source.row(), 0)));
+        const int row = sourceRow(kind, selected);
+        rows.append(row);
+        ids.append(int(m_tables->cell(kind, row, 0)));
     }
     if (ids.isEmpty())
         return;
@@ -324,7 +347,13 @@ void ProtocolTablePanel::keyPressEvent(QKeyEvent *event)
         return;
     }
     qCDebug(lcPanels) << focus->objectName();
-    removeSelectedRows(kind);
+    if (confirmKeyRemoval(kind))
+        removeSelectedRows(kind);
+}
+
+bool ProtocolTablePanel::confirmKeyRemoval(int)
+{
+    return true;
 }
 
 void ProtocolTablePanel::warn(const QString &title, const QString &text)

@@ -8,14 +8,15 @@
 #include <functional>
 
 class DataFilterModel;
-class ModelTableSet;
+class PanelTableData;
+class QSortFilterProxyModel;
 class QAbstractButton;
 class QDockWidget;
 class QIcon;
 class QStandardItemModel;
 class QTreeView;
 
-// What the protocol table panels share: each table of a ModelTableSet shows in one
+// What the protocol table panels share: each table of a PanelTableData shows in one
 // view, a child table through a filter on its parent id (column 1); the current
 // parent is read from the parent view's selection; Delete removes the focused view's
 // selected rows with all their descendants (children leave the database first, all
@@ -42,13 +43,20 @@ protected:
 
     // Binds the panel to a table set (again when the project changes): the views and
     // filters of earlier tables are let go.
-    void setTableSet(ModelTableSet *tables);
-    ModelTableSet *tableSet() const { return m_tables; }
+    void setTableSet(PanelTableData *tables);
+    PanelTableData *tableSet() const { return m_tables; }
     // Shows table kind in the view; a child table (parentKind >= 0) through a new
     // filter, which is returned. Children are removed in the order they were added.
     DataFilterModel *addTable(int kind, QTreeView *view, int parentKind = -1);
+    // A root table shown through a proxy that sorts numbers as numbers and leaves the
+    // model's own row order alone.
+    void addSortedTable(int kind, QTreeView *view);
     QTreeView *view(int kind) const;
     DataFilterModel *filter(int kind) const;
+    // The filter of a child table, the sorting proxy of a sorted root; else null.
+    QSortFilterProxyModel *proxy(int kind) const;
+    // The model row behind a row of the kind's view.
+    int sourceRow(int kind, const QModelIndex &viewIndex) const;
     // The table kind a view shows, -1 for other widgets.
     int kindOfView(const QWidget *widget) const;
 
@@ -84,6 +92,8 @@ protected:
     void setFillLockedButtons(const QList<QAbstractButton *> &buttons) { m_lockedButtons = buttons; }
 
     void keyPressEvent(QKeyEvent *event) override;
+    // Asked before Delete removes rows of the kind's view; true removes them.
+    virtual bool confirmKeyRemoval(int kind);
     // A warning box over the panel.
     void warn(const QString &title, const QString &text);
 
@@ -92,6 +102,7 @@ private:
     {
         QTreeView *view = nullptr;
         DataFilterModel *filter = nullptr;
+        QSortFilterProxyModel *proxy = nullptr;
         int parentKind = -1;
     };
     QList<int> childKinds(int kind) const;
@@ -100,7 +111,7 @@ private:
     static void removeModelRows(QStandardItemModel *model, QList<int> rows);
     void removeDescendants(int kind, const QList<int> &ids);
 
-    ModelTableSet *m_tables = nullptr;
+    PanelTableData *m_tables = nullptr;
     QHash<int, Table> m_tableViews;
     QList<int> m_order;
     QList<QAbstractButton *> m_lockedButtons;

@@ -1,6 +1,6 @@
 #include "protocolpanels/workbookexport.h"
 
-#include "database/modeltableset.h"
+#include "database/paneltabledata.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 #include "userprompt/userprompt.h"
@@ -34,7 +34,7 @@ void WorkbookExport::setPause(int milliseconds)
     s_pause = milliseconds;
 }
 
-bool WorkbookExport::write(const ModelTableSet *tables, const ProjectDataTree *tree, const QString &fileName,
+bool WorkbookExport::write(const PanelTableData *tables, const ProjectDataTree *tree, const QString &fileName,
                            QProgressBar *bar, QWidget *parent) const
 {
     QXlsx::Document workbook{m_templatePath};
@@ -49,13 +49,16 @@ bool WorkbookExport::write(const ModelTableSet *tables, const ProjectDataTree *t
                 case Cell::Number:
                     workbook.write(row + 2, column + 1, tables->cell(sheet.kind, row, column));
                     break;
+                case Cell::Real:
+                    workbook.write(row + 2, column + 1, tables->cellText(sheet.kind, row, column).toDouble());
+                    break;
                 case Cell::Text:
                     workbook.write(row + 2, column + 1, tables->cellText(sheet.kind, row, column));
                     break;
                 case Cell::Label: {
                     const int number = int(tables->cell(sheet.kind, row, column));
                     const BlockLoadData_t *block = tree ? tree->getBlock(number) : nullptr;
-                    if (block)
+                    if (block && !block->lineDescription.isEmpty())
                         workbook.write(row + 2, column + 1, block->lineDescription);
                     else
                         qCDebug(lcPanels).noquote() << m_missingBlockMessage;

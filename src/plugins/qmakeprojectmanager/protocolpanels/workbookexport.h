@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class ModelTableSet;
+class PanelTableData;
 class ProjectDataTree;
 class QProgressBar;
 class QWidget;
@@ -16,7 +16,7 @@ class WorkbookExport
 {
 public:
     // How a workbook column is written from its model column.
-    enum class Cell { Number, Text, Label };
+    enum class Cell { Number, Real, Text, Label };
     struct Sheet
     {
         QString name;
@@ -30,7 +30,7 @@ public:
 
     // Writes every sheet and saves the file (the first sheet active); on failure a
     // warning names the file. The bar stays a moment after a save, then empties.
-    bool write(const ModelTableSet *tables, const ProjectDataTree *tree, const QString &fileName, QProgressBar *bar,
+    bool write(const PanelTableData *tables, const ProjectDataTree *tree, const QString &fileName, QProgressBar *bar,
                QWidget *parent) const;
 
     // The pause after an export (1 s; tests set 0).

@@ -185,8 +185,9 @@ void TestDatabaseProtocolImport::labelsMatchExactly()
     QFETCH(int, block);
     QFETCH(int, warnings);
     const QString path = m_fixture->workbook(
-        QStringLiteral("labels.xlsx"),
-        {sheet(QStringLiteral("BlocksForTopicsSubscribed"), {row({1, 1, label.isEmpty() ? QJsonValue() : label})})});
+        QStringLiteral("labels.xlsx"), WorkbookFixture::withMqttSheets({sheet(
+                                           QStringLiteral("BlocksForTopicsSubscribed"),
+                                           {row({1, 1, label.isEmpty() ? QJsonValue() : label})})}));
     ImportMQTTFromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     QCOMPARE(int(importer.subscribeMessages().value(0).blockNumber), block);
@@ -269,6 +270,7 @@ void TestDatabaseProtocolImport::mqttFlagBits_data()
     QTest::newRow("QoS 1, retain 1") << 1 << 1 << 0x81;
     QTest::newRow("retain 2 counts its lowest bit") << 1 << 2 << 0x01;
     QTest::newRow("QoS 2") << 2 << 0 << 0x02;
+    QTest::newRow("QoS 7 keeps its low two bits") << 7 << 0 << 0x03;
 }
 
 void TestDatabaseProtocolImport::mqttFlagBits()
@@ -278,7 +280,8 @@ void TestDatabaseProtocolImport::mqttFlagBits()
     QFETCH(int, byte);
     const QString path = m_fixture->workbook(
         QStringLiteral("flags.xlsx"),
-        {sheet(QStringLiteral("TopicsPublish"), {row({1, "plant/level", qos, retain, 3, QJsonValue(), "Pump", 1})})});
+        WorkbookFixture::withMqttSheets(
+            {sheet(QStringLiteral("TopicsPublish"), {row({1, "plant/level", qos, retain, 3, QJsonValue(), "Pump", 1})})}));
     ImportMQTTFromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     const pMQTT_PubTopicObjectRow_t topic = importer.publishTopics().value(0);
@@ -293,8 +296,9 @@ void TestDatabaseProtocolImport::mqttRows()
 {
     const QString path = m_fixture->workbook(
         QStringLiteral("mqtt.xlsx"),
-        {sheet(QStringLiteral("BlocksForTopicsPublish"), {row({7, 1, "Pump", "Valve", QJsonValue(), 1, 3, 0.5})}),
-         sheet(QStringLiteral("TopicsSubscribe"), {row({2, "plant/set", 1, 4})})});
+        WorkbookFixture::withMqttSheets(
+            {sheet(QStringLiteral("BlocksForTopicsPublish"), {row({7, 1, "Pump", "Valve", QJsonValue(), 1, 3, 0.5})}),
+             sheet(QStringLiteral("TopicsSubscribe"), {row({2, "plant/set", 1, 4})})}));
     ImportMQTTFromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     const pMQTT_PubMessageObjectRow_t message = importer.publishMessages().value(0);
@@ -328,10 +332,12 @@ void TestDatabaseProtocolImport::secondImportStartsEmpty()
 {
     ImportMQTTFromExcell importer(m_fixture->core.get());
     importer.importFile(m_fixture->workbook(QStringLiteral("one.xlsx"),
-                                            {sheet(QStringLiteral("TopicsSubscribe"), {row({1, "a"}), row({2, "b"})})}));
+                                            WorkbookFixture::withMqttSheets(
+                                                {sheet(QStringLiteral("TopicsSubscribe"), {row({1, "a"}), row({2, "b"})})})));
     QCOMPARE(importer.subscribeTopics().size(), 2);
     importer.importFile(m_fixture->workbook(QStringLiteral("two.xlsx"),
-                                            {sheet(QStringLiteral("TopicsSubscribe"), {row({3, "c"})})}));
+                                            WorkbookFixture::withMqttSheets(
+                                                {sheet(QStringLiteral("TopicsSubscribe"), {row({3, "c"})})})));
     QCOMPARE(importer.subscribeTopics().size(), 1);
     QCOMPARE(importer.subscribeTopics().first().sto_id, 3);
 }

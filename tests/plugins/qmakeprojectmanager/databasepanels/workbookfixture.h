@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // Where write_workbook.py lives: beside this header (other test folders define it).
@@ -70,6 +71,20 @@ struct WorkbookFixture
         if (!python.waitForFinished(60000) || python.exitCode() != 0)
             qWarning() << "openpyxl failed:" << python.readAllStandardError();
         return path;
+    }
+
+    // An MQTT workbook's four sheets: the given ones, the others with a heading row only.
+    static QList<QJsonArray> withMqttSheets(QList<QJsonArray> sheets)
+    {
+        for (const char *name : {"TopicsPublish", "BlocksForTopicsPublish", "TopicsSubscribe",
+                                 "BlocksForTopicsSubscribed"}) {
+            const bool given = std::any_of(sheets.cbegin(), sheets.cend(), [name](const QJsonArray &sheet) {
+                return sheet.at(0).toString() == QLatin1String(name);
+            });
+            if (!given)
+                sheets.append(QJsonArray{QLatin1String(name), QJsonArray{QJsonArray{QStringLiteral("header")}}});
+        }
+        return sheets;
     }
 
     // What openpyxl reads from a workbook (see read_template.py).

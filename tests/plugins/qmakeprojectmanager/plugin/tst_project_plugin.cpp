@@ -178,7 +178,8 @@ void TestProjectPlugin::panelsRegistered()
                                "ProjectExplorer.DeviceConfPanel", "ProjectExplorer.StringTablePanel",
                                "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable",
                                "ProjectExplorer.Iec61850TablePanel", "ProjectExplorer.Dnp3MasterTablePanel",
-                               "ProjectExplorer.IEC103MasterTablePanel"}));
+                               "ProjectExplorer.IEC103MasterTablePanel", "ProjectExplorer.MqttTablePanel",
+                               "ProjectExplorer.TimeSyncTablePanel", "ProjectExplorer.RestTablePanel"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

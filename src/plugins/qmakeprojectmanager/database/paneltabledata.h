@@ -1,0 +1,35 @@
+#pragma once
+
+#include "database/tabledata.h"
+
+#include <QList>
+
+class QStandardItemModel;
+
+// Tables that a protocol panel shows: each table, by kind, mirrored in one model
+// whose column 0 holds the row's id and, in a child table, column 1 its parent's id.
+class PanelTableData : public TableData
+{
+    Q_OBJECT
+public:
+    // Numeric cells may keep their number under this role beside their text.
+    static constexpr int NumberRole = Qt::UserRole + 1;
+
+    using TableData::TableData;
+
+    virtual int tableCount() const = 0;
+    virtual QStandardItemModel *model(int kind) const = 0;
+    // Reloads every model from the database.
+    virtual void initTableModels() = 0;
+    // Deletes the rows with these ids from the kind's table (the models stay).
+    virtual void removeDatabaseRows(int kind, const QList<int> &ids) = 0;
+    // Deletes every row of every table (the models stay).
+    virtual void clearTables() = 0;
+    // True while a long fill lets other events run.
+    virtual bool isFilling() const { return false; }
+
+    // A model cell read as a number: the number it keeps, else its text read as one
+    // (padded ids and numbers alike); 0 when it is none.
+    virtual qint64 cell(int kind, int row, int column) const;
+    QString cellText(int kind, int row, int column) const;
+};
