@@ -134,7 +134,7 @@ MqttTableForm::MqttTableForm(LumaflwProjectCore *project, QWidget *parent)
     connect(m_import, &QToolButton::clicked, this, &MqttTableForm::on_toolButton_import_clicked);
     QList<QAbstractButton *> locked{m_export, m_import};
     for (int kind = 0; kind < 4; ++kind)
-        locked << static_cast<QAbstractButton *>(addButton(kind)) << static_cast<QAbstractButton *>(removeButton(kind));
+        locked << addButton(kind) << removeButton(kind);
     setFillLockedButtons(locked);
     setProject(project);
 }

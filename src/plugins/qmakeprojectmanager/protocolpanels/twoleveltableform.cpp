@@ -80,7 +80,7 @@ TwoLevelTableForm::TwoLevelTableForm(QVector<Side> sides, QWidget *parent)
 
     QList<QAbstractButton *> locked;
     for (const Widgets &widgets : qAsConst(m_widgets))
-        locked << static_cast<QAbstractButton *>(widgets.add) << static_cast<QAbstractButton *>(widgets.remove);
+        locked << widgets.add << widgets.remove;
     setFillLockedButtons(locked);
     QMetaObject::connectSlotsByName(this);
 }
