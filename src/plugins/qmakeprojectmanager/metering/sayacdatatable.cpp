@@ -71,7 +71,7 @@ QStringList commandPieces(const QString &text)
 QString pSayac_DataRow_t::passwordText() const
 {
     const char *bytes = reinterpret_cast<const char *>(password);
-    return QString::fromLocal8Bit(bytes, int(qstrnlen(bytes, PasswordSize)));
+    return QString::fromLatin1(bytes, int(qstrnlen(bytes, PasswordSize)));
 }
 
 void pSayac_DataRow_t::setPassword(const QString &text)
@@ -83,8 +83,49 @@ void pSayac_DataRow_t::setPassword(const QString &text)
         password[i] = quint8(bytes.at(i));
 }
 
+pSayac_DataRow_t pSayac_DataRow_t::fromModel(const QStandardItemModel *model, int r)
+{
+    const auto text = [model, r](int c) {
+        const QStandardItem *item = model->item(r, c);
+        return item ? item->text() : QString();
+    };
+    pSayac_DataRow_t row;
+    row.say_id = int(TableData::cellNumber(text(0)));
+    row.prefix = text(1);
+    row.serial = quint32(TableData::cellNumber(text(2)));
+    quint16 *fields[] = {&row.err_count, &row.rx_count, &row.uart_baud, &row.modc_speed, &row.protocol,
+                         &row.ln_or_sn, &row.authtype, &row.client_address, &row.physical_server,
+                         &row.logical_server, &row.meter_port};
+    for (int i = 0; i < 11; ++i)
+        *fields[i] = quint16(TableData::cellNumber(text(3 + i)));
+    row.meter_ip = quint32(TableData::cellNumber(text(14)));
+    row.password_len = quint16(TableData::cellNumber(text(15)));
+    // The password's bytes as they are: blanks belong to it.
+    row.setPassword(text(16));
+    row.serport_mux = quint8(TableData::cellNumber(text(17)));
+    row.databit = quint8(TableData::cellNumber(text(18)));
+    row.parbit = quint8(TableData::cellNumber(text(19)));
+    row.stopbit = quint8(TableData::cellNumber(text(20)));
+    return row;
+}
+
+pObisCodeObjectRow_t pObisCodeObjectRow_t::fromModelIndex(const QModelIndex &index)
+{
+    const auto number = [&index](int c) { return TableData::cellNumber(index.sibling(index.row(), c).data().toString()); };
+    pObisCodeObjectRow_t code;
+    code.oc_id = int(number(0));
+    code.say_id = int(number(1));
+    code.obis_name = index.sibling(index.row(), 2).data().toString();
+    code.code1_type = quint8(number(3));
+    code.code1_value = quint16(number(4));
+    code.code2_type = quint8(number(5));
+    code.code2_value = quint16(number(6));
+    code.scaler = qint8(number(7));
+    return code;
+}
+
 SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
-    : TableData(connector, parent)
+    : PanelTableData(connector, parent)
     , m_meters(new QStandardItemModel(this))
     , m_obis(new QStandardItemModel(this))
     , m_commands(new QStandardItemModel(this))
@@ -292,6 +333,31 @@ bool SayacDataTable::removeSayacRows(const QList<int> &ids)
     return true;
 }
 
+QStandardItemModel *SayacDataTable::model(int kind) const
+{
+    return kind == Meters ? m_meters : kind == ObisCodes ? m_obis : m_commands;
+}
+
+void SayacDataTable::removeDatabaseRows(int kind, const QList<int> &ids)
+{
+    if (kind == Meters)
+        removeRowsById(QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), ids);
+    else if (kind == ObisCodes)
+        removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids);
+    else if (kind == Commands)
+        removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), ids);
+}
+
+void SayacDataTable::clearTables()
+{
+    runInTransaction([this] {
+        bool cleared = true;
+        for (const char *table : {"modc_obis_data", "modc_command_data", "modc_sayac_data"})
+            cleared = executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(table))) != -1 && cleared;
+        return cleared;
+    });
+}
+
 bool SayacDataTable::removeObisRows(const QList<int> &ids)
 {
     if (!removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids))
@@ -345,16 +411,7 @@ QList<pSayac_DataRow_t> SayacDataTable::readModels() const
     // Codes and commands grouped by meter in one pass each, in model order.
     QHash<int, QList<pObisCodeObjectRow_t>> codes;
     for (int r = 0; r < m_obis->rowCount(); ++r) {
-        const auto text = [this, r](int c) { return m_obis->item(r, c)->text(); };
-        pObisCodeObjectRow_t code;
-        code.oc_id = int(cellNumber(text(0)));
-        code.say_id = int(cellNumber(text(1)));
-        code.obis_name = text(2);
-        code.code1_type = quint8(cellNumber(text(3)));
-        code.code1_value = quint16(cellNumber(text(4)));
-        code.code2_type = quint8(cellNumber(text(5)));
-        code.code2_value = quint16(cellNumber(text(6)));
-        code.scaler = qint8(cellNumber(text(7)));
+        const pObisCodeObjectRow_t code = pObisCodeObjectRow_t::fromModelIndex(m_obis->index(r, 0));
         codes[code.say_id].append(code);
     }
     QHash<int, QList<pProgramCommandRow_t>> commands;
@@ -364,23 +421,7 @@ QList<pSayac_DataRow_t> SayacDataTable::readModels() const
     }
     QList<pSayac_DataRow_t> meters;
     for (int r = 0; r < m_meters->rowCount(); ++r) {
-        const auto text = [this, r](int c) { return m_meters->item(r, c)->text(); };
-        pSayac_DataRow_t row;
-        row.say_id = int(cellNumber(text(0)));
-        row.prefix = text(1);
-        row.serial = quint32(cellNumber(text(2)));
-        quint16 *fields[] = {&row.err_count, &row.rx_count, &row.uart_baud, &row.modc_speed, &row.protocol,
-                             &row.ln_or_sn, &row.authtype, &row.client_address, &row.physical_server,
-                             &row.logical_server, &row.meter_port};
-        for (int i = 0; i < 11; ++i)
-            *fields[i] = quint16(cellNumber(text(3 + i)));
-        row.meter_ip = quint32(cellNumber(text(14)));
-        row.password_len = quint16(cellNumber(text(15)));
-        row.setPassword(text(16));
-        row.serport_mux = quint8(cellNumber(text(17)));
-        row.databit = quint8(cellNumber(text(18)));
-        row.parbit = quint8(cellNumber(text(19)));
-        row.stopbit = quint8(cellNumber(text(20)));
+        pSayac_DataRow_t row = pSayac_DataRow_t::fromModel(m_meters, r);
         row.obisCodes = codes.value(row.say_id);
         row.commands = commands.value(row.say_id);
         meters.append(row);

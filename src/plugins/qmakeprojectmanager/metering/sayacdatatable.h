@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/tabledata.h"
+#include "database/paneltabledata.h"
 #include "metering/sayacrows.h"
 
 #include <QByteArray>
@@ -13,23 +13,26 @@ class QStandardItemModel;
 // programming-mode commands sent to each and the poll frequency, in four tables of
 // the project database; the first three mirrored in models, from which the meter
 // section of the device image is built.
-class SayacDataTable : public TableData
+class SayacDataTable : public PanelTableData
 {
     Q_OBJECT
 public:
     static constexpr int RowsPerYield = 500;
     static constexpr int DefaultPollFrequency = 30;
+    enum Kind { Meters = 0, ObisCodes = 1, Commands = 2 };
 
     SayacDataTable(SqliteConnector *connector, QObject *parent);
 
     QStandardItemModel *sayacModel() const { return m_meters; }
     QStandardItemModel *obisModel() const { return m_obis; }
     QStandardItemModel *commandModel() const { return m_commands; }
+    int tableCount() const override { return 3; }
+    QStandardItemModel *model(int kind) const override;
 
     bool createTables() override;
     void verifyTables() override;
     QStringList tableNames() const override;
-    void initTableModels();
+    void initTableModels() override;
 
     // The new meter id, or -1 (nothing shown).
     int addSayacRow(pSayac_DataRow_t row);
@@ -40,6 +43,10 @@ public:
     bool removeSayacRows(const QList<int> &ids);
     bool removeObisRows(const QList<int> &ids);
     bool removeCommandRows(const QList<int> &ids);
+    // The rows of one table by id, in the database only (the panels remove the model
+    // rows and the children).
+    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    void clearTables() override;
 
     int getPollFrequency();
     void setPollFrequency(int frequency);

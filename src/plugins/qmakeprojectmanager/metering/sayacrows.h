@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
+class QModelIndex;
+class QStandardItemModel;
+
 // Rows of the meter-reading tables.
 
 struct pObisCodeObjectRow_t
@@ -17,6 +20,9 @@ struct pObisCodeObjectRow_t
     quint8 code2_type = 0;
     quint16 code2_value = 0;
     qint8 scaler = 0;
+
+    // The code shown in the row of index (an OBIS model's columns).
+    static pObisCodeObjectRow_t fromModelIndex(const QModelIndex &index);
 };
 
 struct pProgramCommandRow_t
@@ -54,9 +60,12 @@ struct pSayac_DataRow_t
     QList<pObisCodeObjectRow_t> obisCodes; // filled only while the section is built
     QList<pProgramCommandRow_t> commands;  // filled only while the section is built
 
-    // The password bytes up to the first zero byte, as text.
+    // The password bytes up to the first zero byte, as Latin-1 text (one character a byte).
     QString passwordText() const;
     // At most password_len, at most 16 and at most the text's length of its Latin-1
     // bytes; the other bytes zero.
     void setPassword(const QString &text);
+
+    // The meter shown in a row of a meter model.
+    static pSayac_DataRow_t fromModel(const QStandardItemModel *model, int row);
 };

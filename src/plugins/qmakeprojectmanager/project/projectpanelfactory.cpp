@@ -3,6 +3,8 @@
 #include "databasepanels/exporttags.h"
 #include "databasepanels/strtable.h"
 #include "databasepanels/varaddresstableform.h"
+#include "meteringpanels/inputconfigform.h"
+#include "meteringpanels/modcsettingswidget.h"
 #include "protocolpanels/iec61850tableform.h"
 #include "protocolpanels/mastertableform.h"
 #include "protocolpanels/mqtttableform.h"
@@ -139,21 +141,39 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new IEC103MasterTableForm(project ? project->core() : nullptr, parent);
          }},
-        {"ProjectExplorer.MqttTablePanel", "MqttTablePanelFactory",
+        {"ProjectExplorer.MqttTable", "MqttTablePanelFactory",
          QT_TRANSLATE_NOOP("MqttTablePanelFactory", "MQTT  Table"), 90, "MqttTableWidget",
-         QT_TRANSLATE_NOOP("MqttTableWidget", "MQTT  Table"), ":/qmakeprojectmanager/images/table.png",
+         QT_TRANSLATE_NOOP("MqttTablePanel", "MqttTablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new MqttTableForm(project ? project->core() : nullptr, parent);
          }},
-        {"ProjectExplorer.TimeSyncTablePanel", "TimeSyncTablePanelFactory",
+        {"ProjectExplorer.TimeSyncAddressTable", "TimeSyncTablePanelFactory",
          QT_TRANSLATE_NOOP("TimeSyncTablePanelFactory", "Time Sync Order"), 91, "TimeSyncTableWidget",
-         QT_TRANSLATE_NOOP("TimeSyncTableWidget", "Time Sync Order"), ":/qmakeprojectmanager/images/table.png",
+         QT_TRANSLATE_NOOP("TimeSyncTablePanel", "TimeSyncTablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new TimeSyncSourceTableForm(project ? project->core() : nullptr, parent);
          }},
-        {"ProjectExplorer.RestTablePanel", "RestTablePanelFactory",
+        {"ProjectExplorer.ModcTable", "ModcTablePanelFactory", QT_TRANSLATE_NOOP("ModcTablePanelFactory", "MOD-C"), 92,
+         "ModcTableWidget", QT_TRANSLATE_NOOP("ModcTablePanel", "ModcTablePanel"),
+         ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new ModcSettingsWidget(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.AinConfigPanel", "AinConfigPanelFactory",
+         QT_TRANSLATE_NOOP("AinConfigPanelFactory", "Ain Config"), 93, "AinConfigWidget",
+         QT_TRANSLATE_NOOP("AinConfigPanel", "Ain Config"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new AinConfig(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.RtdConfigPanel", "RtdConfigPanelFactory",
+         QT_TRANSLATE_NOOP("RtdConfigPanelFactory", "Rtd Config"), 94, "RtdConfigWidget",
+         QT_TRANSLATE_NOOP("RtdConfigPanel", "Rtd Config"), ":/qmakeprojectmanager/images/table.png",
+         [](LumaflwProject *project, QWidget *parent) -> QWidget * {
+             return new RtdConfig(project ? project->core() : nullptr, parent);
+         }},
+        {"ProjectExplorer.RestTable", "RestTablePanelFactory",
          QT_TRANSLATE_NOOP("RestTablePanelFactory", "REST Table"), 95, "RestTableWidget",
-         QT_TRANSLATE_NOOP("RestTableWidget", "REST Table"), ":/qmakeprojectmanager/images/table.png",
+         QT_TRANSLATE_NOOP("RestTablePanel", "RestTablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new RestTableForm(project ? project->core() : nullptr, parent);
          }},

@@ -178,8 +178,10 @@ void TestProjectPlugin::panelsRegistered()
                                "ProjectExplorer.DeviceConfPanel", "ProjectExplorer.StringTablePanel",
                                "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable",
                                "ProjectExplorer.Iec61850TablePanel", "ProjectExplorer.Dnp3MasterTablePanel",
-                               "ProjectExplorer.IEC103MasterTablePanel", "ProjectExplorer.MqttTablePanel",
-                               "ProjectExplorer.TimeSyncTablePanel", "ProjectExplorer.RestTablePanel"}));
+                               "ProjectExplorer.IEC103MasterTablePanel", "ProjectExplorer.MqttTable",
+                               "ProjectExplorer.TimeSyncAddressTable", "ProjectExplorer.ModcTable",
+                               "ProjectExplorer.AinConfigPanel", "ProjectExplorer.RtdConfigPanel",
+                               "ProjectExplorer.RestTable"}));
 }
 
 QTEST_MAIN(TestProjectPlugin)

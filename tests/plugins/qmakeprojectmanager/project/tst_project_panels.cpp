@@ -98,7 +98,8 @@ void TestProjectPanels::tabsFollowPriority()
         window.setCurrentProject(project.get());
         const QStringList tabs{"Device Configuration", "PLC and Expansions", "String Table", "Block Properties",
                                "Variable Addresses", "Display Options", "IEC61850", "Dnp3 Master",
-                               "IEC103 Master", "MQTT  Table", "Time Sync Order", "REST Table"};
+                               "IEC103 Master", "MQTT  Table", "Time Sync Order", "MOD-C", "Ain Config", "Rtd Config",
+                               "REST Table"};
         QCOMPARE(window.tabs()->count(), tabs.size());
         for (int i = 0; i < tabs.size(); ++i)
             QCOMPARE(window.tabs()->tabText(i), tabs.at(i));
