@@ -1,0 +1,233 @@
+// The "Ain Config" and "Rtd Config" panels over a host-free project core.
+
+#include "workbookfixture.h"
+
+#include "meteringpanels/inputconfigform.h"
+
+#include "metering/ainconfigtabledata.h"
+#include "model/gateconfigreader.h"
+#include "records/blockrecords.h"
+
+#include <QAbstractItemDelegate>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+
+namespace {
+
+struct InputPanel : WorkbookFixture
+{
+    bool rtd;
+    AinConfigTableData *table;
+    std::unique_ptr<InputConfigForm> form;
+
+    explicit InputPanel(bool rtdInputs)
+        : rtd(rtdInputs)
+        , table(rtdInputs ? core->projectTree()->rtdTable : core->projectTree()->ainTable)
+    {
+        table->maxCountChanged(12);
+    }
+    ~InputPanel() { form.reset(); }
+
+    void open()
+    {
+        if (rtd)
+            form = std::make_unique<RtdConfig>(core.get(), nullptr);
+        else
+            form = std::make_unique<AinConfig>(core.get(), nullptr);
+    }
+    // An input block of the type on the channel.
+    void addInput(int type, int number, int channel)
+    {
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+        auto *block = new BlockLoadData_t;
+        block->blockCategory = gate->category;
+        quint16 *inputs = nullptr;
+        quint16 *outputs = nullptr;
+        BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
+        block->setBlockType(type);
+        block->setBlockNo(number);
+        block->setInput(1, quint16(channel));
+        diagram->addBlock(block);
+    }
+    QTreeView *view() const { return form->view(); }
+    // The view's cell of the row showing that offset.
+    QModelIndex cellOf(int offset, int column) const
+    {
+        QAbstractItemModel *model = view()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 1).data().toString().toInt() == offset)
+                return model->index(row, column);
+        return {};
+    }
+    QStringList offsets() const
+    {
+        QStringList texts;
+        for (int row = 0; row < view()->model()->rowCount(); ++row)
+            texts << view()->model()->index(row, 1).data().toString();
+        return texts;
+    }
+    QVariant stored(const QString &column, int offset)
+    {
+        return table->queryCustomCommand(
+            QStringLiteral("SELECT %1 FROM %2 WHERE offset = %3").arg(column, table->tableName()).arg(offset));
+    }
+};
+
+} // namespace
+
+class TestMeteringInputPanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opening_data();
+    void opening();
+    void editsKeepOffsetOrder();
+    void uncheckingAlphaEnabled();
+    void sensorTypeChoice();
+    void comboOpensOnTheValue();
+    void numberFieldsTakeNumbersOnly_data();
+    void numberFieldsTakeNumbersOnly();
+    void captionsSurviveAReload();
+    void boundLater();
+};
+
+void TestMeteringInputPanels::opening_data()
+{
+    QTest::addColumn<bool>("rtd");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("kindCaption");
+    QTest::addColumn<QString>("viewName");
+    QTest::newRow("analogue") << false << 30 << QStringLiteral("\u0130nfo") << "Voltage/Current\nInput" << "treeView_ains";
+    QTest::newRow("rtd") << true << 120 << QStringLiteral("Info") << "Sensor\nType" << "treeView_rtds";
+}
+
+void TestMeteringInputPanels::opening()
+{
+    QFETCH(bool, rtd);
+    QFETCH(int, type);
+    QFETCH(QString, info);
+    QFETCH(QString, kindCaption);
+    QFETCH(QString, viewName);
+    InputPanel panel(rtd);
+    panel.addInput(type, 501, 2);
+    panel.open();
+    QCOMPARE(panel.view()->objectName(), viewName);
+    QCOMPARE(panel.form->findChild<QLabel *>(QStringLiteral("label"))->text(), info);
+    QCOMPARE(panel.view()->model()->headerData(6, Qt::Horizontal).toString(), kindCaption);
+    QCOMPARE(panel.view()->model()->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Include in\nProject"));
+    QCOMPARE(panel.offsets().size(), 12);
+    QCOMPARE(panel.offsets().at(10), QStringLiteral("010"));
+    // The diagram's input block is bound on opening.
+    QCOMPARE(panel.cellOf(2, 0).data().toString(), QStringLiteral("501"));
+    QCOMPARE(panel.stored(QStringLiteral("blockno"), 2).toInt(), 501);
+    QCOMPARE(panel.stored(QStringLiteral("inproject"), 2).toInt(), 1);
+}
+
+void TestMeteringInputPanels::editsKeepOffsetOrder()
+{
+    InputPanel panel(false);
+    panel.open();
+    panel.table->tableModel()->sort(1, Qt::DescendingOrder);
+    QCOMPARE(panel.offsets().first(), QStringLiteral("011"));
+    panel.view()->model()->setData(panel.cellOf(4, 4), QStringLiteral("64"));
+    QCOMPARE(panel.offsets().first(), QStringLiteral("000"));
+    QCOMPARE(panel.offsets().last(), QStringLiteral("011"));
+    QCOMPARE(panel.stored(QStringLiteral("mean_size"), 4).toInt(), 64);
+}
+
+void TestMeteringInputPanels::uncheckingAlphaEnabled()
+{
+    InputPanel panel(false);
+    panel.open();
+    QCOMPARE(panel.stored(QStringLiteral("alfaenabled"), 3).toInt(), 1);
+    // What the check box delegate commits when it is cleared.
+    panel.view()->model()->setData(panel.cellOf(3, 2), false);
+    QCOMPARE(panel.stored(QStringLiteral("alfaenabled"), 3).toInt(), 0);
+    QCOMPARE(panel.stored(QStringLiteral("alfaenabled"), 4).toInt(), 1);
+}
+
+void TestMeteringInputPanels::sensorTypeChoice()
+{
+    InputPanel panel(true);
+    panel.open();
+    QModelIndex type = panel.cellOf(5, 6);
+    QAbstractItemDelegate *delegate = panel.view()->itemDelegateForColumn(6);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(panel.view()->viewport(), QStyleOptionViewItem(), type));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    combo->setCurrentText(QStringLiteral("NTC 10K"));
+    delegate->setModelData(combo, panel.view()->model(), type);
+    QCOMPARE(panel.stored(QStringLiteral("inputtype"), 5).toInt(), 2);
+}
+
+void TestMeteringInputPanels::comboOpensOnTheValue()
+{
+    InputPanel panel(true);
+    panel.open();
+    panel.view()->model()->setData(panel.cellOf(1, 6), QStringLiteral("3"));
+    const QModelIndex type = panel.cellOf(1, 6);
+    QAbstractItemDelegate *delegate = panel.view()->itemDelegateForColumn(6);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(panel.view()->viewport(), QStyleOptionViewItem(), type));
+    delegate->setEditorData(editor.get(), type);
+    QCOMPARE(qobject_cast<QComboBox *>(editor.get())->currentText(), QStringLiteral("NTC 6K8"));
+}
+
+void TestMeteringInputPanels::numberFieldsTakeNumbersOnly_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("alpha 0.5") << 3 << "0.5" << true;
+    QTest::newRow("alpha abc") << 3 << "abc" << false;
+    QTest::newRow("mean size 65535") << 4 << "65535" << true;
+    QTest::newRow("mean size 70000") << 4 << "70000" << false;
+    QTest::newRow("mean size abc") << 4 << "abc" << false;
+}
+
+void TestMeteringInputPanels::numberFieldsTakeNumbersOnly()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    InputPanel panel(false);
+    panel.open();
+    const QModelIndex cell = panel.cellOf(0, column);
+    std::unique_ptr<QWidget> editor(
+        panel.view()->itemDelegateForColumn(column)->createEditor(panel.view()->viewport(), QStyleOptionViewItem(), cell));
+    auto *field = qobject_cast<QLineEdit *>(editor.get());
+    QVERIFY(field && field->validator());
+    int position = 0;
+    QCOMPARE(field->validator()->validate(text, position) == QValidator::Acceptable, accepted);
+}
+
+void TestMeteringInputPanels::captionsSurviveAReload()
+{
+    InputPanel panel(false);
+    panel.open();
+    panel.table->initTableModels();
+    QCOMPARE(panel.view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Block No"));
+    QCOMPARE(panel.view()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Alpha"));
+}
+
+void TestMeteringInputPanels::boundLater()
+{
+    InputPanel panel(true);
+    panel.addInput(34, 700, 1);
+    RtdConfig form;
+    QVERIFY(!form.isEnabled());
+    form.setProject(panel.core.get());
+    form.setProject(panel.core.get());
+    QVERIFY(form.isEnabled());
+    QCOMPARE(panel.stored(QStringLiteral("blockno"), 1).toInt(), 700);
+    // One binding: an edit is written once and the view is the table's.
+    QCOMPARE(form.view()->model(), panel.table->tableModel());
+}
+
+QTEST_MAIN(TestMeteringInputPanels)
+#include "tst_metering_inputpanels.moc"

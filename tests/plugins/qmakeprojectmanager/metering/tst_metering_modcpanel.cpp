@@ -1,0 +1,349 @@
+// The "MOD-C" panel over a host-free project core, offscreen, by object name.
+
+#include "workbookfixture.h"
+
+#include "meteringpanels/modcsettingswidget.h"
+
+#include "metering/sayacdatatable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+namespace {
+
+template <class Widget>
+Widget *child(const QObject *parent, const char *name)
+{
+    auto *widget = parent->findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+struct ModcPanel : WorkbookFixture
+{
+    SayacDataTable *meters = core->projectTree()->meterTable;
+    std::unique_ptr<ModcSettingsWidget> form;
+
+    ~ModcPanel() { form.reset(); }
+    void open() { form = std::make_unique<ModcSettingsWidget>(core.get(), nullptr); }
+
+    int addMeter(const QString &prefix, quint32 serial)
+    {
+        pSayac_DataRow_t row;
+        row.prefix = prefix;
+        row.serial = serial;
+        row.password_len = 5;
+        row.setPassword(QStringLiteral("pa ss"));
+        return meters->addSayacRow(row);
+    }
+    void addObis(int meter, const QString &name)
+    {
+        pObisCodeObjectRow_t row;
+        row.say_id = meter;
+        row.obis_name = name;
+        meters->addObisRow(row);
+    }
+    void addCommand(int meter, const QString &text) { meters->addCommandRow({0, meter, text}); }
+
+    QTreeView *view(const char *name) const { return child<QTreeView>(form.get(), name); }
+    // Makes a meter row of the list current.
+    void choose(int row) const
+    {
+        QTreeView *list = view("treeView_sayac");
+        list->setCurrentIndex(list->model()->index(row, 1));
+    }
+    QStringList column(const char *viewName, int column) const
+    {
+        QTreeView *list = view(viewName);
+        QStringList texts;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            texts << list->model()->index(row, column).data().toString();
+        return texts;
+    }
+    int stored(const char *table, const QString &where = QString())
+    {
+        return meters
+            ->queryCustomCommand(QStringLiteral("SELECT count(*) FROM %1 %2").arg(QLatin1String(table), where))
+            .toInt();
+    }
+};
+
+} // namespace
+
+class TestMeteringModcPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { UserPrompt::setDialogHandler(nullptr); }
+
+    void pollFrequencyAtBinding_data();
+    void pollFrequencyAtBinding();
+    void selectingAMeter();
+    void codeWithoutMeterWarns();
+    void threeContinuesThenClose();
+    void editAndCancel();
+    void duplicate();
+    void contextMenuOnlyOnRows();
+    void removingMeterTakesItsRows();
+    void deleteInTheCodeList();
+    void metersSortByIdAsNumbers();
+    void passwordMasked();
+    void secondBindingMovesToTheOtherProject();
+};
+
+void TestMeteringModcPanel::pollFrequencyAtBinding_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("nothing stored") << QString() << 0 << 1;
+    QTest::newRow("30 stored") << "30" << 30 << 1;
+}
+
+void TestMeteringModcPanel::pollFrequencyAtBinding()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    QFETCH(int, rows);
+    ModcPanel panel;
+    if (!stored.isEmpty())
+        panel.meters->setPollFrequency(stored.toInt());
+    // Changes of the stored value are counted by their rowid.
+    const int before = panel.meters->queryCustomCommand(QStringLiteral("SELECT total_changes()")).toInt();
+    panel.open();
+    const int writes = panel.meters->queryCustomCommand(QStringLiteral("SELECT total_changes()")).toInt() - before;
+    QCOMPARE(child<QSpinBox>(panel.form.get(), "spinBox_mdcGwPollFreq")->value(), shown);
+    QCOMPARE(panel.meters->getPollFrequency(), shown);
+    QCOMPARE(writes, stored.isEmpty() ? 1 : 0);
+    QCOMPARE(panel.stored("modc_settings_data"), rows);
+}
+
+void TestMeteringModcPanel::selectingAMeter()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("XYZ"), 9);
+    panel.addMeter(QStringLiteral("ABC"), 123);
+    panel.addObis(1, QStringLiteral("1.8.0"));
+    panel.addObis(2, QStringLiteral("2.8.0"));
+    panel.addObis(2, QStringLiteral("3.8.0"));
+    panel.addCommand(2, QStringLiteral("01 02"));
+    panel.open();
+    auto *label = child<QLabel>(panel.form.get(), "label_selectedMeter");
+    QCOMPARE(label->text(), QStringLiteral("No Meter Selected"));
+    QVERIFY(label->styleSheet().contains(QLatin1String("#FF5722")));
+    QCOMPARE(panel.view("treeView_Obis")->model()->rowCount(), 0);
+    QCOMPARE(panel.view("treeView_ProgramScript")->model()->rowCount(), 0);
+    panel.choose(1);
+    QCOMPARE(label->text(), QStringLiteral("ABC123"));
+    QVERIFY(label->styleSheet().contains(QLatin1String("#689F38")));
+    QCOMPARE(panel.column("treeView_Obis", 2), (QStringList{"2.8.0", "3.8.0"}));
+    QCOMPARE(panel.column("treeView_ProgramScript", 2), QStringList{QStringLiteral("01 02")});
+    QCOMPARE(panel.view("treeView_sayac")->model()->headerData(16, Qt::Horizontal).toString(),
+             QStringLiteral("Password"));
+}
+
+void TestMeteringModcPanel::codeWithoutMeterWarns()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.open();
+    for (const char *button : {"pushButton_addObis", "pushButton_addCmd"}) {
+        UserPrompt::clearRecorded();
+        child<QPushButton>(panel.form.get(), button)->click();
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Hata"));
+        QCOMPARE(UserPrompt::recorded().first().text,
+                 QStringLiteral("Herhangi bir saya\u00e7 se\u00e7ilmedi. Yukar\u0131daki Listeden bir saya\u00e7 "
+                                "se\u00e7in\n"));
+        QVERIFY(UserPrompt::recorded().first().dialogClass.isEmpty()); // a box, no dialog
+    }
+    QCOMPARE(panel.stored("modc_obis_data"), 0);
+}
+
+void TestMeteringModcPanel::threeContinuesThenClose()
+{
+    ModcPanel panel;
+    panel.open();
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        auto *serial = child<QLineEdit>(&dialog, "lineEdit_MODCSerial");
+        for (int i = 1; i <= 3; ++i) {
+            serial->setText(QString::number(i));
+            child<QPushButton>(&dialog, "pushButton_addContinue")->click();
+        }
+        dialog.close();
+        return dialog.result();
+    });
+    child<QPushButton>(panel.form.get(), "pushButton_addSayac")->click();
+    QCOMPARE(panel.column("treeView_sayac", 2), (QStringList{"1", "2", "3"}));
+    QCOMPARE(panel.stored("modc_sayac_data"), 3);
+}
+
+void TestMeteringModcPanel::editAndCancel()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.open();
+    bool editButtons = false;
+    UserPrompt::setDialogHandler([&editButtons](QDialog &dialog) {
+        dialog.show();
+        editButtons = child<QPushButton>(&dialog, "pushButton_ok")->isVisible()
+                      && !child<QPushButton>(&dialog, "pushButton")->isVisible();
+        child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("B"));
+        child<QPushButton>(&dialog, "pushButton_cancel")->click();
+        return dialog.result();
+    });
+    QTreeView *list = panel.view("treeView_sayac");
+    emit list->doubleClicked(list->model()->index(0, 1));
+    QVERIFY(editButtons);
+    QCOMPARE(panel.column("treeView_sayac", 1), QStringList{QStringLiteral("A")});
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("B"));
+        child<QPushButton>(&dialog, "pushButton_ok")->click();
+        return dialog.result();
+    });
+    emit list->doubleClicked(list->model()->index(0, 1));
+    QCOMPARE(panel.column("treeView_sayac", 1), QStringList{QStringLiteral("B")});
+    QCOMPARE(panel.meters->queryCustomCommand(QStringLiteral("SELECT prefix FROM modc_sayac_data")).toString(),
+             QStringLiteral("B"));
+}
+
+void TestMeteringModcPanel::duplicate()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("ABC"), 123);
+    panel.addMeter(QStringLiteral("OTHER"), 5);
+    panel.addObis(1, QStringLiteral("1.8.0"));
+    panel.addObis(2, QStringLiteral("9.9.9"));
+    panel.addObis(1, QStringLiteral("2.8.0"));
+    panel.addCommand(1, QStringLiteral("01 02"));
+    panel.open();
+    panel.choose(0);
+    panel.form->duplicateAction()->trigger();
+    QCOMPARE(panel.column("treeView_sayac", 0), (QStringList{"001", "002", "003"}));
+    const pSayac_DataRow_t copy = pSayac_DataRow_t::fromModel(panel.meters->sayacModel(), 2);
+    QCOMPARE(copy.prefix, QStringLiteral("ABC"));
+    QCOMPARE(copy.serial, 123u);
+    QCOMPARE(copy.passwordText(), QStringLiteral("pa ss")); // blanks kept
+    QCOMPARE(panel.stored("modc_obis_data", QStringLiteral("WHERE say_id = 3")), 2);
+    QCOMPARE(panel.stored("modc_command_data", QStringLiteral("WHERE say_id = 3")), 1);
+    QCOMPARE(panel.stored("modc_obis_data", QStringLiteral("WHERE say_id = 1")), 2);
+    panel.choose(2);
+    QCOMPARE(panel.column("treeView_Obis", 2), (QStringList{"1.8.0", "2.8.0"}));
+}
+
+void TestMeteringModcPanel::contextMenuOnlyOnRows()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.open();
+    panel.form->resize(800, 900);
+    panel.form->show();
+    QTreeView *list = panel.view("treeView_sayac");
+    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+    // Below the only row: no menu opens (a menu would block this call).
+    const QPoint below(10, list->viewport()->height() - 5);
+    QVERIFY(!list->indexAt(below).isValid());
+    panel.form->onMetersContextMenu(below);
+    QCOMPARE(list->actions(), QList<QAction *>{panel.form->duplicateAction()});
+}
+
+void TestMeteringModcPanel::removingMeterTakesItsRows()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.addMeter(QStringLiteral("B"), 2);
+    panel.addObis(1, QStringLiteral("1.8.0"));
+    panel.addObis(2, QStringLiteral("2.8.0"));
+    panel.addCommand(1, QStringLiteral("01"));
+    panel.open();
+    panel.choose(0);
+    child<QPushButton>(panel.form.get(), "pushButton_removeMeter")->click();
+    QCOMPARE(panel.column("treeView_sayac", 1), QStringList{QStringLiteral("B")});
+    QCOMPARE(panel.meters->obisModel()->rowCount(), 1);
+    QCOMPARE(panel.meters->commandModel()->rowCount(), 0);
+    // Nothing returns on reopening, and the image has no trace of it.
+    panel.meters->initTableModels();
+    QCOMPARE(panel.meters->sayacModel()->rowCount(), 1);
+    QCOMPARE(panel.stored("modc_obis_data"), 1);
+    QCOMPARE(panel.stored("modc_command_data"), 0);
+}
+
+void TestMeteringModcPanel::deleteInTheCodeList()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.addObis(1, QStringLiteral("1.8.0"));
+    panel.addObis(1, QStringLiteral("2.8.0"));
+    panel.open();
+    panel.choose(0);
+    QTreeView *codes = panel.view("treeView_Obis");
+    codes->setCurrentIndex(codes->model()->index(1, 2));
+    panel.form->show();
+    QApplication::setActiveWindow(panel.form.get());
+    codes->setFocus();
+    QVERIFY(QTest::qWaitFor([codes] { return QApplication::focusWidget() == codes; }));
+    QTest::keyClick(codes, Qt::Key_Delete);
+    QCOMPARE(panel.column("treeView_Obis", 2), QStringList{QStringLiteral("1.8.0")});
+    QCOMPARE(panel.stored("modc_sayac_data"), 1);
+    QCOMPARE(panel.stored("modc_obis_data"), 1);
+}
+
+void TestMeteringModcPanel::metersSortByIdAsNumbers()
+{
+    ModcPanel panel;
+    panel.meters->runInTransaction([&panel] {
+        for (int i = 0; i < 1000; ++i)
+            panel.addMeter(QStringLiteral("M"), quint32(i));
+        return true;
+    });
+    panel.open();
+    const QStringList ids = panel.column("treeView_sayac", 0);
+    QCOMPARE(ids.at(998), QStringLiteral("999"));
+    QCOMPARE(ids.at(999), QStringLiteral("1000"));
+}
+
+void TestMeteringModcPanel::passwordMasked()
+{
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.open();
+    QTreeView *list = panel.view("treeView_sayac");
+    const QModelIndex password = list->model()->index(0, 16);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(list->itemDelegateForColumn(16));
+    QVERIFY(delegate);
+    QVERIFY(!delegate->displayText(password.data(), QLocale()).contains(QLatin1String("pa")));
+}
+
+void TestMeteringModcPanel::secondBindingMovesToTheOtherProject()
+{
+    ModcPanel first;
+    ModcPanel second;
+    first.addMeter(QStringLiteral("FIRST"), 1);
+    second.addMeter(QStringLiteral("SECOND"), 2);
+    ModcSettingsWidget form(nullptr);
+    QVERIFY(!form.isEnabled());
+    form.setProject(first.core.get());
+    form.setProject(second.core.get());
+    QCOMPARE(child<QTreeView>(&form, "treeView_sayac")->model()->index(0, 1).data().toString(),
+             QStringLiteral("SECOND"));
+    QCOMPARE(child<QTreeView>(&form, "treeView_sayac")->actions().size(), 1);
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        child<QPushButton>(&dialog, "pushButton")->click();
+        return dialog.result();
+    });
+    child<QPushButton>(&form, "pushButton_addSayac")->click();
+    QCOMPARE(second.stored("modc_sayac_data"), 2);
+    QCOMPARE(first.stored("modc_sayac_data"), 1);
+}
+
+QTEST_MAIN(TestMeteringModcPanel)
+#include "tst_metering_modcpanel.moc"
