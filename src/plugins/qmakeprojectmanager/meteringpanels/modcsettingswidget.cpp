@@ -73,8 +73,8 @@ QLabel *caption(const QString &text, const char *name, const QString &style)
 QWidget *listArea(const char *name, const QString &colour, QTreeView *view, const QList<QPushButton *> &buttons,
                   int viewSpan)
 {
+    // At least 100 pixels high through its list's minimum and its buttons.
     auto *area = named(new QWidget, name);
-    area->setMinimumHeight(100);
     area->setAttribute(Qt::WA_StyledBackground);
     area->setStyleSheet(QStringLiteral("QWidget#%1 { background-color: %2; }").arg(QLatin1String(name), colour));
     auto *grid = new QGridLayout(area);
@@ -151,6 +151,7 @@ void ModcSettingsWidget::buildForm()
     m_codes = named(new QTreeView, "treeView_Obis");
     m_commands = named(new QTreeView, "treeView_ProgramScript");
     for (QTreeView *view : {m_meters, m_codes, m_commands}) {
+        view->setMinimumHeight(80);
         view->setRootIsDecorated(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
     }
