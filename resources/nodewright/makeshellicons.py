@@ -788,6 +788,23 @@ HOST_ICONS = {
     "plus.png": plus,
 }
 
+def remove_field():
+    """The version-control plug-in's "remove field" mark: a red bar."""
+    c = Canvas(16)
+    c.rect(3, 7, 13, 9, RED)
+    return c
+
+
+def info_icon():
+    c = Canvas(16)
+    c.circle(8, 8, 7, BLUE, fill=True)
+    c.rect(7, 7, 9, 12, LIGHT)
+    c.rect(7, 4, 9, 5, LIGHT)
+    return c
+
+
+HOST_OTHER = {"vcsbase/removesubmitfield.png": remove_field, "info-icon.png": info_icon}
+
 HOST_CODEMODEL = {name + ".png": (lambda k=name: code_symbol(k)) for name in ("func", "enum", "var", "class")}
 
 
@@ -803,5 +820,7 @@ if __name__ == "__main__":
     write(os.path.join(HERE, "ico", "16x16"), SMALL)
     write(HOST, HOST_ICONS)
     write(os.path.join(HOST, "codemodel"), HOST_CODEMODEL)
+    for name, draw in HOST_OTHER.items():
+        write(os.path.join(HOST, os.path.dirname(name)), {os.path.basename(name): draw})
     for (folder, name), draw in PRINT_ICONS.items():
         write(os.path.join(HERE, "ico", folder), {name: draw})
