@@ -158,6 +158,14 @@ ProjectData *LumaflwProjectCore::dataOfFilename(const QString &fileName) const
     return m_tree ? m_tree->getData(fileName) : nullptr;
 }
 
+bool LumaflwProjectCore::stageProjectFiles(const QString &folder, QString *error)
+{
+    const bool staged = m_archiver->copyKvoFiles(folder);
+    if (!staged && error)
+        *error = m_archiver->errorString();
+    return staged;
+}
+
 bool LumaflwProjectCore::saveFileWithName(const QString &fileName) const
 {
     ProjectData *data = dataOfFilename(fileName);
@@ -450,7 +458,6 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 {
     if (!m_tree)
         return;
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
     QStringList toRead;
     QSet<QString> queued;
     for (const QString &file : kvoFiles) {
@@ -513,6 +520,14 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
     }
 
+    finishSync();
+}
+
+void LumaflwProjectCore::finishSync()
+{
+    if (!m_tree)
+        return;
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
     init();
     // The time sources show their blocks' labels: read once the diagrams are in.
     if (m_tree->timeSyncTable)

@@ -54,8 +54,12 @@ public:
     void emitDiagramError(int blockNo);
 
     ProjectData *dataOfFilename(const QString &fileName) const;
-    // Writes the loaded diagram of that name back to its file; false when not loaded.
-    bool saveFileWithName(const QString &fileName) const;
+    // Writes the loaded diagram of that name back to where it is kept (its file here);
+    // false when not loaded.
+    virtual bool saveFileWithName(const QString &fileName) const;
+    // Puts the files of the packed copy for the device into folder: every diagram, the
+    // project file and its database here. False, with the reason, when one is missing.
+    virtual bool stageProjectFiles(const QString &folder, QString *error);
 
     bool projectFilesSupported() const { return m_projectFilesSupported; }
     void setProjectFilesSupported(bool supported) { m_projectFilesSupported = supported; }
@@ -96,6 +100,9 @@ public:
                          const std::function<bool(const QString &)> &handOver);
     // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
     void init();
+    // The end of every synchronisation, once the diagrams are in the tree: init(), the
+    // tables that show blocks, the block packs from the "lib" folder, the synchronised mark.
+    void finishSync();
     // The project-wide checks over a merged model of every diagram.
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
     QList<int> checkForCopyPasteError() const;

@@ -147,7 +147,7 @@ bool ProjectArchiver::createProjectZip()
         m_error = tr("Cannot create the folder %1.").arg(staging.path());
         return false;
     }
-    bool packed = copyKvoFiles(staging.path());
+    bool packed = m_project->stageProjectFiles(staging.path(), &m_error);
     if (packed) {
         FolderCompressor compressor;
         packed = compressor.packFolder(staging.path(), archiveFilePath(), true);
