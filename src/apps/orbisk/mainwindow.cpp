@@ -1,0 +1,208 @@
+#include "mainwindow.h"
+
+#include "coreapp.h"
+#include "lumaflowmanager.h"
+#include "lumaflwproject.h"
+
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
+#include "model/projectdatatree.h"
+#include "userprompt/userprompt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString title(const QString &dataFile = QString())
+{
+    const QString base = QStringLiteral("Corvanta Orbisk");
+    return dataFile.isEmpty() ? base + QStringLiteral(" Version %1").arg(QLatin1String(MainWindow::Version))
+                              : base + QStringLiteral(" Version %1 - %2").arg(QLatin1String(MainWindow::Version),
+                                                                               QFileInfo(dataFile).fileName());
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(QCoreApplication::arguments(), parent)
+{
+}
+
+MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+{
+    buildForm();
+    setWindowTitle(title());
+    m_controller = new CoreApp(this);
+    m_manager = new Orbisk::LumaflowManager(this);
+    const QString path = dataFileFromArguments(arguments);
+    if (path.isEmpty()) {
+        // Shown once the window is up, not while it is being built.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QMessageBox box(QMessageBox::Warning, tr("Device Config Error"), tr("Data file is missing!"),
+                                QMessageBox::Ok, this);
+                UserPrompt::exec(box);
+            },
+            Qt::QueuedConnection);
+    }
+    m_dataFile->setText(path);
+    openDataFile(path);
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::dataFileFromArguments(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return QString();
+    const QFileInfo named(arguments.at(1));
+    // A data file named on the command line is the one opened.
+    if (named.isFile() && named.suffix() == QLatin1String("data"))
+        return named.absoluteFilePath();
+    const QDir folder = named.isDir() ? QFileInfo(named.absoluteFilePath()).dir() : named.absoluteDir();
+    const QStringList found = folder.entryList({QStringLiteral("*.data")}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? QString() : folder.absoluteFilePath(found.first());
+}
+
+Orbisk::LumaflwProject *MainWindow::project() const
+{
+    return m_project;
+}
+
+void MainWindow::buildForm()
+{
+    resize(1013, 798);
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    m_pages = named(new QStackedWidget(central), "stackedWidget");
+    outer->addWidget(m_pages);
+    setCentralWidget(central);
+
+    auto *connectionPage = named(new QWidget, "page_connection");
+    auto *connectionLayout = new QVBoxLayout(connectionPage);
+    auto *main = named(new QWidget, "widget_main");
+    auto *mainLayout = new QHBoxLayout(main);
+    m_dataFile = named(new QLineEdit, "lineEdit_dataFilePath");
+    auto *apply = named(new QToolButton, "toolButton_applyDataFile");
+    apply->setToolTip(tr("Apply Data File"));
+    mainLayout->addWidget(new QLabel(tr("Data File: ")));
+    mainLayout->addWidget(m_dataFile);
+    mainLayout->addWidget(apply);
+    connectionLayout->addWidget(main);
+
+    m_linkSelection = named(new QWidget, "widget_tcpusbselection");
+    auto *linkLayout = new QVBoxLayout(m_linkSelection);
+    linkLayout->addWidget(new QLabel(tr("  Connect And Configure Your Device")));
+    linkLayout->addWidget(named(new QRadioButton(tr("Connect Over TCP")), "radioButton_connectTCP"));
+    linkLayout->addWidget(named(new QRadioButton(tr("Connect Over USB")), "radioButton_connectUSB"));
+    connectionLayout->addWidget(m_linkSelection);
+
+    m_connectionSettings = named(new QStackedWidget, "stackedWidget_ConnectionSettings");
+    auto *tcpPage = named(new QWidget, "page_TCP");
+    auto *tcpGrid = new QGridLayout(tcpPage);
+    m_deviceIp = named(new QLineEdit(QStringLiteral("192.168.3.200")), "lineEdit_deviceIP");
+    auto *port = named(new QSpinBox, "spinBox_devicePort");
+    port->setRange(0, 65535);
+    port->setValue(502);
+    tcpGrid->addWidget(new QLabel(tr("Device IP")), 0, 0);
+    tcpGrid->addWidget(m_deviceIp, 0, 1);
+    tcpGrid->addWidget(new QLabel(tr("Port")), 1, 0);
+    tcpGrid->addWidget(port, 1, 1);
+    tcpGrid->addWidget(named(new QPushButton(tr("Connect")), "pushButton_tcpconnect"), 2, 1);
+    m_discoveryView = named(new QTreeView, "treeView");
+    tcpGrid->addWidget(m_discoveryView, 3, 0, 1, 2);
+    m_connectionSettings->addWidget(tcpPage);
+    connectionLayout->addWidget(m_connectionSettings);
+
+    auto *tablesPage = named(new QWidget, "page_Tables");
+    auto *tablesLayout = new QHBoxLayout(tablesPage);
+    tablesLayout->addWidget(named(new QPushButton(tr("<- Back")), "pushButton_back"));
+    tablesLayout->addWidget(named(new QPushButton(tr("Write Project Data on The device")), "pushButton_writeOnDevice"));
+    m_pages->addWidget(connectionPage);
+    m_pages->addWidget(tablesPage);
+    m_pages->setCurrentIndex(0);
+    QMetaObject::connectSlotsByName(this);
+}
+
+bool MainWindow::openDataFile(const QString &path)
+{
+    QString error;
+    Orbisk::LumaflwProject *opened = m_manager->openProject(path, &error);
+    m_project = opened;
+    m_linkSelection->setEnabled(opened != nullptr);
+    m_connectionSettings->setEnabled(opened != nullptr);
+    if (!opened)
+        return false;
+    if (m_communicator)
+        disconnect(m_communicator, nullptr, this, nullptr);
+    m_communicator = opened->projectTree()->communicator;
+    connect(m_communicator, &InterCommunicator::connected, this, &MainWindow::onConnected);
+    connect(m_communicator, &InterCommunicator::disconnected, this, &MainWindow::onDisconnected);
+    m_controller->setCommunicator(m_communicator);
+    setWindowTitle(title(path));
+    return true;
+}
+
+void MainWindow::onConnected()
+{
+    m_pages->setCurrentIndex(1);
+}
+
+void MainWindow::onDisconnected()
+{
+    m_pages->setCurrentIndex(0);
+}
+
+void MainWindow::on_pushButton_tcpconnect_clicked()
+{
+    if (!m_communicator)
+        return;
+    ConnectionSettings *tcp = m_communicator->tcpcomm()->connection();
+    tcp->host = m_deviceIp->text();
+    tcp->port = quint16(findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->value());
+    m_communicator->setComInterface(ComTcp);
+    m_communicator->connectToDevice(QString());
+}
+
+void MainWindow::on_pushButton_writeOnDevice_clicked()
+{
+    if (m_project)
+        m_project->sendProject();
+}
+
+void MainWindow::on_pushButton_back_clicked()
+{
+    if (m_communicator)
+        m_communicator->disconnectFromdevice();
+}
+
+void MainWindow::on_toolButton_applyDataFile_clicked()
+{
+    if (m_communicator)
+        m_communicator->disconnectFromdevice();
+    openDataFile(m_dataFile->text());
+}
