@@ -6,6 +6,7 @@
 
 #include "compiler/compilefixture.h"
 
+#include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectarchiver.h"
 #include "userprompt/userprompt.h"

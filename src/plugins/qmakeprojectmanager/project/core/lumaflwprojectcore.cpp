@@ -303,6 +303,9 @@ void LumaflwProjectCore::updateDisplayData(const ProjectKeyValues &keys)
 QString LumaflwProjectCore::databaseFileName(const QString &projectFilePath)
 {
     const QFileInfo info(projectFilePath);
+    // A project opened from its database alone.
+    if (info.suffix() == QLatin1String("data"))
+        return info.absoluteFilePath();
     QString name = info.fileName();
     name.remove(QLatin1String(".kvopro"));
     return info.absolutePath() + QLatin1Char('/') + name + QLatin1String(".data");
@@ -666,11 +669,6 @@ QString coloured(const QString &colour, const QString &text)
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "dosya acilamadi";
-        return false;
-    }
     KvoCompiler *compiler = KvoCompiler::instance();
     const bool compiled = compiler->compileProject(this, imageFormat());
     // Every problem the compiler met, with the diagram that holds its block.
@@ -684,21 +682,24 @@ bool LumaflwProjectCore::buildImage()
         emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
     }
     if (!compiled) {
-        file.cancelWriting();
         m_simImage.clear();
         m_deviceImage.clear();
         emit outputLine(coloured(QStringLiteral("#FF0000"),
                                  tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
         return false;
     }
-    m_simImage = compiler->simBinary();
-    m_deviceImage = compiler->compiledBinary();
-    file.write(m_deviceImage);
-    if (!file.commit()) {
+    // The image file is replaced only once the new image is whole.
+    QSaveFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(compiler->compiledBinary()) >= 0 && file.commit();
+    if (!saved) {
+        m_simImage.clear();
+        m_deviceImage.clear();
         emit outputLine(coloured(QStringLiteral("#FF0000"),
                                  tr("Build failed: %1 cannot be written (%2).").arg(path, file.errorString()).toHtmlEscaped()));
         return false;
     }
+    m_simImage = compiler->simBinary();
+    m_deviceImage = compiler->compiledBinary();
     emit outputLine(QStringLiteral("<b><FONT COLOR=#0000FF> > ") + tr("Output created at: ") + path + QStringLiteral("</FONT></b>"));
     return true;
 }

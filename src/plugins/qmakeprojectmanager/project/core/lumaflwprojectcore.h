@@ -127,7 +127,8 @@ public:
     // objects (a database whose tables are views or carry triggers is refused).
     void initRegisterTable();
     SqliteConnector *connector() const { return m_connector; }
-    // The database file: the project file's name without ".kvopro", with ".data".
+    // The database file: the project file's name without ".kvopro", with ".data" (a
+    // ".data" path is the database itself).
     static QString databaseFileName(const QString &projectFilePath);
     void releaseTables();
     // Hands the communicator to deferred deletion; the tree no longer points at it.
