@@ -69,7 +69,7 @@ private slots:
     void formatFollowsTheDevice_data();
     void formatFollowsTheDevice();
     void failedCompileWritesNothing();
-    void unwritableImageCompilesNothing();
+    void unwritableImageIsReported();
     void errorsNameDiagramAndBlock();
 
 private:
@@ -167,14 +167,16 @@ void TestProjectBuild::failedCompileWritesNothing()
     QVERIFY(m_output.first().contains(QStringLiteral("Build failed")));
 }
 
-void TestProjectBuild::unwritableImageCompilesNothing()
+void TestProjectBuild::unwritableImageIsReported()
 {
     LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), CompileFixture::oneRungDiagram());
     // A folder where the image should go cannot be written, not even by root.
     QDir().mkpath(core->projectBinaryPath());
     QVERIFY(!core->buildImage());
     QVERIFY(core->deviceImage().isEmpty());
-    QVERIFY(m_output.isEmpty());
+    QVERIFY(core->simImage().isEmpty());
+    QCOMPARE(m_output.size(), 1);
+    QVERIFY(m_output.first().contains(QStringLiteral("cannot be written")));
 }
 
 void TestProjectBuild::errorsNameDiagramAndBlock()
