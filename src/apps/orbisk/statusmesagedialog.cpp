@@ -17,6 +17,7 @@ const char BandGradient[] = "qlineargradient(spread:pad, x1:0, y1:0, x2:1, y2:0,
 StatusMesageDialog::StatusMesageDialog(QWidget *parent)
     : QDialog(parent)
 {
+    Q_INIT_RESOURCE(orbisk);
     setObjectName(QStringLiteral("StatusMesageDialog"));
     setWindowTitle(tr("Dialog"));
     setFixedSize(630, 250);
