@@ -1,0 +1,159 @@
+// Writing a project to a device from Orbisk's window, end to end: the loopback
+// stand-in device over TCP, and once the pseudo-terminal stand-in over USB.
+
+#include "orbiskfixture.h"
+
+#include "comm/serialstandin.h"
+#include "comm/standindevice.h"
+
+#include "orbisk/coreapp.h"
+#include "orbisk/lumaflwproject.h"
+#include "orbisk/mainwindow.h"
+
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/serialcommunicator.h"
+#include "comm/tcpcommunicator.h"
+#include "database/kvofilestabledata.h"
+#include "project/archive/foldercompressor.h"
+#include "project/core/projectdevicelink.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QtEndian>
+
+namespace {
+
+constexpr int Cpu = CompileFixture::DefaultCpu;
+
+QByteArray parameterFile(bool keepsArchives)
+{
+    QByteArray record(CoreApp::ParameterFileSize, '\0');
+    auto *bytes = reinterpret_cast<uchar *>(record.data());
+    bytes[6] = keepsArchives ? 8 : 0;
+    qToLittleEndian(quint16(Cpu), bytes + 22);
+    bytes[25] = 18;
+    bytes[26] = 2;
+    return record;
+}
+
+struct Writer : OrbiskData
+{
+    MainWindow window{QStringList{QStringLiteral("Orbisk"), dataFile}, nullptr};
+    Orbisk::LumaflwProject *project = window.project();
+    InterCommunicator *link = project->communicator();
+
+    Writer()
+    {
+        project->deviceLink()->setSecondLength(1);
+        link->tcpcomm()->setStopOnlineWaitMs(10);
+        link->tcpcomm()->setResetWaitMs(10);
+    }
+    QString storedText() const
+    {
+        return project->projectTree()->diagramFilesTable->getKvoFilesTableModel()->item(0, 2)->text();
+    }
+    void connectOverTcp(quint16 port)
+    {
+        window.findChild<QLineEdit *>(QStringLiteral("lineEdit_deviceIP"))->setText(QStringLiteral("127.0.0.1"));
+        window.findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->setValue(port);
+        window.findChild<QPushButton *>(QStringLiteral("pushButton_tcpconnect"))->click();
+    }
+    int page() const { return window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(); }
+    void write() { window.findChild<QPushButton *>(QStringLiteral("pushButton_writeOnDevice"))->click(); }
+};
+
+} // namespace
+
+class TestOrbiskWrite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void overTcp();
+    void deviceWithoutProjectFiles();
+    void overUsb();
+};
+
+void TestOrbiskWrite::overTcp()
+{
+    Writer w;
+    StandInDevice device;
+    device.files[0] = parameterFile(true);
+    w.connectOverTcp(device.port());
+    QTRY_COMPARE(w.page(), 1);
+    QTRY_VERIFY(w.project->projectTree()->loggedIn);
+    QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+    QVERIFY(w.project->projectFilesSupported());
+
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    QTRY_VERIFY_WITH_TIMEOUT(!device.framesWith(1).isEmpty(), 10000);
+    QCOMPARE(device.received.value(2), OrbiskData::read(w.project->projectBinaryPath()));
+    QCOMPARE(device.received.value(2), w.project->deviceImage());
+    QStringList asked;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        asked << record.text;
+    QVERIFY(asked.at(0).contains(QStringLiteral("Download the project files to the device?")));
+    QVERIFY(asked.at(1).contains(QStringLiteral("Reboot the device ?")));
+
+    // The packed copy holds the stored diagram text and the data file.
+    QByteArray archive;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.received.value(4), &archive));
+    QTemporaryDir unpacked;
+    FolderCompressor compressor;
+    QVERIFY(compressor.unpackData(archive, unpacked.path(), true));
+    QCOMPARE(QDir(unpacked.path()).entryList(QDir::Files, QDir::Name), (QStringList{"main.kvo", "plant.data"}));
+    QCOMPARE(OrbiskData::read(unpacked.filePath("main.kvo")), w.storedText().toUtf8());
+    QCOMPARE(OrbiskData::read(unpacked.filePath("plant.data")), OrbiskData::read(w.dataFile));
+}
+
+void TestOrbiskWrite::deviceWithoutProjectFiles()
+{
+    Writer w;
+    StandInDevice device;
+    device.files[0] = parameterFile(false);
+    w.connectOverTcp(device.port());
+    QTRY_VERIFY(w.project->projectTree()->loggedIn);
+    QVERIFY(!w.project->projectFilesSupported());
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    QTRY_VERIFY_WITH_TIMEOUT(!device.framesWith(1).isEmpty(), 10000);
+    QCOMPARE(device.received.value(2), w.project->deviceImage());
+    QVERIFY(!device.received.contains(4));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(UserPrompt::recorded().first().text.contains(QStringLiteral("Reboot the device ?")));
+}
+
+void TestOrbiskWrite::overUsb()
+{
+    SerialCommunicator::Timings timings;
+    timings.commandMs = 100;
+    timings.uploadSilenceMs = 150;
+    timings.replyMs = 500;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    SerialCommunicator::instance()->setTimings(timings);
+    Writer w;
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.files.insert(0, parameterFile(true));
+    w.link->setComInterface(ComSerial);
+    w.link->connectToDevice(device.pcPort());
+    QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn, 10000);
+    QTRY_COMPARE(w.page(), 1);
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    QTRY_VERIFY_WITH_TIMEOUT(device.commands.contains(QStringLiteral("AT+RESET=1")), 15000);
+    QCOMPARE(device.uploaded.value(2), w.project->deviceImage());
+    QByteArray archive;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.uploaded.value(4), &archive));
+    w.link->disconnectFromdevice();
+}
+
+QTEST_MAIN(TestOrbiskWrite)
+#include "tst_orbisk_write.moc"
