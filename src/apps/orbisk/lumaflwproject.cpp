@@ -5,6 +5,7 @@
 #include "database/kvofilestabledata.h"
 #include "database/registervartabledata.h"
 #include "engine/fbdengine.h"
+#include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardItemModel>
+#include <QVector>
+#include <QtConcurrent>
 
 namespace Orbisk {
 
@@ -46,8 +49,15 @@ void LumaflwProject::syncProjectData()
     ProjectDataTree *tree = projectTree();
     if (!tree)
         return;
-    QList<ProjectData *> replaced;
-    bool loaded = false;
+    // The rows whose diagram is to be (re)read: an edit not yet saved wins, and an
+    // unchanged text keeps its diagram (and whatever was edited in it).
+    struct Row
+    {
+        QString name;
+        QString text;
+        ProjectData *model = nullptr;
+    };
+    QVector<Row> toRead;
     if (tree->diagramFilesTable) {
         const QStandardItemModel *rows = tree->diagramFilesTable->getKvoFilesTableModel();
         for (int row = 0; row < rows->rowCount(); ++row) {
@@ -56,22 +66,27 @@ void LumaflwProject::syncProjectData()
             if (!nameItem || !textItem || !isPlainName(nameItem->text()))
                 continue;
             const QString name = nameItem->text();
-            const QString text = textItem->text();
             ProjectData *known = tree->containsFileName(name) ? tree->getData(name) : nullptr;
-            // An edit not yet saved wins; an unchanged text keeps the diagram (and its edits).
-            if (known && (!known->isSaved || m_storedTexts.value(name) == text))
+            if (known && (!known->isSaved || m_storedTexts.value(name) == textItem->text()))
                 continue;
-            ProjectData *model = KvoFileProcessor::loadFileData(text.toUtf8());
-            if (!model)
-                continue;
-            if (known) {
-                tree->removeKvoData(name);
-                replaced.append(known);
-            }
-            tree->insertKvoData(name, model);
-            m_storedTexts.insert(name, text);
-            loaded = true;
+            toRead.append({name, textItem->text(), nullptr});
         }
+    }
+    // Parsed on worker threads; the tree is filled here, in row order.
+    GateConfigReader::instance();
+    QtConcurrent::blockingMap(toRead, [](Row &row) { row.model = KvoFileProcessor::loadFileData(row.text.toUtf8()); });
+    QList<ProjectData *> replaced;
+    bool loaded = false;
+    for (const Row &row : qAsConst(toRead)) {
+        if (!row.model)
+            continue;
+        if (ProjectData *known = tree->containsFileName(row.name) ? tree->getData(row.name) : nullptr) {
+            tree->removeKvoData(row.name);
+            replaced.append(known);
+        }
+        tree->insertKvoData(row.name, row.model);
+        m_storedTexts.insert(row.name, row.text);
+        loaded = true;
     }
     if (loaded && tree->registerTable)
         tree->registerTable->initVarTableModels();
