@@ -117,7 +117,9 @@ void MainWindow::buildForm()
     m_linkSelection = named(new QWidget, "widget_tcpusbselection");
     auto *linkLayout = new QVBoxLayout(m_linkSelection);
     linkLayout->addWidget(new QLabel(tr("  Connect And Configure Your Device")));
-    linkLayout->addWidget(named(new QRadioButton(tr("Connect Over TCP")), "radioButton_connectTCP"));
+    auto *tcp = named(new QRadioButton(tr("Connect Over TCP")), "radioButton_connectTCP");
+    tcp->setChecked(true);
+    linkLayout->addWidget(tcp);
     linkLayout->addWidget(named(new QRadioButton(tr("Connect Over USB")), "radioButton_connectUSB"));
     connectionLayout->addWidget(m_linkSelection);
 

@@ -100,7 +100,7 @@ void InputConfigForm::updateTable(bool firstrun)
                                tr("Meansize"),         tr("Rounding Enabled"),
                                tr(m_descriptor.kindCaption), tr("Include in\nProject")};
     m_model->setHorizontalHeaderLabels(captions);
-    if (firstrun) {
+    if (firstrun && m_view->model() != m_model) {
         m_view->setModel(m_model);
         m_view->setItemDelegateForColumn(AinConfigTableData::AlfaEnabledColumn, new CheckBoxDelegateate(m_view));
         m_view->setItemDelegateForColumn(AinConfigTableData::RoundingColumn, new CheckBoxDelegateate(m_view));
