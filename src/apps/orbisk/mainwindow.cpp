@@ -7,6 +7,7 @@
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "database/namedwidget.h"
 #include "model/projectdatatree.h"
 #include "userprompt/userprompt.h"
 
@@ -27,13 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QString title(const QString &dataFile = QString())
 {

@@ -3,6 +3,7 @@
 #include "metering/hexstringvalidator.h"
 #include "metering/meterrowdialogs.h"
 
+#include "database/namedwidget.h"
 #include "project/dialogs/ip4validator.h"
 
 #include <QCheckBox>
@@ -27,13 +28,6 @@ constexpr int DirectDlms = 5;
 constexpr int Ethernet = 3;
 // A hex password of 16 bytes: "A1 B2 ..." with blanks between the pairs.
 constexpr int HexPasswordChars = DialogSayac::PasswordBytes * 3 - 1;
-
-template <class Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QSpinBox *spinBox(const char *name, int minimum, int maximum, int value, bool arrows)
 {

@@ -4,6 +4,7 @@
 #include "metering/hexstringvalidator.h"
 
 #include "database/blocklabellist.h"
+#include "database/namedwidget.h"
 #include "database/itemcombobox.h"
 
 #include <QComboBox>
@@ -26,13 +27,6 @@ const char MeterDialogButtonStyle[] =
     "QPushButton:disabled { color: rgb(217, 217, 217); }";
 
 namespace {
-
-template <class Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QPushButton *button(const QString &text, const char *name)
 {

@@ -3,6 +3,7 @@
 #include "meteringpanels/fielddelegates.h"
 
 #include "database/datafiltermodel.h"
+#include "database/namedwidget.h"
 #include "metering/comboboxdelegatemodc.h"
 #include "metering/dialogsayac.h"
 #include "metering/meterrowdialogs.h"
@@ -54,13 +55,6 @@ constexpr int PasswordColumn = 16;
 const QString NoMeterStyle = QStringLiteral("color: rgb(255, 255, 255);background-color: #FF5722;");
 const QString LostMeterStyle = QStringLiteral("color: rgb(255, 255, 255);background-color: #D84315;");
 const QString MeterStyle = QStringLiteral("color: rgb(255, 255, 255);background-color: #689F38;");
-
-template <class Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel *caption(const QString &text, const char *name, const QString &style)
 {

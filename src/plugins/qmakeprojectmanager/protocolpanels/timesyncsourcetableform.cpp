@@ -5,6 +5,7 @@
 #include "database/blocklabellist.h"
 #include "database/comboboxdelegate.h"
 #include "database/itemcombobox.h"
+#include "database/namedwidget.h"
 #include "iot/timesyncsourcedialog.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
@@ -36,13 +37,6 @@ enum Column { OrderColumn = 0, IdColumn = 1, TypeColumn = 2, IpColumn = 3, PortC
 const char *const Headers[] = {"Order No", "Id", "Resource Type", "Server Ip", "Server Port", "Status Block",
                                "Manual Trig Block", "Busy Block"};
 constexpr int NoBlock = 65535;
-
-template <class Widget>
-Widget *named(Widget *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QSpinBox *periodBox(const char *name, int maximum)
 {
@@ -228,8 +222,8 @@ void TimeSyncSourceTableForm::loadSettings()
     const auto value = [this](const char *key) { return m_sources->settingValue(QLatin1String(key)); };
     m_syncPeriod->setValue(value(TimeSyncSourceTableData::SyncPeriodKey).toInt());
     m_retryPeriod->setValue(value(TimeSyncSourceTableData::RetryPeriodKey).toInt());
-    delete m_blocks;
     // "-----" stands for no block, so that no block is chosen by chance.
+    BlockLabelList *previous = m_blocks;
     m_blocks = new BlockLabelList(projectTree(), QStringLiteral("-----"), this);
     const auto showSetting = [this, &value](ItemComboBox *chooser, const char *key) {
         chooser->setModel(m_blocks->model());
@@ -238,6 +232,7 @@ void TimeSyncSourceTableForm::loadSettings()
     };
     showSetting(m_lastUpdateTimeBlock, TimeSyncSourceTableData::LastUpdateTimeKey);
     showSetting(m_lastUpdateMethodBlock, TimeSyncSourceTableData::LastUpdateMethodKey);
+    delete previous;
     m_remoteUpdate->setChecked(value(TimeSyncSourceTableData::RemoteUpdateEnabledKey).toInt() > 0);
 }
 
