@@ -8,7 +8,12 @@
 #include "model/pproductfeature.h"
 #include "userprompt/userprompt.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QNetworkInterface>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QUdpSocket>
 #include <QtEndian>
 
 namespace {
@@ -17,12 +22,28 @@ const char FirmwareWarning[] = QT_TRANSLATE_NOOP(
                "please update device firmware to  version \n%2");
 } // namespace
 
+Q_LOGGING_CATEGORY(lcDiscovery, "lumaflow.orbisk.discovery")
+
 CoreApp::CoreApp(MainWindow *window)
     : QObject(window)
     , m_window(window)
     , m_popup(new StatusMesageDialog)
+    , m_devices(new QStandardItemModel(window ? static_cast<QObject *>(window->discoveryView()) : nullptr))
 {
+    if (!m_devices->parent())
+        m_devices->setParent(this);
+    if (window && window->discoveryView()) {
+        window->discoveryView()->setModel(m_devices);
+        connect(window->discoveryView(), &QTreeView::doubleClicked, this, &CoreApp::onClickedDiscoveredDevice);
+    }
     connect(&m_reconnectTimer, &QTimer::timeout, this, &CoreApp::tryReconnectDevice);
+    connect(&m_discoveryTimer, &QTimer::timeout, this, &CoreApp::sendDatagrams);
+    m_entries = [] {
+        QList<QNetworkAddressEntry> entries;
+        for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces())
+            entries += interface.addressEntries();
+        return entries;
+    };
 }
 
 CoreApp::~CoreApp()
@@ -147,4 +168,130 @@ void CoreApp::tryReconnectDevice()
 
 void CoreApp::getModcData()
 {
+}
+
+// ---- discovery ----
+
+QList<QHostAddress> CoreApp::broadcastTargets(const QList<QNetworkAddressEntry> &entries)
+{
+    QList<QHostAddress> targets;
+    for (const QNetworkAddressEntry &entry : entries) {
+        const QHostAddress broadcast = entry.broadcast();
+        if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol || entry.ip().isLoopback() || broadcast.isNull())
+            continue;
+        if (!targets.contains(broadcast))
+            targets.append(broadcast);
+    }
+    return targets;
+}
+
+bool CoreApp::parseReply(const QByteArray &datagram, const QHostAddress &sender, DiscoveredDevice *device)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(datagram.constData());
+    if (datagram.size() < ReplySize || !datagram.startsWith("QZKX") || bytes[6] != 13
+        || qFromLittleEndian<quint16>(bytes + 4) != datagram.size() - 6)
+        return false;
+    const uchar *payload = bytes + 7;
+    DiscoveredDevice found;
+    found.serial = qFromLittleEndian<quint16>(payload);
+    found.firmwareMinor = payload[4];
+    found.firmwareMajor = payload[5];
+    found.port = qFromLittleEndian<quint16>(payload + 16);
+    found.address = qFromBigEndian<quint32>(payload + 20);
+    // Only the device itself names its address.
+    bool isIpv4 = false;
+    const quint32 from = sender.toIPv4Address(&isIpv4);
+    if (!isIpv4 || from != found.address)
+        return false;
+    if (device)
+        *device = found;
+    return true;
+}
+
+void CoreApp::startDiscovery()
+{
+    m_listed.clear();
+    m_devices->clear();
+    m_devices->setHorizontalHeaderLabels({tr("Serial"), tr("IP Address"), tr("Listen Port"), tr("Firmware Version")});
+    delete m_sendSocket;
+    delete m_receiveSocket;
+    m_sendSocket = new QUdpSocket(this);
+    m_receiveSocket = new QUdpSocket(this);
+    m_receiveSocket->bind(QHostAddress::Any, ReplyPort);
+    connect(m_receiveSocket, &QUdpSocket::readyRead, this, &CoreApp::readPendingDatagrams);
+    m_discoveryTimer.start(3000);
+    sendDatagrams();
+}
+
+void CoreApp::sendDatagrams()
+{
+    if (!m_sendSocket) {
+        endDiscovery();
+        return;
+    }
+    static const QByteArray request("\xEE\xDD\xCC\xAA", 4);
+    for (const QHostAddress &target : broadcastTargets(m_entries()))
+        m_sendSocket->writeDatagram(request, target, RequestPort);
+    if (++m_sweepCount >= Sweeps)
+        endDiscovery();
+}
+
+void CoreApp::endDiscovery()
+{
+    m_discoveryTimer.stop();
+    m_sweepCount = 0;
+    if (m_sendSocket)
+        m_sendSocket->deleteLater();
+    if (m_receiveSocket) {
+        disconnect(m_receiveSocket, nullptr, this, nullptr);
+        m_receiveSocket->deleteLater();
+    }
+    m_sendSocket = nullptr;
+    m_receiveSocket = nullptr;
+    emit discoveryFinished();
+}
+
+void CoreApp::readPendingDatagrams()
+{
+    while (m_receiveSocket && m_receiveSocket->hasPendingDatagrams()) {
+        QByteArray datagram(int(qMax<qint64>(0, m_receiveSocket->pendingDatagramSize())), '\0');
+        QHostAddress sender;
+        const qint64 read = m_receiveSocket->readDatagram(datagram.data(), datagram.size(), &sender);
+        datagram.resize(int(qMax<qint64>(0, read)));
+        DiscoveredDevice device;
+        if (parseReply(datagram, sender, &device))
+            addDevice(device);
+        else
+            qCDebug(lcDiscovery) << "reply dropped from" << sender.toString() << datagram.size() << "bytes";
+    }
+}
+
+void CoreApp::addDevice(const DiscoveredDevice &device)
+{
+    const quint64 key = (quint64(device.serial) << 32) | device.address;
+    if (m_listed.contains(key))
+        return;
+    m_listed.insert(key);
+    QList<QStandardItem *> row;
+    for (const QString &text : {QString::number(device.serial), QHostAddress(device.address).toString(),
+                                QString::number(device.port),
+                                QStringLiteral("%1.%2").arg(device.firmwareMajor).arg(device.firmwareMinor, 2, 10,
+                                                                                       QLatin1Char('0'))}) {
+        auto *item = new QStandardItem(text);
+        item->setEditable(false);
+        row.append(item);
+    }
+    m_devices->appendRow(row);
+}
+
+void CoreApp::onClickedDiscoveredDevice(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    if (isDiscovering())
+        endDiscovery();
+    const QString host = index.sibling(index.row(), 1).data().toString();
+    const int port = index.sibling(index.row(), 2).data().toString().toInt();
+    if (m_window)
+        m_window->connectTcp(host, quint16(port));
 }

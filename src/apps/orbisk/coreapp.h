@@ -3,14 +3,22 @@
 #include "comm/commtypes.h"
 #include "comm/intercommunicator.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QMetaObject>
+#include <QModelIndex>
+#include <QNetworkAddressEntry>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 
 class MainWindow;
+class QStandardItemModel;
+class QUdpSocket;
 class StatusMesageDialog;
 
 // The device controller: follows the link, checks the parameter file the device sends
@@ -31,6 +39,26 @@ public:
     // The oldest firmware this version programs (major and two-digit minor).
     static constexpr int MinimumFirmware = 1508;
 
+    // Discovery: a request to port 8020 of every local subnet, replies on port 8021.
+    static constexpr quint16 RequestPort = 8020;
+    static constexpr quint16 ReplyPort = 8021;
+    static constexpr int Sweeps = 4;
+    static constexpr int ReplySize = 43;
+    struct DiscoveredDevice
+    {
+        quint16 serial = 0;
+        quint32 address = 0; // IPv4, host order
+        quint16 port = 0;
+        quint8 firmwareMajor = 0;
+        quint8 firmwareMinor = 0;
+    };
+    // Where a sweep goes: each IPv4 entry's own broadcast address (loopback and entries
+    // without one send nothing), each address once.
+    static QList<QHostAddress> broadcastTargets(const QList<QNetworkAddressEntry> &entries);
+    // A device's reply: the frame header "QZKX" with a length that fits and command 13,
+    // and a sender whose address is the one the reply names. False for anything else.
+    static bool parseReply(const QByteArray &datagram, const QHostAddress &sender, DiscoveredDevice *device);
+
     explicit CoreApp(MainWindow *window);
     ~CoreApp() override;
 
@@ -39,6 +67,15 @@ public:
     InterCommunicator *communicator() const { return m_communicator; }
     const DeviceRecord &deviceRecord() const { return m_device; }
     StatusMesageDialog *popup() const { return m_popup; }
+    QStandardItemModel *discoveredDevices() const { return m_devices; }
+    bool isDiscovering() const { return m_receiveSocket != nullptr; }
+    QTimer *discoveryTimer() { return &m_discoveryTimer; }
+    // The interfaces' entries a sweep is sent on (the machine's own unless set; tests).
+    void setAddressEntries(const std::function<QList<QNetworkAddressEntry>()> &entries) { m_entries = entries; }
+
+    void startDiscovery();
+    // Lists a device once per serial and address.
+    void addDevice(const DiscoveredDevice &device);
 
 signals:
     void parameterFileReceived();
@@ -57,8 +94,12 @@ public slots:
     void onTcpSendProgress();
     void tryReconnectDevice();
     void getModcData();
+    void sendDatagrams();
+    void readPendingDatagrams();
+    void onClickedDiscoveredDevice(const QModelIndex &index);
 
 private:
+    void endDiscovery();
     void examineParameterFile(const QByteArray &data);
     void examineImage();
 
@@ -69,4 +110,11 @@ private:
     QString m_reconnectLink;
     StatusMesageDialog *m_popup;
     QList<QMetaObject::Connection> m_bindings;
+    QTimer m_discoveryTimer;
+    int m_sweepCount = 0;
+    QUdpSocket *m_sendSocket = nullptr;
+    QUdpSocket *m_receiveSocket = nullptr;
+    QStandardItemModel *m_devices;
+    QSet<quint64> m_listed;
+    std::function<QList<QNetworkAddressEntry>()> m_entries;
 };

@@ -175,11 +175,16 @@ void MainWindow::onDisconnected()
 
 void MainWindow::on_pushButton_tcpconnect_clicked()
 {
-    if (!m_communicator)
+    connectTcp(m_deviceIp->text(), quint16(findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->value()));
+}
+
+void MainWindow::connectTcp(const QString &host, quint16 port)
+{
+    if (!m_communicator || !m_project)
         return;
     ConnectionSettings *tcp = m_communicator->tcpcomm()->connection();
-    tcp->host = m_deviceIp->text();
-    tcp->port = quint16(findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->value());
+    tcp->host = host;
+    tcp->port = port;
     m_communicator->setComInterface(ComTcp);
     m_communicator->connectToDevice(QString());
 }

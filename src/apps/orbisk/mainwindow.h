@@ -36,6 +36,8 @@ public:
     static QString dataFileFromArguments(const QStringList &arguments);
 
     bool openDataFile(const QString &path);
+    // Connects over TCP to the host and port (a typed address or a discovered device).
+    void connectTcp(const QString &host, quint16 port);
     Orbisk::LumaflwProject *project() const;
     CoreApp *controller() const { return m_controller; }
     QTreeView *discoveryView() const { return m_discoveryView; }
