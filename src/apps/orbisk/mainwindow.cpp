@@ -6,12 +6,15 @@
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
+#include "comm/myserialportinfo.h"
 #include "comm/tcpcommunicator.h"
 #include "database/namedwidget.h"
 #include "model/projectdatatree.h"
 #include "userprompt/userprompt.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QSerialPortInfo>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -50,6 +53,8 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
     buildForm();
     setWindowTitle(title());
     m_controller = new CoreApp(this);
+    serialportschanged();
+    connect(MySerialPortInfo::instance(), &MySerialPortInfo::hasChanged, this, &MainWindow::serialportschanged);
     m_manager = new Orbisk::LumaflowManager(this);
     const QString path = dataFileFromArguments(arguments);
     if (path.isEmpty()) {
@@ -132,6 +137,16 @@ void MainWindow::buildForm()
     m_discoveryView = named(new QTreeView, "treeView");
     tcpGrid->addWidget(m_discoveryView, 3, 0, 1, 2);
     m_connectionSettings->addWidget(tcpPage);
+    auto *usbPage = named(new QWidget, "page_USB");
+    auto *usbGrid = new QGridLayout(usbPage);
+    m_ports = named(new QComboBox, "comboBox_ports");
+    m_usbConnect = named(new QPushButton(tr("Connect")), "pushButton_usbconnect");
+    usbGrid->addWidget(new QLabel(tr("  USB Port Settings")), 0, 0, 1, 2);
+    usbGrid->addWidget(new QLabel(tr("Select USB Port")), 1, 0);
+    usbGrid->addWidget(m_ports, 1, 1);
+    usbGrid->addWidget(m_usbConnect, 2, 1);
+    usbGrid->setRowStretch(3, 1);
+    m_connectionSettings->addWidget(usbPage);
     connectionLayout->addWidget(m_connectionSettings);
 
     auto *tablesPage = named(new QWidget, "page_Tables");
@@ -206,4 +221,54 @@ void MainWindow::on_toolButton_applyDataFile_clicked()
     if (m_communicator)
         m_communicator->disconnectFromdevice();
     openDataFile(m_dataFile->text());
+}
+
+void MainWindow::on_radioButton_connectTCP_clicked(bool checked)
+{
+    m_connectionSettings->setCurrentIndex(checked ? 0 : 1);
+}
+
+void MainWindow::on_radioButton_connectUSB_clicked(bool checked)
+{
+    m_connectionSettings->setCurrentIndex(checked ? 1 : 0);
+}
+
+QString MainWindow::portOfEntry(const QString &text)
+{
+    // The last parenthesised part: "USB Serial (CDC) (ttyACM0)" names ttyACM0.
+    const int close = text.lastIndexOf(QLatin1Char(')'));
+    const int open = close > 0 ? text.lastIndexOf(QLatin1Char('('), close) : -1;
+    return open >= 0 ? text.mid(open + 1, close - open - 1) : text;
+}
+
+void MainWindow::serialportschanged(const QStringList &)
+{
+    m_ports->clear();
+    int preferred = -1;
+    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
+        // The port itself travels as item data, whatever its description holds.
+        const QString location = port.systemLocation().isEmpty() ? port.portName() : port.systemLocation();
+        m_ports->addItem(port.description() + QStringLiteral(" (") + port.portName() + QLatin1Char(')'), location);
+        const QString maker = port.description() + QLatin1Char(' ') + port.manufacturer();
+        if (preferred < 0
+            && (maker.contains(QLatin1String("Corvanta")) || maker.contains(QLatin1String("STMicroelectronics"))))
+            preferred = m_ports->count() - 1;
+    }
+    // Ports the system does not enumerate (pseudo-terminals) go by their path.
+    for (const QString &path : MySerialPortInfo::extraPorts())
+        if (QFileInfo::exists(path))
+            m_ports->addItem(QStringLiteral(" (") + path + QLatin1Char(')'), path);
+    if (preferred >= 0)
+        m_ports->setCurrentIndex(preferred);
+    m_usbConnect->setEnabled(m_ports->count() > 0);
+}
+
+void MainWindow::on_pushButton_usbconnect_clicked()
+{
+    if (!m_communicator || !m_project || m_ports->currentIndex() < 0)
+        return;
+    const QVariant location = m_ports->currentData();
+    const QString port = location.isValid() ? location.toString() : portOfEntry(m_ports->currentText());
+    m_communicator->setComInterface(ComSerial);
+    m_communicator->connectToDevice(port);
 }

@@ -38,6 +38,9 @@ public:
     bool openDataFile(const QString &path);
     // Connects over TCP to the host and port (a typed address or a discovered device).
     void connectTcp(const QString &host, quint16 port);
+    // The port an entry of the USB list names: the text in its last parentheses, else
+    // the whole text.
+    static QString portOfEntry(const QString &text);
     Orbisk::LumaflwProject *project() const;
     CoreApp *controller() const { return m_controller; }
     QTreeView *discoveryView() const { return m_discoveryView; }
@@ -49,6 +52,11 @@ public slots:
     void on_pushButton_writeOnDevice_clicked();
     void on_pushButton_back_clicked();
     void on_toolButton_applyDataFile_clicked();
+    void on_radioButton_connectTCP_clicked(bool checked);
+    void on_radioButton_connectUSB_clicked(bool checked);
+    // Lists the system's serial ports (the argument is not used).
+    void serialportschanged(const QStringList &ports = QStringList());
+    void on_pushButton_usbconnect_clicked();
 
 private:
     void buildForm();
@@ -63,4 +71,6 @@ private:
     QStackedWidget *m_connectionSettings = nullptr;
     QLineEdit *m_deviceIp = nullptr;
     QTreeView *m_discoveryView = nullptr;
+    class QComboBox *m_ports = nullptr;
+    class QPushButton *m_usbConnect = nullptr;
 };

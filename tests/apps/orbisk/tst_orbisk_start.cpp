@@ -19,7 +19,26 @@ private slots:
     void missingDataFile_data();
     void missingDataFile();
     void opensTheNamedFile();
+    void portOfEntry_data();
+    void portOfEntry();
 };
+
+void TestOrbiskStart::portOfEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("COM7") << "USB Serial Device (COM7)" << "COM7";
+    QTest::newRow("no parentheses") << "ttyUSB0" << "ttyUSB0";
+    QTest::newRow("parentheses in the description") << "USB Serial (CDC) (ttyACM0)" << "ttyACM0";
+    QTest::newRow("a pseudo-terminal") << " (/dev/pts/4)" << "/dev/pts/4";
+}
+
+void TestOrbiskStart::portOfEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, port);
+    QCOMPARE(MainWindow::portOfEntry(entry), port);
+}
 
 void TestOrbiskStart::dataFileFromArguments_data()
 {

@@ -12,13 +12,16 @@
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
+#include "comm/myserialportinfo.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
 #include "project/archive/foldercompressor.h"
 #include "project/core/projectdevicelink.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -142,8 +145,16 @@ void TestOrbiskWrite::overUsb()
     SerialStandIn device;
     QVERIFY(device.start());
     device.files.insert(0, parameterFile(true));
-    w.link->setComInterface(ComSerial);
-    w.link->connectToDevice(device.pcPort());
+    // The pseudo-terminal is listed as a port and chosen in the window's USB page.
+    MySerialPortInfo::setExtraPorts({device.pcPort()});
+    w.window.findChild<QRadioButton *>(QStringLiteral("radioButton_connectUSB"))->click();
+    QCOMPARE(w.window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget_ConnectionSettings"))->currentIndex(), 1);
+    w.window.serialportschanged();
+    auto *ports = w.window.findChild<QComboBox *>(QStringLiteral("comboBox_ports"));
+    const int entry = ports->findData(device.pcPort());
+    QVERIFY(entry >= 0);
+    ports->setCurrentIndex(entry);
+    w.window.findChild<QPushButton *>(QStringLiteral("pushButton_usbconnect"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn, 10000);
     QTRY_COMPARE(w.page(), 1);
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
@@ -153,6 +164,7 @@ void TestOrbiskWrite::overUsb()
     QByteArray archive;
     QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.uploaded.value(4), &archive));
     w.link->disconnectFromdevice();
+    MySerialPortInfo::setExtraPorts({});
 }
 
 QTEST_MAIN(TestOrbiskWrite)
