@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the status popup's animations (48 x 48, a few frames each) as GIF files.
+"""Draws the status popup's and the discovery page's animations (48 x 48, a few frames each) as GIF files.
 
 The encoder keeps every LZW code 8 bits wide (minimum code size 7, a clear code every
 100 pixels), so each code is one byte and no compression table is needed."""
@@ -102,6 +102,20 @@ def info():
     return frames
 
 
+def discovering():
+    frames = []
+    for step in range(8):
+        img = canvas()
+        for r in (20, 13, 6):
+            for a in range(0, 360, 4):
+                t = math.radians(a)
+                disc(img, 24 + r * math.cos(t), 24 + r * math.sin(t), 0.8, LIGHT)
+        a = 2 * math.pi * step / 8
+        line(img, 24, 24, 24 + 20 * math.cos(a), 24 + 20 * math.sin(a), BLUE)
+        frames.append(img)
+    return frames
+
+
 def encode(frames, delay=10):
     out = bytearray(b"GIF89a")
     out += struct.pack("<HHBBB", SIZE, SIZE, 0xF6, 0, 0)  # global table of 128 colours
@@ -129,7 +143,7 @@ def encode(frames, delay=10):
 
 
 GIFS = {"connecting.gif": connecting, "send-anim.gif": send_anim, "jobcomplete.gif": job_complete,
-        "warning.gif": warning, "info.gif": info}
+        "warning.gif": warning, "info.gif": info, "discovering.gif": discovering}
 
 if __name__ == "__main__":
     for name, draw in GIFS.items():

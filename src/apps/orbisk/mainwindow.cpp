@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,7 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
     buildForm();
     setWindowTitle(title());
     m_controller = new CoreApp(this);
+    connect(m_controller, &CoreApp::discoveryFinished, this, &MainWindow::onDiscoveryFinished);
     serialportschanged();
     connect(MySerialPortInfo::instance(), &MySerialPortInfo::hasChanged, this, &MainWindow::serialportschanged);
     m_manager = new Orbisk::LumaflowManager(this);
@@ -124,18 +126,45 @@ void MainWindow::buildForm()
 
     m_connectionSettings = named(new QStackedWidget, "stackedWidget_ConnectionSettings");
     auto *tcpPage = named(new QWidget, "page_TCP");
-    auto *tcpGrid = new QGridLayout(tcpPage);
+    auto *tcpLayout = new QVBoxLayout(tcpPage);
+    auto *manual = named(new QRadioButton(tr("Manual")), "radioButton_manualTCP");
+    manual->setChecked(true);
+    tcpLayout->addWidget(manual);
+    tcpLayout->addWidget(named(new QRadioButton(tr("Network Discovery")), "radioButton_discoverTCP"));
+    auto *hint = named(new QLabel(tr("Select \"Network Discovery\" to search the network for %1 devices or enter the "
+                                     "Ip address and port number of a device")
+                                      .arg(QStringLiteral("Corvanta"))),
+                       "label_netdisco");
+    hint->setWordWrap(true);
+    tcpLayout->addWidget(hint);
+    m_tcpMode = named(new QStackedWidget, "stackedWidget_modeTCP");
+    auto *manualPage = named(new QWidget, "page_devManual");
+    auto *tcpGrid = new QGridLayout(manualPage);
     m_deviceIp = named(new QLineEdit(QStringLiteral("192.168.3.200")), "lineEdit_deviceIP");
     auto *port = named(new QSpinBox, "spinBox_devicePort");
     port->setRange(0, 65535);
     port->setValue(502);
-    tcpGrid->addWidget(new QLabel(tr("Device IP")), 0, 0);
-    tcpGrid->addWidget(m_deviceIp, 0, 1);
-    tcpGrid->addWidget(new QLabel(tr("Port")), 1, 0);
-    tcpGrid->addWidget(port, 1, 1);
-    tcpGrid->addWidget(named(new QPushButton(tr("Connect")), "pushButton_tcpconnect"), 2, 1);
+    tcpGrid->addWidget(new QLabel(tr("   Manual Connection")), 0, 0, 1, 2);
+    tcpGrid->addWidget(new QLabel(tr("Device IP")), 1, 0);
+    tcpGrid->addWidget(m_deviceIp, 1, 1);
+    tcpGrid->addWidget(new QLabel(tr("Port")), 2, 0);
+    tcpGrid->addWidget(port, 2, 1);
+    tcpGrid->addWidget(named(new QPushButton(tr("Connect")), "pushButton_tcpconnect"), 3, 1);
+    tcpGrid->setRowStretch(4, 1);
+    auto *discoveryPage = named(new QWidget, "page_devDiscovery");
+    auto *discoveryGrid = new QGridLayout(discoveryPage);
+    m_discover = named(new QPushButton(tr("Search Network for \n%1 Devices").arg(QStringLiteral("Corvanta"))),
+                       "pushButton_discoverDevices");
     m_discoveryView = named(new QTreeView, "treeView");
-    tcpGrid->addWidget(m_discoveryView, 3, 0, 1, 2);
+    m_discoveryView->setRootIsDecorated(false);
+    m_discovering = named(new QLabel, "label_discovering");
+    discoveryGrid->addWidget(new QLabel(tr("   Device Discovery")), 0, 0, 1, 2);
+    discoveryGrid->addWidget(m_discover, 1, 0);
+    discoveryGrid->addWidget(m_discovering, 1, 1);
+    discoveryGrid->addWidget(m_discoveryView, 2, 0, 1, 2);
+    m_tcpMode->addWidget(manualPage);
+    m_tcpMode->addWidget(discoveryPage);
+    tcpLayout->addWidget(m_tcpMode);
     m_connectionSettings->addWidget(tcpPage);
     auto *usbPage = named(new QWidget, "page_USB");
     auto *usbGrid = new QGridLayout(usbPage);
@@ -271,4 +300,33 @@ void MainWindow::on_pushButton_usbconnect_clicked()
     const QString port = location.isValid() ? location.toString() : portOfEntry(m_ports->currentText());
     m_communicator->setComInterface(ComSerial);
     m_communicator->connectToDevice(port);
+}
+
+void MainWindow::on_radioButton_manualTCP_clicked()
+{
+    m_tcpMode->setCurrentIndex(0);
+}
+
+void MainWindow::on_radioButton_discoverTCP_clicked()
+{
+    m_tcpMode->setCurrentIndex(1);
+}
+
+void MainWindow::on_pushButton_discoverDevices_clicked()
+{
+    auto *animation = new QMovie(QStringLiteral(":/images/discovering.gif"), QByteArray(), m_discovering);
+    m_discovering->setMovie(animation);
+    animation->start();
+    m_controller->startDiscovery();
+    m_discover->setEnabled(false);
+}
+
+void MainWindow::onDiscoveryFinished()
+{
+    m_discover->setEnabled(true);
+    if (QMovie *animation = m_discovering->movie()) {
+        m_discovering->setMovie(nullptr);
+        animation->deleteLater();
+    }
+    m_discovering->setText(tr("Discovery Completed..."));
 }

@@ -57,6 +57,10 @@ public slots:
     // Lists the system's serial ports (the argument is not used).
     void serialportschanged(const QStringList &ports = QStringList());
     void on_pushButton_usbconnect_clicked();
+    void on_radioButton_manualTCP_clicked();
+    void on_radioButton_discoverTCP_clicked();
+    void on_pushButton_discoverDevices_clicked();
+    void onDiscoveryFinished();
 
 private:
     void buildForm();
@@ -72,5 +76,8 @@ private:
     QLineEdit *m_deviceIp = nullptr;
     QTreeView *m_discoveryView = nullptr;
     class QComboBox *m_ports = nullptr;
+    QStackedWidget *m_tcpMode = nullptr;
+    class QLabel *m_discovering = nullptr;
+    class QPushButton *m_discover = nullptr;
     class QPushButton *m_usbConnect = nullptr;
 };

@@ -9,7 +9,12 @@
 #include "orbisk/lumaflwproject.h"
 #include "orbisk/mainwindow.h"
 
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QtEndian>
@@ -61,7 +66,30 @@ private slots:
     void replies();
     void rows();
     void doubleClickConnects();
+    void discoveryPage();
 };
+
+void TestOrbiskDiscovery::discoveryPage()
+{
+    OrbiskData data;
+    MainWindow window({QStringLiteral("Orbisk"), data.dataFile}, nullptr);
+    window.controller()->setAddressEntries([] { return QList<QNetworkAddressEntry>(); });
+    window.findChild<QRadioButton *>(QStringLiteral("radioButton_discoverTCP"))->click();
+    QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget_modeTCP"))->currentIndex(), 1);
+    auto *search = window.findChild<QPushButton *>(QStringLiteral("pushButton_discoverDevices"));
+    QCOMPARE(search->text(), QStringLiteral("Search Network for \nCorvanta Devices"));
+    auto *label = window.findChild<QLabel *>(QStringLiteral("label_discovering"));
+    search->click();
+    QVERIFY(!search->isEnabled());
+    QVERIFY(label->movie() && label->movie()->isValid());
+    for (int sweep = 1; sweep < CoreApp::Sweeps; ++sweep)
+        emit window.controller()->discoveryTimer()->timeout({});
+    QVERIFY(search->isEnabled());
+    QVERIFY(!label->movie());
+    QCOMPARE(label->text(), QStringLiteral("Discovery Completed..."));
+    window.findChild<QRadioButton *>(QStringLiteral("radioButton_manualTCP"))->click();
+    QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget_modeTCP"))->currentIndex(), 0);
+}
 
 void TestOrbiskDiscovery::targets_data()
 {
