@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/namedwidget.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -20,8 +22,7 @@ public:
     template <class Widget>
     Widget *add(Widget *widget, const char *name, int row, int column, int columnSpan = 1)
     {
-        widget->setObjectName(QLatin1String(name));
-        widget->setParent(m_form);
+        named(widget, name)->setParent(m_form);
         m_grid->addWidget(widget, row, column, 1, columnSpan);
         return widget;
     }

@@ -335,15 +335,6 @@ const MasterTableForm::Descriptor Dnp3 = {
     QT_TRANSLATE_NOOP("MasterTableForm", "Remove Object"),
 };
 
-// Runs a new-row dialog: rows from "Add and Continue" and the accepted row go to store.
-template <typename Dialog, typename Row, typename Store>
-void runNew(Dialog &dialog, Store store)
-{
-    QObject::connect(&dialog, &Dialog::addRow, &dialog, [&store](Row row) { store(row); });
-    if (UserPrompt::exec(dialog) == QDialog::Accepted)
-        store(dialog.getRow());
-}
-
 } // namespace
 
 IEC103MasterTableForm::IEC103MasterTableForm(LumaflwProjectCore *project, QWidget *parent)
@@ -465,21 +456,21 @@ void IEC103MasterTableForm::insertDataObjectRow(pIEC103Master_DataObjectRow_t ro
 void IEC103MasterTableForm::addConnection()
 {
     NewIEC103MasterConnectionDialog dialog(this);
-    runNew<NewIEC103MasterConnectionDialog, pIEC103Master_ConnectionRow_t>(
+    runNewRowDialog<NewIEC103MasterConnectionDialog, pIEC103Master_ConnectionRow_t>(
         dialog, [this](const pIEC103Master_ConnectionRow_t &row) { insertRow(row); });
 }
 
 void IEC103MasterTableForm::addSlave()
 {
     NewIEC103SlaveDialog dialog(projectTree(), this);
-    runNew<NewIEC103SlaveDialog, pIEC103Master_SlaveRow_t>(
+    runNewRowDialog<NewIEC103SlaveDialog, pIEC103Master_SlaveRow_t>(
         dialog, [this](const pIEC103Master_SlaveRow_t &row) { insertSlaveRow(row); });
 }
 
 void IEC103MasterTableForm::addDataObject()
 {
     NewIEC103MasterDataObjectDialog dialog(projectTree(), this);
-    runNew<NewIEC103MasterDataObjectDialog, pIEC103Master_DataObjectRow_t>(
+    runNewRowDialog<NewIEC103MasterDataObjectDialog, pIEC103Master_DataObjectRow_t>(
         dialog, [this](const pIEC103Master_DataObjectRow_t &row) { insertDataObjectRow(row); });
 }
 
@@ -558,21 +549,21 @@ void Dnp3MasterTableForm::insertDataObjectRow(pDNP3Master_DataObjectRow_t row)
 void Dnp3MasterTableForm::addConnection()
 {
     NewDN3MasterConnectionDialog dialog(this);
-    runNew<NewDN3MasterConnectionDialog, pDNP3Master_ConnectionRow_t>(
+    runNewRowDialog<NewDN3MasterConnectionDialog, pDNP3Master_ConnectionRow_t>(
         dialog, [this](const pDNP3Master_ConnectionRow_t &row) { insertRow(row); });
 }
 
 void Dnp3MasterTableForm::addSlave()
 {
     NewDnp3SlaveDialog dialog(projectTree(), this);
-    runNew<NewDnp3SlaveDialog, pDNP3Master_SlaveRow_t>(
+    runNewRowDialog<NewDnp3SlaveDialog, pDNP3Master_SlaveRow_t>(
         dialog, [this](const pDNP3Master_SlaveRow_t &row) { insertSlaveRow(row); });
 }
 
 void Dnp3MasterTableForm::addDataObject()
 {
     NewDnp3MasterDataObjectDialog dialog(projectTree(), this);
-    runNew<NewDnp3MasterDataObjectDialog, pDNP3Master_DataObjectRow_t>(
+    runNewRowDialog<NewDnp3MasterDataObjectDialog, pDNP3Master_DataObjectRow_t>(
         dialog, [this](const pDNP3Master_DataObjectRow_t &row) { insertDataObjectRow(row); });
 }
 

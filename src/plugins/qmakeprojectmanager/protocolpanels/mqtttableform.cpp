@@ -92,15 +92,6 @@ const WorkbookExport &mqttWorkbook()
     return workbook;
 }
 
-// Runs a new-row dialog: rows from "Add and Continue" and the accepted row go to store.
-template <typename Dialog, typename Row, typename Store>
-void runNew(Dialog &dialog, Store store)
-{
-    QObject::connect(&dialog, &Dialog::addRow, &dialog, [&store](Row row) { store(row); });
-    if (UserPrompt::exec(dialog) == QDialog::Accepted)
-        store(dialog.getRow());
-}
-
 } // namespace
 
 MqttTableForm::MqttTableForm(LumaflwProjectCore *project, QWidget *parent)
@@ -155,11 +146,11 @@ void MqttTableForm::addParent(int side)
 {
     if (side == 0) {
         NewMqttPubsTopicDialog dialog(projectTree(), this);
-        runNew<NewMqttPubsTopicDialog, pMQTT_PubTopicObjectRow_t>(
+        runNewRowDialog<NewMqttPubsTopicDialog, pMQTT_PubTopicObjectRow_t>(
             dialog, [this](const pMQTT_PubTopicObjectRow_t &row) { insertPubTopicRow(row); });
     } else {
         NewMqttSubsTopicDialog dialog(this);
-        runNew<NewMqttSubsTopicDialog, pMQTT_SubTopicObjectRow_t>(
+        runNewRowDialog<NewMqttSubsTopicDialog, pMQTT_SubTopicObjectRow_t>(
             dialog, [this](const pMQTT_SubTopicObjectRow_t &row) { insertSubTopicRow(row); });
     }
 }
@@ -168,11 +159,11 @@ void MqttTableForm::addChild(int side)
 {
     if (side == 0) {
         NewMqttPubMessageDialog dialog(projectTree(), this);
-        runNew<NewMqttPubMessageDialog, pMQTT_PubMessageObjectRow_t>(
+        runNewRowDialog<NewMqttPubMessageDialog, pMQTT_PubMessageObjectRow_t>(
             dialog, [this](const pMQTT_PubMessageObjectRow_t &row) { insertPubMessageRow(row); });
     } else {
         NewMqttSubMessageDialog dialog(projectTree(), this);
-        runNew<NewMqttSubMessageDialog, pMQTT_SubMessageObjectRow_t>(
+        runNewRowDialog<NewMqttSubMessageDialog, pMQTT_SubMessageObjectRow_t>(
             dialog, [this](const pMQTT_SubMessageObjectRow_t &row) { insertSubMessageRow(row); });
     }
 }

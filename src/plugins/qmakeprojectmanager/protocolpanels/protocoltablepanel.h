@@ -3,7 +3,10 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QDialog>
 #include <QWidget>
+
+#include "userprompt/userprompt.h"
 
 #include <functional>
 
@@ -76,6 +79,15 @@ protected:
 
     // Header labels, column widths and the root table's order.
     virtual void refreshTables(int sortColumn) = 0;
+
+    // Runs a new-row dialog: every row of "Add and Continue" and the accepted row go to store.
+    template <typename Dialog, typename Row, typename Store>
+    static void runNewRowDialog(Dialog &dialog, Store store)
+    {
+        QObject::connect(&dialog, &Dialog::addRow, &dialog, [&store](Row row) { store(row); });
+        if (UserPrompt::exec(dialog) == QDialog::Accepted)
+            store(dialog.getRow());
+    }
 
     // Stores a workbook's rows as one transaction while the panel counts as filling;
     // store returns how many rows the tables refused. A failed commit reloads the

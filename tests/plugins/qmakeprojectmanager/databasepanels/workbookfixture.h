@@ -57,6 +57,16 @@ struct WorkbookFixture
         return block;
     }
 
+    // A child widget by object name; a missing one ends the test.
+    template <class Widget>
+    static Widget *child(const QObject *parent, const char *name)
+    {
+        auto *widget = parent->findChild<Widget *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+
     // sheets: [[name, [[row 1], [row 2], ...]], ...]
     QString workbook(const QString &name, const QList<QJsonArray> &sheetList)
     {

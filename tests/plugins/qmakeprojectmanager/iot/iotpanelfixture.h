@@ -23,15 +23,6 @@ struct IotPanelFixture : WorkbookFixture
     }
     ~IotPanelFixture() { UserPrompt::setDialogHandler(nullptr); }
 
-    template <class Widget>
-    static Widget *child(const QObject *parent, const char *name)
-    {
-        auto *widget = parent->findChild<Widget *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no child %s", name);
-        return widget;
-    }
-
     // Every dialog the panel runs goes to fill, which returns the dialog's result.
     static void onDialog(const std::function<int(QDialog &)> &fill) { UserPrompt::setDialogHandler(fill); }
 

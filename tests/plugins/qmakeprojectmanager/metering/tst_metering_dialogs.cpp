@@ -18,18 +18,9 @@
 
 namespace {
 
-template <class Widget>
-Widget *child(const QObject *parent, const char *name)
-{
-    auto *widget = parent->findChild<Widget *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
 void click(const QObject *parent, const char *name)
 {
-    child<QPushButton>(parent, name)->click();
+    WorkbookFixture::child<QPushButton>(parent, name)->click();
 }
 
 const QString ReadoutTip = QStringLiteral("Usage of mode control character \"Y\" in protocol modes C and E");
@@ -75,12 +66,12 @@ void TestMeteringDialogs::obisPickers()
     fixture.addBlock(3001, QStringLiteral("PUMP"));
     fixture.addBlock(3002, QStringLiteral("VALVE"));
     DialogObis dialog(fixture.core->projectTree());
-    auto *picker = child<ItemComboBox>(&dialog, "widget_lllist_code2");
+    auto *picker = WorkbookFixture::child<ItemComboBox>(&dialog, "widget_lllist_code2");
     QCOMPARE(picker->currentText(), QStringLiteral("-----"));
     for (const QString &choice : choices)
         picker->setCurrentText(choice);
-    child<QComboBox>(&dialog, "comboBox_code2_type")->setCurrentText(QStringLiteral("FLOAT"));
-    child<QLineEdit>(&dialog, "lineEdit_obisName")->setText(QStringLiteral("1.8.0"));
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_code2_type")->setCurrentText(QStringLiteral("FLOAT"));
+    WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_obisName")->setText(QStringLiteral("1.8.0"));
     click(&dialog, "pushButton_ok");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const pObisCodeObjectRow_t row = dialog.obisRow();
@@ -95,16 +86,16 @@ void TestMeteringDialogs::obisScalerAndContinue()
     WorkbookFixture fixture;
     DialogObis dialog(fixture.core->projectTree());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Add OBIS Code"));
-    QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget_butonContainer")->currentIndex(), 1);
-    auto *scaler = child<QSpinBox>(&dialog, "spinBox_scaler");
+    QCOMPARE(WorkbookFixture::child<QStackedWidget>(&dialog, "stackedWidget_butonContainer")->currentIndex(), 1);
+    auto *scaler = WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_scaler");
     scaler->setValue(200);
     QCOMPARE(scaler->value(), 127);
     scaler->setValue(-200);
     QCOMPARE(scaler->value(), -128);
     scaler->setValue(-3);
-    auto *name = child<QLineEdit>(&dialog, "lineEdit_obisName");
+    auto *name = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_obisName");
     name->setText(QStringLiteral("32.7.0"));
-    child<QComboBox>(&dialog, "comboBox_code1_type")->setCurrentIndex(13);
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_code1_type")->setCurrentIndex(13);
     QSignalSpy rows(&dialog, &DialogObis::addRow);
     click(&dialog, "pushButton_addContinue");
     QCOMPARE(rows.size(), 1);
@@ -115,13 +106,13 @@ void TestMeteringDialogs::obisScalerAndContinue()
     // Only the name is cleared.
     QVERIFY(name->text().isEmpty());
     QCOMPARE(scaler->value(), -3);
-    QCOMPARE(child<QComboBox>(&dialog, "comboBox_code1_type")->currentIndex(), 13);
+    QCOMPARE(WorkbookFixture::child<QComboBox>(&dialog, "comboBox_code1_type")->currentIndex(), 13);
 }
 
 void TestMeteringDialogs::commandContinuesTwice()
 {
     DialogCommand dialog;
-    auto *command = child<QLineEdit>(&dialog, "lineEdit_cmd");
+    auto *command = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_cmd");
     QTest::keyClicks(command, QStringLiteral("01523102"));
     QCOMPARE(command->text(), QStringLiteral("01 52 31 02"));
     QSignalSpy rows(&dialog, &DialogCommand::addRow);
@@ -140,21 +131,21 @@ void TestMeteringDialogs::newMeterDialog()
 {
     DialogSayac dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Meter"));
-    QCOMPARE(child<QComboBox>(&dialog, "comboBox_protocol")->currentText(), QStringLiteral("IEC 62056 21 MODE A"));
-    QCOMPARE(child<QComboBox>(&dialog, "comboBox_serimux")->currentText(), QStringLiteral("PORT1"));
-    QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget_conInfo")->currentIndex(), 0);
-    QCOMPARE(child<QComboBox>(&dialog, "comboBox_databit")->currentText(), QStringLiteral("5"));
-    QCOMPARE(child<QComboBox>(&dialog, "comboBox_parbit")->currentText(), QStringLiteral("Even Parity"));
-    QCOMPARE(child<QComboBox>(&dialog, "comboBox_stopbit")->currentText(), QStringLiteral("1"));
-    QCOMPARE(child<QSpinBox>(&dialog, "spinBox_clientAdr")->value(), 16);
-    QCOMPARE(child<QSpinBox>(&dialog, "spinBox_physicalSrv")->value(), 1);
-    QCOMPARE(child<QSpinBox>(&dialog, "spinBox_logicalSrv")->value(), 1);
-    QVERIFY(child<QCheckBox>(&dialog, "checkBox_pwdIsASCII")->isChecked());
-    QVERIFY(!child<QWidget>(&dialog, "widget_dlmsSettings")->isEnabled());
-    QCOMPARE(child<QLabel>(&dialog, "label_readoutOrLogicalServer")->text(), QStringLiteral("Readout Type"));
-    QCOMPARE(child<QLabel>(&dialog, "label_readoutOrLogicalServer")->toolTip(), ReadoutTip);
-    QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget_butonContainer")->currentIndex(), 0);
-    QCOMPARE(child<QSpinBox>(&dialog, "spinBox_UartBaudrate")->maximum(), 65535);
+    QCOMPARE(WorkbookFixture::child<QComboBox>(&dialog, "comboBox_protocol")->currentText(), QStringLiteral("IEC 62056 21 MODE A"));
+    QCOMPARE(WorkbookFixture::child<QComboBox>(&dialog, "comboBox_serimux")->currentText(), QStringLiteral("PORT1"));
+    QCOMPARE(WorkbookFixture::child<QStackedWidget>(&dialog, "stackedWidget_conInfo")->currentIndex(), 0);
+    QCOMPARE(WorkbookFixture::child<QComboBox>(&dialog, "comboBox_databit")->currentText(), QStringLiteral("5"));
+    QCOMPARE(WorkbookFixture::child<QComboBox>(&dialog, "comboBox_parbit")->currentText(), QStringLiteral("Even Parity"));
+    QCOMPARE(WorkbookFixture::child<QComboBox>(&dialog, "comboBox_stopbit")->currentText(), QStringLiteral("1"));
+    QCOMPARE(WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_clientAdr")->value(), 16);
+    QCOMPARE(WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_physicalSrv")->value(), 1);
+    QCOMPARE(WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_logicalSrv")->value(), 1);
+    QVERIFY(WorkbookFixture::child<QCheckBox>(&dialog, "checkBox_pwdIsASCII")->isChecked());
+    QVERIFY(!WorkbookFixture::child<QWidget>(&dialog, "widget_dlmsSettings")->isEnabled());
+    QCOMPARE(WorkbookFixture::child<QLabel>(&dialog, "label_readoutOrLogicalServer")->text(), QStringLiteral("Readout Type"));
+    QCOMPARE(WorkbookFixture::child<QLabel>(&dialog, "label_readoutOrLogicalServer")->toolTip(), ReadoutTip);
+    QCOMPARE(WorkbookFixture::child<QStackedWidget>(&dialog, "stackedWidget_butonContainer")->currentIndex(), 0);
+    QCOMPARE(WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_UartBaudrate")->maximum(), 65535);
 }
 
 void TestMeteringDialogs::protocolSwitching_data()
@@ -171,14 +162,14 @@ void TestMeteringDialogs::protocolSwitching()
     QFETCH(QString, protocol);
     QFETCH(bool, dlms);
     DialogSayac dialog;
-    auto *box = child<QComboBox>(&dialog, "comboBox_protocol");
+    auto *box = WorkbookFixture::child<QComboBox>(&dialog, "comboBox_protocol");
     box->setCurrentText(QStringLiteral("DIRECT DLMS"));
     box->setCurrentText(protocol);
-    QCOMPARE(child<QWidget>(&dialog, "widget_dlmsSettings")->isEnabled(), dlms);
-    auto *label = child<QLabel>(&dialog, "label_readoutOrLogicalServer");
+    QCOMPARE(WorkbookFixture::child<QWidget>(&dialog, "widget_dlmsSettings")->isEnabled(), dlms);
+    auto *label = WorkbookFixture::child<QLabel>(&dialog, "label_readoutOrLogicalServer");
     QCOMPARE(label->text(), dlms ? QStringLiteral("Logical Server") : QStringLiteral("Readout Type"));
     QCOMPARE(label->toolTip(), dlms ? QString() : ReadoutTip);
-    QCOMPARE(child<QSpinBox>(&dialog, "spinBox_logicalSrv")->toolTip(), dlms ? QString() : ReadoutTip);
+    QCOMPARE(WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_logicalSrv")->toolTip(), dlms ? QString() : ReadoutTip);
     dialog.collectRow(false);
     QCOMPARE(int(dialog.getSayacData().protocol), box->currentIndex());
 }
@@ -186,15 +177,15 @@ void TestMeteringDialogs::protocolSwitching()
 void TestMeteringDialogs::mediumSwitchingKeepsTheHiddenPage()
 {
     DialogSayac dialog;
-    auto *medium = child<QComboBox>(&dialog, "comboBox_serimux");
-    auto *pages = child<QStackedWidget>(&dialog, "stackedWidget_conInfo");
+    auto *medium = WorkbookFixture::child<QComboBox>(&dialog, "comboBox_serimux");
+    auto *pages = WorkbookFixture::child<QStackedWidget>(&dialog, "stackedWidget_conInfo");
     medium->setCurrentText(QStringLiteral("Ethernet"));
     QCOMPARE(pages->currentIndex(), 1);
-    child<QLineEdit>(&dialog, "lineEdit_meterIP")->setText(QStringLiteral("10.0.0.7"));
-    child<QSpinBox>(&dialog, "spinBox_Port")->setValue(4059);
+    WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_meterIP")->setText(QStringLiteral("10.0.0.7"));
+    WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_Port")->setValue(4059);
     medium->setCurrentText(QStringLiteral("PORT3"));
     QCOMPARE(pages->currentIndex(), 0);
-    child<QSpinBox>(&dialog, "spinBox_MODCSpeed")->setValue(9600);
+    WorkbookFixture::child<QSpinBox>(&dialog, "spinBox_MODCSpeed")->setValue(9600);
     dialog.collectRow(false);
     const pSayac_DataRow_t row = dialog.getSayacData();
     QCOMPARE(row.meter_ip, 0x0A000007u);
@@ -206,11 +197,11 @@ void TestMeteringDialogs::mediumSwitchingKeepsTheHiddenPage()
 void TestMeteringDialogs::addAndContinue()
 {
     DialogSayac dialog;
-    auto *prefix = child<QLineEdit>(&dialog, "lineEdit_MODCName");
-    auto *serial = child<QLineEdit>(&dialog, "lineEdit_MODCSerial");
+    auto *prefix = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCName");
+    auto *serial = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCSerial");
     prefix->setText(QStringLiteral("ABC"));
     serial->setText(QStringLiteral("123"));
-    child<QComboBox>(&dialog, "comboBox_parbit")->setCurrentIndex(2);
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_parbit")->setCurrentIndex(2);
     QSignalSpy rows(&dialog, &DialogSayac::addRow);
     click(&dialog, "pushButton_addContinue");
     QVERIFY(prefix->text().isEmpty());
@@ -244,11 +235,11 @@ void TestMeteringDialogs::editKeepsCountersAndId()
     DialogSayac dialog;
     dialog.setEditMode(true);
     dialog.setSayacData(meter);
-    QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget_butonContainer")->currentIndex(), 1);
-    QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget_conInfo")->currentIndex(), 1);
-    QCOMPARE(child<QLineEdit>(&dialog, "lineEdit_meterIP")->text(), QStringLiteral("192.168.1.1"));
-    QVERIFY(child<QWidget>(&dialog, "widget_dlmsSettings")->isEnabled());
-    child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("XZ"));
+    QCOMPARE(WorkbookFixture::child<QStackedWidget>(&dialog, "stackedWidget_butonContainer")->currentIndex(), 1);
+    QCOMPARE(WorkbookFixture::child<QStackedWidget>(&dialog, "stackedWidget_conInfo")->currentIndex(), 1);
+    QCOMPARE(WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_meterIP")->text(), QStringLiteral("192.168.1.1"));
+    QVERIFY(WorkbookFixture::child<QWidget>(&dialog, "widget_dlmsSettings")->isEnabled());
+    WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("XZ"));
     click(&dialog, "pushButton_ok");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const pSayac_DataRow_t row = dialog.getSayacData();
@@ -265,8 +256,8 @@ void TestMeteringDialogs::editKeepsCountersAndId()
 void TestMeteringDialogs::emptySerialAndAddress()
 {
     DialogSayac dialog;
-    child<QComboBox>(&dialog, "comboBox_serimux")->setCurrentIndex(3);
-    child<QLineEdit>(&dialog, "lineEdit_MODCSerial")->setText(QStringLiteral("-"));
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_serimux")->setCurrentIndex(3);
+    WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCSerial")->setText(QStringLiteral("-"));
     click(&dialog, "pushButton");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.getSayacData().serial, 0u);
@@ -293,12 +284,12 @@ void TestMeteringDialogs::passwords()
     QFETCH(QString, typed);
     QFETCH(QByteArray, bytes);
     DialogSayac dialog;
-    child<QComboBox>(&dialog, "comboBox_protocol")->setCurrentText(QStringLiteral("DIRECT DLMS"));
-    auto *asciiBox = child<QCheckBox>(&dialog, "checkBox_pwdIsASCII");
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_protocol")->setCurrentText(QStringLiteral("DIRECT DLMS"));
+    auto *asciiBox = WorkbookFixture::child<QCheckBox>(&dialog, "checkBox_pwdIsASCII");
     if (!ascii)
         asciiBox->click();
     QCOMPARE(asciiBox->isChecked(), ascii);
-    auto *password = child<QLineEdit>(&dialog, "lineEdit_pwd");
+    auto *password = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_pwd");
     password->setFocus();
     QTest::keyClicks(password, typed);
     dialog.collectRow(false);
@@ -312,7 +303,7 @@ void TestMeteringDialogs::passwords()
 void TestMeteringDialogs::passwordShownMasked()
 {
     DialogSayac dialog;
-    QCOMPARE(child<QLineEdit>(&dialog, "lineEdit_pwd")->echoMode(), QLineEdit::PasswordEchoOnEdit);
+    QCOMPARE(WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_pwd")->echoMode(), QLineEdit::PasswordEchoOnEdit);
 }
 
 QTEST_MAIN(TestMeteringDialogs)

@@ -18,15 +18,6 @@
 
 namespace {
 
-template <class Widget>
-Widget *child(const QObject *parent, const char *name)
-{
-    auto *widget = parent->findChild<Widget *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
 struct ModcPanel : WorkbookFixture
 {
     SayacDataTable *meters = core->projectTree()->meterTable;
@@ -53,7 +44,7 @@ struct ModcPanel : WorkbookFixture
     }
     void addCommand(int meter, const QString &text) { meters->addCommandRow({0, meter, text}); }
 
-    QTreeView *view(const char *name) const { return child<QTreeView>(form.get(), name); }
+    QTreeView *view(const char *name) const { return WorkbookFixture::child<QTreeView>(form.get(), name); }
     // Makes a meter row of the list current.
     void choose(int row) const
     {
@@ -121,7 +112,7 @@ void TestMeteringModcPanel::pollFrequencyAtBinding()
     const int before = panel.meters->queryCustomCommand(QStringLiteral("SELECT total_changes()")).toInt();
     panel.open();
     const int writes = panel.meters->queryCustomCommand(QStringLiteral("SELECT total_changes()")).toInt() - before;
-    QCOMPARE(child<QSpinBox>(panel.form.get(), "spinBox_mdcGwPollFreq")->value(), shown);
+    QCOMPARE(WorkbookFixture::child<QSpinBox>(panel.form.get(), "spinBox_mdcGwPollFreq")->value(), shown);
     QCOMPARE(panel.meters->getPollFrequency(), shown);
     QCOMPARE(writes, stored.isEmpty() ? 1 : 0);
     QCOMPARE(panel.stored("modc_settings_data"), rows);
@@ -137,7 +128,7 @@ void TestMeteringModcPanel::selectingAMeter()
     panel.addObis(2, QStringLiteral("3.8.0"));
     panel.addCommand(2, QStringLiteral("01 02"));
     panel.open();
-    auto *label = child<QLabel>(panel.form.get(), "label_selectedMeter");
+    auto *label = WorkbookFixture::child<QLabel>(panel.form.get(), "label_selectedMeter");
     QCOMPARE(label->text(), QStringLiteral("No Meter Selected"));
     QVERIFY(label->styleSheet().contains(QLatin1String("#FF5722")));
     QCOMPARE(panel.view("treeView_Obis")->model()->rowCount(), 0);
@@ -158,7 +149,7 @@ void TestMeteringModcPanel::codeWithoutMeterWarns()
     panel.open();
     for (const char *button : {"pushButton_addObis", "pushButton_addCmd"}) {
         UserPrompt::clearRecorded();
-        child<QPushButton>(panel.form.get(), button)->click();
+        WorkbookFixture::child<QPushButton>(panel.form.get(), button)->click();
         QCOMPARE(UserPrompt::recorded().size(), 1);
         QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Hata"));
         QCOMPARE(UserPrompt::recorded().first().text,
@@ -174,15 +165,15 @@ void TestMeteringModcPanel::threeContinuesThenClose()
     ModcPanel panel;
     panel.open();
     UserPrompt::setDialogHandler([](QDialog &dialog) {
-        auto *serial = child<QLineEdit>(&dialog, "lineEdit_MODCSerial");
+        auto *serial = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCSerial");
         for (int i = 1; i <= 3; ++i) {
             serial->setText(QString::number(i));
-            child<QPushButton>(&dialog, "pushButton_addContinue")->click();
+            WorkbookFixture::child<QPushButton>(&dialog, "pushButton_addContinue")->click();
         }
         dialog.close();
         return dialog.result();
     });
-    child<QPushButton>(panel.form.get(), "pushButton_addSayac")->click();
+    WorkbookFixture::child<QPushButton>(panel.form.get(), "pushButton_addSayac")->click();
     QCOMPARE(panel.column("treeView_sayac", 2), (QStringList{"1", "2", "3"}));
     QCOMPARE(panel.stored("modc_sayac_data"), 3);
 }
@@ -195,10 +186,10 @@ void TestMeteringModcPanel::editAndCancel()
     bool editButtons = false;
     UserPrompt::setDialogHandler([&editButtons](QDialog &dialog) {
         dialog.show();
-        editButtons = child<QPushButton>(&dialog, "pushButton_ok")->isVisible()
-                      && !child<QPushButton>(&dialog, "pushButton")->isVisible();
-        child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("B"));
-        child<QPushButton>(&dialog, "pushButton_cancel")->click();
+        editButtons = WorkbookFixture::child<QPushButton>(&dialog, "pushButton_ok")->isVisible()
+                      && !WorkbookFixture::child<QPushButton>(&dialog, "pushButton")->isVisible();
+        WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("B"));
+        WorkbookFixture::child<QPushButton>(&dialog, "pushButton_cancel")->click();
         return dialog.result();
     });
     QTreeView *list = panel.view("treeView_sayac");
@@ -206,8 +197,8 @@ void TestMeteringModcPanel::editAndCancel()
     QVERIFY(editButtons);
     QCOMPARE(panel.column("treeView_sayac", 1), QStringList{QStringLiteral("A")});
     UserPrompt::setDialogHandler([](QDialog &dialog) {
-        child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("B"));
-        child<QPushButton>(&dialog, "pushButton_ok")->click();
+        WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCName")->setText(QStringLiteral("B"));
+        WorkbookFixture::child<QPushButton>(&dialog, "pushButton_ok")->click();
         return dialog.result();
     });
     emit list->doubleClicked(list->model()->index(0, 1));
@@ -266,7 +257,7 @@ void TestMeteringModcPanel::removingMeterTakesItsRows()
     panel.addCommand(1, QStringLiteral("01"));
     panel.open();
     panel.choose(0);
-    child<QPushButton>(panel.form.get(), "pushButton_removeMeter")->click();
+    WorkbookFixture::child<QPushButton>(panel.form.get(), "pushButton_removeMeter")->click();
     QCOMPARE(panel.column("treeView_sayac", 1), QStringList{QStringLiteral("B")});
     QCOMPARE(panel.meters->obisModel()->rowCount(), 1);
     QCOMPARE(panel.meters->commandModel()->rowCount(), 0);
@@ -333,14 +324,14 @@ void TestMeteringModcPanel::secondBindingMovesToTheOtherProject()
     QVERIFY(!form.isEnabled());
     form.setProject(first.core.get());
     form.setProject(second.core.get());
-    QCOMPARE(child<QTreeView>(&form, "treeView_sayac")->model()->index(0, 1).data().toString(),
+    QCOMPARE(WorkbookFixture::child<QTreeView>(&form, "treeView_sayac")->model()->index(0, 1).data().toString(),
              QStringLiteral("SECOND"));
-    QCOMPARE(child<QTreeView>(&form, "treeView_sayac")->actions().size(), 1);
+    QCOMPARE(WorkbookFixture::child<QTreeView>(&form, "treeView_sayac")->actions().size(), 1);
     UserPrompt::setDialogHandler([](QDialog &dialog) {
-        child<QPushButton>(&dialog, "pushButton")->click();
+        WorkbookFixture::child<QPushButton>(&dialog, "pushButton")->click();
         return dialog.result();
     });
-    child<QPushButton>(&form, "pushButton_addSayac")->click();
+    WorkbookFixture::child<QPushButton>(&form, "pushButton_addSayac")->click();
     QCOMPARE(second.stored("modc_sayac_data"), 2);
     QCOMPARE(first.stored("modc_sayac_data"), 1);
 }
