@@ -31,8 +31,11 @@ configure_and_build() {
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
     # A configured tree is configured again only when asked (LUMAFLOW_RECONFIGURE=1).
+    # Release by default: debug info in every statically linked test would take
+    # several gigabytes; LUMAFLOW_BUILD_TYPE=RelWithDebInfo brings it back.
     if [ ! -f "$build_dir/build.ninja" ] || [ "${LUMAFLOW_RECONFIGURE:-0}" = 1 ]; then
-        cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+        cmake -S "$repo_root" -B "$build_dir" -G Ninja \
+            -DCMAKE_BUILD_TYPE="${LUMAFLOW_BUILD_TYPE:-Release}" "${launcher[@]}"
     fi
     cmake --build "$build_dir" --parallel "$(nproc)"
 }
