@@ -19,7 +19,7 @@
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/connectionwidget.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"

@@ -752,7 +752,16 @@ def listadd16():
     return c
 
 
-SMALL = {"edit-delete.png": delete16, "zoom-original.png": zoomoriginal16,
+def refresh16():
+    # An open ring with an arrow head at its end.
+    c = Canvas(16)
+    c.circle(8, 8, 5, GREEN, w=2)
+    c.rect(8, 1, 15, 7, CLEAR)
+    c.polygon([(8, 0), (13, 3), (8, 7)], GREEN)
+    return c
+
+
+SMALL = {"edit-delete.png": delete16, "view-refresh.png": refresh16, "zoom-original.png": zoomoriginal16,
          "go-up.png": lambda: updown16(True), "go-down.png": lambda: updown16(False), "list-add.png": listadd16}
 
 def plus():

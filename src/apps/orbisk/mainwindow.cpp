@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "adjustableblocksform.h"
 #include "coreapp.h"
 #include "lumaflowmanager.h"
 #include "lumaflwproject.h"
@@ -9,13 +10,25 @@
 #include "comm/myserialportinfo.h"
 #include "comm/tcpcommunicator.h"
 #include "database/namedwidget.h"
+#include "databasepanels/exporttags.h"
+#include "databasepanels/strtable.h"
+#include "databasepanels/varaddresstableform.h"
+#include "meteringpanels/inputconfigform.h"
+#include "meteringpanels/modcsettingswidget.h"
 #include "model/projectdatatree.h"
+#include "project/dialogs/connectionprogressdialog.h"
+#include "project/panels/connectionform.h"
+#include "protocolpanels/iec61850tableform.h"
+#include "protocolpanels/mastertableform.h"
+#include "protocolpanels/mqtttableform.h"
+#include "protocolpanels/resttableform.h"
 #include "userprompt/userprompt.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSerialPortInfo>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,8 +39,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSettings>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -108,10 +124,14 @@ void MainWindow::buildForm()
     auto *main = named(new QWidget, "widget_main");
     auto *mainLayout = new QHBoxLayout(main);
     m_dataFile = named(new QLineEdit, "lineEdit_dataFilePath");
+    auto *select = named(new QToolButton, "toolButton_dataFileSelect");
+    select->setText(QStringLiteral("..."));
     auto *apply = named(new QToolButton, "toolButton_applyDataFile");
+    apply->setIcon(QIcon(QStringLiteral(":/ico/16x16/view-refresh.png")));
     apply->setToolTip(tr("Apply Data File"));
     mainLayout->addWidget(new QLabel(tr("Data File: ")));
     mainLayout->addWidget(m_dataFile);
+    mainLayout->addWidget(select);
     mainLayout->addWidget(apply);
     connectionLayout->addWidget(main);
 
@@ -122,6 +142,17 @@ void MainWindow::buildForm()
     tcp->setChecked(true);
     linkLayout->addWidget(tcp);
     linkLayout->addWidget(named(new QRadioButton(tr("Connect Over USB")), "radioButton_connectUSB"));
+    // The maker's web site, when a setting names one.
+    const QUrl site(QSettings().value(QLatin1String(WebSiteSettingKey)).toString().trimmed());
+    auto *offline = named(new QLabel, "label_offline");
+    if (site.isValid() && (site.scheme() == QLatin1String("https") || site.scheme() == QLatin1String("http"))) {
+        offline->setText(QStringLiteral("<a href=\"%1\">Corvanta</a>").arg(site.toString(QUrl::FullyEncoded)));
+        offline->setOpenExternalLinks(true);
+    } else {
+        offline->setTextFormat(Qt::PlainText);
+        offline->setText(QStringLiteral("Corvanta"));
+    }
+    linkLayout->addWidget(offline);
     connectionLayout->addWidget(m_linkSelection);
 
     m_connectionSettings = named(new QStackedWidget, "stackedWidget_ConnectionSettings");
@@ -178,14 +209,77 @@ void MainWindow::buildForm()
     m_connectionSettings->addWidget(usbPage);
     connectionLayout->addWidget(m_connectionSettings);
 
-    auto *tablesPage = named(new QWidget, "page_Tables");
-    auto *tablesLayout = new QHBoxLayout(tablesPage);
-    tablesLayout->addWidget(named(new QPushButton(tr("<- Back")), "pushButton_back"));
-    tablesLayout->addWidget(named(new QPushButton(tr("Write Project Data on The device")), "pushButton_writeOnDevice"));
     m_pages->addWidget(connectionPage);
-    m_pages->addWidget(tablesPage);
+    m_pages->addWidget(buildTablesPage());
     m_pages->setCurrentIndex(0);
     QMetaObject::connectSlotsByName(this);
+}
+
+QWidget *MainWindow::buildTablesPage()
+{
+    auto *page = named(new QWidget, "page_Tables");
+    auto *layout = new QVBoxLayout(page);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(named(new QPushButton(tr("<- Back")), "pushButton_back"));
+    buttons->addStretch(1);
+    buttons->addWidget(named(new QPushButton(tr("Write Project Data on The device")), "pushButton_writeOnDevice"));
+    layout->addLayout(buttons);
+    m_tables = named(new QTabWidget, "tabWidget_restTableForm");
+    layout->addWidget(m_tables);
+
+    // Each form is made on its own tab page without a project; openDataFile binds it.
+    const auto addTab = [this](const QString &title, auto makeForm, const char *formName) {
+        auto *tab = new QWidget;
+        auto *tabLayout = new QVBoxLayout(tab);
+        tabLayout->setContentsMargins(0, 0, 0, 0);
+        auto *form = makeForm(tab);
+        form->setObjectName(QLatin1String(formName));
+        tabLayout->addWidget(form);
+        m_tables->addTab(tab, title);
+        return form;
+    };
+    m_connectionForm = addTab(tr("Device Properties"), [](QWidget *tab) { return new ConnectionForm(nullptr, tab); },
+                              "widget_connectionForm");
+    m_connectionForm->setWifiShown(false);
+    m_registerValues = addTab(tr("Register Values"), [](QWidget *tab) { return new AdjustableBlocksForm(tab); },
+                              "widget_registerValues");
+    m_strTable = addTab(tr("String Table"), [](QWidget *tab) { return new StrTable(nullptr, tab); }, "widget_strTable");
+    m_exportTags = addTab(tr("Block Properrties"), [](QWidget *tab) { return new ExportTags(nullptr, tab); },
+                          "widget_exportTags");
+    m_varAddress = addTab(tr("Variable Addresses"), [](QWidget *tab) { return new VarAddressTableForm(nullptr, tab); },
+                          "widget_varAddress");
+    m_iec61850 = addTab(tr("IEC61850"), [](QWidget *tab) { return new Iec61850TableForm(nullptr, tab); },
+                        "widget_iec61850TableForm");
+    m_dnp3Master = addTab(tr("Dnp3 Master"), [](QWidget *tab) { return new Dnp3MasterTableForm(nullptr, tab); },
+                          "widget_dnp3MasterTableForm");
+    m_iec103Master = addTab(tr("IEC103 Master"), [](QWidget *tab) { return new IEC103MasterTableForm(nullptr, tab); },
+                            "widget_iec103MasterTableForm");
+    m_mqtt = addTab(tr("MQTT Table"), [](QWidget *tab) { return new MqttTableForm(nullptr, tab); },
+                    "widget_mqttTableForm");
+    m_modc = addTab(tr("MOD-C"), [](QWidget *tab) { return new ModcSettingsWidget(tab); }, "widget_modcTableForm");
+    m_rest = addTab(tr("REST Table"), [](QWidget *tab) { return new RestTableForm(nullptr, tab); },
+                    "widget_restTableForm");
+    m_ainConfig = addTab(tr("Ain Config"), [](QWidget *tab) { return new AinConfig(tab); }, "widget_ainConfigTableForm");
+    m_rtdConfig = addTab(tr("Rtd Config"), [](QWidget *tab) { return new RtdConfig(tab); }, "widget_rtdConfigTableForm");
+    m_tables->setCurrentIndex(0);
+    return page;
+}
+
+void MainWindow::bindForms(Orbisk::LumaflwProject *project)
+{
+    m_connectionForm->setProject(project);
+    m_registerValues->setProject(project);
+    m_exportTags->setProject(project);
+    m_varAddress->setProject(project);
+    m_iec61850->setProject(project);
+    m_dnp3Master->setProject(project);
+    m_iec103Master->setProject(project);
+    m_mqtt->setProject(project);
+    m_modc->setProject(project);
+    m_rest->setProject(project);
+    m_ainConfig->setProject(project);
+    m_rtdConfig->setProject(project);
+    m_strTable->setProject(project);
 }
 
 bool MainWindow::openDataFile(const QString &path)
@@ -195,14 +289,18 @@ bool MainWindow::openDataFile(const QString &path)
     m_project = opened;
     m_linkSelection->setEnabled(opened != nullptr);
     m_connectionSettings->setEnabled(opened != nullptr);
-    if (!opened)
-        return false;
+    // Nothing stays bound to a project that is no longer the open one.
     if (m_communicator)
         disconnect(m_communicator, nullptr, this, nullptr);
-    m_communicator = opened->projectTree()->communicator;
-    connect(m_communicator, &InterCommunicator::connected, this, &MainWindow::onConnected);
-    connect(m_communicator, &InterCommunicator::disconnected, this, &MainWindow::onDisconnected);
+    m_communicator = opened ? opened->projectTree()->communicator : nullptr;
+    if (m_communicator) {
+        connect(m_communicator, &InterCommunicator::connected, this, &MainWindow::onConnected);
+        connect(m_communicator, &InterCommunicator::disconnected, this, &MainWindow::onDisconnected);
+    }
     m_controller->setCommunicator(m_communicator);
+    bindForms(opened);
+    if (!opened)
+        return false;
     setWindowTitle(title(path));
     return true;
 }
@@ -230,6 +328,8 @@ void MainWindow::connectTcp(const QString &host, quint16 port)
     tcp->host = host;
     tcp->port = port;
     m_communicator->setComInterface(ComTcp);
+    m_connectionForm->init();
+    showConnectionProgress(tr("Connecting to device over TCP socket"));
     m_communicator->connectToDevice(QString());
 }
 
@@ -250,6 +350,28 @@ void MainWindow::on_toolButton_applyDataFile_clicked()
     if (m_communicator)
         m_communicator->disconnectFromdevice();
     openDataFile(m_dataFile->text());
+}
+
+void MainWindow::on_toolButton_dataFileSelect_clicked()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Open Data File"), QDir::currentPath(),
+                                                        tr("Diagram Data (*.data)"));
+    if (chosen.isEmpty())
+        return;
+    m_dataFile->setText(chosen);
+    if (m_communicator)
+        m_communicator->disconnectFromdevice();
+    openDataFile(chosen);
+}
+
+void MainWindow::showConnectionProgress(const QString &notification)
+{
+    // The dialog shows the link's progress and failures, and goes by itself.
+    auto *progress = new ConnectionProgressDialog;
+    progress->setCommunicator(m_communicator);
+    progress->reset();
+    progress->setNotification(notification);
+    progress->show();
 }
 
 void MainWindow::on_radioButton_connectTCP_clicked(bool checked)
@@ -298,6 +420,7 @@ void MainWindow::on_pushButton_usbconnect_clicked()
         return;
     const QVariant location = m_ports->currentData();
     const QString port = location.isValid() ? location.toString() : portOfEntry(m_ports->currentText());
+    showConnectionProgress(tr("Connecting to device over USB port"));
     m_communicator->setComInterface(ComSerial);
     m_communicator->connectToDevice(port);
 }

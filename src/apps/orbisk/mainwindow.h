@@ -5,7 +5,21 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class AdjustableBlocksForm;
+class AinConfig;
+class ConnectionForm;
 class CoreApp;
+class Dnp3MasterTableForm;
+class ExportTags;
+class IEC103MasterTableForm;
+class Iec61850TableForm;
+class ModcSettingsWidget;
+class MqttTableForm;
+class RestTableForm;
+class RtdConfig;
+class StrTable;
+class VarAddressTableForm;
+class QTabWidget;
 
 class QLineEdit;
 class QStackedWidget;
@@ -42,6 +56,9 @@ public:
     // the whole text.
     static QString portOfEntry(const QString &text);
     Orbisk::LumaflwProject *project() const;
+    QTabWidget *tables() const { return m_tables; }
+    // The setting that names the maker's web site (empty: no link).
+    static constexpr const char *WebSiteSettingKey = "WebSiteAddress";
     CoreApp *controller() const { return m_controller; }
     QTreeView *discoveryView() const { return m_discoveryView; }
 
@@ -52,6 +69,7 @@ public slots:
     void on_pushButton_writeOnDevice_clicked();
     void on_pushButton_back_clicked();
     void on_toolButton_applyDataFile_clicked();
+    void on_toolButton_dataFileSelect_clicked();
     void on_radioButton_connectTCP_clicked(bool checked);
     void on_radioButton_connectUSB_clicked(bool checked);
     // Lists the system's serial ports (the argument is not used).
@@ -64,6 +82,10 @@ public slots:
 
 private:
     void buildForm();
+    QWidget *buildTablesPage();
+    // Binds every tab to the project, in the order the forms depend on (null unbinds).
+    void bindForms(Orbisk::LumaflwProject *project);
+    void showConnectionProgress(const QString &notification);
 
     QPointer<InterCommunicator> m_communicator;
     CoreApp *m_controller = nullptr;
@@ -80,4 +102,18 @@ private:
     class QLabel *m_discovering = nullptr;
     class QPushButton *m_discover = nullptr;
     class QPushButton *m_usbConnect = nullptr;
+    QTabWidget *m_tables = nullptr;
+    ConnectionForm *m_connectionForm = nullptr;
+    AdjustableBlocksForm *m_registerValues = nullptr;
+    StrTable *m_strTable = nullptr;
+    ExportTags *m_exportTags = nullptr;
+    VarAddressTableForm *m_varAddress = nullptr;
+    Iec61850TableForm *m_iec61850 = nullptr;
+    Dnp3MasterTableForm *m_dnp3Master = nullptr;
+    IEC103MasterTableForm *m_iec103Master = nullptr;
+    MqttTableForm *m_mqtt = nullptr;
+    ModcSettingsWidget *m_modc = nullptr;
+    RestTableForm *m_rest = nullptr;
+    AinConfig *m_ainConfig = nullptr;
+    RtdConfig *m_rtdConfig = nullptr;
 };

@@ -14,8 +14,6 @@
 #include "model/programsettings.h"
 #include "model/projectdata.h"
 
-#include <coreplugin/editormanager.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -267,7 +265,8 @@ void BlockPackBlock::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
     if (m_packPath.isEmpty())
         return;
-    Core::EditorManager::openEditor(QFileInfo(m_packPath).absoluteFilePath());
+    if (auto *editorScene = qobject_cast<EditorScene *>(scene()))
+        emit editorScene->packEditorRequested(QFileInfo(m_packPath).absoluteFilePath());
 }
 
 void BlockPackBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)

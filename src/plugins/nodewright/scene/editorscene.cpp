@@ -3,7 +3,6 @@
 
 #include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
-#include "scene/diagramfile.h"
 #include "scene/itemdecorations.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
@@ -12,7 +11,6 @@
 #include "model/blocknomanager.h"
 #include "model/projectdatatree.h"
 #include "model/sceneloaddata.h"
-#include "project/lumaflwproject.h"
 
 #include <QFile>
 #include <QGraphicsLineItem>
@@ -64,20 +62,27 @@ void EditorScene::switchMode(int mode)
     setMode(mode);
 }
 
+void EditorScene::setDocument(SceneDocument *document)
+{
+    m_document = document;
+    m_documentObject = document ? document->documentObject() : nullptr;
+}
+
 ProjectData *EditorScene::projectData() const
 {
-    return m_document ? m_document->projectData() : nullptr;
+    return document() ? document()->projectData() : nullptr;
 }
 
 ProjectDataTree *EditorScene::projectTree() const
 {
-    return m_document ? m_document->projectTree() : nullptr;
+    return document() ? document()->projectTree() : nullptr;
 }
 
 BlockNoManager *EditorScene::blockNoManager()
 {
-    if (m_document && m_document->project() && !m_document->isPacket())
-        return m_document->project()->blockNumberManager();
+    if (SceneDocument *current = document())
+        if (BlockNoManager *numbers = current->projectBlockNumbers())
+            return numbers;
     if (!m_privateBlockNoManager)
         m_privateBlockNoManager = new BlockNoManager(this);
     return m_privateBlockNoManager;

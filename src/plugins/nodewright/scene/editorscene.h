@@ -2,7 +2,7 @@
 
 #include "model/projectdata.h"
 #include "scene/baragrid.h"
-#include "scene/diagramfile.h"
+#include "scene/scenedocument.h"
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -45,8 +45,9 @@ public:
     void setItemType(int type) { m_itemType = type; }
     void setLineLabelSource(BaseItem *item) { m_lineLabelSource = item; }
     BaseItem *lineLabelSource() const { return m_lineLabelSource; }
-    void setDocument(DiagramFile *document) { m_document = document; }
-    DiagramFile *document() const { return m_document; }
+    void setDocument(SceneDocument *document);
+    // Null once the document is gone.
+    SceneDocument *document() const { return m_documentObject ? m_document : nullptr; }
     EditorShell *mainWidget() const { return m_mainWidget; }
     QMenu *itemMenu() const { return m_itemMenu; }
     QMenu *backgroundMenu() const { return m_backgroundMenu; }
@@ -112,6 +113,8 @@ signals:
     void itemMoved(QList<QGraphicsItem *> itemlist, QList<QPointF> itemCoords);
     void currentMode(QString mode);
     void deleteMe(QGraphicsItem *item);
+    // A block pack on the diagram asks for its own editor.
+    void packEditorRequested(const QString &packPath);
     void modified();
 
 public slots:
@@ -144,7 +147,8 @@ private:
     template <typename T = QGraphicsItem>
     QList<T *> itemsOfType(int type) const;
 
-    QPointer<DiagramFile> m_document;
+    SceneDocument *m_document = nullptr;
+    QPointer<QObject> m_documentObject;
     QSvgRenderer *m_notesRenderer = nullptr;
     QString m_notesElementId = QStringLiteral("yellow-notes");
     QList<QGraphicsItem *> m_notes;

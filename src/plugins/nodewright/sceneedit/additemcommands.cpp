@@ -15,8 +15,6 @@
 #include "model/projectdata.h"
 #include "model/textitemloaddata.h"
 
-#include <utils/qtcassert.h>
-
 namespace {
 constexpr qreal LinkZ = -1000;
 constexpr qreal NoteZ = 1000;
@@ -277,7 +275,8 @@ AddBGroupRectCommand::AddBGroupRectCommand(BlockGroupRectLoadData_t *record, Edi
 
 void AddBGroupRectCommand::afterMaking()
 {
-    QTC_ASSERT(myBRectWidget, return);
+    if (!myBRectWidget)
+        return;
     scene()->setMode(EditMode::MoveItem);
 }
 

@@ -21,7 +21,7 @@
 #include "scene/blockpackblock.h"
 #include "scene/blockpackfilesreader.h"
 #include "scene/contactcoilwidget.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
@@ -235,6 +235,8 @@ void MainWidget::createSceneAndView(EditorShell *shell)
     m_ui->layout->addWidget(m_view);
 
     connect(scene, &EditorScene::currentMode, this, &MainWidget::showModeOnStatusBar);
+    connect(scene, &EditorScene::packEditorRequested, this,
+            [](const QString &path) { Core::EditorManager::openEditor(path); });
     connect(scene, &EditorScene::itemMoved, this, &MainWidget::itemMoved);
     connect(scene, &EditorScene::itemInserted, this, [this](int type, QPointF pos) { itemInserted(type, pos); });
     connect(scene, &EditorScene::lineLabelInserted, this, [this](QPointF pos) { lineLabelInserted(pos); });
@@ -1130,8 +1132,8 @@ LineLabelWidget *MainWidget::lineLabelInserted_init(BaseItem *source, QPointF po
     LineLabelWidget *label = command->label();
     // A block of another project's diagram is no reference for this one.
     const EditorScene *sourceScene = qobject_cast<EditorScene *>(source->scene());
-    const DiagramFile *sourceDocument = sourceScene ? sourceScene->document() : nullptr;
-    const bool sameProject = sourceDocument && m_document && sourceDocument->project() == m_document->project();
+    SceneDocument *sourceDocument = sourceScene ? sourceScene->document() : nullptr;
+    const bool sameProject = sourceDocument && m_document && sourceDocument->projectCore() == m_document->projectCore();
     label->setReference(sameProject ? source->loadData() : nullptr);
     if (ProjectDataTree *tree = m_editorData.scene->projectTree())
         label->setLabelId(tree->requestUniqueId());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 
 #include <QPointer>
 #include <QPointF>

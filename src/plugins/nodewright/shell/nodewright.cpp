@@ -4,7 +4,7 @@
 #include "shell/nodewrightwidget.h"
 
 #include "scene/baseitem.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/linelabelwidget.h"

@@ -7,7 +7,7 @@
 #include "shell/nodewrightwidget.h"
 
 #include "scene/blockpackfilesreader.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 
 #include "model/programsettings.h"
 

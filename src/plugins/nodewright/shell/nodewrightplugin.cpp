@@ -25,7 +25,7 @@
 #include "shell/simulatoruiswitcher.h"
 
 #include "scene/conductorrouting.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 
 #include "comm/intercommunicator.h"
 #include "comm/onlineparser.h"

@@ -96,16 +96,30 @@ const char *const Headers[ExportTags::ColumnCount] = {
 ExportTags::ExportTags(LumaflwProjectCore *project, QWidget *parent)
     : QWidget(parent)
     , m_form((initTemplateResources(), new Ui::ExportTags))
-    , m_project(project)
     , m_model(new QStandardItemModel(0, 8, this))
 {
     m_form->setupUi(this);
-    updateTable(0);
     connect(m_model, &QStandardItemModel::itemChanged, this, &ExportTags::onDataChanged);
+    setProject(project);
+}
+
+void ExportTags::setProject(LumaflwProjectCore *project)
+{
+    if (m_project) {
+        disconnect(this, &ExportTags::updateLineLabelList, m_project, nullptr);
+        disconnect(m_project, &LumaflwProjectCore::modified, this, nullptr);
+    }
+    m_project = project;
     if (m_project) {
         connect(this, &ExportTags::updateLineLabelList, m_project, &LumaflwProjectCore::updateLineLabelList);
         connect(m_project, &LumaflwProjectCore::modified, this, QOverload<>::of(&ExportTags::updateTable));
     }
+    updateTable(0);
+}
+
+QString ExportTags::headerText(int column)
+{
+    return column >= 0 && column < ColumnCount ? tr(Headers[column]) : QString();
 }
 
 ExportTags::~ExportTags()

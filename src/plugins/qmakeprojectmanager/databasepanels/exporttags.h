@@ -32,6 +32,10 @@ public:
     explicit ExportTags(LumaflwProjectCore *project, QWidget *parent = nullptr);
     ~ExportTags() override;
 
+    // Lists this project's blocks (none for null); may be called again.
+    void setProject(LumaflwProjectCore *project);
+    static QString headerText(int column);
+
     static QList<QStandardItem *> makeBlockRow(const BlockLoadData_t *block, bool *automaticTag,
                                                const QString &fileName);
     QStandardItemModel *tableModel() const { return m_model; }

@@ -21,11 +21,19 @@ RegisterVarTableData *registerTableOf(LumaflwProjectCore *project)
 StrTable::StrTable(LumaflwProjectCore *project, QWidget *parent)
     : QWidget(parent)
     , m_form(new Ui::StrTable)
-    , m_project(project)
 {
     m_form->setupUi(this);
-    if (RegisterVarTableData *table = registerTableOf(project))
-        m_model = table->getStringTableModel();
+    setProject(project);
+}
+
+void StrTable::setProject(LumaflwProjectCore *project)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_project = project;
+    RegisterVarTableData *table = registerTableOf(project);
+    m_model = table ? table->getStringTableModel() : nullptr;
+    m_form->treeView_strtable->setModel(m_model);
     refreshView(0);
     if (m_model)
         connect(m_model, &QStandardItemModel::itemChanged, this, &StrTable::onDataChanged);

@@ -23,6 +23,9 @@ public:
     explicit StrTable(LumaflwProjectCore *project, QWidget *parent = nullptr);
     ~StrTable() override;
 
+    // Shows this project's texts (none for null); may be called again.
+    void setProject(LumaflwProjectCore *project);
+
     void refreshView(int sortColumn);
 
 private slots:

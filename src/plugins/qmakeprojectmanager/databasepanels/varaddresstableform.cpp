@@ -98,21 +98,16 @@ bool positionFitsProtocol(int protocol, int position)
 VarAddressTableForm::VarAddressTableForm(LumaflwProjectCore *project, QWidget *parent)
     : QWidget(parent)
     , m_form((initTemplateResources(), new Ui::VarAddressTableForm))
-    , m_project(project)
     , m_sorted(new NumericSortProxyModel(this))
     , m_exportModel(new VarAddressTableIdentityModel(this))
 {
     m_form->setupUi(this);
     m_exportModel->setParent(this);
-    if (RegisterVarTableData *data = table()) {
-        m_model = data->getAdrVarTableModel();
-        m_sorted->setSourceModel(m_model);
-        m_exportModel->setSourceModel(m_model);
-    }
     m_form->treeView_vars->setModel(m_sorted);
-    setupTableView(m_form->comboBox_sortType->currentIndex(), true);
-    if (m_model)
-        connect(m_model, &QStandardItemModel::itemChanged, this, &VarAddressTableForm::onDataChanged);
+    for (const auto &delegate : DelegateColumns)
+        m_form->treeView_vars->setItemDelegateForColumn(
+            delegate.first, new ComboBoxDelegate(delegate.second, m_form->treeView_vars));
+    setProject(project);
     m_form->treeView_vars->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_form->treeView_vars, &QAbstractItemView::doubleClicked, this,
             &VarAddressTableForm::onTreeView_varsDoubleCliecked);
@@ -122,6 +117,20 @@ VarAddressTableForm::VarAddressTableForm(LumaflwProjectCore *project, QWidget *p
 VarAddressTableForm::~VarAddressTableForm()
 {
     delete m_form;
+}
+
+void VarAddressTableForm::setProject(LumaflwProjectCore *project)
+{
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_project = project;
+    RegisterVarTableData *data = table();
+    m_model = data ? data->getAdrVarTableModel() : nullptr;
+    m_sorted->setSourceModel(m_model);
+    m_exportModel->setSourceModel(m_model);
+    setupTableView(m_form->comboBox_sortType->currentIndex());
+    if (m_model)
+        connect(m_model, &QStandardItemModel::itemChanged, this, &VarAddressTableForm::onDataChanged);
 }
 
 RegisterVarTableData *VarAddressTableForm::table() const
@@ -134,16 +143,12 @@ QAbstractItemModel *VarAddressTableForm::viewModel() const
     return m_sorted;
 }
 
-void VarAddressTableForm::setupTableView(int sortColumn, bool withDelegates)
+void VarAddressTableForm::setupTableView(int sortColumn)
 {
     if (!m_model)
         return;
     for (int column = 0; column < ColumnCount; ++column)
         m_model->setHeaderData(column, Qt::Horizontal, tr(Headers[column]), Qt::EditRole);
-    if (withDelegates)
-        for (const auto &delegate : DelegateColumns)
-            m_form->treeView_vars->setItemDelegateForColumn(
-                delegate.first, new ComboBoxDelegate(delegate.second, m_form->treeView_vars));
     for (int column = 0; column < ColumnCount; ++column)
         if (column != 16 && column != 17)
             m_form->treeView_vars->resizeColumnToContents(column);
@@ -190,7 +195,7 @@ void VarAddressTableForm::insertRow(pVarAddressTableRow_t row)
         return;
     }
     data->addAdrRow(row);
-    setupTableView(m_form->comboBox_sortType->currentIndex(), false);
+    setupTableView(m_form->comboBox_sortType->currentIndex());
 }
 
 void VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
@@ -212,7 +217,7 @@ void VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
     }
     if (!accepted.isEmpty())
         data->addAdrRows(accepted);
-    setupTableView(m_form->comboBox_sortType->currentIndex(), false);
+    setupTableView(m_form->comboBox_sortType->currentIndex());
 }
 
 void VarAddressTableForm::updateRow(pVarAddressTableRow_t row, const QString &oldAlias)
@@ -226,7 +231,7 @@ void VarAddressTableForm::updateRow(pVarAddressTableRow_t row, const QString &ol
         return;
     }
     data->updateAdrRow(row);
-    setupTableView(m_form->comboBox_sortType->currentIndex(), false);
+    setupTableView(m_form->comboBox_sortType->currentIndex());
 }
 
 void VarAddressTableForm::on_pushButton_addrow_clicked()

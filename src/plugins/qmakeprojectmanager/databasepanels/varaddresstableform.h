@@ -26,7 +26,9 @@ public:
     explicit VarAddressTableForm(LumaflwProjectCore *project, QWidget *parent = nullptr);
     ~VarAddressTableForm() override;
 
-    void setupTableView(int sortColumn, bool withDelegates);
+    // Shows this project's variable addresses (none for null); may be called again.
+    void setProject(LumaflwProjectCore *project);
+    void setupTableView(int sortColumn);
     // False (with a warning) when the workbook could not be written.
     bool exportToWorkbook(const QString &path);
     // Stores workbook rows as rows added by hand, in one go.

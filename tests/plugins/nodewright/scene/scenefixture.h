@@ -5,7 +5,7 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "scene/baseitem.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"

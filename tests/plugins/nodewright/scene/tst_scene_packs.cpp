@@ -13,7 +13,6 @@
 #include "scene/libraryioconnector.h"
 #include "scene/portwidget.h"
 
-#include <coreplugin/editormanager.h>
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -495,17 +494,16 @@ void TestScenePacks::newVersionOfThePack()
 
 void TestScenePacks::doubleClickOpensThePack()
 {
-    Core::EditorManager manager;
     QVERIFY(writePack(packPath(QStringLiteral("motor.skvo")), PackSpec()));
     auto *pack = new BlockPackBlock(QStringLiteral("motor.skvo"), m_scene);
     m_scene->addItem(pack);
     pack->setPos(400, 400);
+    QSignalSpy requested(m_scene, &EditorScene::packEditorRequested);
     SceneInput::mouse(m_scene, QEvent::GraphicsSceneMouseDoubleClick, QPointF(420, 420));
-    // No editor knows ".skvo" here: the host names the file it was asked to open.
-    QCOMPARE(UserPrompt::recorded().size(), 1);
-    const QString absolute = QFileInfo(packPath(QStringLiteral("motor.skvo"))).absoluteFilePath();
-    QVERIFY2(UserPrompt::recorded().first().text.contains(QDir::toNativeSeparators(absolute)),
-             qPrintable(UserPrompt::recorded().first().text));
+    // The scene asks for the pack's editor by the pack's absolute path.
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested.first().first().toString(),
+             QFileInfo(packPath(QStringLiteral("motor.skvo"))).absoluteFilePath());
 }
 
 QTEST_MAIN(TestScenePacks)

@@ -2,7 +2,7 @@
 
 #include "scene/baseitem.h"
 #include "scene/blockpackfilesreader.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/linelabelwidget.h"

@@ -1,6 +1,6 @@
 #include "shellfixture.h"
 
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 
 #include "model/blockloaddata.h"
 #include "model/kvofileprocessor.h"

@@ -58,6 +58,7 @@ private slots:
     void blockAtDeviceLimit();
     void secondConnectorPair();
     void blockPacks();
+    void packOpensInItsEditor();
     void linkToAFedInput();
     void whileSimulating_data();
     void whileSimulating();
@@ -168,6 +169,21 @@ void TestShellInsert::blockPacks()
     QCOMPARE(recordedErrorCode(), 13);
     QCOMPARE(stack->count(), commands);
     QCOMPARE(widget->scene()->mode(), 3);
+}
+
+void TestShellInsert::packOpensInItsEditor()
+{
+    MainWidget *widget = openPlant();
+    const QString folder = QFileInfo(m_plant->projectFilePath()).absolutePath();
+    const QString pack = folder + QStringLiteral("/lib/opened.skvo");
+    QDir().mkpath(folder + QStringLiteral("/lib"));
+    QFile::remove(pack);
+    QVERIFY(QFile::copy(folder + QStringLiteral("/main.kvo"), pack));
+    // A pack double-clicked on the diagram opens in an editor of its own.
+    emit widget->scene()->packEditorRequested(pack);
+    Core::IEditor *current = Core::EditorManager::currentEditor();
+    QVERIFY(current);
+    QCOMPARE(current->document()->filePath(), pack);
 }
 
 void TestShellInsert::linkToAFedInput()

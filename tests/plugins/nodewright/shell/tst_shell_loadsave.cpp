@@ -1,7 +1,7 @@
 #include "shellfixture.h"
 
 #include "scene/baseitem.h"
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 #include "scene/editorscene.h"
 #include "shell/progressingdialog.h"
 

@@ -106,10 +106,7 @@ ConnectionForm::ConnectionForm(LumaflwProjectCore *project, QWidget *parent)
 {
     m_form->setupUi(this);
     // Without a project the form stays as built and off: nothing to show or send.
-    if (project)
-        setProject(project);
-    else
-        setEnabled(false);
+    setProject(project);
 }
 
 ConnectionForm::~ConnectionForm()
@@ -121,30 +118,48 @@ ConnectionForm::~ConnectionForm()
 
 void ConnectionForm::setProject(LumaflwProjectCore *project)
 {
-    // 1. the project's link and parameter record
+    // A second project replaces the first completely: nothing of the first stays bound.
+    for (const QMetaObject::Connection &connection : qAsConst(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_paramsWaitTimer.stop();
+    setEnabled(project != nullptr);
     m_project = project;
+    if (!project) {
+        m_tree = nullptr;
+        m_communicator = nullptr;
+        m_connection = nullptr;
+        return;
+    }
+
+    // 1. the project's link and parameter record
     m_tree = project->projectTree();
     m_communicator = project->communicator();
     m_connection = m_communicator->tcpcomm()->connection();
 
-    // 2. validators: every address and port field
-    const QList<QLineEdit *> addresses{
-        m_form->lineEdit_ServerIP, m_form->lineEdit_localip0, m_form->lineEdit_gateway0, m_form->lineEdit_netmask0,
-        m_form->lineEdit_localip1, m_form->lineEdit_gateway1, m_form->lineEdit_netmask1, m_form->lineEdit_wifi_localip,
-        m_form->lineEdit_wifi_gateway, m_form->lineEdit_wifi_DNS1, m_form->lineEdit_wifi_DNS2,
-        m_form->lineEdit_wifi_hotspot_localIP, m_form->lineEdit_wifi_hotspot_dhcpStartIP,
-        m_form->lineEdit_wifi_hotspot_dhcpEndIP, m_form->lineEdit_wifi_hotspot_DNS1, m_form->lineEdit_wifi_hotspot_DNS2};
-    for (QLineEdit *field : addresses)
-        field->setValidator(new IP4Validator(field));
-    m_form->lineEdit_tofset->setValidator(new QIntValidator(-32768, 32767, m_form->lineEdit_tofset));
-    m_form->lineEdit_configPort->setValidator(new QIntValidator(0, 65535, m_form->lineEdit_configPort));
-    buildNatRows();
-    m_form->lineEdit_mac0->setValidator(
-        new QRegExpValidator(QRegExp(QStringLiteral("(^([0-9A-F]{2}[:-]){5}([0-9A-F]{2})$)")), m_form->lineEdit_mac0));
+    // 2. validators: every address and port field, and the forwarding rows (made once)
+    if (m_natEdits.isEmpty()) {
+        const QList<QLineEdit *> addresses{
+            m_form->lineEdit_ServerIP, m_form->lineEdit_localip0, m_form->lineEdit_gateway0,
+            m_form->lineEdit_netmask0, m_form->lineEdit_localip1, m_form->lineEdit_gateway1,
+            m_form->lineEdit_netmask1, m_form->lineEdit_wifi_localip, m_form->lineEdit_wifi_gateway,
+            m_form->lineEdit_wifi_DNS1, m_form->lineEdit_wifi_DNS2, m_form->lineEdit_wifi_hotspot_localIP,
+            m_form->lineEdit_wifi_hotspot_dhcpStartIP, m_form->lineEdit_wifi_hotspot_dhcpEndIP,
+            m_form->lineEdit_wifi_hotspot_DNS1, m_form->lineEdit_wifi_hotspot_DNS2};
+        for (QLineEdit *field : addresses)
+            field->setValidator(new IP4Validator(field));
+        m_form->lineEdit_tofset->setValidator(new QIntValidator(-32768, 32767, m_form->lineEdit_tofset));
+        m_form->lineEdit_configPort->setValidator(new QIntValidator(0, 65535, m_form->lineEdit_configPort));
+        buildNatRows();
+        m_form->lineEdit_mac0->setValidator(new QRegExpValidator(
+            QRegExp(QStringLiteral("(^([0-9A-F]{2}[:-]){5}([0-9A-F]{2})$)")), m_form->lineEdit_mac0));
+        m_form->lineEdit_loginPwd->setValidator(new QUIntValidator(0, 4294967295u, m_form->lineEdit_loginPwd));
+    } else {
+        fillNatRows();
+    }
 
     // 3-7
     init();
-    m_form->lineEdit_loginPwd->setValidator(new QUIntValidator(0, 4294967295u, m_form->lineEdit_loginPwd));
 
     // 8. connections
     m_connections << connect(m_communicator, &InterCommunicator::connected, this, &ConnectionForm::onConnected)
@@ -162,6 +177,11 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
 
     // 9.
     onLoginChanged(m_tree->loggedIn);
+}
+
+void ConnectionForm::setWifiShown(bool shown)
+{
+    m_form->groupBox_wifi->setVisible(shown);
 }
 
 void ConnectionForm::init()

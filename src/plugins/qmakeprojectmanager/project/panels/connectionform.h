@@ -35,6 +35,8 @@ public:
     ~ConnectionForm() override;
 
     void setProject(LumaflwProjectCore *project);
+    // A configurator without WiFi settings leaves them out.
+    void setWifiShown(bool shown);
 
     // How long Read and Apply wait for the parameter file.
     void setParamsWaitInterval(int milliseconds) { m_paramsWaitMs = milliseconds; }

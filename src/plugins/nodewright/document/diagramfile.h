@@ -1,9 +1,12 @@
 #pragma once
 
+#include "scene/scenedocument.h"
+
 #include <coreplugin/idocument.h>
 
 #include <QPointer>
 
+class BlockNoManager;
 class EditorShell;
 class LumaflwProjectCore;
 class LumaflwProject;
@@ -18,7 +21,7 @@ class IEditor;
 // The document of one open diagram (".kvo") or block pack (".skvo"). Inside a project
 // it shares the project's model, numbering and undo stack; otherwise, and for block
 // packs, it has private ones.
-class DiagramFile : public Core::IDocument
+class DiagramFile : public Core::IDocument, public SceneDocument
 {
     Q_OBJECT
 public:
@@ -43,11 +46,12 @@ public:
     QString fileName() const { return m_fileName; }
     void setProject(LumaflwProject *project);
     LumaflwProject *project() const;
-    // The project's host-free core, or null outside a project.
-    LumaflwProjectCore *projectCore() const;
-    ProjectDataTree *projectTree();
+    QObject *documentObject() override { return this; }
+    LumaflwProjectCore *projectCore() const override;
+    ProjectDataTree *projectTree() override;
+    BlockNoManager *projectBlockNumbers() const override;
     QUndoStack *undoStack();
-    ProjectData *projectData() const { return m_projectData; }
+    ProjectData *projectData() const override { return m_projectData; }
     void setProjectData(ProjectData *data) { m_projectData = data; }
     bool isPacket() const { return m_isPacket; }
     void connectProject();

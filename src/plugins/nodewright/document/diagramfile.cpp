@@ -1,4 +1,4 @@
-#include "scene/diagramfile.h"
+#include "document/diagramfile.h"
 
 #include "scene/blockpackfilesreader.h"
 #include "scene/editorscene.h"
@@ -68,6 +68,11 @@ LumaflwProject *DiagramFile::project() const
 LumaflwProjectCore *DiagramFile::projectCore() const
 {
     return m_project ? m_project->core() : nullptr;
+}
+
+BlockNoManager *DiagramFile::projectBlockNumbers() const
+{
+    return m_project && !m_isPacket ? m_project->blockNumberManager() : nullptr;
 }
 
 ProjectDataTree *DiagramFile::projectTree()
