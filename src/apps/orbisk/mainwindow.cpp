@@ -392,23 +392,34 @@ QString MainWindow::portOfEntry(const QString &text)
     return open >= 0 ? text.mid(open + 1, close - open - 1) : text;
 }
 
+int MainWindow::preferredPort(const QStringList &descriptions, const QStringList &manufacturers)
+{
+    // Linux descriptions often lack the maker; the manufacturer field names it.
+    for (int i = 0; i < descriptions.size(); ++i) {
+        const QString maker = descriptions.at(i) + QLatin1Char(' ') + manufacturers.value(i);
+        if (maker.contains(QLatin1String("Corvanta")) || maker.contains(QLatin1String("STMicroelectronics")))
+            return i;
+    }
+    return -1;
+}
+
 void MainWindow::serialportschanged(const QStringList &)
 {
     m_ports->clear();
-    int preferred = -1;
+    QStringList descriptions;
+    QStringList manufacturers;
     for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts()) {
         // The port itself travels as item data, whatever its description holds.
         const QString location = port.systemLocation().isEmpty() ? port.portName() : port.systemLocation();
         m_ports->addItem(port.description() + QStringLiteral(" (") + port.portName() + QLatin1Char(')'), location);
-        const QString maker = port.description() + QLatin1Char(' ') + port.manufacturer();
-        if (preferred < 0
-            && (maker.contains(QLatin1String("Corvanta")) || maker.contains(QLatin1String("STMicroelectronics"))))
-            preferred = m_ports->count() - 1;
+        descriptions << port.description();
+        manufacturers << port.manufacturer();
     }
     // Ports the system does not enumerate (pseudo-terminals) go by their path.
     for (const QString &path : MySerialPortInfo::extraPorts())
         if (QFileInfo::exists(path))
             m_ports->addItem(QStringLiteral(" (") + path + QLatin1Char(')'), path);
+    const int preferred = preferredPort(descriptions, manufacturers);
     if (preferred >= 0)
         m_ports->setCurrentIndex(preferred);
     m_usbConnect->setEnabled(m_ports->count() > 0);

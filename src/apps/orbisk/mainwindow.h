@@ -55,6 +55,9 @@ public:
     // The port an entry of the USB list names: the text in its last parentheses, else
     // the whole text.
     static QString portOfEntry(const QString &text);
+    // The entry to select first: the first port of a Corvanta or STMicroelectronics
+    // device, by description or manufacturer; -1 for none.
+    static int preferredPort(const QStringList &descriptions, const QStringList &manufacturers);
     Orbisk::LumaflwProject *project() const;
     QTabWidget *tables() const { return m_tables; }
     // The setting that names the maker's web site (empty: no link).

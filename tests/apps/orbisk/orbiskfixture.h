@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QMap>
 #include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,19 +26,29 @@ struct OrbiskData
     QTemporaryDir dir;
     QString dataFile;
 
+    // The diagram is "main.kvo"; further diagrams go beside it by name.
     explicit OrbiskData(const QString &name = QStringLiteral("plant"),
-                        const QByteArray &diagram = CompileFixture::oneRungDiagram())
+                        const QByteArray &diagram = CompileFixture::oneRungDiagram(),
+                        const QMap<QString, QByteArray> &moreDiagrams = {})
     {
         QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
         const QString ide = dir.filePath(QStringLiteral("ide"));
         QDir().mkpath(ide);
-        write(ide + QStringLiteral("/%1.kvopro").arg(name), "KVO_FILES += main.kvo\n");
-        write(ide + QStringLiteral("/main.kvo"), diagram);
+        QMap<QString, QByteArray> diagrams = moreDiagrams;
+        diagrams.insert(QStringLiteral("main.kvo"), diagram);
+        QByteArray projectFile;
+        QStringList paths;
+        for (auto it = diagrams.cbegin(); it != diagrams.cend(); ++it) {
+            projectFile += "KVO_FILES += " + it.key().toUtf8() + '\n';
+            write(ide + QLatin1Char('/') + it.key(), it.value());
+            paths << ide + QLatin1Char('/') + it.key();
+        }
+        write(ide + QStringLiteral("/%1.kvopro").arg(name), projectFile);
         {
             LumaflwProjectCore core(ide + QStringLiteral("/%1.kvopro").arg(name));
             core.projectTree()->mainDeviceCode = CompileFixture::DefaultCpu;
             core.writeDeviceRows();
-            core.syncProjectData({ide + QStringLiteral("/main.kvo")}, {}, nullptr);
+            core.syncProjectData(paths, {}, nullptr);
             core.archiver()->saveIntoSqliteDb();
         }
         QDir().mkpath(dir.filePath(QStringLiteral("orbisk")));
@@ -59,6 +72,27 @@ struct OrbiskData
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         return file.readAll();
+    }
+    // Runs one statement on a data file through a connection of its own; the first
+    // value of the first row.
+    static QVariant onFile(const QString &path, const QString &sql)
+    {
+        QVariant value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                value = query.value(0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        return value;
+    }
+    QString storedDiagram(const QString &diagram) const
+    {
+        return onFile(dataFile, QStringLiteral("SELECT file_data FROM kvofiles WHERE file_name = '%1'").arg(diagram))
+            .toString();
     }
     static QStringList titles()
     {

@@ -12,29 +12,7 @@
 #include "model/projectdatatree.h"
 
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardItemModel>
-
-namespace {
-
-// Runs one statement on the data file through a connection of its own.
-QVariant onFile(const QString &path, const QString &sql)
-{
-    QVariant value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(path);
-        db.open();
-        QSqlQuery query(db);
-        if (query.exec(sql) && query.next())
-            value = query.value(0);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-    return value;
-}
-
-} // namespace
 
 class TestOrbiskProject : public QObject
 {
@@ -76,7 +54,7 @@ void TestOrbiskProject::notAProjectDatabase()
     OrbiskData data;
     const QString path = data.dir.filePath(QStringLiteral("other.data"));
     if (sqlite)
-        onFile(path, QStringLiteral("CREATE TABLE other(x INTEGER)"));
+        OrbiskData::onFile(path, QStringLiteral("CREATE TABLE other(x INTEGER)"));
     else
         OrbiskData::write(path, "plain text, no database");
     const QByteArray before = OrbiskData::read(path);
@@ -133,8 +111,8 @@ void TestOrbiskProject::syncKeepsEditsAndUnchangedDiagrams()
 void TestOrbiskProject::badRowsAreSkipped()
 {
     OrbiskData data;
-    onFile(data.dataFile, QStringLiteral("INSERT INTO kvofiles(file_name, file_data) VALUES ('bad.kvo', 'no diagram')"));
-    onFile(data.dataFile, QStringLiteral("INSERT INTO kvofiles(file_name, file_data) VALUES ('../evil.kvo', '%1')")
+    OrbiskData::onFile(data.dataFile, QStringLiteral("INSERT INTO kvofiles(file_name, file_data) VALUES ('bad.kvo', 'no diagram')"));
+    OrbiskData::onFile(data.dataFile, QStringLiteral("INSERT INTO kvofiles(file_name, file_data) VALUES ('../evil.kvo', '%1')")
                               .arg(QString::fromUtf8(CompileFixture::oneRungDiagram()).replace("'", "''")));
     Orbisk::LumaflowManager manager;
     std::unique_ptr<Orbisk::LumaflwProject> project(manager.openProject(data.dataFile));
@@ -188,13 +166,13 @@ void TestOrbiskProject::saveFileWithName()
     ProjectDataTree *tree = project->projectTree();
     QVERIFY(!project->saveFileWithName(QStringLiteral("none.kvo")));
     QVERIFY(project->saveFileWithName(QStringLiteral("main.kvo")));
-    QCOMPARE(onFile(data.dataFile, QStringLiteral("SELECT count(*) FROM kvofiles")).toInt(), 1);
+    QCOMPARE(OrbiskData::onFile(data.dataFile, QStringLiteral("SELECT count(*) FROM kvofiles")).toInt(), 1);
     // A diagram the table does not hold yet gets its row.
     ProjectData *copy = KvoFileProcessor::loadFileData(CompileFixture::oneRungDiagram());
     tree->insertKvoData(QStringLiteral("second.kvo"), copy);
     QVERIFY(project->saveFileWithName(QStringLiteral("second.kvo")));
-    QCOMPARE(onFile(data.dataFile, QStringLiteral("SELECT count(*) FROM kvofiles")).toInt(), 2);
-    QVERIFY(onFile(data.dataFile, QStringLiteral("SELECT file_data FROM kvofiles WHERE file_name = 'second.kvo'"))
+    QCOMPARE(OrbiskData::onFile(data.dataFile, QStringLiteral("SELECT count(*) FROM kvofiles")).toInt(), 2);
+    QVERIFY(OrbiskData::onFile(data.dataFile, QStringLiteral("SELECT file_data FROM kvofiles WHERE file_name = 'second.kvo'"))
                 .toString()
                 .contains(QLatin1String("<")));
     // Nothing went to disk.
