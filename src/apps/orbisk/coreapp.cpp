@@ -219,7 +219,7 @@ void CoreApp::startDiscovery()
     m_receiveSocket = new QUdpSocket(this);
     m_receiveSocket->bind(QHostAddress::Any, ReplyPort);
     connect(m_receiveSocket, &QUdpSocket::readyRead, this, &CoreApp::readPendingDatagrams);
-    m_discoveryTimer.start(3000);
+    m_discoveryTimer.start(m_sweepInterval);
     sendDatagrams();
 }
 

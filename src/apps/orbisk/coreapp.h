@@ -70,6 +70,8 @@ public:
     QStandardItemModel *discoveredDevices() const { return m_devices; }
     bool isDiscovering() const { return m_receiveSocket != nullptr; }
     QTimer *discoveryTimer() { return &m_discoveryTimer; }
+    // The time between two sweeps of a discovery (3 s).
+    void setSweepInterval(int milliseconds) { m_sweepInterval = milliseconds; }
     // The interfaces' entries a sweep is sent on (the machine's own unless set; tests).
     void setAddressEntries(const std::function<QList<QNetworkAddressEntry>()> &entries) { m_entries = entries; }
 
@@ -111,6 +113,7 @@ private:
     StatusMesageDialog *m_popup;
     QList<QMetaObject::Connection> m_bindings;
     QTimer m_discoveryTimer;
+    int m_sweepInterval = 3000;
     int m_sweepCount = 0;
     QUdpSocket *m_sendSocket = nullptr;
     QUdpSocket *m_receiveSocket = nullptr;

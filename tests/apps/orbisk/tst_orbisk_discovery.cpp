@@ -1,5 +1,6 @@
 // Device discovery: where sweeps go, which replies count, one row per device, the
-// double-click that connects. Datagrams are not sent here.
+// double-click that connects. Datagrams are sent only inside a network namespace of
+// the test's own, whose one interface is the loopback.
 
 #include "orbiskfixture.h"
 
@@ -9,15 +10,25 @@
 #include "orbisk/lumaflwproject.h"
 #include "orbisk/mainwindow.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMovie>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QStandardPaths>
+#include <QUdpSocket>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
 
 namespace {
 
@@ -53,6 +64,87 @@ QByteArray reply(quint16 serial, const QString &address, quint16 port, int major
     return d;
 }
 
+// Why the private network could not be made; empty when the test runs inside it.
+QString privateNetworkProblem = QStringLiteral("not tried");
+
+// Must run on the main thread before any other thread exists: the namespace is the
+// calling thread's.
+QString enterPrivateNetwork()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+        return QStringLiteral("no ip command");
+    if (::unshare(CLONE_NEWNET) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
+// The loopback up, with 10.99.0.1/24 (and its broadcast) and 10.99.0.2 on it.
+QString configureLoopback()
+{
+    const QList<QStringList> commands{{"link", "set", "lo", "up"},
+                                      {"addr", "add", "10.99.0.1/24", "brd", "+", "dev", "lo"},
+                                      {"addr", "add", "10.99.0.2/24", "dev", "lo"}};
+    for (const QStringList &arguments : commands)
+        if (QProcess::execute(QStringLiteral("ip"), arguments) != 0)
+            return QStringLiteral("ip %1 failed").arg(arguments.join(QLatin1Char(' ')));
+    return QString();
+}
+
+// Devices on 10.99.0.1 and 10.99.0.2 answering discovery requests on port 8020; the
+// first request also gets the replies that must be dropped.
+class Responder : public QObject
+{
+public:
+    explicit Responder(quint16 devicePort)
+        : m_devicePort(devicePort)
+    {
+        m_listener.bind(QHostAddress::AnyIPv4, CoreApp::RequestPort);
+        m_first.bind(QHostAddress(QStringLiteral("10.99.0.1")), 0);
+        m_second.bind(QHostAddress(QStringLiteral("10.99.0.2")), 0);
+        connect(&m_listener, &QUdpSocket::readyRead, this, &Responder::answer);
+    }
+
+    QList<QNetworkDatagram> requests;
+
+    void send(QUdpSocket &from, const QByteArray &datagram, const QHostAddress &to)
+    {
+        from.writeDatagram(datagram, to, CoreApp::ReplyPort);
+    }
+    QUdpSocket &first() { return m_first; }
+
+private:
+    void answer()
+    {
+        while (m_listener.hasPendingDatagrams()) {
+            const QNetworkDatagram request = m_listener.receiveDatagram();
+            requests << request;
+            const QHostAddress to = request.senderAddress();
+            if (requests.size() == 1) {
+                send(m_first, reply(5, "10.99.0.1", m_devicePort, 17, 30, 42), to);
+                send(m_first, reply(5, "10.99.0.1", m_devicePort, 17, 30, 43, "QZKY"), to);
+                send(m_first, reply(5, "10.99.0.1", m_devicePort, 17, 30, 43, "QZKX", 12), to);
+                // A reply naming another device than its sender.
+                send(m_first, reply(6, "10.99.0.3", m_devicePort, 17, 30), to);
+            }
+            send(m_first, reply(7, "10.99.0.1", m_devicePort, 17, 30), to);
+            send(m_second, reply(7, "10.99.0.2", m_devicePort, 17, 30), to);
+        }
+    }
+
+    quint16 m_devicePort;
+    QUdpSocket m_listener;
+    QUdpSocket m_first;
+    QUdpSocket m_second;
+};
+
+QStringList rowTexts(QStandardItemModel *rows, int row)
+{
+    QStringList texts;
+    for (int column = 0; column < rows->columnCount(); ++column)
+        texts << rows->item(row, column)->text();
+    return texts;
+}
+
 } // namespace
 
 class TestOrbiskDiscovery : public QObject
@@ -67,7 +159,85 @@ private slots:
     void rows();
     void doubleClickConnects();
     void discoveryPage();
+    void sweepsOnTheNetwork();
+    void doubleClickMidSweep();
+
+private:
+    // Skips unless this process is in its own network, with the loopback alone.
+    static bool inPrivateNetwork();
 };
+
+bool TestOrbiskDiscovery::inPrivateNetwork()
+{
+    if (!privateNetworkProblem.isEmpty())
+        return false;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    return interfaces.size() == 1 && interfaces.first().flags().testFlag(QNetworkInterface::IsLoopBack);
+}
+
+void TestOrbiskDiscovery::sweepsOnTheNetwork()
+{
+    if (!inPrivateNetwork())
+        QSKIP(qPrintable(QStringLiteral("network namespaces not allowed here: UDP discovery not tested (%1)")
+                             .arg(privateNetworkProblem)));
+    StandInDevice device(nullptr, QHostAddress(QStringLiteral("10.99.0.1")));
+    Responder responder(device.port());
+    CoreApp app(nullptr);
+    app.setSweepInterval(150);
+    QSignalSpy finished(&app, &CoreApp::discoveryFinished);
+    app.startDiscovery();
+    QTRY_COMPARE(finished.size(), 1);
+    QTest::qWait(400);
+    QCOMPARE(finished.size(), 1);
+
+    // Four sweeps, each one request to the loopback network's own broadcast address.
+    QTRY_COMPARE(responder.requests.size(), CoreApp::Sweeps);
+    for (const QNetworkDatagram &request : qAsConst(responder.requests)) {
+        QCOMPARE(request.data(), QByteArray("\xEE\xDD\xCC\xAA", 4));
+        QCOMPARE(request.destinationAddress(), QHostAddress(QStringLiteral("10.99.0.255")));
+    }
+
+    // One row per serial and address; the dropped replies list nothing.
+    QStandardItemModel *rows = app.discoveredDevices();
+    QCOMPARE(rows->rowCount(), 2);
+    QStringList listed{rowTexts(rows, 0).join(QLatin1Char(' ')), rowTexts(rows, 1).join(QLatin1Char(' '))};
+    listed.sort();
+    const QString port = QString::number(device.port());
+    QCOMPARE(listed, QStringList({QStringLiteral("7 10.99.0.1 %1 17.30").arg(port),
+                                  QStringLiteral("7 10.99.0.2 %1 17.30").arg(port)}));
+
+    // A reply after the discovery ended is not listed.
+    responder.send(responder.first(), reply(8, "10.99.0.1", device.port(), 17, 30),
+                   QHostAddress(QStringLiteral("10.99.0.1")));
+    QTest::qWait(100);
+    QCOMPARE(rows->rowCount(), 2);
+}
+
+void TestOrbiskDiscovery::doubleClickMidSweep()
+{
+    if (!inPrivateNetwork())
+        QSKIP(qPrintable(QStringLiteral("network namespaces not allowed here: UDP discovery not tested (%1)")
+                             .arg(privateNetworkProblem)));
+    OrbiskData data;
+    MainWindow window({QStringLiteral("Orbisk"), data.dataFile}, nullptr);
+    StandInDevice device(nullptr, QHostAddress(QStringLiteral("10.99.0.1")));
+    Responder responder(device.port());
+    CoreApp *app = window.controller();
+    app->setSweepInterval(60000);
+    QSignalSpy finished(app, &CoreApp::discoveryFinished);
+    window.findChild<QRadioButton *>(QStringLiteral("radioButton_discoverTCP"))->click();
+    window.findChild<QPushButton *>(QStringLiteral("pushButton_discoverDevices"))->click();
+    QTreeView *view = window.discoveryView();
+    QTRY_COMPARE(view->model()->rowCount(), 2);
+    QVERIFY(app->isDiscovering());
+    const int row = view->model()->index(0, 1).data().toString() == QLatin1String("10.99.0.1") ? 0 : 1;
+    emit view->doubleClicked(view->model()->index(row, 3));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!app->isDiscovering());
+    QTRY_VERIFY(device.hasClient());
+    QCOMPARE(responder.requests.size(), 1);
+    window.project()->communicator()->disconnectFromdevice();
+}
 
 void TestOrbiskDiscovery::discoveryPage()
 {
@@ -195,5 +365,15 @@ void TestOrbiskDiscovery::doubleClickConnects()
     window.project()->communicator()->disconnectFromdevice();
 }
 
-QTEST_MAIN(TestOrbiskDiscovery)
+int main(int argc, char *argv[])
+{
+    privateNetworkProblem = enterPrivateNetwork();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (privateNetworkProblem.isEmpty())
+        privateNetworkProblem = configureLoopback();
+    TestOrbiskDiscovery test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_orbisk_discovery.moc"

@@ -8,11 +8,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-StandInDevice::StandInDevice(QObject *parent)
+StandInDevice::StandInDevice(QObject *parent, const QHostAddress &address)
     : QObject(parent)
     , m_server(new QTcpServer(this))
 {
-    m_server->listen(QHostAddress::LocalHost, 0);
+    m_server->listen(address, 0);
     connect(m_server, &QTcpServer::newConnection, this, &StandInDevice::onNewConnection);
 }
 

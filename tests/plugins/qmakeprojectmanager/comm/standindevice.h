@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 
@@ -21,7 +22,7 @@ public:
         QByteArray payload;
     };
 
-    explicit StandInDevice(QObject *parent = nullptr);
+    explicit StandInDevice(QObject *parent = nullptr, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     ~StandInDevice() override;
 
     quint16 port() const;
