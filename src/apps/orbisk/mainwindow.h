@@ -50,6 +50,8 @@ public:
     static QString dataFileFromArguments(const QStringList &arguments);
 
     bool openDataFile(const QString &path);
+    // Binds every tab to the project, in the order the forms depend on (null unbinds).
+    void bindForms(Orbisk::LumaflwProject *project);
     // Connects over TCP to the host and port (a typed address or a discovered device).
     void connectTcp(const QString &host, quint16 port);
     // The port an entry of the USB list names: the text in its last parentheses, else
@@ -86,8 +88,6 @@ public slots:
 private:
     void buildForm();
     QWidget *buildTablesPage();
-    // Binds every tab to the project, in the order the forms depend on (null unbinds).
-    void bindForms(Orbisk::LumaflwProject *project);
     void showConnectionProgress(const QString &notification);
 
     QPointer<InterCommunicator> m_communicator;
