@@ -209,6 +209,14 @@ void MainWindow::buildForm()
     m_connectionSettings->addWidget(usbPage);
     connectionLayout->addWidget(m_connectionSettings);
 
+    connectionPage->setStyleSheet(QStringLiteral(
+        "QLineEdit, QSpinBox { font: 12pt \"MS Shell Dlg 2\"; border: 1px solid #a0a0a0; border-radius: 5px; "
+        "padding: 2px; }"
+        "QPushButton { background-color: #0671a3; color: white; border-radius: 5px; padding: 6px 12px; }"
+        "QPushButton:disabled { background-color: #9bbfd0; }"
+        "QToolButton { color: #0671a3; }"
+        "#widget_tcpusbselection { background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #f7f7f7, "
+        "stop: 1 #dedede); }"));
     m_pages->addWidget(connectionPage);
     m_pages->addWidget(buildTablesPage());
     m_pages->setCurrentIndex(0);
