@@ -174,7 +174,9 @@ void TestOrbiskAdjustable::okStoresTheBlocksOwnDiagram()
     // The stored text reads back with the edit on that block.
     std::unique_ptr<ProjectData> stored(KvoFileProcessor::loadFileData(data.storedDiagram(changed).toUtf8()));
     QVERIFY(stored);
-    QCOMPARE(stored->getBlock(block)->lineDescription, QStringLiteral("Pump_Speed"));
+    const QString description = stored->getBlock(block)->lineDescription;
+    stored->erase();
+    QCOMPARE(description, QStringLiteral("Pump_Speed"));
 }
 
 void TestOrbiskAdjustable::cancelStoresNothing()
