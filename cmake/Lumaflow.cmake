@@ -88,3 +88,29 @@ function(lf_add_fuzzer name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# lf_forbid_host_links(<target>): a stand-alone program's library must not reach the
+# IDE host or its plug-ins; checked once every target of the project is defined.
+function(lf_check_host_free target)
+    set(pending ${target})
+    set(seen)
+    while(pending)
+        list(POP_FRONT pending current)
+        get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+        foreach(link IN LISTS links)
+            if(link MATCHES "^(lf_hostframework|Pravane|Nodewright|lf_project)$")
+                message(FATAL_ERROR "${target} must not link ${link} (through ${current})")
+            endif()
+            if(TARGET ${link} AND NOT link IN_LIST seen)
+                list(APPEND seen ${link})
+                list(APPEND pending ${link})
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
+
+function(lf_forbid_host_links target)
+    # Deferred arguments are expanded at call time: the target's name goes in now.
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL lf_check_host_free [[${target}]])")
+endfunction()

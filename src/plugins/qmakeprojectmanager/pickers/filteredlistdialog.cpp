@@ -22,10 +22,17 @@ void FilteredListDialog::bindWidgets(QLineEdit *filter, QListView *list, QToolBu
 {
     m_filterEdit = filter;
     m_list = list;
+    m_clear = clear;
     connect(list, &QListView::doubleClicked, this, &FilteredListDialog::itemDoubleClicked);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (clear)
         clear->setIcon(QIcon(QStringLiteral(":/core/images/clean_pane_small.png")));
+}
+
+void FilteredListDialog::setClearIcon(const QIcon &icon)
+{
+    if (m_clear)
+        m_clear->setIcon(icon);
 }
 
 void FilteredListDialog::setFilter(TagFilterModel *filter, QAbstractItemModel *model,

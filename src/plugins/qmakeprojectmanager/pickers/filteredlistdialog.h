@@ -6,6 +6,7 @@
 
 #include "pickers/tagfiltermodel.h"
 
+class QIcon;
 class QLineEdit;
 class QListView;
 class QToolButton;
@@ -24,6 +25,7 @@ public:
     // The text of the entry as the list showed it.
     QString selectedText() const { return m_selectedText; }
     TagFilterModel *filterModel() const { return m_filter; }
+    void setClearIcon(const QIcon &icon);
 
 protected:
     // The subclass's form widgets (a form may have no clear button); called once its
@@ -44,4 +46,5 @@ private:
     QPointer<TagFilterModel> m_filter;
     QLineEdit *m_filterEdit = nullptr;
     QListView *m_list = nullptr;
+    QToolButton *m_clear = nullptr;
 };

@@ -34,6 +34,18 @@ void TagSelectBox::setText(const QString &text)
     m_form->label_taglist->setText(text);
 }
 
+void TagSelectBox::setIcons(const QIcon &search, const QIcon &clear, const QIcon &selectorClear)
+{
+    m_form->toolButton_tagSearch->setIcon(search);
+    m_form->toolButton->setIcon(clear);
+    m_selector->setClearIcon(selectorClear);
+}
+
+void TagSelectBox::clearFilter()
+{
+    m_selector->setFilterText(QString());
+}
+
 QString TagSelectBox::currentText() const
 {
     return m_form->label_taglist->text();
@@ -49,7 +61,7 @@ void TagSelectBox::on_toolButton_tagSearch_clicked()
 {
     if (!m_model)
         return;
-    m_selector->setFilterText(currentText());
+    m_selector->setFilterText(m_opensWholeList ? QString() : currentText());
     if (UserPrompt::exec(*m_selector) == QDialog::Accepted && m_selector->selectedIndex().isValid())
         choose(m_selector->selectedIndex().row());
 }

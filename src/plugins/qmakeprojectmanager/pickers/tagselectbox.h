@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QIcon;
 class QStandardItemModel;
 class TagSelector;
 
@@ -24,9 +25,15 @@ public:
     void setText(const QString &text);
     QString currentText() const;
     TagSelector *selector() const { return m_selector.get(); }
+    // A program's own icons: the search and clear buttons, and the picker's clear button.
+    void setIcons(const QIcon &search, const QIcon &clear, const QIcon &selectorClear);
+    // Whether the picker opens on the whole list rather than narrowed to the current entry.
+    void setOpensWholeList(bool whole) { m_opensWholeList = whole; }
+    void clearFilter();
 
 signals:
     void currentIndexChanged(int row);
+    void iAmInvalid();
 
 private slots:
     void on_toolButton_tagSearch_clicked();
@@ -38,4 +45,5 @@ private:
     Ui::TagSelectBox *m_form;
     std::unique_ptr<TagSelector> m_selector;
     QStandardItemModel *m_model = nullptr;
+    bool m_opensWholeList = false;
 };

@@ -1,0 +1,421 @@
+#include "sclloader.h"
+
+#include "treeitemkind.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
+#include <QIcon>
+#include <QProgressBar>
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+namespace {
+
+QString attribute(const QDomNode &node, const QString &name)
+{
+    return node.toElement().attribute(name);
+}
+
+QStandardItem *treeItem(const QString &text, const char *icon, int kind, bool editable = true)
+{
+    auto *item = icon ? new QStandardItem(QIcon(QLatin1String(icon)), text) : new QStandardItem(text);
+    if (kind)
+        item->setData(kind, TreeItemKind::Role);
+    item->setEditable(editable);
+    return item;
+}
+
+QDomElement firstElement(const QDomElement &under, const QString &tag)
+{
+    const QDomNodeList found = under.elementsByTagName(tag);
+    return found.isEmpty() ? QDomElement() : found.at(0).toElement();
+}
+
+// "true" and "1" are buffered; an absent attribute means false.
+bool isBuffered(const QString &buffered)
+{
+    return buffered == QLatin1String("true") || buffered == QLatin1String("1");
+}
+
+} // namespace
+
+QString logicalNodeReference(const QString &iedName, const QString &ldInst, const QString &prefix,
+                             const QString &lnClass, const QString &lnInst)
+{
+    return QStringLiteral("%1%2/%3%4%5").arg(iedName, ldInst, prefix, lnClass, lnInst);
+}
+
+SclLoader::SclLoader(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool SclLoader::open(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDomDocument document;
+    if (!document.setContent(&file))
+        return false;
+    sclRoot = document.documentElement();
+    sclNodes.clear();
+    return true;
+}
+
+QStringList SclLoader::iedNames() const
+{
+    QStringList names;
+    const QDomNodeList ieds = sclRoot.elementsByTagName(QStringLiteral("IED"));
+    for (int i = 0; i < ieds.size(); ++i) {
+        const QDomElement ied = ieds.at(i).toElement();
+        if (ied.hasAttribute(QStringLiteral("name")))
+            names << ied.attribute(QStringLiteral("name"));
+    }
+    return names;
+}
+
+void SclLoader::load(const QString &iedName, QStandardItemModel *data, QStandardItemModel *datasets,
+                     QStandardItemModel *reports, QProgressBar *progress)
+{
+    m_data = data;
+    m_datasets = datasets;
+    m_reports = reports;
+    m_progress = progress;
+    m_indexedRoot = QDomElement();
+    const QDomElement root = sclRoot;
+    parse_devices(root, iedName);
+    parse_dataobject(root);
+    parse_datasets(root);
+    parse_reports(root);
+    parse_ipsettings(root, iedName);
+    m_data = m_datasets = m_reports = nullptr;
+    m_progress = nullptr;
+}
+
+QDomElement SclLoader::findIed(const QDomElement &root, const QString &name) const
+{
+    const QDomNodeList ieds = root.elementsByTagName(QStringLiteral("IED"));
+    for (int i = 0; i < ieds.size(); ++i)
+        if (attribute(ieds.at(i), QStringLiteral("name")) == name)
+            return ieds.at(i).toElement();
+    return QDomElement();
+}
+
+QStandardItem *SclLoader::iedItem(const SclNodeRecord &first) const
+{
+    return treeItem(QStringLiteral("%1%2").arg(first.iedName, first.ldInst), ":/images/DEVICE.png",
+                    TreeItemKind::LogicalDevice, false);
+}
+
+int SclLoader::parse_devices(QDomElement root, QString iedName)
+{
+    emit message(QStringLiteral("\n\nparse_devices"));
+    sclNodes.clear();
+    const QDomElement ied = findIed(root, iedName);
+    if (ied.isNull())
+        return 0;
+    const QDomNodeList devices = ied.elementsByTagName(QStringLiteral("LDevice"));
+    for (int d = 0; d < devices.size(); ++d) {
+        const QString ldInst = attribute(devices.at(d), QStringLiteral("inst"));
+        // Every child node is a record, a Private element or a comment too.
+        for (QDomNode child = devices.at(d).firstChild(); !child.isNull(); child = child.nextSibling()) {
+            SclNodeRecord record{iedName,
+                                 ldInst,
+                                 attribute(child, QStringLiteral("lnClass")),
+                                 attribute(child, QStringLiteral("lnType")),
+                                 attribute(child, QStringLiteral("inst")),
+                                 attribute(child, QStringLiteral("prefix"))};
+            sclNodes.append(record);
+            emit message(QStringLiteral("\n\n>>>>>>>")
+                         + logicalNodeReference(record.iedName, record.ldInst, record.prefix, record.lnClass,
+                                                record.lnInst));
+        }
+    }
+    return sclNodes.size();
+}
+
+void SclLoader::indexTypes(const QDomElement &root)
+{
+    if (m_indexedRoot == root && !root.isNull())
+        return;
+    m_indexedRoot = root;
+    m_doTypes.clear();
+    m_daTypes.clear();
+    m_nodeTypes.clear();
+    m_dataObjectTypes.clear();
+    // The first type of an id is the one used, as a walk in document order finds it.
+    const QDomNodeList doTypes = root.elementsByTagName(QStringLiteral("DOType"));
+    for (int i = 0; i < doTypes.size(); ++i) {
+        const QString id = attribute(doTypes.at(i), QStringLiteral("id"));
+        if (!m_doTypes.contains(id))
+            m_doTypes.insert(id, doTypes.at(i).toElement());
+    }
+    const QDomNodeList daTypes = root.elementsByTagName(QStringLiteral("DAType"));
+    for (int i = 0; i < daTypes.size(); ++i) {
+        const QString id = attribute(daTypes.at(i), QStringLiteral("id"));
+        if (!m_daTypes.contains(id))
+            m_daTypes.insert(id, daTypes.at(i).toElement());
+    }
+    const QDomNodeList nodeTypes = root.elementsByTagName(QStringLiteral("LNodeType"));
+    for (int i = 0; i < nodeTypes.size(); ++i) {
+        const QDomElement type = nodeTypes.at(i).toElement();
+        m_nodeTypes[type.attribute(QStringLiteral("id"))].append(type);
+        const QString lnClass = type.attribute(QStringLiteral("lnClass"));
+        const QDomNodeList objects = type.elementsByTagName(QStringLiteral("DO"));
+        for (int o = 0; o < objects.size(); ++o) {
+            const QString key = lnClass + QLatin1Char('\n') + attribute(objects.at(o), QStringLiteral("name"));
+            if (!m_dataObjectTypes.contains(key))
+                m_dataObjectTypes.insert(key, attribute(objects.at(o), QStringLiteral("type")));
+        }
+    }
+}
+
+QDomNodeList SclLoader::doTypeAttributes(QDomElement root, QString id)
+{
+    indexTypes(root);
+    const QDomElement type = m_doTypes.value(id);
+    return type.isNull() ? QDomNodeList() : type.elementsByTagName(QStringLiteral("DA"));
+}
+
+QDomNodeList SclLoader::daTypeAttributes(QDomElement root, QString id)
+{
+    indexTypes(root);
+    const QDomElement type = m_daTypes.value(id);
+    return type.isNull() ? QDomNodeList() : type.elementsByTagName(QStringLiteral("BDA"));
+}
+
+QString SclLoader::dataObjectType(QString doName, QString lnClass)
+{
+    indexTypes(sclRoot);
+    return m_dataObjectTypes.value(lnClass + QLatin1Char('\n') + doName);
+}
+
+int SclLoader::parse_dataobject(QDomElement root)
+{
+    emit message(QStringLiteral("parse_dataobject"));
+    indexTypes(root);
+    if (sclNodes.isEmpty() || !m_data)
+        return 0;
+    QStandardItem *ied = iedItem(sclNodes.first());
+    m_data->setItem(0, 0, ied);
+    // A copy: the records stay as they were when the load began.
+    const QList<SclNodeRecord> nodes = sclNodes;
+    for (const SclNodeRecord &record : nodes) {
+        const QString lnReference =
+            logicalNodeReference(record.iedName, record.ldInst, record.prefix, record.lnClass, record.lnInst);
+        for (const QDomElement &type : m_nodeTypes.value(record.lnType)) {
+            emit message(QStringLiteral("\n\n>>>>>>>") + lnReference);
+            QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+            ied->appendRow(node);
+            const QDomNodeList objects = type.childNodes();
+            if (m_progress) {
+                m_progress->setMaximum(objects.size());
+                m_progress->setValue(0);
+            }
+            for (int i = 0; i < objects.size(); ++i) {
+                if (m_progress)
+                    m_progress->setValue(m_progress->value() + 1);
+                QCoreApplication::processEvents();
+                const QDomNode object = objects.at(i);
+                const QString doReference =
+                    QStringLiteral("%1.%2").arg(lnReference, attribute(object, QStringLiteral("name")));
+                QStandardItem *item = treeItem(doReference, ":/images/DO.png", TreeItemKind::DataObject);
+                node->appendRow(item);
+                expandAttributes(doReference, item,
+                                 doTypeAttributes(root, attribute(object, QStringLiteral("type"))), false);
+            }
+        }
+    }
+    return 0;
+}
+
+void SclLoader::expandAttributes(const QString &doReference, QStandardItem *parent,
+                                 const QDomNodeList &attributes, bool underMember)
+{
+    const auto kindOf = [underMember](bool structure) {
+        if (!underMember)
+            return int(TreeItemKind::DataAttribute);
+        return int(structure ? TreeItemKind::DatasetMember : TreeItemKind::MemberValue);
+    };
+    const QString structure = QStringLiteral("Struct");
+    for (int a = 0; a < attributes.size(); ++a) {
+        const QDomElement da = attributes.at(a).toElement();
+        const QString name = da.attribute(QStringLiteral("name"));
+        const QString fc = da.attribute(QStringLiteral("fc"));
+        const QString bType = da.attribute(QStringLiteral("bType"));
+        const QString text = QStringLiteral("%1.%2").arg(doReference, name);
+        QStandardItem *item = treeItem(text, ":/images/DA.png", kindOf(bType == structure));
+        item->setToolTip(text);
+        parent->appendRow(item);
+        if (bType != structure) {
+            item->setText(QStringLiteral("%1.%2[%3,%4]").arg(doReference, name, fc, bType));
+            emit message(item->text());
+            continue;
+        }
+        const QDomNodeList members = daTypeAttributes(sclRoot, da.attribute(QStringLiteral("type")));
+        for (int b = 0; b < members.size(); ++b) {
+            const QDomElement bda = members.at(b).toElement();
+            const QString bdaName = bda.attribute(QStringLiteral("name"));
+            const QString bdaType = bda.attribute(QStringLiteral("bType"));
+            const QString subText = QStringLiteral("%1.%2.%3").arg(doReference, name, bdaName);
+            QStandardItem *sub = treeItem(subText, ":/images/DA.png", kindOf(bdaType == structure));
+            sub->setToolTip(subText);
+            item->appendRow(sub);
+            if (bdaType != structure) {
+                sub->setText(QStringLiteral("%1.%2.%3[%4,%5]").arg(doReference, name, bdaName, fc, bdaType));
+                emit message(sub->text());
+                continue;
+            }
+            // Two levels below the attribute the walk stops: a structure there is a leaf.
+            const QDomNodeList inner = daTypeAttributes(sclRoot, bda.attribute(QStringLiteral("type")));
+            for (int i = 0; i < inner.size(); ++i) {
+                const QDomElement leaf = inner.at(i).toElement();
+                const QString leafText =
+                    QStringLiteral("%1.%2.%3.%4[%5,%6]")
+                        .arg(doReference, name, bdaName, leaf.attribute(QStringLiteral("name")), fc,
+                             leaf.attribute(QStringLiteral("bType")));
+                QStandardItem *innerItem = treeItem(leafText, ":/images/DA.png", kindOf(false));
+                innerItem->setToolTip(leafText);
+                sub->appendRow(innerItem);
+                emit message(leafText);
+            }
+        }
+    }
+}
+
+int SclLoader::parse_datasets(QDomElement root)
+{
+    if (sclNodes.isEmpty() || !m_datasets)
+        return 0;
+    const SclNodeRecord first = sclNodes.first();
+    const QDomElement ied = findIed(root, first.iedName);
+    if (ied.isNull())
+        return 0;
+    QStandardItem *iedRow = iedItem(first);
+    m_datasets->setItem(0, 0, iedRow);
+    const QDomElement device = firstElement(ied, QStringLiteral("LDevice"));
+    for (QDomNode child = device.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        const QString lnReference = logicalNodeReference(first.iedName, first.ldInst, attribute(child, QStringLiteral("prefix")),
+                                                         attribute(child, QStringLiteral("lnClass")), attribute(child, QStringLiteral("inst")));
+        const QDomNodeList sets = child.toElement().elementsByTagName(QStringLiteral("DataSet"));
+        if (sets.isEmpty())
+            continue;
+        QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+        iedRow->appendRow(node);
+        for (int s = 0; s < sets.size(); ++s) {
+            const QDomElement set = sets.at(s).toElement();
+            QStandardItem *dataset =
+                treeItem(QStringLiteral("%1.%2").arg(lnReference, set.attribute(QStringLiteral("name"))),
+                         ":/images/DS.png", TreeItemKind::Dataset);
+            node->appendRow(dataset);
+            const QDomNodeList members = set.elementsByTagName(QStringLiteral("FCDA"));
+            for (int m = 0; m < members.size(); ++m) {
+                const QDomElement fcda = members.at(m).toElement();
+                const QString objectReference =
+                    QStringLiteral("%1%2/%3%4%5.%6")
+                        .arg(first.iedName, fcda.attribute(QStringLiteral("ldInst")),
+                             fcda.attribute(QStringLiteral("prefix")), fcda.attribute(QStringLiteral("lnClass")),
+                             fcda.attribute(QStringLiteral("lnInst")), fcda.attribute(QStringLiteral("doName")));
+                if (fcda.hasAttribute(QStringLiteral("daName"))) {
+                    dataset->appendRow(treeItem(QStringLiteral("%1.%2[%3]").arg(objectReference,
+                                                                              fcda.attribute(QStringLiteral("daName")),
+                                                                              fcda.attribute(QStringLiteral("fc"))),
+                                                nullptr, TreeItemKind::MemberValue));
+                } else {
+                    QStandardItem *member = treeItem(objectReference, nullptr, TreeItemKind::DatasetMember);
+                    dataset->appendRow(member);
+                    expandDatasetMember(fcda, member);
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+void SclLoader::expandDatasetMember(QDomElement fcda, QStandardItem *member)
+{
+    const QString type = dataObjectType(fcda.attribute(QStringLiteral("doName")),
+                                        fcda.attribute(QStringLiteral("lnClass")));
+    const QString iedName = sclNodes.isEmpty() ? QString() : sclNodes.first().iedName;
+    const QString doReference =
+        QStringLiteral("%1%2/%3%4%5.%6")
+            .arg(iedName, fcda.attribute(QStringLiteral("ldInst")), fcda.attribute(QStringLiteral("prefix")),
+                 fcda.attribute(QStringLiteral("lnClass")), fcda.attribute(QStringLiteral("lnInst")),
+                 fcda.attribute(QStringLiteral("doName")));
+    expandAttributes(doReference, member, doTypeAttributes(sclRoot, type), true);
+}
+
+int SclLoader::parse_reports(QDomElement root)
+{
+    emit message(QStringLiteral("\n\nparse_reports"));
+    sclReports.clear();
+    if (sclNodes.isEmpty() || !m_reports)
+        return 0;
+    const SclNodeRecord first = sclNodes.first();
+    const QDomElement ied = findIed(root, first.iedName);
+    if (ied.isNull())
+        return 0;
+    QStandardItem *iedRow = iedItem(first);
+    m_reports->setItem(0, 0, iedRow);
+    const QDomElement device = firstElement(ied, QStringLiteral("LDevice"));
+    for (QDomNode child = device.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        const QString lnReference = logicalNodeReference(first.iedName, first.ldInst, attribute(child, QStringLiteral("prefix")),
+                                                         attribute(child, QStringLiteral("lnClass")), attribute(child, QStringLiteral("inst")));
+        const QDomNodeList controls = child.toElement().elementsByTagName(QStringLiteral("ReportControl"));
+        if (controls.isEmpty())
+            continue;
+        QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+        iedRow->appendRow(node);
+        for (int c = 0; c < controls.size(); ++c) {
+            const QDomElement control = controls.at(c).toElement();
+            const QString name = control.attribute(QStringLiteral("name"));
+            const QString buffered = control.attribute(QStringLiteral("buffered"));
+            const QString datasetReference =
+                QStringLiteral("%1.%2").arg(lnReference, control.attribute(QStringLiteral("datSet")));
+            const QDomElement enabled = firstElement(control, QStringLiteral("RptEnabled"));
+            const int instances = enabled.isNull() ? 1 : enabled.attribute(QStringLiteral("max")).toInt();
+            for (int instance = 1; instance <= instances; ++instance) {
+                const QString number = QStringLiteral("%1").arg(instance, 2, 10, QLatin1Char('0'));
+                const bool isBr = isBuffered(buffered);
+                QStandardItem *item = treeItem(
+                    QStringLiteral("%1.%2.%3%4")
+                        .arg(lnReference, isBr ? QStringLiteral("BR") : QStringLiteral("RP"), name, number),
+                    isBr ? ":/images/BR.png" : ":/images/RP.png",
+                    isBr ? TreeItemKind::BufferedReport : TreeItemKind::UnbufferedReport);
+                node->appendRow(item);
+                emit message(QStringLiteral("%6.%1%2 --> DS:%5.%3, %4")
+                                 .arg(name, number, datasetReference, buffered, lnReference, lnReference));
+                sclReports.append({item->text(), datasetReference});
+            }
+        }
+    }
+    return 0;
+}
+
+void SclLoader::parse_ipsettings(QDomElement root, QString iedName)
+{
+    emit message(QStringLiteral("\n\nparse_ipsettings"));
+    const QDomNodeList points = root.elementsByTagName(QStringLiteral("ConnectedAP"));
+    QDomElement access;
+    for (int i = 0; i < points.size() && access.isNull(); ++i)
+        if (attribute(points.at(i), QStringLiteral("iedName")) == iedName)
+            access = points.at(i).toElement();
+    if (access.isNull())
+        return;
+    sclPort = QStringLiteral("102");
+    const QDomNodeList entries = access.elementsByTagName(QStringLiteral("P"));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QDomElement entry = entries.at(i).toElement();
+        const QString type = entry.attribute(QStringLiteral("type"));
+        if (type == QLatin1String("IP")) {
+            sclIpAddress = entry.text();
+            emit message(QStringLiteral("Ip Adress: ") + sclIpAddress);
+        } else if (type.contains(QLatin1String("Port"))) {
+            sclPort = entry.text();
+            emit message(QStringLiteral("Port: ") + sclPort);
+        }
+    }
+    emit accessPointRead();
+}
