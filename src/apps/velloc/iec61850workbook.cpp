@@ -27,8 +27,14 @@ void writeRows(QXlsx::Document &book, const QString &sheet, const TableWidgetAda
 
 } // namespace
 
+void initVellocResources()
+{
+    Q_INIT_RESOURCE(velloc);
+}
+
 bool writeIec61850Workbook(const Iec61850WorkbookSources &sources, const QString &path)
 {
+    initVellocResources();
     QXlsx::Document book(QStringLiteral(":/templates/import_template_iec61850.xlsx"));
     if (!book.isLoadPackage())
         return false;

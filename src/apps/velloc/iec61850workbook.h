@@ -16,6 +16,10 @@ struct Iec61850WorkbookSources
     QString port;
 };
 
+// Makes the program's embedded icons and template reachable (a static library's
+// resources are not registered by themselves).
+void initVellocResources();
+
 // Fills a copy of the IEC 61850 template from the sources and saves it at path (an
 // existing file is replaced); false when it could not be saved.
 bool writeIec61850Workbook(const Iec61850WorkbookSources &sources, const QString &path);

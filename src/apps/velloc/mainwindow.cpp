@@ -116,6 +116,7 @@ QTreeView *makeTree(const char *name)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    initVellocResources();
     buildForm();
     setWindowTitle(QStringLiteral("Corvanta Velloc v%1").arg(QLatin1String(Version)));
     buildTables();

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QIcon>
 #include <QProgressBar>
+#include <QSet>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QVector>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -38,6 +41,67 @@ bool isBuffered(const QString &buffered)
     return buffered == QLatin1String("true") || buffered == QLatin1String("1");
 }
 
+// Reads the part of an SCL file the loader looks at: the elements it finds by name,
+// with their attributes; every child node of a logical device or node type (also a
+// comment or a Private element); and the text of P elements. The elements between are
+// left out: what is kept keeps its order and its kept ancestors, which is all the
+// lookups by name see. A file that is no well-formed XML gives false.
+bool readScl(QIODevice *in, QDomDocument *out)
+{
+    static const QSet<QString> lookedUp{
+        QStringLiteral("IED"),       QStringLiteral("LDevice"),     QStringLiteral("DataSet"),
+        QStringLiteral("FCDA"),      QStringLiteral("ReportControl"), QStringLiteral("RptEnabled"),
+        QStringLiteral("LNodeType"), QStringLiteral("DO"),          QStringLiteral("DOType"),
+        QStringLiteral("DA"),        QStringLiteral("DAType"),      QStringLiteral("BDA"),
+        QStringLiteral("ConnectedAP"), QStringLiteral("P")};
+    struct Open
+    {
+        QDomNode kept;         // the element made for it, or the nearest kept ancestor
+        bool ownsNode = false; // whether `kept` stands for this element itself
+        bool takesAllChildren = false;
+        bool takesText = false;
+    };
+    QXmlStreamReader xml(in);
+    QDomDocument document;
+    QVector<Open> open;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QString tag = xml.qualifiedName().toString();
+            const bool parentTakesAll = !open.isEmpty() && open.last().takesAllChildren;
+            if (!open.isEmpty() && !parentTakesAll && !lookedUp.contains(tag)) {
+                open.append({open.last().kept, false, false, false});
+                break;
+            }
+            QDomElement element = document.createElement(tag);
+            for (const QXmlStreamAttribute &attribute : xml.attributes())
+                element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+            (open.isEmpty() ? QDomNode(document) : open.last().kept).appendChild(element);
+            open.append({element, true, tag == QLatin1String("LDevice") || tag == QLatin1String("LNodeType"),
+                         tag == QLatin1String("P")});
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.removeLast();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!open.isEmpty() && open.last().takesText && !xml.isWhitespace())
+                open.last().kept.appendChild(document.createTextNode(xml.text().toString()));
+            break;
+        case QXmlStreamReader::Comment:
+            if (!open.isEmpty() && open.last().ownsNode && open.last().takesAllChildren)
+                open.last().kept.appendChild(document.createComment(xml.text().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError() || document.documentElement().isNull())
+        return false;
+    *out = document;
+    return true;
+}
+
 } // namespace
 
 QString logicalNodeReference(const QString &iedName, const QString &ldInst, const QString &prefix,
@@ -57,9 +121,12 @@ bool SclLoader::open(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (!readScl(&file, &document))
         return false;
-    sclRoot = document.documentElement();
+    // The document stays with its root: without it every node list is rebuilt on
+    // each access, and the root's owner is gone.
+    m_document = document;
+    sclRoot = m_document.documentElement();
     sclNodes.clear();
     return true;
 }
@@ -68,7 +135,7 @@ QStringList SclLoader::iedNames() const
 {
     QStringList names;
     const QDomNodeList ieds = sclRoot.elementsByTagName(QStringLiteral("IED"));
-    for (int i = 0; i < ieds.size(); ++i) {
+    for (int i = 0, count = ieds.size(); i < count; ++i) {
         const QDomElement ied = ieds.at(i).toElement();
         if (ied.hasAttribute(QStringLiteral("name")))
             names << ied.attribute(QStringLiteral("name"));
@@ -97,7 +164,7 @@ void SclLoader::load(const QString &iedName, QStandardItemModel *data, QStandard
 QDomElement SclLoader::findIed(const QDomElement &root, const QString &name) const
 {
     const QDomNodeList ieds = root.elementsByTagName(QStringLiteral("IED"));
-    for (int i = 0; i < ieds.size(); ++i)
+    for (int i = 0, count = ieds.size(); i < count; ++i)
         if (attribute(ieds.at(i), QStringLiteral("name")) == name)
             return ieds.at(i).toElement();
     return QDomElement();
@@ -117,7 +184,7 @@ int SclLoader::parse_devices(QDomElement root, QString iedName)
     if (ied.isNull())
         return 0;
     const QDomNodeList devices = ied.elementsByTagName(QStringLiteral("LDevice"));
-    for (int d = 0; d < devices.size(); ++d) {
+    for (int d = 0, count = devices.size(); d < count; ++d) {
         const QString ldInst = attribute(devices.at(d), QStringLiteral("inst"));
         // Every child node is a record, a Private element or a comment too.
         for (QDomNode child = devices.at(d).firstChild(); !child.isNull(); child = child.nextSibling()) {
@@ -147,24 +214,24 @@ void SclLoader::indexTypes(const QDomElement &root)
     m_dataObjectTypes.clear();
     // The first type of an id is the one used, as a walk in document order finds it.
     const QDomNodeList doTypes = root.elementsByTagName(QStringLiteral("DOType"));
-    for (int i = 0; i < doTypes.size(); ++i) {
+    for (int i = 0, count = doTypes.size(); i < count; ++i) {
         const QString id = attribute(doTypes.at(i), QStringLiteral("id"));
         if (!m_doTypes.contains(id))
             m_doTypes.insert(id, doTypes.at(i).toElement());
     }
     const QDomNodeList daTypes = root.elementsByTagName(QStringLiteral("DAType"));
-    for (int i = 0; i < daTypes.size(); ++i) {
+    for (int i = 0, count = daTypes.size(); i < count; ++i) {
         const QString id = attribute(daTypes.at(i), QStringLiteral("id"));
         if (!m_daTypes.contains(id))
             m_daTypes.insert(id, daTypes.at(i).toElement());
     }
     const QDomNodeList nodeTypes = root.elementsByTagName(QStringLiteral("LNodeType"));
-    for (int i = 0; i < nodeTypes.size(); ++i) {
+    for (int i = 0, count = nodeTypes.size(); i < count; ++i) {
         const QDomElement type = nodeTypes.at(i).toElement();
         m_nodeTypes[type.attribute(QStringLiteral("id"))].append(type);
         const QString lnClass = type.attribute(QStringLiteral("lnClass"));
         const QDomNodeList objects = type.elementsByTagName(QStringLiteral("DO"));
-        for (int o = 0; o < objects.size(); ++o) {
+        for (int o = 0, count = objects.size(); o < count; ++o) {
             const QString key = lnClass + QLatin1Char('\n') + attribute(objects.at(o), QStringLiteral("name"));
             if (!m_dataObjectTypes.contains(key))
                 m_dataObjectTypes.insert(key, attribute(objects.at(o), QStringLiteral("type")));
@@ -214,7 +281,7 @@ int SclLoader::parse_dataobject(QDomElement root)
                 m_progress->setMaximum(objects.size());
                 m_progress->setValue(0);
             }
-            for (int i = 0; i < objects.size(); ++i) {
+            for (int i = 0, count = objects.size(); i < count; ++i) {
                 if (m_progress)
                     m_progress->setValue(m_progress->value() + 1);
                 QCoreApplication::processEvents();
@@ -240,7 +307,7 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
         return int(structure ? TreeItemKind::DatasetMember : TreeItemKind::MemberValue);
     };
     const QString structure = QStringLiteral("Struct");
-    for (int a = 0; a < attributes.size(); ++a) {
+    for (int a = 0, count = attributes.size(); a < count; ++a) {
         const QDomElement da = attributes.at(a).toElement();
         const QString name = da.attribute(QStringLiteral("name"));
         const QString fc = da.attribute(QStringLiteral("fc"));
@@ -255,7 +322,7 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
             continue;
         }
         const QDomNodeList members = daTypeAttributes(sclRoot, da.attribute(QStringLiteral("type")));
-        for (int b = 0; b < members.size(); ++b) {
+        for (int b = 0, count = members.size(); b < count; ++b) {
             const QDomElement bda = members.at(b).toElement();
             const QString bdaName = bda.attribute(QStringLiteral("name"));
             const QString bdaType = bda.attribute(QStringLiteral("bType"));
@@ -270,7 +337,7 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
             }
             // Two levels below the attribute the walk stops: a structure there is a leaf.
             const QDomNodeList inner = daTypeAttributes(sclRoot, bda.attribute(QStringLiteral("type")));
-            for (int i = 0; i < inner.size(); ++i) {
+            for (int i = 0, count = inner.size(); i < count; ++i) {
                 const QDomElement leaf = inner.at(i).toElement();
                 const QString leafText =
                     QStringLiteral("%1.%2.%3.%4[%5,%6]")
@@ -304,14 +371,14 @@ int SclLoader::parse_datasets(QDomElement root)
             continue;
         QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
         iedRow->appendRow(node);
-        for (int s = 0; s < sets.size(); ++s) {
+        for (int s = 0, count = sets.size(); s < count; ++s) {
             const QDomElement set = sets.at(s).toElement();
             QStandardItem *dataset =
                 treeItem(QStringLiteral("%1.%2").arg(lnReference, set.attribute(QStringLiteral("name"))),
                          ":/images/DS.png", TreeItemKind::Dataset);
             node->appendRow(dataset);
             const QDomNodeList members = set.elementsByTagName(QStringLiteral("FCDA"));
-            for (int m = 0; m < members.size(); ++m) {
+            for (int m = 0, count = members.size(); m < count; ++m) {
                 const QDomElement fcda = members.at(m).toElement();
                 const QString objectReference =
                     QStringLiteral("%1%2/%3%4%5.%6")
@@ -368,7 +435,7 @@ int SclLoader::parse_reports(QDomElement root)
             continue;
         QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
         iedRow->appendRow(node);
-        for (int c = 0; c < controls.size(); ++c) {
+        for (int c = 0, count = controls.size(); c < count; ++c) {
             const QDomElement control = controls.at(c).toElement();
             const QString name = control.attribute(QStringLiteral("name"));
             const QString buffered = control.attribute(QStringLiteral("buffered"));
@@ -399,14 +466,14 @@ void SclLoader::parse_ipsettings(QDomElement root, QString iedName)
     emit message(QStringLiteral("\n\nparse_ipsettings"));
     const QDomNodeList points = root.elementsByTagName(QStringLiteral("ConnectedAP"));
     QDomElement access;
-    for (int i = 0; i < points.size() && access.isNull(); ++i)
+    for (int i = 0, count = points.size(); i < count && access.isNull(); ++i)
         if (attribute(points.at(i), QStringLiteral("iedName")) == iedName)
             access = points.at(i).toElement();
     if (access.isNull())
         return;
     sclPort = QStringLiteral("102");
     const QDomNodeList entries = access.elementsByTagName(QStringLiteral("P"));
-    for (int i = 0; i < entries.size(); ++i) {
+    for (int i = 0, count = entries.size(); i < count; ++i) {
         const QDomElement entry = entries.at(i).toElement();
         const QString type = entry.attribute(QStringLiteral("type"));
         if (type == QLatin1String("IP")) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QDomNodeList>
 #include <QHash>
@@ -87,6 +88,7 @@ private:
     QStandardItemModel *m_datasets = nullptr;
     QStandardItemModel *m_reports = nullptr;
     QProgressBar *m_progress = nullptr;
+    QDomDocument m_document;
     QDomElement m_indexedRoot;
     QHash<QString, QDomElement> m_doTypes;
     QHash<QString, QDomElement> m_daTypes;

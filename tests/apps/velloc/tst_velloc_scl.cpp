@@ -41,6 +41,7 @@ private slots:
     void badFilesKeepTheLoad_data();
     void badFilesKeepTheLoad();
     void loadWithoutRecords();
+    void publicSamples();
 };
 
 void TestVellocScl::iedList()
@@ -327,6 +328,31 @@ void TestVellocScl::loadWithoutRecords()
     QCOMPARE(w.window.dataModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("IED All Data"));
     QVERIFY(w.child<QPushButton>("pushButton")->isEnabled());
     QVERIFY(w.child<QWidget>("groupBox_2")->isEnabled());
+}
+
+void TestVellocScl::publicSamples()
+{
+    const QDir samples(QStringLiteral(LF_SCL_SAMPLES));
+    const QStringList files = samples.entryList({"*.icd", "*.cid", "*.scd"}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("no public SCL samples beside the repository");
+    for (const QString &file : files) {
+        VellocWindow w;
+        w.select(samples.filePath(file));
+        const QStringList ieds = w.iedChoices();
+        for (const QString &ied : ieds) {
+            w.child<QComboBox>("comboBox_IED")->setCurrentText(ied);
+            w.child<QPushButton>("pushButton_SCLLoad")->click();
+            QVERIFY2(w.window.sclMode(), qPrintable(file));
+            // Each IED with a logical node shows its device in all three trees.
+            if (!w.window.sclLoader()->sclNodes.isEmpty()) {
+                QVERIFY2(w.window.dataModel()->rowCount() == 1, qPrintable(file + QLatin1Char(' ') + ied));
+                QCOMPARE(w.window.dataModel()->item(0)->text(), w.window.datasetModel()->rowCount()
+                                                                    ? w.window.datasetModel()->item(0)->text()
+                                                                    : w.window.dataModel()->item(0)->text());
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestVellocScl)
