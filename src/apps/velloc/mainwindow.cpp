@@ -170,6 +170,9 @@ void MainWindow::buildForm()
     splitter->addWidget(buildTreesColumn());
     splitter->addWidget(buildTablesColumn());
     splitter->addWidget(buildLabelsColumn());
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setStretchFactor(2, 0);
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
     setMenuBar(new QMenuBar(this));

@@ -197,7 +197,7 @@ void TestVellocScl::records()
     QCOMPARE(nodes.at(3).lnInst, QStringLiteral("1"));
     QCOMPARE(nodes.at(4).ldInst, QStringLiteral("LD1"));
     QCOMPARE(nodes.at(4).iedName, QStringLiteral("IED1"));
-    QCOMPARE(w.window.sclLoader()->sclReports.size(), 4); // urcb 01, 02; plain 01; zero 01
+    QCOMPARE(w.window.sclLoader()->sclReports.size(), 5); // urcb 01, 02; brcb 01; plain 01; zero 01
 }
 
 void TestVellocScl::accessPoint_data()
