@@ -35,6 +35,15 @@ QDomElement firstElement(const QDomElement &under, const QString &tag)
     return found.isEmpty() ? QDomElement() : found.at(0).toElement();
 }
 
+// The reference of the data object a dataset member names.
+QString memberReference(const QString &iedName, const QDomElement &fcda)
+{
+    return QStringLiteral("%1%2/%3%4%5.%6")
+        .arg(iedName, fcda.attribute(QStringLiteral("ldInst")), fcda.attribute(QStringLiteral("prefix")),
+             fcda.attribute(QStringLiteral("lnClass")), fcda.attribute(QStringLiteral("lnInst")),
+             fcda.attribute(QStringLiteral("doName")));
+}
+
 // "true" and "1" are buffered; an absent attribute means false.
 bool isBuffered(const QString &buffered)
 {
@@ -352,23 +361,32 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
     }
 }
 
-int SclLoader::parse_datasets(QDomElement root)
+void SclLoader::walkFirstDevice(const QDomElement &root, QStandardItemModel *model,
+                                const std::function<void(const QDomNode &, const QString &, QStandardItem *)> &visit)
 {
-    if (sclNodes.isEmpty() || !m_datasets)
-        return 0;
+    if (sclNodes.isEmpty() || !model)
+        return;
     const SclNodeRecord first = sclNodes.first();
     const QDomElement ied = findIed(root, first.iedName);
     if (ied.isNull())
-        return 0;
+        return;
     QStandardItem *iedRow = iedItem(first);
-    m_datasets->setItem(0, 0, iedRow);
+    model->setItem(0, 0, iedRow);
     const QDomElement device = firstElement(ied, QStringLiteral("LDevice"));
-    for (QDomNode child = device.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        const QString lnReference = logicalNodeReference(first.iedName, first.ldInst, attribute(child, QStringLiteral("prefix")),
-                                                         attribute(child, QStringLiteral("lnClass")), attribute(child, QStringLiteral("inst")));
+    for (QDomNode child = device.firstChild(); !child.isNull(); child = child.nextSibling())
+        visit(child,
+              logicalNodeReference(first.iedName, first.ldInst, attribute(child, QStringLiteral("prefix")),
+                                   attribute(child, QStringLiteral("lnClass")), attribute(child, QStringLiteral("inst"))),
+              iedRow);
+}
+
+int SclLoader::parse_datasets(QDomElement root)
+{
+    const QString iedName = sclNodes.isEmpty() ? QString() : sclNodes.first().iedName;
+    walkFirstDevice(root, m_datasets, [&](const QDomNode &child, const QString &lnReference, QStandardItem *iedRow) {
         const QDomNodeList sets = child.toElement().elementsByTagName(QStringLiteral("DataSet"));
         if (sets.isEmpty())
-            continue;
+            return;
         QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
         iedRow->appendRow(node);
         for (int s = 0, count = sets.size(); s < count; ++s) {
@@ -378,13 +396,9 @@ int SclLoader::parse_datasets(QDomElement root)
                          ":/images/DS.png", TreeItemKind::Dataset);
             node->appendRow(dataset);
             const QDomNodeList members = set.elementsByTagName(QStringLiteral("FCDA"));
-            for (int m = 0, count = members.size(); m < count; ++m) {
+            for (int m = 0, memberCount = members.size(); m < memberCount; ++m) {
                 const QDomElement fcda = members.at(m).toElement();
-                const QString objectReference =
-                    QStringLiteral("%1%2/%3%4%5.%6")
-                        .arg(first.iedName, fcda.attribute(QStringLiteral("ldInst")),
-                             fcda.attribute(QStringLiteral("prefix")), fcda.attribute(QStringLiteral("lnClass")),
-                             fcda.attribute(QStringLiteral("lnInst")), fcda.attribute(QStringLiteral("doName")));
+                const QString objectReference = memberReference(iedName, fcda);
                 if (fcda.hasAttribute(QStringLiteral("daName"))) {
                     dataset->appendRow(treeItem(QStringLiteral("%1.%2[%3]").arg(objectReference,
                                                                               fcda.attribute(QStringLiteral("daName")),
@@ -397,7 +411,7 @@ int SclLoader::parse_datasets(QDomElement root)
                 }
             }
         }
-    }
+    });
     return 0;
 }
 
@@ -406,33 +420,17 @@ void SclLoader::expandDatasetMember(QDomElement fcda, QStandardItem *member)
     const QString type = dataObjectType(fcda.attribute(QStringLiteral("doName")),
                                         fcda.attribute(QStringLiteral("lnClass")));
     const QString iedName = sclNodes.isEmpty() ? QString() : sclNodes.first().iedName;
-    const QString doReference =
-        QStringLiteral("%1%2/%3%4%5.%6")
-            .arg(iedName, fcda.attribute(QStringLiteral("ldInst")), fcda.attribute(QStringLiteral("prefix")),
-                 fcda.attribute(QStringLiteral("lnClass")), fcda.attribute(QStringLiteral("lnInst")),
-                 fcda.attribute(QStringLiteral("doName")));
-    expandAttributes(doReference, member, doTypeAttributes(sclRoot, type), true);
+    expandAttributes(memberReference(iedName, fcda), member, doTypeAttributes(sclRoot, type), true);
 }
 
 int SclLoader::parse_reports(QDomElement root)
 {
     emit message(QStringLiteral("\n\nparse_reports"));
     sclReports.clear();
-    if (sclNodes.isEmpty() || !m_reports)
-        return 0;
-    const SclNodeRecord first = sclNodes.first();
-    const QDomElement ied = findIed(root, first.iedName);
-    if (ied.isNull())
-        return 0;
-    QStandardItem *iedRow = iedItem(first);
-    m_reports->setItem(0, 0, iedRow);
-    const QDomElement device = firstElement(ied, QStringLiteral("LDevice"));
-    for (QDomNode child = device.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        const QString lnReference = logicalNodeReference(first.iedName, first.ldInst, attribute(child, QStringLiteral("prefix")),
-                                                         attribute(child, QStringLiteral("lnClass")), attribute(child, QStringLiteral("inst")));
+    walkFirstDevice(root, m_reports, [this](const QDomNode &child, const QString &lnReference, QStandardItem *iedRow) {
         const QDomNodeList controls = child.toElement().elementsByTagName(QStringLiteral("ReportControl"));
         if (controls.isEmpty())
-            continue;
+            return;
         QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
         iedRow->appendRow(node);
         for (int c = 0, count = controls.size(); c < count; ++c) {
@@ -443,9 +441,9 @@ int SclLoader::parse_reports(QDomElement root)
                 QStringLiteral("%1.%2").arg(lnReference, control.attribute(QStringLiteral("datSet")));
             const QDomElement enabled = firstElement(control, QStringLiteral("RptEnabled"));
             const int instances = enabled.isNull() ? 1 : enabled.attribute(QStringLiteral("max")).toInt();
+            const bool isBr = isBuffered(buffered);
             for (int instance = 1; instance <= instances; ++instance) {
                 const QString number = QStringLiteral("%1").arg(instance, 2, 10, QLatin1Char('0'));
-                const bool isBr = isBuffered(buffered);
                 QStandardItem *item = treeItem(
                     QStringLiteral("%1.%2.%3%4")
                         .arg(lnReference, isBr ? QStringLiteral("BR") : QStringLiteral("RP"), name, number),
@@ -457,7 +455,7 @@ int SclLoader::parse_reports(QDomElement root)
                 sclReports.append({item->text(), datasetReference});
             }
         }
-    }
+    });
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QProgressBar;
 class QStandardItem;
 class QStandardItemModel;
@@ -76,6 +78,10 @@ private:
     // The item of the IED of the first record, or null when there is no record.
     QStandardItem *iedItem(const SclNodeRecord &first) const;
     QDomElement findIed(const QDomElement &root, const QString &name) const;
+    // The dataset and report trees: the first device of the first record's IED, its
+    // item put into the model, each child node visited with its LN reference.
+    void walkFirstDevice(const QDomElement &root, QStandardItemModel *model,
+                         const std::function<void(const QDomNode &, const QString &, QStandardItem *)> &visit);
     // The attribute tree of the data attributes under the parent; kinds as in the data
     // tree, or as below a dataset member.
     void expandAttributes(const QString &doReference, QStandardItem *parent, const QDomNodeList &attributes,
