@@ -8,10 +8,12 @@
 #include "database/namedwidget.h"
 #include "iec61850/trigtypedialog.h"
 #include "mmsclient/functionalconstraint.h"
+#include "mmsclient/iedconnection.h"
 #include "pickers/tagselectbox.h"
 #include "userprompt/userprompt.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -122,8 +124,9 @@ MainWindow::MainWindow(QWidget *parent)
     buildTables();
     m_online->setChecked(false);
     m_sclGroup->setChecked(true);
-    replaceTreeModels();
+    showTreeModels(newTreeModels());
     connect(&m_scl, &SclLoader::message, this, &MainWindow::appendInfo);
+    connect(&m_browser, &IedBrowser::message, this, &MainWindow::appendInfo);
     connect(&m_scl, &SclLoader::accessPointRead, this, [this] {
         m_ip->setText(m_scl.sclIpAddress);
         m_port->setText(m_scl.sclPort);
@@ -281,20 +284,27 @@ void MainWindow::buildTables()
                                        {"DatasetFromReportFlag", 80}});
 }
 
-void MainWindow::replaceTreeModels()
+QList<QStandardItemModel *> MainWindow::newTreeModels()
 {
-    const QList<QPair<QStandardItemModel **, QString>> models{{&m_dataModel, tr("IED All Data")},
-                                                             {&m_datasetModel, tr("DataSet Objects")},
-                                                             {&m_reportModel, tr("Reports")}};
-    const QList<QTreeView *> views{m_dataTree, m_datasetTree, m_reportTree};
-    for (int i = 0; i < models.size(); ++i) {
-        QStandardItemModel *old = *models.at(i).first;
+    QList<QStandardItemModel *> models;
+    for (const QString &header : {tr("IED All Data"), tr("DataSet Objects"), tr("Reports")}) {
         auto *model = new QStandardItemModel(this);
-        model->setHorizontalHeaderLabels({models.at(i).second});
-        *models.at(i).first = model;
-        views.at(i)->setModel(model);
-        delete old;
+        model->setHorizontalHeaderLabels({header});
+        models << model;
     }
+    return models;
+}
+
+void MainWindow::showTreeModels(const QList<QStandardItemModel *> &models)
+{
+    const QList<QStandardItemModel *> old{m_dataModel, m_datasetModel, m_reportModel};
+    m_dataModel = models.at(0);
+    m_datasetModel = models.at(1);
+    m_reportModel = models.at(2);
+    m_dataTree->setModel(m_dataModel);
+    m_datasetTree->setModel(m_datasetModel);
+    m_reportTree->setModel(m_reportModel);
+    qDeleteAll(old);
 }
 
 void MainWindow::appendInfo(const QString &line)
@@ -342,13 +352,114 @@ void MainWindow::on_pushButton_SCLLoad_clicked()
     const QList<QWidget *> paused{m_online, m_sclGroup, m_export, m_importLabels};
     for (QWidget *widget : paused)
         widget->setEnabled(false);
-    replaceTreeModels();
-    m_scl.load(ied, m_dataModel, m_datasetModel, m_reportModel, m_progress);
-    m_dataTree->setModel(m_dataModel);
-    m_datasetTree->setModel(m_datasetModel);
-    m_reportTree->setModel(m_reportModel);
+    const QList<QStandardItemModel *> models = newTreeModels();
+    m_scl.load(ied, models.at(0), models.at(1), models.at(2), m_progress);
+    showTreeModels(models);
     for (QWidget *widget : paused)
         widget->setEnabled(true);
+}
+
+// --- Online ----------------------------------------------------------------------------
+
+std::unique_ptr<IedConnection> MainWindow::openConnection(bool quiet)
+{
+    const quint16 port = quint16(m_port->text().toInt());
+    const QString host = m_ip->text();
+    if (host.size() > IedBrowser::MaxHost || m_reference->text().size() > IedBrowser::MaxReferenceField) {
+        if (!quiet)
+            appendInfo(QStringLiteral("Input too long!\n"));
+        return nullptr;
+    }
+    if (!quiet) {
+        setEnabled(false);
+        appendInfo(QStringLiteral("Please Wait ..."));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    std::unique_ptr<IedConnection> connection = m_browser.open(host, port);
+    if (!connection) {
+        if (!quiet) {
+            appendInfo(QStringLiteral("Connection failed!\n"));
+            setEnabled(true);
+        }
+        return nullptr;
+    }
+    return connection;
+}
+
+void MainWindow::on_pushButton_3_clicked()
+{
+    m_sclMode = false;
+    const QList<QStandardItemModel *> models = newTreeModels();
+    if (std::unique_ptr<IedConnection> connection = openConnection()) {
+        m_browser.browseIed(*connection, models.at(0), models.at(1), models.at(2));
+        connection->close();
+        setEnabled(true);
+    }
+    showTreeModels(models);
+}
+
+void MainWindow::on_pushButton_ReadObject_clicked()
+{
+    if (std::unique_ptr<IedConnection> connection = openConnection()) {
+        m_browser.readObjectSpec(*connection, m_reference->text(), m_reportModel);
+        connection->close();
+        setEnabled(true);
+    }
+}
+
+void MainWindow::on_pushButton_ReadRaport_clicked()
+{
+    readRapor(m_reference->text());
+}
+
+void MainWindow::readRapor(const QString &reference)
+{
+    std::unique_ptr<IedConnection> connection = openConnection();
+    if (!connection)
+        return;
+    IedClientError error = IED_ERROR_OK;
+    const std::unique_ptr<ClientReportControlBlock> block = connection->getRCBValues(&error, reference);
+    connection->close();
+    setEnabled(true);
+    if (error != IED_ERROR_OK || !block)
+        return;
+    const QString datasetReference = block->dataSetReference();
+    appendInfo(datasetReference);
+    const int existing = m_reportsTable->findRow(0, reference);
+    if (existing >= 0) {
+        m_reportsTable->selectRow(existing);
+        return;
+    }
+    // The block names its dataset the MMS way ("LD/LN$ds"); the Datasets table holds
+    // "LD/LN.ds".
+    QString asListed = datasetReference;
+    const int dollar = asListed.lastIndexOf(QLatin1Char('$'));
+    if (dollar >= 0)
+        asListed[dollar] = QLatin1Char('.');
+    const int row = m_reportsTable->addRow() - 1;
+    m_reportsTable->setCellText(row, 0, reference);
+    m_reportsTable->setCellText(row, 1, QString::number(m_datasetsTable->findRow(0, asListed) + 1));
+    m_reportsTable->setCellText(row, 2, datasetReference);
+}
+
+int MainWindow::readOnlineType(const QString &reference, int fc, const QString &fcText, bool quiet, bool *failed)
+{
+    *failed = true;
+    std::unique_ptr<IedConnection> connection = openConnection(quiet);
+    if (!connection)
+        return 15;
+    IedBrowser::Value value;
+    const bool read = m_browser.readValue(*connection, reference, fc, &value);
+    if (read) {
+        if (!quiet)
+            appendInfo(value.typeString + QLatin1Char(' ') + fcText);
+        appendInfo(value.printed);
+    }
+    connection->close();
+    if (!quiet)
+        setEnabled(true);
+    *failed = !read;
+    return read ? value.type : 15;
 }
 
 // --- Trees -----------------------------------------------------------------------------
@@ -389,7 +500,11 @@ void MainWindow::on_treeView_doubleClicked(const QModelIndex &index)
         return;
     const ItemText parts = splitItemText(index.data().toString());
     const int fc = FunctionalConstraint_fromString(parts.fc);
-    const int objectType = 15;
+    int objectType = 15;
+    if (!m_sclMode) {
+        bool failed = false;
+        objectType = readOnlineType(parts.reference, fc, parts.fc, false, &failed);
+    }
     const int existing = m_doTable->findRow(0, parts.reference);
     if (existing >= 0) {
         m_doTable->selectRow(existing);
@@ -421,9 +536,18 @@ void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
         return;
     }
     const ItemText parts = splitItemText(text);
+    const int parsedFc = FunctionalConstraint_fromString(parts.fc);
+    const int fc = parsedFc == IEC61850_FC_NONE ? m_browser.lastFc() : parsedFc;
     if (kind != TreeItemKind::MemberValue && kind != 0)
         return;
-    const int objectType = 15;
+    int objectType = 15;
+    if (!m_sclMode) {
+        // The window stays enabled and a failed connection says nothing.
+        bool failed = false;
+        objectType = readOnlineType(parts.reference, fc, parts.fc, true, &failed);
+        if (failed)
+            return;
+    }
 
     // Rows from the dataset down to the item; a deeper item names no attribute the
     // device can address.
@@ -460,8 +584,10 @@ void MainWindow::on_treeView_3_doubleClicked(const QModelIndex &index)
         return;
     const QString text = index.data().toString();
     m_reference->setText(text);
-    if (!m_sclMode)
+    if (!m_sclMode) {
+        readRapor(text);
         return;
+    }
     QString datasetReference;
     for (const SclReportRecord &report : qAsConst(m_scl.sclReports))
         if (report.reference == text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "iedbrowser.h"
 #include "sclloader.h"
 
 #include <QMainWindow>
@@ -7,6 +8,7 @@
 
 #include <memory>
 
+class IedConnection;
 class QLineEdit;
 class QComboBox;
 class QGroupBox;
@@ -33,8 +35,9 @@ public:
     ~MainWindow() override;
 
     SclLoader *sclLoader() { return &m_scl; }
+    IedBrowser *browser() { return &m_browser; }
     bool sclMode() const { return m_sclMode; }
-    int lastFc() const { return m_lastFc; }
+    int lastFc() const { return m_browser.lastFc(); }
     QStandardItemModel *dataModel() const { return m_dataModel; }
     QStandardItemModel *datasetModel() const { return m_datasetModel; }
     QStandardItemModel *reportModel() const { return m_reportModel; }
@@ -54,6 +57,9 @@ public slots:
     void on_currentIndexChanged(int row);
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_ReadRaport_clicked();
+    void on_pushButton_ReadObject_clicked();
     void on_treeView_clicked(const QModelIndex &index);
     void on_treeView_2_clicked(const QModelIndex &index);
     void on_treeView_doubleClicked(const QModelIndex &index);
@@ -79,8 +85,17 @@ private:
     QWidget *buildTreesColumn();
     QWidget *buildTablesColumn();
     QWidget *buildLabelsColumn();
-    // Three new models, each with its one header; the old ones go once replaced.
-    void replaceTreeModels();
+    // Three new models, each with its one header, not yet shown.
+    QList<QStandardItemModel *> newTreeModels();
+    // Shows the models in the three trees; the old ones go.
+    void showTreeModels(const QList<QStandardItemModel *> &models);
+    // Reads port and host, disables the window and opens the action's connection; null
+    // (window enabled again) when the input is too long or no connection was made. A
+    // quiet opening leaves the window enabled and says nothing.
+    std::unique_ptr<IedConnection> openConnection(bool quiet = false);
+    // Reads a value online for a tree double-click; 15 when it could not be read.
+    int readOnlineType(const QString &reference, int fc, const QString &fcText, bool quiet, bool *failed);
+    void readRapor(const QString &reference);
     void appendInfo(const QString &line);
     // Writes a line of the Info Screen for a clicked item: its text and kind.
     void describe(const QModelIndex &index);
@@ -101,7 +116,7 @@ private:
     QStandardItemModel *m_datasetModel = nullptr;
     QStandardItemModel *m_reportModel = nullptr;
     QStandardItemModel *m_labelModel = nullptr;
-    int m_lastFc = -1;
+    IedBrowser m_browser;
 
     QGroupBox *m_online = nullptr;
     QGroupBox *m_sclGroup = nullptr;

@@ -115,6 +115,8 @@ void TestMmsServer::handleTsdu(QTcpSocket *socket, const QByteArray &tsdu)
         answer = MmsPdu::concludeResponse();
     } else if (request.kind == MmsPdu::Kind::ConfirmedRequest) {
         services.append(request.service);
+        if (onRequest)
+            onRequest();
         if (dropOnRequest) {
             socket->abort();
             return;

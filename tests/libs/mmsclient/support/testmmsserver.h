@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -37,6 +39,7 @@ public:
     int pduSize = 65000;           // the server's largest PDU; larger answers become errors
     int failService = -1;          // when set, errorClass and rejectRequests touch this service only
     QByteArray rawAnswer;          // when set, sent as the MMS PDU of every answer
+    std::function<void()> onRequest; // called as each confirmed request arrives
 
     int requestCount = 0;          // MMS requests seen: initiate, confirmed, conclude
     QList<int> services;           // the service of every confirmed request
