@@ -22,9 +22,10 @@ class QTreeView;
 class TableWidgetAdapter;
 class TagSelectBox;
 
-// Velloc's window: an IED's data, datasets and reports in three trees (from an SCL
-// file), the four tables the engineer collects from them, line labels for their cells,
-// and the export of the tables as the IEC 61850 exchange workbook.
+// Velloc's window: an IED's data, datasets and reports in three trees (browsed online
+// or read from an SCL file), the four tables the engineer collects from them, line
+// labels for their cells, and the export of the tables as the IEC 61850 exchange
+// workbook.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
