@@ -28,7 +28,6 @@
 #include <QCoreApplication>
 #include <QSerialPortInfo>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -362,14 +361,12 @@ void MainWindow::on_toolButton_applyDataFile_clicked()
 
 void MainWindow::on_toolButton_dataFileSelect_clicked()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, tr("Open Data File"), QDir::currentPath(),
-                                                        tr("Diagram Data (*.data)"));
+    const QString chosen =
+        UserPrompt::getOpenFileName(tr("Open Data File"), QDir::currentPath(), tr("Diagram Data (*.data)"));
     if (chosen.isEmpty())
         return;
     m_dataFile->setText(chosen);
-    if (m_communicator)
-        m_communicator->disconnectFromdevice();
-    openDataFile(chosen);
+    on_toolButton_applyDataFile_clicked();
 }
 
 void MainWindow::showConnectionProgress(const QString &notification)

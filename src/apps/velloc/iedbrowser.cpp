@@ -5,20 +5,10 @@
 #include "mmsclient/iedconnection.h"
 
 #include <QCoreApplication>
-#include <QIcon>
 #include <QStandardItem>
 #include <QStandardItemModel>
 
 namespace {
-
-QStandardItem *treeItem(const QString &text, const char *icon, int kind, bool editable = true)
-{
-    auto *item = icon ? new QStandardItem(QIcon(QLatin1String(icon)), text) : new QStandardItem(text);
-    if (kind)
-        item->setData(kind, TreeItemKind::Role);
-    item->setEditable(editable);
-    return item;
-}
 
 // Failures after which the connection is gone: the browse stops at once.
 bool connectionLost(IedClientError error)
@@ -57,17 +47,6 @@ QString IedBrowser::checked(const QString &reference)
     return QString();
 }
 
-void IedBrowser::splitMember(const QString &text, QString *reference, QString *fc)
-{
-    const int open = text.indexOf(QLatin1Char('['));
-    *reference = open < 0 ? text : text.left(open);
-    fc->clear();
-    if (open >= 0) {
-        const int close = text.indexOf(QLatin1Char(']'), open);
-        *fc = text.mid(open + 1, close < 0 ? -1 : close - open - 1);
-    }
-}
-
 void IedBrowser::browseIed(IedConnection &connection, QStandardItemModel *data, QStandardItemModel *datasets,
                            QStandardItemModel *reports)
 {
@@ -78,9 +57,9 @@ void IedBrowser::browseIed(IedConnection &connection, QStandardItemModel *data, 
         return;
     for (int row = 0; row < devices.size(); ++row) {
         const QString device = devices.at(row);
-        QStandardItem *dataDevice = treeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
-        QStandardItem *datasetDevice = treeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
-        QStandardItem *reportDevice = treeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
+        QStandardItem *dataDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
+        QStandardItem *datasetDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
+        QStandardItem *reportDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
         data->setItem(row, 0, dataDevice);
         datasets->setItem(row, 0, datasetDevice);
         reports->setItem(row, 0, reportDevice);
@@ -102,9 +81,9 @@ bool IedBrowser::browseNode(IedConnection &connection, const QString &device, co
     // The Info Screen keeps up; the user's input waits.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     emit message(nodeReference);
-    QStandardItem *dataNode = treeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
-    QStandardItem *datasetNode = treeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
-    QStandardItem *reportNode = treeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+    QStandardItem *dataNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+    QStandardItem *datasetNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+    QStandardItem *reportNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
     dataDevice->appendRow(dataNode);
     datasetDevice->appendRow(datasetNode);
     reportDevice->appendRow(reportNode);
@@ -118,7 +97,7 @@ bool IedBrowser::browseNode(IedConnection &connection, const QString &device, co
         if (reference.isEmpty())
             continue;
         emit message(QStringLiteral("   ") + reference);
-        QStandardItem *item = treeItem(reference, ":/images/DO.png", TreeItemKind::DataObject);
+        QStandardItem *item = makeTreeItem(reference, ":/images/DO.png", TreeItemKind::DataObject);
         dataNode->appendRow(item);
         listDataAttributes(reference, connection, item);
     }
@@ -130,8 +109,8 @@ bool IedBrowser::browseNode(IedConnection &connection, const QString &device, co
         const QString reference = checked(QStringLiteral("%1.%2").arg(nodeReference, name));
         if (reference.isEmpty())
             continue;
-        QStandardItem *dataSet = treeItem(reference, ":/images/DS.png", TreeItemKind::Dataset);
-        QStandardItem *datasetSet = treeItem(reference, ":/images/DS.png", TreeItemKind::Dataset);
+        QStandardItem *dataSet = makeTreeItem(reference, ":/images/DS.png", TreeItemKind::Dataset);
+        QStandardItem *datasetSet = makeTreeItem(reference, ":/images/DS.png", TreeItemKind::Dataset);
         dataNode->appendRow(dataSet);
         datasetNode->appendRow(datasetSet);
         bool deletable = false;
@@ -141,12 +120,12 @@ bool IedBrowser::browseNode(IedConnection &connection, const QString &device, co
         emit message(QStringLiteral("   ") + QStringLiteral("    Data set: %1 (%2)\n").arg(name).arg(deletable ? 1 : 0));
         for (const QString &member : members) {
             emit message(QStringLiteral("      ") + member);
-            dataSet->appendRow(treeItem(member, nullptr, TreeItemKind::DatasetMember));
-            QStandardItem *memberItem = treeItem(member, nullptr, TreeItemKind::DatasetMember);
+            dataSet->appendRow(makeTreeItem(member, nullptr, TreeItemKind::DatasetMember));
+            QStandardItem *memberItem = makeTreeItem(member, nullptr, TreeItemKind::DatasetMember);
             datasetSet->appendRow(memberItem);
-            QString memberReference;
-            QString fc;
-            splitMember(member, &memberReference, &fc);
+            const ItemText parts = splitItemText(member);
+            const QString &memberReference = parts.reference;
+            const QString &fc = parts.fc;
             if (checked(memberReference).isEmpty())
                 continue;
             if (fc.size() > MaxFc) {
@@ -180,8 +159,8 @@ bool IedBrowser::browseNode(IedConnection &connection, const QString &device, co
                 checked(QStringLiteral("%1$%2$%3").arg(nodeReference, QLatin1String(control.tag), name));
             if (reference.isEmpty())
                 continue;
-            dataNode->appendRow(treeItem(reference, control.icon, control.kind));
-            reportNode->appendRow(treeItem(reference, control.icon, control.kind));
+            dataNode->appendRow(makeTreeItem(reference, control.icon, control.kind));
+            reportNode->appendRow(makeTreeItem(reference, control.icon, control.kind));
             const std::unique_ptr<ClientReportControlBlock> block = connection.getRCBValues(&error, reference);
             if (connectionLost(error))
                 return false;
@@ -204,7 +183,7 @@ void IedBrowser::addAttributeTree(const MmsVariableSpecification *specification,
     if (!specification)
         return;
     if (specification->type() != MMS_STRUCTURE) {
-        parent->appendRow(treeItem(prefix, nullptr, TreeItemKind::MemberValue));
+        parent->appendRow(makeTreeItem(prefix, nullptr, TreeItemKind::MemberValue));
         return;
     }
     for (int i = 0; i < specification->getSize(); ++i) {
@@ -213,7 +192,7 @@ void IedBrowser::addAttributeTree(const MmsVariableSpecification *specification,
             continue;
         emit message(child->name());
         const QString text = prefix + QLatin1Char('.') + child->name();
-        QStandardItem *item = treeItem(text, ":/images/DA.png", 0);
+        QStandardItem *item = makeTreeItem(text, ":/images/DA.png", 0);
         parent->appendRow(item);
         if (child->type() == MMS_STRUCTURE)
             addAttributeTree(child, item, text);
@@ -231,7 +210,7 @@ void IedBrowser::listDataAttributes(const QString &reference, IedConnection &con
         const QString text = QStringLiteral("%1.%2").arg(base, name);
         if (checked(text.section(QLatin1Char('['), 0, 0)).isEmpty())
             continue;
-        QStandardItem *item = treeItem(text, ":/images/DA.png", TreeItemKind::DataAttribute);
+        QStandardItem *item = makeTreeItem(text, ":/images/DA.png", TreeItemKind::DataAttribute);
         parent->appendRow(item);
         listDataAttributes(text, connection, item);
     }
@@ -239,11 +218,11 @@ void IedBrowser::listDataAttributes(const QString &reference, IedConnection &con
 
 void IedBrowser::readObjectSpec(IedConnection &connection, const QString &text, QStandardItemModel *reports)
 {
-    reports->setItem(0, 0, treeItem(text, ":/images/DO.png", TreeItemKind::DataObject));
+    reports->setItem(0, 0, makeTreeItem(text, ":/images/DO.png", TreeItemKind::DataObject));
     QStandardItem *item = reports->item(0, 0);
-    QString reference;
-    QString fc;
-    splitMember(text, &reference, &fc);
+    const ItemText parts = splitItemText(text);
+    const QString &reference = parts.reference;
+    const QString &fc = parts.fc;
     // Without a constraint there is nothing to ask for: the item stands alone.
     if (fc.isEmpty() || fc.size() > MaxFc || checked(reference).isEmpty())
         return;

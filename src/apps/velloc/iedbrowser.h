@@ -52,9 +52,6 @@ public:
 
     int lastFc() const { return m_lastFc; }
 
-    // A member or object text split at its first "[": the reference and the constraint.
-    static void splitMember(const QString &text, QString *reference, QString *fc);
-
 signals:
     void message(const QString &line);
 

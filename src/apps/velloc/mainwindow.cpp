@@ -44,31 +44,6 @@
 
 namespace {
 
-// The parts of a tree item's text: the reference before "[", then the functional
-// constraint and, after a comma, the type.
-struct ItemText
-{
-    QString reference;
-    QString fc;
-    QString type;
-};
-
-ItemText splitItemText(const QString &text)
-{
-    ItemText parts;
-    const int open = text.indexOf(QLatin1Char('['));
-    parts.reference = (open < 0 ? text : text.left(open)).left(511);
-    if (open < 0)
-        return parts;
-    const int close = text.indexOf(QLatin1Char(']'), open);
-    const int comma = text.indexOf(QLatin1Char(','), open);
-    const int fcEnd = comma >= 0 && (close < 0 || comma < close) ? comma : close;
-    parts.fc = text.mid(open + 1, fcEnd < 0 ? -1 : fcEnd - open - 1).left(127);
-    if (fcEnd == comma && comma >= 0)
-        parts.type = text.mid(comma + 1, close < 0 ? -1 : close - comma - 1).left(127);
-    return parts;
-}
-
 int kindOf(const QModelIndex &index)
 {
     const QVariant kind = index.data(TreeItemKind::Role);

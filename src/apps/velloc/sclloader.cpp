@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
-#include <QIcon>
 #include <QProgressBar>
 #include <QSet>
 #include <QStandardItem>
@@ -18,15 +17,6 @@ namespace {
 QString attribute(const QDomNode &node, const QString &name)
 {
     return node.toElement().attribute(name);
-}
-
-QStandardItem *treeItem(const QString &text, const char *icon, int kind, bool editable = true)
-{
-    auto *item = icon ? new QStandardItem(QIcon(QLatin1String(icon)), text) : new QStandardItem(text);
-    if (kind)
-        item->setData(kind, TreeItemKind::Role);
-    item->setEditable(editable);
-    return item;
 }
 
 QDomElement firstElement(const QDomElement &under, const QString &tag)
@@ -181,7 +171,7 @@ QDomElement SclLoader::findIed(const QDomElement &root, const QString &name) con
 
 QStandardItem *SclLoader::iedItem(const SclNodeRecord &first) const
 {
-    return treeItem(QStringLiteral("%1%2").arg(first.iedName, first.ldInst), ":/images/DEVICE.png",
+    return makeTreeItem(QStringLiteral("%1%2").arg(first.iedName, first.ldInst), ":/images/DEVICE.png",
                     TreeItemKind::LogicalDevice, false);
 }
 
@@ -283,7 +273,7 @@ int SclLoader::parse_dataobject(QDomElement root)
             logicalNodeReference(record.iedName, record.ldInst, record.prefix, record.lnClass, record.lnInst);
         for (const QDomElement &type : m_nodeTypes.value(record.lnType)) {
             emit message(QStringLiteral("\n\n>>>>>>>") + lnReference);
-            QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+            QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
             ied->appendRow(node);
             const QDomNodeList objects = type.childNodes();
             if (m_progress) {
@@ -297,7 +287,7 @@ int SclLoader::parse_dataobject(QDomElement root)
                 const QDomNode object = objects.at(i);
                 const QString doReference =
                     QStringLiteral("%1.%2").arg(lnReference, attribute(object, QStringLiteral("name")));
-                QStandardItem *item = treeItem(doReference, ":/images/DO.png", TreeItemKind::DataObject);
+                QStandardItem *item = makeTreeItem(doReference, ":/images/DO.png", TreeItemKind::DataObject);
                 node->appendRow(item);
                 expandAttributes(doReference, item,
                                  doTypeAttributes(root, attribute(object, QStringLiteral("type"))), false);
@@ -322,7 +312,7 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
         const QString fc = da.attribute(QStringLiteral("fc"));
         const QString bType = da.attribute(QStringLiteral("bType"));
         const QString text = QStringLiteral("%1.%2").arg(doReference, name);
-        QStandardItem *item = treeItem(text, ":/images/DA.png", kindOf(bType == structure));
+        QStandardItem *item = makeTreeItem(text, ":/images/DA.png", kindOf(bType == structure));
         item->setToolTip(text);
         parent->appendRow(item);
         if (bType != structure) {
@@ -336,7 +326,7 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
             const QString bdaName = bda.attribute(QStringLiteral("name"));
             const QString bdaType = bda.attribute(QStringLiteral("bType"));
             const QString subText = QStringLiteral("%1.%2.%3").arg(doReference, name, bdaName);
-            QStandardItem *sub = treeItem(subText, ":/images/DA.png", kindOf(bdaType == structure));
+            QStandardItem *sub = makeTreeItem(subText, ":/images/DA.png", kindOf(bdaType == structure));
             sub->setToolTip(subText);
             item->appendRow(sub);
             if (bdaType != structure) {
@@ -352,7 +342,7 @@ void SclLoader::expandAttributes(const QString &doReference, QStandardItem *pare
                     QStringLiteral("%1.%2.%3.%4[%5,%6]")
                         .arg(doReference, name, bdaName, leaf.attribute(QStringLiteral("name")), fc,
                              leaf.attribute(QStringLiteral("bType")));
-                QStandardItem *innerItem = treeItem(leafText, ":/images/DA.png", kindOf(false));
+                QStandardItem *innerItem = makeTreeItem(leafText, ":/images/DA.png", kindOf(false));
                 innerItem->setToolTip(leafText);
                 sub->appendRow(innerItem);
                 emit message(leafText);
@@ -387,12 +377,12 @@ int SclLoader::parse_datasets(QDomElement root)
         const QDomNodeList sets = child.toElement().elementsByTagName(QStringLiteral("DataSet"));
         if (sets.isEmpty())
             return;
-        QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+        QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
         iedRow->appendRow(node);
         for (int s = 0, count = sets.size(); s < count; ++s) {
             const QDomElement set = sets.at(s).toElement();
             QStandardItem *dataset =
-                treeItem(QStringLiteral("%1.%2").arg(lnReference, set.attribute(QStringLiteral("name"))),
+                makeTreeItem(QStringLiteral("%1.%2").arg(lnReference, set.attribute(QStringLiteral("name"))),
                          ":/images/DS.png", TreeItemKind::Dataset);
             node->appendRow(dataset);
             const QDomNodeList members = set.elementsByTagName(QStringLiteral("FCDA"));
@@ -400,12 +390,12 @@ int SclLoader::parse_datasets(QDomElement root)
                 const QDomElement fcda = members.at(m).toElement();
                 const QString objectReference = memberReference(iedName, fcda);
                 if (fcda.hasAttribute(QStringLiteral("daName"))) {
-                    dataset->appendRow(treeItem(QStringLiteral("%1.%2[%3]").arg(objectReference,
+                    dataset->appendRow(makeTreeItem(QStringLiteral("%1.%2[%3]").arg(objectReference,
                                                                               fcda.attribute(QStringLiteral("daName")),
                                                                               fcda.attribute(QStringLiteral("fc"))),
                                                 nullptr, TreeItemKind::MemberValue));
                 } else {
-                    QStandardItem *member = treeItem(objectReference, nullptr, TreeItemKind::DatasetMember);
+                    QStandardItem *member = makeTreeItem(objectReference, nullptr, TreeItemKind::DatasetMember);
                     dataset->appendRow(member);
                     expandDatasetMember(fcda, member);
                 }
@@ -431,7 +421,7 @@ int SclLoader::parse_reports(QDomElement root)
         const QDomNodeList controls = child.toElement().elementsByTagName(QStringLiteral("ReportControl"));
         if (controls.isEmpty())
             return;
-        QStandardItem *node = treeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+        QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
         iedRow->appendRow(node);
         for (int c = 0, count = controls.size(); c < count; ++c) {
             const QDomElement control = controls.at(c).toElement();
@@ -444,7 +434,7 @@ int SclLoader::parse_reports(QDomElement root)
             const bool isBr = isBuffered(buffered);
             for (int instance = 1; instance <= instances; ++instance) {
                 const QString number = QStringLiteral("%1").arg(instance, 2, 10, QLatin1Char('0'));
-                QStandardItem *item = treeItem(
+                QStandardItem *item = makeTreeItem(
                     QStringLiteral("%1.%2.%3%4")
                         .arg(lnReference, isBr ? QStringLiteral("BR") : QStringLiteral("RP"), name, number),
                     isBr ? ":/images/BR.png" : ":/images/RP.png",

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <Qt>
 
-// What a tree item stands for, stored on the item under ItemKindRole.
+class QStandardItem;
+
+// What a tree item stands for, stored on the item under TreeItemKind::Role.
 namespace TreeItemKind {
 constexpr int Role = Qt::UserRole + 1;
 enum Kind {
@@ -17,3 +20,17 @@ enum Kind {
     MemberValue = 9
 };
 } // namespace TreeItemKind
+
+// An item of the trees: its text, icon (none for null), kind (none for 0) and whether
+// it may be edited.
+QStandardItem *makeTreeItem(const QString &text, const char *icon, int kind, bool editable = true);
+
+// The parts of a tree item's text "reference[FC,type]": the reference before the first
+// "[", the functional constraint up to "]" or ",", and the type after the comma.
+struct ItemText
+{
+    QString reference;
+    QString fc;
+    QString type;
+};
+ItemText splitItemText(const QString &text);
