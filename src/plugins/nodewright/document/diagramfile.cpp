@@ -136,7 +136,8 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     ProjectData *projectModel = nullptr;
     if (m_project && !m_isPacket) {
         projectModel = m_project->dataOfFilename(fileName);
-        if (!projectModel) {
+        // A model out of sync with its file (edits closed with "Discard") is read again.
+        if (!projectModel || !projectModel->isSaved) {
             m_project->syncProjectData();
             projectModel = m_project->dataOfFilename(fileName);
         }
@@ -193,7 +194,11 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
 {
     if (!m_shell)
         return false;
+    const bool inSync = m_projectData ? m_projectData->isSaved : true;
     const bool ok = m_shell->save(fileName.isEmpty() ? m_fileName : fileName, autoSave);
+    // An autosave copy is not the file: the model stays out of sync with it.
+    if (autoSave && m_projectData)
+        m_projectData->isSaved = inSync;
     if (!ok || autoSave)
         return ok;
     if (!fileName.isEmpty() && fileName != m_fileName) {
@@ -215,6 +220,14 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
 
 void DiagramFile::setProject(LumaflwProject *project)
 {
+    if (project && project == m_project && !m_ownsTree && m_projectData && !m_isPacket) {
+        // Bound already: the project re-read its files and hands the open diagram back.
+        // Its model goes back into the tree as it is, with its numbers and edits.
+        ProjectDataTree *tree = project->projectTree();
+        if (tree && tree->getData(m_fileName) != m_projectData)
+            tree->insertKvoData(m_fileName, m_projectData);
+        return;
+    }
     m_project = project;
     if (!project)
         return;

@@ -7,6 +7,7 @@
 #include "scene/connectionwidget.h"
 #include "scene/contactcoilwidget.h"
 #include "scene/editorscene.h"
+#include "scene/libraryioconnector.h"
 
 #include "engine/fbdengine.h"
 #include "model/arrowloaddata.h"
@@ -238,6 +239,15 @@ void Arrow::attach()
         m_endItem->addArrow(this);
     commit();
     m_detached = false;
+    refreshConnectedFlags();
+}
+
+void Arrow::refreshConnectedFlags() const
+{
+    // A block pack's connectors tell which of their pins are linked.
+    for (BaseItem *item : {m_startItem, m_endItem})
+        if (item && item->type() == ItemType::LibraryConnector)
+            static_cast<LibraryIOConnector *>(item)->updateConnected();
 }
 
 void Arrow::commit()
@@ -280,6 +290,7 @@ void Arrow::detach()
         m_endItem->removeArrow(this);
     release();
     m_detached = true;
+    refreshConnectedFlags();
 }
 
 int Arrow::quadrant() const

@@ -88,6 +88,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
+    void refreshConnectedFlags() const;
     int connectLoaded();
     void setupLink();
     int quadrant() const;

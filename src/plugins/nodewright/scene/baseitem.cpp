@@ -402,6 +402,9 @@ QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
     } else if (change == ItemSceneHasChanged) {
         if (auto *joined = qobject_cast<EditorScene *>(value.value<QGraphicsScene *>()))
             joined->registerBlockItem(this);
+    } else if (change == ItemScenePositionHasChanged) {
+        // Every move (drag, arrow key, undo, alignment) is written and the links follow.
+        storePosition();
     }
     return QGraphicsObject::itemChange(change, value);
 }

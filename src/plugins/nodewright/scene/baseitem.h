@@ -85,8 +85,9 @@ public:
     // The line labels bound to this block (not owned).
     QList<LineLabelWidget *> &lineLabels() { return m_lineLabels; }
     void renumberOutputPorts();
-    // The item's position into the record (truncated toward zero).
-    void storePosition();
+    // The item's position into the record (truncated toward zero), and the links
+    // re-routed; runs whenever the item's position changes.
+    virtual void storePosition();
     void createPorts();
     // Every input and output slot unconnected, but for the slots that hold parameters
     // (string references, parse methods, truth tables, I/O numbers).

@@ -114,13 +114,18 @@ BlockPackBlock::~BlockPackBlock()
 {
     // The project lists the pack's inner diagram while the pack is placed: it must not
     // keep a diagram that goes with this item.
-    if (ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr) {
-        const QString key = tree->getData()->key(m_packData.get());
-        if (m_packData && !key.isNull())
+    if (!m_packData)
+        return;
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    if (!tree)
+        tree = m_tree;
+    if (tree) {
+        const QString key = tree->getData()->key(m_packData);
+        if (!key.isNull())
             tree->removeKvoData(key);
     }
-    if (m_packData)
-        m_packData->erase();
+    m_packData->erase();
+    delete m_packData.data();
 }
 
 quint16 BlockPackBlock::packIdentity(const QString &subRoutineName)
@@ -181,7 +186,8 @@ void BlockPackBlock::layOut()
 
 void BlockPackBlock::readPack(const ProjectData &parsed)
 {
-    m_packData = std::make_unique<ProjectData>(parsed);
+    m_packData = new ProjectData(parsed);
+    m_tree = m_scene ? m_scene->projectTree() : nullptr;
     ProjectData &model = *m_packData;
     const auto innerPort = [this](BlockLoadData_t *inner, int number, int index, int direction) {
         auto *port = new ConnectionWidget(inner, m_scene, QPointF(55, 20), this);

@@ -4,9 +4,10 @@
 
 #include "model/libioconnectorloaddata.h"
 
-#include <memory>
+#include <QPointer>
 
 class ProjectData;
+class ProjectDataTree;
 
 // A block pack (a ".skvo" diagram of the project's block-pack folder) used as one
 // block: one input port per link leaving the pack's input connector and one output
@@ -33,7 +34,7 @@ public:
 
     bool isValid() const { return m_valid; }
     const PackRecord &packRecord() const { return m_pack; }
-    ProjectData *packData() const { return m_packData.get(); }
+    ProjectData *packData() const { return m_packData; }
     QList<PortWidget *> innerInputs() const { return m_innerInputs; }
     QList<PortWidget *> innerOutputs() const { return m_innerOutputs; }
     QString packPath() const { return m_packPath; }
@@ -57,7 +58,12 @@ private:
     bool m_valid = false;
     QString m_libDir;
     QString m_packPath;
-    std::unique_ptr<ProjectData> m_packData;
+    // Owned; the project's tree lists it while the block is placed and, when the
+    // project goes first, deletes it with its own diagrams (the pointer then reads null).
+    QPointer<ProjectData> m_packData;
+    // The tree of the diagram the block was made for: the block leaves it even when
+    // its document has already gone.
+    QPointer<ProjectDataTree> m_tree;
     QList<PortWidget *> m_innerInputs;
     QList<PortWidget *> m_innerOutputs;
 };

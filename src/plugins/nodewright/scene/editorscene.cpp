@@ -50,6 +50,19 @@ EditorScene::~EditorScene()
     clear();
 }
 
+void EditorScene::clear()
+{
+    removeLinkLine();
+    m_lineLabelSource = nullptr;
+    m_pressPositions.clear();
+    m_notes.clear();
+    m_ladderGrid.busbarPorts.clear();
+    m_itemsByNumber.clear();
+    m_labelPorts.clear();
+    QGraphicsScene::clear();
+    m_baseItems.clear();
+}
+
 void EditorScene::setMode(int mode)
 {
     m_mode = mode;

@@ -40,6 +40,10 @@ public:
     void registerBlockItem(BaseItem *item) { m_baseItems.insert(item); }
     void unregisterBlockItem(BaseItem *item) { m_baseItems.remove(item); }
 
+    // Deletes every item and forgets what the scene kept of them (busbars, notes,
+    // look-ups), so that a scene built again never reaches a deleted item.
+    void clear();
+
     void setMode(int mode);
     int mode() const { return m_mode; }
     void setItemType(int type) { m_itemType = type; }

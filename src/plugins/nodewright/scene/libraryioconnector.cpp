@@ -112,6 +112,13 @@ void LibraryIOConnector::fillDialog()
         fields.at(i)->setText(m_connector->connectionNames.value(i));
 }
 
+void LibraryIOConnector::storePosition()
+{
+    BaseItem::storePosition();
+    m_connector->itemPosX = int(pos().x());
+    m_connector->itemPosY = int(pos().y());
+}
+
 LibIOConnectorLoadData_t *LibraryIOConnector::updateConnected()
 {
     m_connectedCount = 0;

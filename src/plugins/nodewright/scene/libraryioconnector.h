@@ -27,6 +27,8 @@ public:
     ~LibraryIOConnector() override;
 
     int type() const override { return ItemType::LibraryConnector; }
+    // The connector's own record keeps its position too.
+    void storePosition() override;
     QRectF boundingRect() const override { return QRectF(0, 0, 100, 500); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

@@ -25,6 +25,7 @@
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
+#include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "scene/portwidget.h"
 #include "scene/textitem.h"
@@ -657,6 +658,8 @@ bool MainWidget::save(const QString &fileName, bool silent)
         return false;
     if (!data->scene)
         data->scene = new SceneLoadData_t;
+    for (QGraphicsItem *item : m_editorData.scene->libIoConnectorItems())
+        static_cast<LibraryIOConnector *>(item)->updateConnected();
     const QRectF rect = m_editorData.scene->sceneRect();
     data->scene->sceneRectWidth = int(rect.width());
     data->scene->sceneRectHeight = int(rect.height());
@@ -1035,6 +1038,11 @@ ChildItem *MainWidget::itemInserted(int type, QPointF pos, bool paste)
 ContactCoilWidget *MainWidget::contactCoilInserted(QPointF pos, int kind, bool paste)
 {
     if (isRunning() || !m_editorData.undoStack)
+        return nullptr;
+    // The scene passes its insert mode (10 to 13); the item wants its kind (1 to 4).
+    if (kind >= EditMode::InsertContact && kind <= EditMode::InsertInvertedCoil)
+        kind = kind - EditMode::InsertContact + ContactCoilWidget::Contact;
+    if (kind < ContactCoilWidget::Contact || kind > ContactCoilWidget::InvertedCoil)
         return nullptr;
     EditorScene *scene = m_editorData.scene;
     if (scene->isLadder()) {

@@ -1,6 +1,7 @@
 #include "shell/nodewrightwidget.h"
 
 #include "shell/mainwidget.h"
+#include "document/diagramfile.h"
 #include "shell/nodewright.h"
 
 #include <QFileInfo>
@@ -36,6 +37,9 @@ EditorScene *NodewrightWidget::scene() const
 void NodewrightWidget::setDocument(DiagramFile *document)
 {
     m_mainWidget->setDocument(document);
+    // Every edit of the main widget marks the document modified.
+    if (document)
+        connect(this, &NodewrightWidget::contentModified, document, &DiagramFile::modified, Qt::UniqueConnection);
 }
 
 void NodewrightWidget::loadData(ProjectData *data)

@@ -1,0 +1,704 @@
+#include "shellfixture.h"
+
+#include "scene/arrow.h"
+#include "scene/baraportwidget.h"
+#include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
+#include "scene/contactcoilwidget.h"
+#include "scene/diagramview.h"
+#include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "scene/libraryioconnector.h"
+#include "scene/linelabelwidget.h"
+#include "scene/portwidget.h"
+#include "scene/textitem.h"
+#include "shell/iodisplaywidget.h"
+
+#include "blockdialogs/childitem.h"
+#include "engine/fbdengine.h"
+#include "model/arrowloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/kvofileprocessor.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/projectdata.h"
+#include "model/textitemloaddata.h"
+
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/modemanager.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <map>
+#include <tuple>
+
+namespace {
+
+constexpr int NotGate = 1;
+
+using Positions = std::map<int, QPoint>;
+using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
+using Links = QList<Link>;
+
+// What the user sees of a diagram: the blocks' positions and the links between pins.
+Positions scenePositions(EditorScene *scene)
+{
+    Positions positions;
+    for (BaseItem *item : scene->blockItems())
+        positions[item->blockNo()] = item->pos().toPoint();
+    return positions;
+}
+
+Links sceneLinks(EditorScene *scene)
+{
+    Links links;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() != ItemType::Link)
+            continue;
+        const auto *link = static_cast<Arrow *>(item);
+        links.append({link->startPort()->blockNo(), link->startPort()->index(), link->endPort()->blockNo(),
+                      link->endPort()->index()});
+    }
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+// The same, as the file holds them.
+std::unique_ptr<ProjectData> readDiagram(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return std::unique_ptr<ProjectData>(KvoFileProcessor::loadFileData(file.readAll()));
+}
+
+Positions filePositions(const ProjectData &data)
+{
+    Positions positions;
+    for (const BlockLoadData_t *block : data.blocks)
+        positions[block->blockNo()] = QPoint(block->itemPosX, block->itemPosY);
+    return positions;
+}
+
+Links fileLinks(const ProjectData &data)
+{
+    Links links;
+    for (const ArrowLoadData_t *arrow : data.arrows)
+        links.append({arrow->startItemNo, int(arrow->startIndexNo), arrow->endItemNo, int(arrow->endIndexNo)});
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+QString describe(const Positions &positions)
+{
+    QStringList parts;
+    for (const auto &entry : positions)
+        parts.append(QStringLiteral("%1@%2,%3").arg(entry.first).arg(entry.second.x()).arg(entry.second.y()));
+    return parts.join(QLatin1Char(' '));
+}
+
+// A press on the item's body, moves with the left button held, and the release.
+void drag(QGraphicsView *view, QGraphicsItem *item, const QPointF &bodyPoint, const QPoint &by)
+{
+    QWidget *viewport = view->viewport();
+    const QPoint from = view->mapFromScene(item->mapToScene(bodyPoint));
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + by * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + by);
+}
+
+QPointF bodyCentre(const BaseItem *item)
+{
+    return QRectF(item->body()).center();
+}
+
+// The link's drawn path begins at its start pin and ends at its end pin.
+bool followsItsPorts(const Arrow *link)
+{
+    const QPainterPath path = link->mapToScene(link->path());
+    if (path.elementCount() < 2)
+        return false;
+    const QPointF first = path.elementAt(0);
+    const QPointF last = path.elementAt(path.elementCount() - 1);
+    return QLineF(first, link->startPort()->anchor()).length() < 1
+           && QLineF(last, link->endPort()->anchor()).length() < 1;
+}
+
+int tabOf(Core::IEditor *editor)
+{
+    return Core::EditorManager::editorArea()->indexOf(editor->widget());
+}
+
+bool recordedTitle(const QString &title)
+{
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.title == title)
+            return true;
+    return false;
+}
+
+QString recordedTexts()
+{
+    QStringList texts;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        texts.append(record.title + QStringLiteral(": ") + record.text);
+    return texts.join(QStringLiteral(" | "));
+}
+
+const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+                                "<DiagramVersion>18.0.04</DiagramVersion><ItemList></ItemList>\n"
+                                "<Scene><SceneRectWidth>1700</SceneRectWidth><SceneRectHeight>1200</SceneRectHeight>"
+                                "<ItemCount>0</ItemCount></Scene></DiagramFile>\n";
+
+} // namespace
+
+// The diagram editor keeps what the user makes: every edit marks the diagram, moves
+// stick and links follow, the close question guards unsaved work, packs and ladders
+// survive a save. Each test goes through the widgets and the host's commands.
+class TestShellKeepEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void everyEditIsKeptAcrossSaveAndReopen();
+    void discardedEditsAreNotReopened();
+    void autoSaveAndSaveAllSeeTheEdit();
+    void arrowKeysAndAlignmentMoveTheLinks();
+    void toolBarContactAndCoilMakeAWorkingRung();
+    void packAuthoredInTheEditorIsPlacedElsewhere();
+    void closingTheProjectAfterAPackInsert();
+    void ladderReloadKeepsTheBusbars();
+
+private:
+    MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
+    void show(Nodewright *editor);
+    QString folderOf(LumaflwProject *project) const
+    {
+        return QFileInfo(project->projectFilePath()).absolutePath();
+    }
+    // A copy of the plant project under that name with its diagram open (and shown);
+    // the diagram's path in path.
+    Nodewright *openPlantDiagram(const QString &name, QString *path, bool shown = true);
+    // Authors a one-gate pack in its own editor and saves it; the pack's path.
+    QString authorPack(const QString &libFolder, const QString &name);
+
+    std::unique_ptr<ShellHost> m_host;
+};
+
+void TestShellKeepEdits::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+}
+
+void TestShellKeepEdits::cleanupTestCase()
+{
+    m_host.reset();
+}
+
+void TestShellKeepEdits::init()
+{
+    UserPrompt::startRecording();
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+}
+
+void TestShellKeepEdits::cleanup()
+{
+    if (m_host->plugin->isSimulationActive())
+        m_host->plugin->stopSimulation();
+    Core::EditorManager::closeAllEditors(false);
+    for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    UserPrompt::stopRecording();
+}
+
+void TestShellKeepEdits::show(Nodewright *editor)
+{
+    m_host->window->resize(1400, 900);
+    m_host->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+    Core::EditorManager::activateEditor(editor);
+    QVERIFY(mainOf(editor)->view()->isVisible());
+}
+
+Nodewright *TestShellKeepEdits::openPlantDiagram(const QString &name, QString *path, bool shown)
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    if (!project)
+        return nullptr;
+    *path = folderOf(project) + QStringLiteral("/main.kvo");
+    Nodewright *editor = ShellHost::openDiagram(*path);
+    if (editor && shown)
+        show(editor);
+    return editor;
+}
+
+void TestShellKeepEdits::everyEditIsKeptAcrossSaveAndReopen()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("session"), &path);
+    QVERIFY(editor);
+    MainWidget *main = mainOf(editor);
+    EditorScene *scene = editor->scene();
+    Core::IDocument *document = editor->document();
+    QVERIFY(!document->isModified());
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(tabOf(editor)), QStringLiteral("main.kvo"));
+
+    // Insert: the tab shows the change.
+    ChildItem *gate = main->itemInserted(NotGate, QPointF(700, 300));
+    QVERIFY(gate);
+    QVERIFY(document->isModified());
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(tabOf(editor)), QStringLiteral("main.kvo*"));
+
+    // Link block 6's output to the new gate.
+    BaseItem *source = scene->findBlockItem(0, 6, 0);
+    QVERIFY(source);
+    main->lineInserted(source->outputPort(0), gate->inputPort(0));
+    QCOMPARE(gate->inputPort(0)->arrows().size(), 1);
+    Arrow *newLink = gate->inputPort(0)->arrows().first();
+
+    // Drag the gate through the viewport: it moves, its record follows, and so does its link.
+    QVERIFY(gate->flags() & QGraphicsItem::ItemIsMovable);
+    drag(main->view(), gate, bodyCentre(gate), QPoint(100, 60));
+    QCOMPARE(gate->pos(), QPointF(800, 360));
+    QCOMPARE(QPoint(gate->loadData()->itemPosX, gate->loadData()->itemPosY), QPoint(800, 360));
+    QVERIFY(followsItsPorts(newLink));
+
+    // Drag block 10 with its three links.
+    BaseItem *middle = scene->findBlockItem(0, 10, 0);
+    QVERIFY(middle);
+    drag(main->view(), middle, bodyCentre(middle), QPoint(-40, 80));
+    QCOMPARE(middle->pos(), QPointF(260, 240));
+    for (Arrow *link : middle->links())
+        QVERIFY(followsItsPorts(link));
+
+    // An arrow key moves the selection.
+    scene->clearSelection();
+    BaseItem *output = scene->findBlockItem(0, 40, 0);
+    output->setSelected(true);
+    QTest::keyClick(main->view()->viewport(), Qt::Key_Right);
+    QCOMPARE(output->pos(), QPointF(530, 160));
+    QCOMPARE(output->loadData()->itemPosX, 530);
+    for (Arrow *link : output->links())
+        QVERIFY(followsItsPorts(link));
+
+    // A line label and a note keep where they are dragged.
+    QGraphicsItem *label = scene->lineLabelItems().value(0);
+    QVERIFY(label);
+    drag(main->view(), label, QPointF(10, 20), QPoint(30, 20));
+    QCOMPARE(label->pos(), QPointF(150, 460));
+    QCOMPARE(QPoint(static_cast<LineLabelWidget *>(label)->loadData()->itemPosX,
+                    static_cast<LineLabelWidget *>(label)->loadData()->itemPosY),
+             QPoint(150, 460));
+    QGraphicsItem *note = nullptr;
+    for (QGraphicsItem *item : scene->items())
+        if (item->type() == ItemType::Note)
+            note = item;
+    QVERIFY(note);
+    note->setPos(note->pos() + QPointF(20, 10));
+    QCOMPARE(QPoint(static_cast<TextItem *>(note)->loadData()->itemPosX,
+                    static_cast<TextItem *>(note)->loadData()->itemPosY),
+             note->pos().toPoint());
+
+    // Delete the note.
+    scene->clearSelection();
+    QList<QGraphicsItem *> notes;
+    for (QGraphicsItem *item : scene->items())
+        if (item->type() == ItemType::Note)
+            notes.append(item);
+    QCOMPARE(notes.size(), 1);
+    notes.first()->setSelected(true);
+    main->findChild<QAction *>(QStringLiteral("deleteAction"))->trigger();
+    QVERIFY(!notes.first()->scene());
+
+    // Copy block 5 and paste it with the cursor away from the view.
+    scene->clearSelection();
+    scene->findBlockItem(0, 5, 0)->setSelected(true);
+    main->findChild<QAction *>(QStringLiteral("copyAction"))->trigger();
+    QCursor::setPos(main->view()->mapToGlobal(QPoint(-500, -500)));
+    const int before = scene->blockItems().size();
+    main->findChild<QAction *>(QStringLiteral("pasteAction"))->trigger();
+    QCOMPARE(scene->blockItems().size(), before + 1);
+
+    const Positions shownPositions = scenePositions(scene);
+    const Links shownLinks = sceneLinks(scene);
+    QVERIFY(document->isModified());
+
+    // Closing the tab asks; the answer Save writes the file.
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Save);
+    emit Core::EditorManager::editorArea()->tabCloseRequested(tabOf(editor));
+    QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
+
+    std::unique_ptr<ProjectData> saved = readDiagram(path);
+    QVERIFY(saved);
+    QCOMPARE(describe(filePositions(*saved)), describe(shownPositions));
+    QCOMPARE(fileLinks(*saved), shownLinks);
+    QCOMPARE(saved->textItems.size(), 0);
+
+    // Reopened, the diagram shows what was saved.
+    Nodewright *again = ShellHost::openDiagram(path);
+    QVERIFY(again);
+    QVERIFY(!again->document()->isModified());
+    QCOMPARE(describe(scenePositions(again->scene())), describe(shownPositions));
+    QCOMPARE(sceneLinks(again->scene()), shownLinks);
+    for (QGraphicsItem *item : again->scene()->items())
+        if (item->type() == ItemType::Link)
+            QVERIFY(followsItsPorts(static_cast<Arrow *>(item)));
+}
+
+void TestShellKeepEdits::discardedEditsAreNotReopened()
+{
+    QString path;
+    const QByteArray original = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    Nodewright *editor = openPlantDiagram(QStringLiteral("discard"), &path);
+    QVERIFY(editor);
+    QVERIFY(mainOf(editor)->itemInserted(NotGate, QPointF(700, 300)));
+    BaseItem *block = editor->scene()->findBlockItem(0, 10, 0);
+    drag(mainOf(editor)->view(), block, bodyCentre(block), QPoint(0, 100));
+    QVERIFY(editor->document()->isModified());
+
+    // The Close command asks too; Discard leaves the file as it was.
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Discard);
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), original);
+
+    // Reopened, nothing of the discarded edits shows.
+    Nodewright *again = ShellHost::openDiagram(path);
+    QVERIFY(again);
+    QCOMPARE(again->scene()->blockItems().size(), 5);
+    QCOMPARE(again->scene()->findBlockItem(0, 10, 0)->pos(), QPointF(300, 160));
+    QVERIFY(!again->document()->isModified());
+}
+
+void TestShellKeepEdits::autoSaveAndSaveAllSeeTheEdit()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("auto"), &path, false);
+    QVERIFY(editor);
+    QVERIFY(mainOf(editor)->itemInserted(NotGate, QPointF(700, 300)));
+    Core::EditorManager::autoSave();
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".autosave")));
+    QCOMPARE(readDiagram(path + QStringLiteral(".autosave"))->blocks.size(), 6);
+    QVERIFY(editor->document()->isModified());
+    // The model stays out of sync with the file until a real save.
+    QVERIFY(!editor->diagramFile()->projectData()->isSaved);
+    QVERIFY(Core::EditorManager::saveAllDocuments());
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(readDiagram(path)->blocks.size(), 6);
+}
+
+void TestShellKeepEdits::arrowKeysAndAlignmentMoveTheLinks()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("align"), &path);
+    QVERIFY(editor);
+    MainWidget *main = mainOf(editor);
+    EditorScene *scene = editor->scene();
+    BaseItem *first = scene->findBlockItem(0, 5, 0);
+    BaseItem *second = scene->findBlockItem(0, 10, 0);
+    scene->clearSelection();
+    first->setSelected(true);
+    second->setSelected(true);
+    main->findChild<QAction *>(QStringLiteral("actionAlignHorizontal"))->trigger();
+    QCOMPARE(second->y(), first->y());
+    QCOMPARE(second->loadData()->itemPosY, int(first->y()));
+    for (BaseItem *block : {first, second})
+        for (Arrow *link : block->links())
+            QVERIFY(followsItsPorts(link));
+    QVERIFY(editor->document()->isModified());
+
+    // Undo puts the block and its record back.
+    QUndoStack *stack = editor->diagramFile()->undoStack();
+    stack->undo();
+    QCOMPARE(second->pos(), QPointF(300, 160));
+    QCOMPARE(second->loadData()->itemPosY, 160);
+    for (Arrow *link : second->links())
+        QVERIFY(followsItsPorts(link));
+    stack->redo();
+    QCOMPARE(second->loadData()->itemPosY, int(first->y()));
+
+    QString error;
+    QVERIFY(editor->document()->save(&error));
+    QCOMPARE(readDiagram(path)->getBlock(10)->itemPosY, int(first->y()));
+}
+
+void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
+{
+    // The ladder project with its four I/O blocks only, named as the wiring names them.
+    const QString file = m_host->copyProject(QStringLiteral("ladder2"), QStringLiteral("fresh"));
+    const QString folder = QFileInfo(file).absolutePath();
+    QByteArray bytes = ShellHost::fixture(QStringLiteral("ladder2/main.kvo"));
+    const int firstContact = bytes.indexOf("<BlockType>134</BlockType>");
+    const int itemStart = bytes.lastIndexOf("<Item>", firstContact);
+    const int listEnd = bytes.indexOf("</ItemList>");
+    bytes.remove(itemStart, listEnd - itemStart);
+    bytes.replace("<LineDescription>Start</LineDescription>", "<LineDescription>DI0</LineDescription>");
+    bytes.replace("<LineDescription>Motor</LineDescription>", "<LineDescription>DQ0</LineDescription>");
+    m_host->write(QStringLiteral("fresh/main.kvo"), bytes);
+    Core::ICore::openFiles({file});
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    QVERIFY(project);
+    const QString path = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    show(editor);
+    MainWidget *main = mainOf(editor);
+    EditorScene *scene = editor->scene();
+    QVERIFY(scene->isLadder());
+    QVERIFY(scene->contactCoilItems().isEmpty());
+
+    // The tool bar's buttons, then a click in a rung cell.
+    const auto place = [&](const QString &toolTip, const QPointF &at) -> ContactCoilWidget * {
+        QToolButton *button = nullptr;
+        for (QToolButton *candidate : main->toolBar()->findChildren<QToolButton *>())
+            if (candidate->toolTip() == toolTip)
+                button = candidate;
+        if (!button || !button->isVisible())
+            return nullptr;
+        button->click();
+        const QList<BaseItem *> before = scene->contactCoilItems();
+        QTest::mouseClick(main->view()->viewport(), Qt::LeftButton, Qt::NoModifier, main->view()->mapFromScene(at));
+        for (BaseItem *item : scene->contactCoilItems())
+            if (!before.contains(item))
+                return static_cast<ContactCoilWidget *>(item);
+        return nullptr;
+    };
+    ContactCoilWidget *contact = place(QStringLiteral("Add Contact"), QPointF(150, 60));
+    QVERIFY(contact);
+    ContactCoilWidget *coil = place(QStringLiteral("Add Coil"), QPointF(650, 60));
+    QVERIFY(coil);
+    QCOMPARE(contact->kind(), int(ContactCoilWidget::Contact));
+    QCOMPARE(coil->kind(), int(ContactCoilWidget::Coil));
+    QCOMPARE(contact->loadData()->contactCoilType, 1);
+    QCOMPARE(coil->loadData()->contactCoilType, 2);
+    QCOMPARE(contact->loadData()->ccBlockNumber, 5);
+    QCOMPARE(coil->loadData()->ccBlockNumber, 41);
+
+    // The rung: busbar to contact to coil.
+    BaraPortWidget *busbar = scene->getNearestBara(contact->pos());
+    QVERIFY(busbar);
+    main->lineInserted(busbar, contact->inputPort(0));
+    main->lineInserted(contact->outputPort(0), coil->inputPort(0));
+    QCOMPARE(coil->loadData()->ccInputs, QList<int>{contact->blockNo()});
+
+    // Save, and the file reads back the kinds.
+    QString error;
+    QVERIFY(editor->document()->save(&error));
+    std::unique_ptr<ProjectData> saved = readDiagram(path);
+    QList<int> kinds;
+    for (const BlockLoadData_t *block : saved->blocks)
+        if (block->blockType() == ContactCoilWidget::FbdType)
+            kinds.append(block->contactCoilType);
+    std::sort(kinds.begin(), kinds.end());
+    QCOMPARE(kinds, (QList<int>{1, 2}));
+
+    // Build and simulate: the input drives the output.
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    auto *start = m_host->plugin->simulationWidget()->findChild<QPushButton *>(QStringLiteral("startSim"));
+    start->click();
+    QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(recordedTexts()));
+    auto *layout = m_host->plugin->simulationWidget()->findChild<QGridLayout *>(QStringLiteral("inListLayout"));
+    IoDisplayWidget *input = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        auto *tile = qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget());
+        if (tile && tile->name() == QLatin1String("DI0"))
+            input = tile;
+    }
+    QVERIFY(input);
+    const auto lamp = [&] {
+        m_host->plugin->stepSimulation();
+        m_host->plugin->stepSimulation();
+        return vPtrPHYDQ[0] ? 1 : 0;
+    };
+    QCOMPARE(lamp(), 0);
+    input->checkBox()->click();
+    QCOMPARE(lamp(), 1);
+    input->checkBox()->click();
+    QCOMPARE(lamp(), 0);
+    m_host->plugin->stopSimulation();
+}
+
+QString TestShellKeepEdits::authorPack(const QString &libFolder, const QString &name)
+{
+    QDir().mkpath(libFolder);
+    const QString packPath = libFolder + QLatin1Char('/') + name;
+    QFile file(packPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(EmptyDiagram);
+    file.close();
+
+    Nodewright *editor = ShellHost::openDiagram(packPath);
+    if (!editor)
+        return QString();
+    show(editor);
+    MainWidget *main = mainOf(editor);
+    EditorScene *scene = editor->scene();
+    main->findChild<QAction *>(QStringLiteral("actionLibIOs"))->trigger();
+    QTest::mouseClick(main->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      main->view()->mapFromScene(QPointF(100, 100)));
+    const QList<QGraphicsItem *> connectors = scene->libIoConnectorItems();
+    if (connectors.size() != 2)
+        return QString();
+    LibraryIOConnector *in = nullptr;
+    LibraryIOConnector *out = nullptr;
+    for (QGraphicsItem *item : connectors) {
+        auto *connector = static_cast<LibraryIOConnector *>(item);
+        (connector->connectorType() == LibraryIOConnector::InputConnector ? in : out) = connector;
+    }
+    ChildItem *gate = main->itemInserted(NotGate, QPointF(300, 200));
+    if (!gate || !in || !out)
+        return QString();
+    main->lineInserted(in->outputPort(0), gate->inputPort(0));
+    main->lineInserted(gate->outputPort(0), out->inputPort(0));
+    // The output connector is dragged a little to the right.
+    drag(main->view(), out, QPointF(80, 30), QPoint(40, 0));
+    if (!editor->document()->isModified())
+        return QString();
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    if (editor->document()->isModified())
+        return QString();
+    Core::EditorManager::closeEditor(editor, false);
+    return packPath;
+}
+
+void TestShellKeepEdits::packAuthoredInTheEditorIsPlacedElsewhere()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packs"));
+    QVERIFY(project);
+    const QString lib = folderOf(project) + QStringLiteral("/lib");
+    const QString packPath = authorPack(lib, QStringLiteral("pump.skvo"));
+    QVERIFY2(!packPath.isEmpty(), qPrintable(recordedTexts()));
+
+    // The file holds each connector where it stands, with its connected pin.
+    const auto checkPack = [&] {
+        std::unique_ptr<ProjectData> pack = readDiagram(packPath);
+        QVERIFY(pack);
+        QCOMPARE(pack->libConnectors.size(), 2);
+        for (const LibIOConnectorLoadData_t *connector : pack->libConnectors) {
+            QCOMPARE(connector->connectedFlags.count(true), 1);
+            QVERIFY(connector->connectedFlags.value(0));
+            if (connector->connectorType == 0)
+                QCOMPARE(QPoint(connector->itemPosX, connector->itemPosY), QPoint(110, 110));
+            else
+                QCOMPARE(QPoint(connector->itemPosX, connector->itemPosY), QPoint(650, 110));
+        }
+        QCOMPARE(pack->arrows.size(), 2);
+    };
+    checkPack();
+
+    // Opened and saved again with no edit, the pack stays whole.
+    Nodewright *packEditor = ShellHost::openDiagram(packPath);
+    QVERIFY(packEditor);
+    for (QGraphicsItem *item : packEditor->scene()->libIoConnectorItems())
+        QCOMPARE(static_cast<LibraryIOConnector *>(item)->connectedCount(), 1);
+    QString error;
+    QVERIFY(packEditor->document()->save(&error));
+    Core::EditorManager::closeEditor(packEditor, false);
+    checkPack();
+
+    // Placed in the project's diagram, the pack is a block with one pin each way.
+    Nodewright *editor = ShellHost::openDiagram(folderOf(project) + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    UserPrompt::clearRecorded();
+    BlockPackBlock *block = mainOf(editor)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(800, 500));
+    QVERIFY2(block, qPrintable(recordedTexts()));
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(block->inputPinCount(), 1);
+    QCOMPARE(block->outputPinCount(), 1);
+    QVERIFY(editor->document()->isModified());
+}
+
+void TestShellKeepEdits::closingTheProjectAfterAPackInsert()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packclose"));
+    QVERIFY(project);
+    const QString packPath = authorPack(folderOf(project) + QStringLiteral("/lib"), QStringLiteral("valve.skvo"));
+    QVERIFY2(!packPath.isEmpty(), qPrintable(recordedTexts()));
+    Nodewright *editor = ShellHost::openDiagram(folderOf(project) + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    QVERIFY(mainOf(editor)->subRoutineBlockInserted(QStringLiteral("valve.skvo"), QPointF(800, 500)));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    // The project goes without touching the pack's released model.
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    QVERIFY(ProjectExplorer::SessionManager::projects().isEmpty());
+}
+
+void TestShellKeepEdits::ladderReloadKeepsTheBusbars()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("reload"));
+    QVERIFY(project);
+    const QString path = folderOf(project) + QStringLiteral("/main.kvo");
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    EditorScene *scene = editor->scene();
+    const auto busbarsInScene = [scene] {
+        QList<QGraphicsItem *> items = scene->items();
+        int count = 0;
+        for (BaraPortWidget *port : qAsConst(scene->ladderGrid()->busbarPorts)) {
+            if (!items.contains(port))
+                return -1;
+            ++count;
+        }
+        return count;
+    };
+    const int rows = scene->ladderGrid()->rows.size();
+    QVERIFY(rows > 0);
+    QCOMPARE(busbarsInScene(), rows);
+    const Links links = sceneLinks(scene);
+    QCOMPARE(links.size(), 4);
+
+    // The host reloads a diagram changed on disk.
+    QString error;
+    QVERIFY(editor->document()->reload(&error, Core::IDocument::FlagReload, Core::IDocument::TypeContents));
+    QCOMPARE(busbarsInScene(), rows);
+    QCOMPARE(sceneLinks(scene), links);
+    // The links from the power rail start at a busbar of the new scene.
+    for (QGraphicsItem *item : scene->items())
+        if (item->type() == ItemType::Link) {
+            auto *link = static_cast<Arrow *>(item);
+            QVERIFY(scene->items().contains(link->startPort()));
+            QVERIFY(followsItsPorts(link));
+        }
+    // A contact moved to the next rung follows that rung's busbar.
+    show(editor);
+    ContactCoilWidget *contact = nullptr;
+    for (BaseItem *item : scene->contactCoilItems())
+        if (item->blockNo() == 100)
+            contact = static_cast<ContactCoilWidget *>(item);
+    QVERIFY(contact);
+    scene->clearSelection();
+    contact->setSelected(true);
+    contact->setPos(contact->pos() + QPointF(200, 360));
+    Arrow *fromRail = contact->inputPort(0)->arrows().value(0);
+    QVERIFY(fromRail);
+    QCOMPARE(fromRail->startPort(), scene->ladderGrid()->busbarPorts.value(2));
+    QVERIFY(followsItsPorts(fromRail));
+}
+
+QTEST_MAIN(TestShellKeepEdits)
+#include "tst_shell_keepedits.moc"
