@@ -47,14 +47,19 @@ ContactCoilWidget::ContactCoilWidget(int kind, EditorScene *scene)
     init();
     ProjectDataTree *tree = scene ? scene->projectTree() : nullptr;
     const QString wanted = isContact() ? QStringLiteral("DI0") : QStringLiteral("DQ0");
-    m_reference = tree ? tree->getBlock(LINE_LABEL, wanted, Qt::MatchContains) : nullptr;
-    record->ccBlockNumber = m_reference ? m_reference->blockNo() : -1;
+    const BlockLoadData_t *first = tree ? tree->getBlock(LINE_LABEL, wanted, Qt::MatchContains) : nullptr;
+    record->ccBlockNumber = first ? first->blockNo() : -1;
+}
+
+BlockLoadData_t *ContactCoilWidget::reference() const
+{
+    ProjectDataTree *tree = m_editorScene ? m_editorScene->projectTree() : nullptr;
+    const int number = loadData()->ccBlockNumber;
+    return tree && number >= 0 ? tree->getBlock(number) : nullptr;
 }
 
 void ContactCoilWidget::init()
 {
-    ProjectDataTree *tree = m_editorScene ? m_editorScene->projectTree() : nullptr;
-    m_reference = tree && loadData()->ccBlockNumber >= 0 ? tree->getBlock(loadData()->ccBlockNumber) : nullptr;
     createPorts();
     m_font = QFont(QStringLiteral("Arial"));
     m_font.setBold(true);
@@ -88,10 +93,11 @@ void ContactCoilWidget::removeSource(int value)
 
 QString ContactCoilWidget::referenceText() const
 {
-    if (!m_reference)
+    const BlockLoadData_t *referenced = reference();
+    if (!referenced)
         return QStringLiteral(">");
-    return QStringLiteral("> %1").arg(m_reference->lineDescription)
-           + QStringLiteral("\n> B: %1").arg(m_reference->blockNo());
+    return QStringLiteral("> %1").arg(referenced->lineDescription)
+           + QStringLiteral("\n> B: %1").arg(referenced->blockNo());
 }
 
 QString ContactCoilWidget::shownValue(const QString &engineValue, int kind)
@@ -126,7 +132,6 @@ void ContactCoilWidget::chooseReference()
     BlockLoadData_t *chosen = tree ? tree->getBlock(LINE_LABEL, label, Qt::MatchExactly) : nullptr;
     const int number = chosen ? chosen->blockNo() : -1;
     const bool changed = number != loadData()->ccBlockNumber;
-    m_reference = chosen;
     loadData()->ccBlockNumber = number;
     update();
     // A new reference is a change of the diagram.
@@ -174,9 +179,9 @@ void ContactCoilWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem 
     }
 
     painter->setPen(QPen(Qt::black, 1));
-    if (m_reference) {
+    if (const BlockLoadData_t *referenced = reference()) {
         painter->drawText(QRectF(5, body.height(), 80, 13), Qt::AlignLeft, QStringLiteral("B: %1").arg(blockNo()));
-        m_textWidth = m_reference->lineDescription.size() + 5;
+        m_textWidth = referenced->lineDescription.size() + 5;
         painter->drawText(QRectF(0, body.height() + 15, 10 * m_textWidth, 26), Qt::AlignLeft, referenceText(),
                           &m_textBounds);
     } else {

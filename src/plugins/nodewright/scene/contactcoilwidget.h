@@ -28,7 +28,9 @@ public:
 
     int kind() const;
     bool isContact() const;
-    BlockLoadData_t *reference() const { return m_reference; }
+    // The referenced block, looked up by its number: a block whose diagram left the
+    // project is never read.
+    BlockLoadData_t *reference() const;
     void setSource(int value);
     void removeSource(int value);
     // The text under the item: the own block number and the referenced block, or ">".
@@ -51,5 +53,4 @@ private:
     QRectF m_textBounds;
     QRectF m_lastTextBounds;
     QPointer<ContactCoilDialog> m_dialog;
-    BlockLoadData_t *m_reference = nullptr;
 };

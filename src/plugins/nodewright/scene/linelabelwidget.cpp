@@ -220,14 +220,19 @@ void LineLabelWidget::restoreReference()
 
 void LineLabelWidget::recheckReference()
 {
-    // The referenced record may have gone with a dropped diagram: it is found again by
-    // its line description, never read.
-    const BlockLoadData_t *again = m_bound ? blockByLineDescription(m_rememberedLabel) : nullptr;
+    // While the tree holds the bound record, its current description is followed (a
+    // renamed Line Definition keeps its labels); a record gone with a dropped diagram
+    // is never read and is found again by the description remembered.
+    if (m_bound)
+        if (const BlockLoadData_t *held = heldBlock())
+            m_rememberedLabel = held->lineDescription;
+    BlockLoadData_t *again = m_bound ? blockByLineDescription(m_rememberedLabel) : nullptr;
     if (!again) {
         removeReference();
         return;
     }
-    m_block = const_cast<BlockLoadData_t *>(again);
+    m_block = again;
+    m_text = entryOf(again);
 }
 
 QList<Arrow *> LineLabelWidget::detachLinks()

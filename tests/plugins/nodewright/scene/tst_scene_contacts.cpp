@@ -34,6 +34,7 @@ private slots:
     void sources();
     void chooseReference();
     void cancelKeepsReference();
+    void referenceInADroppedDiagram();
     void shownValues_data();
     void shownValues();
     void onlineValue();
@@ -153,6 +154,34 @@ void TestSceneContacts::chooseReference()
     QCOMPARE(contact->reference(), start);
     QCOMPARE(contact->loadData()->ccBlockNumber, 2);
     QCOMPARE(modified.count(), 1);
+}
+
+void TestSceneContacts::referenceInADroppedDiagram()
+{
+    // The coil drives a block of another diagram, which then leaves the project.
+    auto *other = new ProjectData;
+    m_document->projectTree()->insertKvoData(QStringLiteral("other.kvo"), other);
+    addBlock(other, 29, 1007, QStringLiteral("DQ07"));
+    auto *coil = new ContactCoilWidget(2, m_scene);
+    m_scene->addItem(coil);
+    QCOMPARE(coil->referenceText(), QStringLiteral("> DQ07\n> B: 1007"));
+    m_document->projectTree()->removeKvoData(QStringLiteral("other.kvo"));
+    other->erase();
+    delete other;
+    // The freed record is never read: the item shows no reference and paints.
+    QCOMPARE(coil->reference(), nullptr);
+    QCOMPARE(coil->referenceText(), QStringLiteral(">"));
+    QCOMPARE(coil->loadData()->ccBlockNumber, 1007);
+    PaintRecorder device;
+    QPainter painter(&device);
+    coil->paint(&painter, nullptr, nullptr);
+    painter.end();
+    QVERIFY(device.texts().contains(QStringLiteral(">")));
+    // The diagram back in the project, the reference is found by its number again.
+    auto *again = new ProjectData;
+    m_document->projectTree()->insertKvoData(QStringLiteral("other.kvo"), again);
+    BlockLoadData_t *back = addBlock(again, 29, 1007, QStringLiteral("DQ07"));
+    QCOMPARE(coil->reference(), back);
 }
 
 void TestSceneContacts::cancelKeepsReference()

@@ -245,10 +245,28 @@ void TestSceneLineLabels::recheckAndRestore()
     QCOMPARE(label->referencedBlock(), block);
     QCOMPARE(label->loadData()->lineLabelId, id);
     QCOMPARE(label->port()->lineLabelId(), id);
-    // A renamed block is no longer found: the label lets go.
+    // A renamed Line Definition keeps its labels: the label follows the new name and the
+    // input it feeds keeps the block's number.
+    TestBlock *fed = target(3100, {300, 0});
+    auto *link = new Arrow(label->port(), fed->inputPort(0));
+    m_scene->addItem(link);
+    link->attach();
+    QCOMPARE(fed->getInput(0), quint16(3001));
     block->lineDescription = QStringLiteral("Renamed");
     m_scene->validateLineLabels();
+    QVERIFY(label->isBound());
+    QCOMPARE(label->referencedBlock(), block);
+    QCOMPARE(label->text(), QStringLiteral("Renamed :: and1"));
+    QCOMPARE(label->port()->number(), 3001);
+    QCOMPARE(fed->getInput(0), quint16(3001));
+    m_scene->validateLineLabels();
+    QVERIFY(label->isBound());
+    // Its block gone from the project, the label lets go.
+    m_diagram->removeBlock(block);
+    m_scene->validateLineLabels();
     QVERIFY(!label->isBound());
+    QCOMPARE(fed->getInput(0), quint16(0xFFFF));
+    delete block;
 }
 
 void TestSceneLineLabels::droppedRecordIsNeverRead()
