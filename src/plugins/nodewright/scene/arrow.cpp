@@ -227,6 +227,30 @@ void Arrow::setStartPort(PortWidget *port)
     m_record->startIndexNo = port ? quint32(port->index()) : 0;
 }
 
+void Arrow::moveStart(PortWidget *port)
+{
+    if (!port || port == m_startPort)
+        return;
+    PortWidget *old = m_startPort;
+    const bool attached = !m_detached && old && m_endPort;
+    if (attached) {
+        old->removePeer(m_endPort);
+        m_endPort->removePeer(old);
+        old->removeArrow(this);
+        if (endIsContactCoil())
+            dropContactCoilSource();
+    }
+    setStartPort(port);
+    if (attached) {
+        port->addPeer(m_endPort);
+        m_endPort->addPeer(port);
+        if (!port->arrows().contains(this))
+            port->addArrow(this);
+        commit();
+    }
+    updatePath();
+}
+
 void Arrow::attach()
 {
     m_startPort->addPeer(m_endPort);

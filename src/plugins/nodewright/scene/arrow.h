@@ -56,6 +56,9 @@ public:
     int outputConnectPoint() const;
     int inputConnectPoint() const;
     void setStartPort(PortWidget *port);
+    // An attached link starts at another port from now on: the ports' peers and links
+    // follow and the target gets the new source (a contact or coil in its sources).
+    void moveStart(PortWidget *port);
     QMenu *menu() const { return m_menu; }
     double handleSize() const { return m_handleSize; }
     bool hasProfile(int quadrant) const { return !m_profiles.value(quadrant).isNull(); }

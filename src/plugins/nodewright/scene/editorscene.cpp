@@ -19,6 +19,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainterPath>
 #include <QMenu>
 #include <QSvgRenderer>
 
@@ -309,6 +310,16 @@ bool EditorScene::isLadderCellFree(const QPointF &point) const
 bool EditorScene::isLadderCellFreeFor(QGraphicsItem *item) const
 {
     return isFreeCell(m_ladderGrid.cellRectAt(QPointF(toIntegers(item->pos()))), item);
+}
+
+bool EditorScene::isLadderCellEmpty(const QRectF &cell, const QGraphicsItem *ignored) const
+{
+    QPainterPath area;
+    area.addRect(cell);
+    for (QGraphicsItem *item : items(area, Qt::IntersectsItemShape))
+        if (!ignored || (item != ignored && !ignored->isAncestorOf(item)))
+            return false;
+    return true;
 }
 
 QPointF EditorScene::ladderItemPos(const QRectF &cell)

@@ -102,6 +102,9 @@ public:
     BaraGrid *ladderGrid() { return &m_ladderGrid; }
     bool isLadderCellFree(const QPointF &point) const;
     bool isLadderCellFreeFor(QGraphicsItem *item) const;
+    // No item at all (a link, note or label included) overlaps the cell, but for the
+    // given item and its ports.
+    bool isLadderCellEmpty(const QRectF &cell, const QGraphicsItem *ignored = nullptr) const;
     static QPointF ladderItemPos(const QRectF &cell);
 
 signals:

@@ -157,18 +157,9 @@ void LineLabelWidget::relinkPort(PortWidget *oldPort, PortWidget *newPort)
     const QList<Arrow *> links = oldPort->arrows();
     if (scene())
         scene()->clearSelection();
-    for (Arrow *link : links) {
-        if (link->startPort() != oldPort)
-            continue;
-        link->setStartPort(newPort);
-        oldPort->removeArrow(link);
-        if (!newPort->arrows().contains(link))
-            newPort->addArrow(link);
-        if (PortWidget *end = link->endPort())
-            if (BlockLoadData_t *target = end->block())
-                target->setInput(link->inputConnectPoint(), quint16(newPort->number()));
-        link->updatePath();
-    }
+    for (Arrow *link : links)
+        if (link->startPort() == oldPort)
+            link->moveStart(newPort);
 }
 
 void LineLabelWidget::removeReference()

@@ -185,6 +185,12 @@ QColor TextItem::textColor() const
 void TextItem::setFont(const QFont &font)
 {
     d->document.setDefaultFont(font);
+    // What the diagram file keeps of a font: its size and weight.
+    if (font.pointSize() > 0)
+        m_record->textSize = font.pointSize();
+    m_record->isBold = font.bold();
+    if (d->boldAction)
+        d->boldAction->setChecked(font.bold());
     update();
 }
 

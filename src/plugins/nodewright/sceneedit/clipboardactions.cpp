@@ -136,13 +136,12 @@ void placePasted(EditorScene *scene, const QPointF &offset)
         const QPointF target = item->pos() + offset;
         if (!scene->isLadder()) {
             item->setPos(target);
-            item->setSelected(true);
-            continue;
+        } else {
+            // A cell that any item overlaps is taken: the item stays where it was made.
+            const QRectF cell = scene->ladderGrid()->cellRectAt(target);
+            if (scene->isLadderCellEmpty(cell, item))
+                item->setPos(EditorScene::ladderItemPos(cell));
         }
-        const QRectF cell = scene->ladderGrid()->cellRectAt(target);
-        if (!scene->isLadderCellFree(cell.center()))
-            continue; // the cell is taken: the item stays where it is
-        item->setPos(EditorScene::ladderItemPos(cell));
         item->setSelected(true);
     }
 }

@@ -1018,9 +1018,7 @@ ChildItem *MainWidget::itemInserted(int type, QPointF pos, bool paste)
     }
     if (scene->isLadder()) {
         const QRectF cell = scene->ladderGrid()->cellRectAt(pos);
-        QPainterPath cellPath;
-        cellPath.addRect(cell);
-        if (!scene->items(cellPath, Qt::IntersectsItemShape).isEmpty())
+        if (!scene->isLadderCellEmpty(cell))
             return nullptr;
         pos = EditorScene::ladderItemPos(cell);
         qDebug() << "SLOT POS: " << cell.topLeft();
@@ -1311,7 +1309,16 @@ void MainWidget::on_actionAyarlar_triggered()
 void MainWidget::applySettings()
 {
     EditorScene *scene = m_editorData.scene;
-    scene->setSceneRect(0, 0, m_editorData.sceneSize->width, m_editorData.sceneSize->height);
+    // The bounds a diagram is read with: a side that is not positive stays as it was,
+    // a larger one than a diagram may have is cut.
+    SceneSize &size = *m_editorData.sceneSize;
+    if (size.width <= 0)
+        size.width = int(scene->sceneRect().width());
+    if (size.height <= 0)
+        size.height = int(scene->sceneRect().height());
+    size.width = qMin(size.width, MaxSceneSide);
+    size.height = qMin(size.height, MaxSceneSide);
+    scene->setSceneRect(0, 0, size.width, size.height);
     scene->update();
     emit modified();
     for (QGraphicsItem *item : scene->items())

@@ -8,6 +8,7 @@
 #include "records/blocklayoutdata.h"
 #include "scene/arrow.h"
 #include "scene/connectionwidget.h"
+#include "scene/contactcoilwidget.h"
 #include "scene/dialogstylesheet.h"
 #include "scene/linelabelwidget.h"
 
@@ -24,6 +25,7 @@ private slots:
     void loadedLabel();
     void dialogRows();
     void choosingRelinks();
+    void relinkedCoilKeepsItsSources();
     void sameEntryChangesNothing();
     void noReferenceFreesTheInputs();
     void duplicatesBindTheFirst();
@@ -175,6 +177,32 @@ void TestSceneLineLabels::choosingRelinks()
     QCOMPARE(fed->getInput(0), quint16(3001));
     QCOMPARE(label->port()->lineLabelId(), label->loadData()->lineLabelId);
     QCOMPARE(modified.count(), 1);
+    // The ports' peers follow the link.
+    QVERIFY(before->peers().isEmpty());
+    QCOMPARE(label->port()->peers(), QList<PortWidget *>{fed->inputPort(0)});
+    QCOMPARE(fed->inputPort(0)->peers(), QList<PortWidget *>{label->port()});
+}
+
+void TestSceneLineLabels::relinkedCoilKeepsItsSources()
+{
+    addBlock(3001, QStringLiteral("Pump"), QStringLiteral("and1"));
+    auto *label = new LineLabelWidget(m_scene);
+    m_scene->addItem(label);
+    auto *coil = new ContactCoilWidget(ContactCoilWidget::Coil, m_scene);
+    m_scene->addItem(coil);
+    coil->setPos(300, 0);
+    auto *link = new Arrow(label->port(), coil->inputPort(0));
+    m_scene->addItem(link);
+    link->attach();
+    QCOMPARE(coil->loadData()->ccInputs, QList<int>{0xFFFF});
+    const quint16 firstInput = coil->getInput(0);
+    choose(label, QStringLiteral("Pump :: and1"));
+    // The coil lists the new source in place of the old one; its input slot is no wire.
+    QCOMPARE(coil->loadData()->ccInputs, QList<int>{3001});
+    QCOMPARE(coil->getInput(0), firstInput);
+    QCOMPARE(coil->inputPort(0)->peers(), QList<PortWidget *>{label->port()});
+    label->removeReference();
+    QCOMPARE(coil->loadData()->ccInputs, QList<int>{0xFFFF});
 }
 
 void TestSceneLineLabels::sameEntryChangesNothing()

@@ -3,6 +3,9 @@
 #include "editfixture.h"
 
 #include "records/fblock.h"
+#include "model/textitemloaddata.h"
+
+#include <QBuffer>
 
 namespace {
 
@@ -40,7 +43,75 @@ private slots:
     void afterCutAndAfterUndoingIt();
     void itemsOfAClosedDiagramAreSkipped();
     void nothingInARun();
+    void pastedNoteKeepsItsFont();
+    void ladderPasteLeavesTakenCells_data();
+    void ladderPasteLeavesTakenCells();
 };
+
+void TestSceneClipboard::pastedNoteKeepsItsFont()
+{
+    EditDiagram d;
+    TextItem *note = d.note(QPointF(300, 300), QStringLiteral("Pump room"));
+    note->on_actionFontSize(20);
+    note->on_boldActionTriggered(true);
+    d.select({note});
+    ClipboardActions::copySelection(d.scene());
+    const QList<QGraphicsItem *> pasted = ClipboardActions::paste(d.scene(), d.stack());
+    QCOMPARE(pasted.size(), 1);
+    auto *copy = static_cast<TextItem *>(pasted.first());
+    QCOMPARE(copy->font().pointSize(), 20);
+    QVERIFY(copy->font().bold());
+    // The model, and so the file, holds the font too.
+    QCOMPARE(copy->loadData()->textSize, 20);
+    QVERIFY(copy->loadData()->isBold);
+    QBuffer file;
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), d.data, &file));
+    std::unique_ptr<ProjectData> read(KvoFileProcessor::loadFileData(file.data()));
+    QCOMPARE(read->textItems.size(), 2);
+    for (const TextItemLoadData_t *record : read->textItems) {
+        QCOMPARE(record->textSize, 20);
+        QVERIFY(record->isBold);
+    }
+    read->erase();
+}
+
+void TestSceneClipboard::ladderPasteLeavesTakenCells_data()
+{
+    QTest::addColumn<QString>("occupant");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("free cell") << "" << true;
+    QTest::newRow("block") << "block" << false;
+    QTest::newRow("note") << "note" << false;
+    QTest::newRow("line label") << "label" << false;
+}
+
+void TestSceneClipboard::ladderPasteLeavesTakenCells()
+{
+    QFETCH(QString, occupant);
+    QFETCH(bool, moves);
+    EditDiagram d;
+    d.tree()->plcLanguage = ProjectDataTree::LadderLanguage;
+    d.scene()->setSceneRect(0, 0, 1700, 1200);
+    d.scene()->createBaraObjects();
+    ChildItem *source = d.addBlock(Gate::And, QPointF(125, 10));
+    // The target cell of a paste under (325, 190): row 1, column 300.
+    const QRectF target = d.scene()->ladderGrid()->cellRectAt(QPointF(325, 190));
+    QCOMPARE(target, QRectF(300, 180, 100, 180));
+    if (occupant == QLatin1String("block"))
+        d.addBlock(Gate::Or, QPointF(325, 190));
+    else if (occupant == QLatin1String("note"))
+        d.note(QPointF(400, 300), QStringLiteral("here"));
+    else if (occupant == QLatin1String("label"))
+        d.label(nullptr, QPointF(330, 220));
+    QCOMPARE(d.scene()->isLadderCellEmpty(target), occupant.isEmpty());
+    d.select({source});
+    ClipboardActions::copySelection(d.scene());
+    const QList<ChildItem *> pasted =
+        blocksOf(ClipboardActions::paste(d.scene(), d.stack(), std::optional<QPointF>(QPointF(325, 190))));
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(pasted.first()->pos(), moves ? QPointF(325, 190) : source->pos());
+    QVERIFY(pasted.first()->isSelected());
+}
 
 void TestSceneClipboard::copyingNothing()
 {

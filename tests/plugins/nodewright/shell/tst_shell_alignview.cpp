@@ -33,6 +33,8 @@ private slots:
     void settingsDialog_data();
     void settingsDialog();
     void settingsApplied();
+    void settingsKeepTheBounds_data();
+    void settingsKeepTheBounds();
 
 private:
     MainWidget *open(const QString &name);
@@ -242,6 +244,45 @@ void TestShellAlignView::settingsApplied()
     widget->findChild<QAction *>(QStringLiteral("actionAyarlar"))->trigger();
     QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("pWidth"))->text(), QStringLiteral("2480"));
     dialog->close();
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+}
+
+void TestShellAlignView::settingsKeepTheBounds_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("huge height") << "1700" << "50000000" << QRectF(0, 0, 1700, 20000);
+    QTest::newRow("huge width") << "25000" << "1200" << QRectF(0, 0, 20000, 1200);
+    QTest::newRow("zero") << "0" << "1500" << QRectF(0, 0, 1700, 1500);
+    QTest::newRow("negative") << "2000" << "-5" << QRectF(0, 0, 2000, 1200);
+    QTest::newRow("not a number") << "abc" << "1200" << QRectF(0, 0, 1700, 1200);
+}
+
+void TestShellAlignView::settingsKeepTheBounds()
+{
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(QRectF, expected);
+    LumaflwProject *project = m_host->openProject(QStringLiteral("rungs"), QStringLiteral("bounds"));
+    Nodewright *editor = ShellHost::openDiagram(QFileInfo(project->projectFilePath()).absolutePath()
+                                                + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    MainWidget *widget = editor->editorWidget()->mainWidget();
+    EditorScene *scene = widget->scene();
+    QCOMPARE(scene->sceneRect(), QRectF(0, 0, 1700, 1200));
+    widget->findChild<QAction *>(QStringLiteral("actionAyarlar"))->trigger();
+    CurrentDoptionsDialog *dialog = widget->settingsDialog();
+    QMetaObject::invokeMethod(dialog->findChild<QComboBox *>(QStringLiteral("comboBox_2")), "activated",
+                              Q_ARG(QString, QStringLiteral("Custom")));
+    dialog->findChild<QLineEdit *>(QStringLiteral("pWidth"))->setText(width);
+    dialog->findChild<QLineEdit *>(QStringLiteral("pHeight"))->setText(height);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(scene->sceneRect(), expected);
+    // One rung row, and one busbar, per 180 of height.
+    QCOMPARE(scene->ladderGrid()->rows.size(), int(expected.height()) / 180);
+    QCOMPARE(scene->ladderGrid()->busbarPorts.size(), int(expected.height()) / 180);
     Core::EditorManager::closeAllEditors(false);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
 }
