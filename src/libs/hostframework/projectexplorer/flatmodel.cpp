@@ -137,12 +137,9 @@ int FlatModel::columnCount(const QModelIndex &) const
 bool FlatModel::hasChildren(const QModelIndex &parent) const
 {
     auto *folder = qobject_cast<FolderNode *>(nodeForIndex(parent));
-    if (!folder)
-        return false;
-    const auto it = m_children.constFind(folder);
-    if (it != m_children.constEnd())
-        return !it.value().isEmpty();
-    return !folder->subFolderNodes().isEmpty() || !folder->fileNodes().isEmpty();
+    // Cached, so that nodes added later reach the view as row inserts: a view that
+    // was told "no children" never asks for the rows again.
+    return folder && !childNodes(folder).isEmpty();
 }
 
 QVariant FlatModel::data(const QModelIndex &index, int role) const

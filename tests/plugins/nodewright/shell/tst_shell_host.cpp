@@ -1,0 +1,104 @@
+#include "shellfixture.h"
+
+#include "document/diagramfile.h"
+#include "scene/editorscene.h"
+
+#include <coreplugin/navigationwidget.h>
+#include <coreplugin/newdialog.h>
+#include <projectexplorer/baseprojectwizarddialog.h>
+#include <projectexplorer/flatmodel.h>
+#include <projectexplorer/projecttreewidget.h>
+
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWizard>
+
+// The way into the diagram editor through the host: File > New, the Projects tree,
+// the Edit menu, printing and the startup project.
+class TestShellHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void newProjectShowsInTheTree();
+
+private:
+    QTreeView *projectTree() const;
+    std::unique_ptr<ShellHost> m_host;
+};
+
+void TestShellHost::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+    Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
+    m_host->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+}
+
+void TestShellHost::cleanupTestCase()
+{
+    m_host.reset();
+}
+
+void TestShellHost::init()
+{
+    UserPrompt::startRecording();
+}
+
+void TestShellHost::cleanup()
+{
+    UserPrompt::setDialogHandler(nullptr);
+    UserPrompt::stopRecording();
+    Core::EditorManager::closeAllEditors(false);
+    for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+}
+
+QTreeView *TestShellHost::projectTree() const
+{
+    for (Core::NavigationSubWidget *sub : m_host->window->navigationWidget()->subWidgets())
+        if (auto *tree = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(sub->view()))
+            return tree->view();
+    return nullptr;
+}
+
+void TestShellHost::newProjectShowsInTheTree()
+{
+    QTreeView *tree = projectTree();
+    QVERIFY(tree);
+    const QString folder = m_host->dir.filePath(QStringLiteral("fresh"));
+    QDir().mkpath(folder);
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        if (auto *chooser = qobject_cast<Core::NewDialog *>(&dialog)) {
+            for (Core::IWizard *wizard : chooser->listedWizards())
+                if (wizard->id() == Core::Id("C.Qt4Gui"))
+                    chooser->selectWizard(wizard);
+            return int(QDialog::Accepted);
+        }
+        if (auto *wizard = qobject_cast<ProjectExplorer::BaseProjectWizardDialog *>(&dialog)) {
+            wizard->setPath(folder);
+            wizard->setProjectName(QStringLiteral("press"));
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    ShellHost::commandAction(Core::Constants::NEW)->trigger();
+    QCOMPARE(ProjectExplorer::SessionManager::projects().size(), 1);
+    ProjectExplorer::Project *project = ProjectExplorer::SessionManager::projects().first();
+
+    // The sidebar, on screen since the start, shows the project at once.
+    const QModelIndex row = tree->model()->index(0, 0);
+    QCOMPARE(row.data().toString(), QStringLiteral("press"));
+    QVERIFY(tree->visualRect(row).isValid());
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    QCOMPARE(QFileInfo(editor->document()->filePath()).fileName(), QStringLiteral("main.kvo"));
+    QCOMPARE(static_cast<ProjectExplorer::Project *>(static_cast<DiagramFile *>(editor->document())->project()), project);
+}
+
+QTEST_MAIN(TestShellHost)
+#include "tst_shell_host.moc"
