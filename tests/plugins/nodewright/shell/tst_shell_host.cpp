@@ -1,6 +1,7 @@
 #include "shellfixture.h"
 
 #include "document/diagramfile.h"
+#include "scene/baseitem.h"
 #include "scene/editorscene.h"
 
 #include <coreplugin/navigationwidget.h>
@@ -9,6 +10,9 @@
 #include <projectexplorer/flatmodel.h>
 #include <projectexplorer/projecttreewidget.h>
 
+#include <QGraphicsView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWizard>
@@ -25,8 +29,11 @@ private slots:
     void init();
     void cleanup();
     void newProjectShowsInTheTree();
+    void editMenuReachesTheDiagram();
 
 private:
+    QAction *editMenuAction(const QString &text) const;
+    static void clickBlock(Nodewright *editor, int number);
     QTreeView *projectTree() const;
     std::unique_ptr<ShellHost> m_host;
 };
@@ -37,6 +44,9 @@ void TestShellHost::initTestCase()
     Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
     m_host->window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
 }
 
 void TestShellHost::cleanupTestCase()
@@ -98,6 +108,65 @@ void TestShellHost::newProjectShowsInTheTree()
     QVERIFY(editor);
     QCOMPARE(QFileInfo(editor->document()->filePath()).fileName(), QStringLiteral("main.kvo"));
     QCOMPARE(static_cast<ProjectExplorer::Project *>(static_cast<DiagramFile *>(editor->document())->project()), project);
+}
+
+QAction *TestShellHost::editMenuAction(const QString &text) const
+{
+    for (QAction *action : m_host->window->editMenu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void TestShellHost::clickBlock(Nodewright *editor, int number)
+{
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    BaseItem *block = editor->scene()->findBlockItem(0, number, 0);
+    QVERIFY(block);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(block->sceneBoundingRect().center()));
+    QVERIFY(block->isSelected());
+    QTRY_VERIFY(view->hasFocus());
+}
+
+void TestShellHost::editMenuReachesTheDiagram()
+{
+    m_host->openProject(QStringLiteral("plant"), QStringLiteral("menus"));
+    Nodewright *editor = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("menus/main.kvo")));
+    QVERIFY(editor);
+    EditorScene *scene = editor->scene();
+    clickBlock(editor, 10);
+
+    // The Edit menu opened from the keyboard still serves the diagram.
+    QMenu *edit = m_host->window->editMenu();
+    QTest::keyClick(m_host->window.get(), Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(edit->isVisible());
+    for (const QString &text : {QStringLiteral("Cu&t"), QStringLiteral("&Copy"), QStringLiteral("Select &All")}) {
+        QAction *action = editMenuAction(text);
+        QVERIFY2(action && action->isEnabled(), qPrintable(text));
+    }
+    edit->hide();
+    editMenuAction(QStringLiteral("&Copy"))->trigger();
+    QAction *paste = editMenuAction(QStringLiteral("&Paste"));
+    QVERIFY(paste->isEnabled());
+    const int before = scene->blockItems().size();
+    paste->trigger();
+    QCOMPARE(scene->blockItems().size(), before + 1);
+    QAction *undo = editMenuAction(QStringLiteral("&Undo  ,Add Block"));
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(scene->blockItems().size(), before);
+
+    // Another diagram opened meanwhile takes nothing from this one.
+    Nodewright *other = ShellHost::openDiagram(
+        m_host->write(QStringLiteral("loose/other.kvo"), ShellHost::fixture(QStringLiteral("plant/main.kvo"))));
+    QVERIFY(other && other != editor);
+    Core::EditorManager::activateEditor(editor);
+    clickBlock(editor, 10);
+    paste->trigger();
+    QCOMPARE(scene->blockItems().size(), before + 1);
+    QCOMPARE(other->scene()->blockItems().size(), before);
 }
 
 QTEST_MAIN(TestShellHost)
