@@ -30,9 +30,14 @@ private slots:
     void cleanup();
     void newProjectShowsInTheTree();
     void editMenuReachesTheDiagram();
+    void ctrlPShowsTheGateTypes();
+    void printCommands_data();
+    void printCommands();
 
 private:
     QAction *editMenuAction(const QString &text) const;
+    QAction *fileMenuAction(const QString &text) const;
+    Nodewright *openClickedDiagram(const QString &name);
     static void clickBlock(Nodewright *editor, int number);
     QTreeView *projectTree() const;
     std::unique_ptr<ShellHost> m_host;
@@ -118,6 +123,24 @@ QAction *TestShellHost::editMenuAction(const QString &text) const
     return nullptr;
 }
 
+QAction *TestShellHost::fileMenuAction(const QString &text) const
+{
+    for (QAction *action : m_host->window->fileMenu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// A loose diagram, in front, with block 10 clicked.
+Nodewright *TestShellHost::openClickedDiagram(const QString &name)
+{
+    Nodewright *editor = ShellHost::openDiagram(
+        m_host->write(QStringLiteral("loose/") + name, ShellHost::fixture(QStringLiteral("plant/main.kvo"))));
+    if (editor)
+        clickBlock(editor, 10);
+    return editor;
+}
+
 void TestShellHost::clickBlock(Nodewright *editor, int number)
 {
     QGraphicsView *view = editor->scene()->views().first();
@@ -167,6 +190,42 @@ void TestShellHost::editMenuReachesTheDiagram()
     paste->trigger();
     QCOMPARE(scene->blockItems().size(), before + 1);
     QCOMPARE(other->scene()->blockItems().size(), before);
+}
+
+void TestShellHost::ctrlPShowsTheGateTypes()
+{
+    Nodewright *editor = openClickedDiagram(QStringLiteral("keys.kvo"));
+    QVERIFY(editor);
+    Core::NavigationWidget *sidebar = m_host->window->navigationWidget();
+    Core::NavigationSubWidget *first = sidebar->subWidgets().first();
+    for (Core::INavigationWidgetFactory *factory : sidebar->factories())
+        if (factory->id() == Core::Id("Projects"))
+            first->setFactory(factory);
+    QCOMPARE(first->factory()->id(), Core::Id("Projects"));
+    QTest::keyClick(editor->scene()->views().first()->viewport(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(first->factory()->id(), Core::Id("GateTypes"));
+}
+
+void TestShellHost::printCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("print") << "&Print...";
+    QTest::newRow("print preview") << "Print Pre&view";
+}
+
+void TestShellHost::printCommands()
+{
+    QFETCH(QString, text);
+    QAction *command = fileMenuAction(text);
+    QVERIFY(command);
+    QVERIFY(!command->isEnabled());
+    QVERIFY(openClickedDiagram(QStringLiteral("print.kvo")));
+    QVERIFY(command->isEnabled());
+    // The print job starts with the choice of where the output goes; cancelled here.
+    UserPrompt::setScriptedAnswer(QDialog::Rejected);
+    command->trigger();
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("QDialog"));
 }
 
 QTEST_MAIN(TestShellHost)
