@@ -8,8 +8,10 @@
 #include <coreplugin/newdialog.h>
 #include <projectexplorer/baseprojectwizarddialog.h>
 #include <projectexplorer/flatmodel.h>
+#include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
 
+#include <QFont>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +35,8 @@ private slots:
     void ctrlPShowsTheGateTypes();
     void printCommands_data();
     void printCommands();
+    void startupProjectFollowsTheEditor();
+    void startupProjectFromTheTree();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -75,6 +79,7 @@ void TestShellHost::cleanup()
 
 QTreeView *TestShellHost::projectTree() const
 {
+    m_host->window->navigationWidget()->activateSubWidget(Core::Id("Projects"));
     for (Core::NavigationSubWidget *sub : m_host->window->navigationWidget()->subWidgets())
         if (auto *tree = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(sub->view()))
             return tree->view();
@@ -226,6 +231,69 @@ void TestShellHost::printCommands()
     command->trigger();
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("QDialog"));
+}
+
+void TestShellHost::startupProjectFollowsTheEditor()
+{
+    LumaflwProject *first = m_host->openProject(QStringLiteral("plant"), QStringLiteral("first"));
+    LumaflwProject *second = m_host->openProject(QStringLiteral("rungs"), QStringLiteral("second"));
+    QVERIFY(first && second);
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), first);
+    QCOMPARE(m_host->plugin->currentProject(), first);
+
+    Nodewright *secondMain = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("second/main.kvo")));
+    QVERIFY(secondMain);
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), second);
+    QCOMPARE(m_host->plugin->currentProject(), second);
+    QVERIFY(ShellHost::commandAction("Halvorix.ProjectInfo")->isEnabled());
+
+    Nodewright *firstMain = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("first/main.kvo")));
+    QVERIFY(firstMain);
+    QCOMPARE(m_host->plugin->currentProject(), first);
+    Core::EditorManager::activateEditor(secondMain);
+    QCOMPARE(m_host->plugin->currentProject(), second);
+
+    // A diagram of no project leaves the startup project as it is.
+    QVERIFY(openClickedDiagram(QStringLiteral("alone.kvo")));
+    QCOMPARE(m_host->plugin->currentProject(), second);
+}
+
+void TestShellHost::startupProjectFromTheTree()
+{
+    LumaflwProject *first = m_host->openProject(QStringLiteral("plant"), QStringLiteral("treeA"));
+    LumaflwProject *second = m_host->openProject(QStringLiteral("rungs"), QStringLiteral("treeB"));
+    QVERIFY(first && second);
+    QTreeView *tree = projectTree();
+    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
+    QVERIFY(treeWidget);
+    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
+    auto rowOf = [model](ProjectExplorer::Project *project) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->nodeForIndex(model->index(row, 0)) == project->rootProjectNode())
+                return model->index(row, 0);
+        return QModelIndex();
+    };
+    // The startup project is the bold one.
+    const QModelIndex secondRow = rowOf(second);
+    QVERIFY(secondRow.isValid());
+    QVERIFY(!secondRow.data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(rowOf(first).data(Qt::FontRole).value<QFont>().bold());
+
+    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(second->rootProjectNode()));
+    QAction *choose = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Set \"treeB\" as Startup Project"))
+            choose = action;
+    QVERIFY(choose);
+    choose->trigger();
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), second);
+    QCOMPARE(m_host->plugin->currentProject(), second);
+    QVERIFY(secondRow.data(Qt::FontRole).value<QFont>().bold());
+
+    // The startup project's own menu does not offer it again.
+    menu.reset(treeWidget->contextMenuFor(second->rootProjectNode()));
+    for (QAction *action : menu->actions())
+        QVERIFY(!action->text().startsWith(QStringLiteral("Set ")));
 }
 
 QTEST_MAIN(TestShellHost)
