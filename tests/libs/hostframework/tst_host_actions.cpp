@@ -29,6 +29,7 @@ private slots:
     void hostCommandsExistBeforePlugins();
     void focusMovesTheCommand();
     void unregisterAndRegisterSwapsTheAction();
+    void menusKeepTheContext();
     void destroyedActionIsDropped();
     void contextObjectDiesWithItsWidget();
     void modeContextActivatesCommands();
@@ -153,22 +154,69 @@ void TestHostActions::focusMovesTheCommand()
 
 void TestHostActions::unregisterAndRegisterSwapsTheAction()
 {
-    QWidget *editor = addEditorWidget(QStringLiteral("editor"));
-    auto *oldAction = new QAction(QStringLiteral("old"), editor);
-    auto *newAction = new QAction(QStringLiteral("new"), editor);
+    QWidget *first = addEditorWidget(QStringLiteral("first"));
+    QWidget *second = addEditorWidget(QStringLiteral("second"));
     const Core::Context context{Core::Id(kEditorContext)};
-    Core::Command *command = Core::ActionManager::registerAction(oldAction, Core::Id(kCommand), context);
-    focus(editor);
-    QCOMPARE(command->activeAction(), oldAction);
+    auto *firstAction = new QAction(QStringLiteral("first"), first);
+    Core::Command *command = Core::ActionManager::registerAction(firstAction, Core::Id(kCommand), context);
+    focus(first);
+    QCOMPARE(command->activeAction(), firstAction);
 
-    // What an editor does when it re-registers: drop what the command follows, add its own.
-    Core::ActionManager::unregisterAction(command->action(), Core::Id(kCommand));
-    QVERIFY(!command->isActive());
-    Core::ActionManager::registerAction(newAction, Core::Id(kCommand), context);
+    // What an editor does when it (re-)registers: hand over the command's own action,
+    // then add its own. The editor in front keeps its action.
+    auto *oldAction = new QAction(QStringLiteral("old"), second);
+    auto *newAction = new QAction(QStringLiteral("new"), second);
+    for (QAction *action : {oldAction, newAction}) {
+        Core::ActionManager::unregisterAction(command->action(), Core::Id(kCommand));
+        Core::ActionManager::registerAction(action, Core::Id(kCommand), context);
+        QCOMPARE(command->activeAction(), firstAction);
+    }
+    delete oldAction;
+    focus(second);
     QCOMPARE(command->activeAction(), newAction);
     QSignalSpy triggered(newAction, &QAction::triggered);
     command->action()->trigger();
     QCOMPARE(triggered.count(), 1);
+
+    // An action removed by name is gone; registering one twice lists it once.
+    Core::ActionManager::registerAction(newAction, Core::Id(kCommand), context);
+    Core::ActionManager::unregisterAction(newAction, Core::Id(kCommand));
+    QCOMPARE(command->activeAction(), firstAction);
+
+    // The host's own placeholder stays under the editors' actions and keeps the text.
+    Core::Command *copy = Core::ActionManager::command(Core::Id(Core::Constants::COPY));
+    Core::ActionManager::unregisterAction(copy->action(), Core::Id(Core::Constants::COPY));
+    Core::ActionManager::registerAction(new QAction(QStringLiteral("Copy"), second), Core::Id(Core::Constants::COPY),
+                                        context);
+    QVERIFY(copy->action()->isEnabled());
+    QCOMPARE(copy->action()->text(), QStringLiteral("&Copy"));
+    auto *outside = new QLineEdit(m_window->projectPage());
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+    focus(outside);
+    QVERIFY(copy->isActive());
+    QVERIFY(!copy->action()->isEnabled());
+}
+
+void TestHostActions::menusKeepTheContext()
+{
+    QWidget *editor = addEditorWidget(QStringLiteral("editor"));
+    auto *action = new QAction(QStringLiteral("act"), editor);
+    Core::Command *command =
+        Core::ActionManager::registerAction(action, Core::Id(kCommand), Core::Context(Core::Id(kEditorContext)));
+    focus(editor);
+    QVERIFY(command->isActive());
+
+    // Alt+E gives the menu bar the keyboard: the menu still offers the editor's command.
+    QTest::keyClick(m_window, Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(m_window->editMenu()->isVisible());
+    QCOMPARE(command->activeAction(), action);
+    m_window->editMenu()->hide();
+
+    // Focus leaving every window of ours keeps it too.
+    QApplication::focusWidget()->clearFocus();
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+    Core::ICore::updateContext();
+    QCOMPARE(command->activeAction(), action);
 }
 
 void TestHostActions::destroyedActionIsDropped()

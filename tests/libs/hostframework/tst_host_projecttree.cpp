@@ -56,6 +56,7 @@ private slots:
     void init();
     void cleanup();
     void changesAreRowInsertsAndRemoves();
+    void firstProjectReachesAShownTree();
     void selectionIsTheCurrentNode();
     void removedSelectionMovesToItsParent();
     void menusFollowTheActions_data();
@@ -183,6 +184,16 @@ void TestHostProjectTree::changesAreRowInsertsAndRemoves()
     QVERIFY(ProjectExplorerPlugin::unloadProject(project));
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(resets.count(), 0);
+}
+
+void TestHostProjectTree::firstProjectReachesAShownTree()
+{
+    // The empty tree is on screen and laid out before anything is opened.
+    QTreeView *view = m_tree->view();
+    QVERIFY(QTest::qWaitForWindowExposed(m_tree));
+    QCoreApplication::processEvents();
+    TestProject *project = openProject(QStringLiteral("first.tpro"));
+    QTRY_VERIFY(view->visualRect(m_tree->model()->indexForNode(project->root())).isValid());
 }
 
 void TestHostProjectTree::selectionIsTheCurrentNode()

@@ -37,6 +37,7 @@ private slots:
     void refusedProjectsAreReported_data();
     void refusedProjectsAreReported();
     void startupIsHandedOnBeforeTheProjectDies();
+    void startupFollowsTheEditorInFront();
     void savedTargetReturnsFromTheMap();
     void buildAndRunCommands();
     void postGenerateOpen();
@@ -164,6 +165,30 @@ void TestHostSession::startupIsHandedOnBeforeTheProjectDies()
     QCOMPARE(SessionManager::startupProject(), nullptr);
     QCOMPARE(startup.last().first().value<Project *>(), nullptr);
     disconnect(watch);
+}
+
+void TestHostSession::startupFollowsTheEditorInFront()
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("front/a"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("front/b"));
+    QString error;
+    Project *first = ProjectExplorerPlugin::openProject(projectFile(QStringLiteral("front/a/a.tpro")), &error);
+    Project *second = ProjectExplorerPlugin::openProject(projectFile(QStringLiteral("front/b/b.tpro")), &error);
+    QVERIFY(first && second);
+    Core::IEditor *inSecond = Core::EditorManager::openEditor(projectFile(QStringLiteral("front/b/y.kvo")));
+    QVERIFY(inSecond);
+    QCOMPARE(SessionManager::startupProject(), second);
+    Core::IEditor *inFirst = Core::EditorManager::openEditor(projectFile(QStringLiteral("front/a/x.kvo")));
+    QCOMPARE(SessionManager::startupProject(), first);
+    Core::EditorManager::activateEditor(inSecond);
+    QCOMPARE(SessionManager::startupProject(), second);
+    // A file of no project changes nothing.
+    QVERIFY(Core::EditorManager::openEditor(projectFile(QStringLiteral("front/loose.kvo"))));
+    QCOMPARE(SessionManager::startupProject(), second);
+    QVERIFY(inFirst);
+    Core::EditorManager::closeAllEditors(false);
+    for (Project *project : SessionManager::projects())
+        QVERIFY(ProjectExplorerPlugin::unloadProject(project));
 }
 
 void TestHostSession::savedTargetReturnsFromTheMap()

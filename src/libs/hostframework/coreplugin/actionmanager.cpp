@@ -36,10 +36,11 @@ Command *ActionManager::registerAction(QAction *action, Id id, const Context &co
 void ActionManager::unregisterAction(QAction *action, Id id)
 {
     Command *command = instance()->m_commands.value(id);
-    if (!command || !action)
+    // The command's own action is the host's proxy, never a registration: handing it
+    // over removes nothing, so no other editor loses its action and the host's own
+    // action keeps the menu text.
+    if (!command || !action || action == command->action())
         return;
-    if (action == command->action())
-        action = command->activeAction();
     command->removeOverrideAction(action);
 }
 

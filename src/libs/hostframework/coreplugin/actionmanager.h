@@ -25,8 +25,8 @@ public:
 
     static Command *registerAction(QAction *action, Id id, const Context &context = Context(Id(Constants::C_GLOBAL)),
                                    bool scriptable = false);
-    // Removes the action from the command; given the command's own action(), removes
-    // the action that the command follows at the moment.
+    // Removes the action from the command; the command's own action() is not one of its
+    // registrations and is ignored.
     static void unregisterAction(QAction *action, Id id);
     static Command *command(Id id);
     static QList<Command *> commands();

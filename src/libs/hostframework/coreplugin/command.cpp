@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace Core {
 
 namespace {
@@ -84,8 +86,13 @@ void Command::addOverrideAction(QAction *action, const Context &context)
         m_proxy->setMenuRole(action->menuRole());
     }
     const QList<Id> ids = context.isEmpty() ? QList<Id>{Id(Constants::C_GLOBAL)} : context.ids();
-    for (const Id &id : ids)
-        m_registrations.append({id, action});
+    for (const Id &id : ids) {
+        // Registering again (an editor refreshing its actions) adds nothing.
+        const bool known = std::any_of(m_registrations.cbegin(), m_registrations.cend(),
+                                       [&](const Registration &r) { return r.context == id && r.action == action; });
+        if (!known)
+            m_registrations.append({id, action});
+    }
     connect(action, &QObject::destroyed, this, &Command::actionDestroyed, Qt::UniqueConnection);
     // Connected once: switching the active action then costs no connect.
     connect(action, &QAction::changed, this, &Command::actionChanged, Qt::UniqueConnection);

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 
 namespace Core {
@@ -96,9 +98,27 @@ IContext *ICore::currentContextObject()
     return active.isEmpty() ? nullptr : active.first();
 }
 
-void ICore::focusChanged(QWidget *)
+namespace {
+bool isMenu(const QWidget *widget)
 {
+    return qobject_cast<const QMenu *>(widget) || qobject_cast<const QMenuBar *>(widget);
+}
+} // namespace
+
+void ICore::focusChanged(QWidget *now)
+{
+    if (now && !isMenu(now))
+        m_lastFocus = now;
     updateContext();
+}
+
+QWidget *ICore::contextFocusWidget() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && !isMenu(focus))
+        return focus;
+    // A hidden widget (another mode's page) no longer speaks for the user.
+    return m_lastFocus && m_lastFocus->isVisible() ? m_lastFocus.data() : nullptr;
 }
 
 void ICore::updateContext()
@@ -118,7 +138,7 @@ void ICore::updateContext()
                 ids.append(id);
     };
     if (!byWidget.isEmpty()) {
-        for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        for (QWidget *w = core->contextFocusWidget(); w; w = w->parentWidget()) {
             const auto it = byWidget.constFind(w);
             if (it == byWidget.constEnd())
                 continue;

@@ -57,12 +57,16 @@ signals:
 private:
     ICore();
     void focusChanged(QWidget *now);
+    // The widget whose contexts are active: the focus widget, or, while a menu has the
+    // keyboard or no window of ours is active, the last one the user worked in.
+    QWidget *contextFocusWidget() const;
 
     MainWindow *m_mainWindow = nullptr;
     QString m_resourcePath;
     QSettings *m_settings = nullptr;
     QList<QPointer<IContext>> m_contextObjects;
     QList<IContext *> m_activeContexts;
+    QPointer<QWidget> m_lastFocus;
 };
 
 } // namespace Core

@@ -136,7 +136,8 @@ void MainWindow::registerDefaultActions()
         EditorManager::saveAllDocuments();
     });
     file->addSeparator();
-    addPlaceholder(file, Constants::PRINT, tr("&Print..."), QKeySequence::Print, false);
+    // Ctrl+P shows the Gate Types sidebar; Print has no key of its own.
+    addPlaceholder(file, Constants::PRINT, tr("&Print..."), QKeySequence(), false);
     addPlaceholder(file, Constants::PRINTPREVIEW, tr("Print Pre&view"), QKeySequence(), false);
     file->addSeparator();
     m_closeAction = add(file, Constants::CLOSE, tr("&Close"), QKeySequence(tr("Ctrl+W")), [] {

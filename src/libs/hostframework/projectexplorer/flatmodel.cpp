@@ -2,10 +2,13 @@
 
 #include "coreplugin/fileiconprovider.h"
 #include "projectexplorer/nodeswatcher.h"
+#include "projectexplorer/project.h"
 #include "projectexplorer/projectnodes.h"
+#include "projectexplorer/session.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QSet>
 #include <QStyle>
 
@@ -53,6 +56,11 @@ FlatModel::FlatModel(SessionNode *root, QObject *parent)
             [this](FolderNode *folder, const QList<FileNode *> &stale) {
                 aboutToRemove(folder, QList<Node *>(stale.cbegin(), stale.cend()));
             });
+    connect(SessionManager::instance(), &SessionManager::startupProjectChanged, this, [this] {
+        const int rows = m_children.value(m_root).size();
+        if (rows > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, 0), {Qt::FontRole});
+    });
     connect(watcher, &NodesWatcher::nodeUpdated, this, [this](Node *node) {
         const QModelIndex index = indexForNode(node);
         if (index.isValid())
@@ -137,12 +145,9 @@ int FlatModel::columnCount(const QModelIndex &) const
 bool FlatModel::hasChildren(const QModelIndex &parent) const
 {
     auto *folder = qobject_cast<FolderNode *>(nodeForIndex(parent));
-    if (!folder)
-        return false;
-    const auto it = m_children.constFind(folder);
-    if (it != m_children.constEnd())
-        return !it.value().isEmpty();
-    return !folder->subFolderNodes().isEmpty() || !folder->fileNodes().isEmpty();
+    // Cached, so that nodes added later reach the view as row inserts: a view that
+    // was told "no children" never asks for the rows again.
+    return folder && !childNodes(folder).isEmpty();
 }
 
 QVariant FlatModel::data(const QModelIndex &index, int role) const
@@ -163,6 +168,15 @@ QVariant FlatModel::data(const QModelIndex &index, int role) const
             return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         }
         return Core::FileIconProvider::icon(QFileInfo(node->path()));
+    case Qt::FontRole: {
+        // The startup project stands out.
+        Project *startup = SessionManager::startupProject();
+        if (!startup || node != startup->rootProjectNode())
+            return QVariant();
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     case Qt::UserRole:
         return node->path();
     default:

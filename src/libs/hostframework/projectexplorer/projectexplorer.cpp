@@ -7,6 +7,7 @@
 #include "coreplugin/documentmodel.h"
 #include "coreplugin/editormanager.h"
 #include "coreplugin/icore.h"
+#include "coreplugin/ieditor.h"
 #include "coreplugin/idocument.h"
 #include "coreplugin/mainwindow.h"
 #include "coreplugin/mimedatabase.h"
@@ -120,6 +121,15 @@ ProjectExplorerPlugin::ProjectExplorerPlugin()
             emitCurrentNode();
     });
     updateActions();
+
+    // The project of the file in front becomes the startup project.
+    if (Core::EditorManager *editors = Core::EditorManager::instance())
+        connect(editors, &Core::EditorManager::currentEditorChanged, this, [](Core::IEditor *editor) {
+            if (!editor || !editor->document())
+                return;
+            if (Project *project = SessionManager::projectForFile(editor->document()->filePath()))
+                SessionManager::setStartupProject(project);
+        });
 
     // A node about to go is never left as the current one.
     NodesWatcher *watcher = SessionManager::sessionNode()->watcher();
@@ -306,6 +316,16 @@ QMenu *ProjectExplorerPlugin::createContextMenu(Node *node, QWidget *parent)
     ProjectNode *project = node->projectNode();
     if (!project)
         return menu;
+    Project *owner = SessionManager::projectForNode(node);
+    if (owner && node == owner->rootProjectNode() && owner != SessionManager::startupProject()) {
+        QAction *entry = menu->addAction(tr("Set \"%1\" as Startup Project").arg(owner->displayName()));
+        const QPointer<Project> chosen(owner);
+        connect(entry, &QAction::triggered, this, [chosen] {
+            if (chosen)
+                SessionManager::setStartupProject(chosen);
+        });
+        menu->addSeparator();
+    }
     const QList<ProjectAction> actions = project->supportedActions(node);
     auto add = [&](ProjectAction action, const QString &text, auto slot) {
         if (!actions.contains(action))

@@ -187,6 +187,8 @@ MainWidget::MainWidget(QWidget *parent, EditorShell *shell)
     if (NodewrightPlugin *plugin = NodewrightPlugin::instance()) {
         m_clock = plugin->clock();
         connect(m_clock, &QTimer::timeout, this, &MainWidget::updateAllBlocks);
+        // The print job shows its preview before anything is printed.
+        connect(m_ui->printPreviewAction, &QAction::triggered, plugin, &NodewrightPlugin::printContents);
     }
     if (Core::ModeManager *modes = Core::ModeManager::instance())
         connect(modes, &Core::ModeManager::currentModeChanged, this,

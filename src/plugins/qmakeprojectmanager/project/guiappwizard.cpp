@@ -139,6 +139,8 @@ Core::GeneratedFiles GuiAppWizard::generateFiles(const QWizard *wizard, QString 
     QString contents = QString::fromUtf8(reader.data());
     contents.replace(QLatin1String("%KVO_VERSION%"), QLatin1String(DiagramVersion));
     diagram.setContents(contents);
+    // The new project opens with its first diagram in the editor.
+    diagram.setAttributes(Core::GeneratedFile::OpenEditorAttribute);
 
     Core::GeneratedFile project(
         buildFileName(projectPath, parameters.projectName, suffixOf(ProjectMimeType, "kvopro")));
