@@ -6,6 +6,7 @@
 
 #include "blockdialogs/daysselectwidget.h"
 #include "blockdialogs/fieldcheck.h"
+#include "pickers/tagselectbox.h"
 #include "model/projectdata.h"
 #include "records/fbdcommondef.h"
 
@@ -343,6 +344,23 @@ void TestBlockDialogsDialog::renamingRefreshesLineLabelLists()
     QCOMPARE(edited.count(), 2);
     QVERIFY(diagram.tree()->getavailableLLlist().contains(QStringLiteral("PUMPDLY :: Pump delay")));
 
+    // A label bound before the rename shows the block by its new name, so that its
+    // picker opens on the entry that is listed.
+    LineLabelWidget *label = diagram.label(item, QPointF(100, 300));
+    item->showDialog();
+    typeInto(dialogField<QLineEdit>(item, "blockNameLine"), QStringLiteral("Pump delay 2"));
+    clickOk(item);
+    QString shown;
+    UserPrompt::setDialogHandler([&shown](QDialog &dialog) {
+        if (auto *box = dialog.findChild<TagSelectBox *>())
+            shown = box->currentText();
+        return int(QDialog::Rejected);
+    });
+    QGraphicsSceneMouseEvent doubleClick(QEvent::GraphicsSceneMouseDoubleClick);
+    diagram.scene()->sendEvent(label, &doubleClick);
+    UserPrompt::setDialogHandler(nullptr);
+    QCOMPARE(shown, QStringLiteral("PUMPDLY :: Pump delay 2"));
+
     // Neither a block without a description nor an unchanged name asks again.
     item->showDialog();
     clickOk(item);
@@ -352,7 +370,7 @@ void TestBlockDialogsDialog::renamingRefreshesLineLabelLists()
     plain->showDialog();
     typeInto(dialogField<QLineEdit>(plain, "blockNameLine"), QStringLiteral("Spare"));
     clickOk(plain);
-    QCOMPARE(edited.count(), 2);
+    QCOMPARE(edited.count(), 3);
     QCOMPARE(plainEdited.count(), 0);
 }
 
