@@ -24,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QHash>
 #include <QHostAddress>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -117,7 +118,8 @@ const RowTable &rowTable()
         add(t, {37, 38, 96, 97}, {u16("comboBox1", 16), ushortText("textedit4", 18), bit("checkbox1", 11)});
         add(t, {39, 60, 98, 99}, {u16("comboBox1", 16), ushortText("textedit1", 22), bit("checkbox1", 14)});
         add(t, {42}, {f32("textedit1", 12), u8("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
-        add(t, {45}, {u16("textedit1", 20), u16("textedit2", 22), bit("checkbox1", 10), bit("checkbox2", 8),
+        // Bit 10 is every block's "Sync with Taslink": the PWM polarity has bit 7.
+        add(t, {45}, {u16("textedit1", 20), u16("textedit2", 22), bit("checkbox1", 7), bit("checkbox2", 8),
                       bit("checkbox3", 6)});
         add(t, {46, 47, 104}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u8("comboBox2", 22)});
         add(t, {49, 50, 131}, {u16("integerSpinBox1", 18)});
@@ -267,10 +269,22 @@ private:
     FBlock_t *m_record;
 };
 
+// The shortest text that reads back as the same float (at most 9 digits), so that
+// OK without a change stores what was there.
+QString floatText(float value)
+{
+    for (int digits = 6; digits < 9; ++digits) {
+        const QString text = QString::number(double(value), 'g', digits);
+        if (text.toFloat() == value)
+            return text;
+    }
+    return QString::number(double(value), 'g', 9);
+}
+
 QString lineEditText(const Block &block, const Row &row)
 {
     switch (row.place) {
-    case Place::F32: return QString::number(double(readF32(block.record(), row.offset)), 'g', 6);
+    case Place::F32: return floatText(readF32(block.record(), row.offset));
     case Place::Ipv4: return QHostAddress(readU32(block.record(), row.offset)).toString();
     case Place::Latin1: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
     default: return QString::number(qint64(block.read(row)));
@@ -304,11 +318,31 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
     }
 }
 
+// A number field accepts no more than its place in the record holds.
+void limitToPlace(QLineEdit *edit, Place place)
+{
+    auto *validator = qobject_cast<QIntValidator *>(const_cast<QValidator *>(edit->validator()));
+    if (!validator)
+        return;
+    int low = validator->bottom();
+    int high = validator->top();
+    switch (place) {
+    case Place::U8: low = qMax(low, 0); high = qMin(high, 255); break;
+    case Place::U16:
+    case Place::UShortText: low = qMax(low, 0); high = qMin(high, 65535); break;
+    case Place::I16: low = qMax(low, -32768); high = qMin(high, 32767); break;
+    default: return;
+    }
+    validator->setRange(low, high);
+}
+
 void fillRow(const Block &block, const Row &row)
 {
     QWidget *widget = block.context().builder->widget(QLatin1String(row.field));
-    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        limitToPlace(edit, row.place);
         edit->setText(lineEditText(block, row));
+    }
     else if (auto *spin = qobject_cast<QSpinBox *>(widget))
         spin->setValue(int(block.read(row)));
     else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
@@ -380,6 +414,13 @@ struct FrameMark
 };
 const FrameMark FrameMarks[] = {{"textedit3", 16}, {"textedit4", 20}};
 
+// The Package Parser's segment is a separator character, kept as its code, unless
+// the value type is the separator's code itself.
+bool segmentIsSeparatorCharacter(int segmentType, int valueType)
+{
+    return segmentType == 0 && valueType != 8;
+}
+
 QString modbusCodeMark(int code)
 {
     return code < 16 ? QStringLiteral("0x0") + QString::number(code, 16) : QStringLiteral("0x") + QString::number(code, 16);
@@ -396,6 +437,11 @@ void fillSpecial(const Block &block, int type)
         if (auto *method = block.field<QComboBox>("comboBox1"))
             method->setCurrentIndex(item->fblock()->options & 0x3);
     } else if (isModbusReaderOrWriter(type)) {
+        // The register count is not kept for single registers: shown, not editable.
+        if (auto *count = block.field<QSpinBox>("integerSpinBox3")) {
+            count->setReadOnly(true);
+            count->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        }
         if (auto *function = block.field<QComboBox>("comboBox1")) {
             const QString mark = modbusCodeMark(readU8(r, ModbusFunctionOffset));
             int index = 0;
@@ -483,11 +529,15 @@ void fillSpecial(const Block &block, int type)
     } else if (type == 107) {
         for (const FrameMark &mark : FrameMarks)
             if (auto *edit = block.field<QLineEdit>(mark.field))
-                edit->setText(QString::fromLatin1(reinterpret_cast<const char *>(FBlockField::bytes(r)) + mark.offset, 4)
-                                  .remove(QLatin1Char(' ')));
+                edit->setText(block.readLatin1(mark.offset, 4).remove(QLatin1Char(' ')));
     } else if (type == 108) {
-        if (auto *segment = block.field<QLineEdit>("textedit1"))
-            segment->setText(QString::number(readU16(r, 14)));
+        if (auto *segment = block.field<QLineEdit>("textedit1")) {
+            const quint16 code = readU16(r, 14);
+            if (!segmentIsSeparatorCharacter(readU8(r, 12), readU8(r, 13)))
+                segment->setText(QString::number(code));
+            else
+                segment->setText(code > 0 && code < 256 ? QString(QChar(code)) : QString());
+        }
         const quint16 valueIndex = readU16(r, 16);
         if (auto *textOffset = block.field<QComboBox>("comboBox3"))
             textOffset->setCurrentIndex(valueIndex);
@@ -637,7 +687,7 @@ void storeSpecial(const Block &block, int type)
             quint16 value;
             if (text.isEmpty())
                 value = 38;
-            else if (segmentType && segmentType->currentIndex() == 0 && valueKind != 8)
+            else if (segmentType && segmentIsSeparatorCharacter(segmentType->currentIndex(), valueKind))
                 value = quint16(uchar(latin1Text(text.left(1)).at(0)));
             else
                 value = quint16(text.toInt());

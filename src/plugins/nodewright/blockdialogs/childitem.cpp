@@ -4,7 +4,9 @@
 #include "blockdialogs/blockparametermap.h"
 #include "blockdialogs/daysselectwidget.h"
 #include "blockdialogs/dialogformbuilder.h"
+#include "blockdialogs/fieldcheck.h"
 #include "blockdialogs/formguienabledisable.h"
+#include "blockdialogs/hourperiodwidget.h"
 #include "blockdialogs/mdialog.h"
 #include "blockdialogs/valuesetdialog.h"
 #include "blockdialogs/widgettcpscoket.h"
@@ -31,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPaintEngine>
@@ -227,10 +230,13 @@ void ChildItem::init()
             connect(this, &ChildItem::lineLabelEdited, core, &LumaflwProjectCore::updateLineLabelList);
     connect(m_setValueAction, &QAction::triggered, this, &ChildItem::onSetValue);
     connect(m_onlineViewAction, &QAction::triggered, this, &ChildItem::onEnableOnline);
+}
 
-    // The enabler learns the wiring the record already holds.
-    for (int i = 0; i < inputCount(); ++i)
-        m_enabler->setInputSource(i, getInput(i));
+void ChildItem::readInputSources()
+{
+    // Links and loading write the slots without a signal: the record is the truth.
+    for (int i = 0; i < FormGuiEnableDisable::InputCount; ++i)
+        m_enabler->setInputSource(i, i < inputCount() ? getInput(i) : FormGuiEnableDisable::Unconnected);
 }
 
 int ChildItem::runState() const
@@ -291,6 +297,8 @@ void ChildItem::allocDialog()
 
     m_dialog->setModal(true);
     connect(m_dialog, &MDialog::aboutToClose, this, &ChildItem::deallocDialog);
+    // Escape rejects the dialog without the button box.
+    connect(m_dialog, &QDialog::finished, this, &ChildItem::deallocDialog);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
 
     m_form->setupUi(m_dialog);
@@ -310,9 +318,12 @@ void ChildItem::allocDialog()
     connect(m_form->buttonBox, &QDialogButtonBox::rejected, this, &ChildItem::on_buttonBox_rejected);
 
     const int type = m_gate->fbdType;
-    if (type == 53)
+    if (type == 53) {
         if (auto *days = m_builder->field<DaysSelectWidget>(QStringLiteral("days")))
             connect(days->dayBox(7), &QCheckBox::clicked, this, &ChildItem::on_d7_clicked);
+        if (auto *period = m_builder->field<HourPeriodWidget>(QStringLiteral("hourperiod")))
+            connect(period->allDayBox(), &QCheckBox::toggled, m_enabler, &FormGuiEnableDisable::onAllDayToggled);
+    }
     if (type == 16 || type == 25 || type == 26 || type == 52 || type == 63 || type == 70)
         if (auto *box = m_builder->field<QComboBox>(QStringLiteral("comboBox1")))
             connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ChildItem::combo1_area_indexChanged);
@@ -406,16 +417,25 @@ void ChildItem::on_buttonBox_accepted()
 {
     if (!m_dialog || !m_builder)
         return;
+    if (QLineEdit *refused = FieldCheck::markRefused(*m_builder)) {
+        m_form->tabWidget->setCurrentWidget(m_form->tab);
+        refused->setFocus();
+        refused->selectAll();
+        return; // the dialog stays open and nothing is stored
+    }
     const QString description = m_form->lineDescription->text();
     if (!lineDescriptionAccepted(description))
         return; // the dialog stays open and nothing is stored
 
+    const QString nameBefore = customBlockName();
+    const bool descriptionChanged = description != lineDescription();
     storeCommonFields();
-    if (description != lineDescription()) {
+    if (descriptionChanged)
         setLineDescription(description);
-        emit lineLabelEdited();
-    }
     BlockParameterMap::store({m_builder, this, m_numbers, m_shortName});
+    // Line-label lists show each description with its block's name.
+    if (descriptionChanged || (nameBefore != customBlockName() && !description.isEmpty()))
+        emit lineLabelEdited();
 
     m_dialog->accept();
     update();
@@ -484,6 +504,7 @@ void ChildItem::shown_f()
         return;
     }
     allocDialog();
+    readInputSources();
     m_enabler->updateAllInputFields();
     updateForm();
     m_dialog->show();
@@ -577,7 +598,8 @@ void ChildItem::paintCachedLayer(QPainter *painter, const QStyleOptionGraphicsIt
 {
     const QTransform transform = painter->worldTransform();
     const qreal ratio = painter->device()->devicePixelRatioF();
-    const QRectF bounds = boundingRect();
+    // The texts under and beside the block reach past its bounds.
+    const QRectF bounds = staticLayerRect();
     const QString key = staticLayerKey(option, transform);
     QPixmap layer;
     if (!QPixmapCache::find(key, &layer)) {
@@ -609,6 +631,57 @@ bool ChildItem::isLadderDiagram() const
     return m_editorScene ? m_editorScene->isLadder() : m_tree && m_tree->plcLanguage == ProjectDataTree::LadderLanguage;
 }
 
+void ChildItem::prepareFonts()
+{
+    if (m_fontsReady)
+        return;
+    fitTitleFont();
+    m_lineFont = QFont();
+    m_lineFont.setPointSize(m_titleFont.pointSize() - 1);
+    m_symbolFont = m_lineFont;
+    m_symbolFont.setBold(true);
+    m_symbolFont.setPointSize(m_lineFont.pointSize() - 1);
+    m_fontsReady = true;
+}
+
+int ChildItem::displayLineCount() const
+{
+    int lines = isLadderDiagram() ? 1 : 0;
+    if (m_editorScene)
+        lines += int(m_editorScene->showBlockName()) + int(m_editorScene->showBlockNo())
+               + int(m_editorScene->showModbusAddress());
+    return lines;
+}
+
+QRectF ChildItem::staticLayerRect()
+{
+    prepareFonts();
+    const QRect r = body();
+    const bool ladder = isLadderDiagram();
+    QRectF area = boundingRect();
+    if (const int lines = displayLineCount())
+        area |= QRectF(5, r.height(), 80, (lines - 1) * 13 + (ladder ? 16 : 14));
+    const QFontMetricsF metrics(m_smallFont);
+    const auto textAt = [&](const QPointF &baseline, const QString &text) {
+        return QRectF(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text), metrics.height());
+    };
+    const bool showNumbers = m_editorScene && m_editorScene->showIoNumbers();
+    const QList<QPointF> inputs = inputPinPositions();
+    for (int i = 0; i < inputs.size() && showNumbers; ++i)
+        area |= textAt(inputs.at(i) + QPointF(-50, 11), QString::number(getInput(i)));
+    if (!ladder) {
+        const QList<QPointF> outputs = outputPinPositions();
+        for (int i = 0; i < outputs.size(); ++i) {
+            if (showNumbers)
+                area |= textAt(outputs.at(i) + QPointF(20, 11), QString::number(getOutput(i)));
+            if (i == 0 && !lineDescription().isEmpty())
+                area |= QRectF(outputs.at(i).x() - 7, outputs.at(i).y() + 2, metrics.horizontalAdvance(lineDescription()), 40);
+        }
+    }
+    // Whole pixels with room for antialiased edges, so the picture lands where the strokes would.
+    return QRectF(area.adjusted(-2, -2, 2, 2).toAlignedRect());
+}
+
 void ChildItem::paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsItem *option)
 {
     const QRect r = body();
@@ -624,15 +697,7 @@ void ChildItem::paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsIt
 
     painter->setPen(QPen(state == RunState::Simulation ? Qt::red : Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap,
                          Qt::RoundJoin));
-    if (!m_fontsReady) {
-        fitTitleFont();
-        m_lineFont = QFont();
-        m_lineFont.setPointSize(m_titleFont.pointSize() - 1);
-        m_symbolFont = m_lineFont;
-        m_symbolFont.setBold(true);
-        m_symbolFont.setPointSize(m_lineFont.pointSize() - 1);
-        m_fontsReady = true;
-    }
+    prepareFonts();
 
     const QColor blockColour = m_editorScene ? m_editorScene->blockColor() : QColor(Qt::white);
     const bool hovered = option && (option->state & QStyle::State_MouseOver);

@@ -76,6 +76,8 @@ private:
     void lookUpGate(int fbdType);
     void init();
     void enableOnlineViewForNewBlock();
+    // Tells the field enabler what each input slot of the record holds now.
+    void readInputSources();
     int runState() const;
     // Lists the project fills: string table entries and free local numbers.
     void refillProjectLists();
@@ -84,6 +86,10 @@ private:
     void storeCommonFields();
     bool isLadderDiagram() const;
     // Everything but the live value and the selection frame.
+    void prepareFonts();
+    int displayLineCount() const;
+    // Where the unchanging part of the block draws, in item coordinates.
+    QRectF staticLayerRect();
     void paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsItem *option);
     void paintCachedLayer(QPainter *painter, const QStyleOptionGraphicsItem *option);
     QString staticLayerKey(const QStyleOptionGraphicsItem *option, const QTransform &transform) const;

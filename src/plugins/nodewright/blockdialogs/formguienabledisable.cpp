@@ -202,3 +202,15 @@ void FormGuiEnableDisable::onCheckboxUpper1Clicked(bool checked)
     enable("radiobox_gbox1", checked);
     enable("textedit1", checked);
 }
+
+void FormGuiEnableDisable::onAllDayToggled(bool checked)
+{
+    if (m_gateType != 53)
+        return;
+    auto *period = qobject_cast<HourPeriodWidget *>(field("hourperiod"));
+    if (!period)
+        return;
+    // A time a wired input brings stays disabled.
+    enable(period->startTimeEdit(), !checked && m_sources[1] == Unconnected);
+    enable(period->endTimeEdit(), !checked && m_sources[2] == Unconnected);
+}

@@ -29,6 +29,8 @@ public:
 
 public slots:
     void onCheckboxUpper1Clicked(bool checked);
+    // The weekly timer's "All Day": the two time fields are free only without it.
+    void onAllDayToggled(bool checked);
 
 private:
     QWidget *field(const char *name) const;

@@ -1,6 +1,8 @@
 #include "blockdialogs/valuesetdialog.h"
 #include "ui_valuesetdialog.h"
 
+#include <QLayout>
+
 ValueSetDialog::ValueSetDialog(QWidget *parent)
     : QDialog(parent)
     , m_form(new Ui::ValueSetDialog)
@@ -8,7 +10,21 @@ ValueSetDialog::ValueSetDialog(QWidget *parent)
     m_form->setupUi(this);
     for (QWidget *group : {m_form->groupBox_binary, m_form->groupBox_word, m_form->groupBox_long, m_form->groupBox_float})
         group->hide();
-    setMaximumHeight(100);
+    fitHeight();
+}
+
+void ValueSetDialog::showEvent(QShowEvent *event)
+{
+    fitHeight(); // fonts and style are final now
+    QDialog::showEvent(event);
+}
+
+void ValueSetDialog::fitHeight()
+{
+    constexpr int CompactHeight = 100;
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    layout()->activate();
+    setMaximumHeight(qMax(CompactHeight, minimumSizeHint().height()));
 }
 
 ValueSetDialog::~ValueSetDialog()
@@ -22,6 +38,7 @@ void ValueSetDialog::setKind(int kind)
     QWidget *groups[] = {m_form->groupBox_binary, m_form->groupBox_word, m_form->groupBox_float, m_form->groupBox_long};
     for (int k = 0; k < 4; ++k)
         groups[k]->setVisible(k == kind);
+    fitHeight();
 }
 
 void ValueSetDialog::on_spinBox_binary_valueChanged(int value)

@@ -21,6 +21,9 @@ public:
     int kind() const { return m_kind; }
     QVariant value() const { return m_value; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_spinBox_binary_valueChanged(int value);
     void on_spinBox_word_valueChanged(int value);
@@ -28,6 +31,9 @@ private slots:
     void on_doubleSpinBox_float_valueChanged(double value);
 
 private:
+    // Compact, yet never shorter than the shown field and the buttons need.
+    void fitHeight();
+
     Ui::ValueSetDialog *m_form;
     int m_kind = -1;
     QVariant m_value = QVariant(0);

@@ -1,6 +1,7 @@
 #include "blockdialogs/widgettcpscoket.h"
 #include "ui_widgettcpscoket.h"
 
+#include <QGroupBox>
 #include <QHostAddress>
 #include <QRegExpValidator>
 
@@ -16,6 +17,21 @@ WidgetTcpScoket::WidgetTcpScoket(const QString &title, QWidget *parent)
     m_form->serverip_area->setValidator(new QRegExpValidator(QRegExp(address), m_form->serverip_area));
     // A server listening on port 0 would be stored as a client: a server needs a port.
     m_form->listenport_area->setMinimum(1);
+    keepSocketTypeReadable();
+}
+
+void WidgetTcpScoket::showEvent(QShowEvent *event)
+{
+    keepSocketTypeReadable(); // the dialog's style sheet is in force by now
+    QWidget::showEvent(event);
+}
+
+void WidgetTcpScoket::keepSocketTypeReadable()
+{
+    // The mode group's own minimum of 50 pixels must not squeeze its buttons when
+    // a tall dialog is shortened to fit the screen.
+    QGroupBox *mode = m_form->groupBox_5;
+    mode->setMinimumHeight(qMax(SocketTypeMinimumHeight, mode->minimumSizeHint().height()));
 }
 
 WidgetTcpScoket::~WidgetTcpScoket()

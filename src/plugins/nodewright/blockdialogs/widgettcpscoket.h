@@ -23,6 +23,7 @@ public:
         quint32 serverIp = 0;
     };
     static constexpr quint32 NoFilter = 0xFFFFFFFFu;
+    static constexpr int SocketTypeMinimumHeight = 50;
 
     explicit WidgetTcpScoket(const QString &title, QWidget *parent = nullptr);
     ~WidgetTcpScoket() override;
@@ -39,10 +40,15 @@ public:
     static QString addressText(quint32 address);
     static quint32 addressValue(const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_serverButton_clicked(bool checked);
     void on_clientButton_clicked(bool checked);
 
 private:
+    void keepSocketTypeReadable();
+
     Ui::WidgetTcpScoket *m_form;
 };

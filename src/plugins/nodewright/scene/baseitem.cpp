@@ -361,8 +361,10 @@ void BaseItem::fitTitleFont()
     m_titleFontFitted = true;
     m_titleFont.setBold(true);
     m_smallFont.setBold(false);
-    // A font that cannot shrink far enough stops at 1 pt.
-    while (QFontMetricsF(m_titleFont).horizontalAdvance(QStringLiteral("ANDG")) > boundingRect().width() / 2
+    // A font that cannot shrink far enough stops at 1 pt. The room a line
+    // description reserves beside the block does not widen the block.
+    const qreal width = boundingRect().width() - m_lineDescriptionWidth;
+    while (QFontMetricsF(m_titleFont).horizontalAdvance(QStringLiteral("ANDG")) > width / 2
            && m_titleFont.pointSizeF() > SmallestPointSize)
         m_titleFont.setPointSizeF(qMax(SmallestPointSize, m_titleFont.pointSizeF() - 1));
     m_smallFont.setPointSizeF(qMax(SmallestPointSize, m_titleFont.pointSizeF() - 2));

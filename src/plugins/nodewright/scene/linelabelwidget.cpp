@@ -262,6 +262,8 @@ void LineLabelWidget::allocAll()
         for (const QString &entry : tree->getavailableLLlist())
             model->appendRow(new QStandardItem(entry));
     m_form->widgetLineLabels->setModel(model);
+    if (const BlockLoadData_t *block = heldBlock())
+        m_text = entryOf(block); // the block may have been renamed since it was chosen
     if (!m_text.isEmpty())
         m_form->widgetLineLabels->setText(m_text);
 }

@@ -2,6 +2,7 @@
 // what it draws.
 
 #include "blockfixture.h"
+#include "userdiagram.h"
 #include "ui_geneldialogform.h"
 
 #include "blockdialogs/valuesetdialog.h"
@@ -18,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPainter>
+#include <QPicture>
 #include <QStyleOptionGraphicsItem>
 
 namespace {
@@ -72,6 +74,39 @@ QVector<PaintRecorder::Operation> textsStartingWith(const PaintRecorder &device,
     return found;
 }
 
+// The item drawn at (40, 40) on white, from its screen picture (raster painter) or
+// stroke by stroke (a picture recorder replayed).
+QImage renderItem(ChildItem *item, bool screen)
+{
+    QImage image(260, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QStyleOptionGraphicsItem option;
+    QPainter painter(&image);
+    painter.translate(80, 40);
+    if (screen) {
+        item->paint(&painter, &option, nullptr);
+    } else {
+        QPicture strokes;
+        QPainter recorder(&strokes);
+        item->paint(&recorder, &option, nullptr);
+        recorder.end();
+        painter.drawPicture(0, 0, strokes);
+    }
+    return image;
+}
+
+// Dark pixels outside the item's bounds.
+int inkOutside(const QImage &image, const QRectF &bounds)
+{
+    const QRect inside = bounds.translated(80, 40).toAlignedRect();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!inside.contains(x, y) && qGray(image.pixel(x, y)) < 128)
+                ++ink;
+    return ink;
+}
+
 } // namespace
 
 class TestBlockDialogsBlockItem : public QObject
@@ -97,6 +132,9 @@ private slots:
     void simulationBoxGrowsWithTheText();
     void lineDescriptionReplacesOutputName();
     void screenPictureFollowsChanges();
+    void screenPictureHoldsEveryText_data();
+    void screenPictureHoldsEveryText();
+    void placedBlockHasTheFontOfALoadedOne();
 };
 
 void TestBlockDialogsBlockItem::onlineViewAtCreation_data()
@@ -387,6 +425,55 @@ void TestBlockDialogsBlockItem::screenPictureFollowsChanges()
     QCOMPARE(render(), renamed);
     FBlockField::writeU16(item->fblock(), 2, 77); // another block number
     QVERIFY(render() != renamed);
+}
+
+void TestBlockDialogsBlockItem::screenPictureHoldsEveryText_data()
+{
+    QTest::addColumn<bool>("lines");
+    QTest::addColumn<bool>("ioNumbers");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("name, number and address") << true << false << QString();
+    QTest::newRow("input and output numbers") << false << true << QString();
+    QTest::newRow("a long line description") << false << false << QStringLiteral("CONVEYOR_MOTOR_OVERLOAD TRIP");
+}
+
+// Texts under and beside the block are not cut off on screen.
+void TestBlockDialogsBlockItem::screenPictureHoldsEveryText()
+{
+    QFETCH(bool, lines);
+    QFETCH(bool, ioNumbers);
+    QFETCH(QString, description);
+    BlockProject project;
+    project.tree()->showBlockNo = lines;
+    project.tree()->showBlockName = lines;
+    project.tree()->showMbusRegAdr = lines;
+    project.tree()->showBlockIO = ioNumbers;
+    project.scene()->updateOptions();
+    ChildItem *item = project.inScene(WordComparator);
+    item->loadData()->setBlockNo(4000);
+    item->setCustomBlockName(QStringLiteral("WCMP12"));
+    item->setInput(1, 4321);
+    item->setLineDescription(description);
+
+    const int strokes = inkOutside(renderItem(item, false), item->boundingRect());
+    const int screen = inkOutside(renderItem(item, true), item->boundingRect());
+    QVERIFY(strokes > 20);
+    QVERIFY2(screen > strokes * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(screen).arg(strokes)));
+}
+
+// A block placed in the diagram looks as it does once the diagram is read back.
+void TestBlockDialogsBlockItem::placedBlockHasTheFontOfALoadedOne()
+{
+    UserDiagram diagram;
+    ChildItem *placed = diagram.addBlock(AndGate);
+    QVERIFY(placed->lineDescriptionWidth() > 0);
+    renderItem(placed, true);
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(placed->blockNo());
+    QVERIFY(loaded);
+    renderItem(loaded, true);
+    QCOMPARE(placed->titleFont().pointSizeF(), loaded->titleFont().pointSizeF());
+    QCOMPARE(placed->smallFont().pointSizeF(), loaded->smallFont().pointSizeF());
 }
 
 QTEST_MAIN(TestBlockDialogsBlockItem)

@@ -1,9 +1,12 @@
 // The dialog frame: common fields, the line-description checks, OK, Cancel and close.
 
 #include "blockfixture.h"
+#include "userdiagram.h"
 #include "ui_geneldialogform.h"
 
 #include "blockdialogs/daysselectwidget.h"
+#include "blockdialogs/fieldcheck.h"
+#include "pickers/tagselectbox.h"
 #include "model/projectdata.h"
 #include "records/fbdcommondef.h"
 
@@ -51,6 +54,10 @@ private slots:
     void noOutputsNoDescription();
     void cancelChangesNothing();
     void closingReleasesTheDialog();
+    void escapeReleasesTheDialog();
+    void outOfRangeNumberIsRefused_data();
+    void outOfRangeNumberIsRefused();
+    void renamingRefreshesLineLabelLists();
     void unknownTypeGivesNoDialog();
 };
 
@@ -244,6 +251,127 @@ void TestBlockDialogsDialog::closingReleasesTheDialog()
     settle();
     QVERIFY(!dialog);
     QVERIFY(!builder);
+}
+
+void TestBlockDialogsDialog::escapeReleasesTheDialog()
+{
+    BlockProject project;
+    ChildItem *item = project.inScene(17);
+    const QByteArray before = recordBytes(item);
+    item->showDialog();
+    QPointer<MDialog> dialog = item->dialog();
+    QPointer<DialogFormBuilder> builder = item->builder();
+    dialogField<QSpinBox>(item, "integerSpinBox1")->setValue(77);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(!item->builder());
+    settle();
+    QVERIFY(!dialog);
+    QVERIFY(!builder);
+    QCOMPARE(recordBytes(item), before);
+}
+
+void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("corrected");
+    QTest::newRow("word comparator INB, 0 to 65535") << 16 << "textedit4" << 16 << 2 << "70000" << "65535";
+    QTest::newRow("tx package ValueIndex, 0 to 255") << 109 << "textedit2" << 80 << 1 << "999" << "255";
+    QTest::newRow("PWM frequency, no limit but 16 bits") << 45 << "textedit1" << 20 << 2 << "70000" << "1000";
+    QTest::newRow("emptied number") << 16 << "textedit4" << 16 << 2 << "" << "7";
+}
+
+void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(int, offset);
+    QFETCH(int, width);
+    QFETCH(QString, typed);
+    QFETCH(QString, corrected);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    const QByteArray before = recordBytes(item);
+    QSignalSpy accepted(item, &ChildItem::valuesAccepted);
+    item->showDialog();
+    auto *edit = item->builder()->field<QLineEdit>(field);
+    typeInto(edit, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    clickOk(item);
+
+    // Nothing is stored; the dialog stays open on its first page with the field marked.
+    QCOMPARE(recordBytes(item), before);
+    QCOMPARE(accepted.count(), 0);
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QVERIFY(FieldCheck::isMarked(edit));
+    QVERIFY(!edit->toolTip().isEmpty());
+    QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
+
+    typeInto(edit, corrected);
+    clickOk(item);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(!item->dialog());
+    const qint64 stored = width == 1 ? FBlockField::readU8(item->fblock(), offset) : FBlockField::readU16(item->fblock(), offset);
+    QCOMPARE(stored, corrected.toLongLong());
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    loaded->showDialog();
+    QCOMPARE(loaded->builder()->field<QLineEdit>(field)->text(), corrected);
+    QVERIFY(!FieldCheck::isMarked(loaded->builder()->field<QLineEdit>(field)));
+}
+
+// The line-label lists show each description with its block's name: a new name
+// asks for them to be refreshed.
+void TestBlockDialogsDialog::renamingRefreshesLineLabelLists()
+{
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(17);
+    QSignalSpy edited(item, &ChildItem::lineLabelEdited);
+    item->showDialog();
+    typeInto(item->form()->lineDescription, QStringLiteral("PUMPDLY"));
+    clickOk(item);
+    QCOMPARE(edited.count(), 1);
+
+    item->showDialog();
+    typeInto(dialogField<QLineEdit>(item, "blockNameLine"), QStringLiteral("Pump delay"));
+    clickOk(item);
+    QCOMPARE(edited.count(), 2);
+    QVERIFY(diagram.tree()->getavailableLLlist().contains(QStringLiteral("PUMPDLY :: Pump delay")));
+
+    // A label bound before the rename shows the block by its new name, so that its
+    // picker opens on the entry that is listed.
+    LineLabelWidget *label = diagram.label(item, QPointF(100, 300));
+    item->showDialog();
+    typeInto(dialogField<QLineEdit>(item, "blockNameLine"), QStringLiteral("Pump delay 2"));
+    clickOk(item);
+    QString shown;
+    UserPrompt::setDialogHandler([&shown](QDialog &dialog) {
+        if (auto *box = dialog.findChild<TagSelectBox *>())
+            shown = box->currentText();
+        return int(QDialog::Rejected);
+    });
+    QGraphicsSceneMouseEvent doubleClick(QEvent::GraphicsSceneMouseDoubleClick);
+    diagram.scene()->sendEvent(label, &doubleClick);
+    UserPrompt::setDialogHandler(nullptr);
+    QCOMPARE(shown, QStringLiteral("PUMPDLY :: Pump delay 2"));
+
+    // Neither a block without a description nor an unchanged name asks again.
+    item->showDialog();
+    clickOk(item);
+    ChildItem *plain = diagram.addBlock(17, QPointF(300, 100));
+    plain->setLineDescription(QString());
+    QSignalSpy plainEdited(plain, &ChildItem::lineLabelEdited);
+    plain->showDialog();
+    typeInto(dialogField<QLineEdit>(plain, "blockNameLine"), QStringLiteral("Spare"));
+    clickOk(plain);
+    QCOMPARE(edited.count(), 3);
+    QCOMPARE(plainEdited.count(), 0);
 }
 
 void TestBlockDialogsDialog::unknownTypeGivesNoDialog()

@@ -2,6 +2,7 @@
 // field's choice.
 
 #include "blockfixture.h"
+#include "userdiagram.h"
 #include "ui_geneldialogform.h"
 
 #include "blockdialogs/daysselectwidget.h"
@@ -49,6 +50,19 @@ void act(ChildItem *item, const QString &action)
     qobject_cast<QComboBox *>(item->builder()->widget(name))->setCurrentIndex(action.section(QLatin1Char('='), 1).toInt());
 }
 
+// The enabled state of each named part of the open dialog, "name" or "!name".
+void checkParts(ChildItem *item, const QStringList &expected)
+{
+    for (const QString &entry : expected) {
+        const bool wantEnabled = !entry.startsWith(QLatin1Char('!'));
+        const QString name = wantEnabled ? entry : entry.mid(1);
+        QWidget *widget = part(item, name);
+        QVERIFY2(widget, qPrintable(name));
+        QVERIFY2(widget->isEnabled() == wantEnabled,
+                 qPrintable(name + (wantEnabled ? " should be enabled" : " should be disabled")));
+    }
+}
+
 } // namespace
 
 class TestBlockDialogsEnabler : public QObject
@@ -59,6 +73,10 @@ private slots:
     void fields_data();
     void fields();
     void sourcesOutsideTheInputsAreIgnored();
+    void wiredThroughTheScene_data();
+    void wiredThroughTheScene();
+    void allDayFreesTheTimes_data();
+    void allDayFreesTheTimes();
 };
 
 void TestBlockDialogsEnabler::fields_data()
@@ -167,6 +185,93 @@ void TestBlockDialogsEnabler::sourcesOutsideTheInputsAreIgnored()
     // Without a dialog nothing is touched.
     enabler.updateAllInputFields();
     enabler.comboBox1Changed(1);
+}
+
+void TestBlockDialogsEnabler::wiredThroughTheScene_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("sourceType");
+    QTest::addColumn<QList<int>>("wired");
+    QTest::addColumn<QStringList>("expected"); // "!name": disabled
+    QTest::newRow("weekly timer, O.Time") << 53 << 11 << QList<int>{1}
+                                          << QStringList{"!hourperiod.start", "hourperiod.end", "hourperiod.allDay"};
+    QTest::newRow("weekly timer, O.Time and C.Time")
+        << 53 << 11 << QList<int>{1, 2} << QStringList{"!hourperiod.start", "!hourperiod.end", "!hourperiod.allDay"};
+    QTest::newRow("word comparator, inC") << 16 << 11 << QList<int>{2} << QStringList{"textedit4", "!textedit5"};
+    QTest::newRow("PID, Kp") << 35 << 42 << QList<int>{3} << QStringList{"textedit2", "!textedit3"};
+    QTest::newRow("on-delay, T") << 17 << 11 << QList<int>{1} << QStringList{"!integerSpinBox1"};
+}
+
+// Links dragged in the scene, and the same links read back from the saved file,
+// disable the fields their inputs supply; undoing the links frees them again.
+void TestBlockDialogsEnabler::wiredThroughTheScene()
+{
+    QFETCH(int, type);
+    QFETCH(int, sourceType);
+    QFETCH(QList<int>, wired);
+    QFETCH(QStringList, expected);
+    UserDiagram diagram;
+    ChildItem *block = diagram.addBlock(type, QPointF(400, 100));
+    for (int input : wired) {
+        ChildItem *source = diagram.addBlock(sourceType, QPointF(100, 100 + 80 * input));
+        UserDiagram::drag(source->outputPort(0), block->inputPort(input));
+        QCOMPARE(block->getInput(input), quint16(source->blockNo()));
+    }
+    QCOMPARE(diagram.stack()->count(), 2 * wired.size() + 1);
+
+    block->showDialog();
+    checkParts(block, expected);
+    dialogButton(block, QDialogButtonBox::Cancel)->click();
+    settle();
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(block->blockNo());
+    QVERIFY(loaded);
+    loaded->showDialog();
+    checkParts(loaded, expected);
+    dialogButton(loaded, QDialogButtonBox::Cancel)->click();
+    settle();
+
+    while (diagram.stack()->index() > 1)
+        diagram.stack()->undo();
+    QCOMPARE(block->getInput(wired.first()), quint16(FormGuiEnableDisable::Unconnected));
+    block->showDialog();
+    QStringList freed;
+    for (const QString &entry : expected)
+        freed << (entry.startsWith(QLatin1Char('!')) ? entry.mid(1) : entry);
+    checkParts(block, freed);
+    dialogButton(block, QDialogButtonBox::Cancel)->click();
+    settle();
+}
+
+void TestBlockDialogsEnabler::allDayFreesTheTimes_data()
+{
+    QTest::addColumn<QList<int>>("wired");
+    QTest::addColumn<QStringList>("afterUnchecking");
+    QTest::newRow("nothing wired") << QList<int>() << QStringList{"hourperiod.start", "hourperiod.end"};
+    QTest::newRow("O.Time wired") << QList<int>{1} << QStringList{"!hourperiod.start", "hourperiod.end"};
+}
+
+void TestBlockDialogsEnabler::allDayFreesTheTimes()
+{
+    QFETCH(QList<int>, wired);
+    QFETCH(QStringList, afterUnchecking);
+    BlockProject project;
+    ChildItem *item = project.inScene(53);
+    FBlockField::writeU16(item->fblock(), 16, 0);
+    FBlockField::writeU16(item->fblock(), 18, 0xFFFF);
+    for (int input : wired)
+        item->setInput(input, quint16(3000 + input));
+    item->showDialog();
+    auto *period = dialogField<HourPeriodWidget>(item, "hourperiod");
+    QVERIFY(period->allDayBox()->isChecked());
+    checkParts(item, {"!hourperiod.start", "!hourperiod.end"});
+    period->allDayBox()->click();
+    checkParts(item, afterUnchecking);
+    period->allDayBox()->click();
+    checkParts(item, {"!hourperiod.start", "!hourperiod.end"});
+    dialogButton(item, QDialogButtonBox::Cancel)->click();
+    settle();
 }
 
 QTEST_MAIN(TestBlockDialogsEnabler)

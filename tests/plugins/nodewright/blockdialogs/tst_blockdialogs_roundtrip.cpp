@@ -2,6 +2,7 @@
 // a field one byte off changes what the device does.
 
 #include "blockfixture.h"
+#include "userdiagram.h"
 #include "ui_geneldialogform.h"
 
 #include "blockdialogs/daysselectwidget.h"
@@ -370,6 +371,115 @@ const QVector<SingleCase> &singleCases()
     return cases;
 }
 
+QByteArray recordText(ChildItem *item, int offset, int length)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes(item->fblock())) + offset, length);
+}
+
+// A value the user types into a block placed in a diagram, kept through OK, saving
+// and reading the file back.
+struct SavedCase
+{
+    const char *name;
+    int type;
+    Step before; // on the record of the placed block, before its dialog opens
+    Step edit;   // in the open dialog, as the user
+    Step check;  // on the block read back from the file
+};
+
+const QVector<SavedCase> &savedCases()
+{
+    static const QVector<SavedCase> cases = {
+        {"Package parser: a separator survives OK without a change", 108, nullptr,
+         [](ChildItem *i) {
+             combo(i, "comboBox1")->setCurrentIndex(0);
+             combo(i, "comboBox2")->setCurrentIndex(0);
+             typeInto(edit(i, "textedit1"), QStringLiteral(";"));
+         },
+         [](ChildItem *i) {
+             QCOMPARE(readU16(i->fblock(), 14), quint16(59));
+             i->showDialog();
+             QCOMPARE(edit(i, "textedit1")->text(), QStringLiteral(";"));
+             clickOk(i);
+             QCOMPARE(readU16(i->fblock(), 14), quint16(59));
+         }},
+        {"Package parser: a new block's OK stores the empty segment", 108, nullptr,
+         [](ChildItem *i) { QCOMPARE(edit(i, "textedit1")->text(), QString()); },
+         [](ChildItem *i) { QCOMPARE(readU16(i->fblock(), 14), quint16(38)); }},
+        {"Package parser: a fixed position stays a number", 108, nullptr,
+         [](ChildItem *i) {
+             combo(i, "comboBox1")->setCurrentIndex(1);
+             typeInto(edit(i, "textedit1"), QStringLiteral("12"));
+         },
+         [](ChildItem *i) {
+             QCOMPARE(readU16(i->fblock(), 14), quint16(12));
+             i->showDialog();
+             QCOMPARE(edit(i, "textedit1")->text(), QStringLiteral("12"));
+             clickOk(i);
+             QCOMPARE(readU16(i->fblock(), 14), quint16(12));
+         }},
+        {"Rx package: SOF and EOF typed into a new block", 107, nullptr,
+         [](ChildItem *i) {
+             QCOMPARE(edit(i, "textedit3")->text(), QString());
+             typeInto(edit(i, "textedit3"), QStringLiteral("AB"));
+             typeInto(edit(i, "textedit4"), QStringLiteral("Z 9"));
+         },
+         [](ChildItem *i) {
+             QCOMPARE(recordText(i, 16, 4), QByteArray("AB  "));
+             QCOMPARE(recordText(i, 20, 4), QByteArray("Z 9 "));
+             i->showDialog();
+             QCOMPARE(edit(i, "textedit3")->text(), QStringLiteral("AB"));
+             QCOMPARE(edit(i, "textedit4")->text(), QStringLiteral("Z9"));
+             dialogButton(i, QDialogButtonBox::Cancel)->click();
+         }},
+        {"Analog register: 1234567 survives OK without a change", 42,
+         [](ChildItem *i) { writeF32(i->fblock(), 12, 1234567.0f); },
+         [](ChildItem *i) { QCOMPARE(edit(i, "textedit1")->text(), QStringLiteral("1234567")); },
+         [](ChildItem *i) { QCOMPARE(readF32(i->fblock(), 12), 1234567.0f); }},
+        {"PID: gains keep every digit, short ones stay short", 35,
+         [](ChildItem *i) {
+             writeF32(i->fblock(), 44, 0.1f);
+             writeF32(i->fblock(), 48, 16777215.0f);
+         },
+         [](ChildItem *i) {
+             QCOMPARE(edit(i, "textedit3")->text(), QStringLiteral("0.1"));
+             QCOMPARE(edit(i, "textedit4")->text(), QStringLiteral("16777215"));
+             typeInto(edit(i, "textedit5"), QStringLiteral("3.14159274"));
+         },
+         [](ChildItem *i) {
+             QCOMPARE(readF32(i->fblock(), 44), 0.1f);
+             QCOMPARE(readF32(i->fblock(), 48), 16777215.0f);
+             QCOMPARE(readF32(i->fblock(), 52), 3.14159274f);
+         }},
+        {"PWM: polarity and network sync are two settings", 45, nullptr,
+         [](ChildItem *i) { dialogField<QCheckBox>(i, "checkbox1")->click(); },
+         [](ChildItem *i) {
+             QVERIFY(i->getBit(7));
+             QVERIFY(!i->getBit(FBlockOptNetworkSync));
+             i->showDialog();
+             QVERIFY(dialogField<QCheckBox>(i, "checkbox1")->isChecked());
+             QVERIFY(!dialogField<QCheckBox>(i, "taslinkCheckbox")->isChecked());
+             dialogField<QCheckBox>(i, "checkbox1")->click();
+             dialogField<QCheckBox>(i, "taslinkCheckbox")->click();
+             clickOk(i);
+             QVERIFY(!i->getBit(7));
+             QVERIFY(i->getBit(FBlockOptNetworkSync));
+         }},
+        {"Modbus reader: the register count takes no keys", 14, nullptr,
+         [](ChildItem *i) {
+             auto *count = dialogField<QSpinBox>(i, "integerSpinBox3");
+             QVERIFY(count->isReadOnly());
+             const int shown = count->value();
+             count->setFocus();
+             QTest::keyClicks(count, QStringLiteral("9"));
+             QTest::keyClick(count, Qt::Key_Up);
+             QCOMPARE(count->value(), shown);
+         },
+         [](ChildItem *) {}},
+    };
+    return cases;
+}
+
 } // namespace
 
 class TestBlockDialogsRoundTrip : public QObject
@@ -381,6 +491,8 @@ private slots:
     void everyTypeKeepsItsRecord();
     void singleFields_data();
     void singleFields();
+    void typedValuesSurviveSaving_data();
+    void typedValuesSurviveSaving();
 };
 
 void TestBlockDialogsRoundTrip::everyTypeKeepsItsRecord_data()
@@ -447,6 +559,40 @@ void TestBlockDialogsRoundTrip::singleFields()
     dialogButton(item, QDialogButtonBox::Ok)->click();
     settle();
     c.check(item);
+    UserPrompt::stopRecording();
+}
+
+void TestBlockDialogsRoundTrip::typedValuesSurviveSaving_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < savedCases().size(); ++i)
+        QTest::newRow(savedCases().at(i).name) << i;
+}
+
+void TestBlockDialogsRoundTrip::typedValuesSurviveSaving()
+{
+    QFETCH(int, index);
+    const SavedCase &c = savedCases().at(index);
+    UserPrompt::startRecording();
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(c.type);
+    const int number = item->blockNo();
+    if (c.before)
+        c.before(item);
+    item->showDialog();
+    QVERIFY(item->dialog());
+    c.edit(item);
+    if (QTest::currentTestFailed())
+        return;
+    clickOk(item);
+    QVERIFY(!item->dialog());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    QVERIFY(reopened);
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    c.check(loaded);
     UserPrompt::stopRecording();
 }
 

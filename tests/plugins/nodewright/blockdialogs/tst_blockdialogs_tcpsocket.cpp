@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using Fields = WidgetTcpScoket::Fields;
@@ -59,6 +60,7 @@ private slots:
     void addressTyping_data();
     void addressTyping();
     void togglingKeepsValues();
+    void modeButtonsStayReadableWhenShort();
 };
 
 void TestBlockDialogsTcpSocket::opens_data()
@@ -172,6 +174,23 @@ void TestBlockDialogsTcpSocket::togglingKeepsValues()
     form.serverButton->click();
     QVERIFY(form.server_gbox->isEnabled());
     QCOMPARE(widget.read(Fields()).listenPort, quint16(502));
+}
+
+// A tall block dialog is shortened to fit the screen: the mode buttons keep their height.
+void TestBlockDialogsTcpSocket::modeButtonsStayReadableWhenShort()
+{
+    QWidget dialog;
+    dialog.setStyleSheet(QStringLiteral("QLineEdit { padding: 1px; border: 2px solid gray; border-radius: 6px; }"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *widget = new WidgetTcpScoket(QStringLiteral("Tcp Socket"), &dialog);
+    layout->addWidget(widget);
+    dialog.show();
+    dialog.resize(dialog.width(), 1); // as short as the layout lets it be
+    layout->activate();
+    const Form form(widget);
+    for (QRadioButton *button : {form.clientButton, form.serverButton})
+        QVERIFY2(button->height() >= button->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1 px of %2").arg(button->height()).arg(button->minimumSizeHint().height())));
 }
 
 QTEST_MAIN(TestBlockDialogsTcpSocket)

@@ -47,7 +47,11 @@ void TestBlockDialogsValueSet::shownField()
         if (box->isVisible())
             visible.append(box->objectName());
     QCOMPARE(visible, group.isEmpty() ? QStringList() : QStringList{group});
-    QCOMPARE(dialog.maximumHeight(), 100);
+    // Compact, but never shorter than the shown field and the buttons need.
+    QCOMPARE(dialog.maximumHeight(), qMax(100, dialog.minimumSizeHint().height()));
+    QVERIFY(dialog.height() <= dialog.maximumHeight());
+    const QWidget *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons->geometry().bottom() < dialog.height());
 }
 
 void TestBlockDialogsValueSet::untouchedGivesIntZero_data()

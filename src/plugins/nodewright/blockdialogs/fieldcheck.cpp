@@ -1,0 +1,68 @@
+#include "blockdialogs/fieldcheck.h"
+
+#include "blockdialogs/dialogformbuilder.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QValidator>
+
+namespace FieldCheck {
+namespace {
+
+const char MarkProperty[] = "refusedInput";
+
+QString rangeText(const QValidator *validator)
+{
+    if (auto *whole = qobject_cast<const QIntValidator *>(validator))
+        return QCoreApplication::translate("FieldCheck", "Enter a whole number from %1 to %2.")
+            .arg(whole->bottom())
+            .arg(whole->top());
+    if (auto *real = qobject_cast<const QDoubleValidator *>(validator))
+        return QCoreApplication::translate("FieldCheck", "Enter a number from %1 to %2.")
+            .arg(real->bottom())
+            .arg(real->top());
+    return QCoreApplication::translate("FieldCheck", "This value is not accepted here.");
+}
+
+void setMark(QLineEdit *edit, bool on)
+{
+    if (isMarked(edit) == on)
+        return;
+    edit->setProperty(MarkProperty, on);
+    edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+    edit->setToolTip(on ? rangeText(edit->validator()) : QString());
+}
+
+bool refuses(const QLineEdit *edit)
+{
+    const QValidator *validator = edit->validator();
+    if (!validator || !edit->isEnabled() || !edit->isModified())
+        return false;
+    QString text = edit->text();
+    int position = 0;
+    return validator->validate(text, position) != QValidator::Acceptable;
+}
+
+} // namespace
+
+QLineEdit *markRefused(const DialogFormBuilder &builder)
+{
+    QLineEdit *first = nullptr;
+    for (const DialogFormBuilder::FormField &field : builder.fields()) {
+        auto *edit = qobject_cast<QLineEdit *>(field.widget);
+        if (!edit)
+            continue;
+        const bool refused = refuses(edit);
+        setMark(edit, refused);
+        if (refused && !first)
+            first = edit;
+    }
+    return first;
+}
+
+bool isMarked(const QLineEdit *edit)
+{
+    return edit && edit->property(MarkProperty).toBool();
+}
+
+} // namespace FieldCheck

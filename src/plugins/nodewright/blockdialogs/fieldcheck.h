@@ -1,0 +1,16 @@
+#pragma once
+
+class DialogFormBuilder;
+class QLineEdit;
+
+// Number fields whose typed text their validator does not accept: OK keeps the
+// dialog open with them marked, rather than storing a value cut to the record.
+namespace FieldCheck {
+
+// Marks every enabled field the user edited whose text its validator does not
+// accept and clears the mark of every other field; the first marked field, or null.
+QLineEdit *markRefused(const DialogFormBuilder &builder);
+// Whether the field carries the mark.
+bool isMarked(const QLineEdit *edit);
+
+} // namespace FieldCheck

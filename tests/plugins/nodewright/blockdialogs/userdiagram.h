@@ -1,0 +1,85 @@
+#pragma once
+
+// A diagram made the way a user makes it: blocks placed by the add command, links
+// dragged from port to port and dropped through the scene, values typed into the
+// dialog's fields and OK clicked, the file written and read back into a new editor.
+
+#include "blockfixture.h"
+#include "editfixture.h"
+
+#include "model/kvofileprocessor.h"
+#include "scene/arrow.h"
+#include "scene/mymimedata.h"
+
+#include <QBuffer>
+#include <QGraphicsSceneDragDropEvent>
+#include <QLineEdit>
+
+struct UserDiagram : EditDiagram
+{
+    // An empty diagram, or one read from a file.
+    explicit UserDiagram(ProjectData *model = nullptr)
+        : EditDiagram(model)
+    {
+        // As the editor does with a drop: the link is made when the pair may be linked.
+        QObject::connect(scene(), &EditorScene::lineInserted, scene(), [this](PortWidget *start, PortWidget *end) {
+            auto command = std::make_unique<AddLineCommand>(start, end, scene());
+            if (command->arrow()->status() != Arrow::Ready) {
+                command->undo();
+                return;
+            }
+            stack()->push(command.release());
+        });
+        if (model)
+            ItemCreator::buildScene(model, scene(), stack());
+    }
+
+    // Drags from a port and drops on another, as the view delivers the drop.
+    static void drag(PortWidget *from, PortWidget *onto)
+    {
+        MyMimeData data;
+        data.setSourcePort(from);
+        QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
+        event.setMimeData(&data);
+        event.setScenePos(onto->scenePos());
+        event.setAccepted(true);
+        onto->scene()->sendEvent(onto, &event);
+    }
+
+    QByteArray saved()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        if (!KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), data, &buffer))
+            return QByteArray();
+        return buffer.data();
+    }
+    // This diagram saved and read back into a new editor.
+    std::unique_ptr<UserDiagram> reopened()
+    {
+        ProjectData *model = KvoFileProcessor::loadFileData(saved());
+        return model ? std::make_unique<UserDiagram>(model) : nullptr;
+    }
+
+    ChildItem *block(int number)
+    {
+        for (ChildItem *item : itemsOfType<ChildItem>(ItemType::Block))
+            if (item->blockNo() == number)
+                return item;
+        return nullptr;
+    }
+};
+
+// The user's keys: the field's text selected and replaced.
+inline void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+inline void clickOk(ChildItem *item)
+{
+    QTest::mouseClick(dialogButton(item, QDialogButtonBox::Ok), Qt::LeftButton);
+    settle();
+}
