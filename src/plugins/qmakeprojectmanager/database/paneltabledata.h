@@ -14,6 +14,8 @@ class PanelTableData : public TableData
 public:
     // Numeric cells may keep their number under this role beside their text.
     static constexpr int NumberRole = Qt::UserRole + 1;
+    // A real cell keeps its exact value under this role beside its shorter text.
+    static constexpr int ExactValueRole = Qt::UserRole + 2;
 
     using TableData::TableData;
 
@@ -32,4 +34,6 @@ public:
     // (padded ids and numbers alike); 0 when it is none.
     virtual qint64 cell(int kind, int row, int column) const;
     QString cellText(int kind, int row, int column) const;
+    // A real cell's exact value; its text read as a number where it keeps none.
+    double cellReal(int kind, int row, int column) const;
 };
