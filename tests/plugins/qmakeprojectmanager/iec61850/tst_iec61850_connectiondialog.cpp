@@ -49,7 +49,8 @@ void TestIec61850ConnectionDialog::newConnection_data()
     QTest::newRow("no line labels: only NULL") << QStringList() << QString() << quint32(65535);
     QTest::newRow("untouched chooser") << QStringList{"PUMP"} << QString() << quint32(65535);
     QTest::newRow("a chosen label") << QStringList{"FAN", "PUMP"} << "PUMP :: WREG1" << quint32(3002);
-    QTest::newRow("duplicate labels take the first") << QStringList{"PUMP", "PUMP"} << "PUMP :: WREG1" << quint32(3001);
+    QTest::newRow("duplicate labels take the chosen block") << QStringList{"PUMP", "PUMP"} << "PUMP :: WREG1"
+                                                          << quint32(3002);
 }
 
 void TestIec61850ConnectionDialog::newConnection()
