@@ -4,6 +4,7 @@
 #include "compiler/kvocompiler.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
+#include "records/ipv4address.h"
 #include "records/latin1text.h"
 
 #include <QHash>
@@ -378,6 +379,9 @@ QStringList Iec61850TableData::sectionLimitErrors() const
     qint64 body = 0;
     for (int c = 0; c < connections; ++c) {
         const qint64 id = cell(Connections, c, 0);
+        const QString address = cellText(Connections, c, 2);
+        if (!Ipv4Address::isValid(address))
+            errors << tr("IEC 61850 client: connection %1 has no valid IPv4 address (\"%2\").").arg(id).arg(address);
         const int lists[] = {objects.value(id), sets.value(id), reports.value(id)};
         for (int i = 0; i < 3; ++i)
             if (lists[i] > MaxEntries)

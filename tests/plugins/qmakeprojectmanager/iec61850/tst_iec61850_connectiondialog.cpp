@@ -82,7 +82,9 @@ void TestIec61850ConnectionDialog::addressValidator_data()
     QTest::addColumn<bool>("refused");
     QTest::newRow("256") << "256" << true;
     QTest::newRow("a letter") << "10.a" << true;
-    QTest::newRow("leading zeros") << "010.001.2.3" << false;
+    QTest::newRow("leading zeros") << "010.001.2.3" << true;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << true;
+    QTest::newRow("zero octets") << "0.0.0.0" << false;
     QTest::newRow("partial") << "192.168" << false;
 }
 
