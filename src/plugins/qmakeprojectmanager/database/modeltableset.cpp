@@ -271,9 +271,9 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     return true;
 }
 
-void ModelTableSet::removeDatabaseRows(int kind, const QList<int> &ids)
+bool ModelTableSet::removeDatabaseRows(int kind, const QList<int> &ids)
 {
-    removeRowsById(spec(kind).table, spec(kind).idColumn, ids);
+    return removeRowsById(spec(kind).table, spec(kind).idColumn, ids);
 }
 
 void ModelTableSet::clearTables()

@@ -74,7 +74,7 @@ public:
     // Writes one edited cell; text that is no number in a number column, or a number
     // its field cannot hold, is refused and the cell shows the stored value again.
     bool updateDatabaseTableModelitem(int kind, QStandardItem *item);
-    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     // Deletes every row, child tables first.
     void clearTables() override;
     // Runs a bulk import as one transaction: far faster, and nothing is half stored

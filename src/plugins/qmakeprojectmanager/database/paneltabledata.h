@@ -23,8 +23,9 @@ public:
     virtual QStandardItemModel *model(int kind) const = 0;
     // Reloads every model from the database.
     virtual void initTableModels() = 0;
-    // Deletes the rows with these ids from the kind's table (the models stay).
-    virtual void removeDatabaseRows(int kind, const QList<int> &ids) = 0;
+    // Deletes the rows with these ids from the kind's table (the models stay); false
+    // when the database refused.
+    virtual bool removeDatabaseRows(int kind, const QList<int> &ids) = 0;
     // Deletes every row of every table (the models stay).
     virtual void clearTables() = 0;
     // True while a long fill lets other events run.

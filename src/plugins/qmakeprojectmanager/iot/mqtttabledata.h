@@ -69,7 +69,7 @@ public:
     int updateSubMessageRowto_Database(const pMQTT_SubMessageObjectRow_t &row);
     void updateSubMessageModel(const pMQTT_SubMessageObjectRow_t &row);
 
-    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     void clearTables() override;
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 
