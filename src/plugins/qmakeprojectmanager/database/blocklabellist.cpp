@@ -6,26 +6,53 @@
 #include "model/projectdatatree.h"
 
 #include <QStringListModel>
+#include <QVector>
+
+#include <algorithm>
 
 namespace {
 const QString LabelSeparator = QStringLiteral(" :: ");
 }
 
+namespace {
+// Every labelled block's entry with its number, sorted by entry.
+QVector<QPair<QString, quint16>> labelledBlocks(const ProjectDataTree *tree)
+{
+    QVector<QPair<QString, quint16>> blocks;
+    if (!tree)
+        return blocks;
+    for (const ProjectData *data : *tree->getData()) {
+        if (!data)
+            continue;
+        for (const BlockLoadData_t *block : data->blocks)
+            if (!block->lineDescription.isEmpty())
+                blocks.append({block->lineDescription + LabelSeparator + block->customBlockName,
+                               quint16(block->blockNo())});
+    }
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const QPair<QString, quint16> &a, const QPair<QString, quint16> &b) { return a.first < b.first; });
+    return blocks;
+}
+} // namespace
+
 BlockLabelList::BlockLabelList(const ProjectDataTree *tree, const QString &firstEntry, QObject *parent)
     : QObject(parent)
     , m_tree(tree)
-    , m_entries(QStringList{firstEntry} + (tree ? tree->getavailableLLlist() : QStringList()))
-    , m_model(new QStringListModel(m_entries, this))
+    , m_entries{firstEntry}
 {
+    for (const QPair<QString, quint16> &block : labelledBlocks(tree)) {
+        m_entries.append(block.first);
+        if (!m_numbers.contains(block.first))
+            m_numbers.insert(block.first, block.second);
+    }
+    m_model = new QStringListModel(m_entries, this);
 }
 
 quint16 BlockLabelList::blockNumber(const QString &entry) const
 {
-    if (!m_tree || entry == firstEntry())
+    if (entry == firstEntry())
         return NoBlock;
-    const QString label = entry.section(LabelSeparator, 0, 0);
-    const BlockLoadData_t *block = m_tree->getBlock(LINE_LABEL, label, Qt::MatchExactly);
-    return block && !label.isEmpty() ? quint16(block->blockNo()) : NoBlock;
+    return m_numbers.value(entry, NoBlock);
 }
 
 QString BlockLabelList::entryOf(quint32 blockNo) const

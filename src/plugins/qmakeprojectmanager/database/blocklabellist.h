@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,8 @@ public:
     QStringListModel *model() const { return m_model; }
     QStringList entries() const { return m_entries; }
     QString firstEntry() const { return m_entries.value(0); }
-    // The number of the first block whose line label is the entry's label; 65535 when none.
+    // The number of the block the entry stands for; 65535 for the first entry and
+    // for text that is no entry.
     quint16 blockNumber(const QString &entry) const;
     // The entry of the block with that number; the first entry when there is none.
     QString entryOf(quint32 blockNo) const;
@@ -36,5 +38,6 @@ public:
 private:
     const ProjectDataTree *m_tree;
     QStringList m_entries;
+    QHash<QString, quint16> m_numbers;
     QStringListModel *m_model;
 };

@@ -245,13 +245,14 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     } else {
         bool ok = false;
         const qint64 number = item->text().trimmed().toLongLong(&ok);
-        if (ok)
+        const int bits = spec(kind).unsignedBits.value(column, 0);
+        if (ok && (bits == 0 || (number >= 0 && number < (qint64(1) << bits))))
             value = number;
     }
     if (!value.isValid()) {
-        // Not a number: refused, and the cell shows the stored value again.
-        qCWarning(lcDatabase).noquote()
-            << QStringLiteral("%1.%2: the entry is not a number and was not stored").arg(spec(kind).table, column);
+        // Not a number the field holds: refused, and the cell shows the stored value again.
+        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a number the field holds and was not stored")
+                                               .arg(spec(kind).table, column);
         const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                                        .arg(column, spec(kind).table, spec(kind).idColumn),
                                                    {id});
@@ -270,9 +271,9 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     return true;
 }
 
-void ModelTableSet::removeDatabaseRows(int kind, const QList<int> &ids)
+bool ModelTableSet::removeDatabaseRows(int kind, const QList<int> &ids)
 {
-    removeRowsById(spec(kind).table, spec(kind).idColumn, ids);
+    return removeRowsById(spec(kind).table, spec(kind).idColumn, ids);
 }
 
 void ModelTableSet::clearTables()

@@ -38,6 +38,8 @@ public:
         QStringList hiddenColumns;
         QStringList textColumns;
         QList<int> editableColumns;
+        // Number columns the device keeps in fewer bits: the unsigned width of each.
+        QHash<QString, int> unsignedBits;
     };
     using Schema = QVector<TableSpec>;
 
@@ -69,10 +71,10 @@ public:
     void updateModelRow(int kind, int id, const QVariantList &values);
     // Both, the model only when the database took the change.
     bool updateRow(int kind, int id, const QVariantList &values);
-    // Writes one edited cell; text that is no number in a number column is refused
-    // and the cell shows the stored value again.
+    // Writes one edited cell; text that is no number in a number column, or a number
+    // its field cannot hold, is refused and the cell shows the stored value again.
     bool updateDatabaseTableModelitem(int kind, QStandardItem *item);
-    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     // Deletes every row, child tables first.
     void clearTables() override;
     // Runs a bulk import as one transaction: far faster, and nothing is half stored

@@ -14,6 +14,8 @@ class PanelTableData : public TableData
 public:
     // Numeric cells may keep their number under this role beside their text.
     static constexpr int NumberRole = Qt::UserRole + 1;
+    // A real cell keeps its exact value under this role beside its shorter text.
+    static constexpr int ExactValueRole = Qt::UserRole + 2;
 
     using TableData::TableData;
 
@@ -21,8 +23,9 @@ public:
     virtual QStandardItemModel *model(int kind) const = 0;
     // Reloads every model from the database.
     virtual void initTableModels() = 0;
-    // Deletes the rows with these ids from the kind's table (the models stay).
-    virtual void removeDatabaseRows(int kind, const QList<int> &ids) = 0;
+    // Deletes the rows with these ids from the kind's table (the models stay); false
+    // when the database refused.
+    virtual bool removeDatabaseRows(int kind, const QList<int> &ids) = 0;
     // Deletes every row of every table (the models stay).
     virtual void clearTables() = 0;
     // True while a long fill lets other events run.
@@ -32,4 +35,6 @@ public:
     // (padded ids and numbers alike); 0 when it is none.
     virtual qint64 cell(int kind, int row, int column) const;
     QString cellText(int kind, int row, int column) const;
+    // A real cell's exact value; its text read as a number where it keeps none.
+    double cellReal(int kind, int row, int column) const;
 };

@@ -1,20 +1,34 @@
 #include "database/rowdialogfields.h"
 
+#include "records/ipv4address.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QSpinBox>
 
 namespace RowDialogFields {
 
+namespace {
+// A whole address is acceptable, a beginning of one is still being typed.
+class Ipv4EntryValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        if (!Ipv4Address::isEntryPrefix(input))
+            return Invalid;
+        return Ipv4Address::isValid(input) ? Acceptable : Intermediate;
+    }
+};
+} // namespace
+
 QValidator *ipv4Validator(QObject *parent)
 {
-    const QString octet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
-    const QRegularExpression address(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(octet));
-    return new QRegularExpressionValidator(address, parent);
+    return new Ipv4EntryValidator(parent);
 }
 
 void followKeyField(QLineEdit *field, QPushButton *ok, QPushButton *addAndContinue)

@@ -14,7 +14,8 @@ class QWidget;
 // What the protocol row dialogs share.
 namespace RowDialogFields {
 
-// Accepts four dotted decimal numbers 0-255 (partial text while typing).
+// Accepts four dotted decimal octets 0-255 without leading zeros (partial text while
+// typing).
 QValidator *ipv4Validator(QObject *parent);
 
 // The key field's colour and the two adding buttons follow whether it holds text.

@@ -1,6 +1,6 @@
 #include "database/sectionwriter.h"
 
-#include <QStringList>
+#include "records/ipv4address.h"
 
 #include <cstring>
 
@@ -62,7 +62,8 @@ QByteArray SectionWriter::take()
 
 void SectionWriter::appendIpv4Text(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    for (int i = 0; i < 4; ++i)
-        appendU8(quint8(parts.value(i).toUShort() & 0xFF));
+    quint32 address = 0;
+    Ipv4Address::parse(text, &address);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        appendU8(quint8((address >> shift) & 0xFF));
 }

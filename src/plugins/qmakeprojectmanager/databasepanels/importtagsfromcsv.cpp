@@ -140,7 +140,7 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         row.protocol_type = quint8(qMax(0, firstContained(text, {"MODBUS", "DNP3", "IEC101", "IEC104"})));
         break;
     case StartAddress:
-        row.start_address = quint32(text.toInt());
+        row.start_address = text.trimmed().toUInt();
         break;
     case ObjectType:
         m_lastObjectType = text;

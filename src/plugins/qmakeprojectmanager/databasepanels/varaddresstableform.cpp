@@ -313,9 +313,12 @@ void VarAddressTableForm::onDataChanged(QStandardItem *item)
         }
         break;
     }
+    case 6:
+        // Start addresses take the whole unsigned 32-bit range; anything else reads as 0.
+        data->updateAdrDatabaseColumn(6, qint64(text.trimmed().toUInt()), id);
+        break;
     case 3:
     case 5:
-    case 6:
     case 8:
     case 10:
     case 11:
@@ -351,8 +354,28 @@ void VarAddressTableForm::on_toolButton_browseFolder_clicked()
         exportToWorkbook(path);
 }
 
+bool VarAddressTableForm::acceptExecutionMethodLoss()
+{
+    // The workbook has no column for the execution method.
+    QStringList aliases;
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        if (cellInt(m_model, r, 11) == 1)
+            aliases << m_model->item(r, 1)->text();
+    if (aliases.isEmpty())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Lumaflow"),
+                    tr("%n row(s) use \"Select Before Execute\": %1.\nThe workbook cannot carry the execution method; "
+                       "imported back, these rows read \"Execute Only\".\nExport anyway?",
+                       nullptr, aliases.size())
+                        .arg(aliases.join(QStringLiteral(", "))),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return UserPrompt::exec(box) == QMessageBox::Yes;
+}
+
 bool VarAddressTableForm::exportToWorkbook(const QString &path)
 {
+    if (!acceptExecutionMethodLoss())
+        return false;
     QXlsx::Document workbook{QString::fromLatin1(TemplatePath)};
     workbook.selectSheet(QStringLiteral("Sheet0"));
     const QAbstractItemModel *model = m_exportModel;

@@ -53,6 +53,8 @@ private:
     // The row's block number and value kind from its line label, or none.
     void resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const;
     void warnAliasInUse();
+    // Asks before an export loses rows' "Select Before Execute"; true to go on.
+    bool acceptExecutionMethodLoss();
     RegisterVarTableData *table() const;
 
     Ui::VarAddressTableForm *m_form;

@@ -1,5 +1,7 @@
 #include "iec61850/iec61850rowdialogs.h"
 
+#include "project/dialogs/quintvalidator.h"
+
 #include "ui_newdataobjectdialog.h"
 #include "ui_newdatasetdialog.h"
 #include "ui_newdatasetobjectdialog.h"
@@ -163,6 +165,7 @@ NewReportDialog::NewReportDialog(const ProjectDataTree *tree, const QStringList 
     m_row.reportendis_block = NoBlock;
     m_form->comboBox_datasetRef->addItems(datasetReferences);
     setChoosers(m_blocks, {m_form->widget_reportEnDisBlock});
+    m_form->lineEdit_options->setValidator(new QUIntValidator(0, 0xFFFFFFFFu, m_form->lineEdit_options));
 }
 
 NewReportDialog::~NewReportDialog()
@@ -185,7 +188,8 @@ void NewReportDialog::collectRow()
         if ((m_form->*trigger.box)->isChecked())
             m_row.trigger_type |= trigger.bit;
     m_row.period = quint16(m_form->spinBox_period->value());
-    m_row.options = quint32(m_form->spinBox_options->value());
+    // Unsigned 32 bits; an emptied field stores 0.
+    m_row.options = m_form->lineEdit_options->text().toUInt();
     m_row.reportendis_block = m_blocks->blockNumber(m_form->widget_reportEnDisBlock->currentText());
 }
 
@@ -201,7 +205,7 @@ void NewReportDialog::setRow(const pIEC61850_ReportRow_t &row)
     for (const TriggerBit &trigger : TriggerBits)
         (m_form->*trigger.box)->setChecked(row.trigger_type & trigger.bit);
     m_form->spinBox_period->setValue(row.period);
-    m_form->spinBox_options->setValue(int(row.options));
+    m_form->lineEdit_options->setText(QString::number(row.options));
     m_blocks->showBlock(m_form->widget_reportEnDisBlock, row.reportendis_block);
 }
 

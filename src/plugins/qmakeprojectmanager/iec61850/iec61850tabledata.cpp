@@ -4,6 +4,7 @@
 #include "compiler/kvocompiler.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
+#include "records/ipv4address.h"
 #include "records/latin1text.h"
 
 #include <QHash>
@@ -49,6 +50,16 @@ QVariantList values(const pIEC61850_ReportRow_t &r)
             qlonglong(r.options)};
 }
 
+// The unsigned width of each number column, by width.
+QHash<QString, int> widths(std::initializer_list<std::pair<int, std::initializer_list<const char *>>> groups)
+{
+    QHash<QString, int> bits;
+    for (const auto &group : groups)
+        for (const char *column : group.second)
+            bits.insert(QLatin1String(column), group.first);
+    return bits;
+}
+
 } // namespace
 
 const ModelTableSet::Schema Iec61850TableData::TableSchema = {
@@ -60,7 +71,8 @@ const ModelTableSet::Schema Iec61850TableData::TableSchema = {
       QStringLiteral("interface_type"), QStringLiteral("connect_command")},
      {},
      {QStringLiteral("con_name"), QStringLiteral("ip_address")},
-     {}},
+     {},
+     widths({{16, {"port_number"}}, {8, {"interface_type"}}, {32, {"connect_command"}}})},
     {QStringLiteral("data_objects"), QStringLiteral("do_id"),
      QStringLiteral("CREATE TABLE `data_objects` ('do_id' INTEGER PRIMARY KEY, `con_id` INTEGER, "
                     "`attr_reference` TEXT, `object_type` INTEGER, `function` INTEGER, "
@@ -70,7 +82,8 @@ const ModelTableSet::Schema Iec61850TableData::TableSchema = {
       QStringLiteral("status_block"), QStringLiteral("trig_block")},
      {},
      {QStringLiteral("attr_reference")},
-     {2, 3, 4, 5, 6, 7}},
+     {2, 3, 4, 5, 6, 7},
+     widths({{8, {"object_type", "function"}}, {16, {"result_block", "status_block", "trig_block"}}})},
     {QStringLiteral("data_sets"), QStringLiteral("ds_id"),
      QStringLiteral("CREATE TABLE `data_sets` ('ds_id' INTEGER PRIMARY KEY, `con_id` INTEGER, "
                     "`dataset_reference` TEXT, `status_block` INTEGER, `trig_block` INTEGER, "
@@ -80,7 +93,8 @@ const ModelTableSet::Schema Iec61850TableData::TableSchema = {
       QStringLiteral("rx_count"), QStringLiteral("table_block")},
      {},
      {QStringLiteral("dataset_reference")},
-     {2, 3, 5, 6, 7}},
+     {2, 3, 5, 6, 7},
+     widths({{16, {"status_block", "trig_block", "rx_time", "rx_count", "table_block"}}})},
     {QStringLiteral("dataset_objects"), QStringLiteral("dso_id"),
      QStringLiteral("CREATE TABLE `dataset_objects` ('dso_id' INTEGER PRIMARY KEY, `ds_id` INTEGER, "
                     "`object_type` INTEGER, `object_index` INTEGER, `object_index1` INTEGER, "
@@ -92,7 +106,10 @@ const ModelTableSet::Schema Iec61850TableData::TableSchema = {
       QStringLiteral("result_block")},
      {},
      {},
-     {2, 3, 4, 5, 6, 7, 8, 9, 10}},
+     {2, 3, 4, 5, 6, 7, 8, 9, 10},
+     widths({{8, {"object_type", "object_index", "object_index1", "object_index2", "object_index3", "object_index4",
+                  "object_index5", "object_index6"}},
+             {16, {"result_block"}}})},
     {QStringLiteral("reports"), QStringLiteral("rep_id"),
      QStringLiteral("CREATE TABLE `reports` ('rep_id' INTEGER PRIMARY KEY, `con_id` INTEGER, "
                     "`report_reference` TEXT, `dataset` INTEGER, `trigger_type` INTEGER, `period` INTEGER, "
@@ -102,7 +119,8 @@ const ModelTableSet::Schema Iec61850TableData::TableSchema = {
       QStringLiteral("options")},
      {},
      {QStringLiteral("report_reference")},
-     {2, 3, 4, 5, 6, 7}},
+     {2, 3, 4, 5, 6, 7},
+     widths({{8, {"dataset", "trigger_type"}}, {16, {"period", "reportendis_block"}}, {32, {"options"}}})},
 };
 
 Iec61850TableData::Iec61850TableData(SqliteConnector *connector, QObject *parent)
@@ -361,6 +379,9 @@ QStringList Iec61850TableData::sectionLimitErrors() const
     qint64 body = 0;
     for (int c = 0; c < connections; ++c) {
         const qint64 id = cell(Connections, c, 0);
+        const QString address = cellText(Connections, c, 2);
+        if (!Ipv4Address::isValid(address))
+            errors << tr("IEC 61850 client: connection %1 has no valid IPv4 address (\"%2\").").arg(id).arg(address);
         const int lists[] = {objects.value(id), sets.value(id), reports.value(id)};
         for (int i = 0; i < 3; ++i)
             if (lists[i] > MaxEntries)

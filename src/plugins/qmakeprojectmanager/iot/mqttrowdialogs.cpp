@@ -94,13 +94,12 @@ NewMqttPubsTopicDialog::NewMqttPubsTopicDialog(const ProjectDataTree *tree, QWid
     addAndContinueButton()->setEnabled(false);
 }
 
-void NewMqttPubsTopicDialog::setRow(const QString &topicName, const QString &onChangeBlockLabel,
-                                    const QString &periodicBlockLabel, quint8 qos, quint8 retain,
-                                    quint8 payloadType, quint8 lastWill)
+void NewMqttPubsTopicDialog::setRow(const QString &topicName, quint16 onChangeBlock, quint16 periodicBlock,
+                                    quint8 qos, quint8 retain, quint8 payloadType, quint8 lastWill)
 {
     m_topic->setText(topicName);
-    m_blocks->showLabel(m_onChangeBlock, onChangeBlockLabel);
-    m_blocks->showLabel(m_periodicBlock, periodicBlockLabel);
+    m_blocks->showBlock(m_onChangeBlock, onChangeBlock);
+    m_blocks->showBlock(m_periodicBlock, periodicBlock);
     m_qos->setCurrentIndex(qos);
     m_retain->setChecked(retain != 0);
     m_payload->setCurrentIndex(payloadType);
@@ -206,14 +205,13 @@ NewMqttPubMessageDialog::NewMqttPubMessageDialog(const ProjectDataTree *tree, QW
     finishForm(grid, 12, 1);
 }
 
-void NewMqttPubMessageDialog::setRow(int pto_id, const QString &blockLabel, const QString &qualityBlockLabel,
-                                     const QString &triggerBlockLabel, quint8 periodic, quint8 onChangeMode,
-                                     float changeValue)
+void NewMqttPubMessageDialog::setRow(int pto_id, quint16 block, quint16 qualityBlock, quint16 triggerBlock,
+                                     quint8 periodic, quint8 onChangeMode, float changeValue)
 {
     m_row.pto_id = pto_id;
-    m_blocks->showLabel(m_block, blockLabel);
-    m_blocks->showLabel(m_qualityBlock, qualityBlockLabel);
-    m_blocks->showLabel(m_triggerBlock, triggerBlockLabel);
+    m_blocks->showBlock(m_block, block);
+    m_blocks->showBlock(m_qualityBlock, qualityBlock);
+    m_blocks->showBlock(m_triggerBlock, triggerBlock);
     m_changeValue->setValue(double(changeValue));
     m_onChange->setCurrentIndex(onChangeMode);
     m_periodic->setChecked(periodic != 0);
@@ -253,10 +251,10 @@ NewMqttSubMessageDialog::NewMqttSubMessageDialog(const ProjectDataTree *tree, QW
     finishForm(grid, 2, 0);
 }
 
-void NewMqttSubMessageDialog::setRow(int sto_id, const QString &blockLabel)
+void NewMqttSubMessageDialog::setRow(int sto_id, quint16 block)
 {
     m_row.sto_id = sto_id;
-    m_blocks->showLabel(m_block, blockLabel);
+    m_blocks->showBlock(m_block, block);
     enterEditMode();
 }
 

@@ -16,7 +16,7 @@ class QLineEdit;
 
 // The row dialogs of the MQTT panel: publish and subscribe topics, and the blocks
 // published under or fed from a topic. Block pickers start on "NULL" (no block);
-// setRow (edit mode) takes the line labels the panel's models show.
+// setRow (edit mode) takes the block numbers the panel's models keep.
 
 namespace MqttChoices {
 QStringList qosNames();
@@ -32,7 +32,7 @@ public:
     NewMqttPubsTopicDialog(const ProjectDataTree *tree, QWidget *parent = nullptr);
 
     pMQTT_PubTopicObjectRow_t getRow() const { return m_row; }
-    void setRow(const QString &topicName, const QString &onChangeBlockLabel, const QString &periodicBlockLabel,
+    void setRow(const QString &topicName, quint16 onChangeBlock, quint16 periodicBlock,
                 quint8 qos, quint8 retain, quint8 payloadType, quint8 lastWill);
 
 signals:
@@ -88,8 +88,8 @@ public:
     NewMqttPubMessageDialog(const ProjectDataTree *tree, QWidget *parent = nullptr);
 
     pMQTT_PubMessageObjectRow_t getRow() const { return m_row; }
-    void setRow(int pto_id, const QString &blockLabel, const QString &qualityBlockLabel,
-                const QString &triggerBlockLabel, quint8 periodic, quint8 onChangeMode, float changeValue);
+    void setRow(int pto_id, quint16 block, quint16 qualityBlock, quint16 triggerBlock, quint8 periodic,
+                quint8 onChangeMode, float changeValue);
 
 signals:
     void addRow(pMQTT_PubMessageObjectRow_t row);
@@ -118,7 +118,7 @@ public:
     NewMqttSubMessageDialog(const ProjectDataTree *tree, QWidget *parent = nullptr);
 
     pMQTT_SubMessageObjectRow_t getRow() const { return m_row; }
-    void setRow(int sto_id, const QString &blockLabel);
+    void setRow(int sto_id, quint16 block);
 
 signals:
     void addRow(pMQTT_SubMessageObjectRow_t row);

@@ -432,11 +432,11 @@ void MqttTableData::updateSubMessageRow(const pMQTT_SubMessageObjectRow_t &row)
 
 // ---- removing and write-back ----
 
-void MqttTableData::removeDatabaseRows(int kind, const QList<int> &ids)
+bool MqttTableData::removeDatabaseRows(int kind, const QList<int> &ids)
 {
     if (kind < PubTopics || kind > SubMessages)
-        return;
-    removeRowsById(QLatin1String(Tables[kind].name), QLatin1String(Tables[kind].idColumn), ids);
+        return false;
+    return removeRowsById(QLatin1String(Tables[kind].name), QLatin1String(Tables[kind].idColumn), ids);
 }
 
 QStandardItemModel *MqttTableData::model(int kind) const

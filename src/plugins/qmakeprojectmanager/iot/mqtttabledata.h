@@ -18,7 +18,7 @@ public:
     enum Kind { PubTopics = 0, SubTopics = 1, PubMessages = 2, SubMessages = 3 };
     // The change value cell keeps the exact value under this role; its text has
     // six significant digits.
-    static constexpr int ChangeValueRole = Qt::UserRole + 2;
+    static constexpr int ChangeValueRole = ExactValueRole;
     // The block models yield to the event loop after every this many rows.
     static constexpr int RowsPerYield = 500;
     static constexpr int TopicFieldSize = 64;
@@ -69,7 +69,7 @@ public:
     int updateSubMessageRowto_Database(const pMQTT_SubMessageObjectRow_t &row);
     void updateSubMessageModel(const pMQTT_SubMessageObjectRow_t &row);
 
-    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     void clearTables() override;
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 

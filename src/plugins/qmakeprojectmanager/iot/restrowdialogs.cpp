@@ -114,13 +114,13 @@ NewRestQueryDialog::NewRestQueryDialog(const ProjectDataTree *tree, QWidget *par
     addAndContinueButton()->setEnabled(false);
 }
 
-void NewRestQueryDialog::setEditRow(int rsrv_id, const QString &statusBlockLabel, const QString &triggerBlockLabel,
+void NewRestQueryDialog::setEditRow(int rsrv_id, quint16 statusBlock, quint16 triggerBlock,
                                     int method, const QString &routePath, const QString &requestHeader,
                                     const QString &requestBody, const QString &responseObjectFilter)
 {
     m_row.rsrv_id = rsrv_id;
-    m_blocks->showLabel(m_statusBlock, statusBlockLabel);
-    m_blocks->showLabel(m_triggerBlock, triggerBlockLabel);
+    m_blocks->showBlock(m_statusBlock, statusBlock);
+    m_blocks->showBlock(m_triggerBlock, triggerBlock);
     m_method->setCurrentIndex(method);
     m_routePath->setText(routePath);
     m_requestHeaders->setText(requestHeader);

@@ -52,7 +52,7 @@ public:
     NewRestQueryDialog(const ProjectDataTree *tree, QWidget *parent = nullptr);
 
     pREST_QueryObjectRow_t row() const { return m_row; }
-    void setEditRow(int rsrv_id, const QString &statusBlockLabel, const QString &triggerBlockLabel, int method,
+    void setEditRow(int rsrv_id, quint16 statusBlock, quint16 triggerBlock, int method,
                     const QString &routePath, const QString &requestHeader, const QString &requestBody,
                     const QString &responseObjectFilter);
 

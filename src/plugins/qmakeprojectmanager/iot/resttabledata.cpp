@@ -246,12 +246,13 @@ void RestTableData::updateQueryModel(const pREST_QueryObjectRow_t &row)
     m_queries->blockSignals(blocked);
 }
 
-void RestTableData::removeDatabaseRows(int kind, const QList<int> &ids)
+bool RestTableData::removeDatabaseRows(int kind, const QList<int> &ids)
 {
     if (kind == Servers)
-        removeRowsById(QLatin1String(ServersTable), QStringLiteral("rsrv_id"), ids);
-    else if (kind == Queries)
-        removeRowsById(QLatin1String(QueriesTable), QStringLiteral("rqry_id"), ids);
+        return removeRowsById(QLatin1String(ServersTable), QStringLiteral("rsrv_id"), ids);
+    if (kind == Queries)
+        return removeRowsById(QLatin1String(QueriesTable), QStringLiteral("rqry_id"), ids);
+    return false;
 }
 
 void RestTableData::clearTables()

@@ -79,7 +79,7 @@ public:
     void updateQueryRow(const pREST_QueryObjectRow_t &row);
     int updateQueryDatabaseRow(const pREST_QueryObjectRow_t &row);
     void updateQueryModel(const pREST_QueryObjectRow_t &row);
-    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     void clearTables() override;
     void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 

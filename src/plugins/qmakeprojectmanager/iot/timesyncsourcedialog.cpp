@@ -58,14 +58,14 @@ NewTimeSyncSourceDialog::NewTimeSyncSourceDialog(const ProjectDataTree *tree, QW
 }
 
 void NewTimeSyncSourceDialog::setRow(int rowid, int orderNo, int resourceType, const QString &serverIp,
-                                     int serverPort, const QString &statusLabel, const QString &manualTrigLabel,
-                                     const QString &busyLabel)
+                                     int serverPort, quint16 statusBlock, quint16 manualTrigBlock,
+                                     quint16 busyBlock)
 {
     m_row.rowid = rowid;
     m_row.orderNo = orderNo;
-    m_blocks->showLabel(m_statusBlock, statusLabel);
-    m_blocks->showLabel(m_manualTrigBlock, manualTrigLabel);
-    m_blocks->showLabel(m_busyBlock, busyLabel);
+    m_blocks->showBlock(m_statusBlock, statusBlock);
+    m_blocks->showBlock(m_manualTrigBlock, manualTrigBlock);
+    m_blocks->showBlock(m_busyBlock, busyBlock);
     m_serverIp->setText(serverIp);
     m_port->setValue(serverPort);
     m_timeSource->setCurrentIndex(resourceType);

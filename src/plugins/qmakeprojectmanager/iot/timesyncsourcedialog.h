@@ -23,7 +23,7 @@ public:
 
     pTimeSyncTableRow_t getRow() const { return m_row; }
     void setRow(int rowid, int orderNo, int resourceType, const QString &serverIp, int serverPort,
-                const QString &statusLabel, const QString &manualTrigLabel, const QString &busyLabel);
+                quint16 statusBlock, quint16 manualTrigBlock, quint16 busyBlock);
 
 signals:
     void addRow(pTimeSyncTableRow_t row);

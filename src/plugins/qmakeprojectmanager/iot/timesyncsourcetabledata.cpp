@@ -5,10 +5,10 @@
 #include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
 #include "iot/blockcells.h"
+#include "records/ipv4address.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 
-#include <QHostAddress>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 
@@ -247,9 +247,8 @@ QByteArray TimeSyncSourceTableData::toByteArray()
 {
     SectionWriter records;
     for (int r = 0; r < m_model->rowCount(); ++r) {
-        const QHostAddress address(m_model->item(r, IpColumn)->text());
-        bool isIpv4 = false;
-        const quint32 ip = address.toIPv4Address(&isIpv4);
+        quint32 ip = 0;
+        const bool isIpv4 = Ipv4Address::parse(m_model->item(r, IpColumn)->text(), &ip);
         records.appendU32(quint32(cellNumber(m_model->item(r, TypeColumn)->text())));
         records.appendU32(isIpv4 ? ip : 0u);
         records.appendU32(quint32(cellNumber(m_model->item(r, PortColumn)->text())));

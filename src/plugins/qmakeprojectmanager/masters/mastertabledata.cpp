@@ -2,6 +2,7 @@
 
 #include "comm/crc16modbus.h"
 #include "database/sectionwriter.h"
+#include "records/ipv4address.h"
 
 #include <QHash>
 #include <QStandardItemModel>
@@ -15,19 +16,6 @@ constexpr int MaxBody = 65535;
 constexpr int SerialInterface = 1;
 constexpr int BaudRates = 8;
 
-bool isDottedAddress(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int octet = part.toInt(&ok);
-        if (!ok || octet < 0 || octet > 255)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent)
@@ -72,7 +60,7 @@ QStringList MasterTableData::sectionLimitErrors(const QString &name, int connect
             const int baud = address.toInt(&ok);
             if (!ok || baud < 0 || baud >= BaudRates)
                 errors << tr("%1: connection %2 has no baud rate of the list (\"%3\").").arg(name).arg(id).arg(address);
-        } else if (!isDottedAddress(address)) {
+        } else if (!Ipv4Address::isValid(address)) {
             errors << tr("%1: connection %2 has no valid IPv4 address (\"%3\").").arg(name).arg(id).arg(address);
         }
         if (connection.slaves.size() > MaxSlaves)

@@ -4,14 +4,14 @@
 #include "metering/meterrowdialogs.h"
 
 #include "database/namedwidget.h"
-#include "project/dialogs/ip4validator.h"
+#include "database/rowdialogfields.h"
+#include "records/ipv4address.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,7 +155,7 @@ DialogSayac::DialogSayac(QWidget *parent)
 
     QMetaObject::connectSlotsByName(this);
     m_serial->setValidator(new QIntValidator(INT_MIN, INT_MAX, m_serial));
-    m_meterIp->setValidator(new IP4Validator(this));
+    m_meterIp->setValidator(RowDialogFields::ipv4Validator(m_meterIp));
     setAsciiPassword(true);
     m_protocol->addItems({QStringLiteral("IEC 62056 21 MODE A"), QStringLiteral("IEC 62056 21 MODE B"),
                           QStringLiteral("IEC 62056 21 MODE C"), QStringLiteral("IEC 62056 21 MODE D"),
@@ -250,9 +250,8 @@ void DialogSayac::collectRow(bool editing)
     m_row.physical_server = quint16(m_physicalServer->value());
     m_row.logical_server = quint16(m_logicalServer->value());
     m_row.meter_port = quint16(m_port->value());
-    bool isAddress = false;
-    const quint32 address = QHostAddress(m_meterIp->text()).toIPv4Address(&isAddress);
-    m_row.meter_ip = isAddress ? address : 0;
+    quint32 address = 0;
+    m_row.meter_ip = Ipv4Address::parse(m_meterIp->text(), &address) ? address : 0;
     collectPassword();
 }
 
@@ -275,7 +274,7 @@ void DialogSayac::setSayacData(const pSayac_DataRow_t &row)
     m_physicalServer->setValue(row.physical_server);
     m_logicalServer->setValue(row.logical_server);
     m_port->setValue(row.meter_port);
-    m_meterIp->setText(QHostAddress(row.meter_ip).toString());
+    m_meterIp->setText(Ipv4Address::text(row.meter_ip));
     // Always shown as its characters.
     m_passwordAscii->setChecked(true);
     setAsciiPassword(true);

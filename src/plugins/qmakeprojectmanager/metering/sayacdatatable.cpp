@@ -338,14 +338,15 @@ QStandardItemModel *SayacDataTable::model(int kind) const
     return kind == Meters ? m_meters : kind == ObisCodes ? m_obis : m_commands;
 }
 
-void SayacDataTable::removeDatabaseRows(int kind, const QList<int> &ids)
+bool SayacDataTable::removeDatabaseRows(int kind, const QList<int> &ids)
 {
     if (kind == Meters)
-        removeRowsById(QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), ids);
-    else if (kind == ObisCodes)
-        removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids);
-    else if (kind == Commands)
-        removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), ids);
+        return removeRowsById(QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), ids);
+    if (kind == ObisCodes)
+        return removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids);
+    if (kind == Commands)
+        return removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), ids);
+    return false;
 }
 
 void SayacDataTable::clearTables()

@@ -45,7 +45,7 @@ public:
     bool removeCommandRows(const QList<int> &ids);
     // The rows of one table by id, in the database only (the panels remove the model
     // rows and the children).
-    void removeDatabaseRows(int kind, const QList<int> &ids) override;
+    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     void clearTables() override;
 
     int getPollFrequency();

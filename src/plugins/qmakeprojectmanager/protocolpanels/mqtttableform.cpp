@@ -207,7 +207,7 @@ void MqttTableForm::editRow(int kind, int row)
     switch (kind) {
     case MqttTableData::PubTopics: {
         NewMqttPubsTopicDialog dialog(projectTree(), this);
-        dialog.setRow(text(kind, row, 1), text(kind, row, 5), text(kind, row, 6), byte(2), byte(3), byte(4), byte(7));
+        dialog.setRow(text(kind, row, 1), block(kind, row, 5), block(kind, row, 6), byte(2), byte(3), byte(4), byte(7));
         if (UserPrompt::exec(dialog) != QDialog::Accepted)
             return;
         pMQTT_PubTopicObjectRow_t edited = dialog.getRow();
@@ -229,7 +229,7 @@ void MqttTableForm::editRow(int kind, int row)
         NewMqttPubMessageDialog dialog(projectTree(), this);
         const QStandardItem *change = mqtt()->pubMessageTableModel()->item(row, 7);
         const QVariant exact = change ? change->data(MqttTableData::ChangeValueRole) : QVariant();
-        dialog.setRow(int(number(kind, row, 1)), text(kind, row, 2), text(kind, row, 3), text(kind, row, 4), byte(5),
+        dialog.setRow(int(number(kind, row, 1)), block(kind, row, 2), block(kind, row, 3), block(kind, row, 4), byte(5),
                       byte(6), exact.isValid() ? exact.toFloat() : text(kind, row, 7).toFloat());
         if (UserPrompt::exec(dialog) != QDialog::Accepted)
             return;
@@ -240,7 +240,7 @@ void MqttTableForm::editRow(int kind, int row)
     }
     default: {
         NewMqttSubMessageDialog dialog(projectTree(), this);
-        dialog.setRow(int(number(kind, row, 1)), text(kind, row, 2));
+        dialog.setRow(int(number(kind, row, 1)), block(kind, row, 2));
         if (UserPrompt::exec(dialog) != QDialog::Accepted)
             return;
         pMQTT_SubMessageObjectRow_t edited = dialog.getRow();

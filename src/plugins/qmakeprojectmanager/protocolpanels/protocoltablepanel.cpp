@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QVector>
 
 #include <algorithm>
 
@@ -261,28 +262,46 @@ QList<int> ProtocolTablePanel::removeRowsOfParent(int kind, int parentId)
 
 QList<int> ProtocolTablePanel::removeRowsOfParents(int kind, const QSet<int> &parentIds)
 {
-    // One pass over the table for all parents: thousands of parents stay cheap.
-    QList<int> ids;
-    QList<int> rows;
-    QStandardItemModel *model = m_tables->model(kind);
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (parentIds.contains(int(m_tables->cell(kind, row, 1)))) {
-            ids.append(int(m_tables->cell(kind, row, 0)));
-            rows.append(row);
-        }
-    removeModelRows(model, rows);
-    removeDescendants(kind, ids);
-    m_tables->removeDatabaseRows(kind, ids);
-    return ids;
+    QVector<Removal> removals;
+    collectRowsOfParents(kind, parentIds, &removals);
+    if (removals.isEmpty() || !removeRows(removals))
+        return {};
+    return removals.first().ids;
 }
 
-void ProtocolTablePanel::removeDescendants(int kind, const QList<int> &ids)
+void ProtocolTablePanel::collectRowsOfParents(int kind, const QSet<int> &parentIds, QVector<Removal> *removals) const
 {
-    if (ids.isEmpty())
+    // One pass over the table for all parents: thousands of parents stay cheap.
+    Removal removal{kind, {}, {}};
+    const QStandardItemModel *model = m_tables->model(kind);
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (parentIds.contains(int(m_tables->cell(kind, row, 1)))) {
+            removal.ids.append(int(m_tables->cell(kind, row, 0)));
+            removal.rows.append(row);
+        }
+    removals->append(removal);
+    if (removal.ids.isEmpty())
         return;
-    const QSet<int> parents(ids.cbegin(), ids.cend());
+    const QSet<int> ids(removal.ids.cbegin(), removal.ids.cend());
     for (int child : childKinds(kind))
-        removeRowsOfParents(child, parents);
+        collectRowsOfParents(child, ids, removals);
+}
+
+bool ProtocolTablePanel::removeRows(const QVector<Removal> &removals)
+{
+    const bool stored = m_tables->runInTransaction([this, &removals] {
+        for (const Removal &removal : removals)
+            if (!m_tables->removeDatabaseRows(removal.kind, removal.ids))
+                return false;
+        return true;
+    });
+    if (!stored) {
+        warn(QStringLiteral("Halvorix"), tr("The rows could not be deleted from the project database; they are kept."));
+        return false;
+    }
+    for (const Removal &removal : removals)
+        removeModelRows(m_tables->model(removal.kind), removal.rows);
+    return true;
 }
 
 void ProtocolTablePanel::removeSelectedRows(int kind)
@@ -290,15 +309,17 @@ void ProtocolTablePanel::removeSelectedRows(int kind)
     QTreeView *tableView = view(kind);
     if (!tableView || !tableView->selectionModel())
         return;
-    QList<int> ids;
-    QList<int> rows;
+    QVector<Removal> removals{{kind, {}, {}}};
     for (const QModelIndex &selected : tableView->selectionModel()->selectedRows(0)) {
         const int row = sourceRow(kind, selected);
-        rows.append(row);
-        ids.append(int(m_tables->cell(kind, row, 0)));
+        removals.first().rows.append(row);
+        removals.first().ids.append(int(m_tables->cell(kind, row, 0)));
     }
-    if (ids.isEmpty())
+    if (removals.first().ids.isEmpty())
         return;
+    const QSet<int> ids(removals.first().ids.cbegin(), removals.first().ids.cend());
+    for (int child : childKinds(kind))
+        collectRowsOfParents(child, ids, &removals);
     tableView->setUpdatesEnabled(false);
     // The filters let go of their tables meanwhile: each of thousands of scattered
     // removals would otherwise remap a whole filter.
@@ -308,12 +329,7 @@ void ProtocolTablePanel::removeSelectedRows(int kind)
     for (int table : qAsConst(affected))
         if (DataFilterModel *tableFilter = filter(table))
             tableFilter->setSourceModel(nullptr);
-    m_tables->runInTransaction([&] {
-        removeModelRows(m_tables->model(kind), rows);
-        removeDescendants(kind, ids);
-        m_tables->removeDatabaseRows(kind, ids);
-        return true;
-    });
+    removeRows(removals);
     for (int table : qAsConst(affected))
         if (DataFilterModel *tableFilter = filter(table))
             tableFilter->setSourceModel(m_tables->model(table));

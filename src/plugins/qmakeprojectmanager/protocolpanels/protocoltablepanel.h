@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVector>
 #include <QDialog>
 #include <QWidget>
 
@@ -71,9 +72,11 @@ protected:
     // are hidden until one of them is chosen.
     void showChildrenOf(int kind, int parentId);
 
-    // Removes the selected rows of the kind's view and their descendants.
+    // Removes the selected rows of the kind's view and their descendants. The models
+    // lose them only when the database did; else a warning says so.
     void removeSelectedRows(int kind);
-    // Removes the rows of kind whose parent is parentId, with their descendants; the ids.
+    // Removes the rows of kind whose parent is parentId, with their descendants, in the
+    // same way; the ids (none when the database refused).
     QList<int> removeRowsOfParent(int kind, int parentId);
     QList<int> removeRowsOfParents(int kind, const QSet<int> &parentIds);
 
@@ -121,7 +124,18 @@ private:
     // More separate runs of rows than this are removed by rebuilding the table's tail.
     static constexpr int ScatteredRuns = 32;
     static void removeModelRows(QStandardItemModel *model, QList<int> rows);
-    void removeDescendants(int kind, const QList<int> &ids);
+    // One table's rows on their way out: ids and model rows.
+    struct Removal
+    {
+        int kind;
+        QList<int> ids;
+        QList<int> rows;
+    };
+    // The rows of kind whose parent is one of parentIds, then their descendants.
+    void collectRowsOfParents(int kind, const QSet<int> &parentIds, QVector<Removal> *removals) const;
+    // Deletes all in one transaction, then takes the rows off the models; false (the
+    // models untouched, a warning shown) when the database refused.
+    bool removeRows(const QVector<Removal> &removals);
 
     PanelTableData *m_tables = nullptr;
     QHash<int, Table> m_tableViews;

@@ -100,7 +100,7 @@ void RestTableForm::editRow(int kind, int row)
         return;
     }
     NewRestQueryDialog dialog(projectTree(), this);
-    dialog.setEditRow(int(number(kind, row, 1)), text(kind, row, 4), text(kind, row, 3),
+    dialog.setEditRow(int(number(kind, row, 1)), block(kind, row, 4), block(kind, row, 3),
                       quint8(number(kind, row, 2)), text(kind, row, 5), text(kind, row, 6), text(kind, row, 7),
                       text(kind, row, 8));
     if (UserPrompt::exec(dialog) != QDialog::Accepted)

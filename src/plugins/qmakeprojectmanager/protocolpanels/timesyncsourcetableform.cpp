@@ -6,6 +6,7 @@
 #include "database/comboboxdelegate.h"
 #include "database/itemcombobox.h"
 #include "database/namedwidget.h"
+#include "iot/blockcells.h"
 #include "iot/timesyncsourcedialog.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
@@ -293,9 +294,12 @@ void TimeSyncSourceTableForm::onTreeView_timeSyncDoubleClicked(const QModelIndex
         const QStandardItem *item = model->item(index.row(), column);
         return item ? item->text() : QString();
     };
+    const auto block = [this, model, &index](int column) {
+        return BlockCells::blockNumber(model->item(index.row(), column), projectTree());
+    };
     NewTimeSyncSourceDialog dialog(projectTree(), this);
     dialog.setRow(cell(IdColumn).toInt(), cell(OrderColumn).toInt(), cell(TypeColumn).toInt(), cell(IpColumn),
-                  cell(PortColumn).toInt(), cell(StatusColumn), cell(TriggerColumn), cell(BusyColumn));
+                  cell(PortColumn).toInt(), block(StatusColumn), block(TriggerColumn), block(BusyColumn));
     if (UserPrompt::exec(dialog) == QDialog::Accepted)
         updateRow(dialog.getRow());
 }

@@ -1,6 +1,7 @@
 #include "protocolpanels/twoleveltableform.h"
 
 #include "database/datafiltermodel.h"
+#include "iot/blockcells.h"
 #include "database/paneltabledata.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
@@ -229,6 +230,12 @@ QString TwoLevelTableForm::text(int kind, int row, int column) const
 qint64 TwoLevelTableForm::number(int kind, int row, int column) const
 {
     return m_tables ? m_tables->cell(kind, row, column) : 0;
+}
+
+quint16 TwoLevelTableForm::block(int kind, int row, int column) const
+{
+    return m_tables ? BlockCells::blockNumber(m_tables->model(kind)->item(row, column), projectTree())
+                    : BlockCells::NoBlock;
 }
 
 void TwoLevelTableForm::setProject(LumaflwProjectCore *project)

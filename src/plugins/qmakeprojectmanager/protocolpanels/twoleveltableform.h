@@ -104,6 +104,8 @@ protected:
     // The cell of a model row as shown.
     QString text(int kind, int row, int column) const;
     qint64 number(int kind, int row, int column) const;
+    // The block number a block cell keeps (65535 when that block is gone).
+    quint16 block(int kind, int row, int column) const;
 
 private:
     struct Widgets

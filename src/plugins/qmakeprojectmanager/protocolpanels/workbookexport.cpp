@@ -50,7 +50,7 @@ bool WorkbookExport::write(const PanelTableData *tables, const ProjectDataTree *
                     workbook.write(row + 2, column + 1, tables->cell(sheet.kind, row, column));
                     break;
                 case Cell::Real:
-                    workbook.write(row + 2, column + 1, tables->cellText(sheet.kind, row, column).toDouble());
+                    workbook.write(row + 2, column + 1, tables->cellReal(sheet.kind, row, column));
                     break;
                 case Cell::Text:
                     workbook.write(row + 2, column + 1, tables->cellText(sheet.kind, row, column));

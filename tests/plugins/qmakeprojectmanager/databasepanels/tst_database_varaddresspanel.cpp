@@ -8,8 +8,10 @@
 #include "xlsx/document.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -65,6 +67,8 @@ private slots:
     void exportCells();
     void exportThenImport();
     void exportEmptyTable();
+    void exportAsksBeforeLosingTheExecutionMethod_data();
+    void exportAsksBeforeLosingTheExecutionMethod();
     void importSkipsTakenAliases();
 
 private:
@@ -212,6 +216,8 @@ void TestDatabaseVarAddressPanel::inPlaceStartAddress_data()
     QTest::addColumn<qint64>("value");
     QTest::newRow("70000") << "70000" << qint64(70000);
     QTest::newRow("text") << "abc" << qint64(0);
+    QTest::newRow("past 31 bits") << "3000000000" << qint64(3000000000);
+    QTest::newRow("the largest") << "4294967295" << qint64(4294967295);
 }
 
 void TestDatabaseVarAddressPanel::inPlaceStartAddress()
@@ -316,7 +322,7 @@ void TestDatabaseVarAddressPanel::exportThenImport()
 {
     VarAddressTableForm panel(m_fixture->core.get());
     panel.insertRow(makeRow(QStringLiteral("iec"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010, 17));
-    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(12.5f), 40,
+    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(12.5f), 3000000000u,
                             QStringLiteral("tank")));
     const QString path = m_fixture->dir.filePath(QStringLiteral("round.xlsx"));
     QVERIFY(panel.exportToWorkbook(path));
@@ -355,6 +361,41 @@ void TestDatabaseVarAddressPanel::exportEmptyTable()
     // A file that cannot be written is reported.
     QVERIFY(!panel.exportToWorkbook(m_fixture->dir.filePath(QStringLiteral("no/such/folder/x.xlsx"))));
     QCOMPARE(UserPrompt::recorded().size(), 1);
+}
+
+void TestDatabaseVarAddressPanel::exportAsksBeforeLosingTheExecutionMethod_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("accepted") << int(QMessageBox::Yes);
+    QTest::newRow("declined") << int(QMessageBox::No);
+}
+
+void TestDatabaseVarAddressPanel::exportAsksBeforeLosingTheExecutionMethod()
+{
+    QFETCH(int, answer);
+    VarAddressTableForm panel(m_fixture->core.get());
+    pVarAddressTableRow_t select = makeRow(QStringLiteral("sbe"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010);
+    select.setFlags(0, 1, 0);
+    panel.insertRow(select);
+    panel.insertRow(makeRow(QStringLiteral("plain"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010));
+    UserPrompt::setScriptedAnswer(answer);
+    const QString path = m_fixture->dir.filePath(QStringLiteral("sbe.xlsx"));
+    QCOMPARE(panel.exportToWorkbook(path), answer == QMessageBox::Yes);
+    UserPrompt::setScriptedAnswer(0);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString text = UserPrompt::recorded().first().text;
+    QVERIFY2(text.contains(QStringLiteral("1 row(s) use \"Select Before Execute\": sbe.")), qPrintable(text));
+    QCOMPARE(QFile::exists(path), answer == QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The documented loss: imported back, the row reads Execute Only.
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
+    view->selectAll();
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
+    ImportTagsFromCSV dialog;
+    dialog.readWorkbook(path);
+    panel.importRows(dialog.getImportedRows());
+    QCOMPARE(m_model->item(rowOfAlias(QStringLiteral("sbe")), 11)->text(), QStringLiteral("0"));
 }
 
 void TestDatabaseVarAddressPanel::importSkipsTakenAliases()

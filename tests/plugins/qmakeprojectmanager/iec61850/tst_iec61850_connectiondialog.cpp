@@ -49,7 +49,8 @@ void TestIec61850ConnectionDialog::newConnection_data()
     QTest::newRow("no line labels: only NULL") << QStringList() << QString() << quint32(65535);
     QTest::newRow("untouched chooser") << QStringList{"PUMP"} << QString() << quint32(65535);
     QTest::newRow("a chosen label") << QStringList{"FAN", "PUMP"} << "PUMP :: WREG1" << quint32(3002);
-    QTest::newRow("duplicate labels take the first") << QStringList{"PUMP", "PUMP"} << "PUMP :: WREG1" << quint32(3001);
+    QTest::newRow("duplicate labels take the chosen block") << QStringList{"PUMP", "PUMP"} << "PUMP :: WREG1"
+                                                          << quint32(3002);
 }
 
 void TestIec61850ConnectionDialog::newConnection()
@@ -81,7 +82,9 @@ void TestIec61850ConnectionDialog::addressValidator_data()
     QTest::addColumn<bool>("refused");
     QTest::newRow("256") << "256" << true;
     QTest::newRow("a letter") << "10.a" << true;
-    QTest::newRow("leading zeros") << "010.001.2.3" << false;
+    QTest::newRow("leading zeros") << "010.001.2.3" << true;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << true;
+    QTest::newRow("zero octets") << "0.0.0.0" << false;
     QTest::newRow("partial") << "192.168" << false;
 }
 

@@ -245,7 +245,13 @@ void TestIec61850RowDialogs::reportAddAndContinue()
     field<QComboBox>(dialog, "comboBox_datasetRef")->setCurrentIndex(1);
     field<QCheckBox>(dialog, "checkBox_TRG_OPT_GI")->setChecked(true);
     field<QSpinBox>(dialog, "spinBox_period")->setValue(1000);
-    field<QSpinBox>(dialog, "spinBox_options")->setValue(7);
+    auto *options = field<QLineEdit>(dialog, "lineEdit_options");
+    options->clear();
+    // The field takes the whole unsigned 32-bit range and nothing past it.
+    QTest::keyClicks(options, QStringLiteral("42949672950"));
+    QCOMPARE(options->text(), QStringLiteral("4294967295"));
+    options->clear();
+    QTest::keyClicks(options, QStringLiteral("7"));
     field<ItemComboBox>(dialog, "widget_reportEnDisBlock")->setCurrentText(QStringLiteral("EN :: WREG0"));
     QSignalSpy added(&dialog, &NewReportDialog::addRow);
     click(dialog, "pushButton_addAndCont");
@@ -274,8 +280,12 @@ void TestIec61850RowDialogs::reportEdit_data()
     QTest::addColumn<quint16>("block");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<quint16>("stored");
-    QTest::newRow("a labelled block") << quint16(3002) << "PUMP :: WREG1" << quint16(3002);
-    QTest::newRow("a deleted block") << quint16(4000) << "NULL" << quint16(0xFFFF);
+    QTest::addColumn<quint32>("options");
+    QTest::newRow("a labelled block") << quint16(3002) << "PUMP :: WREG1" << quint16(3002) << quint32(5);
+    QTest::newRow("a deleted block") << quint16(4000) << "NULL" << quint16(0xFFFF) << quint32(5);
+    QTest::newRow("options past 16 bits") << quint16(3002) << "PUMP :: WREG1" << quint16(3002) << quint32(100000);
+    QTest::newRow("options with the top bit") << quint16(3002) << "PUMP :: WREG1" << quint16(3002)
+                                               << quint32(0xA0B0C0D0);
 }
 
 void TestIec61850RowDialogs::reportEdit()
@@ -283,6 +293,7 @@ void TestIec61850RowDialogs::reportEdit()
     QFETCH(quint16, block);
     QFETCH(QString, shown);
     QFETCH(quint16, stored);
+    QFETCH(quint32, options);
     LabelledProject project({QStringLiteral("FAN"), QStringLiteral("PUMP")});
     NewReportDialog dialog(&project.tree, {QStringLiteral("DS1"), QStringLiteral("DS2")});
     dialog.setButtonPage(1);
@@ -293,7 +304,7 @@ void TestIec61850RowDialogs::reportEdit()
     row.dataset = 1;
     row.trigger_type = 6;
     row.period = 250;
-    row.options = 5;
+    row.options = options;
     row.reportendis_block = block;
     dialog.setRow(row);
 
@@ -315,7 +326,7 @@ void TestIec61850RowDialogs::reportEdit()
     QCOMPARE(edited.dataset, quint8(1));
     QCOMPARE(edited.trigger_type, quint8(6));
     QCOMPARE(edited.period, quint16(250));
-    QCOMPARE(edited.options, quint32(5));
+    QCOMPARE(edited.options, options);
     QCOMPARE(edited.reportendis_block, stored);
 }
 

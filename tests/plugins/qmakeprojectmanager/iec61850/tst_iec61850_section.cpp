@@ -18,6 +18,8 @@ private slots:
     void childrenAndReferences();
     void orphansAndOrder();
     void limits();
+    void addressesTheBuildRefuses_data();
+    void addressesTheBuildRefuses();
     void inTheImage();
 };
 
@@ -39,9 +41,13 @@ void TestIec61850Section::addresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("three parts") << "10.0.0" << QByteArray::fromHex("0A000000");
+    // No address (the build refuses these) is written as 0.0.0.0.
+    QTest::newRow("three parts") << "10.0.0" << QByteArray::fromHex("00000000");
     QTest::newRow("empty") << "" << QByteArray::fromHex("00000000");
-    QTest::newRow("256") << "256.1.1.1" << QByteArray::fromHex("00010101");
+    QTest::newRow("256") << "256.1.1.1" << QByteArray::fromHex("00000000");
+    // Leading zeros from a file or workbook read as decimal, never octal.
+    QTest::newRow("leading zeros") << "192.168.001.010" << QByteArray::fromHex("C0A8010A");
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << QByteArray::fromHex("C0A80108");
 }
 
 void TestIec61850Section::addresses()
@@ -148,6 +154,29 @@ void TestIec61850Section::limits()
     const QStringList errors = t.table->sectionLimitErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().contains(QStringLiteral("bytes")));
+}
+
+void TestIec61850Section::addressesTheBuildRefuses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("two parts") << "192.168" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("256") << "256.1.1.1" << true;
+    QTest::newRow("five parts") << "1.2.3.4.5" << true;
+    QTest::newRow("leading zeros") << "192.168.001.010" << false;
+    QTest::newRow("whole") << "10.0.0.1" << false;
+}
+
+void TestIec61850Section::addressesTheBuildRefuses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, refused);
+    ClientTables t;
+    t.table->addConnectionRow(ClientTables::connection(address));
+    const QStringList expected{QStringLiteral("IEC 61850 client: connection 1 has no valid IPv4 address (\"%1\").")
+                                   .arg(address)};
+    QCOMPARE(t.table->sectionLimitErrors(), refused ? expected : QStringList());
 }
 
 void TestIec61850Section::inTheImage()

@@ -28,7 +28,9 @@ private slots:
     void textsAreBound();
     void removeAndClear();
     void dialogUpdatesLockTheRow();
+    void cellsAreChecked_data();
     void cellsAreChecked();
+    void reportOptionsTakeThirtyTwoBits();
 };
 
 void TestIec61850Tables::schema_data()
@@ -201,21 +203,61 @@ void TestIec61850Tables::dialogUpdatesLockTheRow()
     QCOMPARE(t.cell(Iec61850TableData::Connections, 0, 2), QStringLiteral("10.0.0.1"));
 }
 
+void TestIec61850Tables::cellsAreChecked_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("no number") << 5 << "abc" << false;
+    QTest::newRow("a block") << 5 << "3002" << true;
+    QTest::newRow("past a block's 16 bits") << 5 << "70000" << false;
+    QTest::newRow("negative") << 5 << "-1" << false;
+    QTest::newRow("the largest block") << 5 << "65535" << true;
+    QTest::newRow("past the object type's 8 bits") << 3 << "300" << false;
+    QTest::newRow("an object type") << 3 << "255" << true;
+}
+
 void TestIec61850Tables::cellsAreChecked()
 {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
     ClientTables t;
     pIEC61850_DataObjectRow_t object;
     object.con_id = 1;
+    object.object_type = 6;
     object.result_block = 3001;
     t.table->addDataObjectRow(object);
-    QStandardItem *item = t.table->dataObjectsModel()->item(0, 5);
-    item->setText(QStringLiteral("abc"));
-    QVERIFY(!t.table->updateDatabaseTableModelitem(Iec61850TableData::DataObjects, item));
-    QCOMPARE(item->text(), QStringLiteral("3001"));
-    item->setText(QStringLiteral("3002"));
-    QVERIFY(t.table->updateDatabaseTableModelitem(Iec61850TableData::DataObjects, item));
-    QCOMPARE(t.stored(QStringLiteral("SELECT result_block FROM data_objects")).toInt(), 3002);
+    QStandardItem *item = t.table->dataObjectsModel()->item(0, column);
+    const QString before = item->text();
+    const QString field = column == 3 ? QStringLiteral("object_type") : QStringLiteral("result_block");
+    if (!taken)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("data_objects.%1: the entry is not a number the field holds "
+                                                       "and was not stored")
+                                            .arg(field)));
+    item->setText(typed);
+    QCOMPARE(t.table->updateDatabaseTableModelitem(Iec61850TableData::DataObjects, item), taken);
+    QCOMPARE(item->text(), taken ? typed : before);
+    QCOMPARE(t.stored(QStringLiteral("SELECT %1 FROM data_objects").arg(field)).toString(), item->text());
+    QCOMPARE(t.table->cell(Iec61850TableData::DataObjects, 0, column), item->text().toLongLong());
     QCOMPARE(t.table->toByteArray().size(), 9); // no connection: the object is left out
+}
+
+void TestIec61850Tables::reportOptionsTakeThirtyTwoBits()
+{
+    ClientTables t;
+    pIEC61850_ReportRow_t report;
+    report.con_id = 1;
+    report.report_reference = QStringLiteral("RP1");
+    t.table->addReportRow(report);
+    QStandardItem *item = t.table->reportsModel()->item(0, 7);
+    item->setText(QStringLiteral("4294967295"));
+    QVERIFY(t.table->updateDatabaseTableModelitem(Iec61850TableData::Reports, item));
+    QTest::ignoreMessage(QtWarningMsg, "reports.options: the entry is not a number the field holds and was not stored");
+    item->setText(QStringLiteral("4294967296"));
+    QVERIFY(!t.table->updateDatabaseTableModelitem(Iec61850TableData::Reports, item));
+    QCOMPARE(item->text(), QStringLiteral("4294967295"));
 }
 
 QTEST_MAIN(TestIec61850Tables)

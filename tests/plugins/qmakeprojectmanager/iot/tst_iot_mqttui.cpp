@@ -82,6 +82,8 @@ private slots:
     void editModeShowsUpdateOnly();
     void editedTopicWhoseBlockLostItsLabel();
     void editKeepsTheRowAndItsTopic();
+    void blocksSharingALabelStayApart_data();
+    void blocksSharingALabelStayApart();
 
     // panel
     void selectingTopicFiltersBlocks_data();
@@ -198,7 +200,7 @@ void TestIotMqttUi::editModeShowsUpdateOnly()
     switch (kind) {
     case 0: {
         auto *topic = new NewMqttPubsTopicDialog(tree);
-        topic->setRow(QStringLiteral("t"), QStringLiteral("PUMP"), QString(), 2, 1, 3, 1);
+        topic->setRow(QStringLiteral("t"), 3001, 0xFFFF, 2, 1, 3, 1);
         QCOMPARE(IotPanelFixture::child<ItemComboBox>(topic, "widget_pubTopicOnChangeSendEnableBlock")->currentText(),
                  QStringLiteral("PUMP :: "));
         dialog.reset(topic);
@@ -213,14 +215,14 @@ void TestIotMqttUi::editModeShowsUpdateOnly()
     }
     case 2: {
         auto *block = new NewMqttPubMessageDialog(tree);
-        block->setRow(7, QStringLiteral("VALVE"), QString(), QStringLiteral("PUMP"), 1, 2, 1.5f);
+        block->setRow(7, 3002, 0xFFFF, 3001, 1, 2, 1.5f);
         QVERIFY(IotPanelFixture::child<QDoubleSpinBox>(block, "doubleSpinBox_changeVal")->isEnabled());
         dialog.reset(block);
         break;
     }
     default: {
         auto *block = new NewMqttSubMessageDialog(tree);
-        block->setRow(4, QStringLiteral("FLOW"));
+        block->setRow(4, 3003);
         dialog.reset(block);
         break;
     }
@@ -270,6 +272,41 @@ void TestIotMqttUi::editKeepsTheRowAndItsTopic()
     QCOMPARE(IotPanelFixture::column(blocks, 1), QStringList{QStringLiteral("001")});
     QCOMPARE(IotPanelFixture::column(blocks, 6), QStringList{QStringLiteral("3")});
     QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT blockNumber FROM mqtt_pubmessages")).toInt(), 3003);
+}
+
+void TestIotMqttUi::blocksSharingALabelStayApart_data()
+{
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("unchanged second") << 3005 << QString() << 3005;
+    QTest::newRow("second chosen") << 3003 << "PUMP :: second" << 3005;
+    QTest::newRow("first chosen") << 3005 << "PUMP :: " << 3001;
+}
+
+void TestIotMqttUi::blocksSharingALabelStayApart()
+{
+    QFETCH(int, bound);
+    QFETCH(QString, chosen);
+    QFETCH(int, stored);
+    MqttPanel panel;
+    panel.addBlock(3005, QStringLiteral("PUMP"))->customBlockName = QStringLiteral("second");
+    panel.addPubTopic(QStringLiteral("a"));
+    panel.addPubBlock(1, quint16(bound));
+    IotPanelFixture::choose(panel.view("treeView_pubsTopics"), 0);
+    QString shown;
+    IotPanelFixture::onDialog([&shown, &chosen](QDialog &dialog) {
+        auto *block = IotPanelFixture::child<ItemComboBox>(&dialog, "widget_publishBlock");
+        shown = block->currentText();
+        if (!chosen.isEmpty())
+            block->setCurrentText(chosen);
+        IotPanelFixture::click(&dialog, "pushButton_ok");
+        return dialog.result();
+    });
+    QTreeView *blocks = panel.view("treeView_pubsMessages");
+    emit blocks->doubleClicked(blocks->model()->index(0, 2));
+    QCOMPARE(shown, bound == 3005 ? QStringLiteral("PUMP :: second") : QStringLiteral("FLOW :: "));
+    QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT blockNumber FROM mqtt_pubmessages")).toInt(), stored);
 }
 
 void TestIotMqttUi::selectingTopicFiltersBlocks_data()

@@ -101,6 +101,8 @@ private slots:
     void emptyExportHasHeadingsOnly();
     void exportedCells();
     void exportThenImportRestores();
+    void changeValuesTravelExactly_data();
+    void changeValuesTravelExactly();
     void emptyA2ImportsNoTopics();
     void missingLabelExportsEmpty();
     void barMovesPerRow();
@@ -170,6 +172,40 @@ void TestIotMqttWorkbook::exportThenImportRestores()
     QCOMPARE(book.allRows(), before);
     book.mqtt->initTableModels();
     QCOMPARE(book.allRows(), before);
+}
+
+void TestIotMqttWorkbook::changeValuesTravelExactly_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::newRow("seven digits") << 1234567.0f;
+    QTest::newRow("below the third decimal") << 0.0005f;
+    QTest::newRow("pi") << 3.14159265f;
+}
+
+void TestIotMqttWorkbook::changeValuesTravelExactly()
+{
+    QFETCH(float, value);
+    MqttWorkbook book;
+    pMQTT_PubTopicObjectRow_t topic;
+    topic.topicName = QStringLiteral("plant/exact");
+    book.mqtt->addPubTopicRow(topic);
+    pMQTT_PubMessageObjectRow_t block;
+    block.pto_id = 1;
+    block.blockNumber = 3001;
+    block.changeValues = value;
+    book.mqtt->addPubMessageRow(block);
+    const QByteArray section = book.mqtt->toByteArray();
+    const QString path = book.dir.filePath(QStringLiteral("exact.xlsx"));
+    QVERIFY(book.form->exportToExcel(path));
+    const QJsonObject blocks =
+        WorkbookFixture::readWorkbook(path).value("cells").toObject().value("BlocksForTopicsPublish").toObject();
+    QCOMPARE(blocks.value("H2").toDouble(), double(value));
+    UserPrompt::setScriptedPath(path);
+    IotPanelFixture::child<QToolButton>(book.form.get(), "toolButton_import")->click();
+    QVERIFY(WorkbookFixture::warnings().isEmpty());
+    book.mqtt->initTableModels();
+    QCOMPARE(book.mqtt->cellReal(MqttTableData::PubMessages, 0, 7), double(value));
+    QCOMPARE(book.mqtt->toByteArray(), section);
 }
 
 void TestIotMqttWorkbook::emptyA2ImportsNoTopics()

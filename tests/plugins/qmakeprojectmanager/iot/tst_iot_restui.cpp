@@ -60,7 +60,7 @@ private slots:
     void requiredFieldEnablesAndColours();
     void serverAddAndContinue();
     void queryBlocks();
-    void editedQueryWhoseTriggerBlockIsGone();
+    void editedQueryKeepsItsRelabelledTriggerBlock();
     void editModeShowsUpdateOnly();
 
     void queryWithoutServerIsRefused();
@@ -144,13 +144,13 @@ void TestIotRestUi::queryBlocks()
     QCOMPARE(row.responseObjectFilter, QStringLiteral("data.value"));
 }
 
-void TestIotRestUi::editedQueryWhoseTriggerBlockIsGone()
+void TestIotRestUi::editedQueryKeepsItsRelabelledTriggerBlock()
 {
     RestPanel panel;
     panel.addServer(QStringLiteral("http://a"));
     panel.addQuery(1, QStringLiteral("/v"), 3001);
     IotPanelFixture::choose(panel.servers(), 0);
-    // The table still shows "PUMP", which no block carries any more.
+    // The table still shows "PUMP"; the dialog shows the block the row is bound to.
     panel.core->projectTree()->getBlock(3001)->lineDescription = QStringLiteral("PUMP2");
     QString shown;
     IotPanelFixture::onDialog([&shown](QDialog &dialog) {
@@ -159,8 +159,8 @@ void TestIotRestUi::editedQueryWhoseTriggerBlockIsGone()
         return dialog.result();
     });
     emit panel.queries()->doubleClicked(panel.queries()->model()->index(0, 5));
-    QCOMPARE(shown, QStringLiteral("NULL"));
-    QCOMPARE(panel.stored(QStringLiteral("SELECT trigBlockNumber FROM rest_queries")).toInt(), 0xFFFF);
+    QCOMPARE(shown, QStringLiteral("PUMP2 :: "));
+    QCOMPARE(panel.stored(QStringLiteral("SELECT trigBlockNumber FROM rest_queries")).toInt(), 3001);
     QCOMPARE(panel.stored(QStringLiteral("SELECT rsrv_id FROM rest_queries")).toInt(), 1);
     QCOMPARE(panel.stored(QStringLiteral("SELECT routePath FROM rest_queries")).toString(), QStringLiteral("/v"));
 }

@@ -166,6 +166,9 @@ void TestIotTimeSync::sourceRecords_data()
     QTest::newRow("GPS") << 1 << "" << 0u;
     QTest::newRow("NTP") << 2 << "192.168.1.10" << 0xC0A8010Au;
     QTest::newRow("NTP, no address") << 2 << "time.example.org" << 0u;
+    // Leading zeros from a file read as decimal, never octal.
+    QTest::newRow("NTP, leading zeros") << 2 << "192.168.001.010" << 0xC0A8010Au;
+    QTest::newRow("NTP, a leading zero before 8") << 2 << "192.168.1.08" << 0xC0A80108u;
 }
 
 void TestIotTimeSync::sourceRecords()

@@ -100,6 +100,8 @@ void TestIotTimeSyncUi::ntpNeedsAWholeAddress_data()
     QTest::newRow("whole address") << "192.168.1.10" << true;
     QTest::newRow("octets above 255") << "999.999.999.999" << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading zeros") << "192.168.001.010" << false;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << false;
 }
 
 void TestIotTimeSyncUi::ntpNeedsAWholeAddress()

@@ -93,9 +93,12 @@ void TestMastersSections::addresses_data()
     QTest::addColumn<int>("interface");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("IEC 103 serial 7") << Protocol::Iec103 << "7" << 1 << hex("07000000");
-    QTest::newRow("IEC 103 three parts") << Protocol::Iec103 << "10.0.1" << 0 << hex("0A000100");
+    // No address (the build refuses these) is written as 0.0.0.0.
+    QTest::newRow("IEC 103 three parts") << Protocol::Iec103 << "10.0.1" << 0 << hex("00000000");
+    QTest::newRow("IEC 103 leading zeros") << Protocol::Iec103 << "192.168.001.010" << 0 << hex("C0A8010A");
     QTest::newRow("DNP3 serial 3") << Protocol::Dnp3 << "3" << 1 << hex("03000000");
-    QTest::newRow("DNP3 three parts") << Protocol::Dnp3 << "10.0.5" << 2 << hex("0A000500");
+    QTest::newRow("DNP3 three parts") << Protocol::Dnp3 << "10.0.5" << 2 << hex("00000000");
+    QTest::newRow("DNP3 a leading zero before 8") << Protocol::Dnp3 << "192.168.1.08" << 2 << hex("C0A80108");
     QTest::newRow("DNP3 letters") << Protocol::Dnp3 << "a.b.c.d" << 0 << hex("00000000");
 }
 

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -42,6 +43,8 @@ private slots:
     void mediumSwitchingKeepsTheHiddenPage();
     void addAndContinue();
     void editKeepsCountersAndId();
+    void meterAddressesAreDecimal_data();
+    void meterAddressesAreDecimal();
     void emptySerialAndAddress();
     void passwords_data();
     void passwords();
@@ -251,6 +254,37 @@ void TestMeteringDialogs::editKeepsCountersAndId()
     // The password keeps its blank.
     QCOMPARE(row.passwordText(), QStringLiteral("a b1"));
     QCOMPARE(int(row.password_len), 4);
+}
+
+void TestMeteringDialogs::meterAddressesAreDecimal_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<quint32>("stored");
+    QTest::newRow("whole") << "192.168.1.8" << false << 0xC0A80108u;
+    QTest::newRow("leading zeros") << "192.168.001.010" << true << 0xC0A8010Au;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << true << 0xC0A80108u;
+}
+
+void TestMeteringDialogs::meterAddressesAreDecimal()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    QFETCH(quint32, stored);
+    DialogSayac dialog;
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_serimux")->setCurrentText(QStringLiteral("Ethernet"));
+    auto *address = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_meterIP");
+    int position = 0;
+    QString text = typed;
+    QCOMPARE(address->validator()->validate(text, position) == QValidator::Invalid, refused);
+    // Text that reaches the field anyway reads as decimal.
+    address->setText(typed);
+    dialog.collectRow(false);
+    QCOMPARE(dialog.getSayacData().meter_ip, stored);
+    pSayac_DataRow_t row = dialog.getSayacData();
+    row.meter_ip = 0xC0A8010A;
+    dialog.setSayacData(row);
+    QCOMPARE(address->text(), QStringLiteral("192.168.1.10"));
 }
 
 void TestMeteringDialogs::emptySerialAndAddress()

@@ -166,6 +166,8 @@ private slots:
     void threeSlavesFromOneDialog();
     void removalCascades_data() { protocols_data(); }
     void removalCascades();
+    void refusedRemovalKeepsTheRows_data() { protocols_data(); }
+    void refusedRemovalKeepsTheRows();
     void deleteActsOnTheViewsOnly_data() { protocols_data(); }
     void deleteActsOnTheViewsOnly();
     void sortAfterAddNotAfterEdit_data() { protocols_data(); }
@@ -252,6 +254,32 @@ void TestMastersPanels::removalCascades()
     second.choose(Kind::DataObjects, 3);
     second.child<QPushButton>("pushButton_removedataobject")->click();
     QCOMPARE(second.counts(), (QList<int>{2, 2, 2, 2, 0, 0}));
+}
+
+void TestMastersPanels::refusedRemovalKeepsTheRows()
+{
+    QFETCH(bool, iec103);
+    MasterPanel panel(iec103);
+    // The database refuses to delete data objects: the connection's whole removal fails.
+    QSqlQuery query(panel.core->connector()->database());
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'kept'); END")
+                           .arg(QLatin1String(iec103 ? Iec103Tables[2] : Dnp3Tables[2]))));
+    const QByteArray section = iec103 ? static_cast<IEC103MasterTableData *>(panel.table)->toByteArray()
+                                      : static_cast<Dnp3MasterTableData *>(panel.table)->toByteArray();
+    panel.choose(Kind::Connections, 1);
+    panel.child<QPushButton>("pushButton_remove")->click();
+    QCOMPARE(panel.counts(), (QList<int>{2, 2, 3, 3, 3, 3}));
+    QCOMPARE(panel.shownIds(Kind::Connections).size(), 2);
+    QCOMPARE(iec103 ? static_cast<IEC103MasterTableData *>(panel.table)->toByteArray()
+                    : static_cast<Dnp3MasterTableData *>(panel.table)->toByteArray(),
+             section);
+    QCOMPARE(WorkbookFixture::warnings().size(), 1);
+    // A data object alone is refused the same way.
+    panel.choose(Kind::Slaves, 1);
+    panel.choose(Kind::DataObjects, 1);
+    panel.child<QPushButton>("pushButton_removedataobject")->click();
+    QCOMPARE(panel.counts(), (QList<int>{2, 2, 3, 3, 3, 3}));
+    QCOMPARE(WorkbookFixture::warnings().size(), 2);
 }
 
 void TestMastersPanels::deleteActsOnTheViewsOnly()

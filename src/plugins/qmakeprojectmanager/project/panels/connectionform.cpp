@@ -17,6 +17,7 @@
 #include "project/dialogs/quintvalidator.h"
 #include "project/dialogs/sendingprogressdialog.h"
 #include "project/dialogs/updatepassworddialog.h"
+#include "records/ipv4address.h"
 #include "userprompt/userprompt.h"
 
 #include <QDateTime>
@@ -722,7 +723,7 @@ void ConnectionForm::on_pushButton_saveNAT_clicked()
             warn(tr("NAT Settings"), tr("Rule %1: ports must be numbers from 0 to 65535; nothing was saved.").arg(r + 1));
             return;
         }
-        if (!parseAddress(address->text(), &row.lan_ip)) {
+        if (!Ipv4Address::parse(address->text(), &row.lan_ip)) {
             warn(tr("NAT Settings"),
                  tr("Rule %1: \"%2\" is not a complete IPv4 address; nothing was saved.").arg(r + 1).arg(address->text()));
             return;

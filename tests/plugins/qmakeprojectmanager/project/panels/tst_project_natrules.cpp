@@ -46,6 +46,8 @@ private slots:
     void emptyTableLeavesSaveOff();
     void savedRulesCloseUp();
     void storedAsNumbers();
+    void addressesReadAsDecimal_data();
+    void addressesReadAsDecimal();
     void incompleteRowsDropped();
     void badRowRefusesTheSave_data();
     void badRowRefusesTheSave();
@@ -91,6 +93,27 @@ void TestProjectNatRules::storedAsNumbers()
     QCOMPARE(model->item(0, 4)->text(), QString::number(0xC0A8010Au));
     QCOMPARE(model->item(0, 5)->text(), QStringLiteral("1"));
     QCOMPARE(f.core->projectTree()->natTable->toByteArray().toHex(), QByteArray("901f50000a01a8c001000000"));
+}
+
+void TestProjectNatRules::addressesReadAsDecimal_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<quint32>("stored");
+    QTest::newRow("leading zeros") << "192.168.001.010" << 0xC0A8010Au;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << 0xC0A80108u;
+}
+
+void TestProjectNatRules::addressesReadAsDecimal()
+{
+    QFETCH(QString, address);
+    QFETCH(quint32, stored);
+    PanelFixture f;
+    f.open();
+    fillRule(f, 1, "8080", address, "80");
+    save(f);
+    const QStandardItemModel *model = f.core->projectTree()->natTable->natTableModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->item(0, 4)->text(), QString::number(stored));
 }
 
 void TestProjectNatRules::incompleteRowsDropped()

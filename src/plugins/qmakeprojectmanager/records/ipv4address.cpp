@@ -1,0 +1,59 @@
+#include "records/ipv4address.h"
+
+#include <QStringList>
+
+namespace Ipv4Address {
+
+namespace {
+// A decimal octet of one to three digits; -1 when it is none.
+int octet(const QString &part)
+{
+    if (part.isEmpty() || part.size() > 3)
+        return -1;
+    int value = 0;
+    for (const QChar c : part) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value <= 255 ? value : -1;
+}
+} // namespace
+
+bool parse(const QString &text, quint32 *value)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 address = 0;
+    for (const QString &part : parts) {
+        const int byte = octet(part);
+        if (byte < 0)
+            return false;
+        address = (address << 8) | quint32(byte);
+    }
+    *value = address;
+    return true;
+}
+
+QString text(quint32 value)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(value >> 24)
+        .arg((value >> 16) & 0xFF)
+        .arg((value >> 8) & 0xFF)
+        .arg(value & 0xFF);
+}
+
+bool isEntryPrefix(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() > 4)
+        return false;
+    for (const QString &part : parts)
+        if (!part.isEmpty() && (octet(part) < 0 || (part.size() > 1 && part.startsWith(QLatin1Char('0')))))
+            return false;
+    return true;
+}
+
+} // namespace Ipv4Address
