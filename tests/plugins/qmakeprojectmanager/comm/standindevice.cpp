@@ -185,6 +185,8 @@ void StandInDevice::handle(const Frame &f)
         quint32 ack = quint32(held.size());
         if (!ackPositions.isEmpty())
             ack = ackPositions.takeFirst();
+        else if (ackInsteadAt.contains(pos))
+            ack = ackInsteadAt.take(pos);
         if (dropAcks > 0) {
             --dropAcks;
             return;

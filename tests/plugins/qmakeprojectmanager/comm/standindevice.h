@@ -46,6 +46,7 @@ public:
     // Hooks.
     int dropAcks = 0;               // leave this many acknowledgements unsent
     QList<quint32> ackPositions;    // acknowledge these positions instead of the true ones
+    QHash<quint32, quint32> ackInsteadAt; // the first chunk at a position gets this acknowledgement
     int corruptSums = 0;            // checked parts sent with a wrong byte sum
     int splitAt = -1;               // split every frame written at this offset ...
     int splitDelayMs = 20;          // ... and send the rest after this delay

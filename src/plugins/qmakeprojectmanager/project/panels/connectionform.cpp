@@ -636,6 +636,9 @@ void ConnectionForm::onError(TransferState state)
     switch (state) {
     case 0:
     case 1:
+        // A resend request: the transfer goes on reading the firmware.
+        m_form->pushButton_upload->setEnabled(true);
+        break;
     case 4:
     case 5:
         m_form->pushButton_upload->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include "project/dialogs/sendingprogressdialog.h"
 
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QFile>
 
@@ -31,6 +32,8 @@ private slots:
     void emptyPathOpensTheChooser();
     void emptyFirmwareIsNotSent();
     void firmwareGoesAsFile3();
+    void firmwareSurvivesResendRequests_data();
+    void firmwareSurvivesResendRequests();
     void uploadButtonFollowsTheTransfer_data();
     void uploadButtonFollowsTheTransfer();
 };
@@ -150,6 +153,45 @@ void TestProjectPassword::firmwareGoesAsFile3()
     QVERIFY(!f.enabled("pushButton_upload"));
     QTRY_COMPARE(device.received.value(3), firmware);
     // The device's confirmation ends the transfer.
+    QTRY_VERIFY(f.enabled("pushButton_upload"));
+}
+
+void TestProjectPassword::firmwareSurvivesResendRequests_data()
+{
+    // Chunk position -> the position the device acknowledges instead, once.
+    using Resends = QHash<quint32, quint32>;
+    QTest::addColumn<Resends>("resends");
+    QTest::newRow("position 0 after the first chunk") << Resends{{0, 0}};
+    QTest::newRow("position 1 after a middle chunk") << Resends{{256 * 600, 1}};
+    QTest::newRow("both") << Resends{{0, 0}, {256 * 600, 1}};
+}
+
+// The device asks for a chunk again (transfer states 1 and 0); the rest of the
+// firmware must still come from the file's bytes.
+void TestProjectPassword::firmwareSurvivesResendRequests()
+{
+    using Resends = QHash<quint32, quint32>;
+    QFETCH(Resends, resends);
+    PanelFixture f;
+    StandInDevice device;
+    device.ackInsteadAt = resends;
+    QVERIFY(f.connectTcp(device));
+    f.open();
+    emit f.core->loginChanged(true);
+    // Large enough to live in its own mapping, so freed bytes cannot be read by chance.
+    QByteArray firmware(300 * 1024, '\0');
+    for (int i = 0; i < firmware.size(); ++i)
+        firmware[i] = char((i * 131) >> 3);
+    QFile file(f.dir.filePath(QStringLiteral("fw.za3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(firmware);
+    file.close();
+    f.child<QLineEdit>("lineEdit_otherProject")->setText(file.fileName());
+    QTest::mouseClick(f.child<QPushButton>("pushButton_upload"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(device.received.value(3).size() == firmware.size(), 20000);
+    QCOMPARE(QCryptographicHash::hash(device.received.value(3), QCryptographicHash::Sha256),
+             QCryptographicHash::hash(firmware, QCryptographicHash::Sha256));
+    QVERIFY(device.ackInsteadAt.isEmpty()); // every resend request was made
     QTRY_VERIFY(f.enabled("pushButton_upload"));
 }
 
