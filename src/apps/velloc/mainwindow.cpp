@@ -493,6 +493,17 @@ void MainWindow::on_treeView_doubleClicked(const QModelIndex &index)
     m_doTable->setCellText(row, 4, QString::number(fc));
 }
 
+int MainWindow::memberConstraint(const QModelIndex &index) const
+{
+    // Value items carry no "[FC]"; the member item above them does.
+    for (QModelIndex step = index; step.isValid() && kindOf(step) != TreeItemKind::Dataset; step = step.parent()) {
+        const int fc = FunctionalConstraint_fromString(splitItemText(step.data().toString()).fc);
+        if (fc != IEC61850_FC_NONE)
+            return fc;
+    }
+    return m_browser.lastFc();
+}
+
 void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
 {
     if (!index.isValid())
@@ -511,10 +522,9 @@ void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
         return;
     }
     const ItemText parts = splitItemText(text);
-    const int parsedFc = FunctionalConstraint_fromString(parts.fc);
-    const int fc = parsedFc == IEC61850_FC_NONE ? m_browser.lastFc() : parsedFc;
     if (kind != TreeItemKind::MemberValue && kind != 0)
         return;
+    const int fc = memberConstraint(index);
     int objectType = 15;
     if (!m_sclMode) {
         // The window stays enabled and a failed connection says nothing.

@@ -47,7 +47,7 @@ private slots:
     void readRapor();
     void dataTreeDoubleClickReads();
     void datasetTreeDoubleClick();
-    void datasetTreeReadFailsWithTheWrongConstraint();
+    void datasetTreeReadUsesTheMembersConstraint();
     void reportTreeDoubleClickReadsTheBlock();
     void windowDisabledWhileWaiting();
     void badReplies_data();
@@ -307,14 +307,19 @@ void TestVellocOnline::datasetTreeDoubleClick()
     QVERIFY(w.window.isEnabled());
 }
 
-void TestVellocOnline::datasetTreeReadFailsWithTheWrongConstraint()
+void TestVellocOnline::datasetTreeReadUsesTheMembersConstraint()
 {
     Online w(m_server->port());
     w.connectToIed();
     QCOMPARE(w.window.lastFc(), 1); // MX, from the browse's last member
+    // An ST member's value, read with the member's own constraint.
+    w.doubleClick(w.datasetTree(), Prot + "/LLN0.Events");
     w.doubleClick(w.datasetTree(), Prot + "/PTOC1.Op.general");
-    QCOMPARE(w.window.datasetObjectsTable()->rowCount(), 0);
-    QVERIFY(w.infoLines().contains(QStringLiteral("IedConnection_readObject failed!")));
+    QVERIFY(!w.infoLines().contains(QStringLiteral("IedConnection_readObject failed!")));
+    TableWidgetAdapter *members = w.window.datasetObjectsTable();
+    QCOMPARE(members->rowCount(), 1);
+    QCOMPARE(VellocWindow::row(members, 0).mid(0, 7),
+             QStringList({Prot + "/PTOC1.Op.general", "1", Prot + "/LLN0.Events", "2", "1", "0", "255"}));
 }
 
 void TestVellocOnline::reportTreeDoubleClickReadsTheBlock()
