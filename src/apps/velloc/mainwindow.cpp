@@ -102,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     showTreeModels(newTreeModels());
     connect(&m_scl, &SclLoader::message, this, &MainWindow::appendInfo);
     connect(&m_browser, &IedBrowser::message, this, &MainWindow::appendInfo);
+    connect(&m_scl, &SclLoader::statusMessage, this, [this](const QString &text) { statusBar()->showMessage(text); });
     connect(&m_scl, &SclLoader::accessPointRead, this, [this] {
         m_ip->setText(m_scl.sclIpAddress);
         m_port->setText(m_scl.sclPort);
@@ -327,6 +328,7 @@ void MainWindow::on_pushButton_SCLLoad_clicked()
     const QList<QWidget *> paused{m_online, m_sclGroup, m_export, m_importLabels};
     for (QWidget *widget : paused)
         widget->setEnabled(false);
+    statusBar()->clearMessage();
     const QList<QStandardItemModel *> models = newTreeModels();
     m_scl.load(ied, models.at(0), models.at(1), models.at(2), m_progress);
     showTreeModels(models);
