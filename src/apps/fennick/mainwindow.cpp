@@ -169,9 +169,10 @@ void MainWindow::serial_on_close()
     // flash the rest of the image without its announcement.
     if (m_loading) {
         m_loading = false;
+        m_stopped = true;
         m_sendTimer->stop();
-        m_bytesSent = m_firmwareSize;
         appendLog(tr("Download stopped: port closed"));
+        ui->progressBar_Firmware->setFormat(tr("Download stopped at %p%"));
     }
     updateControls();
 }
@@ -300,6 +301,7 @@ void MainWindow::startDownload()
     m_firmwareData = data;
     m_firmwareSize = data.size();
     m_bytesSent = 0;
+    m_stopped = false;
     ui->progressBar_Firmware->setValue(0);
     ui->progressBar_Firmware->setMaximum(qMax(1, m_firmwareSize));
     appendLog(QStringLiteral("FirmwareFileSize: %1 \r").arg(m_firmwareSize));
@@ -323,6 +325,9 @@ void MainWindow::SendTimer_callback()
 
 void MainWindow::sendNextChunk()
 {
+    // A '+' for a stopped download (late, or after reopening) belongs to nothing.
+    if (m_stopped)
+        return;
     const int n = qMin(m_bytesSent + ChunkSize, m_firmwareSize) - m_bytesSent;
     if (n > 0) {
         m_serial->send(n, m_firmwareData.constData() + m_bytesSent);

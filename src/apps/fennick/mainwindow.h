@@ -68,6 +68,8 @@ private:
     bool m_portOpen = false;
     bool m_fileChosen = false;
     bool m_loading = false;
+    bool m_stopped = false; // the last download ended with the port closed
+
     QByteArray m_firmwareData;
     int m_firmwareSize = 0;
     int m_bytesSent = 0;

@@ -102,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     showTreeModels(newTreeModels());
     connect(&m_scl, &SclLoader::message, this, &MainWindow::appendInfo);
     connect(&m_browser, &IedBrowser::message, this, &MainWindow::appendInfo);
+    connect(&m_scl, &SclLoader::statusMessage, this, [this](const QString &text) { statusBar()->showMessage(text); });
     connect(&m_scl, &SclLoader::accessPointRead, this, [this] {
         m_ip->setText(m_scl.sclIpAddress);
         m_port->setText(m_scl.sclPort);
@@ -327,6 +328,7 @@ void MainWindow::on_pushButton_SCLLoad_clicked()
     const QList<QWidget *> paused{m_online, m_sclGroup, m_export, m_importLabels};
     for (QWidget *widget : paused)
         widget->setEnabled(false);
+    statusBar()->clearMessage();
     const QList<QStandardItemModel *> models = newTreeModels();
     m_scl.load(ied, models.at(0), models.at(1), models.at(2), m_progress);
     showTreeModels(models);
@@ -493,6 +495,17 @@ void MainWindow::on_treeView_doubleClicked(const QModelIndex &index)
     m_doTable->setCellText(row, 4, QString::number(fc));
 }
 
+int MainWindow::memberConstraint(const QModelIndex &index) const
+{
+    // Value items carry no "[FC]"; the member item above them does.
+    for (QModelIndex step = index; step.isValid() && kindOf(step) != TreeItemKind::Dataset; step = step.parent()) {
+        const int fc = FunctionalConstraint_fromString(splitItemText(step.data().toString()).fc);
+        if (fc != IEC61850_FC_NONE)
+            return fc;
+    }
+    return m_browser.lastFc();
+}
+
 void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
 {
     if (!index.isValid())
@@ -511,10 +524,9 @@ void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
         return;
     }
     const ItemText parts = splitItemText(text);
-    const int parsedFc = FunctionalConstraint_fromString(parts.fc);
-    const int fc = parsedFc == IEC61850_FC_NONE ? m_browser.lastFc() : parsedFc;
     if (kind != TreeItemKind::MemberValue && kind != 0)
         return;
+    const int fc = memberConstraint(index);
     int objectType = 15;
     if (!m_sclMode) {
         // The window stays enabled and a failed connection says nothing.

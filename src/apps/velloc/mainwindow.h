@@ -100,6 +100,9 @@ private:
     void appendInfo(const QString &line);
     // Writes a line of the Info Screen for a clicked item: its text and kind.
     void describe(const QModelIndex &index);
+    // The functional constraint of a datasets-tree item: its own or its member's,
+    // else the one of the last member browsed.
+    int memberConstraint(const QModelIndex &index) const;
     void setPending(QTableWidget *table, int row, int column);
     void chooseLabel();
     TableWidgetAdapter *adapterOf(QTableWidget *table) const;

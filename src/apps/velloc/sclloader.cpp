@@ -19,6 +19,21 @@ QString attribute(const QDomNode &node, const QString &name)
     return node.toElement().attribute(name);
 }
 
+// The server's port: an MMS or TCP port entry of the access point's own address
+// holding a port number (not a PhysConn connector, nor a GSE or SMV address).
+bool isServerPort(const QDomElement &entry, const QDomElement &access)
+{
+    const QString type = entry.attribute(QStringLiteral("type"));
+    if (type != QLatin1String("MMS-Port") && type != QLatin1String("TCP-Port"))
+        return false;
+    const QDomNode address = entry.parentNode();
+    if (address.nodeName() != QLatin1String("Address") || address.parentNode() != access)
+        return false;
+    bool number = false;
+    const uint port = entry.text().trimmed().toUInt(&number);
+    return number && port > 0 && port <= 65535;
+}
+
 QDomElement firstElement(const QDomElement &under, const QString &tag)
 {
     const QDomNodeList found = under.elementsByTagName(tag);
@@ -52,7 +67,8 @@ bool readScl(QIODevice *in, QDomDocument *out)
         QStringLiteral("FCDA"),      QStringLiteral("ReportControl"), QStringLiteral("RptEnabled"),
         QStringLiteral("LNodeType"), QStringLiteral("DO"),          QStringLiteral("DOType"),
         QStringLiteral("DA"),        QStringLiteral("DAType"),      QStringLiteral("BDA"),
-        QStringLiteral("ConnectedAP"), QStringLiteral("P")};
+        QStringLiteral("ConnectedAP"), QStringLiteral("Address"),   QStringLiteral("GSE"),
+        QStringLiteral("SMV"),       QStringLiteral("P")};
     struct Open
     {
         QDomNode kept;         // the element made for it, or the nearest kept ancestor
@@ -417,7 +433,9 @@ int SclLoader::parse_reports(QDomElement root)
 {
     emit message(QStringLiteral("\n\nparse_reports"));
     sclReports.clear();
-    walkFirstDevice(root, m_reports, [this](const QDomNode &child, const QString &lnReference, QStandardItem *iedRow) {
+    QStringList capped;
+    walkFirstDevice(root, m_reports, [this, &capped](const QDomNode &child, const QString &lnReference,
+                                                     QStandardItem *iedRow) {
         const QDomNodeList controls = child.toElement().elementsByTagName(QStringLiteral("ReportControl"));
         if (controls.isEmpty())
             return;
@@ -430,7 +448,11 @@ int SclLoader::parse_reports(QDomElement root)
             const QString datasetReference =
                 QStringLiteral("%1.%2").arg(lnReference, control.attribute(QStringLiteral("datSet")));
             const QDomElement enabled = firstElement(control, QStringLiteral("RptEnabled"));
-            const int instances = enabled.isNull() ? 1 : enabled.attribute(QStringLiteral("max")).toInt();
+            int instances = enabled.isNull() ? 1 : enabled.attribute(QStringLiteral("max")).toInt();
+            if (instances > MaxReportInstances) {
+                instances = MaxReportInstances;
+                capped << QStringLiteral("%1.%2").arg(lnReference, name);
+            }
             const bool isBr = isBuffered(buffered);
             for (int instance = 1; instance <= instances; ++instance) {
                 const QString number = QStringLiteral("%1").arg(instance, 2, 10, QLatin1Char('0'));
@@ -446,6 +468,10 @@ int SclLoader::parse_reports(QDomElement root)
             }
         }
     });
+    if (!capped.isEmpty())
+        emit statusMessage(tr("Only %1 report instances loaded of %2: the file asks for more.")
+                               .arg(MaxReportInstances)
+                               .arg(capped.join(QStringLiteral(", "))));
     return 0;
 }
 
@@ -467,8 +493,8 @@ void SclLoader::parse_ipsettings(QDomElement root, QString iedName)
         if (type == QLatin1String("IP")) {
             sclIpAddress = entry.text();
             emit message(QStringLiteral("Ip Adress: ") + sclIpAddress);
-        } else if (type.contains(QLatin1String("Port"))) {
-            sclPort = entry.text();
+        } else if (isServerPort(entry, access)) {
+            sclPort = entry.text().trimmed();
             emit message(QStringLiteral("Port: ") + sclPort);
         }
     }

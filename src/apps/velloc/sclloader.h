@@ -40,6 +40,9 @@ class SclLoader : public QObject
 {
     Q_OBJECT
 public:
+    // Instance names carry a two-digit number: no device offers more.
+    static constexpr int MaxReportInstances = 99;
+
     explicit SclLoader(QObject *parent = nullptr);
 
     // Parses the file; false (nothing changed) when it cannot be read as XML.
@@ -73,6 +76,8 @@ signals:
     void message(const QString &line);
     // The IED's access point was found: its address and port are read.
     void accessPointRead();
+    // A line for the status bar: the file asked for more than the loader takes.
+    void statusMessage(const QString &text);
 
 private:
     // The item of the IED of the first record, or null when there is no record.

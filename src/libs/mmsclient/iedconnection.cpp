@@ -17,6 +17,22 @@ bool isControlBlockFc(const QString &fc)
     return blocks.contains(fc);
 }
 
+// The type that the path and then the steps select below the given one, or null.
+const MmsVariableSpecification *selected(const MmsVariableSpecification *at, const QStringList &path,
+                                         const QList<MmsAccessStep> &access)
+{
+    for (int i = 0; at && i < path.size(); ++i)
+        at = at->child(path.at(i));
+    for (int i = 0; at && i < access.size(); ++i) {
+        const MmsAccessStep &step = access.at(i);
+        if (!step.isIndex)
+            at = at->child(step.component);
+        else
+            at = at->type() == MMS_ARRAY && step.index < quint32(at->getSize()) ? at->elementType() : nullptr;
+    }
+    return at;
+}
+
 // Pages past which a name list is taken as a server that never ends it.
 constexpr int kMaxPages = 100000;
 
@@ -65,13 +81,45 @@ bool IedConnection::parseReference(const QString &text, Reference *reference)
     if (slash <= 0 || slash == plain.size() - 1)
         return false;
     reference->logicalDevice = plain.left(slash);
+    reference->path.clear();
+    reference->access.clear();
     // Both the dotted IEC 61850 form and the MMS "$" form are taken.
     QStringList parts = plain.mid(slash + 1).split(QRegularExpression(QStringLiteral("[.$]")));
     if (parts.contains(QString()))
         return false;
     reference->logicalNode = parts.takeFirst();
-    reference->path = parts;
+    if (reference->logicalNode.contains(QLatin1Char('(')))
+        return false;
+    static const QRegularExpression element(QStringLiteral("^([^()]+)\\((\\d{1,10})\\)$"));
+    for (const QString &part : qAsConst(parts)) {
+        QString name = part;
+        MmsAccessStep index;
+        if (part.contains(QLatin1Char('(')) || part.contains(QLatin1Char(')'))) {
+            const QRegularExpressionMatch match = element.match(part);
+            bool number = false;
+            index.isIndex = true;
+            index.index = match.hasMatch() ? match.captured(2).toUInt(&number) : 0;
+            if (!number)
+                return false;
+            name = match.captured(1);
+        }
+        // Inside an array element only components follow, as alternate access.
+        if (reference->access.isEmpty())
+            reference->path.append(name);
+        else
+            reference->access.append(MmsAccessStep::member(name));
+        if (index.isIndex)
+            reference->access.append(index);
+    }
     return true;
+}
+
+QString IedConnection::accessText(const QList<MmsAccessStep> &steps)
+{
+    QString text;
+    for (const MmsAccessStep &step : steps)
+        text += step.isIndex ? QStringLiteral("(%1)").arg(step.index) : QLatin1Char('.') + step.component;
+    return text;
 }
 
 IedClientError IedConnection::malformed()
@@ -255,7 +303,7 @@ QStringList IedConnection::getDataSetDirectory(IedClientError *error, const QStr
 {
     QStringList members;
     Reference ref;
-    if (!parseReference(dataSetReference, &ref) || ref.path.size() != 1) {
+    if (!parseReference(dataSetReference, &ref) || ref.path.size() != 1 || !ref.access.isEmpty()) {
         *error = IED_ERROR_ACCESS;
         return members;
     }
@@ -284,8 +332,8 @@ QStringList IedConnection::getDataSetDirectory(IedClientError *error, const QStr
             continue;
         }
         const QString fc = parts.takeAt(1);
-        members.append(variable.domain + QLatin1Char('/') + parts.join(QLatin1Char('.')) + QLatin1Char('[') + fc
-                       + QLatin1Char(']'));
+        members.append(variable.domain + QLatin1Char('/') + parts.join(QLatin1Char('.'))
+                       + accessText(variable.alternateAccess) + QLatin1Char('[') + fc + QLatin1Char(']'));
     }
     return members;
 }
@@ -302,9 +350,7 @@ std::unique_ptr<MmsVariableSpecification> IedConnection::getVariableSpecificatio
     const MmsVariableSpecification *node = logicalNodeType(error, ref.logicalDevice, ref.logicalNode);
     if (!node)
         return nullptr;
-    const MmsVariableSpecification *at = node->child(FunctionalConstraint_toString(fc));
-    for (int i = 0; at && i < ref.path.size(); ++i)
-        at = at->child(ref.path.at(i));
+    const MmsVariableSpecification *at = selected(node->child(FunctionalConstraint_toString(fc)), ref.path, ref.access);
     if (!at) {
         *error = IED_ERROR_ACCESS;
         return nullptr;
@@ -328,9 +374,7 @@ QStringList IedConnection::getDataDirectoryFC(IedClientError *error, const QStri
     for (const MmsVariableSpecification &fc : node->components()) {
         if (isControlBlockFc(fc.name()))
             continue;
-        const MmsVariableSpecification *at = &fc;
-        for (int i = 0; at && i < ref.path.size(); ++i)
-            at = at->child(ref.path.at(i));
+        const MmsVariableSpecification *at = selected(&fc, ref.path, ref.access);
         if (!at)
             continue;
         found = true;
@@ -346,7 +390,7 @@ std::unique_ptr<ClientReportControlBlock> IedConnection::getRCBValues(IedClientE
                                                                      const QString &rcbReference)
 {
     Reference ref;
-    if (!parseReference(rcbReference, &ref) || ref.path.size() != 2) {
+    if (!parseReference(rcbReference, &ref) || ref.path.size() != 2 || !ref.access.isEmpty()) {
         *error = IED_ERROR_ACCESS;
         return nullptr;
     }
@@ -405,8 +449,8 @@ std::unique_ptr<MmsValue> IedConnection::readObject(IedClientError *error, const
     QStringList item {ref.logicalNode, FunctionalConstraint_toString(fc)};
     item.append(ref.path);
     MmsPdu::Message reply;
-    *error = m_connection->request(MmsPdu::readRequest(MmsObjectName {ref.logicalDevice, item.join(QLatin1Char('$'))}),
-                                   &reply);
+    *error = m_connection->request(
+        MmsPdu::readRequest(MmsObjectName {ref.logicalDevice, item.join(QLatin1Char('$')), ref.access}), &reply);
     if (*error != IED_ERROR_OK)
         return nullptr;
     std::vector<MmsValue> results;

@@ -14,14 +14,16 @@
 #include <memory>
 
 class MmsConnection;
+struct MmsAccessStep;
 struct MmsObjectName;
 
 // Classes of names in a logical node.
 enum AcsiClass { ACSI_CLASS_DATA_OBJECT, ACSI_CLASS_DATA_SET, ACSI_CLASS_BRCB, ACSI_CLASS_URCB };
 
 // An IEC 61850 client connection over MMS, with the calls the IEC 61850 browser
-// makes. References follow IEC 61850 ("LD/LN.DO.DA"); they map onto MMS names
-// as IEC 61850-8-1 says (domain LD, variable "LN$FC$DO$DA"). Every call waits on
+// makes. References follow IEC 61850 ("LD/LN.DO.DA", an array element "DA(3)");
+// they map onto MMS names as IEC 61850-8-1 says (domain LD, variable "LN$FC$DO$DA",
+// an element and what follows it as alternate access). Every call waits on
 // the caller's thread (see MmsConnection); returned values belong to the caller.
 // One type request per logical node and connection serves the data objects,
 // attribute directories, member specifications and report control blocks of
@@ -42,7 +44,7 @@ public:
     QStringList getLogicalDeviceDirectory(IedClientError *error, const QString &logicalDevice);
     QStringList getLogicalNodeDirectory(IedClientError *error, const QString &logicalNodeReference,
                                         AcsiClass acsiClass);
-    // Members as "LD/LN.DO.DA[FC]".
+    // Members as "LD/LN.DO.DA[FC]"; an array element as "LD/LN.DO.DA(3)[FC]".
     QStringList getDataSetDirectory(IedClientError *error, const QString &dataSetReference, bool *isDeletable);
     std::unique_ptr<MmsVariableSpecification> getVariableSpecification(IedClientError *error,
                                                                        const QString &reference,
@@ -58,8 +60,12 @@ private:
         QString logicalDevice;
         QString logicalNode;
         QStringList path; // data object, then attributes
+        // From the first array element on ("DA(3).cVal"): the steps inside the variable.
+        QList<MmsAccessStep> access;
     };
     static bool parseReference(const QString &text, Reference *reference);
+    // The reference text of the steps: "(index)" for an element, ".name" for a component.
+    static QString accessText(const QList<MmsAccessStep> &steps);
 
     IedClientError malformed();
     IedClientError nameList(int objectClass, const QString &domain, QStringList *names);

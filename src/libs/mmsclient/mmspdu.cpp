@@ -80,6 +80,87 @@ bool readUnsigned32(const BerElement &e, quint32 *value)
     return true;
 }
 
+// AlternateAccess contents for the steps: one unnamed selection, which selects
+// the first step and, when more follow, the rest of them inside it.
+QByteArray alternateAccess(const QList<MmsAccessStep> &steps)
+{
+    const MmsAccessStep &first = steps.first();
+    if (steps.size() == 1) // selectAccess: component [1], index [2]
+        return first.isIndex ? BerWriter::unsignedInteger(0x82, first.index)
+                             : BerWriter::string(0x81, first.component.toLatin1());
+    // selectAlternateAccess [0] { component [0] or index [1], AlternateAccess }
+    QByteArray selection = first.isIndex ? BerWriter::unsignedInteger(0x81, first.index)
+                                         : BerWriter::string(0x80, first.component.toLatin1());
+    selection.append(BerWriter::element(0x30, alternateAccess(steps.mid(1))));
+    return BerWriter::element(0xA0, selection);
+}
+
+// One entry of a list of variables: the name and, when it selects a part, its
+// alternate access [5].
+QByteArray variableEntry(const MmsObjectName &name)
+{
+    QByteArray fields = BerWriter::element(0xA0, objectName(name));
+    if (!name.alternateAccess.isEmpty())
+        fields.append(BerWriter::element(0xA5, alternateAccess(name.alternateAccess)));
+    return BerWriter::element(0x30, fields);
+}
+
+bool readAccessStep(const BerElement &e, quint8 componentTag, quint8 indexTag, MmsAccessStep *step)
+{
+    if (e.is(componentTag)) {
+        step->isIndex = false;
+        step->component = QString::fromLatin1(e.bytes());
+        return !step->component.isEmpty();
+    }
+    step->isIndex = true;
+    // Index ranges, all elements and named selections name no single element.
+    return e.is(indexTag) && readUnsigned32(e, &step->index);
+}
+
+// The steps of an AlternateAccess whose contents the reader walks: exactly one
+// unnamed selection at each level.
+bool readAlternateAccess(BerReader access, QList<MmsAccessStep> *steps)
+{
+    BerElement selection;
+    if (!access.next(&selection))
+        return false;
+    MmsAccessStep step;
+    if (!selection.is(0xA0)) {
+        if (!readAccessStep(selection, 0x81, 0x82, &step))
+            return false;
+        steps->append(step);
+        return access.atEnd() && !access.hasError();
+    }
+    BerReader parts = access.enter(selection);
+    BerElement first;
+    BerElement rest;
+    if (!parts.next(&first) || !readAccessStep(first, 0x80, 0x81, &step) || !parts.next(&rest) || !rest.is(0x30)
+        || !parts.atEnd())
+        return false;
+    steps->append(step);
+    return readAlternateAccess(parts.enter(rest), steps) && access.atEnd() && !access.hasError();
+}
+
+// One entry of a list of variables: SEQUENCE { name [0], alternate access [5] OPTIONAL }.
+bool readVariableEntry(const BerElement &entry, BerReader &list, MmsObjectName *name)
+{
+    if (!entry.is(0x30))
+        return false;
+    BerReader parts = list.enter(entry);
+    BerElement spec;
+    if (!parts.next(&spec) || !spec.is(0xA0))
+        return false;
+    BerReader inner = parts.enter(spec);
+    BerElement nameElement;
+    if (!inner.next(&nameElement) || !readObjectName(nameElement, inner, name))
+        return false;
+    name->alternateAccess.clear();
+    BerElement access;
+    if (parts.next(&access))
+        return access.is(0xA5) && readAlternateAccess(parts.enter(access), &name->alternateAccess) && parts.atEnd();
+    return !parts.hasError();
+}
+
 } // namespace
 
 // ---- client side ----
@@ -113,8 +194,7 @@ QByteArray MmsPdu::getNameListRequest(int objectClass, const QString &domain, co
 
 QByteArray MmsPdu::readRequest(const MmsObjectName &name)
 {
-    const QByteArray variable = BerWriter::element(0x30, BerWriter::element(0xA0, objectName(name)));
-    const QByteArray access = BerWriter::element(0xA1, BerWriter::element(0xA0, variable));
+    const QByteArray access = BerWriter::element(0xA1, BerWriter::element(0xA0, variableEntry(name)));
     return BerWriter::element(0xA4, access);
 }
 
@@ -217,17 +297,8 @@ bool MmsPdu::decodeGetNamedVariableListAttributesResponse(const Message &m, bool
             BerReader list = fields.enter(e);
             BerElement entry;
             while (list.next(&entry)) {
-                if (!entry.is(0x30))
-                    return false;
-                BerReader parts = list.enter(entry);
-                BerElement spec;
-                // variableSpecification: name [0] ObjectName; alternate access is skipped
-                if (!parts.next(&spec) || !spec.is(0xA0))
-                    return false;
-                BerReader inner = parts.enter(spec);
-                BerElement name;
                 MmsObjectName object;
-                if (!inner.next(&name) || !readObjectName(name, inner, &object))
+                if (!readVariableEntry(entry, list, &object))
                     return false;
                 variables->append(object);
             }
@@ -303,7 +374,7 @@ QByteArray MmsPdu::getNamedVariableListAttributesResponse(bool deletable, const 
 {
     QByteArray list;
     for (const MmsObjectName &name : variables)
-        list.append(BerWriter::element(0x30, BerWriter::element(0xA0, objectName(name))));
+        list.append(variableEntry(name));
     QByteArray fields = BerWriter::boolean(0x80, deletable);
     fields.append(BerWriter::element(0xA1, list));
     return BerWriter::element(0xAC, fields);
@@ -364,15 +435,7 @@ bool MmsPdu::decodeObjectNameRequest(const Message &m, MmsObjectName *name)
                 return false;
             BerReader variables = access.enter(list);
             BerElement variable;
-            if (!variables.next(&variable) || !variable.is(0x30))
-                return false;
-            BerReader parts = variables.enter(variable);
-            BerElement spec;
-            if (!parts.next(&spec) || !spec.is(0xA0))
-                return false;
-            BerReader inner = parts.enter(spec);
-            BerElement n;
-            return inner.next(&n) && readObjectName(n, inner, name);
+            return variables.next(&variable) && readVariableEntry(variable, variables, name);
         }
     }
     return false;

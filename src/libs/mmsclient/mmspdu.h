@@ -10,12 +10,40 @@
 
 #include <vector>
 
+// One step of an alternate access: an array element by index, or a structure
+// component by name.
+struct MmsAccessStep
+{
+    bool isIndex = false;
+    quint32 index = 0;
+    QString component;
+
+    static MmsAccessStep element(quint32 index) { return {true, index, QString()}; }
+    static MmsAccessStep member(const QString &component) { return {false, 0, component}; }
+    bool operator==(const MmsAccessStep &o) const
+    {
+        return isIndex == o.isIndex && (isIndex ? index == o.index : component == o.component);
+    }
+};
+
 // An MMS object name: domain-specific when the domain is given, else VMD-specific.
+// A variable in a read or a variable list may select a part of itself: the steps
+// of its alternate access, outermost first (array elements cannot be named).
 struct MmsObjectName
 {
+    MmsObjectName(const QString &domain = QString(), const QString &item = QString(),
+                  const QList<MmsAccessStep> &alternateAccess = QList<MmsAccessStep>())
+        : domain(domain), item(item), alternateAccess(alternateAccess)
+    {
+    }
+
     QString domain;
     QString item;
-    bool operator==(const MmsObjectName &o) const { return domain == o.domain && item == o.item; }
+    QList<MmsAccessStep> alternateAccess;
+    bool operator==(const MmsObjectName &o) const
+    {
+        return domain == o.domain && item == o.item && alternateAccess == o.alternateAccess;
+    }
 };
 
 // The ISO 9506 MMS PDUs that the browser's client sends and reads, and the ones
@@ -88,7 +116,8 @@ public:
     static QByteArray getNamedVariableListAttributesResponse(bool deletable, const QList<MmsObjectName> &variables);
 
     static bool decodeGetNameListRequest(const Message &m, int *objectClass, QString *domain, QString *continueAfter);
-    // Read, GetVariableAccessAttributes or GetNamedVariableListAttributes of one name.
+    // Read (with its alternate access), GetVariableAccessAttributes or
+    // GetNamedVariableListAttributes of one name.
     static bool decodeObjectNameRequest(const Message &m, MmsObjectName *name);
 
     // Any PDU; false when it is malformed. Unknown optional fields are skipped.

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -205,12 +206,18 @@ void TestFennickDownload::portClosedMidDownloadStops()
     QVERIFY(!window->isLoading());
     QVERIFY(child<QPlainTextEdit>(*window, "plainTextEdit")->toPlainText().contains(QStringLiteral("Download stopped: port closed")));
     QVERIFY(child<QPushButton>(*window, "pushButton_Firmware")->isEnabled());
-    // reopened, a late '+' sends nothing more
+    auto *bar = child<QProgressBar>(*window, "progressBar_Firmware");
+    QCOMPARE(bar->text(), QStringLiteral("Download stopped at 25%"));
+    // reopened, a late '+' sends nothing more and finishes nothing
     QMetaObject::invokeMethod(child<QPushButton>(*window, "pushButton_openPort"), "click");
     QVERIFY(window->isPortOpen());
     m_device->write("+");
-    QTest::qWait(200);
+    QTRY_VERIFY(QFile(QStringLiteral("echo_output.za3")).size() > 0);
+    QTest::qWait(100);
     QCOMPARE(m_device->firmware.size(), 256);
+    QVERIFY(!child<QPlainTextEdit>(*window, "plainTextEdit")->toPlainText().contains(QStringLiteral("Loading Finished")));
+    QCOMPARE(bar->text(), QStringLiteral("Download stopped at 25%"));
+    QVERIFY(!window->isLoading());
 }
 
 void TestFennickDownload::unreadableFileReleasesControls_data()

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,6 +89,34 @@ struct OrbiskData
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
         return value;
+    }
+    // Every table of a data file with all its rows, in a text that compares; empty
+    // when the file is no database.
+    static QStringList contents(const QString &path)
+    {
+        QStringList lines;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(path);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QStringList tables = db.tables();
+                tables.sort();
+                for (const QString &table : qAsConst(tables)) {
+                    lines << QStringLiteral("table ") + table;
+                    QSqlQuery query(db);
+                    query.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+                    while (query.next()) {
+                        QStringList values;
+                        for (int column = 0; column < query.record().count(); ++column)
+                            values << query.value(column).toString();
+                        lines << values.join(QLatin1Char('|'));
+                    }
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        return lines;
     }
     QString storedDiagram(const QString &diagram) const
     {

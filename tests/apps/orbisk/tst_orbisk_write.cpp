@@ -77,6 +77,7 @@ class TestOrbiskWrite : public QObject
 
 private slots:
     void overTcp();
+    void writingKeepsTheDatabase();
     void deviceWithoutProjectFiles();
     void overUsb();
 };
@@ -92,6 +93,7 @@ void TestOrbiskWrite::overTcp()
     QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
     QVERIFY(w.project->projectFilesSupported());
 
+    const QByteArray dataBefore = OrbiskData::read(w.dataFile);
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
     w.write();
     QTRY_VERIFY_WITH_TIMEOUT(!device.framesWith(1).isEmpty(), 10000);
@@ -111,7 +113,44 @@ void TestOrbiskWrite::overTcp()
     QVERIFY(compressor.unpackData(archive, unpacked.path(), true));
     QCOMPARE(QDir(unpacked.path()).entryList(QDir::Files, QDir::Name), (QStringList{"main.kvo", "plant.data"}));
     QCOMPARE(OrbiskData::read(unpacked.filePath("main.kvo")), w.storedText().toUtf8());
-    QCOMPARE(OrbiskData::read(unpacked.filePath("plant.data")), OrbiskData::read(w.dataFile));
+    QCOMPARE(OrbiskData::read(unpacked.filePath("plant.data")), dataBefore);
+    QVERIFY(OrbiskData::contents(unpacked.filePath("plant.data")).contains(QStringLiteral("table kvofiles")));
+}
+
+void TestOrbiskWrite::writingKeepsTheDatabase()
+{
+    Writer w;
+    const QStringList before = OrbiskData::contents(w.dataFile);
+    QVERIFY(before.contains(QStringLiteral("table kvofiles")));
+    StandInDevice device;
+    device.files[0] = parameterFile(true);
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    // Each write ends with the device's reboot, which drops the link: connect again.
+    for (int write = 1; write <= 2; ++write) {
+        w.connectOverTcp(device.port());
+        QTRY_COMPARE(w.page(), 1);
+        QTRY_VERIFY(w.project->projectTree()->loggedIn);
+        QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+        device.received.clear();
+        w.write();
+        QTRY_VERIFY_WITH_TIMEOUT(device.framesWith(1).size() == write, 10000);
+        QTRY_COMPARE(w.page(), 0);
+        QByteArray archive;
+        QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.received.value(4), &archive));
+        QTemporaryDir unpacked;
+        FolderCompressor compressor;
+        QVERIFY(compressor.unpackData(archive, unpacked.path(), true));
+        QCOMPARE(OrbiskData::contents(unpacked.filePath("plant.data")), before);
+    }
+    QCOMPARE(OrbiskData::contents(w.dataFile), before);
+    // The compiler's description of the blocks goes beside the data file, never onto it.
+    QVERIFY(QFileInfo::exists(QFileInfo(w.dataFile).absolutePath() + QStringLiteral("/plantpro")));
+
+    // Reopened, the project has its diagram again.
+    MainWindow reopened{QStringList{QStringLiteral("Orbisk"), w.dataFile}, nullptr};
+    QVERIFY(reopened.project());
+    QVERIFY(reopened.project()->projectTree()->containsFileName(QStringLiteral("main.kvo")));
+    QCOMPARE(OrbiskData::contents(w.dataFile), before);
 }
 
 void TestOrbiskWrite::deviceWithoutProjectFiles()

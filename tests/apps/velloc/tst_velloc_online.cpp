@@ -40,6 +40,7 @@ private slots:
     void browseTrees();
     void browseInfoScreen();
     void datasetMembers();
+    void datasetArrayElements();
     void closedPort();
     void silentServer();
     void inputTooLong();
@@ -47,7 +48,7 @@ private slots:
     void readRapor();
     void dataTreeDoubleClickReads();
     void datasetTreeDoubleClick();
-    void datasetTreeReadFailsWithTheWrongConstraint();
+    void datasetTreeReadUsesTheMembersConstraint();
     void reportTreeDoubleClickReadsTheBlock();
     void windowDisabledWhileWaiting();
     void badReplies_data();
@@ -159,6 +160,36 @@ void TestVellocOnline::datasetMembers()
     QVERIFY(!op->child(0)->icon().isNull());
     QStandardItem *mag = VellocWindow::find(sets, Prot + "/MMXU1.TotW.mag[MX]");
     QCOMPARE(VellocWindow::childTexts(mag), QStringList{Prot + "/MMXU1.TotW.mag.f"});
+}
+
+void TestVellocOnline::datasetArrayElements()
+{
+    Online w(m_server->port());
+    w.connectToIed();
+    QStandardItemModel *sets = w.window.datasetModel();
+    // Five elements of one array: five members, each with its own rows.
+    const QString array = Prot + "/MHAI1.HA.phsAHar";
+    QCOMPARE(VellocWindow::childTexts(VellocWindow::find(sets, Prot + "/LLN0.Harmonics")),
+             QStringList({array + "(1)[MX]", array + "(2)[MX]", array + "(3)[MX]", array + "(4)[MX]",
+                          array + "(5).cVal.mag[MX]"}));
+    QCOMPARE(VellocWindow::childTexts(VellocWindow::find(sets, array + "(3)[MX]")),
+             QStringList({array + "(3).cVal", array + "(3).q", array + "(3).t"}));
+    QCOMPARE(VellocWindow::childTexts(VellocWindow::find(sets, array + "(5).cVal.mag[MX]")),
+             QStringList{array + "(5).cVal.mag.f"});
+
+    // The double-click reads the element's leaf.
+    w.doubleClick(w.datasetTree(), Prot + "/LLN0.Harmonics");
+    w.doubleClick(w.datasetTree(), array + "(5).cVal.mag.f");
+    TableWidgetAdapter *members = w.window.datasetObjectsTable();
+    QCOMPARE(members->rowCount(), 1);
+    QCOMPARE(VellocWindow::row(members, 0).mid(0, 7),
+             QStringList({array + "(5).cVal.mag.f", "1", Prot + "/LLN0.Harmonics", QString::number(MMS_FLOAT), "4",
+                          "0", "255"}));
+    const MmsValue *value = m_model.value(Prot, "MHAI1$MX$HA$phsAHar",
+                                          {MmsAccessStep::element(5), MmsAccessStep::member("cVal"),
+                                           MmsAccessStep::member("mag"), MmsAccessStep::member("f")});
+    QVERIFY(value);
+    QVERIFY(w.infoLines().contains(value->printToBuffer()));
 }
 
 void TestVellocOnline::closedPort()
@@ -307,14 +338,19 @@ void TestVellocOnline::datasetTreeDoubleClick()
     QVERIFY(w.window.isEnabled());
 }
 
-void TestVellocOnline::datasetTreeReadFailsWithTheWrongConstraint()
+void TestVellocOnline::datasetTreeReadUsesTheMembersConstraint()
 {
     Online w(m_server->port());
     w.connectToIed();
     QCOMPARE(w.window.lastFc(), 1); // MX, from the browse's last member
+    // An ST member's value, read with the member's own constraint.
+    w.doubleClick(w.datasetTree(), Prot + "/LLN0.Events");
     w.doubleClick(w.datasetTree(), Prot + "/PTOC1.Op.general");
-    QCOMPARE(w.window.datasetObjectsTable()->rowCount(), 0);
-    QVERIFY(w.infoLines().contains(QStringLiteral("IedConnection_readObject failed!")));
+    QVERIFY(!w.infoLines().contains(QStringLiteral("IedConnection_readObject failed!")));
+    TableWidgetAdapter *members = w.window.datasetObjectsTable();
+    QCOMPARE(members->rowCount(), 1);
+    QCOMPARE(VellocWindow::row(members, 0).mid(0, 7),
+             QStringList({Prot + "/PTOC1.Op.general", "1", Prot + "/LLN0.Events", "2", "1", "0", "255"}));
 }
 
 void TestVellocOnline::reportTreeDoubleClickReadsTheBlock()

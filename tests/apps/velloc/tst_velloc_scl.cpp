@@ -3,6 +3,7 @@
 #include "vellocfixture.h"
 
 #include <QProgressBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -139,21 +140,35 @@ void TestVellocScl::reportTree_data()
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QStringList>("instances");
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("capped");
     QTest::newRow("max 5") << QByteArray("<ReportControl name=\"r\" datSet=\"D\" buffered=\"true\"><RptEnabled "
                                          "max=\"5\"/></ReportControl>")
-                           << QStringList({"r01", "r02", "r03", "r04", "r05"}) << 6;
+                           << QStringList({"r01", "r02", "r03", "r04", "r05"}) << 6 << false;
     QTest::newRow("no max") << QByteArray("<ReportControl name=\"r\" datSet=\"D\" buffered=\"true\"><RptEnabled/>"
                                           "</ReportControl>")
-                            << QStringList() << 6;
+                            << QStringList() << 6 << false;
     QTest::newRow("no RptEnabled") << QByteArray("<ReportControl name=\"r\" datSet=\"D\" buffered=\"1\"/>")
-                                   << QStringList{"r01"} << 6;
+                                   << QStringList{"r01"} << 6 << false;
     QTest::newRow("unbuffered") << QByteArray("<ReportControl name=\"r\" datSet=\"D\" buffered=\"false\"/>")
-                                << QStringList{"r01"} << 5;
+                                << QStringList{"r01"} << 5 << false;
     // IEC 61850-6 makes an absent "buffered" false.
     QTest::newRow("buffered absent") << QByteArray("<ReportControl name=\"r\" datSet=\"D\"/>") << QStringList{"r01"}
-                                     << 5;
+                                     << 5 << false;
     QTest::newRow("buffered 0") << QByteArray("<ReportControl name=\"r\" datSet=\"D\" buffered=\"0\"/>")
-                                << QStringList{"r01"} << 5;
+                                << QStringList{"r01"} << 5 << false;
+    QStringList most;
+    for (int instance = 1; instance <= SclLoader::MaxReportInstances; ++instance)
+        most << QStringLiteral("r%1").arg(instance, 2, 10, QLatin1Char('0'));
+    QTest::newRow("max 99") << QByteArray("<ReportControl name=\"r\" datSet=\"D\"><RptEnabled max=\"99\"/>"
+                                          "</ReportControl>")
+                            << most << 5 << false;
+    // Instance names have two digits: more is cut, and the status line says so.
+    QTest::newRow("max 100") << QByteArray("<ReportControl name=\"r\" datSet=\"D\"><RptEnabled max=\"100\"/>"
+                                           "</ReportControl>")
+                             << most << 5 << true;
+    QTest::newRow("max 2000000000") << QByteArray("<ReportControl name=\"r\" datSet=\"D\"><RptEnabled "
+                                                  "max=\"2000000000\"/></ReportControl>")
+                                    << most << 5 << true;
 }
 
 void TestVellocScl::reportTree()
@@ -161,6 +176,7 @@ void TestVellocScl::reportTree()
     QFETCH(QByteArray, control);
     QFETCH(QStringList, instances);
     QFETCH(int, kind);
+    QFETCH(bool, capped);
     QTemporaryDir dir;
     VellocWindow w;
     w.load(VellocWindow::write(dir, QStringLiteral("r.scd"), scl(control)), QStringLiteral("IED1"));
@@ -181,6 +197,9 @@ void TestVellocScl::reportTree()
     QCOMPARE(w.window.sclLoader()->sclReports.size(), instances.size());
     QCOMPARE(w.window.sclLoader()->sclReports.first().reference, expected.first());
     QCOMPARE(w.window.sclLoader()->sclReports.first().datasetReference, QStringLiteral("IED1LD0/LLN0.D"));
+    QCOMPARE(w.window.statusBar()->currentMessage(),
+             capped ? QStringLiteral("Only 99 report instances loaded of IED1LD0/LLN0.r: the file asks for more.")
+                    : QString());
 }
 
 void TestVellocScl::records()
@@ -212,10 +231,28 @@ void TestVellocScl::accessPoint_data()
     QTest::newRow("no port entry") << QByteArray("<ConnectedAP iedName=\"IED1\"><Address><P "
                                                  "type=\"IP\">10.1.1.2</P></Address></ConnectedAP>")
                                    << "10.1.1.2" << "102";
-    QTest::newRow("the last match wins, PhysConn too")
+    // A PhysConn port is a connector, not the server's port.
+    QTest::newRow("TCP port, PhysConn connector")
         << QByteArray("<ConnectedAP iedName=\"IED1\"><Address><P type=\"IP\">10.1.1.3</P><P "
                       "type=\"TCP-Port\">1</P></Address><PhysConn><P type=\"Port\">7</P></PhysConn></ConnectedAP>")
-        << "10.1.1.3" << "7";
+        << "10.1.1.3" << "1";
+    QTest::newRow("PhysConn connector alone")
+        << QByteArray("<ConnectedAP iedName=\"IED1\"><Address><P type=\"IP\">10.1.1.4</P></Address>"
+                      "<PhysConn type=\"Connection\"><P type=\"Port\">rear1</P></PhysConn></ConnectedAP>")
+        << "10.1.1.4" << "102";
+    QTest::newRow("the last server port wins")
+        << QByteArray("<ConnectedAP iedName=\"IED1\"><Address><P type=\"IP\">10.1.1.5</P><P type=\"MMS-Port\">3102</P>"
+                      "<P type=\"TCP-Port\">4102</P></Address></ConnectedAP>")
+        << "10.1.1.5" << "4102";
+    QTest::newRow("other ports and addresses")
+        << QByteArray("<ConnectedAP iedName=\"IED1\"><Address><P type=\"IP\">10.1.1.5</P><P type=\"SNTP-Port\">123</P></Address>"
+                      "<GSE ldInst=\"LD0\" cbName=\"g\"><Address><P type=\"MMS-Port\">5102</P></Address></GSE>"
+                      "</ConnectedAP>")
+        << "10.1.1.5" << "102";
+    QTest::newRow("no port number")
+        << QByteArray("<ConnectedAP iedName=\"IED1\"><Address><P type=\"IP\">10.1.1.5</P><P type=\"MMS-Port\">rear1</P>"
+                      "<P type=\"TCP-Port\">70000</P></Address></ConnectedAP>")
+        << "10.1.1.5" << "102";
     QTest::newRow("another IED's only") << QByteArray("<ConnectedAP iedName=\"IED9\"><Address><P "
                                                       "type=\"IP\">10.9.9.9</P></Address></ConnectedAP>")
                                         << "192.168.0.10" << "102";

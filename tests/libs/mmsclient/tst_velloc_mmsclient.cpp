@@ -56,6 +56,7 @@ private slots:
     void browseEqualsModel_data();
     void browseEqualsModel();
     void dataSetMembers();
+    void arrayElements();
     void specificationsAndValues();
     void dataDirectories();
     void reportControlBlocks();
@@ -160,6 +161,58 @@ void TestVellocMmsClient::dataSetMembers()
              (QStringList {kProt + QStringLiteral("/MMXU1.TotW[MX]"), kProt + QStringLiteral("/MMXU1.Hz.mag.f[MX]")}));
     QVERIFY(c.getDataSetDirectory(&error, kProt + QStringLiteral("/LLN0.Nothing"), &deletable).isEmpty());
     QCOMPARE(error, IED_ERROR_ACCESS);
+}
+
+void TestVellocMmsClient::arrayElements()
+{
+    IedConnection c;
+    QCOMPARE(int(connect(c)), int(IED_ERROR_OK));
+    IedClientError error = IED_ERROR_SERVICE;
+    bool deletable = true;
+    // Each element is a member of its own, named as IEC 61850-8-1 names it.
+    const QString array = kProt + QStringLiteral("/MHAI1.HA.phsAHar");
+    QCOMPARE(c.getDataSetDirectory(&error, kProt + QStringLiteral("/LLN0.Harmonics"), &deletable),
+             (QStringList {array + "(1)[MX]", array + "(2)[MX]", array + "(3)[MX]", array + "(4)[MX]",
+                           array + "(5).cVal.mag[MX]"}));
+    QCOMPARE(error, IED_ERROR_OK);
+
+    // A read of an element reads that element, not the array.
+    const QString item = QStringLiteral("MHAI1$MX$HA$phsAHar");
+    const MmsVariableSpecification *arrayType = m_model.type(kProt, item);
+    QVERIFY(arrayType && arrayType->type() == MMS_ARRAY);
+    for (quint32 index : {0u, 3u, 7u}) {
+        const QString reference = array + QStringLiteral("(%1)").arg(index);
+        const std::unique_ptr<MmsVariableSpecification> spec = c.getVariableSpecification(&error, reference, IEC61850_FC_MX);
+        QVERIFY2(spec, qPrintable(reference));
+        QVERIFY(*spec == *arrayType->elementType());
+        const std::unique_ptr<MmsValue> value = c.readObject(&error, reference, IEC61850_FC_MX);
+        QVERIFY2(value, qPrintable(reference));
+        QCOMPARE(value->type(), MMS_STRUCTURE);
+        QCOMPARE(*value, *m_model.value(kProt, item, {MmsAccessStep::element(index)}));
+    }
+    QVERIFY(!(*m_model.value(kProt, item, {MmsAccessStep::element(3)})
+              == *m_model.value(kProt, item, {MmsAccessStep::element(4)})));
+    // Inside an element, down to a leaf.
+    const QList<MmsAccessStep> leaf {MmsAccessStep::element(5), MmsAccessStep::member("cVal"),
+                                     MmsAccessStep::member("mag"), MmsAccessStep::member("f")};
+    const std::unique_ptr<MmsValue> value = c.readObject(&error, array + "(5).cVal.mag.f", IEC61850_FC_MX);
+    QVERIFY(value);
+    QCOMPARE(value->type(), MMS_FLOAT);
+    QCOMPARE(*value, *m_model.value(kProt, item, leaf));
+    const std::unique_ptr<MmsVariableSpecification> spec =
+        c.getVariableSpecification(&error, array + "(5).cVal.mag", IEC61850_FC_MX);
+    QVERIFY(spec && spec->type() == MMS_STRUCTURE && spec->child("f"));
+
+    // Past the end, and indexes that are none.
+    QVERIFY(!c.getVariableSpecification(&error, array + "(8)", IEC61850_FC_MX));
+    QCOMPARE(error, IED_ERROR_ACCESS);
+    QVERIFY(!c.readObject(&error, array + "(8)", IEC61850_FC_MX));
+    QCOMPARE(error, IED_ERROR_ACCESS);
+    for (const char *bad : {"(x)", "(-1)", "(4294967296)", "(1", "1)", "()"}) {
+        QVERIFY2(!c.readObject(&error, array + QLatin1String(bad), IEC61850_FC_MX), bad);
+        QCOMPARE(error, IED_ERROR_ACCESS);
+    }
+    QVERIFY(c.readObject(&error, array + "(1).q", IEC61850_FC_MX));
 }
 
 void TestVellocMmsClient::specificationsAndValues()
@@ -291,8 +344,8 @@ void TestVellocMmsClient::browseRequestBudget()
     }
     c.close();
     QCOMPARE(devices.size(), 2);
-    QCOMPARE(nodes, 6);
-    QCOMPARE(dataSets, 2);
+    QCOMPARE(nodes, 7);
+    QCOMPARE(dataSets, 3);
     QCOMPARE(blocks, 3);
     // pages: every name list of more than 4 names costs one request per further 4
     int extraPages = 0;

@@ -3,6 +3,7 @@
 // and RFC 1006. Each vector's derivation stands beside it.
 
 #include "mmsclient/acseassociation.h"
+#include "mmsclient/berwriter.h"
 #include "mmsclient/isopresentation.h"
 #include "mmsclient/isosession.h"
 #include "mmsclient/isotransport.h"
@@ -38,6 +39,9 @@ private slots:
     void readResponses();
     void accessAttributesResponse();
     void namedVariableListResponse();
+    void namedVariableListWithArrayElements();
+    void alternateAccessRefused_data();
+    void alternateAccessRefused();
     void errorsAndRejects();
     void initiateAndConclude();
     void serverSideRoundTrip();
@@ -71,6 +75,15 @@ void TestVellocMmsPdu::requests_data()
         << MmsPdu::confirmedRequest(5, MmsPdu::readRequest({QStringLiteral("IED1LD0"), QStringLiteral("LLN0$ST$Mod$stVal")}))
         << hex("A0 2B 02 01 05 A4 26 A1 24 A0 22 30 20 A0 1E A1 1C 1A 07 49 45 44 31 4C 44 30"
                "1A 11 4C 4C 4E 30 24 53 54 24 4D 6F 64 24 73 74 56 61 6C");
+    // An array element's component: the list entry 30 { name [0] A0 { "LD1", "LN$MX$HA$phsAHar" }, alternate
+    // access [5] A5 { selectAlternateAccess [0] A0 { index [1] 81 01 03, AlternateAccess 30 { selectAccess
+    // component [1] 81 04 "cVal" } } } }
+    QTest::newRow("Read of an array element's component")
+        << MmsPdu::confirmedRequest(5, MmsPdu::readRequest({QStringLiteral("LD1"), QStringLiteral("LN$MX$HA$phsAHar"),
+                                                            {MmsAccessStep::element(3), MmsAccessStep::member("cVal")}}))
+        << hex("A0 35 02 01 05 A4 30 A1 2E A0 2C 30 2A A0 19 A1 17 1A 03 4C 44 31"
+               "1A 10 4C 4E 24 4D 58 24 48 41 24 70 68 73 41 48 61 72"
+               "A5 0D A0 0B 81 01 03 30 06 81 04 63 56 61 6C");
     // getVariableAccessAttributes [6] A6 { name [0] A0 { domain-specific A1 { "LD1", "LLN0" } } }
     QTest::newRow("GetVariableAccessAttributes")
         << MmsPdu::confirmedRequest(2, MmsPdu::getVariableAccessAttributesRequest({QStringLiteral("LD1"), QStringLiteral("LLN0")}))
@@ -161,6 +174,55 @@ void TestVellocMmsPdu::namedVariableListResponse()
     QCOMPARE(MmsPdu::confirmedResponse(3, MmsPdu::getNamedVariableListAttributesResponse(false, variables)), bytes);
 }
 
+void TestVellocMmsPdu::namedVariableListWithArrayElements()
+{
+    // Two members of one array: element 3 (selectAccess index [2] 82 01 03), and element 5's cVal.mag
+    // (selectAlternateAccess [0] { index [1] 81 01 05, 30 { selectAlternateAccess [0] { component [0]
+    // 80 04 "cVal", 30 { selectAccess component [1] 81 03 "mag" } } } }).
+    const QByteArray name = hex("A0 19 A1 17 1A 03 4C 44 31 1A 10 4C 4E 24 4D 58 24 48 41 24 70 68 73 41 48 61 72");
+    const QByteArray bytes = hex("A1 61 02 01 03 AC 5C 80 01 00 A1 57") + hex("30 20") + name + hex("A5 03 82 01 03")
+                             + hex("30 33") + name
+                             + hex("A5 16 A0 14 81 01 05 30 0F A0 0D 80 04 63 56 61 6C 30 05 81 03 6D 61 67");
+    bool deletable = true;
+    QList<MmsObjectName> variables;
+    QVERIFY(MmsPdu::decodeGetNamedVariableListAttributesResponse(decoded(bytes), &deletable, &variables));
+    QCOMPARE(variables.size(), 2);
+    QCOMPARE(variables.at(0).item, QStringLiteral("LN$MX$HA$phsAHar"));
+    QVERIFY(variables.at(0).alternateAccess == QList<MmsAccessStep>({MmsAccessStep::element(3)}));
+    QVERIFY(variables.at(1).alternateAccess
+            == QList<MmsAccessStep>(
+                {MmsAccessStep::element(5), MmsAccessStep::member("cVal"), MmsAccessStep::member("mag")}));
+    QVERIFY(!(variables.at(0) == variables.at(1)));
+    QCOMPARE(MmsPdu::confirmedResponse(3, MmsPdu::getNamedVariableListAttributesResponse(false, variables)), bytes);
+}
+
+void TestVellocMmsPdu::alternateAccessRefused_data()
+{
+    QTest::addColumn<QByteArray>("access");
+    // Selections that name no single element, or are cut short.
+    QTest::newRow("index range") << hex("A5 08 A3 06 80 01 01 81 01 02");
+    QTest::newRow("all elements") << hex("A5 02 84 00");
+    QTest::newRow("named") << hex("A5 08 A5 06 80 01 61 82 01 03");
+    QTest::newRow("two selections") << hex("A5 06 82 01 03 82 01 04");
+    QTest::newRow("nothing selected") << hex("A5 00");
+    QTest::newRow("no inner access") << hex("A5 05 A0 03 81 01 03");
+    QTest::newRow("empty component") << hex("A5 02 81 00");
+    QTest::newRow("index of five octets") << hex("A5 07 82 05 01 00 00 00 00");
+    QTest::newRow("something after it") << hex("A5 03 82 01 03 80 00");
+}
+
+void TestVellocMmsPdu::alternateAccessRefused()
+{
+    QFETCH(QByteArray, access);
+    const QByteArray name = hex("A0 0D A1 0B 1A 03 4C 44 31 1A 04 4C 4C 4E 30");
+    const QByteArray entry = BerWriter::element(0x30, name + access);
+    const QByteArray service = BerWriter::element(0xAC, hex("80 01 00") + BerWriter::element(0xA1, entry));
+    bool deletable = false;
+    QList<MmsObjectName> variables;
+    QVERIFY(!MmsPdu::decodeGetNamedVariableListAttributesResponse(
+        decoded(MmsPdu::confirmedResponse(3, service)), &deletable, &variables));
+}
+
 void TestVellocMmsPdu::errorsAndRejects()
 {
     // Confirmed-ErrorPDU [2] { invokeID [0] 80 01 07, serviceError [2] A2 { errorClass [0] A0 { access [7] 87 01 02 } } }
@@ -216,6 +278,11 @@ void TestVellocMmsPdu::serverSideRoundTrip()
     QVERIFY(MmsPdu::decodeObjectNameRequest(
         decoded(MmsPdu::confirmedRequest(1, MmsPdu::getNamedVariableListAttributesRequest(name))), &back));
     QVERIFY(back == name);
+    // A read of an array element keeps its alternate access.
+    const MmsObjectName element {QStringLiteral("LD1"), QStringLiteral("LN$MX$HA$phsAHar"),
+                                 {MmsAccessStep::element(7), MmsAccessStep::member("q")}};
+    QVERIFY(MmsPdu::decodeObjectNameRequest(decoded(MmsPdu::confirmedRequest(1, MmsPdu::readRequest(element))), &back));
+    QVERIFY(back == element);
 }
 
 void TestVellocMmsPdu::malformedPdusRefused_data()

@@ -12,9 +12,12 @@ struct FBlock_t;
 class BlockDescriptionFile
 {
 public:
-    // The file's path: the project file path with ".kvo" removed from its file name.
+    // The file's path: the project file path with ".kvo" removed from its file name;
+    // for a file name without ".kvo", its base name with "pro" (plant.data: plantpro).
+    // Never the project file's own path.
     static QString pathForProject(const QString &projectFilePath);
 
+    // Writes nothing when the path names a file that is not a description file.
     explicit BlockDescriptionFile(const QString &path);
     ~BlockDescriptionFile();
 

@@ -81,16 +81,23 @@ Spec named(Spec spec, const QString &name)
     return spec;
 }
 
+// An element with a "count" is an array of that many of its type.
+Spec counted(const QDomElement &element, const Spec &type)
+{
+    const int count = element.attribute(QStringLiteral("count")).toInt();
+    return count > 0 ? Spec::array(count, type) : type;
+}
+
 Spec daType(const Templates &t, const QDomElement &attribute)
 {
     if (attribute.attribute(QStringLiteral("bType")) != QLatin1String("Struct"))
-        return basicType(attribute.attribute(QStringLiteral("bType")));
+        return counted(attribute, basicType(attribute.attribute(QStringLiteral("bType"))));
     std::vector<Spec> components;
     const QDomElement type = t.daTypes.value(attribute.attribute(QStringLiteral("type")));
     for (QDomElement bda = type.firstChildElement(QStringLiteral("BDA")); !bda.isNull();
          bda = bda.nextSiblingElement(QStringLiteral("BDA")))
         components.push_back(named(daType(t, bda), bda.attribute(QStringLiteral("name"))));
-    return Spec::structure(components);
+    return counted(attribute, Spec::structure(components));
 }
 
 // The part of a data object that carries the functional constraint, or an empty
@@ -106,7 +113,7 @@ Spec doTypeForFc(const Templates &t, const QString &typeId, const QString &fc)
         } else if (child.tagName() == QLatin1String("SDO")) {
             const Spec sub = doTypeForFc(t, child.attribute(QStringLiteral("type")), fc);
             if (sub.getSize() > 0)
-                components.push_back(named(sub, name));
+                components.push_back(named(counted(child, sub), name));
         }
     }
     return Spec::structure(components);
@@ -114,6 +121,12 @@ Spec doTypeForFc(const Templates &t, const QString &typeId, const QString &fc)
 
 MmsValue valueOf(const Spec &type, const QString &path)
 {
+    if (type.type() == MMS_ARRAY) {
+        std::vector<MmsValue> elements;
+        for (int i = 0; i < type.getSize(); ++i)
+            elements.push_back(valueOf(*type.elementType(), path + QStringLiteral("(%1)").arg(i)));
+        return MmsValue::array(elements);
+    }
     if (type.type() != MMS_STRUCTURE)
         return leafValue(type, path);
     std::vector<MmsValue> components;
@@ -211,6 +224,14 @@ bool TestIedModel::load(const QString &sclPath, QString *error)
     const QString iedName = ied.attribute(QStringLiteral("name"));
     const QDomElement server =
         ied.firstChildElement(QStringLiteral("AccessPoint")).firstChildElement(QStringLiteral("Server"));
+    // Datasets are read once every node's type is known: their members may select array elements.
+    struct PendingDataSet
+    {
+        QString domain;
+        QString name;
+        QDomElement element;
+    };
+    QList<PendingDataSet> dataSets;
     for (QDomElement ld = server.firstChildElement(QStringLiteral("LDevice")); !ld.isNull();
          ld = ld.nextSiblingElement(QStringLiteral("LDevice"))) {
         const QString domainName = iedName + ld.attribute(QStringLiteral("inst"));
@@ -265,25 +286,45 @@ bool TestIedModel::load(const QString &sclPath, QString *error)
             collectNames(type, node, &domain.variableNames);
 
             for (QDomElement ds = ln.firstChildElement(QStringLiteral("DataSet")); !ds.isNull();
-                 ds = ds.nextSiblingElement(QStringLiteral("DataSet"))) {
-                QList<MmsObjectName> members;
-                for (QDomElement fcda = ds.firstChildElement(QStringLiteral("FCDA")); !fcda.isNull();
-                     fcda = fcda.nextSiblingElement(QStringLiteral("FCDA"))) {
-                    QString item = fcda.attribute(QStringLiteral("prefix")) + fcda.attribute(QStringLiteral("lnClass"))
-                                   + fcda.attribute(QStringLiteral("lnInst")) + QLatin1Char('$')
-                                   + fcda.attribute(QStringLiteral("fc")) + QLatin1Char('$')
-                                   + fcda.attribute(QStringLiteral("doName")).replace(QLatin1Char('.'), QLatin1Char('$'));
-                    const QString da = fcda.attribute(QStringLiteral("daName"));
-                    if (!da.isEmpty())
-                        item += QLatin1Char('$') + QString(da).replace(QLatin1Char('.'), QLatin1Char('$'));
-                    members.append(MmsObjectName {iedName + fcda.attribute(QStringLiteral("ldInst")), item});
-                }
-                domain.dataSets.insert(node + QLatin1Char('$') + ds.attribute(QStringLiteral("name")), members);
-            }
+                 ds = ds.nextSiblingElement(QStringLiteral("DataSet")))
+                dataSets.append({domainName, node + QLatin1Char('$') + ds.attribute(QStringLiteral("name")), ds});
         }
         std::sort(domain.variableNames.begin(), domain.variableNames.end());
     }
+    for (const PendingDataSet &dataSet : qAsConst(dataSets)) {
+        QList<MmsObjectName> members;
+        for (QDomElement fcda = dataSet.element.firstChildElement(QStringLiteral("FCDA")); !fcda.isNull();
+             fcda = fcda.nextSiblingElement(QStringLiteral("FCDA")))
+            members.append(member(iedName, fcda));
+        m_domains[dataSet.domain].dataSets.insert(dataSet.name, members);
+    }
     return true;
+}
+
+MmsObjectName TestIedModel::member(const QString &iedName, const QDomElement &fcda) const
+{
+    MmsObjectName member {iedName + fcda.attribute(QStringLiteral("ldInst")),
+                          fcda.attribute(QStringLiteral("prefix")) + fcda.attribute(QStringLiteral("lnClass"))
+                              + fcda.attribute(QStringLiteral("lnInst")),
+                          {}};
+    QStringList names {fcda.attribute(QStringLiteral("fc"))};
+    names += fcda.attribute(QStringLiteral("doName")).split(QLatin1Char('.'));
+    const QString da = fcda.attribute(QStringLiteral("daName"));
+    if (!da.isEmpty())
+        names += da.split(QLatin1Char('.'));
+    // Element "ix" of the first array on the way: the names up to the array, then
+    // the element and the names after it as alternate access.
+    for (const QString &name : qAsConst(names)) {
+        if (!member.alternateAccess.isEmpty()) {
+            member.alternateAccess.append(MmsAccessStep::member(name));
+            continue;
+        }
+        member.item += QLatin1Char('$') + name;
+        const Spec *at = type(member.domain, member.item);
+        if (at && at->type() == MMS_ARRAY && fcda.hasAttribute(QStringLiteral("ix")))
+            member.alternateAccess.append(MmsAccessStep::element(fcda.attribute(QStringLiteral("ix")).toUInt()));
+    }
+    return member;
 }
 
 const TestIedModel::Domain *TestIedModel::domain(const QString &name) const
@@ -307,7 +348,8 @@ const MmsVariableSpecification *TestIedModel::type(const QString &domainName, co
     return at;
 }
 
-const MmsValue *TestIedModel::value(const QString &domainName, const QString &item) const
+const MmsValue *TestIedModel::value(const QString &domainName, const QString &item,
+                                    const QList<MmsAccessStep> &access) const
 {
     const Domain *d = domain(domainName);
     const Spec *type = nullptr;
@@ -324,6 +366,21 @@ const MmsValue *TestIedModel::value(const QString &domainName, const QString &it
         if (index < 0)
             return nullptr;
         type = type->getChildSpecificationByIndex(index);
+        at = &at->components()[size_t(index)];
+    }
+    for (const MmsAccessStep &step : access) {
+        int index = -1;
+        if (step.isIndex && type->type() == MMS_ARRAY && step.index < quint32(type->getSize())) {
+            index = int(step.index);
+            type = type->elementType();
+        } else if (!step.isIndex) {
+            for (int i = 0; i < type->getSize(); ++i)
+                if (type->getChildSpecificationByIndex(i) && type->getChildSpecificationByIndex(i)->name() == step.component)
+                    index = i;
+            type = index < 0 ? nullptr : type->getChildSpecificationByIndex(index);
+        }
+        if (index < 0)
+            return nullptr;
         at = &at->components()[size_t(index)];
     }
     return at;

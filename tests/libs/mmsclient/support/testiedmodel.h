@@ -4,6 +4,7 @@
 #include "mmsclient/mmsvalue.h"
 #include "mmsclient/mmsvariablespecification.h"
 
+#include <QDomElement>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,7 +13,9 @@
 // The MMS view (IEC 61850-8-1 naming) of a server described by an SCL file:
 // one domain per logical device, one structured variable per logical node
 // (functional constraints, then data objects and attributes), datasets as
-// named variable lists "LN$ds" and report control blocks under RP and BR.
+// named variable lists "LN$ds" and report control blocks under RP and BR. A
+// "count" makes an attribute or sub-object an array; an FCDA's "ix" selects an
+// element of it.
 // Every leaf has a value of its own, made from its name.
 class TestIedModel
 {
@@ -29,10 +32,15 @@ public:
 
     QStringList domainNames() const { return m_domains.keys(); }
     const Domain *domain(const QString &name) const;
-    // The type or value at "LN$FC$DO$...", or null.
+    // The type or value at "LN$FC$DO$...", or null; the value of a part of it when
+    // the steps select one.
     const MmsVariableSpecification *type(const QString &domain, const QString &item) const;
-    const MmsValue *value(const QString &domain, const QString &item) const;
+    const MmsValue *value(const QString &domain, const QString &item,
+                          const QList<MmsAccessStep> &access = QList<MmsAccessStep>()) const;
 
 private:
+    // A dataset member: an FCDA, its element "ix" of an array as alternate access.
+    MmsObjectName member(const QString &iedName, const QDomElement &fcda) const;
+
     QMap<QString, Domain> m_domains;
 };

@@ -180,7 +180,7 @@ QByteArray TestMmsServer::serve(int service, const QByteArray &pdu, quint32 invo
     if (!MmsPdu::decodeObjectNameRequest(m, &name))
         return MmsPdu::reject(invokeId, 1);
     if (service == MmsPdu::Read) {
-        const MmsValue *value = m_model->value(name.domain, name.item);
+        const MmsValue *value = m_model->value(name.domain, name.item, name.alternateAccess);
         return MmsPdu::confirmedResponse(invokeId,
                                          MmsPdu::readResponse({value ? *value : MmsValue::accessError(10)}));
     }

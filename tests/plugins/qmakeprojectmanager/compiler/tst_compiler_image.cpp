@@ -73,6 +73,8 @@ private slots:
     void sectionOrderAndFields();
     void format17Differences();
     void descriptionFile();
+    void descriptionFileKeepsForeignFiles_data();
+    void descriptionFileKeepsForeignFiles();
     void descriptionFilePath_data();
     void descriptionFilePath();
     void simulatorImageIsPrefix();
@@ -585,6 +587,37 @@ void TestCompilerImage::descriptionFile()
     QCOMPARE(empty.allKeys(), QStringList({QStringLiteral("GENEL/DiagramVer")}));
 }
 
+void TestCompilerImage::descriptionFileKeepsForeignFiles_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::newRow("database") << QByteArray("SQLite format 3\0\x10\0\x01\x01", 20);
+    QTest::newRow("text") << QByteArray("notes\n[GENEL]\nDiagramVer=18.0.04\n");
+    QTest::newRow("other INI") << QByteArray("[Paths]\nlast=/home\n");
+}
+
+void TestCompilerImage::descriptionFileKeepsForeignFiles()
+{
+    QFETCH(QByteArray, contents);
+    CompileFixture project;
+    project.addBlock(QStringLiteral("main.kvo"), 5, 7);
+    const QString path = project.folder() + QStringLiteral("/plantpro");
+    {
+        QFile foreign(path);
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write(contents);
+    }
+    QVERIFY(!compile(project).isEmpty());
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), contents);
+
+    // A folder of that name stays a folder.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    QVERIFY(!compile(project).isEmpty());
+    QVERIFY(QFileInfo(path).isDir());
+}
+
 void TestCompilerImage::descriptionFilePath_data()
 {
     QTest::addColumn<QString>("project");
@@ -596,6 +629,9 @@ void TestCompilerImage::descriptionFilePath_data()
     QTest::newRow("backslashes") << "C:\\work\\a.kvo.x\\plant.kvopro" << "C:\\work\\a.kvo.x\\plantpro";
     QTest::newRow("both separators") << "C:\\work/sub\\plant.kvopro" << "C:\\work/sub\\plantpro";
     QTest::newRow("no folder") << "plant.kvopro" << "plantpro";
+    // A project opened from its data file: never the data file itself.
+    QTest::newRow("data file") << "/p/plant.data" << "/p/plantpro";
+    QTest::newRow("no suffix") << "/p/plant" << "/p/plantpro";
 }
 
 void TestCompilerImage::descriptionFilePath()
