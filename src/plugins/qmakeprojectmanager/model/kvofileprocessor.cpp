@@ -15,6 +15,7 @@
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
@@ -26,6 +27,7 @@
 #include <QIODevice>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QThread>
 #include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
@@ -218,16 +220,31 @@ KvoFileProcessor::ErrorReporter &outputReporter()
     return reporter;
 }
 
+// Runs the work now on the GUI thread (or without an application), else hands
+// it to the GUI thread: diagrams are read on worker threads too.
+void onGuiThread(std::function<void()> work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
 // Tells the event log and, in the IDE, the Output pane.
 void report(const QString &message)
 {
     EventLogger::logData(message.toUtf8().constData());
-    if (outputReporter())
-        outputReporter()(message);
+    onGuiThread([message] {
+        if (outputReporter())
+            outputReporter()(message);
+    });
 }
 
-// The name of the diagram being read, for the message about dropped characters.
+// The name of the diagram being read, for the messages about it.
 thread_local QString t_loadingName;
+// Where the reader of this thread collects its load messages, when a caller asked for them.
+thread_local KvoFileProcessor::LoadMessages *t_loadMessages = nullptr;
 
 void writeText(QXmlStreamWriter &xml, const char *name, const QString &text)
 {
@@ -743,11 +760,13 @@ bool isAnalogueInputType(int type)
     return type == 30 || type == 34 || type == 119 || type == 120;
 }
 
-void showUndefinedCategory(int blockNo, int category)
+void noteUndefinedCategory(int blockNo, int category)
 {
-    QMessageBox box;
-    box.setText(QStringLiteral("IO Error on block :%1 . Undefined category :%2").arg(blockNo).arg(category));
-    UserPrompt::exec(box);
+    const KvoFileProcessor::LoadMessage message{t_loadingName, blockNo, category};
+    if (t_loadMessages)
+        t_loadMessages->append(message);
+    else
+        onGuiThread([message] { KvoFileProcessor::showLoadMessages({message}); });
 }
 
 void writeStoredRoute(QXmlStreamWriter &xml, const ArrowLoadData_t *arrow)
@@ -817,7 +836,31 @@ bool violatesSubroutineRule(const ProjectData *data)
 // ---------------------------------------------------------------------------
 // Document
 
-ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText, const QString &diagramName)
+QString KvoFileProcessor::LoadMessage::text() const
+{
+    return QStringLiteral("IO Error on block :%1 . Undefined category :%2").arg(blockNo).arg(category);
+}
+
+void KvoFileProcessor::showLoadMessages(const LoadMessages &messages)
+{
+    if (messages.isEmpty())
+        return;
+    QStringList lines;
+    for (const LoadMessage &message : messages)
+        lines.append(message.diagram.isEmpty() ? message.text() : message.diagram + QStringLiteral(": ") + message.text());
+    const QString text = lines.join(QLatin1Char('\n'));
+    // Programs without widgets keep the messages in the event log.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        EventLogger::logData(text.toUtf8().constData());
+        return;
+    }
+    QMessageBox box;
+    box.setText(text);
+    UserPrompt::exec(box);
+}
+
+ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText, const QString &diagramName,
+                                            LoadMessages *messages)
 {
     EventLogger::logData("loadFileData starts...");
     QDomDocument document;
@@ -834,7 +877,9 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
         return nullptr;
     }
     t_loadingName = diagramName;
+    t_loadMessages = messages;
     ProjectData *diagram = loadXmlData(document);
+    t_loadMessages = nullptr;
     t_loadingName.clear();
     EventLogger::logData("loadFileData finish...");
     return diagram;
@@ -1078,7 +1123,7 @@ BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool
     EventLogger::logData(EventLogger::LoadingBlockNumber, blockNo);
 
     if (!BlockLayout::hasLayout(category)) {
-        showUndefinedCategory(blockNo, category);
+        noteUndefinedCategory(blockNo, category);
         return nullptr;
     }
     FBlock_t *fblock = nullptr;
@@ -1090,7 +1135,7 @@ BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool
     QString blockText;
     readParams(children, fblock, category, type, &blockText, localBlockNo);
     if (category == 37 || category == 49 || category == 70)
-        showUndefinedCategory(blockNo, category);
+        noteUndefinedCategory(blockNo, category);
 
     fblock->options = options;
     fblock->fbdType = quint16(type);
