@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -469,6 +470,7 @@ private slots:
     void blockHeadAndTail();
     void analogueSettings();
     void blocksThatAreNotMade();
+    void messagesOfWorkerThreads();
 
     // Document
     void malformedXml();
@@ -1255,6 +1257,38 @@ void TestModelKvoFile::blocksThatAreNotMade()
     QVERIFY(ladderOr);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("IO Error on block :12 . Undefined category :70"));
+}
+
+void TestModelKvoFile::messagesOfWorkerThreads()
+{
+    const QByteArray diagram = "<DiagramFile><ItemList><Item><ItemType>BaseItem</ItemType>" + blockHead(133, 70, 12).toUtf8()
+                               + "</Item><Item><ItemType>BaseItem</ItemType>" + blockHead(28, 5, 14).toUtf8()
+                               + "</Item></ItemList></DiagramFile>";
+    // Collected: nothing is shown, not even later.
+    KvoFileProcessor::LoadMessages messages;
+    Diagram collected;
+    std::thread([&] { collected.reset(KvoFileProcessor::loadFileData(diagram, nullptr, QStringLiteral("a.kvo"), &messages)); })
+        .join();
+    QCoreApplication::processEvents();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(collected->blocks.size(), 1);
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0).diagram, QStringLiteral("a.kvo"));
+    QCOMPARE(messages.at(0).blockNo, 12);
+    QCOMPARE(messages.at(1).category, 5);
+    KvoFileProcessor::showLoadMessages(messages);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("a.kvo: IO Error on block :12 . Undefined category :70\n"
+                                                               "a.kvo: IO Error on block :14 . Undefined category :5"));
+    UserPrompt::clearRecorded();
+
+    // Not collected: each message is shown by the GUI thread, not by the worker.
+    Diagram handedOver;
+    std::thread([&] { handedOver.reset(KvoFileProcessor::loadFileData(diagram)); }).join();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(UserPrompt::recorded().size(), 2);
+    QCOMPARE(UserPrompt::recorded().at(1).text, QStringLiteral("IO Error on block :14 . Undefined category :5"));
 }
 
 // ---------------------------------------------------------------------------
