@@ -16,6 +16,7 @@
 #include "records/blockrecords.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
@@ -29,6 +30,7 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QVarLengthArray>
+#include <QXmlSimpleReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -820,6 +822,23 @@ bool writeDiagram(QXmlStreamWriter &xml, ProjectData *data)
     return !xml.hasError();
 }
 
+// Parses as QDomDocument::setContent does, but keeps texts of white space only:
+// a name of one blank is a name.
+bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QString *message, int *line, int *column)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QBuffer buffer;
+    buffer.setData(data);
+    QXmlInputSource source(&buffer);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    return document->setContent(&source, &reader, message, line, column);
+    QT_WARNING_POP
+}
+
 // A block pack diagram may hold no physical I/O, no line labels and no block packs.
 bool violatesSubroutineRule(const ProjectData *data)
 {
@@ -867,7 +886,7 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
     QString message;
     int line = 0;
     int column = 0;
-    if (!document.setContent(data, &message, &line, &column)) {
+    if (!parseKeepingBlankTexts(data, &document, &message, &line, &column)) {
         if (errorText) {
             *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
                              .arg(line)

@@ -467,6 +467,8 @@ private slots:
     void textFields();
     void mqttSessionWord();
     void freshTextFieldsSaveAndLoad();
+    void blankTextsSurviveSaves_data();
+    void blankTextsSurviveSaves();
     void blockHeadAndTail();
     void analogueSettings();
     void blocksThatAreNotMade();
@@ -1159,6 +1161,57 @@ void TestModelKvoFile::freshTextFieldsSaveAndLoad()
     QCOMPARE(back->blocks.size(), 4);
     for (int i = 1; i < 4; ++i)
         QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
+}
+
+void TestModelKvoFile::blankTextsSurviveSaves_data()
+{
+    QTest::addColumn<QString>("blank");
+    QTest::newRow("one blank") << QStringLiteral(" ");
+    QTest::newRow("blanks and a tab") << QStringLiteral(" \t ");
+    QTest::newRow("a line end") << QStringLiteral("\n");
+}
+
+// Every text the writer writes reads back as written, white space only included,
+// so the first and the second save of a diagram are the same.
+void TestModelKvoFile::blankTextsSurviveSaves()
+{
+    QFETCH(QString, blank);
+    Diagram d = goldenDiagram();
+    BlockLoadData_t *block = d->blocks.first();
+    block->customBlockName = blank;
+    block->notes = blank;
+    block->lineDescription = blank;
+    BlockLoadData_t *macro = makeBlock(48, 100, 30);
+    macro->blockText = blank;
+    d->blocks.append(macro);
+    TextItemLoadData_t *text = d->textItems.first();
+    text->itemText = blank;
+    text->textColor = blank;
+    text->svgElement = blank;
+    d->groupRects.first()->headerText = blank;
+    d->groupRects.first()->color = blank;
+    d->libConnectors.first()->connectionNames[0] = blank;
+    const auto save = [](ProjectData *diagram) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        KvoFileProcessor::saveFileData(QStringLiteral("blank.kvo"), diagram, &buffer);
+        return bytes;
+    };
+    const QByteArray once = save(d.get());
+    QVERIFY(once.contains(("<customBlockName>" + blank + "</customBlockName>").toUtf8()));
+    Diagram back(KvoFileProcessor::loadFileData(once));
+    QVERIFY(back);
+    QCOMPARE(back->blocks.first()->customBlockName, blank);
+    QCOMPARE(back->blocks.first()->notes, blank);
+    QCOMPARE(back->blocks.first()->lineDescription, blank);
+    QCOMPARE(back->blocks.last()->blockText, blank);
+    QCOMPARE(back->textItems.first()->itemText, blank);
+    QCOMPARE(back->textItems.first()->textColor, blank);
+    QCOMPARE(back->textItems.first()->svgElement, blank);
+    QCOMPARE(back->groupRects.first()->headerText, blank);
+    QCOMPARE(back->groupRects.first()->color, blank);
+    QCOMPARE(back->libConnectors.first()->connectionNames.first(), blank);
+    QCOMPARE(save(back.get()), once);
 }
 
 void TestModelKvoFile::blockHeadAndTail()
