@@ -56,6 +56,7 @@ void LumaflwProject::syncProjectData()
         QString name;
         QString text;
         ProjectData *model = nullptr;
+        KvoFileProcessor::LoadMessages messages;
     };
     QVector<Row> toRead;
     if (tree->diagramFilesTable) {
@@ -69,15 +70,20 @@ void LumaflwProject::syncProjectData()
             ProjectData *known = tree->containsFileName(name) ? tree->getData(name) : nullptr;
             if (known && (!known->isSaved || m_storedTexts.value(name) == textItem->text()))
                 continue;
-            toRead.append({name, textItem->text(), nullptr});
+            toRead.append({name, textItem->text(), nullptr, {}});
         }
     }
-    // Parsed on worker threads; the tree is filled here, in row order.
+    // Parsed on worker threads, which collect their messages; the tree is filled
+    // and the messages are shown here, in row order.
     GateConfigReader::instance();
-    QtConcurrent::blockingMap(toRead, [](Row &row) { row.model = KvoFileProcessor::loadFileData(row.text.toUtf8()); });
+    QtConcurrent::blockingMap(toRead, [](Row &row) {
+        row.model = KvoFileProcessor::loadFileData(row.text.toUtf8(), nullptr, row.name, &row.messages);
+    });
     QList<ProjectData *> replaced;
+    KvoFileProcessor::LoadMessages messages;
     bool loaded = false;
     for (const Row &row : qAsConst(toRead)) {
+        messages += row.messages;
         if (!row.model)
             continue;
         if (ProjectData *known = tree->containsFileName(row.name) ? tree->getData(row.name) : nullptr) {
@@ -97,6 +103,7 @@ void LumaflwProject::syncProjectData()
         old->erase();
         delete old;
     }
+    KvoFileProcessor::showLoadMessages(messages);
 }
 
 bool LumaflwProject::buildProject()

@@ -25,6 +25,8 @@ private slots:
     void diagramsComeFromTheDatabase();
     void syncKeepsEditsAndUnchangedDiagrams();
     void badRowsAreSkipped();
+    void unmadeBlocksAreReportedOnce_data();
+    void unmadeBlocksAreReportedOnce();
     void buildWritesBesideTheDataFile_data();
     void buildWritesBesideTheDataFile();
     void failedBuildWritesNothing();
@@ -117,6 +119,54 @@ void TestOrbiskProject::badRowsAreSkipped()
     Orbisk::LumaflowManager manager;
     std::unique_ptr<Orbisk::LumaflwProject> project(manager.openProject(data.dataFile));
     QCOMPARE(project->projectTree()->getData()->keys(), QStringList{QStringLiteral("main.kvo")});
+}
+
+void TestOrbiskProject::unmadeBlocksAreReportedOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("addedBlocks");
+    QTest::newRow("category without layout: left out") << 28 << 5 << 0;
+    QTest::newRow("ladder OR: loaded") << 133 << 70 << 1;
+}
+
+void TestOrbiskProject::unmadeBlocksAreReportedOnce()
+{
+    QFETCH(int, type);
+    QFETCH(int, category);
+    QFETCH(int, addedBlocks);
+    OrbiskData data;
+    // Diagrams are read in parallel; one of them holds the block.
+    const QString plain = QString::fromUtf8(CompileFixture::oneRungDiagram());
+    QString odd = plain;
+    odd.replace(QStringLiteral("</ItemList>"),
+                QStringLiteral("<Item><ItemType>BaseItem</ItemType><BlockType>%1</BlockType>"
+                               "<BlockCategory>%2</BlockCategory><FunctionNo>12</FunctionNo></Item></ItemList>")
+                    .arg(type)
+                    .arg(category));
+    QMap<QString, QString> rows{{QStringLiteral("odd.kvo"), odd}};
+    for (int i = 0; i < 7; ++i)
+        rows.insert(QStringLiteral("more%1.kvo").arg(i), plain);
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        OrbiskData::onFile(data.dataFile, QStringLiteral("INSERT INTO kvofiles(file_name, file_data) VALUES ('%1', '%2')")
+                                              .arg(it.key(), QString(it.value()).replace("'", "''")));
+    }
+    Orbisk::LumaflowManager manager;
+    std::unique_ptr<Orbisk::LumaflwProject> project(manager.openProject(data.dataFile));
+    QVERIFY(project);
+    QCoreApplication::processEvents();
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text,
+             QStringLiteral("odd.kvo: IO Error on block :12 . Undefined category :%1").arg(category));
+    ProjectDataTree *tree = project->projectTree();
+    QCOMPARE(tree->getData()->size(), 9);
+    const int blocks = tree->getData(QStringLiteral("main.kvo"))->getBlocks()->size();
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        QCOMPARE(tree->getData(it.key())->getBlocks()->size(), blocks + (it.key() == QLatin1String("odd.kvo") ? addedBlocks : 0));
+    // An unchanged text is not read again: nothing more is shown.
+    project->syncProjectData();
+    QCoreApplication::processEvents();
+    QCOMPARE(UserPrompt::recorded().size(), 1);
 }
 
 void TestOrbiskProject::buildWritesBesideTheDataFile_data()

@@ -8,6 +8,7 @@
 #include "model/libioconnectorloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
+#include "model/plainxmlreader.h"
 #include "model/projectdata.h"
 #include "model/sceneloaddata.h"
 #include "model/textitemloaddata.h"
@@ -15,6 +16,8 @@
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
@@ -26,11 +29,14 @@
 #include <QIODevice>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QThread>
 #include <QVarLengthArray>
+#include <QXmlSimpleReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 namespace {
@@ -86,48 +92,158 @@ QString simplified(const QString &text)
 // something was dropped for the item being read.
 QString carriableText(const QString &text);
 
-// The first child element of every name, collected in one pass over the children.
+// A child element as the readers see it: its name, its whole text (the texts of
+// all its descendants) and its attributes.
+struct ChildElement
+{
+    QStringView name;
+    QStringView text;
+    QXmlStreamAttributes attributes;
+    bool repeated = false; // an earlier sibling has the same name
+};
+
+bool sameName(QStringView name, QLatin1String other)
+{
+    if (name.size() != other.size())
+        return false;
+    for (int i = 0; i < other.size(); ++i) {
+        if (name.at(i) != QLatin1Char(other.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool sameName(QStringView name, const QString &other)
+{
+    return name == QStringView(other);
+}
+
+// The element's whole text; empty, not null, when it has none.
+QString textOf(const ChildElement &e)
+{
+    return e.text.isEmpty() ? QString(QLatin1String("")) : e.text.toString();
+}
+
+// A diagram document as the readers need it: the children of the first Scene,
+// of the first DevicesInfo and of every Item in the first ItemList, all in one
+// list. Names and texts are views of the decoded document or of texts kept here.
+struct DiagramElements
+{
+    struct Range
+    {
+        int begin = 0;
+        int count = 0;
+    };
+    QString document;
+    std::deque<QString> texts;
+    QVector<ChildElement> children;
+    Range scene;
+    Range devices;
+    QVector<Range> items;
+
+    QStringView keep(QString text)
+    {
+        texts.push_back(std::move(text));
+        return texts.back();
+    }
+
+    Range appendChildrenOf(const QDomElement &parent)
+    {
+        Range range{children.size(), 0};
+        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+            ChildElement child;
+            child.name = keep(e.tagName());
+            child.text = keep(e.text());
+            const QDomNamedNodeMap attributes = e.attributes();
+            for (int i = 0; i < attributes.count(); ++i) {
+                const QDomAttr attribute = attributes.item(i).toAttr();
+                child.attributes.append(attribute.name(), attribute.value());
+            }
+            for (int i = range.begin; i < children.size(); ++i)
+                child.repeated = child.repeated || children.at(i).name == child.name;
+            children.append(child);
+        }
+        range.count = children.size() - range.begin;
+        return range;
+    }
+};
+
+// Looks the children of one element up by name: the first child of that name counts.
 class ChildElements
 {
 public:
-    explicit ChildElements(const QDomElement &parent)
-    {
-        for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-            const QString name = e.tagName();
-            if (!find<QString>(name))
-                m_children.append({name, e});
-        }
-    }
+    ChildElements(const DiagramElements &elements, DiagramElements::Range range)
+        : m_first(elements.children.constData() + range.begin)
+        , m_count(range.count)
+    {}
 
     template<typename Name>
-    const QDomElement *find(const Name &name) const
+    const ChildElement *find(const Name &name) const
     {
-        for (const Entry &entry : m_children) {
-            if (entry.name == name)
-                return &entry.element;
+        // Readers ask in about the order the writer writes: start after the last find.
+        for (int i = 0; i < m_count; ++i) {
+            const int at = (m_next + i) % m_count;
+            const ChildElement &child = m_first[at];
+            if (!child.repeated && sameName(child.name, name)) {
+                m_next = at + 1;
+                return &child;
+            }
         }
         return nullptr;
     }
 
-    const QDomElement *find(const char *name) const { return find(QLatin1String(name)); }
+    const ChildElement *find(const char *name) const { return find(QLatin1String(name)); }
 
     bool has(const char *name) const { return find(name) != nullptr; }
 
     // The element's whole text, less what XML cannot carry; empty when absent.
     QString text(const char *name) const
     {
-        const QDomElement *e = find(name);
-        return e ? carriableText(e->text()) : QString();
+        const ChildElement *e = find(name);
+        return e ? carriableText(textOf(*e)) : QString();
     }
 
-private:
-    struct Entry
+    // The element's whole text as it stands; empty when absent.
+    QString rawText(const char *name) const
     {
-        QString name;
-        QDomElement element;
-    };
-    QVarLengthArray<Entry, 32> m_children;
+        const ChildElement *e = find(name);
+        return e ? textOf(*e) : QString();
+    }
+
+    const ChildElement *begin() const { return m_first; }
+    const ChildElement *end() const { return m_first + m_count; }
+
+private:
+    const ChildElement *m_first;
+    int m_count;
+    mutable int m_next = 0;
 };
+
+// The readers of the items, of the scene and of the device list.
+BlockLoadData_t *blockFromChildren(const ChildElements &children);
+LLabelLoadData_t *lineLabelFromChildren(const ChildElements &children);
+LibIOConnectorLoadData_t *connectorFromChildren(const ChildElements &children);
+BlockLoadData_t *blockPackFromChildren(const ChildElements &children);
+BlockGroupRectLoadData_t *groupFromChildren(const ChildElements &children);
+TextItemLoadData_t *textFromChildren(const ChildElements &children);
+ArrowLoadData_t *arrowFromChildren(const ChildElements &children);
+SceneLoadData_t *sceneFromChildren(const ChildElements &children);
+QList<int> devicesFromChildren(const ChildElements &children);
+
+void readDiagramElements(const QDomElement &root, DiagramElements *elements);
+// Reads the document with the plain XML reader; false when that refuses it (the
+// DOM reader decides on such documents).
+bool readDiagramElements(const QByteArray &data, DiagramElements *elements);
+
+// Reads one DOM element's children with one of the readers above.
+template<typename Reader>
+auto readDomItem(const QDomElement &item, Reader reader)
+{
+    DiagramElements elements;
+    const DiagramElements::Range range = elements.appendChildrenOf(item);
+    return reader(ChildElements(elements, range));
+}
+ProjectData *diagramFromElements(const DiagramElements &elements);
 
 // The first character of a text field that XML 1.0 cannot carry, which the
 // writer would drop and fail on, noted with the block being written.
@@ -218,16 +334,31 @@ KvoFileProcessor::ErrorReporter &outputReporter()
     return reporter;
 }
 
+// Runs the work now on the GUI thread (or without an application), else hands
+// it to the GUI thread: diagrams are read on worker threads too.
+void onGuiThread(std::function<void()> work)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
 // Tells the event log and, in the IDE, the Output pane.
 void report(const QString &message)
 {
     EventLogger::logData(message.toUtf8().constData());
-    if (outputReporter())
-        outputReporter()(message);
+    onGuiThread([message] {
+        if (outputReporter())
+            outputReporter()(message);
+    });
 }
 
-// The name of the diagram being read, for the message about dropped characters.
+// The name of the diagram being read, for the messages about it.
 thread_local QString t_loadingName;
+// Where the reader of this thread collects its load messages, when a caller asked for them.
+thread_local KvoFileProcessor::LoadMessages *t_loadMessages = nullptr;
 
 void writeText(QXmlStreamWriter &xml, const char *name, const QString &text)
 {
@@ -694,7 +825,7 @@ void readParams(const ChildElements &children, FBlock_t *b, int category, int ty
         const Param &p = params.params[i];
         if (p.smsReceiverOnly && type != 9)
             continue;
-        const QDomElement *e = children.find(p.name);
+        const ChildElement *e = children.find(p.name);
         switch (p.rule) {
         case Rule::Number: {
             if (!fits(category, p.offset, widthBytes(p.width)))
@@ -703,7 +834,7 @@ void readParams(const ChildElements &children, FBlock_t *b, int category, int ty
                 storeInteger(b, p, quint64(qint64(p.absentValue)));
                 break;
             }
-            QString text = e ? carriableText(e->text()) : QString();
+            QString text = e ? carriableText(textOf(*e)) : QString();
             // The analogue register of older documents keeps its value in user0.
             if (!e && category == 66 && qstrcmp(p.name, "value") == 0)
                 text = children.text("user0");
@@ -714,15 +845,15 @@ void readParams(const ChildElements &children, FBlock_t *b, int category, int ty
         case Rule::PaddedText:
         case Rule::FixedText:
             if (fits(category, p.offset, p.length))
-                storeCharField(b, p, e ? carriableFieldText(e->text()) : QString());
+                storeCharField(b, p, e ? carriableFieldText(textOf(*e)) : QString());
             break;
         case Rule::Macro:
-            *blockText = e ? carriableText(e->text()) : QString();
+            *blockText = e ? carriableText(textOf(*e)) : QString();
             break;
         case Rule::CleanSession: {
             // KeepAlive sets the whole word, then CleanSession sets or clears bit 15.
             quint16 word = children.text("KeepAlive").toUShort();
-            if ((e ? e->text() : QString()).toUShort() != 0)
+            if ((e ? textOf(*e) : QString()).toUShort() != 0)
                 word |= CleanSessionBit;
             else
                 word &= quint16(~CleanSessionBit);
@@ -743,11 +874,13 @@ bool isAnalogueInputType(int type)
     return type == 30 || type == 34 || type == 119 || type == 120;
 }
 
-void showUndefinedCategory(int blockNo, int category)
+void noteUndefinedCategory(int blockNo, int category)
 {
-    QMessageBox box;
-    box.setText(QStringLiteral("IO Error on block :%1 . Undefined category :%2").arg(blockNo).arg(category));
-    UserPrompt::exec(box);
+    const KvoFileProcessor::LoadMessage message{t_loadingName, blockNo, category};
+    if (t_loadMessages)
+        t_loadMessages->append(message);
+    else
+        onGuiThread([message] { KvoFileProcessor::showLoadMessages({message}); });
 }
 
 void writeStoredRoute(QXmlStreamWriter &xml, const ArrowLoadData_t *arrow)
@@ -801,6 +934,23 @@ bool writeDiagram(QXmlStreamWriter &xml, ProjectData *data)
     return !xml.hasError();
 }
 
+// Parses as QDomDocument::setContent does, but keeps texts of white space only:
+// a name of one blank is a name.
+bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QString *message, int *line, int *column)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QBuffer buffer;
+    buffer.setData(data);
+    QXmlInputSource source(&buffer);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    return document->setContent(&source, &reader, message, line, column);
+    QT_WARNING_POP
+}
+
 // A block pack diagram may hold no physical I/O, no line labels and no block packs.
 bool violatesSubroutineRule(const ProjectData *data)
 {
@@ -817,24 +967,56 @@ bool violatesSubroutineRule(const ProjectData *data)
 // ---------------------------------------------------------------------------
 // Document
 
-ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText, const QString &diagramName)
+QString KvoFileProcessor::LoadMessage::text() const
+{
+    return QStringLiteral("IO Error on block :%1 . Undefined category :%2").arg(blockNo).arg(category);
+}
+
+void KvoFileProcessor::showLoadMessages(const LoadMessages &messages)
+{
+    if (messages.isEmpty())
+        return;
+    QStringList lines;
+    for (const LoadMessage &message : messages)
+        lines.append(message.diagram.isEmpty() ? message.text() : message.diagram + QStringLiteral(": ") + message.text());
+    const QString text = lines.join(QLatin1Char('\n'));
+    // Programs without widgets keep the messages in the event log.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        EventLogger::logData(text.toUtf8().constData());
+        return;
+    }
+    QMessageBox box;
+    box.setText(text);
+    UserPrompt::exec(box);
+}
+
+ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *errorText, const QString &diagramName,
+                                            LoadMessages *messages)
 {
     EventLogger::logData("loadFileData starts...");
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(data, &message, &line, &column)) {
-        if (errorText) {
-            *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
-                             .arg(line)
-                             .arg(column)
-                             .arg(message);
+    DiagramElements elements;
+    if (!readDiagramElements(data, &elements)) {
+        // What the plain reader refuses, the DOM reader decides on, and tells why.
+        QDomDocument document;
+        QString message;
+        int line = 0;
+        int column = 0;
+        if (!parseKeepingBlankTexts(data, &document, &message, &line, &column)) {
+            if (errorText) {
+                *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
+                                 .arg(line)
+                                 .arg(column)
+                                 .arg(message);
+            }
+            return nullptr;
         }
-        return nullptr;
+        elements = DiagramElements();
+        readDiagramElements(document.documentElement(), &elements);
     }
     t_loadingName = diagramName;
-    ProjectData *diagram = loadXmlData(document);
+    t_loadMessages = messages;
+    ProjectData *diagram = diagramFromElements(elements);
+    t_loadMessages = nullptr;
     t_loadingName.clear();
     EventLogger::logData("loadFileData finish...");
     return diagram;
@@ -847,44 +1029,155 @@ ProjectData *KvoFileProcessor::loadXmlData(const QDomDocument &document)
 
 ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
 {
+    DiagramElements elements;
+    readDiagramElements(root, &elements);
+    return diagramFromElements(elements);
+}
+
+namespace {
+
+void readDiagramElements(const QDomElement &root, DiagramElements *elements)
+{
+    elements->scene = elements->appendChildrenOf(root.firstChildElement(QStringLiteral("Scene")));
+    elements->devices = elements->appendChildrenOf(root.firstChildElement(QStringLiteral("DevicesInfo")));
+    const QDomElement itemList = root.firstChildElement(QStringLiteral("ItemList"));
+    const QString itemTag = QStringLiteral("Item");
+    for (QDomElement item = itemList.firstChildElement(itemTag); !item.isNull(); item = item.nextSiblingElement(itemTag))
+        elements->items.append(elements->appendChildrenOf(item));
+}
+
+// Tells the first child of a name from later ones with the same name.
+class RepeatedNames
+{
+public:
+    void startParent() { ++m_parent; }
+
+    bool repeated(QStringView name)
+    {
+        const int id = idOf(name);
+        const bool seen = m_lastParent.at(id) == m_parent;
+        m_lastParent[id] = m_parent;
+        return seen;
+    }
+
+private:
+    int idOf(QStringView name)
+    {
+        // Children come in much the same order in every item: look after the last name first.
+        const int n = m_names.size();
+        for (int i = 0; i < n; ++i) {
+            const int at = (m_next + i) % n;
+            if (m_names.at(at) == name) {
+                m_next = at + 1;
+                return at;
+            }
+        }
+        m_names.append(name);
+        m_lastParent.append(0);
+        m_next = 0;
+        return n;
+    }
+
+    QVector<QStringView> m_names;
+    QVector<int> m_lastParent;
+    int m_parent = 0;
+    int m_next = 0;
+};
+
+// Appends the children of the reader's current element, up to its end tag.
+DiagramElements::Range readChildElements(PlainXmlReader &xml, RepeatedNames &names, DiagramElements *elements)
+{
+    DiagramElements::Range range{elements->children.size(), 0};
+    names.startParent();
+    while (xml.readNextStartElement()) {
+        ChildElement child;
+        child.name = xml.name();
+        child.repeated = names.repeated(child.name);
+        if (!xml.attributes().isEmpty())
+            child.attributes = xml.attributes();
+        QString assembled;
+        child.text = xml.readElementText(&assembled);
+        if (!assembled.isNull())
+            child.text = elements->keep(std::move(assembled));
+        elements->children.append(std::move(child));
+    }
+    range.count = elements->children.size() - range.begin;
+    return range;
+}
+
+bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
+{
+    elements->document = QString::fromUtf8(data);
+    // About one child element in every 30 characters of a diagram.
+    elements->children.reserve(elements->document.size() / 30);
+    PlainXmlReader xml(elements->document);
+    if (!xml.readNextStartElement())
+        return false;
+    RepeatedNames names;
+    bool haveScene = false;
+    bool haveDevices = false;
+    bool haveItems = false;
+    while (xml.readNextStartElement()) {
+        const QStringView name = xml.name();
+        if (!haveItems && sameName(name, QLatin1String("ItemList"))) {
+            haveItems = true;
+            while (xml.readNextStartElement()) {
+                if (sameName(xml.name(), QLatin1String("Item")))
+                    elements->items.append(readChildElements(xml, names, elements));
+                else
+                    xml.skipCurrentElement();
+            }
+        } else if (!haveScene && sameName(name, QLatin1String("Scene"))) {
+            haveScene = true;
+            elements->scene = readChildElements(xml, names, elements);
+        } else if (!haveDevices && sameName(name, QLatin1String("DevicesInfo"))) {
+            haveDevices = true;
+            elements->devices = readChildElements(xml, names, elements);
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return xml.finish();
+}
+
+ProjectData *diagramFromElements(const DiagramElements &elements)
+{
     auto *data = new ProjectData;
-    data->scene = sceneDataFromXML(root.firstChildElement(QStringLiteral("Scene")));
-    data->deviceCodes = deviceDataFromXML(root.firstChildElement(QStringLiteral("DevicesInfo")));
+    data->scene = sceneFromChildren(ChildElements(elements, elements.scene));
+    data->deviceCodes = devicesFromChildren(ChildElements(elements, elements.devices));
 
     // Text that XML cannot carry would make every later save fail: it is dropped
     // here, and the items that lost some are named once.
     QStringList repaired;
-    const QDomElement itemList = root.firstChildElement(QStringLiteral("ItemList"));
-    const QString itemTag = QStringLiteral("Item");
-    for (QDomElement item = itemList.firstChildElement(itemTag); !item.isNull();
-         item = item.nextSiblingElement(itemTag)) {
+    for (const DiagramElements::Range &range : elements.items) {
+        const ChildElements item(elements, range);
         t_droppedCharacters = 0;
         QString what;
-        const QString kind = item.firstChildElement(QStringLiteral("ItemType")).text().simplified();
+        const QString kind = item.rawText("ItemType").simplified();
         if (kind == QLatin1String("BaseItem")) {
-            if (BlockLoadData_t *block = baseItemFromXML(item, false)) {
+            if (BlockLoadData_t *block = blockFromChildren(item)) {
                 data->blocks.append(block);
                 what = QStringLiteral("block %1").arg(block->blockNo());
             }
         } else if (kind == QLatin1String("LibraryIOConnector")) {
-            data->libConnectors.append(lioItemFromXML(item));
+            data->libConnectors.append(connectorFromChildren(item));
             what = QStringLiteral("a block-pack connector");
         } else if (kind == QLatin1String("LineLabelWidget")) {
-            data->lineLabels.append(linelabelItemFromXML(item));
+            data->lineLabels.append(lineLabelFromChildren(item));
             what = QStringLiteral("a line label");
         } else if (kind == QLatin1String("BlockPackBlock")) {
-            if (BlockLoadData_t *pack = blockPackItemFromXML(item)) {
+            if (BlockLoadData_t *pack = blockPackFromChildren(item)) {
                 data->blockPacks.append(pack);
                 what = QStringLiteral("block pack %1").arg(pack->blockNo());
             }
         } else if (kind == QLatin1String("BlockGroupWidItem")) {
-            data->groupRects.append(blockGRectFromXML(item));
+            data->groupRects.append(groupFromChildren(item));
             what = QStringLiteral("a block group");
         } else if (kind == QLatin1String("Arrow")) {
-            data->arrows.append(arrowItemFromXML(item));
+            data->arrows.append(arrowFromChildren(item));
             what = QStringLiteral("a link");
         } else if (kind == QLatin1String("TextItem")) {
-            data->textItems.append(textItemFromXML(item));
+            data->textItems.append(textFromChildren(item));
             what = QStringLiteral("a text item");
         }
         if (t_droppedCharacters && !what.isEmpty() && !repaired.contains(what))
@@ -898,6 +1191,8 @@ ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
     }
     return data;
 }
+
+} // namespace
 
 void KvoFileProcessor::setOutputReporter(ErrorReporter reporter)
 {
@@ -959,29 +1254,39 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
 
 SceneLoadData_t *KvoFileProcessor::sceneDataFromXML(const QDomElement &scene)
 {
+    return readDomItem(scene, sceneFromChildren);
+}
+
+QList<int> KvoFileProcessor::deviceDataFromXML(const QDomElement &devicesInfo)
+{
+    return readDomItem(devicesInfo, devicesFromChildren);
+}
+
+namespace {
+
+SceneLoadData_t *sceneFromChildren(const ChildElements &children)
+{
     auto *record = new SceneLoadData_t;
-    const ChildElements children(scene);
     record->sceneRectWidth = toTruncatedInt(children.text("SceneRectWidth"));
     record->sceneRectHeight = toTruncatedInt(children.text("SceneRectHeight"));
     record->itemCount = toInt(children.text("ItemCount"));
     return record;
 }
 
-QList<int> KvoFileProcessor::deviceDataFromXML(const QDomElement &devicesInfo)
+QList<int> devicesFromChildren(const ChildElements &children)
 {
     QList<int> codes;
-    if (devicesInfo.isNull())
-        return codes;
     // A damaged count must not make the reader run away; no project has this many models.
     constexpr int maxDevices = 65535;
-    const int count = qMin(toTruncatedInt(devicesInfo.firstChildElement(QStringLiteral("NumberOfDevices")).text()),
-                           maxDevices);
+    const int count = qMin(toTruncatedInt(children.rawText("NumberOfDevices")), maxDevices);
     for (int i = 0; i < count; ++i) {
-        const QDomElement model = devicesInfo.firstChildElement(QStringLiteral("DeviceModel") + QString::number(i));
-        codes.append(toInt(model.text()));
+        const ChildElement *model = children.find(QStringLiteral("DeviceModel") + QString::number(i));
+        codes.append(toInt(model ? textOf(*model) : QString()));
     }
     return codes;
 }
+
+} // namespace
 
 bool KvoFileProcessor::getBit(quint16 word, int bit)
 {
@@ -1041,7 +1346,13 @@ void KvoFileProcessor::baseItemToXML(QXmlStreamWriter &xml, BlockLoadData_t *blo
 BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool unused)
 {
     Q_UNUSED(unused)
-    const ChildElements children(item);
+    return readDomItem(item, blockFromChildren);
+}
+
+namespace {
+
+BlockLoadData_t *blockFromChildren(const ChildElements &children)
+{
 
     const int type = toInt(children.text("BlockType"));
     int category = toInt(children.text("BlockCategory"));
@@ -1078,7 +1389,7 @@ BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool
     EventLogger::logData(EventLogger::LoadingBlockNumber, blockNo);
 
     if (!BlockLayout::hasLayout(category)) {
-        showUndefinedCategory(blockNo, category);
+        noteUndefinedCategory(blockNo, category);
         return nullptr;
     }
     FBlock_t *fblock = nullptr;
@@ -1090,7 +1401,7 @@ BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool
     QString blockText;
     readParams(children, fblock, category, type, &blockText, localBlockNo);
     if (category == 37 || category == 49 || category == 70)
-        showUndefinedCategory(blockNo, category);
+        noteUndefinedCategory(blockNo, category);
 
     fblock->options = options;
     fblock->fbdType = quint16(type);
@@ -1143,6 +1454,8 @@ BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool
     return block;
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Other items
 
@@ -1159,7 +1472,13 @@ void KvoFileProcessor::linelabelItemToXML(QXmlStreamWriter &xml, const LLabelLoa
 
 LLabelLoadData_t *KvoFileProcessor::linelabelItemFromXML(const QDomElement &item)
 {
-    const ChildElements children(item);
+    return readDomItem(item, lineLabelFromChildren);
+}
+
+namespace {
+
+LLabelLoadData_t *lineLabelFromChildren(const ChildElements &children)
+{
     auto *label = new LLabelLoadData_t;
     label->lineLabelId = toInt(children.text("LineLabelId"));
     label->parentBlockNo = toInt(children.text("ParentBitemFuncNo"));
@@ -1167,6 +1486,8 @@ LLabelLoadData_t *KvoFileProcessor::linelabelItemFromXML(const QDomElement &item
     label->itemPosY = toTruncatedInt(children.text("ItemPosY"));
     return label;
 }
+
+} // namespace
 
 void KvoFileProcessor::lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorLoadData_t *connector)
 {
@@ -1187,7 +1508,13 @@ void KvoFileProcessor::lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorL
 
 LibIOConnectorLoadData_t *KvoFileProcessor::lioItemFromXML(const QDomElement &item)
 {
-    const ChildElements children(item);
+    return readDomItem(item, connectorFromChildren);
+}
+
+namespace {
+
+LibIOConnectorLoadData_t *connectorFromChildren(const ChildElements &children)
+{
     auto *connector = new LibIOConnectorLoadData_t;
     connector->itemPosX = toTruncatedInt(children.text("ItemPosX"));
     connector->itemPosY = toTruncatedInt(children.text("ItemPosY"));
@@ -1195,9 +1522,9 @@ LibIOConnectorLoadData_t *KvoFileProcessor::lioItemFromXML(const QDomElement &it
     connector->blockType = toInt(children.text("BlockType"));
     connector->connectedCount = 0;
     for (int pin = 0; pin < 8; ++pin) {
-        const QDomElement *e = children.find(QStringLiteral("Connection") + QString::number(pin));
-        const QString name = e ? carriableText(e->attribute(QStringLiteral("name"))) : QString();
-        const bool connected = e && toFlag(e->attribute(QStringLiteral("isConnected")));
+        const ChildElement *e = children.find(QStringLiteral("Connection") + QString::number(pin));
+        const QString name = e ? carriableText(e->attributes.value(QLatin1String("name")).toString()) : QString();
+        const bool connected = e && toFlag(e->attributes.value(QLatin1String("isConnected")).toString());
         connector->connectionNames.append(name);
         connector->connectedFlags.append(connected);
         if (connected)
@@ -1205,6 +1532,8 @@ LibIOConnectorLoadData_t *KvoFileProcessor::lioItemFromXML(const QDomElement &it
     }
     return connector;
 }
+
+} // namespace
 
 void KvoFileProcessor::blockPackItemToXML(QXmlStreamWriter &xml, const BlockLoadData_t *block)
 {
@@ -1215,7 +1544,13 @@ void KvoFileProcessor::blockPackItemToXML(QXmlStreamWriter &xml, const BlockLoad
 
 BlockLoadData_t *KvoFileProcessor::blockPackItemFromXML(const QDomElement &item)
 {
-    const ChildElements children(item);
+    return readDomItem(item, blockPackFromChildren);
+}
+
+namespace {
+
+BlockLoadData_t *blockPackFromChildren(const ChildElements &children)
+{
     constexpr int subroutineCategory = 37;
     constexpr int subroutineIo = 4;
 
@@ -1242,6 +1577,8 @@ BlockLoadData_t *KvoFileProcessor::blockPackItemFromXML(const QDomElement &item)
     return block;
 }
 
+} // namespace
+
 void KvoFileProcessor::blockGRectToXML(QXmlStreamWriter &xml, const BlockGroupRectLoadData_t *group)
 {
     xml.writeStartElement(QStringLiteral("Item"));
@@ -1259,7 +1596,13 @@ void KvoFileProcessor::blockGRectToXML(QXmlStreamWriter &xml, const BlockGroupRe
 
 BlockGroupRectLoadData_t *KvoFileProcessor::blockGRectFromXML(const QDomElement &item)
 {
-    const ChildElements children(item);
+    return readDomItem(item, groupFromChildren);
+}
+
+namespace {
+
+BlockGroupRectLoadData_t *groupFromChildren(const ChildElements &children)
+{
     auto *group = new BlockGroupRectLoadData_t;
     group->itemPosX = toTruncatedInt(children.text("ItemPosX"));
     group->itemPosY = toTruncatedInt(children.text("ItemPosY"));
@@ -1271,6 +1614,8 @@ BlockGroupRectLoadData_t *KvoFileProcessor::blockGRectFromXML(const QDomElement 
     group->selectable = toFlag(children.text("Selectable"));
     return group;
 }
+
+} // namespace
 
 void KvoFileProcessor::textItemToXML(QXmlStreamWriter &xml, const TextItemLoadData_t *text)
 {
@@ -1291,7 +1636,13 @@ void KvoFileProcessor::textItemToXML(QXmlStreamWriter &xml, const TextItemLoadDa
 
 TextItemLoadData_t *KvoFileProcessor::textItemFromXML(const QDomElement &item)
 {
-    const ChildElements children(item);
+    return readDomItem(item, textFromChildren);
+}
+
+namespace {
+
+TextItemLoadData_t *textFromChildren(const ChildElements &children)
+{
     auto *text = new TextItemLoadData_t;
     text->itemText = children.text("ItemText");
     text->textColor = children.text("TextColor");
@@ -1324,6 +1675,8 @@ TextItemLoadData_t *KvoFileProcessor::textItemFromXML(const QDomElement &item)
     }
     return text;
 }
+
+} // namespace
 
 void KvoFileProcessor::arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *arrow)
 {
@@ -1367,7 +1720,13 @@ void KvoFileProcessor::arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *ar
 
 ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
 {
-    const ChildElements children(item);
+    return readDomItem(item, arrowFromChildren);
+}
+
+namespace {
+
+ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
+{
     auto *arrow = new ArrowLoadData_t;
     const bool hasStartSub = children.has("StartSubroutineBlockNo");
     const bool hasEndSub = children.has("EndSubroutineBlockNo");
@@ -1390,17 +1749,14 @@ ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
 
     QList<double> dx;
     QList<double> dy;
-    for (QDomNode node = item.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (!node.isElement())
-            continue;
-        const QDomElement e = node.toElement();
-        if (e.tagName() != QLatin1String("segment") || !e.hasAttribute(QStringLiteral("length")))
+    for (const ChildElement &e : children) {
+        if (!sameName(e.name, QLatin1String("segment")) || !e.attributes.hasAttribute(QLatin1String("length")))
             continue;
         bool ok = false;
-        const double length = e.attribute(QStringLiteral("length")).toDouble(&ok);
+        const double length = e.attributes.value(QLatin1String("length")).toDouble(&ok);
         if (!ok)
             continue;
-        const bool horizontal = e.attribute(QStringLiteral("orientation")) == QLatin1String("horizontal");
+        const bool horizontal = e.attributes.value(QLatin1String("orientation")) == QLatin1String("horizontal");
         dx.append(horizontal ? length : 0.0);
         dy.append(horizontal ? 0.0 : length);
     }
@@ -1411,6 +1767,8 @@ ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
     }
     return arrow;
 }
+
+} // namespace
 
 void KvoFileProcessor::setRouteReader(RouteReader reader)
 {

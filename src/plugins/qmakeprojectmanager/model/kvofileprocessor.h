@@ -32,13 +32,30 @@ class KvoFileProcessor : public QObject
 public:
     using QObject::QObject;
 
+    // A block stored under a category without layout (not loaded) or under
+    // 37, 49 or 70 (loaded): "IO Error on block :%1 . Undefined category :%2".
+    struct LoadMessage
+    {
+        QString diagram; // the name given to loadFileData, or empty
+        int blockNo;
+        int category;
+        QString text() const;
+    };
+    using LoadMessages = QList<LoadMessage>;
+
     // Diagram document. loadFileData returns a new diagram owned by the caller,
     // or null when the bytes are not well-formed XML; errorText then tells
     // where and why. Characters that XML cannot carry are dropped from the text
     // fields (so the diagram stays saveable) and the items that lost some are
     // named once to the output reporter, under diagramName.
+    // With messages given, the load messages are appended there and nothing is
+    // shown: the way to read on a worker thread, the caller showing them later
+    // with showLoadMessages. Without, the GUI thread shows each at once and a
+    // worker thread hands it to the GUI thread.
     static ProjectData *loadFileData(const QByteArray &data, QString *errorText = nullptr,
-                                     const QString &diagramName = QString());
+                                     const QString &diagramName = QString(), LoadMessages *messages = nullptr);
+    // GUI thread: one box holding every message, each under its diagram's name.
+    static void showLoadMessages(const LoadMessages &messages);
     static ProjectData *loadXmlData(const QDomDocument &document);
     static ProjectData *readDiagramData(const QDomElement &root);
 

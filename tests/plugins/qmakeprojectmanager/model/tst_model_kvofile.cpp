@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -466,9 +467,12 @@ private slots:
     void textFields();
     void mqttSessionWord();
     void freshTextFieldsSaveAndLoad();
+    void blankTextsSurviveSaves_data();
+    void blankTextsSurviveSaves();
     void blockHeadAndTail();
     void analogueSettings();
     void blocksThatAreNotMade();
+    void messagesOfWorkerThreads();
 
     // Document
     void malformedXml();
@@ -1159,6 +1163,57 @@ void TestModelKvoFile::freshTextFieldsSaveAndLoad()
         QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
 }
 
+void TestModelKvoFile::blankTextsSurviveSaves_data()
+{
+    QTest::addColumn<QString>("blank");
+    QTest::newRow("one blank") << QStringLiteral(" ");
+    QTest::newRow("blanks and a tab") << QStringLiteral(" \t ");
+    QTest::newRow("a line end") << QStringLiteral("\n");
+}
+
+// Every text the writer writes reads back as written, white space only included,
+// so the first and the second save of a diagram are the same.
+void TestModelKvoFile::blankTextsSurviveSaves()
+{
+    QFETCH(QString, blank);
+    Diagram d = goldenDiagram();
+    BlockLoadData_t *block = d->blocks.first();
+    block->customBlockName = blank;
+    block->notes = blank;
+    block->lineDescription = blank;
+    BlockLoadData_t *macro = makeBlock(48, 100, 30);
+    macro->blockText = blank;
+    d->blocks.append(macro);
+    TextItemLoadData_t *text = d->textItems.first();
+    text->itemText = blank;
+    text->textColor = blank;
+    text->svgElement = blank;
+    d->groupRects.first()->headerText = blank;
+    d->groupRects.first()->color = blank;
+    d->libConnectors.first()->connectionNames[0] = blank;
+    const auto save = [](ProjectData *diagram) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        KvoFileProcessor::saveFileData(QStringLiteral("blank.kvo"), diagram, &buffer);
+        return bytes;
+    };
+    const QByteArray once = save(d.get());
+    QVERIFY(once.contains(("<customBlockName>" + blank + "</customBlockName>").toUtf8()));
+    Diagram back(KvoFileProcessor::loadFileData(once));
+    QVERIFY(back);
+    QCOMPARE(back->blocks.first()->customBlockName, blank);
+    QCOMPARE(back->blocks.first()->notes, blank);
+    QCOMPARE(back->blocks.first()->lineDescription, blank);
+    QCOMPARE(back->blocks.last()->blockText, blank);
+    QCOMPARE(back->textItems.first()->itemText, blank);
+    QCOMPARE(back->textItems.first()->textColor, blank);
+    QCOMPARE(back->textItems.first()->svgElement, blank);
+    QCOMPARE(back->groupRects.first()->headerText, blank);
+    QCOMPARE(back->groupRects.first()->color, blank);
+    QCOMPARE(back->libConnectors.first()->connectionNames.first(), blank);
+    QCOMPARE(save(back.get()), once);
+}
+
 void TestModelKvoFile::blockHeadAndTail()
 {
     std::unique_ptr<BlockLoadData_t> notGate(readBlock(
@@ -1255,6 +1310,38 @@ void TestModelKvoFile::blocksThatAreNotMade()
     QVERIFY(ladderOr);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("IO Error on block :12 . Undefined category :70"));
+}
+
+void TestModelKvoFile::messagesOfWorkerThreads()
+{
+    const QByteArray diagram = "<DiagramFile><ItemList><Item><ItemType>BaseItem</ItemType>" + blockHead(133, 70, 12).toUtf8()
+                               + "</Item><Item><ItemType>BaseItem</ItemType>" + blockHead(28, 5, 14).toUtf8()
+                               + "</Item></ItemList></DiagramFile>";
+    // Collected: nothing is shown, not even later.
+    KvoFileProcessor::LoadMessages messages;
+    Diagram collected;
+    std::thread([&] { collected.reset(KvoFileProcessor::loadFileData(diagram, nullptr, QStringLiteral("a.kvo"), &messages)); })
+        .join();
+    QCoreApplication::processEvents();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(collected->blocks.size(), 1);
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0).diagram, QStringLiteral("a.kvo"));
+    QCOMPARE(messages.at(0).blockNo, 12);
+    QCOMPARE(messages.at(1).category, 5);
+    KvoFileProcessor::showLoadMessages(messages);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().at(0).text, QStringLiteral("a.kvo: IO Error on block :12 . Undefined category :70\n"
+                                                               "a.kvo: IO Error on block :14 . Undefined category :5"));
+    UserPrompt::clearRecorded();
+
+    // Not collected: each message is shown by the GUI thread, not by the worker.
+    Diagram handedOver;
+    std::thread([&] { handedOver.reset(KvoFileProcessor::loadFileData(diagram)); }).join();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(UserPrompt::recorded().size(), 2);
+    QCOMPARE(UserPrompt::recorded().at(1).text, QStringLiteral("IO Error on block :14 . Undefined category :5"));
 }
 
 // ---------------------------------------------------------------------------
