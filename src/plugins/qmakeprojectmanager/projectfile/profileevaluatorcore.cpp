@@ -295,6 +295,20 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
     }
 }
 
+bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
+{
+    if (++evaluationSteps <= MaxEvaluationSteps)
+        return true;
+    if (!evaluationAbandoned) {
+        evaluationAbandoned = true;
+        const QString where = function ? QStringLiteral("'%1'").arg(function->toText()) : QStringLiteral("a loop");
+        evalError(QStringLiteral("Evaluation too long (more than %1 loop passes and function calls), last in %2.")
+                      .arg(MaxEvaluationSteps)
+                      .arg(where));
+    }
+    return false;
+}
+
 bool ProFileEvaluatorCore::chargeExpandedValues(int count)
 {
     expandedValues += count;
@@ -760,15 +774,8 @@ StepResult ProFileEvaluatorCore::invokeUserFunction(const ProValue &name, const 
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     result->clear();
-    if (++userFunctionCalls > MaxUserFunctionCalls) {
-        if (!evaluationAbandoned) {
-            evaluationAbandoned = true;
-            evalError(QStringLiteral("Too many function calls (> %1), last in '%2'.")
-                          .arg(MaxUserFunctionCalls)
-                          .arg(name.toText()));
-        }
+    if (!chargeEvaluationStep(&name))
         return StepError;
-    }
     if (int(scopes.size()) >= MaxScopeDepth) {
         evalError(QStringLiteral("Ran into infinite recursion (depth > 100)."));
         return StepFalse;
@@ -871,6 +878,8 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
 
     StepResult r = StepTrue;
     int index = 0;
+    // A pass that spends the evaluation's last step is reported on the loop's line.
+    const EvalLocation loopLocation = current;
     for (;;) {
         if (infinite) {
             if (!variable.isEmpty())
@@ -887,6 +896,11 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
                 value = list.at(index++);
             } while (value.isEmpty());
             scopes.back()[variable] = ProValueList(value);
+        }
+        current = loopLocation;
+        if (!chargeEvaluationStep(nullptr)) {
+            r = StepError;
+            break;
         }
         r = runBlock(bodyPtr);
         if (r == StepTrue || r == StepFalse)

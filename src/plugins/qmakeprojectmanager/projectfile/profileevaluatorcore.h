@@ -58,9 +58,10 @@ public:
     // Blocks and expansions running inside each other; a text nested deeper
     // ends the evaluation instead of overflowing the thread's stack.
     static const int MaxNestingDepth = 2000;
-    // User function calls in one evaluation: recursion that branches stays within
-    // the depth limit yet could run for ever; past this the evaluation ends.
-    static const int MaxUserFunctionCalls = 1000000;
+    // Loop passes and user function calls in one evaluation, counted together:
+    // nested loops and recursion that branches each stay within their own limits
+    // yet could run for ever; past this the evaluation ends.
+    static const int MaxEvaluationSteps = 1000000;
     // Values that variable and function expansions may yield in one evaluation: a
     // variable that grows by itself in a loop would otherwise take time and memory
     // without end.
@@ -82,6 +83,9 @@ public:
     ProValueList expandToList(const ushort *&tokPtr, int sizeHint, bool joined);
     // Counts values an expansion yields; false (and the evaluation abandoned) past the limit.
     bool chargeExpandedValues(int count);
+    // Counts one loop pass (function null) or one call of the function against
+    // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
+    bool chargeEvaluationStep(const ProValue *function);
     QList<ProValueList> collectCallArguments(const ushort *&tokPtr);
     void skipPieces(const ushort *&tokPtr);
     ProValue readHashedName(const ushort *&tokPtr) const;
@@ -158,7 +162,7 @@ public:
     ProValueList returnValue;
     ProScopeStack scopes;
     int nestingDepth = 0;
-    int userFunctionCalls = 0;
+    int evaluationSteps = 0;
     qint64 expandedValues = 0;
     // Set when nesting or calls went past their limits: every running block then
     // returns an error as soon as it regains control.

@@ -157,6 +157,8 @@ private slots:
     void hostileRangesAndWidths();
     void branchingRecursionEnds_data();
     void branchingRecursionEnds();
+    void loopsAndCallsShareOneBudget_data();
+    void loopsAndCallsShareOneBudget();
     void selfGrowingVariableEnds();
     void functions_data();
     void functions();
@@ -417,9 +419,44 @@ void TstProjectFileEval::branchingRecursionEnds()
     QVERIFY(ev.run(script));
     const QStringList out = ev.output();
     QVERIFY(!out.isEmpty());
-    QCOMPARE(out.last(), QStringLiteral("ERR: Too many function calls (> 1000000), last in 'f'."));
+    QCOMPARE(out.last(),
+             QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), last in 'f'."));
     QVERIFY(out.contains(QStringLiteral("ERR: Ran into infinite recursion (depth > 100).")));
     QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
+}
+
+void TstProjectFileEval::loopsAndCallsShareOneBudget_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("lastIn");
+    QTest::addColumn<QList<int>>("lines");
+    QTest::newRow("for(ever) three deep")
+        << "for(ever) {\n    for(ever) {\n        for(ever): X = 1\n    }\n}\nmessage(after)" << "a loop"
+        << QList<int>{1, 2, 3};
+    // Each call loops 500 times and calls itself twice: 2^100 calls of 500 passes.
+    QTest::newRow("a looping function calling itself twice")
+        << "defineTest(f) {\n    for(i, 1..500): X = $$i\n    f()\n    f()\n}\nf()\nmessage(after)" << "a loop"
+        << QList<int>{2, 3, 4};
+}
+
+// Each loop and each function stays within its own limit while the product of
+// them does not: the passes and calls of one evaluation share one budget, and
+// the line that spends it ends the evaluation.
+void TstProjectFileEval::loopsAndCallsShareOneBudget()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, lastIn);
+    QFETCH(QList<int>, lines);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script));
+    QVERIFY(!ev.result);
+    const QStringList out = ev.output();
+    QVERIFY(!out.isEmpty());
+    QCOMPARE(out.last(), QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), "
+                                        "last in %1.").arg(lastIn));
+    QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
+    QVERIFY2(lines.contains(ev.handler.errorLines.last()), qPrintable(QString::number(ev.handler.errorLines.last())));
 }
 
 // A variable that takes itself and more on every pass grows quadratically in

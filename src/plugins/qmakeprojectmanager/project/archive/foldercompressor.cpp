@@ -1,5 +1,8 @@
 #include "project/archive/foldercompressor.h"
 
+#include "project/archive/stagedfolder.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,11 +10,15 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <zlib.h>
+
 const QString FolderCompressor::VersionTag = QStringLiteral("zanexp_version_9.00.66.55");
 
 namespace {
 constexpr quint32 NullLength = 0xFFFFFFFFu;
 constexpr quint32 MaxPathBytes = 2 * 4096; // UTF-16 code units
+// zlib never grows data by more than this.
+constexpr quint32 MaxPackedSize = FolderCompressor::MaxEntrySize + FolderCompressor::MaxEntrySize / 1000 + 64;
 } // namespace
 
 FolderCompressor::FolderCompressor(QObject *parent)
@@ -80,40 +87,85 @@ bool FolderCompressor::unpackArchive(const QString &archivePath, const QString &
         return fail(tr("The archive %1 does not exist.").arg(archivePath));
     if (!archive.open(QIODevice::ReadOnly))
         return fail(tr("Cannot read %1: %2").arg(archivePath, archive.errorString()));
-    return unpackData(archive.readAll(), targetFolder, omitTag);
+    return unpackDevice(&archive, targetFolder, omitTag);
 }
 
 bool FolderCompressor::unpackData(const QByteArray &archive, const QString &targetFolder, bool omitTag)
 {
     m_error.clear();
-    QDataStream in(archive);
-    QList<Entry> entries;
-    if (!readEntries(in, archive.size(), omitTag, &entries))
+    QByteArray bytes = archive;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return unpackDevice(&buffer, targetFolder, omitTag);
+}
+
+bool FolderCompressor::unpackDevice(QIODevice *archive, const QString &targetFolder, bool omitTag)
+{
+    // First every entry's path and size is checked, nothing inflated; then the
+    // entries are inflated one at a time into a staging folder, which the target
+    // sees only once all are written.
+    QSet<QString> files;
+    QSet<QString> folders;
+    quint64 total = 0;
+    const bool checked = readEntries(archive, omitTag, [&](const QString &path, const QString &relative,
+                                                            const QByteArray &packed) {
+        if (files.contains(relative))
+            return fail(tr("The archive holds %1 twice.").arg(path));
+        if (folders.contains(relative))
+            return fail(tr("The archive holds %1 both as a file and as a folder.").arg(path));
+        for (int slash = relative.indexOf(QLatin1Char('/')); slash >= 0;
+             slash = relative.indexOf(QLatin1Char('/'), slash + 1)) {
+            const QString folder = relative.left(slash);
+            if (files.contains(folder))
+                return fail(tr("The archive holds %1 both as a file and as a folder.").arg(QLatin1Char('/') + folder));
+            folders.insert(folder);
+        }
+        files.insert(relative);
+        const quint32 declared = declaredSize(packed);
+        if (declared > MaxEntrySize)
+            return fail(tr("The archive entry %1 is larger than %2 bytes.").arg(path).arg(MaxEntrySize));
+        total += declared;
+        if (total > MaxArchiveSize)
+            return fail(tr("The archive unpacks to more than %1 bytes.").arg(MaxArchiveSize));
+        return true;
+    });
+    if (!checked || !archive->seek(0))
         return false;
-    if (!QDir().mkpath(targetFolder))
-        return fail(tr("Cannot create the folder %1.").arg(targetFolder));
-    for (const Entry &entry : qAsConst(entries)) {
-        if (!writeEntry(targetFolder, entry))
-            return false;
-    }
+
+    StagedFolder staged(targetFolder);
+    if (!staged.open())
+        return fail(staged.errorString());
+    const bool written = readEntries(archive, omitTag, [&](const QString &path, const QString &relative,
+                                                            const QByteArray &packed) {
+        QByteArray data;
+        if (!inflateEntry(packed, &data))
+            return fail(tr("The archive entry %1 is damaged.").arg(path));
+        return writeEntry(staged.path(), relative, data);
+    });
+    if (!written)
+        return false;
+    if (!staged.commit())
+        return fail(staged.errorString());
     return true;
 }
 
-bool FolderCompressor::readEntries(QDataStream &in, qint64 size, bool omitTag, QList<Entry> *entries)
+bool FolderCompressor::readEntries(QIODevice *archive, bool omitTag, const EntryVisitor &visit)
 {
+    QDataStream in(archive);
+    const qint64 size = archive->size();
     // Lengths are checked against what is left before anything is allocated.
     auto readLength = [&](quint32 limit, quint32 *length) {
         in >> *length;
         if (in.status() != QDataStream::Ok)
             return false;
-        const qint64 left = size - in.device()->pos();
+        const qint64 left = size - archive->pos();
         return *length != NullLength && *length <= limit && qint64(*length) <= left;
     };
     auto readString = [&](QString *text) {
         quint32 length = 0;
         if (!readLength(MaxPathBytes, &length) || length % 2)
             return false;
-        const QByteArray bytes = in.device()->read(length);
+        const QByteArray bytes = archive->read(length);
         text->resize(int(length / 2));
         for (int i = 0; i < text->size(); ++i)
             (*text)[i] = QChar(qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(bytes.constData()) + 2 * i));
@@ -125,34 +177,51 @@ bool FolderCompressor::readEntries(QDataStream &in, qint64 size, bool omitTag, Q
         if (!readString(&tag))
             return fail(tr("The archive has no version tag."));
     }
-    QSet<QString> seen;
-    while (!in.atEnd()) {
+    for (int count = 0; !in.atEnd(); ++count) {
         QString path;
         if (!readString(&path))
-            return fail(tr("The archive is damaged after %1 entries.").arg(entries->size()));
-        Entry entry;
-        if (!checkedPath(path, &entry.path))
+            return fail(tr("The archive is damaged after %1 entries.").arg(count));
+        QString relative;
+        if (!checkedPath(path, &relative))
             return false;
-        if (seen.contains(entry.path))
-            return fail(tr("The archive holds %1 twice.").arg(path));
-        seen.insert(entry.path);
         quint32 length = 0;
-        if (!readLength(MaxEntrySize + 4, &length) || length < 4)
+        if (!readLength(MaxPackedSize, &length) || length < 4)
             return fail(tr("The archive entry %1 is damaged or too large.").arg(path));
-        const QByteArray packed = in.device()->read(length);
-        const quint32 expected = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(packed.constData()));
-        if (expected > MaxEntrySize)
-            return fail(tr("The archive entry %1 is larger than %2 bytes.").arg(path).arg(MaxEntrySize));
-        if (expected > 0) {
-            entry.data = qUncompress(packed);
-            if (entry.data.size() != int(expected))
-                return fail(tr("The archive entry %1 is damaged.").arg(path));
-        } else if (packed.size() != 4) {
+        const QByteArray packed = archive->read(length);
+        if (packed.size() != int(length))
             return fail(tr("The archive entry %1 is damaged.").arg(path));
-        }
-        entries->append(entry);
+        if (!visit(path, relative, packed))
+            return false;
     }
     return true;
+}
+
+quint32 FolderCompressor::declaredSize(const QByteArray &packed)
+{
+    return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(packed.constData()));
+}
+
+bool FolderCompressor::inflateEntry(const QByteArray &packed, QByteArray *data)
+{
+    // The zlib stream after the 4-byte size must give exactly the declared size:
+    // nothing is inflated beyond it.
+    const quint32 declared = declaredSize(packed);
+    if (declared > MaxEntrySize)
+        return false;
+    if (declared == 0)
+        return packed.size() == 4;
+    data->resize(int(declared));
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData() + 4));
+    stream.avail_in = uInt(packed.size() - 4);
+    stream.next_out = reinterpret_cast<Bytef *>(data->data());
+    stream.avail_out = uInt(declared);
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && stream.total_out == declared && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole;
 }
 
 bool FolderCompressor::checkedPath(const QString &archivePath, QString *relative)
@@ -167,27 +236,22 @@ bool FolderCompressor::checkedPath(const QString &archivePath, QString *relative
             || segment.contains(QLatin1Char(':')) || segment.contains(QChar(0)))
             return refuse();
     }
+    // A name the file system cannot hold as it is (a lone surrogate) would be
+    // stored under another name, perhaps that of another entry.
+    if (QFile::decodeName(QFile::encodeName(rest)) != rest)
+        return fail(tr("The archive entry %1 has a name that cannot be stored.").arg(archivePath));
     *relative = rest;
     return true;
 }
 
-bool FolderCompressor::writeEntry(const QString &targetFolder, const Entry &entry)
+bool FolderCompressor::writeEntry(const QString &folder, const QString &relative, const QByteArray &data)
 {
-    // No link on the way may lead the file out of the target.
-    const QStringList segments = entry.path.split(QLatin1Char('/'));
-    QString at = QDir(targetFolder).absolutePath();
-    for (int i = 0; i < segments.size(); ++i) {
-        at += QLatin1Char('/') + segments.at(i);
-        const QFileInfo info(at);
-        if (info.isSymLink())
-            return fail(tr("Cannot write %1: %2 is a link.").arg(entry.path, at));
-        if (i + 1 < segments.size()) {
-            if (info.exists() ? !info.isDir() : !QDir().mkdir(at))
-                return fail(tr("Cannot create the folder %1.").arg(at));
-        }
-    }
-    QSaveFile file(at);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entry.data) != entry.data.size() || !file.commit())
-        return fail(tr("Cannot write %1: %2").arg(at, file.errorString()));
+    const QString path = folder + QLatin1Char('/') + relative;
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent))
+        return fail(tr("Cannot create the folder for %1.").arg(relative));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush())
+        return fail(tr("Cannot write %1: %2").arg(relative, file.errorString()));
     return true;
 }

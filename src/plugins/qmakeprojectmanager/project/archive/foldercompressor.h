@@ -5,19 +5,24 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // Packs a folder tree into one archive file and unpacks it again. The archive is a
 // QDataStream of (path, qCompress'ed contents) pairs, paths "/"-separated with a
 // leading "/", optionally preceded by a version tag string.
 //
 // Unpacking treats the archive as outside input: every entry is checked (a relative
 // path inside the target, no "..", backslash, drive or empty segment, no link on the
-// way, at most MaxEntrySize bytes, intact data, no path twice) before any file is
-// written; a bad archive writes nothing.
+// way, at most MaxEntrySize bytes and MaxArchiveSize in all, intact data, no path
+// twice or as file and folder). The entries are unpacked into a staging folder
+// beside the target and moved into it only when all are written: a refused
+// archive leaves the target as it was.
 class FolderCompressor : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr quint32 MaxEntrySize = 256u * 1024u * 1024u;
+    static constexpr quint32 MaxEntrySize = 64u * 1024u * 1024u;
+    static constexpr quint64 MaxArchiveSize = 256u * 1024u * 1024u;
     static const QString VersionTag;
 
     explicit FolderCompressor(QObject *parent = nullptr);
@@ -33,16 +38,21 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    struct Entry
-    {
-        QString path;      // relative to the target, without the leading "/"
-        QByteArray data;   // uncompressed
-    };
-
     bool packFolderLevel(const QString &folder, const QString &prefix);
-    bool readEntries(QDataStream &in, qint64 size, bool omitTag, QList<Entry> *entries);
+    bool unpackDevice(QIODevice *archive, const QString &targetFolder, bool omitTag);
+    // Reads the archive's entries in order and hands each (its path as written,
+    // relative to the target, and its packed bytes) to the visitor, which may end
+    // the reading with false. False for an archive that is damaged.
+    using EntryVisitor = std::function<bool(const QString &path, const QString &relative, const QByteArray &packed)>;
+    bool readEntries(QIODevice *archive, bool omitTag, const EntryVisitor &visit);
+    // The size a packed entry declares in its first 4 bytes.
+    static quint32 declaredSize(const QByteArray &packed);
+    // The contents of one entry, its 4-byte size and zlib stream, inflated to
+    // exactly that size; false for anything else.
+    static bool inflateEntry(const QByteArray &packed, QByteArray *data);
+    // The path relative to the target, without the leading "/".
     bool checkedPath(const QString &archivePath, QString *relative);
-    bool writeEntry(const QString &targetFolder, const Entry &entry);
+    bool writeEntry(const QString &folder, const QString &relative, const QByteArray &data);
     bool fail(const QString &error);
 
     QDataStream m_stream;

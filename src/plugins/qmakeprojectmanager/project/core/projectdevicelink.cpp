@@ -273,11 +273,12 @@ void ProjectDeviceLink::handleArchive(const QByteArray &data)
     const QString folder = UserPrompt::getExistingDirectory(tr("Extract to Directory"), QDir::homePath(), 3);
     if (folder.isEmpty())
         return;
-    QFile::copy(archiver->archiveFilePath(), folder + QStringLiteral("/project.zip"));
     FolderCompressor compressor;
     const bool unpacked = compressor.unpackArchive(archiver->archiveFilePath(), folder, true);
     SendingProgressDialog::instance()->closeAndDelete();
     if (unpacked) {
+        // A refused archive leaves the folder as it was, without a copy of itself.
+        QFile::copy(archiver->archiveFilePath(), folder + QStringLiteral("/project.zip"));
         QMessageBox box(QMessageBox::Information, tr("Lumaflow"), tr("Project Downloaded Succesfully"), QMessageBox::Ok);
         UserPrompt::exec(box);
         return;

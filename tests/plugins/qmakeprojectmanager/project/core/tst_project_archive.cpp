@@ -1,6 +1,10 @@
 #include "project/archive/foldercompressor.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectarchiver.h"
+#include "project/core/projectdevicelink.h"
+
+#include "comm/intercommunicator.h"
+#include "userprompt/userprompt.h"
 
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -82,6 +86,26 @@ QByteArray readFile(const QString &path)
 }
 } // namespace
 
+namespace {
+// A core project whose tree holds empty diagrams of the given files.
+struct ArchivedProject
+{
+    explicit ArchivedProject(const QStringList &diagrams)
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.database.debug=false"));
+        writeTree(dir.path(), {{"press/press.kvopro", "KVO_FILES += main.kvo\n"}});
+        core = std::make_unique<LumaflwProjectCore>(dir.filePath(QStringLiteral("press/press.kvopro")));
+        for (const QString &name : diagrams) {
+            const QString path = dir.filePath(QStringLiteral("press/") + name);
+            writeTree(dir.filePath(QStringLiteral("press")), {{name, "<diagram " + name.toUtf8() + "/>"}});
+            core->projectTree()->insertKvoData(path, new ProjectData);
+        }
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<LumaflwProjectCore> core;
+};
+} // namespace
+
 class TestProjectArchive : public QObject
 {
     Q_OBJECT
@@ -92,6 +116,11 @@ private slots:
     void roundTrip();
     void unpackRefuses_data();
     void unpackRefuses();
+    void refusedArchiveLeavesTargetAsItWas_data();
+    void refusedArchiveLeavesTargetAsItWas();
+    void acceptedArchiveJoinsTheTarget();
+    void downloadedArchive_data();
+    void downloadedArchive();
     void unpackDoesNotFollowLinks();
     void missingSourceOrArchive();
     void projectArchiveIsFlat();
@@ -173,6 +202,19 @@ void TestProjectArchive::unpackRefuses_data()
     QTest::newRow("length beyond end") << good + string("/x") + u32(1000) + QByteArray(10, 'x');
     QTest::newRow("odd path length") << good + u32(3) + QByteArray("abc");
     QTest::newRow("null path") << good + u32(0xFFFFFFFF);
+    QTest::newRow("file, then a folder of that name") << good + entry("/a", "x") + entry("/a/b", "y");
+    QTest::newRow("folder, then a file of that name") << good + entry("/a/b", "y") + entry("/a", "x");
+    QTest::newRow("lone surrogate") << good + entry("/m/a", "1") + entry(QStringLiteral("/m") + QChar(0xD800) + "/b", "2");
+    // Sizes are those the entries declare and hold; the limits apply before anything is inflated.
+    QTest::newRow("entry over 64 MB") << good + entry("/big", QByteArray(int(FolderCompressor::MaxEntrySize) + 1, '\0'));
+    const QByteArray sixty = qCompress(QByteArray(60 * 1024 * 1024, '\0'));
+    QByteArray over256 = good;
+    for (const char *name : {"/1", "/2", "/3", "/4", "/5"})
+        over256 += string(QLatin1String(name)) + u32(quint32(sixty.size())) + sixty;
+    QTest::newRow("archive over 256 MB") << over256;
+    QByteArray understated = qCompress(QByteArray(100000, 'z'));
+    understated.replace(0, 4, u32(16));
+    QTest::newRow("holds more than it declares") << good + string("/u") + u32(quint32(understated.size())) + understated;
 }
 
 // A bad entry anywhere writes nothing at all.
@@ -185,6 +227,97 @@ void TestProjectArchive::unpackRefuses()
     QVERIFY(!compressor.unpackData(archive, target, true));
     QVERIFY(!compressor.errorString().isEmpty());
     QCOMPARE(readTree(dir.path()), Files());
+    // Not even an empty folder.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+namespace {
+const Files userFolder{{"keep.txt", "mine"}, {"lib/old.skvo", "old"}};
+
+QStringList besideTarget(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+} // namespace
+
+void TestProjectArchive::refusedArchiveLeavesTargetAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<QString>("error");
+    const QByteArray first = entry("/new.kvo", "n") + entry("/lib/old.skvo", "replaced");
+    QTest::newRow("file, then a folder of that name")
+        << first + entry("/a", "x") + entry("/a/b", "y") << "/a both as a file and as a folder";
+    QTest::newRow("lone surrogate") << first + entry(QStringLiteral("/m") + QChar(0xD800) + "/b", "2")
+                                    << "cannot be stored";
+    QTest::newRow("a file where the folder has a folder") << first + entry("/lib", "file") << "lib";
+    QTest::newRow("a folder where the folder has a file") << first + entry("/keep.txt/x", "y") << "keep.txt";
+    QTest::newRow("entry over 64 MB")
+        << first + entry("/big", QByteArray(int(FolderCompressor::MaxEntrySize) + 1, '\0')) << "/big is larger than";
+}
+
+// Whatever made the archive fail, the folder the user picked is as it was.
+void TestProjectArchive::refusedArchiveLeavesTargetAsItWas()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    writeTree(target, userFolder);
+    FolderCompressor compressor;
+    QVERIFY(!compressor.unpackData(archive, target, true));
+    QVERIFY2(compressor.errorString().contains(error), qPrintable(compressor.errorString()));
+    QCOMPARE(readTree(target), userFolder);
+    QCOMPARE(besideTarget(dir), QStringList{"target"});
+}
+
+void TestProjectArchive::acceptedArchiveJoinsTheTarget()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    writeTree(target, userFolder);
+    FolderCompressor compressor;
+    QVERIFY2(compressor.unpackData(entry("/lib/old.skvo", "new") + entry("/lib/deep/b.skvo", "b") + entry("/main.kvo", "m"),
+                                   target, true),
+             qPrintable(compressor.errorString()));
+    QCOMPARE(readTree(target), (Files{{"keep.txt", "mine"}, {"lib/old.skvo", "new"}, {"lib/deep/b.skvo", "b"},
+                                      {"main.kvo", "m"}}));
+    QCOMPARE(besideTarget(dir), QStringList{"target"});
+}
+
+void TestProjectArchive::downloadedArchive_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<Files>("expected");
+    const QByteArray good = entry("/press.kvopro", "KVO_FILES += main.kvo\n") + entry("/main.kvo", "<d/>");
+    QTest::newRow("accepted") << good
+                              << Files{{"keep.txt", "mine"}, {"lib/old.skvo", "old"}, {"project.zip", good},
+                                       {"press.kvopro", "KVO_FILES += main.kvo\n"}, {"main.kvo", "<d/>"}};
+    QTest::newRow("file and folder of one name") << good + entry("/lib", "file") << userFolder;
+    QTest::newRow("entry over 64 MB") << good + entry("/big", QByteArray(int(FolderCompressor::MaxEntrySize) + 1, '\0'))
+                                      << userFolder;
+}
+
+// The project archive read from the device (file 4) into the folder the user picks.
+void TestProjectArchive::downloadedArchive()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(Files, expected);
+    ArchivedProject project({"main.kvo"});
+    QTemporaryDir picked;
+    const QString folder = picked.filePath(QStringLiteral("download"));
+    writeTree(folder, userFolder);
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedPath(folder);
+    QByteArray envelope = ProjectDeviceLink::archiveEnvelope(archive, 0);
+    emit project.core->communicator()->onFileRecv(4, &envelope, u32_t(envelope.size()));
+    QTest::qWait(5);
+    const QList<UserPrompt::Record> shown = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    QCOMPARE(readTree(folder), expected);
+    QCOMPARE(besideTarget(picked), QStringList{"download"});
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().text, expected == userFolder ? QStringLiteral("Project Download Error")
+                                                       : QStringLiteral("Project Downloaded Succesfully"));
 }
 
 void TestProjectArchive::unpackDoesNotFollowLinks()
@@ -212,25 +345,6 @@ void TestProjectArchive::missingSourceOrArchive()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("t"))));
 }
 
-namespace {
-// A core project whose tree holds empty diagrams of the given files.
-struct ArchivedProject
-{
-    explicit ArchivedProject(const QStringList &diagrams)
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.database.debug=false"));
-        writeTree(dir.path(), {{"press/press.kvopro", "KVO_FILES += main.kvo\n"}});
-        core = std::make_unique<LumaflwProjectCore>(dir.filePath(QStringLiteral("press/press.kvopro")));
-        for (const QString &name : diagrams) {
-            const QString path = dir.filePath(QStringLiteral("press/") + name);
-            writeTree(dir.filePath(QStringLiteral("press")), {{name, "<diagram " + name.toUtf8() + "/>"}});
-            core->projectTree()->insertKvoData(path, new ProjectData);
-        }
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<LumaflwProjectCore> core;
-};
-} // namespace
 
 void TestProjectArchive::projectArchiveIsFlat()
 {
