@@ -198,6 +198,10 @@ void TestShellHost::editMenuReachesTheDiagram()
     paste->trigger();
     QCOMPARE(scene->blockItems().size(), before + 1);
     QCOMPARE(other->scene()->blockItems().size(), before);
+
+    // The keys of the Edit menu reach the diagram as well.
+    QTest::keyClick(scene->views().first()->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), before + 2);
 }
 
 void TestShellHost::ctrlPShowsTheGateTypes()
