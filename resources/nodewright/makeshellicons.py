@@ -724,7 +724,7 @@ ICONS = {
     "ins_cursor.png": lambda: cursor("ins"), "link_cursor.png": lambda: cursor("link"),
     "text_cursor.png": lambda: cursor("text"), "lineLabelCursor.png": lambda: cursor("label"),
     "groupBlocksCursor.png": lambda: cursor("group"), "libIOCursor.png": lambda: cursor("libio"),
-    "subRoutineCursor.png": lambda: cursor("sub"),
+    "subRoutineCursor.png": lambda: cursor("sub"), "libIOs.png": libio,
     "folder3.png": folder, "search.png": search, "subRoutineBlock.png": subroutine_block,
     "SIMU_n.png": simu_mode, "ONLINE_n.png": online_mode, "play.png": play, "stop.png": stop,
     "QGroupBoxBorder.png": box_border, "noInput.png": lambda: input_state(False),

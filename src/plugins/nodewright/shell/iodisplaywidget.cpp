@@ -141,7 +141,7 @@ QString IoDisplayWidget::defaultName() const
     const TileKind *kind = tileKind(m_type);
     if (!kind)
         return QString();
-    const int number = m_type == PulseTrainOut ? FBlockField::readU16(m_block, PtoChannelOffset) + 1 : channel();
+    const int number = m_type == PulseTrainOut ? FBlockField::readU16(m_block, PtoChannelOffset) : channel();
     return QLatin1String(kind->prefix) + QString::number(number);
 }
 

@@ -110,6 +110,7 @@ const ModeButton ModeButtons[] = {
     {":/images/textpointer.png", QT_TRANSLATE_NOOP("MainWidget", "Text Add Mode"), EditMode::AddText},
     {":/images/hatLabel.png", QT_TRANSLATE_NOOP("MainWidget", "Add Line Label (Ctrl+H)"), EditMode::InsertLineLabel},
     {":/images/groupBlocks.png", QT_TRANSLATE_NOOP("MainWidget", "Group Blocks"), EditMode::InsertBlockGroup},
+    {":/images/libIOs.png", QT_TRANSLATE_NOOP("MainWidget", "Subroutine I/O s"), EditMode::InsertLibIO},
     {":/images/contact-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Contact"), EditMode::InsertContact},
     {":/images/coil-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Coil"), EditMode::InsertCoil},
     {":/images/contact-inverted-icon.png", QT_TRANSLATE_NOOP("MainWidget", "Add Inverted Contact"),
@@ -304,6 +305,8 @@ void MainWidget::createToolBar()
             button->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
             connect(button, &QToolButton::clicked, m_ui->actionHatEtiketi, &QAction::trigger);
         }
+        if (mode.mode == EditMode::InsertLibIO)
+            connect(button, &QToolButton::clicked, m_ui->actionLibIOs, &QAction::trigger);
     }
     connect(m_modeGroup, &QButtonGroup::idClicked, this, &MainWidget::pointerGroupClicked);
 

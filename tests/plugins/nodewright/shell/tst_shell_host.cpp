@@ -15,6 +15,8 @@
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWizard>
@@ -37,6 +39,7 @@ private slots:
     void printCommands();
     void startupProjectFollowsTheEditor();
     void startupProjectFromTheTree();
+    void toolBarInsertsPackConnectors();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -195,6 +198,10 @@ void TestShellHost::editMenuReachesTheDiagram()
     paste->trigger();
     QCOMPARE(scene->blockItems().size(), before + 1);
     QCOMPARE(other->scene()->blockItems().size(), before);
+
+    // The keys of the Edit menu reach the diagram as well.
+    QTest::keyClick(scene->views().first()->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), before + 2);
 }
 
 void TestShellHost::ctrlPShowsTheGateTypes()
@@ -294,6 +301,29 @@ void TestShellHost::startupProjectFromTheTree()
     menu.reset(treeWidget->contextMenuFor(second->rootProjectNode()));
     for (QAction *action : menu->actions())
         QVERIFY(!action->text().startsWith(QStringLiteral("Set ")));
+}
+
+void TestShellHost::toolBarInsertsPackConnectors()
+{
+    Nodewright *editor = openClickedDiagram(QStringLiteral("pack.kvo"));
+    QVERIFY(editor);
+    MainWidget *widget = editor->editorWidget()->mainWidget();
+    QToolButton *button = nullptr;
+    for (QToolButton *candidate : widget->toolBar()->findChildren<QToolButton *>())
+        if (candidate->toolTip() == QStringLiteral("Subroutine I/O s"))
+            button = candidate;
+    QVERIFY(button && button->isVisible() && button->isEnabled());
+    QVERIFY(!editor->scene()->hasLibIOConnectors());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->isChecked());
+    QGraphicsView *view = editor->scene()->views().first();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(QPointF(200, editor->scene()->sceneRect().bottom() - 200)));
+    QVERIFY(editor->scene()->hasLibIOConnectors());
+    // The diagram now saves only as a block pack, as the box says.
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(!ShellHost::commandAction(Core::Constants::SAVE)->isEnabled());
 }
 
 QTEST_MAIN(TestShellHost)

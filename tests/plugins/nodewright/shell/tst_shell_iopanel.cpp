@@ -39,6 +39,8 @@ private slots:
     void cleanup();
     void tiles_data();
     void tiles();
+    void defaultNames_data();
+    void defaultNames();
     void digitalInput();
     void analogInput();
     void digitalAndRelayOutputs_data();
@@ -118,6 +120,27 @@ void TestShellIoPanel::tiles()
         QCOMPARE(tile.spinBox()->decimals(), decimals);
     }
     QCOMPARE(tile.pictureName(), picture);
+}
+
+void TestShellIoPanel::defaultNames_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("digital input") << 28 << "DI2";
+    QTest::newRow("relay") << 32 << "RLY2";
+    // A pulse-train output is named by its Channel parameter, not by the record's byte 8.
+    QTest::newRow("pulse train") << 76 << "PTO3";
+}
+
+void TestShellIoPanel::defaultNames()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    IoRecord record(quint16(type), 1000, 2);
+    const quint16 ptoChannel = 3;
+    std::memcpy(record.bytes.data() + 24, &ptoChannel, 2);
+    IoDisplayWidget tile(record.block(), &m_clock);
+    QCOMPARE(tile.defaultName(), name);
 }
 
 void TestShellIoPanel::digitalInput()

@@ -181,7 +181,7 @@ void TestShellMainWidget::toolBarAndMenus()
     MainWidget widget;
     QCOMPARE(toolTips(widget.toolBar()),
              (QStringList{"Object Move Mode", "Objects Connect Mode", "Objects Add Mode", "Text Add Mode",
-                          "Add Line Label (Ctrl+H)", "Group Blocks", "Add Contact", "Add Coil", "Add Inverted Contact",
+                          "Add Line Label (Ctrl+H)", "Group Blocks", "Subroutine I/O s", "Add Contact", "Add Coil", "Add Inverted Contact",
                           "Add Inverted Coil", "|", "Save", "Save As..", "Diagram Settings", "|", "Zoom In",
                           "Zoom Out", "Reset Zoom", "Find", "|", "memory", "spacer"}));
     QButtonGroup *modes = modeGroup(&widget);
@@ -189,7 +189,7 @@ void TestShellMainWidget::toolBarAndMenus()
     QList<int> ids;
     for (QAbstractButton *button : modes->buttons())
         ids.append(modes->id(button));
-    QCOMPARE(ids, (QList<int>{3, 1, 0, 2, 5, 6, 10, 11, 12, 13}));
+    QCOMPARE(ids, (QList<int>{3, 1, 0, 2, 5, 6, 7, 10, 11, 12, 13}));
     QButtonGroup *commands = commandGroup(&widget);
     ids.clear();
     for (QAbstractButton *button : commands->buttons())
