@@ -342,8 +342,7 @@ void fillRow(const Block &block, const Row &row)
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         limitToPlace(edit, row.place);
         edit->setText(lineEditText(block, row));
-    }
-    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget))
         spin->setValue(int(block.read(row)));
     else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
         doubleSpin->setValue(block.read(row));
