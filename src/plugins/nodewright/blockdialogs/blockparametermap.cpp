@@ -35,6 +35,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 
 namespace BlockParameterMap {
 namespace {
@@ -321,7 +322,16 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
 // A number field accepts no more than its place in the record holds.
 void limitToPlace(QLineEdit *edit, Place place)
 {
-    auto *validator = qobject_cast<QIntValidator *>(const_cast<QValidator *>(edit->validator()));
+    // The validators are the dialog's, made for this field alone.
+    QValidator *any = const_cast<QValidator *>(edit->validator());
+    if (auto *real = qobject_cast<QDoubleValidator *>(any)) {
+        if (place == Place::F32) {
+            constexpr double Largest = double(std::numeric_limits<float>::max());
+            real->setRange(qMax(real->bottom(), -Largest), qMin(real->top(), Largest), real->decimals());
+        }
+        return;
+    }
+    auto *validator = qobject_cast<QIntValidator *>(any);
     if (!validator)
         return;
     int low = validator->bottom();
@@ -342,8 +352,7 @@ void fillRow(const Block &block, const Row &row)
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         limitToPlace(edit, row.place);
         edit->setText(lineEditText(block, row));
-    }
-    else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget))
         spin->setValue(int(block.read(row)));
     else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
         doubleSpin->setValue(block.read(row));

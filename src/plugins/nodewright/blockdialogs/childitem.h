@@ -85,11 +85,11 @@ private:
     bool lineDescriptionAccepted(const QString &text) const;
     void storeCommonFields();
     bool isLadderDiagram() const;
-    // Everything but the live value and the selection frame.
     void prepareFonts();
     int displayLineCount() const;
     // Where the unchanging part of the block draws, in item coordinates.
     QRectF staticLayerRect();
+    // Everything but the live value and the selection frame.
     void paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsItem *option);
     void paintCachedLayer(QPainter *painter, const QStyleOptionGraphicsItem *option);
     QString staticLayerKey(const QStyleOptionGraphicsItem *option, const QTransform &transform) const;

@@ -282,6 +282,7 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
     QTest::newRow("tx package ValueIndex, 0 to 255") << 109 << "textedit2" << 80 << 1 << "999" << "255";
     QTest::newRow("PWM frequency, no limit but 16 bits") << 45 << "textedit1" << 20 << 2 << "70000" << "1000";
     QTest::newRow("emptied number") << 16 << "textedit4" << 16 << 2 << "" << "7";
+    QTest::newRow("analog register, beyond a float") << 42 << "textedit1" << 12 << 4 << "1e50" << "2.5";
 }
 
 void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
@@ -315,8 +316,12 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     clickOk(item);
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!item->dialog());
-    const qint64 stored = width == 1 ? FBlockField::readU8(item->fblock(), offset) : FBlockField::readU16(item->fblock(), offset);
-    QCOMPARE(stored, corrected.toLongLong());
+    if (width == 4) {
+        QCOMPARE(FBlockField::readF32(item->fblock(), offset), corrected.toFloat());
+    } else {
+        const qint64 stored = width == 1 ? FBlockField::readU8(item->fblock(), offset) : FBlockField::readU16(item->fblock(), offset);
+        QCOMPARE(stored, corrected.toLongLong());
+    }
 
     const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
     ChildItem *loaded = reopened->block(item->blockNo());
