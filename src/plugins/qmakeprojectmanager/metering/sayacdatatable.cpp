@@ -6,6 +6,7 @@
 #include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
+#include "records/latin1text.h"
 
 #include <QCoreApplication>
 
@@ -46,14 +47,6 @@ const char *const MeterColumns =
     "prefix, serial, err_count, rx_count, uart_baud, modc_speed, protocol, ln_or_sn, authtype, client_address, "
     "physical_server, logical_server, meter_port, meter_ip, password_len, password, serport_mux, databit, parbit, "
     "stopbit";
-
-// A fixed text field: the local 8-bit bytes, cut to the size and zero-padded.
-QByteArray fixedText(const QString &text, int size)
-{
-    QByteArray bytes = text.toLocal8Bit().left(size);
-    bytes.append(QByteArray(size - bytes.size(), '\0'));
-    return bytes;
-}
 
 // A stored password: bytes bound as such, numbers of older databases as text.
 QString passwordOf(const QVariant &value)
@@ -448,7 +441,7 @@ QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
     SectionWriter w;
     w.reserve(64 + 37 * row.obisCodes.size() + CommandRecordSize * row.commands.size());
     w.appendU32(row.serial);
-    w.appendBytes(fixedText(row.prefix, PrefixSize));
+    w.appendBytes(latin1Field(row.prefix, PrefixSize));
     for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
                           row.authtype, row.client_address, row.physical_server, row.logical_server, row.meter_port})
         w.appendU16(field);
@@ -459,7 +452,7 @@ QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
         w.appendU8(field);
     w.appendU16(quint16(row.obisCodes.size()));
     for (const pObisCodeObjectRow_t &code : row.obisCodes) {
-        w.appendBytes(fixedText(code.obis_name, ObisNameSize));
+        w.appendBytes(latin1Field(code.obis_name, ObisNameSize));
         w.appendU8(code.code1_type);
         w.appendU16(code.code1_value);
         w.appendU8(code.code2_type);
