@@ -291,9 +291,13 @@ void SayacDataTable::addObisRow(pObisCodeObjectRow_t row)
 
 bool SayacDataTable::addCommandRow(pProgramCommandRow_t row)
 {
-    // Stored with one trailing blank, as the format has it; the section ignores it.
+    // Stored with one trailing blank, as the format has it (a copied command has it
+    // already); the section ignores it.
+    QString stored = row.cmd_str;
+    while (stored.endsWith(QLatin1Char(' ')))
+        stored.chop(1);
     const int id = executeQuery(QStringLiteral("INSERT INTO modc_command_data(say_id, cmd_str) VALUES (?, ?)"),
-                                {row.say_id, row.cmd_str + QLatin1Char(' ')});
+                                {row.say_id, stored + QLatin1Char(' ')});
     if (id != -1) {
         row.pc_id = id;
         appendCommandToModel(row);
