@@ -406,7 +406,9 @@ void IEC103MasterTableForm::on_toolButton_import_clicked()
         return;
     ImportIEC103FromExcell reader(project(), nullptr);
     if (!reader.importFile(fileName)) {
-        warn(QStringLiteral("Halvorix"), tr("%1 is not a workbook. The tables are kept.")
+        warn(QStringLiteral("Halvorix"),
+             tr("%1 is not an IEC103 workbook (it has none of the sheets Connections, Slaves and DataObjects). "
+                "The tables are kept.")
                  .arg(QDir::toNativeSeparators(fileName)));
         return;
     }

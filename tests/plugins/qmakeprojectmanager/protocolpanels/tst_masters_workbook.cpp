@@ -7,6 +7,7 @@
 
 #include "masters/iec103mastertabledata.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QProgressBar>
 #include <QStandardItemModel>
@@ -90,6 +91,7 @@ private slots:
     void unknownBlockLeavesTheCellEmpty();
     void exportThenImport();
     void emptyTables();
+    void notAWorkbookKeepsTheTables_data();
     void notAWorkbookKeepsTheTables();
     void failedSave();
 };
@@ -176,15 +178,29 @@ void TestMastersWorkbook::emptyTables()
     QCOMPARE(panel.form->findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
 }
 
+void TestMastersWorkbook::notAWorkbookKeepsTheTables_data()
+{
+    QTest::addColumn<bool>("plainText");
+    QTest::newRow("no workbook") << true;
+    QTest::newRow("the Variable Addresses workbook") << false;
+}
+
 void TestMastersWorkbook::notAWorkbookKeepsTheTables()
 {
+    QFETCH(bool, plainText);
     Iec103Panel panel;
     const QList<QStringList> before = panel.allRows();
-    const QString path = panel.dir.filePath(QStringLiteral("plain.xlsx"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("plain text");
-    file.close();
+    QString path = panel.dir.filePath(QStringLiteral("plain.xlsx"));
+    if (plainText) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+        file.close();
+    } else {
+        path = panel.workbook(QStringLiteral("vars.xlsx"),
+                              {QJsonArray{QStringLiteral("Sheet0"),
+                                          QJsonArray{QJsonArray{"#Alias", "Line Description"}, QJsonArray{"a", "PUMP"}}}});
+    }
     UserPrompt::setScriptedPath(path);
     panel.form->on_toolButton_import_clicked();
     QCOMPARE(panel.allRows(), before);
