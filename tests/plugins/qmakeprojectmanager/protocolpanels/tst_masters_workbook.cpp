@@ -8,12 +8,27 @@
 #include "masters/iec103mastertabledata.h"
 
 #include <QJsonArray>
+#include <QDesktopServices>
 #include <QJsonObject>
+#include <QLabel>
+#include <QUrl>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
+
+// Takes the URLs the desktop would open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 using Kind = MasterTableForm::Table;
 
@@ -94,6 +109,7 @@ private slots:
     void notAWorkbookKeepsTheTables_data();
     void notAWorkbookKeepsTheTables();
     void failedSave();
+    void templateLinkOpensACopy();
 };
 
 void TestMastersWorkbook::exportedSheets()
@@ -217,6 +233,21 @@ void TestMastersWorkbook::failedSave()
     QVERIFY(!panel.form->start_export(path));
     QCOMPARE(WorkbookFixture::warnings().size(), 1);
     QVERIFY(WorkbookFixture::warnings().first().contains(QDir::toNativeSeparators(path)));
+}
+
+void TestMastersWorkbook::templateLinkOpensACopy()
+{
+    Iec103Panel panel(false);
+    OpenedUrls opened;
+    auto *link = panel.form->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(!link->openExternalLinks());
+    emit link->linkActivated(QStringLiteral("template"));
+    QCOMPARE(opened.urls.size(), 1);
+    const QString copy = opened.urls.first().toLocalFile();
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("import_template_iec103.xlsx"));
+    QVERIFY(QFileInfo(copy).isWritable());
+    const QJsonArray sheets = WorkbookFixture::readWorkbook(copy).value("sheets").toArray();
+    QCOMPARE(sheets.first().toString(), QStringLiteral("Connections"));
 }
 
 QTEST_MAIN(TestMastersWorkbook)
