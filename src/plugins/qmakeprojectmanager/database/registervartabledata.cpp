@@ -96,16 +96,28 @@ bool RegisterVarTableData::createTables()
 {
     runInTransaction([this] {
         queryCustomCommand(QLatin1String(VarTableCreateStatement));
-        queryCustomCommand(QLatin1String(StringTableCreateStatement));
-        for (int i = 0; i < StringCount; ++i)
-            queryCustomCommand(QStringLiteral("INSERT INTO string_table(strtext ) VALUES( '' ) "));
+        createStringTable();
         return true;
     });
     return true;
 }
 
+void RegisterVarTableData::createStringTable()
+{
+    queryCustomCommand(QLatin1String(StringTableCreateStatement));
+    for (int i = 0; i < StringCount; ++i)
+        queryCustomCommand(QStringLiteral("INSERT INTO string_table(strtext ) VALUES( '' ) "));
+}
+
 void RegisterVarTableData::verifyTables()
 {
+    // Missing tables are made as a new project has them.
+    createTableIfMissing(QLatin1String(kVarTable), QLatin1String(VarTableCreateStatement));
+    if (connector() && !connector()->tableExists(QStringLiteral("string_table")))
+        runInTransaction([this] {
+            createStringTable();
+            return true;
+        });
     queryCustomCommand(QStringLiteral("DELETE FROM string_table  WHERE uid >64"));
     queryCustomCommand(QStringLiteral("UPDATE string_table SET strtext = '' WHERE strtext = 'NULL'"));
     const QString table = QLatin1String(kVarTable);

@@ -102,6 +102,8 @@ public:
     static const char *const StringTableCreateStatement;
 
 private:
+    // The string table with its 64 empty strings.
+    void createStringTable();
     void createModels();
     BlockLoadData_t *blockByNumber(int number) const;
     BlockLoadData_t *blockByLineLabel(const QString &text) const;

@@ -2,6 +2,8 @@
 
 #include "xlsx/document.h"
 
+#include <algorithm>
+
 using namespace WorkbookCells;
 
 ImportIEC103FromExcell::ImportIEC103FromExcell(LumaflwProjectCore *project, QObject *parent)
@@ -14,8 +16,16 @@ bool ImportIEC103FromExcell::importFile(const QString &path)
     m_connections.clear();
     m_dataObjects.clear();
     m_slaves.clear();
+    const QString slaves = QStringLiteral("Slaves");
+    const QString objects = QStringLiteral("DataObjects");
     std::unique_ptr<QXlsx::Document> document = open(path);
-    if (!document)
+    // A workbook with none of the three sheets is some other workbook; one without a
+    // sheet gives no rows of that table.
+    const QStringList sheets{QStringLiteral("Connections"), slaves, objects};
+    if (!document
+        || std::none_of(sheets.cbegin(), sheets.cend(), [&document](const QString &sheet) {
+               return document->sheetNames().contains(sheet);
+           }))
         return false;
     readSheet(*document, QStringLiteral("Connections"), 6, [this](const QStringList &c) {
         pIEC103Master_ConnectionRow_t row;
@@ -27,7 +37,6 @@ bool ImportIEC103FromExcell::importFile(const QString &path)
         row.link_adr = toByte(c[5]);
         m_connections.append(row);
     });
-    const QString slaves = QStringLiteral("Slaves");
     readSheet(*document, slaves, 9, [this, &slaves](const QStringList &c) {
         pIEC103Master_SlaveRow_t row;
         row.s_id = toInt(c[0]);
@@ -40,7 +49,6 @@ bool ImportIEC103FromExcell::importFile(const QString &path)
         row.txPacket_block = block(c[7], slaves);
         m_slaves.append(row);
     });
-    const QString objects = QStringLiteral("DataObjects");
     readSheet(*document, objects, 10, [this, &objects](const QStringList &c) {
         pIEC103Master_DataObjectRow_t row;
         row.do_id = toInt(c[0]);

@@ -213,6 +213,9 @@ void NewMqttPubMessageDialog::setRow(int pto_id, quint16 block, quint16 qualityB
     m_blocks->showBlock(m_qualityBlock, qualityBlock);
     m_blocks->showBlock(m_triggerBlock, triggerBlock);
     m_changeValue->setValue(double(changeValue));
+    m_keepsStoredChange = true;
+    m_storedChange = changeValue;
+    m_shownChange = m_changeValue->value();
     m_onChange->setCurrentIndex(onChangeMode);
     m_periodic->setChecked(periodic != 0);
     enterEditMode();
@@ -229,7 +232,8 @@ void NewMqttPubMessageDialog::readRow()
     m_row.qualityBlockNumber = m_blocks->blockNumber(m_qualityBlock->currentText());
     m_row.trigBlockNumber = m_blocks->blockNumber(m_triggerBlock->currentText());
     m_row.object_properties = withFlag(m_onChange->currentIndex(), m_periodic->isChecked());
-    m_row.changeValues = float(m_changeValue->value());
+    const bool unedited = m_keepsStoredChange && m_changeValue->value() == m_shownChange;
+    m_row.changeValues = unedited ? m_storedChange : float(m_changeValue->value());
 }
 
 void NewMqttPubMessageDialog::handOver()

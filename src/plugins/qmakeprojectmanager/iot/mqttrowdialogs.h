@@ -105,6 +105,11 @@ private:
     ItemComboBox *m_block;
     QComboBox *m_onChange;
     QDoubleSpinBox *m_changeValue;
+    // An edited row's change value, kept exactly while the box (three decimals)
+    // still shows what it showed for it.
+    bool m_keepsStoredChange = false;
+    float m_storedChange = 0;
+    double m_shownChange = 0;
     QCheckBox *m_periodic;
     ItemComboBox *m_qualityBlock;
     ItemComboBox *m_triggerBlock;

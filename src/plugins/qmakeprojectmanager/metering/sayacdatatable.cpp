@@ -6,6 +6,7 @@
 #include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
+#include "records/latin1text.h"
 
 #include <QCoreApplication>
 
@@ -46,14 +47,6 @@ const char *const MeterColumns =
     "prefix, serial, err_count, rx_count, uart_baud, modc_speed, protocol, ln_or_sn, authtype, client_address, "
     "physical_server, logical_server, meter_port, meter_ip, password_len, password, serport_mux, databit, parbit, "
     "stopbit";
-
-// A fixed text field: the local 8-bit bytes, cut to the size and zero-padded.
-QByteArray fixedText(const QString &text, int size)
-{
-    QByteArray bytes = text.toLocal8Bit().left(size);
-    bytes.append(QByteArray(size - bytes.size(), '\0'));
-    return bytes;
-}
 
 // A stored password: bytes bound as such, numbers of older databases as text.
 QString passwordOf(const QVariant &value)
@@ -298,9 +291,13 @@ void SayacDataTable::addObisRow(pObisCodeObjectRow_t row)
 
 bool SayacDataTable::addCommandRow(pProgramCommandRow_t row)
 {
-    // Stored with one trailing blank, as the format has it; the section ignores it.
+    // Stored with one trailing blank, as the format has it (a copied command has it
+    // already); the section ignores it.
+    QString stored = row.cmd_str;
+    while (stored.endsWith(QLatin1Char(' ')))
+        stored.chop(1);
     const int id = executeQuery(QStringLiteral("INSERT INTO modc_command_data(say_id, cmd_str) VALUES (?, ?)"),
-                                {row.say_id, row.cmd_str + QLatin1Char(' ')});
+                                {row.say_id, stored + QLatin1Char(' ')});
     if (id != -1) {
         row.pc_id = id;
         appendCommandToModel(row);
@@ -448,7 +445,7 @@ QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
     SectionWriter w;
     w.reserve(64 + 37 * row.obisCodes.size() + CommandRecordSize * row.commands.size());
     w.appendU32(row.serial);
-    w.appendBytes(fixedText(row.prefix, PrefixSize));
+    w.appendBytes(latin1Field(row.prefix, PrefixSize));
     for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
                           row.authtype, row.client_address, row.physical_server, row.logical_server, row.meter_port})
         w.appendU16(field);
@@ -459,7 +456,7 @@ QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
         w.appendU8(field);
     w.appendU16(quint16(row.obisCodes.size()));
     for (const pObisCodeObjectRow_t &code : row.obisCodes) {
-        w.appendBytes(fixedText(code.obis_name, ObisNameSize));
+        w.appendBytes(latin1Field(code.obis_name, ObisNameSize));
         w.appendU8(code.code1_type);
         w.appendU16(code.code1_value);
         w.appendU8(code.code2_type);

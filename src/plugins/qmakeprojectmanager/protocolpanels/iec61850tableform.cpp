@@ -5,6 +5,7 @@
 #include "ui_iec61850tableform.h"
 
 #include "databasepanels/importiec61850fromexcell.h"
+#include "databasepanels/workbookcells.h"
 #include "database/datafiltermodel.h"
 #include "iec61850/iec61850rowdialogs.h"
 #include "iec61850/iec61850tabledata.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
 
@@ -29,10 +31,12 @@ using Cell = WorkbookExport::Cell;
 
 // The exchange workbook: every table in full, blocks by line label except the two
 // block-number columns (connect command, report enable block).
+const char TemplatePath[] = ":/templates/import_template_iec61850.xlsx";
+
 const WorkbookExport &exchangeWorkbook()
 {
     static const WorkbookExport workbook(
-        QStringLiteral(":/templates/import_template_iec61850.xlsx"),
+        QString::fromLatin1(TemplatePath),
         {{QStringLiteral("Connections"), Kind::Connections,
           {Cell::Number, Cell::Text, Cell::Text, Cell::Number, Cell::Number, Cell::Number}},
          {QStringLiteral("DataObjects"), Kind::DataObjects,
@@ -68,6 +72,9 @@ Iec61850TableForm::Iec61850TableForm(LumaflwProjectCore *project, QWidget *paren
     styleView(ui->treeView_reports, QStringLiteral("rgb(196, 200, 255)"));
     styleView(ui->treeView_dataSets, QStringLiteral("rgb(170, 255, 127)"));
     styleView(ui->treeView_datasetObjects, QStringLiteral("rgb(215, 255, 203)"));
+    // The link opens a copy of the template this program carries.
+    connect(ui->label, &QLabel::linkActivated, this,
+            [] { WorkbookCells::openTemplateCopy(QString::fromLatin1(TemplatePath)); });
 
     connectionMenu = new QMenu(ui->treeView_iec61850);
     newDataObjectAction = connectionMenu->addAction(resourceIcon(QStringLiteral(":/codemodel/images/func.png")),

@@ -5,6 +5,7 @@
 #include "protocolpanels/workbookexport.h"
 
 #include "databasepanels/importiec103fromexcell.h"
+#include "databasepanels/workbookcells.h"
 
 #include "database/datafiltermodel.h"
 #include "masters/dnp3mastertabledata.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QStandardItemModel>
 
@@ -337,6 +339,10 @@ const MasterTableForm::Descriptor Dnp3 = {
 
 } // namespace
 
+namespace {
+const char Iec103TemplatePath[] = ":/templates/import_template_iec103.xlsx";
+} // namespace
+
 IEC103MasterTableForm::IEC103MasterTableForm(LumaflwProjectCore *project, QWidget *parent)
     : MasterTableForm(Iec103, parent)
 {
@@ -346,9 +352,11 @@ IEC103MasterTableForm::IEC103MasterTableForm(LumaflwProjectCore *project, QWidge
                                                             exchange.bar, exchange.link})
         widget->show();
     exchange.link->setTextFormat(Qt::RichText);
-    exchange.link->setText(tr("<html><head/><body><p>Use <a href=\"https://lumaflow.example.invalid/templates/"
-                              "import_template_iec103.xlsx\"><span style=\" text-decoration: underline; "
-                              "color:#0000ff;\">this</span></a> template to import data</p></body></html>"));
+    exchange.link->setText(tr("<html><head/><body><p>Use <a href=\"template\"><span style=\" text-decoration: "
+                              "underline; color:#0000ff;\">this</span></a> template to import data</p></body></html>"));
+    // The link opens a copy of the template this program carries.
+    connect(exchange.link, &QLabel::linkActivated, this,
+            [] { WorkbookCells::openTemplateCopy(QString::fromLatin1(Iec103TemplatePath)); });
     // The base's form is bound before this class exists: its slots are connected here.
     connect(exchange.exportButton, &QAbstractButton::clicked, this,
             &IEC103MasterTableForm::on_toolButton_browseFolder_clicked);
@@ -365,7 +373,7 @@ using Cell = WorkbookExport::Cell;
 const WorkbookExport &iec103Workbook()
 {
     static const WorkbookExport workbook(
-        QStringLiteral(":/templates/import_template_iec103.xlsx"),
+        QString::fromLatin1(Iec103TemplatePath),
         {{QStringLiteral("Connections"), MasterTableForm::Connections,
           {Cell::Number, Cell::Text, Cell::Number, Cell::Number, Cell::Number, Cell::Number}},
          {QStringLiteral("Slaves"), MasterTableForm::Slaves,
@@ -406,7 +414,9 @@ void IEC103MasterTableForm::on_toolButton_import_clicked()
         return;
     ImportIEC103FromExcell reader(project(), nullptr);
     if (!reader.importFile(fileName)) {
-        warn(QStringLiteral("Halvorix"), tr("%1 is not a workbook. The tables are kept.")
+        warn(QStringLiteral("Halvorix"),
+             tr("%1 is not an IEC103 workbook (it has none of the sheets Connections, Slaves and DataObjects). "
+                "The tables are kept.")
                  .arg(QDir::toNativeSeparators(fileName)));
         return;
     }

@@ -98,6 +98,8 @@ private slots:
     void negativeFlagCellsRead();
     void reopenVerifiesWithoutChanges();
     void migrateOlderDatabase();
+    void missingTablesAreMade_data();
+    void missingTablesAreMade();
 
     void addRowStoresAndShows();
     void changeValueColumns_data();
@@ -264,6 +266,36 @@ void TestDatabaseRegisterTables::reopenVerifiesWithoutChanges()
     m_table->initVarTableModels();
     QCOMPARE(m_table->getAdrVarTableModel()->rowCount(), 1);
     QCOMPARE(m_table->getAdrVarTableModel()->item(0, RegisterVarTableData::COL_CHANGEVALUE)->text(), QStringLiteral("2.5"));
+}
+
+void TestDatabaseRegisterTables::missingTablesAreMade_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::newRow("variable addresses") << QStringList{"varaddress_table"};
+    QTest::newRow("strings") << QStringList{"string_table"};
+    QTest::newRow("both") << QStringList{"varaddress_table", "string_table"};
+}
+
+void TestDatabaseRegisterTables::missingTablesAreMade()
+{
+    QFETCH(QStringList, dropped);
+    openTable(QStringLiteral("missing.data"));
+    m_table->createTables();
+    m_table->addAdrRow(makeRow(QStringLiteral("A"), 0, 6, floatBits(2.5f)));
+    QSqlQuery q(m_conn->database());
+    for (const QString &table : dropped)
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE %1").arg(table)));
+    openTable(QStringLiteral("missing.data"));
+    m_table->verifyTables();
+    const QSqlDatabase db = m_conn->database();
+    QCOMPARE(schemaText(db, QStringLiteral("varaddress_table")), QString::fromLatin1(kVarCreate));
+    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM string_table")).toInt(), 64);
+    m_table->initVarTableModels();
+    QCOMPARE(m_table->getAdrVarTableModel()->rowCount(), dropped.contains(QStringLiteral("varaddress_table")) ? 0 : 1);
+    // Both tables take rows again.
+    QVERIFY(m_table->addAdrRow(makeRow(QStringLiteral("B"), 0, 6, floatBits(1.5f))) != -1);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM varaddress_table")).toInt(),
+             dropped.contains(QStringLiteral("varaddress_table")) ? 1 : 2);
 }
 
 void TestDatabaseRegisterTables::migrateOlderDatabase()

@@ -82,6 +82,8 @@ private slots:
     void editModeShowsUpdateOnly();
     void editedTopicWhoseBlockLostItsLabel();
     void editKeepsTheRowAndItsTopic();
+    void unchangedUpdateKeepsTheChangeValue_data();
+    void unchangedUpdateKeepsTheChangeValue();
     void blocksSharingALabelStayApart_data();
     void blocksSharingALabelStayApart();
 
@@ -272,6 +274,43 @@ void TestIotMqttUi::editKeepsTheRowAndItsTopic()
     QCOMPARE(IotPanelFixture::column(blocks, 1), QStringList{QStringLiteral("001")});
     QCOMPARE(IotPanelFixture::column(blocks, 6), QStringList{QStringLiteral("3")});
     QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT blockNumber FROM mqtt_pubmessages")).toInt(), 3003);
+}
+
+void TestIotMqttUi::unchangedUpdateKeepsTheChangeValue_data()
+{
+    QTest::addColumn<float>("stored");
+    QTest::addColumn<double>("typed"); // negative: not edited
+    QTest::addColumn<float>("kept");
+    QTest::newRow("below the third decimal") << 0.0005f << -1.0 << 0.0005f;
+    QTest::newRow("pi") << 3.14159265f << -1.0 << 3.14159265f;
+    QTest::newRow("edited") << 0.0005f << 2.5 << 2.5f;
+}
+
+void TestIotMqttUi::unchangedUpdateKeepsTheChangeValue()
+{
+    QFETCH(float, stored);
+    QFETCH(double, typed);
+    QFETCH(float, kept);
+    MqttPanel panel;
+    panel.addPubTopic(QStringLiteral("a"));
+    pMQTT_PubMessageObjectRow_t row;
+    row.pto_id = 1;
+    row.blockNumber = 3001;
+    row.qualityBlockNumber = row.trigBlockNumber = 0xFFFF;
+    row.object_properties = 2;
+    row.changeValues = stored;
+    panel.mqtt->addPubMessageRow(row);
+    IotPanelFixture::choose(panel.view("treeView_pubsTopics"), 0);
+    IotPanelFixture::onDialog([typed](QDialog &dialog) {
+        if (typed >= 0)
+            IotPanelFixture::child<QDoubleSpinBox>(&dialog, "doubleSpinBox_changeVal")->setValue(typed);
+        IotPanelFixture::click(&dialog, "pushButton_ok");
+        return dialog.result();
+    });
+    QTreeView *blocks = panel.view("treeView_pubsMessages");
+    emit blocks->doubleClicked(blocks->model()->index(0, 2));
+    QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT changeValues FROM mqtt_pubmessages")).toFloat(), kept);
+    QCOMPARE(panel.mqtt->cellReal(MqttTableData::PubMessages, 0, 7), double(kept));
 }
 
 void TestIotMqttUi::blocksSharingALabelStayApart_data()

@@ -4,6 +4,8 @@
 #include "metersfixture.h"
 
 #include "comm/crc16modbus.h"
+
+#include <QTextCodec>
 #include "model/projectdatatree.h"
 
 class TestMeteringMeterSection : public QObject
@@ -16,6 +18,7 @@ private slots:
     void commands_data();
     void commands();
     void obisRecords();
+    void textsAreOneBytePerCharacter();
     void removedMetersLeaveNothing();
     void limits();
     void inTheImage();
@@ -102,6 +105,22 @@ void TestMeteringMeterSection::obisRecords()
     QByteArray name("1.8.0");
     name.append(QByteArray(25, '\0'));
     QCOMPARE(body.mid(62, 37).toHex(' '), (name + QByteArray::fromHex("01B90B000000FD")).toHex(' '));
+}
+
+void TestMeteringMeterSection::textsAreOneBytePerCharacter()
+{
+    // Whatever the locale's encoding, one byte per character.
+    QTextCodec *locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    MeterTables t;
+    const int meter = t.addMeter(QStringLiteral("Z\u00E4hler12"));
+    t.addObis(meter, QStringLiteral("W\u00E4rme \u20AC"));
+    const QByteArray body = t.table->toByteArray().mid(11);
+    QTextCodec::setCodecForLocale(locale);
+    QCOMPARE(body.mid(4, 8).toHex(' '), QByteArray("Z\xE4hler12").toHex(' '));
+    QByteArray name("W\xE4rme ?");
+    name.append(QByteArray(30 - name.size(), '\0'));
+    QCOMPARE(body.mid(62, 30).toHex(' '), name.toHex(' '));
 }
 
 void TestMeteringMeterSection::removedMetersLeaveNothing()

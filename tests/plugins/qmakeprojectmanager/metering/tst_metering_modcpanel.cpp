@@ -4,6 +4,7 @@
 
 #include "meteringpanels/modcsettingswidget.h"
 
+#include "database/sqliteconnector.h"
 #include "metering/sayacdatatable.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -216,6 +218,7 @@ void TestMeteringModcPanel::duplicate()
     panel.addObis(2, QStringLiteral("9.9.9"));
     panel.addObis(1, QStringLiteral("2.8.0"));
     panel.addCommand(1, QStringLiteral("01 02"));
+    panel.meters->initTableModels(); // as after reopening: the commands show their stored blank
     panel.open();
     panel.choose(0);
     panel.form->duplicateAction()->trigger();
@@ -229,6 +232,15 @@ void TestMeteringModcPanel::duplicate()
     QCOMPARE(panel.stored("modc_obis_data", QStringLiteral("WHERE say_id = 1")), 2);
     panel.choose(2);
     QCOMPARE(panel.column("treeView_Obis", 2), (QStringList{"1.8.0", "2.8.0"}));
+    // A copy of the copy: each command keeps its one trailing blank.
+    panel.form->duplicateAction()->trigger();
+    QCOMPARE(panel.column("treeView_sayac", 0), (QStringList{"001", "002", "003", "004"}));
+    QSqlQuery commands(panel.core->connector()->database());
+    QVERIFY(commands.exec(QStringLiteral("SELECT cmd_str FROM modc_command_data ORDER BY say_id")));
+    QStringList stored;
+    while (commands.next())
+        stored << commands.value(0).toString();
+    QCOMPARE(stored, (QStringList{"01 02 ", "01 02 ", "01 02 "}));
 }
 
 void TestMeteringModcPanel::contextMenuOnlyOnRows()

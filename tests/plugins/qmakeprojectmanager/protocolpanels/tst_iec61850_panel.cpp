@@ -74,6 +74,7 @@ private slots:
     void childrenOfTheChosenConnection();
     void reportDialogListsTheConnectionsDatasets();
     void headersComeWithTheFirstRow();
+    void syncKeepsThePanel();
     void sortEntry_data();
     void sortEntry();
     void deleteByFocusedView_data();
@@ -168,6 +169,32 @@ void TestIec61850Panel::headersComeWithTheFirstRow()
     QCOMPARE(panel.model(Kind::DataSets)->headerData(7, Qt::Horizontal).toString(),
              QStringLiteral("DatasetFromReportFlag "));
     QCOMPARE(panel.shownIds("treeView_dataSets"), (QList<int>{1}));
+}
+
+void TestIec61850Panel::syncKeepsThePanel()
+{
+    TwoConnections panel;
+    panel.form->findChild<QComboBox *>(QStringLiteral("comboBox_sortType"))->setCurrentIndex(1);
+    pIEC61850_ConnectionRow_t added;
+    added.con_name = QStringLiteral("AAA");
+    added.ip_address = QStringLiteral("10.0.0.1");
+    panel.form->insertRow(added); // sorts the connections by name
+    panel.chooseConnection(1);
+    const auto names = [&panel] {
+        QStringList shown;
+        for (int row = 0; row < panel.model(Kind::Connections)->rowCount(); ++row)
+            shown << panel.table->cellText(Kind::Connections, row, 1);
+        return shown;
+    };
+    const QStringList sorted = names();
+    QCOMPARE(sorted, (QStringList{"AAA", "IED1", "IED2"}));
+    panel.core->finishSync(); // the end of every build's synchronisation
+    QCOMPARE(panel.model(Kind::Connections)->headerData(0, Qt::Horizontal).toString(), QStringLiteral("cID"));
+    QVERIFY(panel.view("treeView_dataObjects")->isColumnHidden(0));
+    QVERIFY(panel.view("treeView_dataObjects")->isColumnHidden(1));
+    QCOMPARE(names(), sorted);
+    QCOMPARE(panel.shownIds("treeView_dataObjects"), (QList<int>{1, 2}));
+    QCOMPARE(panel.shownIds("treeView_reports"), (QList<int>{1}));
 }
 
 void TestIec61850Panel::sortEntry_data()

@@ -3,12 +3,27 @@
 
 #include "iec61850panelfixture.h"
 
+#include <QDesktopServices>
 #include <QJsonObject>
+#include <QLabel>
+#include <QUrl>
 #include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
+
+// Takes the URLs the desktop would open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 using Kind = Iec61850TableData::Table;
 
@@ -111,6 +126,7 @@ private slots:
     void notAWorkbookKeepsTheTables();
     void duplicateIds();
     void failedSave();
+    void templateLinkOpensACopy();
     void noEditsDuringAnImport();
 };
 
@@ -372,6 +388,21 @@ void TestIec61850Workbook::noEditsDuringAnImport()
     QCOMPARE(panel.model(Kind::Connections)->rowCount(), 1);
     QCOMPARE(panel.model(Kind::DataObjects)->rowCount(), 600);
     QCOMPARE(panel.storedRows(QStringLiteral("data_objects")), 600);
+}
+
+void TestIec61850Workbook::templateLinkOpensACopy()
+{
+    Iec61850Panel panel;
+    OpenedUrls opened;
+    auto *link = panel.form->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(!link->openExternalLinks());
+    emit link->linkActivated(QStringLiteral("template"));
+    QCOMPARE(opened.urls.size(), 1);
+    const QString copy = opened.urls.first().toLocalFile();
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("import_template_iec61850.xlsx"));
+    QVERIFY(QFileInfo(copy).isWritable());
+    const QJsonArray sheets = WorkbookFixture::readWorkbook(copy).value("sheets").toArray();
+    QCOMPARE(sheets.first().toString(), QStringLiteral("Connections"));
 }
 
 QTEST_MAIN(TestIec61850Workbook)

@@ -166,6 +166,8 @@ private slots:
     void threeSlavesFromOneDialog();
     void removalCascades_data() { protocols_data(); }
     void removalCascades();
+    void syncKeepsThePanel_data() { protocols_data(); }
+    void syncKeepsThePanel();
     void refusedRemovalKeepsTheRows_data() { protocols_data(); }
     void refusedRemovalKeepsTheRows();
     void deleteActsOnTheViewsOnly_data() { protocols_data(); }
@@ -254,6 +256,20 @@ void TestMastersPanels::removalCascades()
     second.choose(Kind::DataObjects, 3);
     second.child<QPushButton>("pushButton_removedataobject")->click();
     QCOMPARE(second.counts(), (QList<int>{2, 2, 2, 2, 0, 0}));
+}
+
+void TestMastersPanels::syncKeepsThePanel()
+{
+    QFETCH(bool, iec103);
+    MasterPanel panel(iec103);
+    panel.choose(Kind::Connections, 1);
+    const QString header = panel.table->model(Kind::Connections)->headerData(0, Qt::Horizontal).toString();
+    QVERIFY(header != QStringLiteral("1"));
+    const bool hidden = panel.view(Kind::Slaves)->isColumnHidden(0);
+    panel.core->finishSync(); // the end of every build's synchronisation
+    QCOMPARE(panel.table->model(Kind::Connections)->headerData(0, Qt::Horizontal).toString(), header);
+    QCOMPARE(panel.view(Kind::Slaves)->isColumnHidden(0), hidden);
+    QCOMPARE(panel.shownIds(Kind::Slaves), (QList<int>{1, 2}));
 }
 
 void TestMastersPanels::refusedRemovalKeepsTheRows()

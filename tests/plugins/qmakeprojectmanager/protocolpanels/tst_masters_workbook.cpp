@@ -7,12 +7,28 @@
 
 #include "masters/iec103mastertabledata.h"
 
+#include <QJsonArray>
+#include <QDesktopServices>
 #include <QJsonObject>
+#include <QLabel>
+#include <QUrl>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QToolButton>
 
 namespace {
+
+// Takes the URLs the desktop would open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 using Kind = MasterTableForm::Table;
 
@@ -90,8 +106,10 @@ private slots:
     void unknownBlockLeavesTheCellEmpty();
     void exportThenImport();
     void emptyTables();
+    void notAWorkbookKeepsTheTables_data();
     void notAWorkbookKeepsTheTables();
     void failedSave();
+    void templateLinkOpensACopy();
 };
 
 void TestMastersWorkbook::exportedSheets()
@@ -176,15 +194,29 @@ void TestMastersWorkbook::emptyTables()
     QCOMPARE(panel.form->findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
 }
 
+void TestMastersWorkbook::notAWorkbookKeepsTheTables_data()
+{
+    QTest::addColumn<bool>("plainText");
+    QTest::newRow("no workbook") << true;
+    QTest::newRow("the Variable Addresses workbook") << false;
+}
+
 void TestMastersWorkbook::notAWorkbookKeepsTheTables()
 {
+    QFETCH(bool, plainText);
     Iec103Panel panel;
     const QList<QStringList> before = panel.allRows();
-    const QString path = panel.dir.filePath(QStringLiteral("plain.xlsx"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("plain text");
-    file.close();
+    QString path = panel.dir.filePath(QStringLiteral("plain.xlsx"));
+    if (plainText) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("plain text");
+        file.close();
+    } else {
+        path = panel.workbook(QStringLiteral("vars.xlsx"),
+                              {QJsonArray{QStringLiteral("Sheet0"),
+                                          QJsonArray{QJsonArray{"#Alias", "Line Description"}, QJsonArray{"a", "PUMP"}}}});
+    }
     UserPrompt::setScriptedPath(path);
     panel.form->on_toolButton_import_clicked();
     QCOMPARE(panel.allRows(), before);
@@ -201,6 +233,21 @@ void TestMastersWorkbook::failedSave()
     QVERIFY(!panel.form->start_export(path));
     QCOMPARE(WorkbookFixture::warnings().size(), 1);
     QVERIFY(WorkbookFixture::warnings().first().contains(QDir::toNativeSeparators(path)));
+}
+
+void TestMastersWorkbook::templateLinkOpensACopy()
+{
+    Iec103Panel panel(false);
+    OpenedUrls opened;
+    auto *link = panel.form->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(!link->openExternalLinks());
+    emit link->linkActivated(QStringLiteral("template"));
+    QCOMPARE(opened.urls.size(), 1);
+    const QString copy = opened.urls.first().toLocalFile();
+    QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("import_template_iec103.xlsx"));
+    QVERIFY(QFileInfo(copy).isWritable());
+    const QJsonArray sheets = WorkbookFixture::readWorkbook(copy).value("sheets").toArray();
+    QCOMPARE(sheets.first().toString(), QStringLiteral("Connections"));
 }
 
 QTEST_MAIN(TestMastersWorkbook)

@@ -382,8 +382,14 @@ void LumaflwProjectCore::initRegisterTable()
         else
             table->createTables();
     }
-    m_tree->diagramFilesTable->initTableModels();
+    // The models that show no diagram blocks load once; they are never reloaded while
+    // the project is open (panels keep their headers, columns and order).
+    m_tree->iec61850Table->initTableModels();
+    m_tree->dnp3Table->initTableModels();
+    m_tree->iec103Table->initTableModels();
     m_tree->natTable->initTableModels();
+    m_tree->meterTable->initTableModels();
+    m_tree->diagramFilesTable->initTableModels();
     m_settingsTable->initProgSettingsTableModels();
 }
 
@@ -539,14 +545,6 @@ void LumaflwProjectCore::finishSync()
         m_tree->restTable->initTableModels();
     if (m_tree->mqttTable)
         m_tree->mqttTable->initTableModels();
-    if (m_tree->dnp3Table)
-        m_tree->dnp3Table->initTableModels();
-    if (m_tree->iec103Table)
-        m_tree->iec103Table->initTableModels();
-    if (m_tree->meterTable)
-        m_tree->meterTable->initTableModels();
-    if (m_tree->iec61850Table)
-        m_tree->iec61850Table->initTableModels();
 
     // Block packs the diagrams use, one model per instance, from the "lib" folder.
     const QHash<QString, ProjectData *> diagrams = *m_tree->getData();
