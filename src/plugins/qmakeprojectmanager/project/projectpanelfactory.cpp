@@ -123,21 +123,21 @@ QList<ProjectPanelDescriptor> ProjectPanelFactory::descriptors()
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new VarAddressTableForm(project ? project->core() : nullptr, parent);
          }},
-        {"ProjectExplorer.Iec61850TablePanel", "Iec61850TablePanelFactory",
-         QT_TRANSLATE_NOOP("Iec61850TablePanelFactory", "IEC61850"), 87, "Iec61850TableWidget",
-         QT_TRANSLATE_NOOP("Iec61850TableWidget", "IEC61850"), ":/qmakeprojectmanager/images/table.png",
+        {"ProjectExplorer.Iec61850Table", "Iec61850TablePanelFactory",
+         QT_TRANSLATE_NOOP("Iec61850TablePanelFactory", "IEC61850"), 87, "Iec61850TablePanel",
+         QT_TRANSLATE_NOOP("Iec61850TablePanel", "Iec61850TablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new Iec61850TableForm(project ? project->core() : nullptr, parent);
          }},
-        {"ProjectExplorer.Dnp3MasterTablePanel", "Dnp3MasterTablePanelFactory",
-         QT_TRANSLATE_NOOP("Dnp3MasterTablePanelFactory", "Dnp3 Master"), 88, "Dnp3MasterTableWidget",
-         QT_TRANSLATE_NOOP("Dnp3MasterTableWidget", "Dnp3 Master"), ":/qmakeprojectmanager/images/table.png",
+        {"ProjectExplorer.Dnp3MasterTable", "Dnp3MasterTablePanelFactory",
+         QT_TRANSLATE_NOOP("Dnp3MasterTablePanelFactory", "Dnp3 Master"), 88, "Dnp3MasterTablePanel",
+         QT_TRANSLATE_NOOP("Dnp3MasterTablePanel", "Dnp3MasterTablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new Dnp3MasterTableForm(project ? project->core() : nullptr, parent);
          }},
-        {"ProjectExplorer.IEC103MasterTablePanel", "IEC103MasterTablePanelFactory",
-         QT_TRANSLATE_NOOP("IEC103MasterTablePanelFactory", "IEC103 Master"), 89, "IEC103MasterTableWidget",
-         QT_TRANSLATE_NOOP("IEC103MasterTableWidget", "IEC103 Master"), ":/qmakeprojectmanager/images/table.png",
+        {"ProjectExplorer.IEC103MasterTable", "IEC103MasterTablePanelFactory",
+         QT_TRANSLATE_NOOP("IEC103MasterTablePanelFactory", "IEC103 Master"), 89, "IEC103MasterTablePanel",
+         QT_TRANSLATE_NOOP("IEC103MasterTablePanel", "IEC103MasterTablePanel"), ":/qmakeprojectmanager/images/table.png",
          [](LumaflwProject *project, QWidget *parent) -> QWidget * {
              return new IEC103MasterTableForm(project ? project->core() : nullptr, parent);
          }},

@@ -13,6 +13,7 @@
 #include <projectexplorer/iprojectpanelfactory.h>
 #include <projectexplorer/project.h>
 #include <projectexplorer/projectexplorer.h>
+#include <projectexplorer/projectwindow.h>
 #include <projectexplorer/session.h>
 #include <texteditor/texteditormanager.h>
 
@@ -20,6 +21,9 @@
 #include <QIcon>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -41,6 +45,8 @@ private slots:
     void missingProgramIsReported_data();
     void missingProgramIsReported();
     void panelsRegistered();
+    void protocolTabsFollowTheDevice_data();
+    void protocolTabsFollowTheDevice();
 
 private:
     QAction *commandAction(const char *id) const;
@@ -177,11 +183,63 @@ void TestProjectPlugin::panelsRegistered()
     QCOMPARE(ids, (QStringList{"ProjectExplorer.DiagramDisplayPanel", "ProjectExplorer.DeviceConfigurationPanel",
                                "ProjectExplorer.DeviceConfPanel", "ProjectExplorer.StringTablePanel",
                                "ProjectExplorer.BlockPropertyTable", "ProjectExplorer.VariableAddressTable",
-                               "ProjectExplorer.Iec61850TablePanel", "ProjectExplorer.Dnp3MasterTablePanel",
-                               "ProjectExplorer.IEC103MasterTablePanel", "ProjectExplorer.MqttTable",
+                               "ProjectExplorer.Iec61850Table", "ProjectExplorer.Dnp3MasterTable",
+                               "ProjectExplorer.IEC103MasterTable", "ProjectExplorer.MqttTable",
                                "ProjectExplorer.TimeSyncAddressTable", "ProjectExplorer.ModcTable",
                                "ProjectExplorer.AinConfigPanel", "ProjectExplorer.RtdConfigPanel",
                                "ProjectExplorer.RestTable"}));
+}
+
+void TestProjectPlugin::protocolTabsFollowTheDevice_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("dnp3");
+    QTest::addColumn<bool>("iec61850");
+    QTest::newRow("Modbus and MQTT only") << "LFC-1610.E" << false << false;
+    QTest::newRow("DNP3") << "LFC-2416.E" << true << false;
+    QTest::newRow("DNP3 and IEC 61850") << "LFC-3224.E2" << true << true;
+}
+
+// The plug-in's panels in the host's project window: the device configurator reports
+// the device's protocols, and the host hides the tabs of those it lacks.
+void TestProjectPlugin::protocolTabsFollowTheDevice()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, dnp3);
+    QFETCH(bool, iec61850);
+    const QString folder = m_dir.filePath(QStringLiteral("tabs-") + device);
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/tabs.kvopro"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("TEMPLATE = app\nMAIN_DEVICE = " + device.toLatin1() + "\n");
+    file.close();
+    QString error;
+    ProjectExplorer::Project *project = ProjectExplorer::ProjectExplorerPlugin::openProject(file.fileName(), &error);
+    QVERIFY2(project, qPrintable(error));
+    ProjectExplorer::Internal::ProjectWindow *window = m_projectExplorer->proWindow();
+    window->setCurrentProject(project);
+
+    QMap<QString, QString> shown; // tab text -> panel heading
+    QStringList all;
+    QTabWidget *tabs = window->tabs();
+    for (int i = 0; i < tabs->count(); ++i) {
+        all.append(tabs->tabText(i));
+        if (!tabs->isTabVisible(i))
+            continue;
+        auto *page = qobject_cast<QScrollArea *>(tabs->widget(i));
+        QLabel *heading = page ? page->widget()->findChild<QLabel *>(QStringLiteral("PanelHeading")) : nullptr;
+        shown.insert(tabs->tabText(i), heading ? heading->text() : QString());
+    }
+    QCOMPARE(all.size(), 15);
+    QCOMPARE(shown.contains(QStringLiteral("Dnp3 Master")), dnp3);
+    QCOMPARE(shown.contains(QStringLiteral("IEC61850")), iec61850);
+    if (dnp3)
+        QCOMPARE(shown.value(QStringLiteral("Dnp3 Master")), QStringLiteral("<b>Dnp3MasterTablePanel</b>"));
+    if (iec61850)
+        QCOMPARE(shown.value(QStringLiteral("IEC61850")), QStringLiteral("<b>Iec61850TablePanel</b>"));
+    QCOMPARE(shown.value(QStringLiteral("IEC103 Master")), QStringLiteral("<b>IEC103MasterTablePanel</b>"));
+    QCOMPARE(shown.value(QStringLiteral("MQTT  Table")), QStringLiteral("<b>MqttTablePanel</b>"));
+    QVERIFY(ProjectExplorer::ProjectExplorerPlugin::unloadProject(project));
 }
 
 QTEST_MAIN(TestProjectPlugin)

@@ -42,7 +42,13 @@ void TestProjectPanels::factoryMatchesItsRow_data()
                                << "VarAddressTablePanel" << ":/qmakeprojectmanager/images/table.png"
                                << "VarAddressTableForm";
     QTest::newRow("display") << "ProjectExplorer.DiagramDisplayPanel" << "Display Options" << 86 << "Display Options"
-                             << ":/projectexplorer/images/ProjectDependencies.png" << "dOptions";
+                             << ":/projectexplorer/images/ProjectDependencies.png" << "ProjectExplorer::Internal::dOptions";
+    QTest::newRow("iec61850") << "ProjectExplorer.Iec61850Table" << "IEC61850" << 87 << "Iec61850TablePanel"
+                              << ":/qmakeprojectmanager/images/table.png" << "Iec61850TableForm";
+    QTest::newRow("dnp3") << "ProjectExplorer.Dnp3MasterTable" << "Dnp3 Master" << 88 << "Dnp3MasterTablePanel"
+                          << ":/qmakeprojectmanager/images/table.png" << "Dnp3MasterTableForm";
+    QTest::newRow("iec103") << "ProjectExplorer.IEC103MasterTable" << "IEC103 Master" << 89 << "IEC103MasterTablePanel"
+                            << ":/qmakeprojectmanager/images/table.png" << "IEC103MasterTableForm";
 }
 
 void TestProjectPanels::factoryMatchesItsRow()
@@ -67,16 +73,19 @@ void TestProjectPanels::factoryMatchesItsRow()
     // For no project of ours the form is built and stays idle.
     std::unique_ptr<ProjectExplorer::PropertiesPanel> idle(factory.createPanel(nullptr));
     QCOMPARE(idle->displayName(), heading);
-    QWidget *idleForm = idle->widget()->findChild<QWidget *>(form);
-    QVERIFY(idleForm);
+    auto *idleWidget = qobject_cast<ProjectExplorer::Internal::ProjectPanelWidget *>(idle->widget());
+    QVERIFY(idleWidget && idleWidget->form());
+    QCOMPARE(idleWidget->form()->metaObject()->className(), qPrintable(form));
 
     // For a project it works on that project.
     ProjectFixture fixture;
     fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = app\nMAIN_DEVICE = LFC-1610.E\n");
     std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
     std::unique_ptr<ProjectExplorer::PropertiesPanel> panel(factory.createPanel(project.get()));
-    QWidget *projectForm = panel->widget()->findChild<QWidget *>(form);
-    QVERIFY(projectForm);
+    auto *projectWidget = qobject_cast<ProjectExplorer::Internal::ProjectPanelWidget *>(panel->widget());
+    QVERIFY(projectWidget && projectWidget->form());
+    QWidget *projectForm = projectWidget->form();
+    QCOMPARE(projectForm->metaObject()->className(), qPrintable(form));
     QVERIFY(projectForm->isEnabled());
     panel.reset();
 }

@@ -13,6 +13,7 @@
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectdevicelink.h"
+#include "project/dialogs/dialogresources.h"
 #include "project/dialogs/ip4validator.h"
 #include "project/dialogs/quintvalidator.h"
 #include "project/dialogs/sendingprogressdialog.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QGroupBox>
 #include <QHostAddress>
 #include <QIntValidator>
 #include <QMessageBox>
@@ -105,6 +107,7 @@ ConnectionForm::ConnectionForm(LumaflwProjectCore *project, QWidget *parent)
     , m_form(new Ui::ConnectionForm)
     , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
 {
+    initDeviceDialogResources();
     m_form->setupUi(this);
     // Without a project the form stays as built and off: nothing to show or send.
     setProject(project);
@@ -156,6 +159,9 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
             QRegExp(QStringLiteral("(^([0-9A-F]{2}[:-]){5}([0-9A-F]{2})$)")), m_form->lineEdit_mac0));
         m_form->lineEdit_loginPwd->setValidator(new QUIntValidator(0, 4294967295u, m_form->lineEdit_loginPwd));
     } else {
+        // Nothing of the project bound before stays on show, or is saved into this one.
+        clearParameterFields();
+        clearNatRows();
         fillNatRows();
     }
 
@@ -323,8 +329,7 @@ void ConnectionForm::onParamsReceived()
     const char *record = params.header;
     m_form->groupBox_device->setEnabled(true);
     m_form->groupBox_ethernet->setEnabled(true);
-    if (u32At(record + 64) != 0)
-        m_form->groupBox_enablePwdLogin->setChecked(true);
+    m_form->groupBox_enablePwdLogin->setChecked(u32At(record + 64) != 0);
 
     const quint16 code = u16At(record + 22);
     const pProductFeature_t *product = getProductFeature(code);
@@ -515,6 +520,27 @@ void ConnectionForm::clearParamLines()
         edit->clear();
 }
 
+void ConnectionForm::clearParameterFields()
+{
+    clearParamLines();
+    for (QGroupBox *group : {m_form->groupBox_device, m_form->groupBox_ethernet, m_form->groupBox_other,
+                             m_form->groupBox_gsm, m_form->groupBox_wifi}) {
+        for (QLineEdit *edit : group->findChildren<QLineEdit *>())
+            if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) && !qobject_cast<QComboBox *>(edit->parentWidget()))
+                edit->clear();
+        for (QSpinBox *spin : group->findChildren<QSpinBox *>())
+            spin->setValue(spin->minimum());
+        for (QCheckBox *box : group->findChildren<QCheckBox *>())
+            box->setChecked(false);
+    }
+    for (QGroupBox *group : {m_form->groupBox_device, m_form->groupBox_ethernet, m_form->groupBox_gsm,
+                             m_form->groupBox_wifi})
+        group->setEnabled(false);
+    m_form->pushButton_apply->setEnabled(false);
+    m_form->groupBox_enablePwdLogin->setChecked(false);
+    m_form->lineEdit_loginPwd->clear();
+}
+
 void ConnectionForm::on_radioButton_wifiModeClient_clicked(bool)
 {
     m_form->stackedWidget_wifiSettings->setEnabled(true);
@@ -688,6 +714,17 @@ void ConnectionForm::buildNatRows()
     for (QCheckBox *box : qAsConst(m_natEnabled))
         connect(box, &QCheckBox::clicked, this, changed);
     fillNatRows();
+}
+
+void ConnectionForm::clearNatRows()
+{
+    for (QLineEdit *edit : qAsConst(m_natEdits))
+        edit->clear();
+    for (QComboBox *combo : qAsConst(m_natProtocols))
+        combo->setCurrentIndex(0);
+    for (QCheckBox *box : qAsConst(m_natEnabled))
+        box->setChecked(false);
+    m_form->pushButton_saveNAT->setEnabled(false);
 }
 
 void ConnectionForm::fillNatRows()

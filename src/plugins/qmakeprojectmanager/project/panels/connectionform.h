@@ -81,7 +81,10 @@ public slots:
 private:
     void bindControls();
     void buildNatRows();
+    void clearNatRows();
     void fillNatRows();
+    // Every field a parameter file fills, for a project that has none yet.
+    void clearParameterFields();
     bool storeParams();
     bool checkAddresses(const QList<QLineEdit *> &fields);
     void sendPassword(const QString &current, const QString &next);

@@ -19,6 +19,9 @@ private slots:
     void tcpLogin();
     void usbLoginSendsThePassword();
     void loginNeedsARecord();
+    void rebindingClearsTheParameters();
+    void passwordTickFollowsTheLoginValue_data();
+    void passwordTickFollowsTheLoginValue();
 };
 
 void TestProjectConnectionForm::readWaitsForTheLink()
@@ -86,8 +89,13 @@ void TestProjectConnectionForm::loginState()
     PanelFixture f;
     f.open();
     QCOMPARE(f.text("label_loginState"), QStringLiteral("Logged Out of Device..."));
+    const QImage loggedOut = f.child<QLabel>("label_loginIcon")->pixmap()->toImage();
+    QVERIFY(!loggedOut.isNull());
     emit f.core->loginChanged(true);
     QCOMPARE(f.text("label_loginState"), QStringLiteral("Logged Into Device ..."));
+    const QImage loggedIn = f.child<QLabel>("label_loginIcon")->pixmap()->toImage();
+    QVERIFY(!loggedIn.isNull());
+    QVERIFY(loggedIn != loggedOut);
     for (const char *name : {"pushButton_reset", "pushButton_apply", "pushButton_upload", "groupBox_enablePwdLogin"})
         QVERIFY2(f.enabled(name), name);
     emit f.core->loginChanged(false);
@@ -170,6 +178,63 @@ void TestProjectConnectionForm::loginNeedsARecord()
     QTest::mouseClick(f.child<QPushButton>("pushButton_login"), Qt::LeftButton);
     QTest::qWait(50);
     QVERIFY(device.framesWith(20).isEmpty());
+}
+
+void TestProjectConnectionForm::rebindingClearsTheParameters()
+{
+    PanelFixture f;
+    QByteArray withPassword = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    qToLittleEndian(quint32(77), reinterpret_cast<uchar *>(withPassword.data()) + 64);
+    f.receiveParameters(withPassword);
+    f.open();
+    f.child<QLineEdit>("lineEdit_loginPwd")->setText(QStringLiteral("1234"));
+    QCOMPARE(f.text("lineEdit_localip1"), QStringLiteral("10.0.0.5"));
+    QVERIFY(f.child<QGroupBox>("groupBox_enablePwdLogin")->isChecked());
+
+    // A project whose device has not been read yet shows nothing of the first.
+    LumaflwProjectCore second(f.dir.filePath(QStringLiteral("q.kvopro")));
+    f.form->setProject(&second);
+    for (const char *name : {"label_firmware", "label_serial", "lineEdit_localip0", "lineEdit_localip1", "lineEdit_mac1",
+                             "lineEdit_apn", "lineEdit_gsmpwd", "lineEdit_wifiSsid", "lineEdit_wifiPwd",
+                             "lineEdit_wifiPwd_hotspot", "lineEdit_wifi_hotspot_localIP", "lineEdit_loginPwd"})
+        QVERIFY2(f.text(name).isEmpty(), name);
+    QCOMPARE(f.child<QSpinBox>("spinBox_usedMemo")->value(), 0);
+    QVERIFY(!f.child<QCheckBox>("checkBox_dhcp")->isChecked());
+    QVERIFY(!f.child<QGroupBox>("groupBox_enablePwdLogin")->isChecked());
+    for (const char *name : {"pushButton_apply", "groupBox_device", "groupBox_ethernet", "groupBox_gsm", "groupBox_wifi"})
+        QVERIFY2(!f.enabled(name), name);
+
+    // Bound again to the first, its record shows again.
+    f.form->setProject(f.core.get());
+    QCOMPARE(f.text("lineEdit_localip1"), QStringLiteral("10.0.0.5"));
+    QVERIFY(f.child<QGroupBox>("groupBox_enablePwdLogin")->isChecked());
+}
+
+void TestProjectConnectionForm::passwordTickFollowsTheLoginValue_data()
+{
+    QTest::addColumn<QList<quint32>>("loginValues"); // one parameter file after the other
+    QTest::addColumn<bool>("ticked");
+    QTest::newRow("no record") << QList<quint32>{} << false;
+    QTest::newRow("no password") << QList<quint32>{0} << false;
+    QTest::newRow("password") << QList<quint32>{0x80000000u} << true;
+    QTest::newRow("password removed") << QList<quint32>{5, 0} << false;
+    QTest::newRow("password set") << QList<quint32>{0, 5} << true;
+}
+
+void TestProjectConnectionForm::passwordTickFollowsTheLoginValue()
+{
+    QFETCH(QList<quint32>, loginValues);
+    QFETCH(bool, ticked);
+    PanelFixture f;
+    f.open();
+    emit f.core->loginChanged(true);
+    for (quint32 value : loginValues) {
+        QByteArray file = PanelFixture::parameterFile(PanelFixture::PlainProduct);
+        qToLittleEndian(value, reinterpret_cast<uchar *>(file.data()) + 64);
+        f.receiveParameters(file);
+    }
+    QCOMPARE(f.child<QGroupBox>("groupBox_enablePwdLogin")->isChecked(), ticked);
+    QCOMPARE(f.child<QLineEdit>("lineEdit_loginPwd")->isEnabled(), ticked);
 }
 
 QTEST_MAIN(TestProjectConnectionForm)

@@ -53,6 +53,7 @@ private slots:
     void badRowRefusesTheSave();
     void failedSaveKeepsTheRules();
     void rulesBeyondTheRowsAreKept();
+    void rebindingShowsOnlyTheNewProjectsRules();
 };
 
 void TestProjectNatRules::emptyTableLeavesSaveOff()
@@ -192,6 +193,42 @@ void TestProjectNatRules::rulesBeyondTheRowsAreKept()
     save(f);
     QCOMPARE(table->natTableModel()->rowCount(), 18);
     QCOMPARE(table->natTableModel()->item(17, 2)->text(), QStringLiteral("1017"));
+}
+
+// The configurator binds one form to every project it opens in turn.
+void TestProjectNatRules::rebindingShowsOnlyTheNewProjectsRules()
+{
+    PanelFixture f;
+    f.open();
+    fillRule(f, 1, "8080", "192.168.1.10", "80");
+    fillRule(f, 2, "53", "10.0.0.2", "5353", false, 1);
+    fillRule(f, 3, "22", "10.0.0.3", "22");
+    save(f);
+
+    LumaflwProjectCore second(f.dir.filePath(QStringLiteral("q.kvopro")));
+    NatTableData *table = second.projectTree()->natTable;
+    pNatTableRow_t rule;
+    rule.enabled = true;
+    rule.ext_port = 9000;
+    rule.lan_port = 90;
+    rule.lan_ip = 0x0A000009u;
+    table->addRow(rule);
+    f.form->setProject(&second);
+    QCOMPARE(shownRule(f, 1), (QStringList{"on", "9000", "10.0.0.9", "90", "TCP"}));
+    for (int row = 2; row <= ConnectionForm::NatRowCount; ++row)
+        QCOMPARE(shownRule(f, row), (QStringList{"off", "", "", "", "TCP"}));
+    save(f);
+    QCOMPARE(table->natTableModel()->rowCount(), 1);
+    QCOMPARE(table->natTableModel()->item(0, 2)->text(), QStringLiteral("9000"));
+
+    // A project without rules: empty rows and nothing to save.
+    LumaflwProjectCore third(f.dir.filePath(QStringLiteral("r.kvopro")));
+    f.form->setProject(&third);
+    for (int row = 1; row <= ConnectionForm::NatRowCount; ++row)
+        QCOMPARE(shownRule(f, row), (QStringList{"off", "", "", "", "TCP"}));
+    QVERIFY(!f.enabled("pushButton_saveNAT"));
+    f.form->setProject(f.core.get());
+    QCOMPARE(shownRule(f, 3), (QStringList{"on", "22", "10.0.0.3", "22", "TCP"}));
 }
 
 QTEST_MAIN(TestProjectNatRules)

@@ -42,6 +42,10 @@ void TestProjectPassword::tcpRefuses()
 {
     PanelFixture f;
     f.link()->setComInterface(ComTcp);
+    QByteArray withPassword = PanelFixture::parameterFile(PanelFixture::PlainProduct);
+    qToLittleEndian(quint32(77), reinterpret_cast<uchar *>(withPassword.data()) + 64);
+    f.receiveParameters(withPassword);
+    UserPrompt::clearRecorded(); // the device link's login prompt
     f.open();
     emit f.core->loginChanged(true);
     auto *group = f.child<QGroupBox>("groupBox_enablePwdLogin");
@@ -61,26 +65,31 @@ void TestProjectPassword::tcpRefuses()
 void TestProjectPassword::usbCommands_data()
 {
     QTest::addColumn<QString>("action");
+    QTest::addColumn<quint32>("loginValue"); // the device's: 0 without a password
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("wire");
-    QTest::newRow("enable") << "enable" << true << "AT+PASSWORD=0,1234";
-    QTest::newRow("disable") << "disable" << true << "AT+PASSWORD=77,0";
-    QTest::newRow("change") << "change" << true << "AT+PASSWORD=77,1234";
-    QTest::newRow("enable cancelled") << "enable" << false << QString();
-    QTest::newRow("change cancelled") << "change" << false << QString();
+    QTest::newRow("enable") << "enable" << 0u << true << "AT+PASSWORD=0,1234";
+    QTest::newRow("disable") << "disable" << 77u << true << "AT+PASSWORD=77,0";
+    QTest::newRow("change") << "change" << 77u << true << "AT+PASSWORD=77,1234";
+    QTest::newRow("enable cancelled") << "enable" << 0u << false << QString();
+    QTest::newRow("change cancelled") << "change" << 77u << false << QString();
 }
 
 void TestProjectPassword::usbCommands()
 {
     QFETCH(QString, action);
+    QFETCH(quint32, loginValue);
     QFETCH(bool, accept);
     QFETCH(QString, wire);
     PanelFixture f;
     SerialStandIn device;
-    device.files.insert(0, PanelFixture::parameterFile(PanelFixture::FullProduct));
+    QByteArray parameters = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    qToLittleEndian(loginValue, reinterpret_cast<uchar *>(parameters.data()) + 64);
+    device.files.insert(0, parameters);
     QVERIFY(f.connectUsb(device));
     QTRY_VERIFY(!f.core->projectTree()->plcParameters.isEmpty());
     f.open();
+    QCOMPARE(f.child<QGroupBox>("groupBox_enablePwdLogin")->isChecked(), loginValue != 0);
     emit f.core->loginChanged(true);
     device.commands.clear();
     UserPrompt::setDialogHandler(answer(QStringLiteral("77"), QStringLiteral("1234"), accept));
