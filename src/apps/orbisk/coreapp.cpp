@@ -32,6 +32,7 @@ CoreApp::CoreApp(MainWindow *window)
 {
     if (!m_devices->parent())
         m_devices->setParent(this);
+    setDeviceHeaders();
     if (window && window->discoveryView()) {
         window->discoveryView()->setModel(m_devices);
         connect(window->discoveryView(), &QTreeView::doubleClicked, this, &CoreApp::onClickedDiscoveredDevice);
@@ -60,6 +61,9 @@ void CoreApp::setCommunicator(InterCommunicator *communicator)
     if (!communicator)
         return;
     m_bindings << connect(communicator, &InterCommunicator::stateChanged, this, &CoreApp::onConnectionStateChanged);
+    if (communicator->tcpcomm())
+        m_bindings << connect(communicator->tcpcomm(), &TcpCommunicator::paramsReceived, this,
+                              &CoreApp::onUdpParamsReceived);
     m_bindings << connect(communicator, &InterCommunicator::onFileRecv, this, &CoreApp::onFileRecv);
     m_bindings << connect(communicator, &InterCommunicator::receiveProgress, this, &CoreApp::onTcpFileRecvProgress);
     m_bindings << connect(communicator, &InterCommunicator::sendCompleted, this, &CoreApp::onSendCompleted);
@@ -208,11 +212,16 @@ bool CoreApp::parseReply(const QByteArray &datagram, const QHostAddress &sender,
     return true;
 }
 
+void CoreApp::setDeviceHeaders()
+{
+    m_devices->setHorizontalHeaderLabels({tr("Serial"), tr("IP Address"), tr("Listen Port"), tr("Firmware Version")});
+}
+
 void CoreApp::startDiscovery()
 {
     m_listed.clear();
     m_devices->clear();
-    m_devices->setHorizontalHeaderLabels({tr("Serial"), tr("IP Address"), tr("Listen Port"), tr("Firmware Version")});
+    setDeviceHeaders();
     delete m_sendSocket;
     delete m_receiveSocket;
     m_sendSocket = new QUdpSocket(this);
@@ -264,6 +273,19 @@ void CoreApp::readPendingDatagrams()
         else
             qCDebug(lcDiscovery) << "reply dropped from" << sender.toString() << datagram.size() << "bytes";
     }
+}
+
+void CoreApp::onUdpParamsReceived(const pSettingsType0_t &params)
+{
+    // A device's own parameter reply on an open link lists it as a discovered one.
+    qCDebug(lcDiscovery) << "parameter reply, word 48:" << params.gatewayEth0;
+    DiscoveredDevice device;
+    device.serial = params.paramWord14;
+    device.address = params.ipEth0;
+    device.port = quint16(params.configPort);
+    device.firmwareMajor = params.firmwareMajor;
+    device.firmwareMinor = params.firmwareMinor;
+    addDevice(device);
 }
 
 void CoreApp::addDevice(const DiscoveredDevice &device)

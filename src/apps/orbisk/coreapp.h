@@ -2,6 +2,7 @@
 
 #include "comm/commtypes.h"
 #include "comm/intercommunicator.h"
+#include "records/psettingstype0.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -94,6 +95,7 @@ public slots:
     void onTcpFileRecvProgress();
     void onSendCompleted(u8_t file);
     void onTcpSendProgress();
+    void onUdpParamsReceived(const pSettingsType0_t &params);
     void tryReconnectDevice();
     void getModcData();
     void sendDatagrams();
@@ -101,6 +103,7 @@ public slots:
     void onClickedDiscoveredDevice(const QModelIndex &index);
 
 private:
+    void setDeviceHeaders();
     void endDiscovery();
     void examineParameterFile(const QByteArray &data);
     void examineImage();

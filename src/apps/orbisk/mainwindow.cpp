@@ -89,7 +89,10 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent)
     openDataFile(path);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    delete m_connectionProgress;
+}
 
 QString MainWindow::dataFileFromArguments(const QStringList &arguments)
 {
@@ -371,12 +374,14 @@ void MainWindow::on_toolButton_dataFileSelect_clicked()
 
 void MainWindow::showConnectionProgress(const QString &notification)
 {
-    // The dialog shows the link's progress and failures, and goes by itself.
-    auto *progress = new ConnectionProgressDialog;
-    progress->setCommunicator(m_communicator);
-    progress->reset();
-    progress->setNotification(notification);
-    progress->show();
+    // The dialog shows the link's progress and failures, and goes by itself; one of
+    // an earlier connect still open goes now, the last one with the window.
+    delete m_connectionProgress;
+    m_connectionProgress = new ConnectionProgressDialog;
+    m_connectionProgress->setCommunicator(m_communicator);
+    m_connectionProgress->reset();
+    m_connectionProgress->setNotification(notification);
+    m_connectionProgress->show();
 }
 
 void MainWindow::on_radioButton_connectTCP_clicked(bool checked)

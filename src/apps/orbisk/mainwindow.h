@@ -8,6 +8,7 @@
 class AdjustableBlocksForm;
 class AinConfig;
 class ConnectionForm;
+class ConnectionProgressDialog;
 class CoreApp;
 class Dnp3MasterTableForm;
 class ExportTags;
@@ -91,6 +92,7 @@ private:
     void showConnectionProgress(const QString &notification);
 
     QPointer<InterCommunicator> m_communicator;
+    QPointer<ConnectionProgressDialog> m_connectionProgress;
     CoreApp *m_controller = nullptr;
     Orbisk::LumaflowManager *m_manager = nullptr;
     QPointer<Orbisk::LumaflwProject> m_project;

@@ -2,6 +2,8 @@
 
 #include "ui_komutwidget.h"
 
+#include "quillix/secretcommand.h"
+
 KomutWidget::KomutWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::KomutWidget)
@@ -18,6 +20,9 @@ void KomutWidget::setCommandName(const QString &commandName)
 {
     name = commandName;
     ui->commandName->setText(commandName);
+    // A login or password shows only while it is typed.
+    ui->commandParamLine->setEchoMode(SecretCommand::isSecretWord(commandName) ? QLineEdit::PasswordEchoOnEdit
+                                                                                : QLineEdit::Normal);
 }
 
 void KomutWidget::setDescription(const QString &text)

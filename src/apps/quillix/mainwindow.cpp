@@ -188,8 +188,12 @@ void MainWindow::on_sendButton_clicked()
 {
     const QString text = ui->customCommand->text();
     handler->sendTextCommand(text);
-    // Logins and passwords never go into the stored history.
-    if (keywords.contains(text) || SecretCommand::carriesSecret(text))
+    // Logins and passwords never go into the stored history, nor stay in the line.
+    if (SecretCommand::carriesSecret(text)) {
+        ui->customCommand->clear();
+        return;
+    }
+    if (keywords.contains(text))
         return;
     keywordModel->insertRows(0, 1);
     keywordModel->setData(keywordModel->index(0), text);

@@ -38,6 +38,7 @@ bool SpHandler::openPort(const QString &name, BaudRateType baudRate, DataBitsTyp
     port->setTimeout(0, 10);
     const bool opened = port->open(QIODevice::ReadWrite);
     decoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
+    masker.reset();
     receiveBuffer.clear();
     emit portMessage(QLatin1String("Port ") + name + (opened ? tr(" opened") : tr(" not opened")), false);
     if (opened)
@@ -68,7 +69,7 @@ void SpHandler::checkPort()
 
 void SpHandler::processMessage()
 {
-    const QString text = decoder->toUnicode(receiveBuffer);
+    const QString text = masker.masked(decoder->toUnicode(receiveBuffer));
     receiveBuffer.clear();
     if (!text.isEmpty())
         emit portMessage(text, true);

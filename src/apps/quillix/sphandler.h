@@ -1,5 +1,6 @@
 #pragma once
 
+#include "quillix/secretcommand.h"
 #include "serialdevice/qextserialport.h"
 
 #include <QByteArray>
@@ -42,4 +43,6 @@ private:
     QTimer *pollTimer = nullptr;
     // Keeps a letter split across two reads whole.
     std::unique_ptr<QTextDecoder> decoder;
+    // A password the device repeats is not shown.
+    SecretCommand::ReceivedTextMasker masker;
 };

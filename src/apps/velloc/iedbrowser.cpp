@@ -57,9 +57,9 @@ void IedBrowser::browseIed(IedConnection &connection, QStandardItemModel *data, 
         return;
     for (int row = 0; row < devices.size(); ++row) {
         const QString device = devices.at(row);
-        QStandardItem *dataDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
-        QStandardItem *datasetDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
-        QStandardItem *reportDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice, false);
+        QStandardItem *dataDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice);
+        QStandardItem *datasetDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice);
+        QStandardItem *reportDevice = makeTreeItem(device, ":/images/DEVICE.png", TreeItemKind::LogicalDevice);
         data->setItem(row, 0, dataDevice);
         datasets->setItem(row, 0, datasetDevice);
         reports->setItem(row, 0, reportDevice);
@@ -81,9 +81,9 @@ bool IedBrowser::browseNode(IedConnection &connection, const QString &device, co
     // The Info Screen keeps up; the user's input waits.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     emit message(nodeReference);
-    QStandardItem *dataNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
-    QStandardItem *datasetNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
-    QStandardItem *reportNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+    QStandardItem *dataNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode);
+    QStandardItem *datasetNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode);
+    QStandardItem *reportNode = makeTreeItem(nodeReference, ":/images/LN.png", TreeItemKind::LogicalNode);
     dataDevice->appendRow(dataNode);
     datasetDevice->appendRow(datasetNode);
     reportDevice->appendRow(reportNode);

@@ -188,7 +188,7 @@ QDomElement SclLoader::findIed(const QDomElement &root, const QString &name) con
 QStandardItem *SclLoader::iedItem(const SclNodeRecord &first) const
 {
     return makeTreeItem(QStringLiteral("%1%2").arg(first.iedName, first.ldInst), ":/images/DEVICE.png",
-                    TreeItemKind::LogicalDevice, false);
+                    TreeItemKind::LogicalDevice);
 }
 
 int SclLoader::parse_devices(QDomElement root, QString iedName)
@@ -289,7 +289,7 @@ int SclLoader::parse_dataobject(QDomElement root)
             logicalNodeReference(record.iedName, record.ldInst, record.prefix, record.lnClass, record.lnInst);
         for (const QDomElement &type : m_nodeTypes.value(record.lnType)) {
             emit message(QStringLiteral("\n\n>>>>>>>") + lnReference);
-            QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+            QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode);
             ied->appendRow(node);
             const QDomNodeList objects = type.childNodes();
             if (m_progress) {
@@ -393,7 +393,7 @@ int SclLoader::parse_datasets(QDomElement root)
         const QDomNodeList sets = child.toElement().elementsByTagName(QStringLiteral("DataSet"));
         if (sets.isEmpty())
             return;
-        QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+        QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode);
         iedRow->appendRow(node);
         for (int s = 0, count = sets.size(); s < count; ++s) {
             const QDomElement set = sets.at(s).toElement();
@@ -439,7 +439,7 @@ int SclLoader::parse_reports(QDomElement root)
         const QDomNodeList controls = child.toElement().elementsByTagName(QStringLiteral("ReportControl"));
         if (controls.isEmpty())
             return;
-        QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode, false);
+        QStandardItem *node = makeTreeItem(lnReference, ":/images/LN.png", TreeItemKind::LogicalNode);
         iedRow->appendRow(node);
         for (int c = 0, count = controls.size(); c < count; ++c) {
             const QDomElement control = controls.at(c).toElement();

@@ -3,12 +3,12 @@
 #include <QIcon>
 #include <QStandardItem>
 
-QStandardItem *makeTreeItem(const QString &text, const char *icon, int kind, bool editable)
+QStandardItem *makeTreeItem(const QString &text, const char *icon, int kind)
 {
     auto *item = icon ? new QStandardItem(QIcon(QLatin1String(icon)), text) : new QStandardItem(text);
     if (kind)
         item->setData(kind, TreeItemKind::Role);
-    item->setEditable(editable);
+    item->setEditable(false);
     return item;
 }
 

@@ -21,9 +21,9 @@ enum Kind {
 };
 } // namespace TreeItemKind
 
-// An item of the trees: its text, icon (none for null), kind (none for 0) and whether
-// it may be edited.
-QStandardItem *makeTreeItem(const QString &text, const char *icon, int kind, bool editable = true);
+// An item of the trees: its text, icon (none for null) and kind (none for 0). Its text
+// is the reference that reads and table rows take: no item is edited.
+QStandardItem *makeTreeItem(const QString &text, const char *icon, int kind);
 
 // The parts of a tree item's text "reference[FC,type]": the reference before the first
 // "[", the functional constraint up to "]" or ",", and the type after the comma.

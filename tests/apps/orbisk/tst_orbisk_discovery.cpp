@@ -161,6 +161,7 @@ private slots:
     void discoveryPage();
     void sweepsOnTheNetwork();
     void doubleClickMidSweep();
+    void parameterReplyOnTheLinkListsTheDevice();
 
 private:
     // Skips unless this process is in its own network, with the loopback alone.
@@ -362,6 +363,36 @@ void TestOrbiskDiscovery::doubleClickConnects()
     QCOMPARE(finished.size(), 1);
     QVERIFY(!app->isDiscovering());
     QTRY_VERIFY(device.hasClient());
+    window.project()->communicator()->disconnectFromdevice();
+}
+
+// A device's own parameter reply on an open TCP link lists it too.
+void TestOrbiskDiscovery::parameterReplyOnTheLinkListsTheDevice()
+{
+    OrbiskData data;
+    MainWindow window({QStringLiteral("Orbisk"), data.dataFile}, nullptr);
+    StandInDevice device;
+    window.connectTcp(QStringLiteral("127.0.0.1"), device.port());
+    QTRY_VERIFY(device.hasClient());
+    QTRY_VERIFY(window.project()->communicator()->isConnected());
+    // The reply's payload: serial at 0, firmware minor and major at 4 and 5, listen
+    // port at 16, the address (in network order) at 20; 36 bytes in all.
+    QByteArray payload(36, '\0');
+    auto *bytes = reinterpret_cast<uchar *>(payload.data());
+    qToLittleEndian(quint16(9), bytes);
+    bytes[4] = 30;
+    bytes[5] = 17;
+    qToLittleEndian(quint16(1502), bytes + 16);
+    qToBigEndian(QHostAddress(QStringLiteral("10.20.30.40")).toIPv4Address(), bytes + 20);
+    device.sendFrame(13, payload);
+    QStandardItemModel *rows = window.controller()->discoveredDevices();
+    QTRY_COMPARE(rows->rowCount(), 1);
+    QCOMPARE(rowTexts(rows, 0), QStringList({"9", "10.20.30.40", "1502", "17.30"}));
+    // The same device again is not listed twice.
+    device.sendFrame(13, payload);
+    device.sendFrame(12, QByteArray(4, '\0'));
+    QTest::qWait(100);
+    QCOMPARE(rows->rowCount(), 1);
     window.project()->communicator()->disconnectFromdevice();
 }
 

@@ -7,22 +7,26 @@
 #include "orbisk/mainwindow.h"
 
 #include "comm/intercommunicator.h"
+#include "project/dialogs/connectionprogressdialog.h"
 #include "comm/myserialportinfo.h"
 #include "iec61850/iec61850tabledata.h"
 #include "metering/ainconfigtabledata.h"
 #include "meteringpanels/inputconfigform.h"
 #include "model/projectdatatree.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSerialPortInfo>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -69,6 +73,8 @@ private slots:
 
     void thirteenTabs();
     void wizardPages();
+    void discoveryHeadersBeforeASearch();
+    void connectionProgressGoesWithTheWindow();
     void preferredPort_data();
     void preferredPort();
     void portList();
@@ -114,6 +120,43 @@ void TestOrbiskMainWindow::wizardPages()
     child<QRadioButton>(&w.window, "radioButton_manualTCP")->click();
     QCOMPARE(mode->currentIndex(), 0);
     QCOMPARE(child<QLabel>(&w.window, "label_offline")->text(), QStringLiteral("Corvanta"));
+}
+
+void TestOrbiskMainWindow::discoveryHeadersBeforeASearch()
+{
+    Window w;
+    QAbstractItemModel *devices = w.window.discoveryView()->model();
+    QVERIFY(devices);
+    QStringList headers;
+    for (int column = 0; column < devices->columnCount(); ++column)
+        headers << devices->headerData(column, Qt::Horizontal).toString();
+    QCOMPARE(headers, QStringList({"Serial", "IP Address", "Listen Port", "Firmware Version"}));
+}
+
+// One progress dialog per connect while it shows, none after the window.
+void TestOrbiskMainWindow::connectionProgressGoesWithTheWindow()
+{
+    const auto dialogs = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<ConnectionProgressDialog *>(widget) ? 1 : 0;
+        return count;
+    };
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    {
+        Window w;
+        child<QLineEdit>(&w.window, "lineEdit_deviceIP")->setText(QStringLiteral("127.0.0.1"));
+        child<QSpinBox>(&w.window, "spinBox_devicePort")->setValue(port);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            child<QPushButton>(&w.window, "pushButton_tcpconnect")->click();
+            QTRY_VERIFY(!w.window.project()->communicator()->isConnected());
+            QCOMPARE(dialogs(), 1);
+        }
+    }
+    QCOMPARE(dialogs(), 0);
 }
 
 void TestOrbiskMainWindow::preferredPort_data()

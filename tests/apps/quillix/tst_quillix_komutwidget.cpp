@@ -16,6 +16,8 @@ class TestKomutWidget : public QObject
 private slots:
     void buttonsSendCommandText_data();
     void buttonsSendCommandText();
+    void secretParameterIsNotShown_data();
+    void secretParameterIsNotShown();
     void descriptionBecomesTooltips();
     void hoveringTheNameShowsHelp();
 };
@@ -70,6 +72,31 @@ void TestKomutWidget::buttonsSendCommandText()
     for (const QList<QVariant> &arguments : sent)
         texts << arguments.at(0).toString();
     QCOMPARE(texts, expected);
+}
+
+void TestKomutWidget::secretParameterIsNotShown_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("secret");
+    QTest::newRow("password") << "AT+PASSWORD" << true;
+    QTest::newRow("wifi, lower case") << "at+wifipssw" << true;
+    QTest::newRow("other") << "AT+LOCALIP" << false;
+}
+
+void TestKomutWidget::secretParameterIsNotShown()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, secret);
+    KomutWidget row;
+    row.setCommandName(command);
+    row.setDefaultValue("hunter2");
+    row.show();
+    auto *line = row.findChild<QLineEdit *>("commandParamLine");
+    QCOMPARE(line->displayText() == QLatin1String("hunter2"), !secret);
+    QSignalSpy sent(&row, &KomutWidget::sendCommand);
+    QTest::mouseClick(row.findChild<QToolButton *>("write"), Qt::LeftButton);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().at(0).toString(), command + "=hunter2"); // the device gets it whole
 }
 
 void TestKomutWidget::descriptionBecomesTooltips()

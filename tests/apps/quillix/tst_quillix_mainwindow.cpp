@@ -86,6 +86,7 @@ private slots:
     void freeTextHistory();
     void consoleParagraphsAndRawText();
     void logFileGetsConsoleText();
+    void repeatedPasswordIsNotLogged();
     void logFileThatCannotOpenIsReported();
     void languageChoice_data();
     void languageChoice();
@@ -228,7 +229,8 @@ void TestMainWindow::freeTextHistory()
         for (const QString text : {"AT+VERSION=?", "AT+VERSION=?", "", "AT+PASSWORD=hunter2", "AT+PASSWORD=?"}) {
             line->setText(text);
             QTest::keyClick(line, Qt::Key_Return);
-            QCOMPARE(line->text(), text); // the line is kept
+            // The line is kept, a password not.
+            QCOMPARE(line->text(), text.contains("hunter2") ? QString() : text);
         }
         const QByteArray wire = "AT+VERSION=?\r\nAT+VERSION=?\r\n\r\nAT+PASSWORD=hunter2\r\nAT+PASSWORD=?\r\n";
         QVERIFY(QTest::qWaitFor([&] { return device.raw.size() >= wire.size(); }, 3000));
@@ -276,6 +278,35 @@ void TestMainWindow::logFileGetsConsoleText()
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), QByteArray("Port COM3 opened\n") + QStringLiteral("AD=Çağrı").toUtf8() + "\n");
+}
+
+// A password the device repeats reaches neither the console nor the log.
+void TestMainWindow::repeatedPasswordIsNotLogged()
+{
+    AtDeviceStandIn device;
+    if (!device.start())
+        QSKIP("socat is not available");
+    device.replies.insert("AT+PASSWORD=hunter2", "AT+PASSWORD=hunter2\r\nOK\r\n");
+    const QString path = QDir(home->path()).absoluteFilePath("log.txt");
+    {
+        TestWindow window;
+        QTest::mouseClick(window.findChild<QCheckBox *>("checkBox_2"), Qt::LeftButton);
+        window.fillPortsCombobox({device.pcPort()});
+        QTest::mouseClick(window.findChild<QPushButton *>("portOpen"), Qt::LeftButton);
+        auto *line = window.findChild<QLineEdit *>("customCommand");
+        line->setText("AT+PASSWORD=hunter2");
+        QTest::keyClick(line, Qt::Key_Return);
+        auto *console = window.findChild<QTextEdit *>("textEdit");
+        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 3000));
+        QVERIFY(console->toPlainText().contains("AT+PASSWORD=****"));
+        QVERIFY(!console->toPlainText().contains("hunter2"));
+        QTest::mouseClick(window.findChild<QPushButton *>("portClose"), Qt::LeftButton);
+    }
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY(logged.contains("OK"));
+    QVERIFY(!logged.contains("hunter2"));
 }
 
 void TestMainWindow::logFileThatCannotOpenIsReported()

@@ -48,6 +48,8 @@ private slots:
     void sendsCommandAndShowsReply();
     void secretParametersAreEchoedHidden_data();
     void secretParametersAreEchoedHidden();
+    void repeatedSecretsAreHidden_data();
+    void repeatedSecretsAreHidden();
     void bytesBetweenPollsMakeOneMessage();
     void letterSplitAcrossReadsStaysWhole();
     void reopeningClosesTheOldPort();
@@ -131,6 +133,40 @@ void TestSpHandler::secretParametersAreEchoedHidden()
     // The device gets the command whole.
     QVERIFY(QTest::qWaitFor([&] { return device->raw.size() >= command.toUtf8().size() + 2; }, 3000));
     QCOMPARE(device->raw, command.toUtf8() + "\r\n");
+}
+
+void TestSpHandler::repeatedSecretsAreHidden_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("inPieces");
+    QTest::addColumn<QString>("shown");
+    // The device repeats the line; in pieces the secret is cut in two.
+    QTest::newRow("echo") << QStringLiteral("AT+PASSWORD=hunter2") << QByteArray("AT+PASSWORD=hunter2\r\nOK\r\n")
+                          << false << QStringLiteral("AT+PASSWORD=****\r\nOK\r\n");
+    QTest::newRow("echo in pieces") << QStringLiteral("AT+PASSWORD=hunter2")
+                                    << QByteArray("AT+PASSWORD=hunter2\r\nOK\r\n") << true
+                                    << QStringLiteral("AT+PASSWORD=****\r\nOK\r\n");
+    QTest::newRow("two on a line each") << QStringLiteral("AT+LOGIN=admin")
+                                        << QByteArray("at+login=admin\rAT+WIFIPSSW=abc\nAT+PASSWORD=?\r\n") << false
+                                        << QStringLiteral("at+login=****\rAT+WIFIPSSW=****\nAT+PASSWORD=?\r\n");
+    QTest::newRow("other text") << QStringLiteral("AT+VERSION=?") << QByteArray("VERSION=17.30\r\n") << true
+                                << QStringLiteral("VERSION=17.30\r\n");
+}
+
+void TestSpHandler::repeatedSecretsAreHidden()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, inPieces);
+    QFETCH(QString, shown);
+    device->replies.insert(command, reply);
+    device->inPieces = inPieces;
+    SpHandler *handler = SpHandler::instance();
+    Console console(handler);
+    QVERIFY(openOn(*device));
+    handler->sendTextCommand(command);
+    QVERIFY2(QTest::qWaitFor([&] { return console.received == shown; }, 3000), qPrintable(console.received));
 }
 
 void TestSpHandler::bytesBetweenPollsMakeOneMessage()

@@ -33,6 +33,7 @@ private slots:
     void datasetTree();
     void reportTree_data();
     void reportTree();
+    void treeItemsAreReadOnly();
     void records();
     void accessPoint_data();
     void accessPoint();
@@ -75,7 +76,7 @@ void TestVellocScl::dataTree()
     QCOMPARE(VellocWindow::childTexts(breaker), QStringList({"IED1LD0/Q0XCBR1.Pos", "IED1LD0/Q0XCBR1.Loc"}));
     QStandardItem *pos = breaker->child(0);
     QCOMPARE(VellocWindow::kind(pos), 3);
-    QVERIFY(pos->isEditable());
+    QVERIFY(!pos->isEditable());
     QCOMPARE(breaker->child(1)->rowCount(), 0); // its type is missing
     QCOMPARE(VellocWindow::childTexts(pos),
              QStringList({"IED1LD0/Q0XCBR1.Pos.stVal[ST,Dbpos]", "IED1LD0/Q0XCBR1.Pos.origin",
@@ -200,6 +201,30 @@ void TestVellocScl::reportTree()
     QCOMPARE(w.window.statusBar()->currentMessage(),
              capped ? QStringLiteral("Only 99 report instances loaded of IED1LD0/LLN0.r: the file asks for more.")
                     : QString());
+}
+
+// An item's text is the reference that reads take: a double-click in a tree opens
+// no editor on it, at any depth.
+void TestVellocScl::treeItemsAreReadOnly()
+{
+    VellocWindow w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.load(VellocWindow::fixture(QStringLiteral("station.scd")), QStringLiteral("IED1"));
+    QTreeView *tree = w.dataTree();
+    tree->expandAll();
+    const QString reference = QStringLiteral("IED1LD0/Q0XCBR1.Pos.stVal[ST,Dbpos]");
+    QStandardItem *item = VellocWindow::find(w.window.dataModel(), reference);
+    QVERIFY(item);
+    tree->scrollTo(item->index());
+    const QRect rect = tree->visualRect(item->index());
+    QVERIFY(rect.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::keyClick(tree->viewport(), Qt::Key_F2);
+    QTest::keyClick(tree->viewport(), Qt::Key_X);
+    QVERIFY(!tree->viewport()->findChild<QLineEdit *>());
+    QCOMPARE(item->text(), reference);
 }
 
 void TestVellocScl::records()
