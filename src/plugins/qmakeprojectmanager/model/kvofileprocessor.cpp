@@ -31,7 +31,6 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QThread>
-#include <QVarLengthArray>
 #include <QXmlSimpleReader>
 #include <QXmlStreamWriter>
 
