@@ -1,12 +1,15 @@
 // A diagram file from outside: whatever loads must save, and its save must load
-// and save again to the same bytes.
+// and save again to the same bytes. The loader's fast reader must agree with the
+// DOM reader: the same documents load, into diagrams that save the same.
 
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "userprompt/userprompt.h"
 
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
+#include <QDomDocument>
+#include <QXmlSimpleReader>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,25 @@ void release(ProjectData *diagram)
     delete diagram;
 }
 
+// The document read the way the loader's DOM reader reads it, texts of white space kept.
+ProjectData *loadThroughDom(const QByteArray &data)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QBuffer buffer;
+    buffer.setData(data);
+    QXmlInputSource source(&buffer);
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    QDomDocument document;
+    if (!document.setContent(&source, &reader))
+        return nullptr;
+    return KvoFileProcessor::loadXmlData(document);
+    QT_WARNING_POP
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -48,11 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)app;
     if (size > 256 * 1024)
         return 0;
-    ProjectData *first = KvoFileProcessor::loadFileData(QByteArray(reinterpret_cast<const char *>(data), int(size)));
+    const QByteArray input(reinterpret_cast<const char *>(data), int(size));
+    ProjectData *first = KvoFileProcessor::loadFileData(input);
+    ProjectData *dom = loadThroughDom(input);
+    if (!first != !dom) {
+        fprintf(stderr, "the loader %s a document that the DOM reader %s\n", first ? "took" : "refused",
+                dom ? "takes" : "refuses");
+        abort();
+    }
     if (!first)
         return 0;
     const QByteArray once = saved(first);
     release(first);
+    if (saved(dom) != once) {
+        fprintf(stderr, "the loader and the DOM reader read different diagrams\n");
+        abort();
+    }
+    release(dom);
     ProjectData *second = KvoFileProcessor::loadFileData(once);
     if (!second)
         abort(); // our own save must load

@@ -9,6 +9,7 @@
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
 #include "model/plainxmlreader.h"
+#include "model/plainxmlwriter.h"
 #include "model/projectdata.h"
 #include "model/sceneloaddata.h"
 #include "model/textitemloaddata.h"
@@ -30,7 +31,6 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QThread>
-#include <QVarLengthArray>
 #include <QXmlSimpleReader>
 #include <QXmlStreamWriter>
 
@@ -219,6 +219,20 @@ private:
     mutable int m_next = 0;
 };
 
+// The writers of the items.
+template<typename Writer>
+void writeBlock(Writer &xml, BlockLoadData_t *block);
+template<typename Writer>
+void writeLineLabel(Writer &xml, const LLabelLoadData_t *label);
+template<typename Writer>
+void writeConnector(Writer &xml, const LibIOConnectorLoadData_t *connector);
+template<typename Writer>
+void writeGroup(Writer &xml, const BlockGroupRectLoadData_t *group);
+template<typename Writer>
+void writeTextItem(Writer &xml, const TextItemLoadData_t *text);
+template<typename Writer>
+void writeArrow(Writer &xml, ArrowLoadData_t *arrow);
+
 // The readers of the items, of the scene and of the device list.
 BlockLoadData_t *blockFromChildren(const ChildElements &children);
 LLabelLoadData_t *lineLabelFromChildren(const ChildElements &children);
@@ -360,7 +374,8 @@ thread_local QString t_loadingName;
 // Where the reader of this thread collects its load messages, when a caller asked for them.
 thread_local KvoFileProcessor::LoadMessages *t_loadMessages = nullptr;
 
-void writeText(QXmlStreamWriter &xml, const char *name, const QString &text)
+template<typename Writer>
+void writeText(Writer &xml, const char *name, const QString &text)
 {
     noteUnwritable(name, text);
     xml.writeTextElement(QLatin1String(name), text);
@@ -371,17 +386,29 @@ void writeNumber(QXmlStreamWriter &xml, const char *name, qint64 value)
     xml.writeTextElement(QLatin1String(name), QString::number(value));
 }
 
+void writeNumber(PlainXmlWriter &xml, const char *name, qint64 value)
+{
+    xml.writeNumberElement(QLatin1String(name), value);
+}
+
 void writeUNumber(QXmlStreamWriter &xml, const char *name, quint64 value)
 {
     xml.writeTextElement(QLatin1String(name), QString::number(value));
 }
 
-void writeFlag(QXmlStreamWriter &xml, const char *name, bool on)
+void writeUNumber(PlainXmlWriter &xml, const char *name, quint64 value)
+{
+    xml.writeNumberElement(QLatin1String(name), value);
+}
+
+template<typename Writer>
+void writeFlag(Writer &xml, const char *name, bool on)
 {
     xml.writeTextElement(QLatin1String(name), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void writeCData(QXmlStreamWriter &xml, const char *name, const QString &text)
+template<typename Writer>
+void writeCData(Writer &xml, const char *name, const QString &text)
 {
     noteUnwritable(name, text);
     xml.writeStartElement(QLatin1String(name));
@@ -778,7 +805,8 @@ void storeCharField(FBlock_t *b, const Param &p, const QString &text)
     std::memcpy(field, bytes.constData(), size_t(n));
 }
 
-void writeParams(QXmlStreamWriter &xml, const BlockLoadData_t *block)
+template<typename Writer>
+void writeParams(Writer &xml, const BlockLoadData_t *block)
 {
     const FBlock_t *b = block->fblock;
     const int category = block->blockCategory;
@@ -883,7 +911,8 @@ void noteUndefinedCategory(int blockNo, int category)
         onGuiThread([message] { KvoFileProcessor::showLoadMessages({message}); });
 }
 
-void writeStoredRoute(QXmlStreamWriter &xml, const ArrowLoadData_t *arrow)
+template<typename Writer>
+void writeStoredRoute(Writer &xml, const ArrowLoadData_t *arrow)
 {
     const int n = qMin(arrow->routeDx.size(), arrow->routeDy.size());
     for (int i = 0; i < n; ++i) {
@@ -896,7 +925,8 @@ void writeStoredRoute(QXmlStreamWriter &xml, const ArrowLoadData_t *arrow)
     }
 }
 
-bool writeDiagram(QXmlStreamWriter &xml, ProjectData *data)
+template<typename Writer>
+bool writeDiagram(Writer &xml, ProjectData *data)
 {
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
@@ -911,17 +941,17 @@ bool writeDiagram(QXmlStreamWriter &xml, ProjectData *data)
                              + data->lineLabels.size() + data->arrows.size() + data->textItems.size();
 
     for (BlockLoadData_t *block : qAsConst(data->blocks))
-        KvoFileProcessor::baseItemToXML(xml, block);
+        writeBlock(xml, block);
     for (const LibIOConnectorLoadData_t *connector : qAsConst(data->libConnectors))
-        KvoFileProcessor::lioItemToXML(xml, connector);
+        writeConnector(xml, connector);
     for (const LLabelLoadData_t *label : qAsConst(data->lineLabels))
-        KvoFileProcessor::linelabelItemToXML(xml, label);
+        writeLineLabel(xml, label);
     for (ArrowLoadData_t *arrow : qAsConst(data->arrows))
-        KvoFileProcessor::arrowItemToXML(xml, arrow);
+        writeArrow(xml, arrow);
     for (const TextItemLoadData_t *text : qAsConst(data->textItems))
-        KvoFileProcessor::textItemToXML(xml, text);
+        writeTextItem(xml, text);
     for (const BlockGroupRectLoadData_t *group : qAsConst(data->groupRects))
-        KvoFileProcessor::blockGRectToXML(xml, group);
+        writeGroup(xml, group);
     xml.writeEndElement(); // ItemList
 
     xml.writeStartElement(QStringLiteral("Scene"));
@@ -932,6 +962,16 @@ bool writeDiagram(QXmlStreamWriter &xml, ProjectData *data)
     xml.writeEndElement(); // DiagramFile
     xml.writeEndDocument();
     return !xml.hasError();
+}
+
+// The document as the file holds it. False when a text holds a character that
+// XML cannot carry.
+bool diagramBytes(ProjectData *data, QByteArray *bytes)
+{
+    // About what the items take in a file.
+    bytes->reserve(1024 + 1200 * data->blocks.size() + 450 * data->arrows.size() + 300 * data->lineLabels.size());
+    PlainXmlWriter xml(bytes);
+    return writeDiagram(xml, data);
 }
 
 // Parses as QDomDocument::setContent does, but keeps texts of white space only:
@@ -1107,7 +1147,8 @@ DiagramElements::Range readChildElements(PlainXmlReader &xml, RepeatedNames &nam
 
 bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
 {
-    elements->document = QString::fromUtf8(data);
+    // All of it: a zero byte does not end the document.
+    elements->document = QString::fromUtf8(data.constData(), data.size());
     // About one child element in every 30 characters of a diagram.
     elements->children.reserve(elements->document.size() / 30);
     PlainXmlReader xml(elements->document);
@@ -1213,20 +1254,20 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     UnwritableText unwritable;
     t_unwritable = &unwritable;
     t_currentBlockNo = -1;
+    QByteArray bytes;
+    const bool written = diagramBytes(data, &bytes);
     bool saved = false;
     if (device) {
         if (!device->isOpen())
             device->open(QIODevice::WriteOnly | QIODevice::Text);
-        QXmlStreamWriter xml(device);
-        saved = writeDiagram(xml, data);
+        saved = written && device->write(bytes) == bytes.size();
         device->close();
-    } else {
+    } else if (written) {
         // The old file stays in place until the new one is complete.
         QSaveFile file(fileName);
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            QXmlStreamWriter xml(&file);
             // commit() does not notice a failure of the last buffered write: flush first.
-            if (!writeDiagram(xml, data) || !file.flush() || file.error() != QFileDevice::NoError)
+            if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
                 file.cancelWriting();
             else
                 saved = file.commit();
@@ -1308,6 +1349,14 @@ void KvoFileProcessor::setBit(quint16 &word, int bit, bool on)
 
 void KvoFileProcessor::baseItemToXML(QXmlStreamWriter &xml, BlockLoadData_t *block)
 {
+    writeBlock(xml, block);
+}
+
+namespace {
+
+template<typename Writer>
+void writeBlock(Writer &xml, BlockLoadData_t *block)
+{
     const FBlock_t head = block->fblock ? *block->fblock : FBlock_t{0, 0, 0};
     t_currentBlockNo = head.blockNo;
     xml.writeStartElement(QStringLiteral("Item"));
@@ -1342,6 +1391,8 @@ void KvoFileProcessor::baseItemToXML(QXmlStreamWriter &xml, BlockLoadData_t *blo
     writeNumber(xml, "ItemPosY", block->itemPosY);
     xml.writeEndElement();
 }
+
+} // namespace
 
 BlockLoadData_t *KvoFileProcessor::baseItemFromXML(const QDomElement &item, bool unused)
 {
@@ -1461,6 +1512,14 @@ BlockLoadData_t *blockFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::linelabelItemToXML(QXmlStreamWriter &xml, const LLabelLoadData_t *label)
 {
+    writeLineLabel(xml, label);
+}
+
+namespace {
+
+template<typename Writer>
+void writeLineLabel(Writer &xml, const LLabelLoadData_t *label)
+{
     xml.writeStartElement(QStringLiteral("Item"));
     writeText(xml, "ItemType", QStringLiteral("LineLabelWidget"));
     writeNumber(xml, "LineLabelId", label->lineLabelId);
@@ -1469,6 +1528,8 @@ void KvoFileProcessor::linelabelItemToXML(QXmlStreamWriter &xml, const LLabelLoa
     writeNumber(xml, "ItemPosY", label->itemPosY);
     xml.writeEndElement();
 }
+
+} // namespace
 
 LLabelLoadData_t *KvoFileProcessor::linelabelItemFromXML(const QDomElement &item)
 {
@@ -1491,6 +1552,14 @@ LLabelLoadData_t *lineLabelFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorLoadData_t *connector)
 {
+    writeConnector(xml, connector);
+}
+
+namespace {
+
+template<typename Writer>
+void writeConnector(Writer &xml, const LibIOConnectorLoadData_t *connector)
+{
     xml.writeStartElement(QStringLiteral("Item"));
     writeText(xml, "ItemType", QStringLiteral("LibraryIOConnector"));
     writeNumber(xml, "ItemPosX", connector->itemPosX);
@@ -1505,6 +1574,8 @@ void KvoFileProcessor::lioItemToXML(QXmlStreamWriter &xml, const LibIOConnectorL
     }
     xml.writeEndElement();
 }
+
+} // namespace
 
 LibIOConnectorLoadData_t *KvoFileProcessor::lioItemFromXML(const QDomElement &item)
 {
@@ -1581,6 +1652,14 @@ BlockLoadData_t *blockPackFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::blockGRectToXML(QXmlStreamWriter &xml, const BlockGroupRectLoadData_t *group)
 {
+    writeGroup(xml, group);
+}
+
+namespace {
+
+template<typename Writer>
+void writeGroup(Writer &xml, const BlockGroupRectLoadData_t *group)
+{
     xml.writeStartElement(QStringLiteral("Item"));
     writeText(xml, "ItemType", QStringLiteral("BlockGroupWidItem"));
     writeNumber(xml, "ItemPosX", group->itemPosX);
@@ -1593,6 +1672,8 @@ void KvoFileProcessor::blockGRectToXML(QXmlStreamWriter &xml, const BlockGroupRe
     writeFlag(xml, "Selectable", group->selectable);
     xml.writeEndElement();
 }
+
+} // namespace
 
 BlockGroupRectLoadData_t *KvoFileProcessor::blockGRectFromXML(const QDomElement &item)
 {
@@ -1619,6 +1700,14 @@ BlockGroupRectLoadData_t *groupFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::textItemToXML(QXmlStreamWriter &xml, const TextItemLoadData_t *text)
 {
+    writeTextItem(xml, text);
+}
+
+namespace {
+
+template<typename Writer>
+void writeTextItem(Writer &xml, const TextItemLoadData_t *text)
+{
     xml.writeStartElement(QStringLiteral("Item"));
     writeText(xml, "ItemType", QStringLiteral("TextItem"));
     writeCData(xml, "ItemText", text->itemText);
@@ -1633,6 +1722,8 @@ void KvoFileProcessor::textItemToXML(QXmlStreamWriter &xml, const TextItemLoadDa
     writeNumber(xml, "ItemPosY", text->itemPosY);
     xml.writeEndElement();
 }
+
+} // namespace
 
 TextItemLoadData_t *KvoFileProcessor::textItemFromXML(const QDomElement &item)
 {
@@ -1680,6 +1771,14 @@ TextItemLoadData_t *textFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *arrow)
 {
+    writeArrow(xml, arrow);
+}
+
+namespace {
+
+template<typename Writer>
+void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
+{
     xml.writeStartElement(QStringLiteral("Item"));
     writeText(xml, "ItemType", QStringLiteral("Arrow"));
     if (arrow->startSubBlockNo != -1) {
@@ -1699,10 +1798,10 @@ void KvoFileProcessor::arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *ar
     if (arrow->hasRoute) {
         if (arrow->arrowItem && routeReader) {
             // The drawn path is the route: rebuild the stored lists from it.
-            const QList<RouteStep> steps = routeReader(arrow->arrowItem);
+            const QList<KvoFileProcessor::RouteStep> steps = routeReader(arrow->arrowItem);
             arrow->routeDx.clear();
             arrow->routeDy.clear();
-            for (const RouteStep &step : steps) {
+            for (const KvoFileProcessor::RouteStep &step : steps) {
                 xml.writeEmptyElement(QStringLiteral("segment"));
                 xml.writeAttribute(QStringLiteral("orientation"), step.horizontal ? QStringLiteral("horizontal")
                                                                                   : QStringLiteral("vertical"));
@@ -1717,6 +1816,8 @@ void KvoFileProcessor::arrowItemToXML(QXmlStreamWriter &xml, ArrowLoadData_t *ar
     }
     xml.writeEndElement();
 }
+
+} // namespace
 
 ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
 {

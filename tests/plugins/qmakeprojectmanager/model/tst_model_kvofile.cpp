@@ -1352,6 +1352,8 @@ void TestModelKvoFile::malformedXml()
     QVERIFY(!KvoFileProcessor::loadFileData("<DiagramFile><ItemList></DiagramFile>", &error));
     QVERIFY(error.contains(QLatin1String("line 1")));
     QVERIFY(!KvoFileProcessor::loadFileData(QByteArray()));
+    // A zero byte does not end the document: what follows it still counts.
+    QVERIFY(!KvoFileProcessor::loadFileData(QByteArray("<DiagramFile/>\n", 15) + '\0' + QByteArray("<x/>")));
     QVERIFY(UserPrompt::recorded().isEmpty());
 }
 
