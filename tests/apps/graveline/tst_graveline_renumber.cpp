@@ -191,7 +191,7 @@ void TestGravelineRenumber::writtenInTheDeclaredEncoding()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    QVERIFY(written.contains("encoding='ISO-8859-1'"));
+    QVERIFY(written.contains("encoding=\"ISO-8859-1\""));
     QVERIFY(written.contains("<Notes>G\xFC" "de</Notes>"));
     QVERIFY(written.contains("<FunctionNo>3000</FunctionNo>"));
 }
