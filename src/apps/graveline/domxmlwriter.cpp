@@ -90,11 +90,11 @@ void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
         break;
     }
     case QDomNode::EntityReferenceNode:
-        // Written as the text it stands for.
-        writeChildren(writer, node);
-        break;
-    case QDomNode::DocumentTypeNode:
-        writer.writeDTD(doctypeText(node.toDocumentType()));
+        // Written as the text it stands for; one the document does not define stays a reference.
+        if (node.hasChildNodes())
+            writeChildren(writer, node);
+        else
+            writer.writeEntityReference(node.nodeName());
         break;
     default:
         break;
@@ -103,9 +103,13 @@ void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
 
 void DomXmlWriter::writeChildren(QXmlStreamWriter &writer, const QDomNode &parent)
 {
-    const bool layoutOnly = parent.isDocument() || holdsElementsOnly(parent);
+    const bool document = parent.isDocument();
+    const bool layoutOnly = document || holdsElementsOnly(parent);
     for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (layoutOnly && isBlank(child))
+            continue;
+        // Outside the root element a document holds markup only.
+        if (document && !child.isElement() && !child.isComment() && !child.isProcessingInstruction())
             continue;
         writeNode(writer, child);
     }
@@ -117,6 +121,9 @@ QByteArray DomXmlWriter::toBytes(const QDomDocument &document, const Declaration
     QXmlStreamWriter writer(&body);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
+    // The document type is no child of the document's.
+    if (!document.doctype().name().isEmpty())
+        writer.writeDTD(doctypeText(document.doctype()));
     writeChildren(writer, document);
     if (body.startsWith(QLatin1Char('\n')))
         body.remove(0, 1);

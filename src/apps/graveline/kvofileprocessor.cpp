@@ -36,6 +36,9 @@ bool parse(const QString &text, QDomDocument *document)
     QXmlInputSource source;
     source.setData(text);
     QXmlSimpleReader reader;
+    // No namespace processing: prefixed names stay as they are written.
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
     reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
     return document->setContent(&source, &reader);
     QT_WARNING_POP
