@@ -46,6 +46,12 @@ QString doctypeText(const QDomDocumentType &type)
     return text + QLatin1Char('>');
 }
 
+bool isUnicode(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 106 || (mib >= 1013 && mib <= 1019); // UTF-8, UTF-16, UTF-32
+}
+
 bool isUnicodeWithMark(const QTextCodec *codec)
 {
     const int mib = codec->mibEnum();
@@ -132,7 +138,9 @@ QByteArray DomXmlWriter::toBytes(const QDomDocument &document, const Declaration
     QTextCodec *utf8 = QTextCodec::codecForMib(106);
     if (!declaration.present)
         return utf8->fromUnicode(body);
-    QTextCodec *codec = declaration.codec && declaration.codec->canEncode(body) ? declaration.codec : utf8;
+    QTextCodec *codec = declaration.codec && (isUnicode(declaration.codec) || declaration.codec->canEncode(body))
+                            ? declaration.codec
+                            : utf8;
     static const QRegularExpression versionNumber(QStringLiteral("\\A1\\.[0-9]+\\z"));
     const QString version = versionNumber.match(declaration.version).hasMatch() ? declaration.version
                                                                                : QStringLiteral("1.0");
