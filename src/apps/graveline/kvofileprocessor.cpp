@@ -1,10 +1,12 @@
 #include "graveline/kvofileprocessor.h"
 
+#include "graveline/domxmlwriter.h"
+#include "graveline/xmlsourcetext.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <QSaveFile>
-#include <QTextStream>
-#include <QXmlStreamReader>
+#include <QXmlSimpleReader>
 
 #include <limits>
 
@@ -24,19 +26,22 @@ void replaceChild(QDomElement *parent, QDomDocument *document, const QString &na
     parent->replaceChild(fresh, old);
 }
 
-// The encoding the XML declaration names; UTF-8 when it names none.
-QString declaredEncoding(const QByteArray &data)
+// Parses the decoded text as the DOM parser of the diagram reader does (the
+// declaration's encoding plays no part any more), keeping the white space of
+// elements that hold nothing else: a name of one blank is a name.
+bool parse(const QString &text, QDomDocument *document)
 {
-    QXmlStreamReader reader(data);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartDocument) {
-            const QString encoding = reader.documentEncoding().toString();
-            return encoding.isEmpty() ? QStringLiteral("UTF-8") : encoding;
-        }
-        if (reader.tokenType() != QXmlStreamReader::NoToken)
-            break;
-    }
-    return QStringLiteral("UTF-8");
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QXmlInputSource source;
+    source.setData(text);
+    QXmlSimpleReader reader;
+    // No namespace processing: prefixed names stay as they are written.
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    return document->setContent(&source, &reader);
+    QT_WARNING_POP
 }
 
 void renumberChild(QDomElement *item, QDomDocument *document, const QString &name)
@@ -93,8 +98,10 @@ void KvoFileProcessor::processArrowItem(QDomElement *item, QDomDocument *documen
 
 bool KvoFileProcessor::convertFile(const QByteArray &data, const QString &targetPath)
 {
+    // Decoded once, by the encoding the file declares or shows.
+    const XmlSourceText source(data);
     QDomDocument document;
-    if (!document.setContent(data, false))
+    if (!source.isValid() || !parse(source.text(), &document))
         return false;
     QDomElement root = document.documentElement();
     updateDiagramVersion(&root, &document);
@@ -112,28 +119,15 @@ bool KvoFileProcessor::convertFile(const QByteArray &data, const QString &target
             processArrowItem(&item, &document);
     }
 
+    DomXmlWriter::Declaration declaration;
+    declaration.present = source.hasDeclaration();
+    declaration.version = source.version();
+    declaration.standalone = source.standalone();
+    declaration.codec = source.codec();
+    const QByteArray bytes = DomXmlWriter::toBytes(document, declaration);
     // The old file stays in place until the new one is complete.
     QSaveFile file(targetPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (declaredEncoding(data).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
-        // The common case, and the fast one.
-        const QByteArray bytes = document.toByteArray(4);
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return false;
-        }
-    } else {
-        QTextStream stream(&file);
-        stream.setCodec("UTF-8"); // the declaration's encoding, when it names one, takes over
-        document.save(stream, 4, QDomNode::EncodingFromDocument);
-        stream.flush();
-        if (stream.status() != QTextStream::Ok) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!file.flush()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
     }

@@ -62,6 +62,7 @@ private slots:
     void noVersionAddsNone();
     void secondRunMovesAgain();
     void writtenInTheDeclaredEncoding();
+    void prefixedNamesAndDocumentTypeStay();
     void failures();
 };
 
@@ -191,9 +192,25 @@ void TestGravelineRenumber::writtenInTheDeclaredEncoding()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
-    QVERIFY(written.contains("encoding='ISO-8859-1'"));
+    QVERIFY(written.contains("encoding=\"ISO-8859-1\""));
     QVERIFY(written.contains("<Notes>G\xFC" "de</Notes>"));
     QVERIFY(written.contains("<FunctionNo>3000</FunctionNo>"));
+}
+
+void TestGravelineRenumber::prefixedNamesAndDocumentTypeStay()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile("<?xml version=\"1.0\"?>\n<!DOCTYPE DiagramFile [<!ENTITY pump \"Pump\">]>\n"
+                                          "<DiagramFile xmlns:x=\"urn:x\"><x:Extra x:kind=\"a\">&pump; 1</x:Extra>"
+                                          "</DiagramFile>\n",
+                                          target));
+    const QDomDocument document = parsed(target);
+    QCOMPARE(document.doctype().name(), QStringLiteral("DiagramFile"));
+    const QDomElement extra = document.documentElement().firstChildElement(QStringLiteral("x:Extra"));
+    QCOMPARE(extra.attribute(QStringLiteral("x:kind")), QStringLiteral("a"));
+    QCOMPARE(extra.text(), QStringLiteral("Pump 1"));
+    QCOMPARE(document.documentElement().attribute(QStringLiteral("xmlns:x")), QStringLiteral("urn:x"));
 }
 
 void TestGravelineRenumber::failures()

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -78,6 +79,36 @@ T *child(MainWindow &window, const char *name)
     return window.findChild<T *>(QLatin1String(name));
 }
 
+// A diagram of one block whose texts are written in the bytes given.
+QByteArray textDiagram(const QByteArray &declaration, const QByteArray &notes, const QByteArray &name,
+                       const QByteArray &lang)
+{
+    return declaration + "\n<DiagramFile><ItemList><Item><ItemType>BaseItem</ItemType><FunctionNo>1056</FunctionNo>"
+           "<Notes lang=\"" + lang + "\">" + notes + "</Notes><customBlockName>" + name
+           + "</customBlockName></Item></ItemList></DiagramFile>\n";
+}
+
+// The texts of the block, as the diagram reader's DOM parser loads the file.
+QStringList blockTexts(const QByteArray &file)
+{
+    QDomDocument document;
+    if (!document.setContent(file))
+        return {QStringLiteral("does not load")};
+    const QDomElement item = document.documentElement()
+                                 .firstChildElement(QStringLiteral("ItemList"))
+                                 .firstChildElement(QStringLiteral("Item"));
+    const QDomElement notes = item.firstChildElement(QStringLiteral("Notes"));
+    return {notes.text(), notes.attribute(QStringLiteral("lang")),
+            item.firstChildElement(QStringLiteral("customBlockName")).text(),
+            item.firstChildElement(QStringLiteral("FunctionNo")).text()};
+}
+
+void convert(const Fixture &f, MainWindow *window)
+{
+    child<QLineEdit>(*window, "lineEdit_folderPath")->setText(f.target);
+    QTest::mouseClick(child<QPushButton>(*window, "pushButton_start"), Qt::LeftButton);
+}
+
 } // namespace
 
 class TestGravelineWizard : public QObject
@@ -91,6 +122,11 @@ private slots:
     void convertsTheProject();
     void rerunOverwrites();
     void brokenDiagramIsListed();
+    void convertedDiagramKeepsItsText_data();
+    void convertedDiagramKeepsItsText();
+    void blankNameIsKept();
+    void undecodableDiagramIsListed_data();
+    void undecodableDiagramIsListed();
     void newSourceRecomputesTarget();
     void newConversionClearsEverything();
     void cancelAndOpenFolder();
@@ -202,6 +238,83 @@ void TestGravelineWizard::brokenDiagramIsListed()
     QCOMPARE(functionNo(f.output(QStringLiteral("a.kvo"))), QStringLiteral("3000"));
     QCOMPARE(functionNo(f.output(QStringLiteral("B.KVO"))), QStringLiteral("5000"));
     QVERIFY(!QFile::exists(f.output(QStringLiteral("c.kvo"))));
+}
+
+void TestGravelineWizard::convertedDiagramKeepsItsText_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("texts");
+    // bytes e8 88 8c e8 b3 9e in a double-byte encoding
+    const QString chinese = QStringLiteral("\u9478\u5c83\u7881");
+    QTest::newRow("double-byte, XML 1.1")
+        << textDiagram("<?xml version=\"1.1\" encoding=\"GBK\"?>", "\xe8\x88\x8c\xe8\xb3\x9e", "\xe8\x88", "zh")
+        << QStringList{chinese, "zh", chinese.left(1), "3000"};
+    QTest::newRow("8-bit, named by an alias")
+        << textDiagram("<?xml version=\"1.0\" encoding=\"ISO_8859-9:1989\"?>", "\xde" "alter a\xe7\xfdk", "Pompa",
+                       "tr")
+        << QStringList{QStringLiteral("\u015ealter a\u00e7\u0131k"), "tr", "Pompa", "3000"};
+    QTest::newRow("XML 1.1 with Latin-1")
+        << textDiagram("<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?>", "caf\xe9", "caf\xe9", "fr")
+        << QStringList{QStringLiteral("caf\u00e9"), "fr", QStringLiteral("caf\u00e9"), "3000"};
+    QTest::newRow("a version attribute with a quote")
+        << textDiagram("<?xml version=\"1.0'\" encoding=\"UTF-8\"?>", "a &lt;b&gt; &amp; \"c\"", "x", "&quot;'")
+        << QStringList{"a <b> & \"c\"", "\"'", "x", "3000"};
+    QString utf16 = QString::fromLatin1(textDiagram("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "X", "Y", "en"));
+    utf16.replace(QLatin1Char('X'), QStringLiteral("\u00e7\u20ac"));
+    QTest::newRow("UTF-16 with its mark")
+        << QTextCodec::codecForName("UTF-16")->fromUnicode(utf16)
+        << QStringList{QStringLiteral("\u00e7\u20ac"), "en", "Y", "3000"};
+}
+
+// Converted as the program runs it, the diagram loads and keeps every text.
+void TestGravelineWizard::convertedDiagramKeepsItsText()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, texts);
+    Fixture f;
+    write(f.dir.filePath(QStringLiteral("plant/a.kvo")), source);
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    convert(f, &window);
+    QCOMPARE(child<QLabel>(window, "label_result")->text(), QStringLiteral("All files converted succesfully..."));
+    QCOMPARE(blockTexts(readAll(f.output(QStringLiteral("a.kvo")))), texts);
+    QCOMPARE(readAll(f.dir.filePath(QStringLiteral("plant/a.kvo"))), source);
+}
+
+// White space alone is the text of an element that holds nothing else.
+void TestGravelineWizard::blankNameIsKept()
+{
+    Fixture f;
+    write(f.dir.filePath(QStringLiteral("plant/a.kvo")), textDiagram("", "\n", " ", "en"));
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    convert(f, &window);
+    const QByteArray converted = readAll(f.output(QStringLiteral("a.kvo")));
+    QVERIFY2(converted.contains("<Notes lang=\"en\">\n</Notes>"), converted.constData());
+    QVERIFY2(converted.contains("<customBlockName> </customBlockName>"), converted.constData());
+}
+
+void TestGravelineWizard::undecodableDiagramIsListed_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("a byte that is not UTF-8")
+        << textDiagram("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "caf\xe9", "x", "fr");
+    QTest::newRow("no declaration, not UTF-8") << textDiagram("", "caf\xe9", "x", "fr");
+    QTest::newRow("a double-byte letter cut short")
+        << textDiagram("<?xml version=\"1.0\" encoding=\"GBK\"?>", "\xe8\x88\x8c", "x", "zh");
+    QTest::newRow("an unknown encoding") << textDiagram("<?xml version=\"1.0\" encoding=\"X-NONE\"?>", "a", "x", "fr");
+}
+
+// A diagram whose text cannot be read as it is written is not converted at all.
+void TestGravelineWizard::undecodableDiagramIsListed()
+{
+    QFETCH(QByteArray, source);
+    Fixture f;
+    write(f.dir.filePath(QStringLiteral("plant/a.kvo")), source);
+    MainWindow window({QStringLiteral("Graveline"), QStringLiteral("-kvopro"), f.project});
+    convert(f, &window);
+    QCOMPARE(child<QLabel>(window, "label_result")->text(),
+             QStringLiteral("Some files couldn't be converted :%1\n").arg(f.dir.filePath(QStringLiteral("plant/a.kvo"))));
+    QVERIFY(!QFile::exists(f.output(QStringLiteral("a.kvo"))));
+    QCOMPARE(functionNo(f.output(QStringLiteral("B.KVO"))), QStringLiteral("5000"));
 }
 
 void TestGravelineWizard::newSourceRecomputesTarget()

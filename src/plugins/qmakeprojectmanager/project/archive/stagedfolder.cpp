@@ -42,8 +42,12 @@ bool StagedFolder::open()
             return fail(tr("Cannot create the folder %1.").arg(folder));
         m_createdParents.append(folder);
     }
-    m_staging = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.") + target.fileName()
-                                                + QStringLiteral(".unpack-XXXXXX"));
+    // In a folder that exists, which may be one the user may write to and its parent
+    // not (a home folder); else beside it. Either way on the target's file system.
+    const QString staging = target.isDir() ? m_target + QStringLiteral("/.unpack-XXXXXX")
+                                           : parent + QStringLiteral("/.") + target.fileName()
+                                                 + QStringLiteral(".unpack-XXXXXX");
+    m_staging = std::make_unique<QTemporaryDir>(staging);
     if (!m_staging->isValid() || !QDir(m_staging->path()).mkdir(QStringLiteral("entries"))
         || !QDir(m_staging->path()).mkdir(QStringLiteral("replaced")))
         return fail(tr("Cannot create a temporary folder beside %1: %2").arg(m_target, m_staging->errorString()));

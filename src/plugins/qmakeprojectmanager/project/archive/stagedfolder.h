@@ -9,7 +9,8 @@
 
 class QTemporaryDir;
 
-// A temporary folder beside a target folder that is filled first and then moved
+// A temporary folder on the target folder's file system (a hidden one in the
+// target when it exists, else beside it) that is filled first and then moved
 // into the target all at once. The staged entries join what the target already
 // holds; a staged file replaces a file of the same name. Until commit() succeeds
 // the target stays as it was, and a staging folder that is not committed is

@@ -1,0 +1,156 @@
+#include "graveline/domxmlwriter.h"
+
+#include <QDomDocument>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+bool isBlank(const QDomNode &node)
+{
+    return node.isText() && !node.isCDATASection() && node.nodeValue().trimmed().isEmpty();
+}
+
+// An element whose children are elements and white space only: that white space
+// is layout, not text.
+bool holdsElementsOnly(const QDomNode &parent)
+{
+    bool elements = false;
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            elements = true;
+        else if (child.isText() && !isBlank(child))
+            return false;
+    }
+    return elements;
+}
+
+QString quoted(const QString &literal)
+{
+    const QChar quote = literal.contains(QLatin1Char('"')) ? QLatin1Char('\'') : QLatin1Char('"');
+    return quote + literal + quote;
+}
+
+QString doctypeText(const QDomDocumentType &type)
+{
+    QString text = QStringLiteral("<!DOCTYPE ") + type.name();
+    if (!type.publicId().isEmpty())
+        text += QStringLiteral(" PUBLIC ") + quoted(type.publicId()) + QLatin1Char(' ') + quoted(type.systemId());
+    else if (!type.systemId().isEmpty())
+        text += QStringLiteral(" SYSTEM ") + quoted(type.systemId());
+    if (!type.internalSubset().isEmpty())
+        text += QStringLiteral(" [") + type.internalSubset() + QLatin1Char(']');
+    return text + QLatin1Char('>');
+}
+
+bool isUnicode(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 106 || (mib >= 1013 && mib <= 1019); // UTF-8, UTF-16, UTF-32
+}
+
+bool isUnicodeWithMark(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 1015 || mib == 1017; // UTF-16, UTF-32
+}
+
+} // namespace
+
+void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
+{
+    switch (node.nodeType()) {
+    case QDomNode::ElementNode: {
+        const QDomElement element = node.toElement();
+        writer.writeStartElement(element.tagName());
+        // In name order, so that the bytes do not depend on hashing.
+        const QDomNamedNodeMap attributes = element.attributes();
+        QList<QDomAttr> ordered;
+        for (int i = 0; i < attributes.count(); ++i)
+            ordered.append(attributes.item(i).toAttr());
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const QDomAttr &a, const QDomAttr &b) { return a.name() < b.name(); });
+        for (const QDomAttr &attribute : qAsConst(ordered))
+            writer.writeAttribute(attribute.name(), attribute.value());
+        writeChildren(writer, node);
+        writer.writeEndElement();
+        break;
+    }
+    case QDomNode::CDATASectionNode:
+        writer.writeCDATA(node.nodeValue());
+        break;
+    case QDomNode::TextNode:
+        writer.writeCharacters(node.nodeValue());
+        break;
+    case QDomNode::CommentNode:
+        writer.writeComment(node.nodeValue());
+        break;
+    case QDomNode::ProcessingInstructionNode: {
+        const QDomProcessingInstruction instruction = node.toProcessingInstruction();
+        // The declaration is written apart.
+        if (instruction.target().compare(QLatin1String("xml"), Qt::CaseInsensitive) != 0)
+            writer.writeProcessingInstruction(instruction.target(), instruction.data());
+        break;
+    }
+    case QDomNode::EntityReferenceNode:
+        // Written as the text it stands for; one the document does not define stays a reference.
+        if (node.hasChildNodes())
+            writeChildren(writer, node);
+        else
+            writer.writeEntityReference(node.nodeName());
+        break;
+    default:
+        break;
+    }
+}
+
+void DomXmlWriter::writeChildren(QXmlStreamWriter &writer, const QDomNode &parent)
+{
+    const bool document = parent.isDocument();
+    const bool layoutOnly = document || holdsElementsOnly(parent);
+    for (QDomNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (layoutOnly && isBlank(child))
+            continue;
+        // Outside the root element a document holds markup only.
+        if (document && !child.isElement() && !child.isComment() && !child.isProcessingInstruction())
+            continue;
+        writeNode(writer, child);
+    }
+}
+
+QByteArray DomXmlWriter::toBytes(const QDomDocument &document, const Declaration &declaration)
+{
+    QString body;
+    QXmlStreamWriter writer(&body);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    // The document type is no child of the document's.
+    if (!document.doctype().name().isEmpty())
+        writer.writeDTD(doctypeText(document.doctype()));
+    writeChildren(writer, document);
+    if (body.startsWith(QLatin1Char('\n')))
+        body.remove(0, 1);
+    body += QLatin1Char('\n');
+
+    QTextCodec *utf8 = QTextCodec::codecForMib(106);
+    if (!declaration.present)
+        return utf8->fromUnicode(body);
+    QTextCodec *codec = declaration.codec && (isUnicode(declaration.codec) || declaration.codec->canEncode(body))
+                            ? declaration.codec
+                            : utf8;
+    static const QRegularExpression versionNumber(QStringLiteral("\\A1\\.[0-9]+\\z"));
+    const QString version = versionNumber.match(declaration.version).hasMatch() ? declaration.version
+                                                                               : QStringLiteral("1.0");
+    QString text = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"")
+                       .arg(version, QString::fromLatin1(codec->name()));
+    if (declaration.standalone == QLatin1String("yes") || declaration.standalone == QLatin1String("no"))
+        text += QStringLiteral(" standalone=\"%1\"").arg(declaration.standalone);
+    text += QStringLiteral("?>\n") + body;
+    // UTF-16 and UTF-32 of either byte order start with their mark.
+    QTextCodec::ConverterState state(isUnicodeWithMark(codec) ? QTextCodec::DefaultConversion
+                                                              : QTextCodec::IgnoreHeader);
+    return codec->fromUnicode(text.constData(), text.size(), &state);
+}
