@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QVariant>
+#include <QVector>
 
 // Turns the online value stream (FF FF FF FF, records, FE FE FE FE) into one
 // table of block number -> value per packet.
@@ -36,7 +37,8 @@ signals:
     void valuesParsed(const QHash<int, QVariant> &values);
 
 private:
-    QHash<int, QVariant> parsePacket(const char *data, int length) const;
+    // Fills m_values with the records of one packet.
+    void parsePacket(const char *data, int length);
 
     QByteArray m_incoming;
     QByteArray m_work;
@@ -46,6 +48,9 @@ private:
     int m_readPos = 0;       // where the next marker search starts
     int m_state = SeekStart;
     int m_maxBuffered = 256 * 1024;
+    QHash<int, QVariant> m_values; // the last packet's table
+    QVector<int> m_blockOrder;     // its block numbers in packet order
+    QVector<QVariant *> m_valueSlots; // and the values they set in m_values
     const QByteArray m_endMarker = QByteArray(4, char(0xFE));
     const QByteArray m_startMarker = QByteArray(4, char(0xFF));
 };

@@ -58,6 +58,8 @@ private slots:
     void bufferIsCapped();
     void resetDropsHalfPacket();
     void emptyDeliveryDoesNothing();
+    void repeatedPacketsKeepTheirOwnValues_data();
+    void repeatedPacketsKeepTheirOwnValues();
 
     void sendOnlineOverTcp_data();
     void sendOnlineOverTcp();
@@ -173,6 +175,46 @@ void TestCommOnline::resetDropsHalfPacket()
     p.parseNextMessage();
     QCOMPARE(got.size(), 1);
     QCOMPARE(got.first().keys(), QList<int>{30});
+}
+
+// Packets repeating the blocks of the one before reuse its table: a receiver
+// holding an earlier table keeps it, one reading at emission sees each packet's
+// values, and a packet with other blocks has only its own.
+void TestCommOnline::repeatedPacketsKeepTheirOwnValues_data()
+{
+    QTest::addColumn<bool>("holdTables");
+    QTest::newRow("receiver holds each table") << true;
+    QTest::newRow("receiver reads and lets go") << false;
+}
+
+void TestCommOnline::repeatedPacketsKeepTheirOwnValues()
+{
+    QFETCH(bool, holdTables);
+    OnlineParser p;
+    QList<Values> held;
+    QList<Values> seen;
+    connect(&p, &OnlineParser::valuesParsed, this, [&](const Values &v) {
+        seen << Values();
+        for (auto it = v.cbegin(); it != v.cend(); ++it)
+            seen.last().insert(it.key(), it.value()); // a deep copy
+        if (holdTables)
+            held << v;
+    });
+    const auto packet = [](const QByteArray &records) { return kStart + records + kEnd; };
+    const auto hex = [](const char *bytes) { return QByteArray::fromHex(bytes); };
+    const QByteArray delivery = packet(rec(16, hex("01")) + rec(3000, hex("0100")) + rec(16, hex("00")))
+            + packet(rec(16, hex("01")) + rec(3000, hex("0200")) + rec(16, hex("01")))
+            + packet(rec(16, hex("00")) + rec(3000, hex("0300"))) + packet(rec(16, hex("01")) + rec(3000, hex("0400")))
+            + "x";
+    p.appendBinaryData(delivery.constData(), delivery.size());
+    p.parseNextMessage();
+    const QList<Values> expected{{{16, false}, {3000, QVariant::fromValue<ushort>(1)}},
+                                 {{16, true}, {3000, QVariant::fromValue<ushort>(2)}},
+                                 {{16, false}, {3000, QVariant::fromValue<ushort>(3)}},
+                                 {{16, true}, {3000, QVariant::fromValue<ushort>(4)}}};
+    QCOMPARE(seen, expected);
+    if (holdTables)
+        QCOMPARE(held, expected);
 }
 
 void TestCommOnline::emptyDeliveryDoesNothing()
