@@ -14,7 +14,7 @@ LumaflowManager::LumaflowManager(QmakeProjectManager::Internal::PravanePlugin *p
     connect(Core::DocumentManager::instance(), &Core::DocumentManager::filesChangedInternally, this,
             [this](const QStringList &files) {
                 for (const QString &file : files)
-                    notifyChanged(file);
+                    notifySaved(file);
             });
 }
 
@@ -48,12 +48,20 @@ void LumaflowManager::unregisterProject(LumaflwProject *project)
 
 void LumaflowManager::notifyChanged(const QString &name)
 {
-    // Over a copy: a project that unregisters meanwhile is still visited, one that is
-    // deleted meanwhile is not.
+    forEachProject([&name](LumaflwProject *project) { project->notifyChanged(name); });
+}
+
+void LumaflowManager::notifySaved(const QString &name)
+{
+    forEachProject([&name](LumaflwProject *project) { project->projectFileSaved(name); });
+}
+
+void LumaflowManager::forEachProject(const std::function<void(LumaflwProject *)> &visit)
+{
     QList<QPointer<LumaflwProject>> projects;
     for (LumaflwProject *project : qAsConst(m_projects))
         projects.append(project);
     for (const QPointer<LumaflwProject> &project : qAsConst(projects))
         if (project)
-            project->notifyChanged(name);
+            visit(project);
 }

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace Core {
 class IDocument;
 }
@@ -38,6 +40,8 @@ public:
     QList<LumaflwProject *> projects() const { return m_projects; }
     // A project file was rewritten: every open project re-reads what it holds of it.
     void notifyChanged(const QString &name);
+    // The same for a file saved from its editor, whose keys are then read too.
+    void notifySaved(const QString &name);
 
     void setContextNode(ProjectExplorer::Node *node) { m_contextNode = node; }
     ProjectExplorer::Node *contextNode() const { return m_contextNode; }
@@ -52,6 +56,10 @@ signals:
     void openedDocumentDetected(LumaflwProject *project, Core::IDocument *document);
 
 private:
+    // Over a copy: a project that unregisters meanwhile is still visited, one that is
+    // deleted meanwhile is not.
+    void forEachProject(const std::function<void(LumaflwProject *)> &visit);
+
     QList<LumaflwProject *> m_projects;
     QmakeProjectManager::Internal::PravanePlugin *m_plugin;
     ProjectExplorer::Node *m_contextNode = nullptr;

@@ -370,8 +370,7 @@ bool LumaflwProject::openRootNode()
     m_rootNode->registerWatcher(m_nodesWatcher);
     m_rootNode->update();
     m_updateState = Evaluated;
-    updateDeviceList();
-    updateDisplayData();
+    readProjectKeys();
     updateFileList();
     updateBuildSystemData();
     if (activeTarget()) {
@@ -511,8 +510,7 @@ void LumaflwProject::decrementPendingEvaluateFutures()
         m_updateTimer.start();
     } else if (m_updateState != ShuttingDown) {
         m_updateState = Evaluated;
-        updateDeviceList();
-        updateDisplayData();
+        readProjectKeys();
         updateFileList();
         updateBuildSystemData();
         updateRunConfigurations();
@@ -526,8 +524,7 @@ void LumaflwProject::update()
         return;
     m_rootNode->update();
     m_updateState = Evaluated;
-    updateDeviceList();
-    updateDisplayData();
+    readProjectKeys();
     updateFileList();
     updateBuildSystemData();
     if (activeTarget()) {
@@ -598,6 +595,16 @@ void LumaflwProject::proFileParseError(const QString &message)
 
 void LumaflwProject::notifyChanged(const QString &file)
 {
+    reevaluate(file, false);
+}
+
+void LumaflwProject::projectFileSaved(const QString &file)
+{
+    reevaluate(file, true);
+}
+
+void LumaflwProject::reevaluate(const QString &file, bool readKeys)
+{
     if (!files(ExcludeGeneratedFiles).contains(file) || !m_rootNode)
         return;
     // The root nodes whose own file, or one of whose include files, is the file.
@@ -617,6 +624,9 @@ void LumaflwProject::notifyChanged(const QString &file)
     }
     for (QmakeProFileNode *node : qAsConst(found))
         node->update();
+    // Keys typed into the file: the link and the build use them from now on.
+    if (readKeys && !found.isEmpty())
+        readProjectKeys();
     updateFileList();
 }
 
@@ -682,6 +692,12 @@ void LumaflwProject::updateDeviceList()
     if (!m_rootNode || m_rootNode->parseInProgress())
         return;
     m_core->updateDeviceList(m_rootNode->variableValue(MainDeviceVar), m_rootNode->extensionDevices());
+}
+
+void LumaflwProject::readProjectKeys()
+{
+    updateDeviceList();
+    updateDisplayData();
 }
 
 void LumaflwProject::updateDisplayData()

@@ -114,6 +114,8 @@ public:
     bool validParse(const QString &file) const;
     static void proFileParseError(const QString &message);
     void notifyChanged(const QString &file);
+    // The project file saved from its editor: re-read as above, and its keys with it.
+    void projectFileSaved(const QString &file);
     QStringList kvoFiles() const;
     void updateFileList();
     void watchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
@@ -124,6 +126,8 @@ public:
 
     // The project-file keys after each evaluation.
     void updateDeviceList();
+    // Both of them: the device list, then the display and link keys.
+    void readProjectKeys();
     // Building, sending and the file copies are the core's; these are the IDE's entry points.
     QString projectBinaryPath() const { return m_core->projectBinaryPath(); }
     void saveProjectAs();
@@ -198,6 +202,9 @@ protected:
     bool fromMap(const QVariantMap &map) override;
 
 private:
+    // Re-evaluates the root nodes that hold the file; the keys are read again only
+    // when asked, since a key writer's own change leaves the others' edits in memory.
+    void reevaluate(const QString &file, bool readKeys);
     struct FileLists
     {
         QVector<QStringList> files = QVector<QStringList>(9);

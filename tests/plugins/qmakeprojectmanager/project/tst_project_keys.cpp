@@ -2,6 +2,7 @@
 
 #include "../compiler/compilefixture.h"
 #include "../compiler/imageframes.h"
+#include "../comm/standindevice.h"
 #include "comm/connectionsettings.h"
 #include "compiler/kvocompiler.h"
 #include "comm/intercommunicator.h"
@@ -14,9 +15,14 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "project/profilecompletionassistprovider.h"
+#include "project/core/projectdevicelink.h"
 #include "project/profileeditor.h"
+#include "userprompt/userprompt.h"
 
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QtEndian>
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/editormanager.h>
@@ -48,6 +54,7 @@ private slots:
     void linkKeysThroughTheRootNode();
     void languageReachesTheCompiler_data();
     void languageReachesTheCompiler();
+    void editedKeysReachBuildAndLink();
 
 private:
     LumaflwProject *open(const QByteArray &text);
@@ -89,6 +96,7 @@ void TestProjectKeys::init()
 
 void TestProjectKeys::cleanup()
 {
+    UserPrompt::stopRecording();
     Core::EditorManager::closeAllEditors(false);
     m_project.reset();
     delete m_settings;
@@ -292,6 +300,52 @@ void TestProjectKeys::languageReachesTheCompiler()
     QCOMPARE(framesOfType(frames, 134).size(), contactsLeft);
     if (contactsLeft == 0)
         QCOMPARE(frames.value(40).inputs.value(0), 5);
+}
+
+// Keys typed into the project-file editor and saved are what the next build and the
+// next connection use, without reopening the project.
+void TestProjectKeys::editedKeysReachBuildAndLink()
+{
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    StandInDevice device; // answers on 127.0.0.1 only
+    QByteArray parameters(ProjectDeviceLink::ParameterRecordSize, '\0');
+    uchar *record = reinterpret_cast<uchar *>(parameters.data());
+    qToLittleEndian(quint16(CompileFixture::DefaultCpu), record + 22);
+    record[25] = 17; // an image of format 17: ladder rungs are converted
+    record[26] = 30;
+    device.files[0] = parameters;
+    m_fixture->write(QStringLiteral("p/main.kvo"), CompileFixture::oneRungDiagram());
+    const QByteArray port = QByteArray::number(device.port());
+    open("KVO_FILES += main.kvo\nMAIN_DEVICE = LFC-1610.E\nDEVICE_IP = 127.0.0.2\nDEVICE_PORT = " + port
+         + "\nBG_COLOR = FFFFFF\n");
+
+    auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
+    QVERIFY(editor);
+    QTextCursor cursor(editor->editorWidget()->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral("KVO_FILES += main.kvo\nMAIN_DEVICE = LFC-1610.E\nDEVICE_IP = 127.0.0.1\n"
+                                     "DEVICE_PORT = %1\nBG_COLOR = 102030\nPLC_LANGUAGE = LADDER\n")
+                          .arg(device.port()));
+    QVERIFY(Core::EditorManager::saveDocument(editor->document()));
+    QCOMPARE(m_project->projectTree()->bgColor, QStringLiteral("#102030"));
+
+    InterCommunicator *link = m_project->communicator();
+    link->setComInterface(ComTcp);
+    link->tcpcomm()->setStopOnlineWaitMs(10);
+    link->tcpcomm()->setResetWaitMs(10);
+    m_project->core()->deviceLink()->setSecondLength(1);
+    link->connectToDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(m_project->projectTree()->loggedIn, 5000);
+
+    QVERIFY(m_project->sendProject());
+    QTRY_VERIFY_WITH_TIMEOUT(!device.framesWith(3).isEmpty()
+                                 && device.received.value(2).size() == m_project->core()->deviceImage().size(),
+                             10000);
+    const QByteArray image = device.received.value(2);
+    QCOMPARE(image, m_project->core()->deviceImage());
+    // The rung's contacts became gates: the language the editor set.
+    QCOMPARE(framesOfType(readFrames(image), 134).size(), 0);
 }
 
 QTEST_MAIN(TestProjectKeys)

@@ -108,7 +108,9 @@ bool ProjectArchiver::copyKvoFiles(const QString &folder)
     if (ProjectDataTree *tree = m_project->projectTree()) {
         const QHash<QString, ProjectData *> diagrams = *tree->getData();
         for (auto it = diagrams.cbegin(); it != diagrams.cend(); ++it)
-            sources.append(it.key());
+            // A block-pack instance is named after its block, not a file: its pack goes with lib/.
+            if (!tree->isUsingBlockpack(it.key()))
+                sources.append(it.key());
     }
     sources.append(m_project->projectFilePath());
     sources.append(LumaflwProjectCore::databaseFileName(m_project->projectFilePath()));
@@ -123,18 +125,39 @@ bool ProjectArchiver::copyKvoFiles(const QString &folder)
             return false;
         }
         takenBy.insert(name, source);
-        QFile input(source);
-        if (!input.open(QIODevice::ReadOnly)) {
-            m_error = tr("Cannot read %1: %2").arg(source, input.errorString());
+        if (!copyInto(source, folder))
             return false;
-        }
-        input.close();
-        const QString to = folder + QLatin1Char('/') + name;
-        QFile::remove(to);
-        if (!QFile::copy(source, to)) {
-            m_error = tr("Cannot copy %1 to %2.").arg(source, folder);
+    }
+
+    // The block packs, in lib/ as the project reads them.
+    const QDir lib(QFileInfo(m_project->projectFilePath()).absolutePath() + QLatin1String("/lib"));
+    const QStringList packs = lib.entryList({QStringLiteral("*.skvo")}, QDir::Files, QDir::Name);
+    if (packs.isEmpty())
+        return true;
+    const QString packFolder = folder + QLatin1String("/lib");
+    if (!QDir().mkpath(packFolder)) {
+        m_error = tr("Cannot create the folder %1.").arg(packFolder);
+        return false;
+    }
+    for (const QString &pack : packs)
+        if (!copyInto(lib.filePath(pack), packFolder))
             return false;
-        }
+    return true;
+}
+
+bool ProjectArchiver::copyInto(const QString &source, const QString &folder)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly)) {
+        m_error = tr("Cannot read %1: %2").arg(source, input.errorString());
+        return false;
+    }
+    input.close();
+    const QString to = folder + QLatin1Char('/') + QFileInfo(source).fileName();
+    QFile::remove(to);
+    if (!QFile::copy(source, to)) {
+        m_error = tr("Cannot copy %1 to %2.").arg(source, folder);
+        return false;
     }
     return true;
 }

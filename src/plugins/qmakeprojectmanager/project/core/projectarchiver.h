@@ -30,8 +30,9 @@ public:
     static void copyPath(const QString &source, const QString &destination, QStringList *notCopied);
 
     // Every diagram under its bare name, the project file and its database, side by
-    // side in folder. Stops at the first file it cannot read or whose bare name is
-    // already taken, naming it in errorString().
+    // side in folder, and the block packs of the project's lib/ in folder/lib. Stops at
+    // the first file it cannot read or whose bare name is already taken, naming it in
+    // errorString().
     bool copyKvoFiles(const QString &folder);
     // Packs the files above into the archive file; false (and no archive) when a
     // file is missing.
@@ -47,6 +48,8 @@ public:
 
 private:
     QString workFolder() const;
+    // One file into folder under its own name, replacing one there.
+    bool copyInto(const QString &source, const QString &folder);
 
     LumaflwProjectCore *m_project;
     mutable std::unique_ptr<QTemporaryDir> m_temporary;

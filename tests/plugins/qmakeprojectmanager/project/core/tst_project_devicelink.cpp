@@ -94,6 +94,7 @@ private slots:
     void passwordReply();
     void sendWithoutLinkReportsTheCode();
     void endToEndOverTcp();
+    void blockPacksTravelWithTheProject();
     void tcpLoginSendsTheMixedValue();
     void sendOverUsb();
 
@@ -350,6 +351,67 @@ void TestProjectDeviceLink::endToEndOverTcp()
     QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
     QCOMPARE(read(target + "/press.kvopro"), read(m_dir->filePath("press/press.kvopro")));
     QCOMPARE(read(target + "/project.zip"), archive);
+}
+
+// A project whose diagram uses a block pack: its files go to the device with the
+// pack, come back from it, and open with the pack in place.
+void TestProjectDeviceLink::blockPacksTravelWithTheProject()
+{
+    const QString fixtures = QStringLiteral(LF_TEST_DATA_DIR "/../fixtures/");
+    write(m_dir->filePath("packs/packs.kvopro"), "KVO_FILES += main.kvo\n");
+    write(m_dir->filePath("packs/main.kvo"), read(fixtures + "structure.kvo"));
+    write(m_dir->filePath("packs/lib/pump.skvo"), read(fixtures + "golden.kvo"));
+    LumaflwProjectCore core(m_dir->filePath("packs/packs.kvopro"));
+    core.syncProjectData({m_dir->filePath("packs/main.kvo")}, {}, nullptr);
+    // A CPU with a GSM modem (the diagram holds a call block) in place of the device
+    // list the diagram brought.
+    const int gsmCpu = 99;
+    core.updateDeviceList({DeviceConfigReader::instance()->getDeviceNameByID(gsmCpu)}, {});
+    QVERIFY(core.projectTree()->containsFileName(QStringLiteral("pump1")));
+    core.deviceLink()->setSecondLength(1);
+    QStringList output;
+    connect(&core, &LumaflwProjectCore::outputLine, this, [&output](const QString &line) { output.append(line); });
+
+    StandInDevice device;
+    InterCommunicator *link = core.communicator();
+    link->setComInterface(ComTcp);
+    link->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    link->tcpcomm()->connection()->port = device.port();
+    link->tcpcomm()->setStopOnlineWaitMs(10);
+    link->tcpcomm()->setResetWaitMs(10);
+    device.files[0] = parameterRecord(gsmCpu, 18, 2, 0);
+    link->connectToDevice();
+    QTRY_VERIFY(core.projectTree()->loggedIn);
+
+    // Send, Yes to the project files: the archive reaches the device.
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    QVERIFY(core.deviceLink()->sendProject());
+    const auto errors = [&output] { return output.filter(QStringLiteral("#FF0000"), Qt::CaseInsensitive); };
+    QTRY_VERIFY_WITH_TIMEOUT(!device.framesWith(1).isEmpty() || !errors().isEmpty(), 10000);
+    QVERIFY2(errors().isEmpty(), qPrintable(errors().join(QLatin1Char('\n'))));
+    QByteArray archive;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.received.value(4), &archive));
+
+    // Downloaded into another folder.
+    link->connectToDevice();
+    QTRY_VERIFY(link->isConnected() && device.hasClient());
+    UserPrompt::clearRecorded();
+    device.files[4] = device.received.value(4);
+    const QString target = m_dir->filePath("fetched");
+    QDir().mkpath(target);
+    UserPrompt::setScriptedPath(target);
+    core.deviceLink()->downloadProjectFromDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty()
+                                 && UserPrompt::recorded().last().text == QStringLiteral("Project Downloaded Succesfully"),
+                             10000);
+    QCOMPARE(read(target + "/lib/pump.skvo"), read(fixtures + "golden.kvo"));
+    QVERIFY(!QFile::exists(target + "/pump1"));
+
+    // Opened from there: the pack's instance is in the tree again.
+    LumaflwProjectCore fetched(target + "/packs.kvopro");
+    fetched.syncProjectData({target + "/main.kvo"}, {}, nullptr);
+    QVERIFY(fetched.projectTree()->containsFileName(QStringLiteral("pump1")));
+    QVERIFY(fetched.projectTree()->getData(QStringLiteral("pump1")));
 }
 
 void TestProjectDeviceLink::tcpLoginSendsTheMixedValue()
