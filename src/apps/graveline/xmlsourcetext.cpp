@@ -57,9 +57,10 @@ XmlSourceText::XmlSourceText(const QByteArray &data)
         return;
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QString text = codec->toUnicode(data.constData() + wide.markSize, data.size() - wide.markSize, &state);
-    // Not every codec counts what it could not decode; one that cannot hold the
-    // replacement character did not read it from the file.
-    if (state.invalidChars > 0 || state.remainingChars > 0
+    // Not every codec counts what it could not decode: UTF-16 lets a lone surrogate
+    // through, and a codec that cannot hold the replacement character did not read
+    // it from the file.
+    if (state.invalidChars > 0 || state.remainingChars > 0 || !text.isValidUtf16()
         || (text.contains(QChar::ReplacementCharacter) && !codec->canEncode(QChar(QChar::ReplacementCharacter))))
         return;
     m_text = text;

@@ -300,6 +300,9 @@ void TestGravelineWizard::undecodableDiagramIsListed_data()
     QTest::newRow("no declaration, not UTF-8") << textDiagram("", "caf\xe9", "x", "fr");
     QTest::newRow("a double-byte letter cut short")
         << textDiagram("<?xml version=\"1.0\" encoding=\"GBK\"?>", "\xe8\x88\x8c", "x", "zh");
+    QString loneSurrogate = QString::fromLatin1(textDiagram("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "X", "Y", "en"));
+    loneSurrogate.replace(QLatin1Char('X'), QChar(0xDC00));
+    QTest::newRow("a lone surrogate in UTF-16") << QTextCodec::codecForName("UTF-16")->fromUnicode(loneSurrogate);
     QTest::newRow("an unknown encoding") << textDiagram("<?xml version=\"1.0\" encoding=\"X-NONE\"?>", "a", "x", "fr");
 }
 
