@@ -107,6 +107,11 @@ QStringList ModelTableSet::tableNames() const
 
 void ModelTableSet::initTableModels()
 {
+    reloadModels([this] { fillModels(); });
+}
+
+void ModelTableSet::fillModels()
+{
     for (int kind = 0; kind < tableCount(); ++kind) {
         model(kind)->clear();
         const QStringList columns = QStringList{spec(kind).idColumn} + tableColumns(kind);
@@ -137,15 +142,12 @@ void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
     for (int column = 1; column < spec(kind).modelColumns.size(); ++column)
         items << cellItem(kind, column, values.value(column - 1));
     QStandardItemModel *m = model(kind);
-    m->appendRow(items);
     if (!m_keysStale[kind])
         m_keys[kind].insert(id);
-    // Thousands of rows: the window stays alive. Panels refuse edits while it does.
-    if (kind != 0 && m->rowCount() % RowsPerYield == 0) {
-        ++m_yielding;
-        QCoreApplication::processEvents();
-        --m_yielding;
-    }
+    if (kind == 0)
+        m->appendRow(items);
+    else
+        appendFilledRow(m, items);
 }
 
 int ModelTableSet::insertRow(int kind, const QVariantList &values, int id)

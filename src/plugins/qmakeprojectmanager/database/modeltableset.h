@@ -23,8 +23,6 @@ class ModelTableSet : public PanelTableData
 {
     Q_OBJECT
 public:
-    static constexpr int RowsPerYield = 500;
-
     // One table: its name, id column, CREATE statement, the columns its model shows
     // (id first; the parent id second for child tables), the columns kept in the
     // table only, the text columns (all others are numbers) and the model columns
@@ -46,8 +44,6 @@ public:
     ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
 
     int tableCount() const override { return m_schema.size(); }
-    // True while a long fill lets other events run (every RowsPerYield rows).
-    bool isFilling() const override { return m_yielding > 0; }
     QStandardItemModel *model(int kind) const override { return m_models.at(kind); }
     const TableSpec &spec(int kind) const { return m_schema.at(kind); }
 
@@ -94,6 +90,7 @@ protected:
     QVector<QStandardItemModel *> m_models;
 
 private:
+    void fillModels();
     QStringList tableColumns(int kind) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
 
@@ -107,5 +104,4 @@ private:
     // Per table: for a requested id, the id the last free-id search found (ids below
     // it stay taken while the id set only grows).
     QVector<QHash<int, int>> m_freeFrom;
-    int m_yielding = 0;
 };

@@ -97,6 +97,11 @@ QStringList RestTableData::tableNames() const
 
 void RestTableData::initTableModels()
 {
+    reloadModels([this] { fillModels(); });
+}
+
+void RestTableData::fillModels()
+{
     m_servers->clear();
     selectRows(QStringLiteral("SELECT rsrv_id, expectedTokenName, tokenNameForRequests, rootUrl, authRoutePath,"
                               "requestBody,requestHeaders  from rest_servers"),
@@ -172,15 +177,12 @@ int RestTableData::addQueryRowtoDatabase(const pREST_QueryObjectRow_t &row)
 
 void RestTableData::addQueryRowtoModel(const pREST_QueryObjectRow_t &row)
 {
-    m_queries->appendRow(QList<QStandardItem *>()
+    appendFilledRow(m_queries, QList<QStandardItem *>()
                          << readOnlyItem(paddedId(row.rqry_id, 3)) << readOnlyItem(paddedId(row.rsrv_id, 3))
                          << readOnlyItem(QString::number(row.type)) << BlockCells::makeCell(m_tree, row.trigBlockNumber)
                          << BlockCells::makeCell(m_tree, row.statusBlockNumber) << readOnlyItem(row.routePath)
                          << readOnlyItem(row.requestHeader) << readOnlyItem(row.requestBody)
                          << readOnlyItem(row.responseObjectFilter));
-    // A large table keeps the interface responsive while it loads.
-    if (m_queries->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
 }
 
 void RestTableData::updateServerRow(const pREST_ServerObjectRow_t &row)

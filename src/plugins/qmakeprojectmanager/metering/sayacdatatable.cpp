@@ -171,23 +171,24 @@ void SayacDataTable::appendSayacToModel(const pSayac_DataRow_t &row)
 
 void SayacDataTable::appendObisToModel(const pObisCodeObjectRow_t &row)
 {
-    m_obis->appendRow({readOnlyItem(paddedId(row.oc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
+    appendFilledRow(m_obis, {readOnlyItem(paddedId(row.oc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
                        readOnlyItem(row.obis_name), readOnlyItem(QString::number(row.code1_type)),
                        readOnlyItem(QString::number(row.code1_value)), readOnlyItem(QString::number(row.code2_type)),
                        readOnlyItem(QString::number(row.code2_value)), readOnlyItem(QString::number(row.scaler))});
-    if (m_obis->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
 }
 
 void SayacDataTable::appendCommandToModel(const pProgramCommandRow_t &row)
 {
-    m_commands->appendRow({readOnlyItem(paddedId(row.pc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
-                           editableItem(row.cmd_str)});
-    if (m_commands->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
+    appendFilledRow(m_commands, {readOnlyItem(paddedId(row.pc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
+                                 editableItem(row.cmd_str)});
 }
 
 void SayacDataTable::initTableModels()
+{
+    reloadModels([this] { fillModels(); });
+}
+
+void SayacDataTable::fillModels()
 {
     m_meters->clear();
     selectRows(QStringLiteral("SELECT say_id, %1 FROM modc_sayac_data").arg(QLatin1String(MeterColumns)), QVariantList(),
