@@ -3,7 +3,7 @@
 #include "iot/blockcells.h"
 #include "records/latin1text.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -624,20 +624,11 @@ QStringList MqttTableData::sectionLimitErrors() const
 
 void MqttTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Mqtt, [](ProjectDataTree *tree) {
-            return tree->mqttTable ? tree->mqttTable->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *tree, BlockNoManager *, int,
-                                                               QByteArray *section) {
-            // Placed when there is a topic, with or without blocks.
-            MqttTableData *table = tree->mqttTable;
-            if (!table || (table->pubTopicTableModel()->rowCount() == 0 && table->subTopicTableModel()->rowCount() == 0))
-                return false;
-            *section = table->toByteArray();
-            return true;
-        });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed when there is a topic, with or without blocks.
+    TableSection::registerCheckedBuilder<MqttTableData>(
+        ImageSection::Mqtt, &ProjectDataTree::mqttTable,
+        [](MqttTableData &table) {
+            return table.pubTopicTableModel()->rowCount() > 0 || table.subTopicTableModel()->rowCount() > 0;
+        },
+        [](MqttTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

@@ -1,6 +1,6 @@
 #include "iot/resttabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "iot/blockcells.h"
 #include "records/latin1text.h"
@@ -365,19 +365,9 @@ QStringList RestTableData::sectionLimitErrors() const
 
 void RestTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Rest, [](ProjectDataTree *tree) {
-            return tree->restTable ? tree->restTable->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Rest, [](ProjectDataTree *tree, BlockNoManager *, int,
-                                                               QByteArray *section) {
-            // Placed only when there is a server.
-            if (!tree->restTable || tree->restTable->restServerTableModel()->rowCount() == 0)
-                return false;
-            *section = tree->restTable->toByteArray();
-            return true;
-        });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a server.
+    TableSection::registerCheckedBuilder<RestTableData>(
+        ImageSection::Rest, &ProjectDataTree::restTable,
+        [](RestTableData &table) { return table.restServerTableModel()->rowCount() > 0; },
+        [](RestTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

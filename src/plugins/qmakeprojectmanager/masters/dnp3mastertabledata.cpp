@@ -1,6 +1,6 @@
 #include "masters/dnp3mastertabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -220,20 +220,9 @@ QStringList Dnp3MasterTableData::sectionLimitErrors() const
 
 void Dnp3MasterTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Dnp3, [](ProjectDataTree *tree) {
-            return tree->dnp3Table ? tree->dnp3Table->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Dnp3,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a connection.
-                                           if (!tree->dnp3Table
-                                               || tree->dnp3Table->connectionsTableModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->dnp3Table->toByteArray(false);
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a connection.
+    TableSection::registerCheckedBuilder<Dnp3MasterTableData>(
+        ImageSection::Dnp3, &ProjectDataTree::dnp3Table,
+        [](Dnp3MasterTableData &table) { return table.connectionsTableModel()->rowCount() > 0; },
+        [](Dnp3MasterTableData &table, BlockNoManager *) { return table.toByteArray(false); });
 }

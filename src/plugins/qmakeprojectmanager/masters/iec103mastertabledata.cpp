@@ -1,6 +1,6 @@
 #include "masters/iec103mastertabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -260,20 +260,9 @@ QStringList IEC103MasterTableData::sectionLimitErrors() const
 
 void IEC103MasterTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Iec103, [](ProjectDataTree *tree) {
-            return tree->iec103Table ? tree->iec103Table->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Iec103,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a connection.
-                                           if (!tree->iec103Table
-                                               || tree->iec103Table->connectionsTableModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->iec103Table->toByteArray();
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a connection.
+    TableSection::registerCheckedBuilder<IEC103MasterTableData>(
+        ImageSection::Iec103, &ProjectDataTree::iec103Table,
+        [](IEC103MasterTableData &table) { return table.connectionsTableModel()->rowCount() > 0; },
+        [](IEC103MasterTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

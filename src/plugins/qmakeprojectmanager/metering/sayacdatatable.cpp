@@ -1,7 +1,7 @@
 #include "metering/sayacdatatable.h"
 
 #include "comm/crc16modbus.h"
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
@@ -519,19 +519,9 @@ QStringList SayacDataTable::sectionLimitErrors() const
 
 void SayacDataTable::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Meter, [](ProjectDataTree *tree) {
-            return tree->meterTable ? tree->meterTable->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Meter,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a meter.
-                                           if (!tree->meterTable || tree->meterTable->sayacModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->meterTable->toByteArray();
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a meter.
+    TableSection::registerCheckedBuilder<SayacDataTable>(
+        ImageSection::Meter, &ProjectDataTree::meterTable,
+        [](SayacDataTable &table) { return table.sayacModel()->rowCount() > 0; },
+        [](SayacDataTable &table, BlockNoManager *) { return table.toByteArray(); });
 }
