@@ -1,6 +1,6 @@
 #include "iot/mqtttabledata.h"
 
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "records/latin1text.h"
 
 #include "compiler/tablesection.h"

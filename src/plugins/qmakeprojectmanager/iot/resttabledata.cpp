@@ -2,7 +2,7 @@
 
 #include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "records/latin1text.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"

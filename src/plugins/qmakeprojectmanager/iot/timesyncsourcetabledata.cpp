@@ -4,7 +4,7 @@
 #include "database/programsettingstable.h"
 #include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "records/ipv4address.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
