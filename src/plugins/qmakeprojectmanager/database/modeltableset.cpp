@@ -1,5 +1,6 @@
 #include "database/modeltableset.h"
 
+#include "database/blockcells.h"
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
 
@@ -107,6 +108,11 @@ QStringList ModelTableSet::tableNames() const
 
 void ModelTableSet::initTableModels()
 {
+    reloadModels([this] { fillModels(); });
+}
+
+void ModelTableSet::fillModels()
+{
     for (int kind = 0; kind < tableCount(); ++kind) {
         model(kind)->clear();
         const QStringList columns = QStringList{spec(kind).idColumn} + tableColumns(kind);
@@ -114,8 +120,9 @@ void ModelTableSet::initTableModels()
                    QVariantList(), [this, kind, &columns](const QSqlQuery &q) {
                        QVariantList values;
                        for (int i = 1; i < columns.size(); ++i)
-                           values << (isText(kind, columns.at(i)) ? QVariant(q.value(i).toString())
-                                                                  : QVariant(q.value(i).toLongLong()));
+                           values << (isText(kind, columns.at(i))   ? QVariant(q.value(i).toString())
+                                      : isReal(kind, columns.at(i)) ? QVariant(double(q.value(i).toFloat()))
+                                                                    : QVariant(q.value(i).toLongLong()));
                        appendModelRow(kind, q.value(0).toInt(), values);
                    });
     }
@@ -123,12 +130,36 @@ void ModelTableSet::initTableModels()
 
 QStandardItem *ModelTableSet::cellItem(int kind, int column, const QVariant &value) const
 {
-    const QString text = isIdColumn(kind, column) ? paddedId(value.toLongLong(), IdWidth) : value.toString();
-    QStandardItem *item = spec(kind).editableColumns.contains(column) ? editableItem(text) : readOnlyItem(text);
-    // The number behind the text, so that building the section parses nothing.
-    if (!isText(kind, spec(kind).modelColumns.at(column)))
+    if (isIdColumn(kind, column)) {
+        QStandardItem *item = readOnlyItem(paddedId(value.toLongLong(), IdWidth));
         item->setData(value.toLongLong(), NumberRole);
+        return item;
+    }
+    QStandardItem *item = spec(kind).editableColumns.contains(column) ? editableItem(QString()) : readOnlyItem(QString());
+    setCellValue(kind, column, item, value, false);
     return item;
+}
+
+void ModelTableSet::setCellValue(int kind, int column, QStandardItem *item, const QVariant &value, bool update) const
+{
+    const QString name = spec(kind).modelColumns.at(column);
+    if (isText(kind, name)) {
+        item->setData(value.toString(), Qt::EditRole);
+    } else if (isBlock(kind, name)) {
+        BlockCells::setCell(item, m_blockTree, int(value.toLongLong()));
+    } else if (isReal(kind, name)) {
+        item->setData(QString::number(value.toDouble(), 'g', 6), Qt::EditRole);
+        item->setData(value.toDouble(), ExactValueRole);
+    } else {
+        // The number behind the text, so that building the section parses nothing.
+        item->setData(update ? QVariant(value.toLongLong()) : QVariant(value.toString()), Qt::EditRole);
+        item->setData(value.toLongLong(), NumberRole);
+    }
+}
+
+int ModelTableSet::firstUpdatedColumn(int kind) const
+{
+    return kind == 0 || spec(kind).updatesParent ? 1 : 2;
 }
 
 void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
@@ -137,15 +168,12 @@ void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
     for (int column = 1; column < spec(kind).modelColumns.size(); ++column)
         items << cellItem(kind, column, values.value(column - 1));
     QStandardItemModel *m = model(kind);
-    m->appendRow(items);
     if (!m_keysStale[kind])
         m_keys[kind].insert(id);
-    // Thousands of rows: the window stays alive. Panels refuse edits while it does.
-    if (kind != 0 && m->rowCount() % RowsPerYield == 0) {
-        ++m_yielding;
-        QCoreApplication::processEvents();
-        --m_yielding;
-    }
+    if (kind == 0)
+        m->appendRow(items);
+    else
+        appendFilledRow(m, items);
 }
 
 int ModelTableSet::insertRow(int kind, const QVariantList &values, int id)
@@ -175,9 +203,9 @@ int ModelTableSet::addRow(int kind, const QVariantList &values, int id)
 
 bool ModelTableSet::updateDatabaseRow(int kind, int id, const QVariantList &values)
 {
-    // The parent column (slaves, data objects) and the hidden ones are not changed.
+    // The parent column (unless rows may move) and the hidden ones are not changed.
     const QStringList shown = spec(kind).modelColumns;
-    const int first = kind == 0 ? 1 : 2;
+    const int first = firstUpdatedColumn(kind);
     QStringList assignments;
     QVariantList bound;
     for (int column = first; column < shown.size(); ++column) {
@@ -198,16 +226,8 @@ void ModelTableSet::updateModelRow(int kind, int id, const QVariantList &values)
     if (row < 0)
         return;
     const bool blocked = m->blockSignals(true);
-    for (int column = 1; column < spec(kind).modelColumns.size(); ++column) {
-        if (isIdColumn(kind, column))
-            continue;
-        const QVariant value = values.value(column - 1);
-        const bool text = isText(kind, spec(kind).modelColumns.at(column));
-        QStandardItem *item = m->item(row, column);
-        item->setData(text ? QVariant(value.toString()) : QVariant(value.toLongLong()), Qt::EditRole);
-        if (!text)
-            item->setData(value.toLongLong(), NumberRole);
-    }
+    for (int column = firstUpdatedColumn(kind); column < spec(kind).modelColumns.size(); ++column)
+        setCellValue(kind, column, m->item(row, column), values.value(column - 1), true);
     m->blockSignals(blocked);
     m_numbersStale[kind] = true; // the signals that say so were blocked
 }
@@ -242,6 +262,11 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     QVariant value;
     if (isText(kind, column)) {
         value = item->text();
+    } else if (isBlock(kind, column)) {
+        // A block cell writes the number it keeps, never its label.
+        value = item->data(NumberRole);
+    } else if (isReal(kind, column)) {
+        value = item->data(ExactValueRole);
     } else {
         bool ok = false;
         const qint64 number = item->text().trimmed().toLongLong(&ok);
@@ -266,7 +291,7 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     }
     if (!updateColumnValue(spec(kind).table, column, value, spec(kind).idColumn, id))
         return false;
-    if (!isText(kind, column))
+    if (!isText(kind, column) && !isBlock(kind, column) && !isReal(kind, column))
         item->setData(value, NumberRole);
     return true;
 }
@@ -278,8 +303,13 @@ bool ModelTableSet::removeDatabaseRows(int kind, const QList<int> &ids)
 
 void ModelTableSet::clearTables()
 {
-    for (int kind = tableCount() - 1; kind >= 0; --kind)
-        executeQuery(QStringLiteral("delete from %1;").arg(spec(kind).table));
+    // Child tables first, all or nothing.
+    runInTransaction([this] {
+        bool cleared = true;
+        for (int kind = tableCount() - 1; kind >= 0; --kind)
+            cleared = executeQuery(QStringLiteral("delete from %1;").arg(spec(kind).table)) != -1 && cleared;
+        return cleared;
+    });
 }
 
 bool ModelTableSet::importInOneTransaction(const std::function<void()> &imports)

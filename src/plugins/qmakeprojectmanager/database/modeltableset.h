@@ -15,6 +15,7 @@
 
 class QStandardItem;
 class QStandardItemModel;
+class ProjectDataTree;
 
 // A set of tables, each mirrored row for row in a model: the first table holds the
 // roots, every other one names its parent by id in its second column. Values go in
@@ -23,8 +24,6 @@ class ModelTableSet : public PanelTableData
 {
     Q_OBJECT
 public:
-    static constexpr int RowsPerYield = 500;
-
     // One table: its name, id column, CREATE statement, the columns its model shows
     // (id first; the parent id second for child tables), the columns kept in the
     // table only, the text columns (all others are numbers) and the model columns
@@ -40,14 +39,20 @@ public:
         QList<int> editableColumns;
         // Number columns the device keeps in fewer bits: the unsigned width of each.
         QHash<QString, int> unsignedBits;
+        // Number columns shown as their block's line label, the number kept beside it.
+        QStringList blockColumns;
+        // Single-precision columns shown with six significant digits, the exact value
+        // kept beside the text.
+        QStringList realColumns;
+        // A child row's update may move it to another parent (its parent cell then
+        // shows the plain number).
+        bool updatesParent = false;
     };
     using Schema = QVector<TableSpec>;
 
     ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
 
     int tableCount() const override { return m_schema.size(); }
-    // True while a long fill lets other events run (every RowsPerYield rows).
-    bool isFilling() const override { return m_yielding > 0; }
     QStandardItemModel *model(int kind) const override { return m_models.at(kind); }
     const TableSpec &spec(int kind) const { return m_schema.at(kind); }
 
@@ -85,17 +90,28 @@ public:
     qint64 cell(int kind, int row, int column) const override;
 
 protected:
+    // The project whose line labels the block columns show.
+    void setBlockTree(const ProjectDataTree *tree) { m_blockTree = tree; }
     // The numbers of a model's cells, read once after each change of the model.
     const QVector<QVector<qint64>> &numbers(int kind) const;
     bool isIdColumn(int kind, int column) const;
     bool isText(int kind, const QString &column) const;
+    bool isBlock(int kind, const QString &column) const { return spec(kind).blockColumns.contains(column); }
+    bool isReal(int kind, const QString &column) const { return spec(kind).realColumns.contains(column); }
 
     const Schema m_schema;
     QVector<QStandardItemModel *> m_models;
 
 private:
+    void fillModels();
     QStringList tableColumns(int kind) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
+    // Shows the value in the cell the way its column shows values.
+    // A new cell keeps a number's text, an updated one the number itself.
+    void setCellValue(int kind, int column, QStandardItem *item, const QVariant &value, bool update) const;
+    // The first column an update writes: past the id, and past the parent unless
+    // rows may move.
+    int firstUpdatedColumn(int kind) const;
 
     // The ids each model holds, kept up to date by appends, rebuilt after removals.
     const QSet<qint64> &keys(int kind) const;
@@ -107,5 +123,5 @@ private:
     // Per table: for a requested id, the id the last free-id search found (ids below
     // it stay taken while the id set only grows).
     QVector<QHash<int, int>> m_freeFrom;
-    int m_yielding = 0;
+    const ProjectDataTree *m_blockTree = nullptr;
 };

@@ -4,6 +4,9 @@
 
 #include <QList>
 
+#include <functional>
+
+class QStandardItem;
 class QStandardItemModel;
 
 // Tables that a protocol panel shows: each table, by kind, mirrored in one model
@@ -17,6 +20,9 @@ public:
     // A real cell keeps its exact value under this role beside its shorter text.
     static constexpr int ExactValueRole = Qt::UserRole + 2;
 
+    // Long fills let other events run after every this many rows of a model.
+    static constexpr int RowsPerYield = 500;
+
     using TableData::TableData;
 
     virtual int tableCount() const = 0;
@@ -29,7 +35,7 @@ public:
     // Deletes every row of every table (the models stay).
     virtual void clearTables() = 0;
     // True while a long fill lets other events run.
-    virtual bool isFilling() const { return false; }
+    bool isFilling() const { return m_yielding > 0; }
 
     // A model cell read as a number: the number it keeps, else its text read as one
     // (padded ids and numbers alike); 0 when it is none.
@@ -37,4 +43,17 @@ public:
     QString cellText(int kind, int row, int column) const;
     // A real cell's exact value; its text read as a number where it keeps none.
     double cellReal(int kind, int row, int column) const;
+
+protected:
+    // Appends a model row; a long fill lets other events run after every
+    // RowsPerYield rows of the model, isFilling() true meanwhile.
+    void appendFilledRow(QStandardItemModel *model, const QList<QStandardItem *> &items);
+    // Runs a reload of the models; one asked for while a fill lets other events run
+    // does not nest in it but runs once when it ends.
+    void reloadModels(const std::function<void()> &fill);
+
+private:
+    int m_yielding = 0;
+    bool m_reloading = false;
+    bool m_reloadAgain = false;
 };

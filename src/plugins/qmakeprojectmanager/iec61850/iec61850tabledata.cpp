@@ -1,7 +1,7 @@
 #include "iec61850/iec61850tabledata.h"
 
 #include "comm/crc16modbus.h"
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 #include "records/ipv4address.h"
@@ -411,20 +411,9 @@ QStringList Iec61850TableData::sectionLimitErrors() const
 
 void Iec61850TableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Iec61850, [](ProjectDataTree *tree) {
-            return tree->iec61850Table ? tree->iec61850Table->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Iec61850,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a connection.
-                                           if (!tree->iec61850Table
-                                               || tree->iec61850Table->connectionsModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->iec61850Table->toByteArray(0);
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a connection.
+    TableSection::registerCheckedBuilder<Iec61850TableData>(
+        ImageSection::Iec61850, &ProjectDataTree::iec61850Table,
+        [](Iec61850TableData &table) { return table.connectionsModel()->rowCount() > 0; },
+        [](Iec61850TableData &table, BlockNoManager *) { return table.toByteArray(0); });
 }

@@ -1,9 +1,9 @@
 #include "iot/mqtttabledata.h"
 
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "records/latin1text.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -103,6 +103,11 @@ QStringList MqttTableData::tableNames() const
 
 void MqttTableData::initTableModels()
 {
+    reloadModels([this] { fillModels(); });
+}
+
+void MqttTableData::fillModels()
+{
     m_pubTopics->clear();
     selectRows(QStringLiteral("SELECT pto_id,topicName,qos, retain, payloadtype,onChangeSendEnabBlockNumber,"
                               "periodSendEnabBlockNumber, isLwt from mqtt_pubtopics"),
@@ -184,14 +189,6 @@ QList<QStandardItem *> MqttTableData::subMessageCells(const pMQTT_SubMessageObje
             BlockCells::makeCell(m_tree, row.blockNumber)};
 }
 
-void MqttTableData::appendBlockRow(QStandardItemModel *model, const QList<QStandardItem *> &cells)
-{
-    model->appendRow(cells);
-    // Thousands of blocks load without freezing the interface.
-    if (model->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
-}
-
 void MqttTableData::rewriteRow(QStandardItemModel *model, int id, const QList<QStandardItem *> &cells)
 {
     const int r = findRowById(model, 0, id);
@@ -217,12 +214,12 @@ void MqttTableData::addSubTopicRowtoModel(const pMQTT_SubTopicObjectRow_t &row)
 
 void MqttTableData::addPubMessageRowtoModel(const pMQTT_PubMessageObjectRow_t &row)
 {
-    appendBlockRow(m_pubMessages, pubMessageCells(row));
+    appendFilledRow(m_pubMessages, pubMessageCells(row));
 }
 
 void MqttTableData::addSubMessageRowtoModel(const pMQTT_SubMessageObjectRow_t &row)
 {
-    appendBlockRow(m_subMessages, subMessageCells(row));
+    appendFilledRow(m_subMessages, subMessageCells(row));
 }
 
 // ---- adding ----
@@ -627,20 +624,11 @@ QStringList MqttTableData::sectionLimitErrors() const
 
 void MqttTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Mqtt, [](ProjectDataTree *tree) {
-            return tree->mqttTable ? tree->mqttTable->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *tree, BlockNoManager *, int,
-                                                               QByteArray *section) {
-            // Placed when there is a topic, with or without blocks.
-            MqttTableData *table = tree->mqttTable;
-            if (!table || (table->pubTopicTableModel()->rowCount() == 0 && table->subTopicTableModel()->rowCount() == 0))
-                return false;
-            *section = table->toByteArray();
-            return true;
-        });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed when there is a topic, with or without blocks.
+    TableSection::registerCheckedBuilder<MqttTableData>(
+        ImageSection::Mqtt, &ProjectDataTree::mqttTable,
+        [](MqttTableData &table) {
+            return table.pubTopicTableModel()->rowCount() > 0 || table.subTopicTableModel()->rowCount() > 0;
+        },
+        [](MqttTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

@@ -19,8 +19,6 @@ public:
     // The change value cell keeps the exact value under this role; its text has
     // six significant digits.
     static constexpr int ChangeValueRole = ExactValueRole;
-    // The block models yield to the event loop after every this many rows.
-    static constexpr int RowsPerYield = 500;
     static constexpr int TopicFieldSize = 64;
 
     MqttTableData(SqliteConnector *connector, ProjectDataTree *tree);
@@ -81,13 +79,13 @@ public:
     static void registerImageSection();
 
 private:
+    void fillModels();
     QList<QStandardItem *> pubTopicCells(const pMQTT_PubTopicObjectRow_t &row) const;
     QList<QStandardItem *> subTopicCells(const pMQTT_SubTopicObjectRow_t &row) const;
     QList<QStandardItem *> pubMessageCells(const pMQTT_PubMessageObjectRow_t &row) const;
     QList<QStandardItem *> subMessageCells(const pMQTT_SubMessageObjectRow_t &row) const;
     // Rewrites every cell but the id of the row with that id, signals blocked.
     static void rewriteRow(QStandardItemModel *model, int id, const QList<QStandardItem *> &cells);
-    void appendBlockRow(QStandardItemModel *model, const QList<QStandardItem *> &cells);
 
     QStandardItemModel *m_pubTopics;
     QStandardItemModel *m_subTopics;

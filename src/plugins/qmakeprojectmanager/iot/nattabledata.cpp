@@ -1,6 +1,6 @@
 #include "iot/nattabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "model/projectdatatree.h"
 
 #include <QSqlQuery>
@@ -116,16 +116,9 @@ QByteArray NatTableData::toByteArray()
 
 void NatTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionBuilder(ImageSection::Nat, [](ProjectDataTree *tree, BlockNoManager *, int,
-                                                              QByteArray *section) {
-            // Placed only when the table has rules, even when none is enabled.
-            if (!tree->natTable || tree->natTable->natTableModel()->rowCount() == 0)
-                return false;
-            *section = tree->natTable->toByteArray();
-            return true;
-        });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when the table has rules, even when none is enabled.
+    TableSection::registerBuilder<NatTableData>(
+        ImageSection::Nat, &ProjectDataTree::natTable,
+        [](NatTableData &table) { return table.natTableModel()->rowCount() > 0; },
+        [](NatTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

@@ -1,8 +1,8 @@
 #include "iot/resttabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "records/latin1text.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
@@ -97,6 +97,11 @@ QStringList RestTableData::tableNames() const
 
 void RestTableData::initTableModels()
 {
+    reloadModels([this] { fillModels(); });
+}
+
+void RestTableData::fillModels()
+{
     m_servers->clear();
     selectRows(QStringLiteral("SELECT rsrv_id, expectedTokenName, tokenNameForRequests, rootUrl, authRoutePath,"
                               "requestBody,requestHeaders  from rest_servers"),
@@ -172,15 +177,12 @@ int RestTableData::addQueryRowtoDatabase(const pREST_QueryObjectRow_t &row)
 
 void RestTableData::addQueryRowtoModel(const pREST_QueryObjectRow_t &row)
 {
-    m_queries->appendRow(QList<QStandardItem *>()
+    appendFilledRow(m_queries, QList<QStandardItem *>()
                          << readOnlyItem(paddedId(row.rqry_id, 3)) << readOnlyItem(paddedId(row.rsrv_id, 3))
                          << readOnlyItem(QString::number(row.type)) << BlockCells::makeCell(m_tree, row.trigBlockNumber)
                          << BlockCells::makeCell(m_tree, row.statusBlockNumber) << readOnlyItem(row.routePath)
                          << readOnlyItem(row.requestHeader) << readOnlyItem(row.requestBody)
                          << readOnlyItem(row.responseObjectFilter));
-    // A large table keeps the interface responsive while it loads.
-    if (m_queries->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
 }
 
 void RestTableData::updateServerRow(const pREST_ServerObjectRow_t &row)
@@ -363,19 +365,9 @@ QStringList RestTableData::sectionLimitErrors() const
 
 void RestTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Rest, [](ProjectDataTree *tree) {
-            return tree->restTable ? tree->restTable->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Rest, [](ProjectDataTree *tree, BlockNoManager *, int,
-                                                               QByteArray *section) {
-            // Placed only when there is a server.
-            if (!tree->restTable || tree->restTable->restServerTableModel()->rowCount() == 0)
-                return false;
-            *section = tree->restTable->toByteArray();
-            return true;
-        });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a server.
+    TableSection::registerCheckedBuilder<RestTableData>(
+        ImageSection::Rest, &ProjectDataTree::restTable,
+        [](RestTableData &table) { return table.restServerTableModel()->rowCount() > 0; },
+        [](RestTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

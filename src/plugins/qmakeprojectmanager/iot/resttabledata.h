@@ -52,8 +52,6 @@ public:
     static const char *const QueriesCreateStatement;
     static constexpr quint16 NoBlock = 0xFFFF;
     static constexpr int TokenFieldSize = 128;
-    // The queries model yields to the event loop after every this many rows.
-    static constexpr int RowsPerYield = 500;
     enum Kind { Servers = 0, Queries = 1 };
 
     RestTableData(SqliteConnector *connector, ProjectDataTree *tree);
@@ -91,6 +89,7 @@ public:
     static void registerImageSection();
 
 private:
+    void fillModels();
     QStandardItemModel *m_servers;
     QStandardItemModel *m_queries;
     QByteArray m_section;

@@ -1,10 +1,10 @@
 #include "iot/timesyncsourcetabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/programsettingstable.h"
 #include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "records/ipv4address.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
@@ -274,16 +274,9 @@ QByteArray TimeSyncSourceTableData::toByteArray()
 
 void TimeSyncSourceTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionBuilder(ImageSection::TimeSync, [](ProjectDataTree *tree, BlockNoManager *, int,
-                                                                   QByteArray *section) {
-            // Format 17 has no such section: the compiler skips it there.
-            if (!tree->timeSyncTable || tree->timeSyncTable->timeSyncTableModel()->rowCount() == 0)
-                return false;
-            *section = tree->timeSyncTable->toByteArray();
-            return true;
-        });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Format 17 has no such section: the compiler skips it there.
+    TableSection::registerBuilder<TimeSyncSourceTableData>(
+        ImageSection::TimeSync, &ProjectDataTree::timeSyncTable,
+        [](TimeSyncSourceTableData &table) { return table.timeSyncTableModel()->rowCount() > 0; },
+        [](TimeSyncSourceTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

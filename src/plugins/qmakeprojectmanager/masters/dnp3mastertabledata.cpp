@@ -1,6 +1,6 @@
 #include "masters/dnp3mastertabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -12,23 +12,60 @@ constexpr int ConnectionBytes = 11;
 constexpr int SlaveBytes = 20;
 constexpr int ObjectBytes = 15;
 
-QVariantList values(const pDNP3Master_ConnectionRow_t &r)
+} // namespace
+
+QVariantList Dnp3MasterRows::values(const Connection &r)
 {
     return {r.ip_address, r.port_number, r.interface_type, r.media_type, r.master_adr, r.slave_count};
 }
 
-QVariantList values(const pDNP3Master_SlaveRow_t &r)
+QVariantList Dnp3MasterRows::values(const Slave &r)
 {
     return {r.con_id, r.slave_address, r.integrityPollPeriod, r.classDataPollPeriod, r.timeSyncPeriod,
             r.conState_block, r.rxPacket_block, r.txPacket_block};
 }
 
-QVariantList values(const pDNP3Master_DataObjectRow_t &r)
+QVariantList Dnp3MasterRows::values(const DataObject &r)
 {
     return {r.s_id, qlonglong(r.object_address), r.object_type, r.result_block, r.status_block, r.trig_block};
 }
 
-} // namespace
+Dnp3MasterRows::Connection Dnp3MasterRows::connectionAt(const PanelTableData &tables, int row)
+{
+    using Kind = MasterTableData::Kind;
+    Connection connection;
+    connection.con_id = int(tables.cell(Kind::Connections, row, 0));
+    connection.ip_address = tables.cellText(Kind::Connections, row, 1);
+    connection.port_number = quint16(tables.cell(Kind::Connections, row, 2));
+    connection.interface_type = quint8(tables.cell(Kind::Connections, row, 3));
+    connection.media_type = quint8(tables.cell(Kind::Connections, row, 4));
+    connection.master_adr = quint16(tables.cell(Kind::Connections, row, 5));
+    return connection;
+}
+
+Dnp3MasterRows::Slave Dnp3MasterRows::slaveAt(const PanelTableData &tables, int row)
+{
+    Slave slave;
+    slave.s_id = int(tables.cell(MasterTableData::Slaves, row, 0));
+    quint16 *fields[] = {&slave.slave_address, &slave.integrityPollPeriod, &slave.classDataPollPeriod,
+                         &slave.timeSyncPeriod, &slave.conState_block, &slave.rxPacket_block, &slave.txPacket_block};
+    for (int i = 0; i < 7; ++i)
+        *fields[i] = quint16(tables.cell(MasterTableData::Slaves, row, 2 + i));
+    return slave;
+}
+
+Dnp3MasterRows::DataObject Dnp3MasterRows::objectAt(const PanelTableData &tables, int row)
+{
+    using Kind = MasterTableData::Kind;
+    DataObject object;
+    object.do_id = int(tables.cell(Kind::DataObjects, row, 0));
+    object.object_address = quint32(tables.cell(Kind::DataObjects, row, 2));
+    object.object_type = quint8(tables.cell(Kind::DataObjects, row, 3));
+    object.result_block = quint16(tables.cell(Kind::DataObjects, row, 4));
+    object.status_block = quint16(tables.cell(Kind::DataObjects, row, 5));
+    object.trig_block = quint16(tables.cell(Kind::DataObjects, row, 6));
+    return object;
+}
 
 const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {
     {QStringLiteral("dnp3master_connections"), QStringLiteral("con_id"),
@@ -94,123 +131,13 @@ QByteArray pDNP3Master_ConnectionRow_t::toByteArray()
 }
 
 Dnp3MasterTableData::Dnp3MasterTableData(SqliteConnector *connector, QObject *parent)
-    : MasterTableData(TableSchema, connector, parent)
+    : MasterTables(TableSchema, connector, parent)
 {
-}
-
-void Dnp3MasterTableData::addConnectionRow(pDNP3Master_ConnectionRow_t row)
-{
-    addRow(Connections, values(row));
-}
-int Dnp3MasterTableData::addConnectionRowtoDatabase(const pDNP3Master_ConnectionRow_t &row)
-{
-    return insertRow(Connections, values(row));
-}
-void Dnp3MasterTableData::addConnectionRowtoModel(const pDNP3Master_ConnectionRow_t &row)
-{
-    appendModelRow(Connections, row.con_id, values(row));
-}
-void Dnp3MasterTableData::updateConnectionRow(const pDNP3Master_ConnectionRow_t &row)
-{
-    updateRow(Connections, row.con_id, values(row));
-}
-int Dnp3MasterTableData::updateConnectionDatabaseRow(const pDNP3Master_ConnectionRow_t &row)
-{
-    return updateDatabaseRow(Connections, row.con_id, values(row)) ? row.con_id : -1;
-}
-void Dnp3MasterTableData::updateConnectionModel(const pDNP3Master_ConnectionRow_t &row)
-{
-    updateModelRow(Connections, row.con_id, values(row));
-}
-
-void Dnp3MasterTableData::addSlaveRow(pDNP3Master_SlaveRow_t row)
-{
-    addRow(Slaves, values(row));
-}
-int Dnp3MasterTableData::addSlaveRowtoDatabase(const pDNP3Master_SlaveRow_t &row)
-{
-    return insertRow(Slaves, values(row));
-}
-void Dnp3MasterTableData::addSlaveRowtoModel(const pDNP3Master_SlaveRow_t &row)
-{
-    appendModelRow(Slaves, row.s_id, values(row));
-}
-void Dnp3MasterTableData::updateSlaveRow(const pDNP3Master_SlaveRow_t &row)
-{
-    updateRow(Slaves, row.s_id, values(row));
-}
-int Dnp3MasterTableData::updateSlaveDatabaseRow(const pDNP3Master_SlaveRow_t &row)
-{
-    return updateDatabaseRow(Slaves, row.s_id, values(row)) ? row.s_id : -1;
-}
-void Dnp3MasterTableData::updateSlaveModel(const pDNP3Master_SlaveRow_t &row)
-{
-    updateModelRow(Slaves, row.s_id, values(row));
-}
-
-void Dnp3MasterTableData::addDataObjectRow(pDNP3Master_DataObjectRow_t row)
-{
-    addRow(DataObjects, values(row));
-}
-int Dnp3MasterTableData::addDataObjectRowtoDatabase(const pDNP3Master_DataObjectRow_t &row)
-{
-    return insertRow(DataObjects, values(row));
-}
-void Dnp3MasterTableData::addDataObjectRowtoModel(const pDNP3Master_DataObjectRow_t &row)
-{
-    appendModelRow(DataObjects, row.do_id, values(row));
-}
-void Dnp3MasterTableData::updateDataObjectRow(const pDNP3Master_DataObjectRow_t &row)
-{
-    updateRow(DataObjects, row.do_id, values(row));
-}
-int Dnp3MasterTableData::updateDataObjectDatabaseRow(const pDNP3Master_DataObjectRow_t &row)
-{
-    return updateDatabaseRow(DataObjects, row.do_id, values(row)) ? row.do_id : -1;
-}
-void Dnp3MasterTableData::updateDataObjectModel(const pDNP3Master_DataObjectRow_t &row)
-{
-    updateModelRow(DataObjects, row.do_id, values(row));
 }
 
 QByteArray Dnp3MasterTableData::toByteArray(bool)
 {
-    QByteArray body;
-    const QList<SectionConnection> tree = sectionTree();
-    for (const SectionConnection &c : tree) {
-        pDNP3Master_ConnectionRow_t connection;
-        connection.con_id = int(cell(Connections, c.row, 0));
-        connection.ip_address = cellText(Connections, c.row, 1);
-        connection.port_number = quint16(cell(Connections, c.row, 2));
-        connection.interface_type = quint8(cell(Connections, c.row, 3));
-        connection.media_type = quint8(cell(Connections, c.row, 4));
-        connection.master_adr = quint16(cell(Connections, c.row, 5));
-        for (const SectionSlave &s : c.slaves) {
-            pDNP3Master_SlaveRow_t slave;
-            slave.s_id = int(cell(Slaves, s.row, 0));
-            slave.con_id = connection.con_id;
-            quint16 *fields[] = {&slave.slave_address, &slave.integrityPollPeriod, &slave.classDataPollPeriod,
-                                 &slave.timeSyncPeriod, &slave.conState_block, &slave.rxPacket_block,
-                                 &slave.txPacket_block};
-            for (int i = 0; i < 7; ++i)
-                *fields[i] = quint16(cell(Slaves, s.row, 2 + i));
-            for (int o : s.objectRows) {
-                pDNP3Master_DataObjectRow_t object;
-                object.do_id = int(cell(DataObjects, o, 0));
-                object.s_id = slave.s_id;
-                object.object_address = quint32(cell(DataObjects, o, 2));
-                object.object_type = quint8(cell(DataObjects, o, 3));
-                object.result_block = quint16(cell(DataObjects, o, 4));
-                object.status_block = quint16(cell(DataObjects, o, 5));
-                object.trig_block = quint16(cell(DataObjects, o, 6));
-                slave.dataObjects.append(object);
-            }
-            connection.slaves.append(slave);
-        }
-        body += connection.toByteArray();
-    }
-    m_section = wrapSection(body, tree.size());
-    return m_section;
+    return sectionFromModels();
 }
 
 QStringList Dnp3MasterTableData::sectionLimitErrors() const
@@ -220,20 +147,9 @@ QStringList Dnp3MasterTableData::sectionLimitErrors() const
 
 void Dnp3MasterTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Dnp3, [](ProjectDataTree *tree) {
-            return tree->dnp3Table ? tree->dnp3Table->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Dnp3,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a connection.
-                                           if (!tree->dnp3Table
-                                               || tree->dnp3Table->connectionsTableModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->dnp3Table->toByteArray(false);
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a connection.
+    TableSection::registerCheckedBuilder<Dnp3MasterTableData>(
+        ImageSection::Dnp3, &ProjectDataTree::dnp3Table,
+        [](Dnp3MasterTableData &table) { return table.connectionsTableModel()->rowCount() > 0; },
+        [](Dnp3MasterTableData &table, BlockNoManager *) { return table.toByteArray(false); });
 }

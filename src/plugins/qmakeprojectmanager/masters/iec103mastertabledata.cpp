@@ -1,6 +1,6 @@
 #include "masters/iec103mastertabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
@@ -12,24 +12,65 @@ constexpr int ConnectionBytes = 11;
 constexpr int SlaveBytes = 18;
 constexpr int ObjectBytes = 16;
 
-QVariantList values(const pIEC103Master_ConnectionRow_t &r)
+} // namespace
+
+QVariantList Iec103MasterRows::values(const Connection &r)
 {
     return {r.ip_address, r.port_number, r.interface_type, r.media_type, r.link_adr, r.parity, r.slave_count};
 }
 
-QVariantList values(const pIEC103Master_SlaveRow_t &r)
+QVariantList Iec103MasterRows::values(const Slave &r)
 {
     return {r.con_id, r.asdu_address, r.generalInterrogationPeriod, r.timeSyncPeriod,
             r.conState_block, r.rxPacket_block, r.txPacket_block};
 }
 
-QVariantList values(const pIEC103Master_DataObjectRow_t &r)
+QVariantList Iec103MasterRows::values(const DataObject &r)
 {
     return {r.s_id, r.asdu_address, r.point_type, r.function_type, r.pointvalue_block,
             r.quality_block, r.pointtime_block, r.information_number, r.element_index};
 }
 
-} // namespace
+Iec103MasterRows::Connection Iec103MasterRows::connectionAt(const PanelTableData &tables, int row)
+{
+    using Kind = MasterTableData::Kind;
+    Connection connection;
+    connection.con_id = int(tables.cell(Kind::Connections, row, 0));
+    connection.ip_address = tables.cellText(Kind::Connections, row, 1);
+    connection.port_number = quint16(tables.cell(Kind::Connections, row, 2));
+    connection.interface_type = quint8(tables.cell(Kind::Connections, row, 3));
+    connection.media_type = quint8(tables.cell(Kind::Connections, row, 4));
+    connection.link_adr = quint8(tables.cell(Kind::Connections, row, 5));
+    connection.parity = quint8(tables.cell(Kind::Connections, row, 6));
+    return connection;
+}
+
+Iec103MasterRows::Slave Iec103MasterRows::slaveAt(const PanelTableData &tables, int row)
+{
+    Slave slave;
+    slave.s_id = int(tables.cell(MasterTableData::Slaves, row, 0));
+    quint16 *fields[] = {&slave.asdu_address, &slave.generalInterrogationPeriod, &slave.timeSyncPeriod,
+                         &slave.conState_block, &slave.rxPacket_block, &slave.txPacket_block};
+    for (int i = 0; i < 6; ++i)
+        *fields[i] = quint16(tables.cell(MasterTableData::Slaves, row, 2 + i));
+    return slave;
+}
+
+Iec103MasterRows::DataObject Iec103MasterRows::objectAt(const PanelTableData &tables, int row)
+{
+    using Kind = MasterTableData::Kind;
+    DataObject object;
+    object.do_id = int(tables.cell(Kind::DataObjects, row, 0));
+    object.asdu_address = quint16(tables.cell(Kind::DataObjects, row, 2));
+    object.point_type = quint8(tables.cell(Kind::DataObjects, row, 3));
+    object.function_type = quint8(tables.cell(Kind::DataObjects, row, 4));
+    object.pointvalue_block = quint16(tables.cell(Kind::DataObjects, row, 5));
+    object.quality_block = quint16(tables.cell(Kind::DataObjects, row, 6));
+    object.pointtime_block = quint16(tables.cell(Kind::DataObjects, row, 7));
+    object.information_number = quint8(tables.cell(Kind::DataObjects, row, 8));
+    object.element_index = quint8(tables.cell(Kind::DataObjects, row, 9));
+    return object;
+}
 
 const MasterTableData::Schema IEC103MasterTableData::TableSchema = {
     {QStringLiteral("IEC103master_connections"), QStringLiteral("con_id"),
@@ -100,7 +141,7 @@ QByteArray pIEC103Master_ConnectionRow_t::toByteArray()
 }
 
 IEC103MasterTableData::IEC103MasterTableData(SqliteConnector *connector, QObject *parent)
-    : MasterTableData(TableSchema, connector, parent)
+    : MasterTables(TableSchema, connector, parent)
 {
 }
 
@@ -111,146 +152,34 @@ void IEC103MasterTableData::verifyTables()
                         QStringLiteral("INTEGER"), true);
 }
 
-void IEC103MasterTableData::addConnectionRow(pIEC103Master_ConnectionRow_t row)
+int IEC103MasterTableData::importConnectionRow(const pIEC103Master_ConnectionRow_t &row, int id)
 {
-    addRow(Connections, values(row));
-}
-int IEC103MasterTableData::importConnectionRow(pIEC103Master_ConnectionRow_t row, int id)
-{
-    return addRow(Connections, values(row), id);
-}
-int IEC103MasterTableData::addConnectionRowtoDatabase(const pIEC103Master_ConnectionRow_t &row)
-{
-    return insertRow(Connections, values(row));
+    return addRow(Connections, Iec103MasterRows::values(row), id);
 }
 int IEC103MasterTableData::importConnectionRowtoDatabase(const pIEC103Master_ConnectionRow_t &row, int id)
 {
-    return insertRow(Connections, values(row), id);
+    return insertRow(Connections, Iec103MasterRows::values(row), id);
 }
-void IEC103MasterTableData::addConnectionRowtoModel(const pIEC103Master_ConnectionRow_t &row)
+int IEC103MasterTableData::importSlaveRow(const pIEC103Master_SlaveRow_t &row, int id)
 {
-    appendModelRow(Connections, row.con_id, values(row));
-}
-void IEC103MasterTableData::updateConnectionRow(const pIEC103Master_ConnectionRow_t &row)
-{
-    updateRow(Connections, row.con_id, values(row));
-}
-int IEC103MasterTableData::updateConnectionDatabaseRow(const pIEC103Master_ConnectionRow_t &row)
-{
-    return updateDatabaseRow(Connections, row.con_id, values(row)) ? row.con_id : -1;
-}
-void IEC103MasterTableData::updateConnectionModel(const pIEC103Master_ConnectionRow_t &row)
-{
-    updateModelRow(Connections, row.con_id, values(row));
-}
-
-void IEC103MasterTableData::addSlaveRow(pIEC103Master_SlaveRow_t row)
-{
-    addRow(Slaves, values(row));
-}
-int IEC103MasterTableData::importSlaveRow(pIEC103Master_SlaveRow_t row, int id)
-{
-    return addRow(Slaves, values(row), id);
-}
-int IEC103MasterTableData::addSlaveRowtoDatabase(const pIEC103Master_SlaveRow_t &row)
-{
-    return insertRow(Slaves, values(row));
+    return addRow(Slaves, Iec103MasterRows::values(row), id);
 }
 int IEC103MasterTableData::importSlaveRowtoDatabase(const pIEC103Master_SlaveRow_t &row, int id)
 {
-    return insertRow(Slaves, values(row), id);
+    return insertRow(Slaves, Iec103MasterRows::values(row), id);
 }
-void IEC103MasterTableData::addSlaveRowtoModel(const pIEC103Master_SlaveRow_t &row)
+int IEC103MasterTableData::importDataObjectRow(const pIEC103Master_DataObjectRow_t &row, int id)
 {
-    appendModelRow(Slaves, row.s_id, values(row));
-}
-void IEC103MasterTableData::updateSlaveRow(const pIEC103Master_SlaveRow_t &row)
-{
-    updateRow(Slaves, row.s_id, values(row));
-}
-int IEC103MasterTableData::updateSlaveDatabaseRow(const pIEC103Master_SlaveRow_t &row)
-{
-    return updateDatabaseRow(Slaves, row.s_id, values(row)) ? row.s_id : -1;
-}
-void IEC103MasterTableData::updateSlaveModel(const pIEC103Master_SlaveRow_t &row)
-{
-    updateModelRow(Slaves, row.s_id, values(row));
-}
-
-void IEC103MasterTableData::addDataObjectRow(pIEC103Master_DataObjectRow_t row)
-{
-    addRow(DataObjects, values(row));
-}
-int IEC103MasterTableData::importDataObjectRow(pIEC103Master_DataObjectRow_t row, int id)
-{
-    return addRow(DataObjects, values(row), id);
-}
-int IEC103MasterTableData::addDataObjectRowtoDatabase(const pIEC103Master_DataObjectRow_t &row)
-{
-    return insertRow(DataObjects, values(row));
+    return addRow(DataObjects, Iec103MasterRows::values(row), id);
 }
 int IEC103MasterTableData::importDataObjectRowtoDatabase(const pIEC103Master_DataObjectRow_t &row, int id)
 {
-    return insertRow(DataObjects, values(row), id);
-}
-void IEC103MasterTableData::addDataObjectRowtoModel(const pIEC103Master_DataObjectRow_t &row)
-{
-    appendModelRow(DataObjects, row.do_id, values(row));
-}
-void IEC103MasterTableData::updateDataObjectRow(const pIEC103Master_DataObjectRow_t &row)
-{
-    updateRow(DataObjects, row.do_id, values(row));
-}
-int IEC103MasterTableData::updateDataObjectDatabaseRow(const pIEC103Master_DataObjectRow_t &row)
-{
-    return updateDatabaseRow(DataObjects, row.do_id, values(row)) ? row.do_id : -1;
-}
-void IEC103MasterTableData::updateDataObjectModel(const pIEC103Master_DataObjectRow_t &row)
-{
-    updateModelRow(DataObjects, row.do_id, values(row));
+    return insertRow(DataObjects, Iec103MasterRows::values(row), id);
 }
 
 QByteArray IEC103MasterTableData::toByteArray()
 {
-    QByteArray body;
-    const QList<SectionConnection> tree = sectionTree();
-    for (const SectionConnection &c : tree) {
-        pIEC103Master_ConnectionRow_t connection;
-        connection.con_id = int(cell(Connections, c.row, 0));
-        connection.ip_address = cellText(Connections, c.row, 1);
-        connection.port_number = quint16(cell(Connections, c.row, 2));
-        connection.interface_type = quint8(cell(Connections, c.row, 3));
-        connection.media_type = quint8(cell(Connections, c.row, 4));
-        connection.link_adr = quint8(cell(Connections, c.row, 5));
-        connection.parity = quint8(cell(Connections, c.row, 6));
-        for (const SectionSlave &s : c.slaves) {
-            pIEC103Master_SlaveRow_t slave;
-            slave.s_id = int(cell(Slaves, s.row, 0));
-            slave.con_id = connection.con_id;
-            quint16 *fields[] = {&slave.asdu_address, &slave.generalInterrogationPeriod, &slave.timeSyncPeriod,
-                                 &slave.conState_block, &slave.rxPacket_block, &slave.txPacket_block};
-            for (int i = 0; i < 6; ++i)
-                *fields[i] = quint16(cell(Slaves, s.row, 2 + i));
-            for (int o : s.objectRows) {
-                pIEC103Master_DataObjectRow_t object;
-                object.do_id = int(cell(DataObjects, o, 0));
-                object.s_id = slave.s_id;
-                object.asdu_address = quint16(cell(DataObjects, o, 2));
-                object.point_type = quint8(cell(DataObjects, o, 3));
-                object.function_type = quint8(cell(DataObjects, o, 4));
-                object.pointvalue_block = quint16(cell(DataObjects, o, 5));
-                object.quality_block = quint16(cell(DataObjects, o, 6));
-                object.pointtime_block = quint16(cell(DataObjects, o, 7));
-                object.information_number = quint8(cell(DataObjects, o, 8));
-                object.element_index = quint8(cell(DataObjects, o, 9));
-                slave.dataObjects.append(object);
-            }
-            connection.slaves.append(slave);
-        }
-        body += connection.toByteArray();
-    }
-    m_section = wrapSection(body, tree.size());
-    return m_section;
+    return sectionFromModels();
 }
 
 QStringList IEC103MasterTableData::sectionLimitErrors() const
@@ -260,20 +189,9 @@ QStringList IEC103MasterTableData::sectionLimitErrors() const
 
 void IEC103MasterTableData::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Iec103, [](ProjectDataTree *tree) {
-            return tree->iec103Table ? tree->iec103Table->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Iec103,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a connection.
-                                           if (!tree->iec103Table
-                                               || tree->iec103Table->connectionsTableModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->iec103Table->toByteArray();
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a connection.
+    TableSection::registerCheckedBuilder<IEC103MasterTableData>(
+        ImageSection::Iec103, &ProjectDataTree::iec103Table,
+        [](IEC103MasterTableData &table) { return table.connectionsTableModel()->rowCount() > 0; },
+        [](IEC103MasterTableData &table, BlockNoManager *) { return table.toByteArray(); });
 }

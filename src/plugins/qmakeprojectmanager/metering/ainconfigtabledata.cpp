@@ -1,6 +1,6 @@
 #include "metering/ainconfigtabledata.h"
 
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/databaselog.h"
 #include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
@@ -351,24 +351,23 @@ QByteArray AinConfigTableData::toByteArray()
     return m_section;
 }
 
+namespace {
+// The table follows the device set of the moment first.
+template <int InputType>
+QByteArray sectionForDeviceSet(AinConfigTableData &table, BlockNoManager *numbers)
+{
+    if (numbers)
+        table.maxCountChanged(numbers->maxPossibleCount(InputType));
+    return table.toByteArray();
+}
+} // namespace
+
 void AinConfigTableData::registerImageSections()
 {
-    static const bool registered = [] {
-        const auto builder = [](bool rtd) {
-            return [rtd](ProjectDataTree *tree, BlockNoManager *numbers, int, QByteArray *section) {
-                AinConfigTableData *table = rtd ? tree->rtdTable : tree->ainTable;
-                if (!table)
-                    return false;
-                // The table follows the device set of the moment first.
-                if (numbers)
-                    table->maxCountChanged(numbers->maxPossibleCount(rtd ? RtdInputType : AnalogInputType));
-                *section = table->toByteArray();
-                return true;
-            };
-        };
-        KvoCompiler::setSectionBuilder(ImageSection::AinConfig, builder(false));
-        KvoCompiler::setSectionBuilder(ImageSection::RtdConfig, builder(true));
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Always placed.
+    const auto placed = [](AinConfigTableData &) { return true; };
+    TableSection::registerBuilder<AinConfigTableData>(ImageSection::AinConfig, &ProjectDataTree::ainTable, placed,
+                                                      &sectionForDeviceSet<AnalogInputType>);
+    TableSection::registerBuilder<AinConfigTableData>(ImageSection::RtdConfig, &ProjectDataTree::rtdTable, placed,
+                                                      &sectionForDeviceSet<RtdInputType>);
 }

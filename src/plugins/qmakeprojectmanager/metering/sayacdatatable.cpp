@@ -1,7 +1,7 @@
 #include "metering/sayacdatatable.h"
 
 #include "comm/crc16modbus.h"
-#include "compiler/kvocompiler.h"
+#include "compiler/tablesection.h"
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
@@ -171,23 +171,24 @@ void SayacDataTable::appendSayacToModel(const pSayac_DataRow_t &row)
 
 void SayacDataTable::appendObisToModel(const pObisCodeObjectRow_t &row)
 {
-    m_obis->appendRow({readOnlyItem(paddedId(row.oc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
+    appendFilledRow(m_obis, {readOnlyItem(paddedId(row.oc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
                        readOnlyItem(row.obis_name), readOnlyItem(QString::number(row.code1_type)),
                        readOnlyItem(QString::number(row.code1_value)), readOnlyItem(QString::number(row.code2_type)),
                        readOnlyItem(QString::number(row.code2_value)), readOnlyItem(QString::number(row.scaler))});
-    if (m_obis->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
 }
 
 void SayacDataTable::appendCommandToModel(const pProgramCommandRow_t &row)
 {
-    m_commands->appendRow({readOnlyItem(paddedId(row.pc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
-                           editableItem(row.cmd_str)});
-    if (m_commands->rowCount() % RowsPerYield == 0)
-        QCoreApplication::processEvents();
+    appendFilledRow(m_commands, {readOnlyItem(paddedId(row.pc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
+                                 editableItem(row.cmd_str)});
 }
 
 void SayacDataTable::initTableModels()
+{
+    reloadModels([this] { fillModels(); });
+}
+
+void SayacDataTable::fillModels()
 {
     m_meters->clear();
     selectRows(QStringLiteral("SELECT say_id, %1 FROM modc_sayac_data").arg(QLatin1String(MeterColumns)), QVariantList(),
@@ -518,19 +519,9 @@ QStringList SayacDataTable::sectionLimitErrors() const
 
 void SayacDataTable::registerImageSection()
 {
-    static const bool registered = [] {
-        KvoCompiler::setSectionLimitCheck(ImageSection::Meter, [](ProjectDataTree *tree) {
-            return tree->meterTable ? tree->meterTable->sectionLimitErrors() : QStringList();
-        });
-        KvoCompiler::setSectionBuilder(ImageSection::Meter,
-                                       [](ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section) {
-                                           // Placed only when there is a meter.
-                                           if (!tree->meterTable || tree->meterTable->sayacModel()->rowCount() == 0)
-                                               return false;
-                                           *section = tree->meterTable->toByteArray();
-                                           return true;
-                                       });
-        return true;
-    }();
-    Q_UNUSED(registered)
+    // Placed only when there is a meter.
+    TableSection::registerCheckedBuilder<SayacDataTable>(
+        ImageSection::Meter, &ProjectDataTree::meterTable,
+        [](SayacDataTable &table) { return table.sayacModel()->rowCount() > 0; },
+        [](SayacDataTable &table, BlockNoManager *) { return table.toByteArray(); });
 }

@@ -17,7 +17,6 @@ class SayacDataTable : public PanelTableData
 {
     Q_OBJECT
 public:
-    static constexpr int RowsPerYield = 500;
     static constexpr int DefaultPollFrequency = 30;
     enum Kind { Meters = 0, ObisCodes = 1, Commands = 2 };
 
@@ -64,6 +63,7 @@ public slots:
     void onSayacTableModelChanged(QStandardItem *item);
 
 private:
+    void fillModels();
     void appendSayacToModel(const pSayac_DataRow_t &row);
     void appendObisToModel(const pObisCodeObjectRow_t &row);
     void appendCommandToModel(const pProgramCommandRow_t &row);

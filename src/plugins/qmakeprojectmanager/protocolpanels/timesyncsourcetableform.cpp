@@ -6,7 +6,7 @@
 #include "database/comboboxdelegate.h"
 #include "database/itemcombobox.h"
 #include "database/namedwidget.h"
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "iot/timesyncsourcedialog.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"

@@ -1,7 +1,7 @@
 #include "protocolpanels/twoleveltableform.h"
 
 #include "database/datafiltermodel.h"
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 #include "database/paneltabledata.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"

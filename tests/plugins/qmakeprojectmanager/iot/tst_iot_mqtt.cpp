@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -67,6 +68,7 @@ private slots:
     void sectionBlocksByNumber();
     void sectionImage();
     void tooManyBlocksFailTheBuild();
+    void reloadDuringTheYieldDoesNotNest();
 
 private:
     MqttTableData *table() const { return m_project->tree()->mqttTable; }
@@ -398,6 +400,30 @@ void TestIotMqtt::tooManyBlocksFailTheBuild()
     table()->initTableModels();
     QVERIFY(table()->sectionLimitErrors().isEmpty());
     QVERIFY(!m_project->image().isEmpty());
+}
+
+void TestIotMqtt::reloadDuringTheYieldDoesNotNest()
+{
+    pMQTT_SubTopicObjectRow_t sub;
+    sub.topicName = QStringLiteral("many");
+    table()->addSubTopicRow(sub);
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1200; ++i)
+        rows.append({1, 40});
+    QVERIFY(table()->executeBatch(QStringLiteral("INSERT INTO mqtt_submessages(sto_id,blockNumber) VALUES (?, ?)"), rows,
+                                  nullptr));
+    // A reload asked for while the first one lets events run (after 500 rows).
+    bool filling = false;
+    QTimer::singleShot(0, table(), [this, &filling] {
+        filling = table()->isFilling();
+        table()->initTableModels();
+    });
+    table()->initTableModels();
+    QVERIFY(filling);
+    QVERIFY(!table()->isFilling());
+    QCOMPARE(table()->subMessageTableModel()->rowCount(), 1200);
+    QCOMPARE(table()->subTopicTableModel()->rowCount(), 1);
+    QCOMPARE(halfAt(table()->toByteArray(), 4 + 2 + 2 + 64 + 1), quint16(1200));
 }
 
 QTEST_MAIN(TestIotMqtt)

@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -203,6 +204,15 @@ void TestIotRest::largeTableYields()
     disconnect(counting);
     QCOMPARE(queries()->rowCount(), 1000);
     QCOMPARE(yields, 2);
+    // A reload asked for during a yield says the table is filling and does not nest.
+    bool filling = false;
+    QTimer::singleShot(0, table(), [this, &filling] {
+        filling = table()->isFilling();
+        table()->initTableModels();
+    });
+    table()->initTableModels();
+    QVERIFY(filling);
+    QCOMPARE(queries()->rowCount(), 1000);
 }
 
 void TestIotRest::workedExample()

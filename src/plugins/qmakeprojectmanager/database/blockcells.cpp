@@ -1,4 +1,4 @@
-#include "iot/blockcells.h"
+#include "database/blockcells.h"
 
 #include "database/tabledata.h"
 #include "model/blockloaddata.h"
