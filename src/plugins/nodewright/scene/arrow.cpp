@@ -93,6 +93,16 @@ Arrow::~Arrow()
         delete m_record;
 }
 
+QMenu *Arrow::menu() const
+{
+    if (!m_menu) {
+        m_menu = new QMenu(QStringLiteral("Connection Menu"));
+        QAction *reset = m_menu->addAction(tr("Reset Line"));
+        connect(reset, &QAction::triggered, const_cast<Arrow *>(this), &Arrow::resetConductors);
+    }
+    return m_menu;
+}
+
 ArrowLoadData_t *Arrow::takeRecord()
 {
     m_ownsRecord = false;
@@ -154,10 +164,6 @@ void Arrow::setupLink()
     m_endItem = m_endPort ? dynamic_cast<BaseItem *>(m_endPort->ownerItem()) : nullptr;
     setFlag(ItemIsSelectable, true);
     setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    m_resetAction = new QAction(tr("Reset Line"), this);
-    m_menu = new QMenu(QStringLiteral("Connection Menu"));
-    m_menu->addAction(m_resetAction);
-    connect(m_resetAction, &QAction::triggered, this, &Arrow::resetConductors);
 
     if (endIsContactCoil()) {
         static_cast<ContactCoilWidget *>(m_endItem)->setSource(sourceValue());
@@ -510,7 +516,7 @@ void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
 void Arrow::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
     setSelected(true);
-    m_menu->popup(event->screenPos());
+    menu()->popup(event->screenPos());
 }
 
 void Arrow::hoverEnterEvent(QGraphicsSceneHoverEvent *)
