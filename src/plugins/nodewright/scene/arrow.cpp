@@ -174,8 +174,7 @@ void Arrow::setupLink()
     }
     setZValue(9);
     m_savedZ = 9;
-    for (int q = 0; q < 4; ++q)
-        m_profiles.insert(q, ConductorProfile());
+    // No quadrant has a saved shape yet: an absent profile reads as an empty one.
     generateDefaultPath(anchorOf(m_startPort), m_startPort->facing(), anchorOf(m_endPort), m_endPort->facing());
     setAcceptHoverEvents(true);
 }
