@@ -14,6 +14,8 @@
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
 
+#include "model/projectdata.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,7 +34,7 @@ QByteArray diagram(int blocks, int links, bool describe)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n<DiagramVersion>18.0.04</DiagramVersion>\n<ItemList>\n";
     for (int i = 0; i < blocks; ++i) {
-        xml += "<Item><ItemType>BaseItem</ItemType><BlockType>1</BlockType><BlockCategory>2</BlockCategory>"
+        xml += "<Item><ItemType>BaseItem</ItemType><BlockType>5</BlockType><BlockCategory>2</BlockCategory>"
                "<Options>0</Options><FunctionNo>" + QByteArray::number(i + 1) + "</FunctionNo><LocalBlockNo>-1</LocalBlockNo>"
                "<LineDescription>" + (describe ? "L" + QByteArray::number(i) : QByteArray()) + "</LineDescription>"
                "<ItemPosX>" + QByteArray::number(40 + (i % 50) * 120) + "</ItemPosX><ItemPosY>"
@@ -57,7 +59,8 @@ void BM_BuildScene(benchmark::State &state)
         Nodewright *editor = ShellHost::openDiagram(path);
         benchmark::DoNotOptimize(editor);
         state.PauseTiming();
-        if (!editor || editor->scene()->blockItems().size() != 5000)
+        if (!editor || editor->scene()->blockItems().size() != 5000
+            || editor->diagramFile()->projectData()->arrows.size() != 8000)
             state.SkipWithError("the diagram did not load whole");
         Core::EditorManager::closeAllEditors(false);
         state.ResumeTiming();

@@ -207,7 +207,7 @@ void ChildItem::init()
     createPorts(); // loads the picture
     // Drawn in a 25 x 25 square: scaled once here rather than on every paint.
     if (!m_picture.isNull())
-        m_picture = m_picture.scaled(25, 25, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_picture = sharedPicture(m_picturePath, QSize(25, 25));
 
     for (int i = 0; i < GateConfigReader::PinNameCount; ++i) {
         if (i < m_gate->inputNames.size()) {

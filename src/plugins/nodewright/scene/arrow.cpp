@@ -93,6 +93,16 @@ Arrow::~Arrow()
         delete m_record;
 }
 
+QMenu *Arrow::menu() const
+{
+    if (!m_menu) {
+        m_menu = new QMenu(QStringLiteral("Connection Menu"));
+        QAction *reset = m_menu->addAction(tr("Reset Line"));
+        connect(reset, &QAction::triggered, const_cast<Arrow *>(this), &Arrow::resetConductors);
+    }
+    return m_menu;
+}
+
 ArrowLoadData_t *Arrow::takeRecord()
 {
     m_ownsRecord = false;
@@ -154,10 +164,6 @@ void Arrow::setupLink()
     m_endItem = m_endPort ? dynamic_cast<BaseItem *>(m_endPort->ownerItem()) : nullptr;
     setFlag(ItemIsSelectable, true);
     setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    m_resetAction = new QAction(tr("Reset Line"), this);
-    m_menu = new QMenu(QStringLiteral("Connection Menu"));
-    m_menu->addAction(m_resetAction);
-    connect(m_resetAction, &QAction::triggered, this, &Arrow::resetConductors);
 
     if (endIsContactCoil()) {
         static_cast<ContactCoilWidget *>(m_endItem)->setSource(sourceValue());
@@ -168,8 +174,7 @@ void Arrow::setupLink()
     }
     setZValue(9);
     m_savedZ = 9;
-    for (int q = 0; q < 4; ++q)
-        m_profiles.insert(q, ConductorProfile());
+    // No quadrant has a saved shape yet: an absent profile reads as an empty one.
     generateDefaultPath(anchorOf(m_startPort), m_startPort->facing(), anchorOf(m_endPort), m_endPort->facing());
     setAcceptHoverEvents(true);
 }
@@ -510,7 +515,7 @@ void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
 void Arrow::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
     setSelected(true);
-    m_menu->popup(event->screenPos());
+    menu()->popup(event->screenPos());
 }
 
 void Arrow::hoverEnterEvent(QGraphicsSceneHoverEvent *)

@@ -59,7 +59,8 @@ public:
     // An attached link starts at another port from now on: the ports' peers and links
     // follow and the target gets the new source (a contact or coil in its sources).
     void moveStart(PortWidget *port);
-    QMenu *menu() const { return m_menu; }
+    // The "Reset Line" menu, made on first use.
+    QMenu *menu() const;
     double handleSize() const { return m_handleSize; }
     bool hasProfile(int quadrant) const { return !m_profiles.value(quadrant).isNull(); }
 
@@ -104,8 +105,7 @@ private:
 
     BaseItem *m_startItem = nullptr;
     BaseItem *m_endItem = nullptr;
-    QAction *m_resetAction = nullptr;
-    QMenu *m_menu = nullptr;
+    mutable QMenu *m_menu = nullptr;
     int m_status = Ready;
     bool m_committed = false;
     bool m_detached = false;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
 
@@ -43,11 +44,6 @@ BaseItem::BaseItem(EditorScene *scene, QGraphicsItem *parent)
     m_setValueAction = new QAction(tr("SetValue"), this);
     m_onlineViewAction = new QAction(tr("Enable/Disable Online View "), this);
     m_onlineViewAction->setCheckable(true);
-    m_onlineMenu = new QMenu;
-    m_onlineMenu->addAction(m_setValueAction);
-    m_onlineMenu->addAction(m_onlineViewAction);
-    m_simulationMenu = new QMenu;
-    m_simulationMenu->addAction(m_setValueAction);
     updateBounds();
 }
 
@@ -55,12 +51,47 @@ BaseItem::~BaseItem()
 {
     if (auto *current = qobject_cast<EditorScene *>(scene()))
         current->unregisterBlockItem(this);
-    m_onlineMenu->deleteLater();
-    m_simulationMenu->deleteLater();
+    if (m_onlineMenu)
+        m_onlineMenu->deleteLater();
+    if (m_simulationMenu)
+        m_simulationMenu->deleteLater();
     if (m_block && m_block->baseItem == this)
         m_block->baseItem = nullptr;
     if (m_ownsRecord)
         delete m_block;
+}
+
+QPixmap BaseItem::sharedPicture(const QString &path, const QSize &size)
+{
+    static QHash<QString, QPixmap> pictures;
+    const QString key = size.isValid() ? QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height()) : path;
+    const auto found = pictures.constFind(key);
+    if (found != pictures.constEnd())
+        return *found;
+    QPixmap picture(path);
+    if (!picture.isNull() && size.isValid())
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pictures.insert(key, picture);
+    return picture;
+}
+
+QMenu *BaseItem::onlineMenu() const
+{
+    if (!m_onlineMenu) {
+        m_onlineMenu = new QMenu;
+        m_onlineMenu->addAction(m_setValueAction);
+        m_onlineMenu->addAction(m_onlineViewAction);
+    }
+    return m_onlineMenu;
+}
+
+QMenu *BaseItem::simulationMenu() const
+{
+    if (!m_simulationMenu) {
+        m_simulationMenu = new QMenu;
+        m_simulationMenu->addAction(m_setValueAction);
+    }
+    return m_simulationMenu;
 }
 
 void BaseItem::setRecord(BlockLoadData_t *record)
@@ -314,7 +345,7 @@ void BaseItem::createPorts()
     clearConnections();
 
     if (!m_picturePath.isEmpty())
-        m_picture.load(m_picturePath);
+        m_picture = sharedPicture(m_picturePath);
 
     const int pitch = type == PidType || type == BitMergeType ? 10 : 20;
     const int most = qMax(int(m_tableInputs), int(m_tableOutputs));
@@ -374,11 +405,11 @@ void BaseItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
     const int state = m_editorScene ? m_editorScene->runState() : RunState::Editing;
     if (state == RunState::Online) {
-        m_onlineMenu->popup(event->screenPos());
+        onlineMenu()->popup(event->screenPos());
         return;
     }
     if (state == RunState::Simulation) {
-        m_simulationMenu->popup(event->screenPos());
+        simulationMenu()->popup(event->screenPos());
         return;
     }
     if (!m_itemMenu)

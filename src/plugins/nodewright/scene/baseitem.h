@@ -72,8 +72,10 @@ public:
     QFont smallFont() const { return m_smallFont; }
     int inputCount() const { return m_inputCount; }
     int outputCount() const { return m_outputCount; }
-    QMenu *onlineMenu() const { return m_onlineMenu; }
-    QMenu *simulationMenu() const { return m_simulationMenu; }
+    // The run-state menus, made on first use: a diagram of thousands of blocks opens
+    // without thousands of menus.
+    QMenu *onlineMenu() const;
+    QMenu *simulationMenu() const;
 
     void showDialog();
     void addArrow(Arrow *arrow);
@@ -108,6 +110,8 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
     void setRecord(BlockLoadData_t *record);
     void updateBounds();
+    // A block picture read once per path (and size): every block of a type shares it.
+    static QPixmap sharedPicture(const QString &path, const QSize &size = QSize());
 
     quint16 *m_inputs = nullptr;
     quint16 *m_outputs = nullptr;
@@ -134,8 +138,8 @@ protected:
     QMenu *m_itemMenu;
     int m_lineDescriptionWidth = 0;
     BlockLoadData_t *m_block;
-    QMenu *m_onlineMenu;
-    QMenu *m_simulationMenu;
+    mutable QMenu *m_onlineMenu = nullptr;
+    mutable QMenu *m_simulationMenu = nullptr;
     QAction *m_setValueAction;
     QAction *m_onlineViewAction;
     bool m_titleFontFitted = false;

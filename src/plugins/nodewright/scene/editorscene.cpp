@@ -51,6 +51,19 @@ EditorScene::~EditorScene()
     clear();
 }
 
+void EditorScene::registerBlockItem(BaseItem *item)
+{
+    m_baseItems.insert(item);
+    if (item->type() == ItemType::LibraryConnector)
+        m_connectorItems.insert(item);
+}
+
+void EditorScene::unregisterBlockItem(BaseItem *item)
+{
+    m_baseItems.remove(item);
+    m_connectorItems.remove(item);
+}
+
 void EditorScene::clear()
 {
     removeLinkLine();
@@ -62,6 +75,7 @@ void EditorScene::clear()
     m_labelPorts.clear();
     QGraphicsScene::clear();
     m_baseItems.clear();
+    m_connectorItems.clear();
 }
 
 void EditorScene::setMode(int mode)
@@ -145,7 +159,11 @@ QList<QGraphicsItem *> EditorScene::lineLabelItems() const
 
 QList<QGraphicsItem *> EditorScene::libIoConnectorItems() const
 {
-    return itemsOfType(ItemType::LibraryConnector);
+    QList<QGraphicsItem *> connectors;
+    for (BaseItem *item : m_connectorItems)
+        if (item->scene() == this)
+            connectors.append(item);
+    return connectors;
 }
 
 QList<QGraphicsItem *> EditorScene::packBlockItems() const
@@ -155,7 +173,10 @@ QList<QGraphicsItem *> EditorScene::packBlockItems() const
 
 bool EditorScene::hasLibIOConnectors() const
 {
-    return !libIoConnectorItems().isEmpty();
+    for (BaseItem *item : m_connectorItems)
+        if (item->scene() == this)
+            return true;
+    return false;
 }
 
 namespace {
@@ -496,8 +517,8 @@ void EditorScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
             setMode(EditMode::MoveItem);
     } else if (m_mode == EditMode::Selection) {
         setMode(EditMode::MoveItem);
-    } else if (m_mode == EditMode::MoveItem && event->button() == Qt::LeftButton
-               && itemAt(event->scenePos(), QTransform())) {
+    } else if (m_mode == EditMode::MoveItem && event->button() == Qt::LeftButton && mouseGrabberItem()) {
+        // The grabbed item moved with the mouse: the drop is on it, no look-up needed.
         QList<QGraphicsItem *> moved;
         for (QGraphicsItem *item : selectedItems()) {
             if (item->type() == ItemType::Link)

@@ -37,8 +37,8 @@ public:
     ~EditorScene() override;
 
     // Block items tell the scene when they join or leave it, so lookups need no walk.
-    void registerBlockItem(BaseItem *item) { m_baseItems.insert(item); }
-    void unregisterBlockItem(BaseItem *item) { m_baseItems.remove(item); }
+    void registerBlockItem(BaseItem *item);
+    void unregisterBlockItem(BaseItem *item);
 
     // Deletes every item and forgets what the scene kept of them (busbars, notes,
     // look-ups), so that a scene built again never reaches a deleted item.
@@ -160,6 +160,8 @@ private:
     QString m_notesElementId = QStringLiteral("yellow-notes");
     QList<QGraphicsItem *> m_notes;
     QSet<BaseItem *> m_baseItems;
+    // The block-pack connectors among them: asked after every edit.
+    QSet<BaseItem *> m_connectorItems;
     mutable QHash<int, QList<BaseItem *>> m_itemsByNumber;
     mutable QHash<int, QPointer<PortWidget>> m_labelPorts;
     QMenu *m_itemMenu;

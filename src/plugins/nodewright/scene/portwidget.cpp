@@ -43,8 +43,6 @@ void PortWidget::init(const QPointF &position)
     setPos(position);
     setAcceptHoverEvents(true);
     setAcceptDrops(true);
-    if (m_editorScene)
-        connect(this, &PortWidget::lineInserted, m_editorScene, &EditorScene::lineInserted);
 }
 
 QRectF PortWidget::boundingRect() const
@@ -223,6 +221,8 @@ void PortWidget::handleDrop(QGraphicsSceneDragDropEvent *event, bool acceptsAnyC
     if (source->direction() == Input && m_direction == Output)
         std::swap(start, end);
     emit lineInserted(start, end);
+    // The scene hears it directly: thousands of ports need no connection each.
+    emit m_editorScene->lineInserted(start, end);
     emit connectionCreated();
     m_editorScene->setMode(EditMode::MoveItem);
 }

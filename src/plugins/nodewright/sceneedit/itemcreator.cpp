@@ -94,34 +94,33 @@ void ItemCreator::writeLog(const QString &text)
         file.write(text.toUtf8());
 }
 
-ChildItem *ItemCreator::createBlock(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+ChildItem *ItemCreator::createBlock(BlockLoadData_t *record, EditorScene *scene)
 {
     if (!ChildItem::isKnownType(record->blockType())) {
         qCWarning(lcItemCreator) << "block" << record->blockNo() << "has the unknown type" << record->blockType();
         return nullptr;
     }
-    auto *command = new AddCommand(record, record->itemPosX, record->itemPosY, scene, true);
-    stack->push(command);
-    writeLog(command->item()->blockName());
-    return command->item();
+    AddCommand command(record, record->itemPosX, record->itemPosY, scene, true);
+    command.redo();
+    writeLog(command.item()->blockName());
+    return command.item();
 }
 
-ContactCoilWidget *ItemCreator::createContactCoil(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+ContactCoilWidget *ItemCreator::createContactCoil(BlockLoadData_t *record, EditorScene *scene)
 {
-    auto *command = new AddContactCoilCommand(record, scene, true);
-    stack->push(command);
-    writeLog(command->item()->blockName());
-    return command->item();
+    AddContactCoilCommand command(record, scene, true);
+    command.redo();
+    writeLog(command.item()->blockName());
+    return command.item();
 }
 
-LibraryIOConnector *ItemCreator::createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene,
-                                                       QUndoStack *stack)
+LibraryIOConnector *ItemCreator::createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene)
 {
-    auto *command = new AddLibIoConnectorCommand(record->connectorType, record->itemPosX, record->itemPosY, scene, true);
-    LibraryIOConnector *connector = command->connector(record->connectorType == 1 ? 1 : 0);
+    AddLibIoConnectorCommand command(record->connectorType, record->itemPosX, record->itemPosY, scene, true);
+    LibraryIOConnector *connector = command.connector(record->connectorType == 1 ? 1 : 0);
     for (int i = 0; i < record->connectionNames.size(); ++i)
         connector->setConnectionName(i, record->connectionNames.at(i));
-    stack->push(command);
+    command.redo();
     // The item's own record now stands in the model for the one read from the file.
     if (ProjectData *data = scene->projectData()) {
         const int index = data->libConnectors.indexOf(record);
@@ -133,38 +132,34 @@ LibraryIOConnector *ItemCreator::createLibIoConnectors(LibIOConnectorLoadData_t 
     return connector;
 }
 
-BlockPackBlock *ItemCreator::createBlockPack(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+BlockPackBlock *ItemCreator::createBlockPack(BlockLoadData_t *record, EditorScene *scene)
 {
-    auto command = std::make_unique<AddSubRoutineCommand>(record, record->itemPosX, record->itemPosY, scene, true);
-    command->item()->setSelected(true);
-    if (!command->isValid())
-        return nullptr; // nothing is pushed for a pack that could not be read
-    BlockPackBlock *item = command->item();
-    stack->push(command.release());
-    return item;
+    AddSubRoutineCommand command(record, record->itemPosX, record->itemPosY, scene, true);
+    command.item()->setSelected(true);
+    if (!command.isValid())
+        return nullptr; // nothing is placed for a pack that could not be read
+    command.redo();
+    return command.item();
 }
 
-LineLabelWidget *ItemCreator::createLineLabel(LLabelLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+LineLabelWidget *ItemCreator::createLineLabel(LLabelLoadData_t *record, EditorScene *scene)
 {
-    auto *command = new AddLineLabelCommand(record, scene, true);
-    stack->push(command);
-    LineLabelWidget *label = command->label();
+    AddLineLabelCommand command(record, scene, true);
+    command.redo();
+    LineLabelWidget *label = command.label();
     if (!label->port())
         return nullptr;
     label->setLabelId(record->lineLabelId);
     return label;
 }
 
-BlockGroupRectWidget *ItemCreator::createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene,
-                                                    QUndoStack *stack)
+BlockGroupRectWidget *ItemCreator::createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene)
 {
-    auto *command = new AddBGroupRectCommand(record, scene, true);
-    BlockGroupRectWidget *group = command->group();
-    if (!group) {
-        delete command;
+    AddBGroupRectCommand command(record, scene, true);
+    BlockGroupRectWidget *group = command.group();
+    if (!group)
         return nullptr;
-    }
-    stack->push(command);
+    command.redo();
     group->setViewType(record->viewType);
     if (QColor::isValidColor(record->color)) // a group never given a colour keeps none
         group->setColor(QColor(record->color));
@@ -173,13 +168,13 @@ BlockGroupRectWidget *ItemCreator::createBlockGroup(BlockGroupRectLoadData_t *re
     return group;
 }
 
-Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene)
 {
-    auto command = std::make_unique<AddLineCommand>(record, scene, true);
-    Arrow *link = command->arrow();
+    AddLineCommand command(record, scene, true);
+    Arrow *link = command.arrow();
     const int status = link->status();
     if (status != Arrow::Ready) {
-        command->undo();
+        command.undo();
         if (status == Arrow::PortMissing) {
             OutputMessage::errorMessage(LineInsertMessage,
                                         QStringLiteral("Terminal data error on line from block no: %1 to %2")
@@ -194,17 +189,17 @@ Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QUn
         delete link;
         return nullptr;
     }
-    stack->push(command.release());
+    command.redo();
     scene->update();
     restoreStoredRoute(link, record);
     return link;
 }
 
-TextItem *ItemCreator::createTextItem(TextItemLoadData_t *record, EditorScene *scene, QUndoStack *stack)
+TextItem *ItemCreator::createTextItem(TextItemLoadData_t *record, EditorScene *scene)
 {
-    auto *command = new AddTextCommand(record, scene, true);
-    stack->push(command);
-    TextItem *note = command->note();
+    AddTextCommand command(record, scene, true);
+    command.redo();
+    TextItem *note = command.note();
     if (record->svgElement.isEmpty()) {
         note->setSvgElement(DefaultPaper);
         note->setDrawPaper(false);
@@ -240,29 +235,29 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         }
         if (ladder && isLadderPhysicalIo(record->blockType()))
             continue;
-        complete = count(createBlock(record, scene, stack)) && complete;
+        complete = count(createBlock(record, scene)) && complete;
     }
     for (BlockLoadData_t *record : qAsConst(contactsAndCoils))
-        count(createContactCoil(record, scene, stack));
+        count(createContactCoil(record, scene));
     for (LibIOConnectorLoadData_t *record : QList<LibIOConnectorLoadData_t *>(data->libConnectors))
-        count(createLibIoConnectors(record, scene, stack));
+        count(createLibIoConnectors(record, scene));
     for (BlockLoadData_t *record : QList<BlockLoadData_t *>(data->blockPacks))
-        if (!count(createBlockPack(record, scene, stack))) {
+        if (!count(createBlockPack(record, scene))) {
             OutputMessage::errorMessage(PackMissingMessage);
             complete = false;
         }
     for (LLabelLoadData_t *record : QList<LLabelLoadData_t *>(data->lineLabels))
-        complete = count(createLineLabel(record, scene, stack)) && complete;
+        complete = count(createLineLabel(record, scene)) && complete;
     for (BlockGroupRectLoadData_t *record : QList<BlockGroupRectLoadData_t *>(data->groupRects))
-        complete = count(createBlockGroup(record, scene, stack)) && complete;
+        complete = count(createBlockGroup(record, scene)) && complete;
     for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows))
-        if (!count(createArrow(record, scene, stack))) {
+        if (!count(createArrow(record, scene))) {
             data->arrows.removeAll(record);
             delete record;
             complete = false;
         }
     for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
-        count(createTextItem(record, scene, stack));
+        count(createTextItem(record, scene));
 
     stack->clear();
     stack->setClean();

@@ -24,20 +24,19 @@ struct LLabelLoadData_t;
 struct TextItemLoadData_t;
 
 // Turns the records of a loaded diagram into scene items, each through the loaded
-// variant of its add command; what cannot be made is reported and left out.
+// variant of its add command, run once and not kept (loading is not undone); what
+// cannot be made is reported and left out.
 class ItemCreator
 {
 public:
-    static ChildItem *createBlock(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack);
-    static ContactCoilWidget *createContactCoil(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack);
-    static LibraryIOConnector *createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene,
-                                                     QUndoStack *stack);
-    static BlockPackBlock *createBlockPack(BlockLoadData_t *record, EditorScene *scene, QUndoStack *stack);
-    static LineLabelWidget *createLineLabel(LLabelLoadData_t *record, EditorScene *scene, QUndoStack *stack);
-    static BlockGroupRectWidget *createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene,
-                                                  QUndoStack *stack);
-    static Arrow *createArrow(ArrowLoadData_t *record, EditorScene *scene, QUndoStack *stack);
-    static TextItem *createTextItem(TextItemLoadData_t *record, EditorScene *scene, QUndoStack *stack);
+    static ChildItem *createBlock(BlockLoadData_t *record, EditorScene *scene);
+    static ContactCoilWidget *createContactCoil(BlockLoadData_t *record, EditorScene *scene);
+    static LibraryIOConnector *createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene);
+    static BlockPackBlock *createBlockPack(BlockLoadData_t *record, EditorScene *scene);
+    static LineLabelWidget *createLineLabel(LLabelLoadData_t *record, EditorScene *scene);
+    static BlockGroupRectWidget *createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene);
+    static Arrow *createArrow(ArrowLoadData_t *record, EditorScene *scene);
+    static TextItem *createTextItem(TextItemLoadData_t *record, EditorScene *scene);
 
     // The whole diagram in the loader's order; the stack is cleared and clean after,
     // so loading cannot be undone. Returns false when an item could not be made.

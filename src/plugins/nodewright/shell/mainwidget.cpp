@@ -182,6 +182,9 @@ MainWidget::MainWidget(QWidget *parent, EditorShell *shell)
     m_gateTypes = *GateConfigReader::instance()->getAllAvailableGates();
     m_editorData.sceneSize = std::make_unique<SceneSize>();
     m_settingsDialog = std::make_unique<CurrentDoptionsDialog>();
+    m_memoryBarTimer.setSingleShot(true);
+    m_memoryBarTimer.setInterval(0);
+    connect(&m_memoryBarTimer, &QTimer::timeout, this, &MainWidget::updateMemoryBar);
     m_portName = ProgramSettings::instance()->getPortName();
     connect(m_settingsDialog.get(), &CurrentDoptionsDialog::settingsChanged, this, &MainWidget::applySettings);
 
@@ -776,7 +779,7 @@ void MainWidget::afterDelete()
 {
     emit modified();
     m_editorData.scene->update();
-    updateMemoryBar();
+    scheduleMemoryBarUpdate();
     updateActions();
     if (m_document && m_document->project())
         emit m_document->project()->updateLineLabelList();
@@ -1004,7 +1007,7 @@ void MainWidget::updateDockWindows()
 {
     refreshSidebars();
     registerActions();
-    updateMemoryBar();
+    scheduleMemoryBarUpdate();
 }
 
 // ---- inserting ----
@@ -1033,7 +1036,7 @@ ChildItem *MainWidget::itemInserted(int type, QPointF pos, bool paste)
     emit modified();
     if (paste)
         GateClipBoard::instance()->addPastedItem(command->item());
-    updateMemoryBar();
+    scheduleMemoryBarUpdate();
     updateActions();
     return command->item();
 }
@@ -1123,7 +1126,7 @@ LineLabelWidget *MainWidget::lineLabelInserted(QPointF pos, bool paste)
     m_editorData.undoStack->push(command);
     refreshSidebars();
     registerActions();
-    updateMemoryBar();
+    scheduleMemoryBarUpdate();
     if (paste)
         GateClipBoard::instance()->addPastedItem(command->label());
     emit modified();
@@ -1138,7 +1141,7 @@ LineLabelWidget *MainWidget::lineLabelInserted_init(BaseItem *source, QPointF po
     m_editorData.undoStack->push(command);
     refreshSidebars();
     registerActions();
-    updateMemoryBar();
+    scheduleMemoryBarUpdate();
     emit modified();
     LineLabelWidget *label = command->label();
     // A block of another project's diagram is no reference for this one.
@@ -1217,8 +1220,15 @@ bool MainWidget::isLineLabelNameFree(const QString &name)
     return !tree || tree->isLineLabelNameFree(name);
 }
 
+void MainWidget::scheduleMemoryBarUpdate()
+{
+    // The sum runs over every block of the project: once, when the edit has returned.
+    m_memoryBarTimer.start();
+}
+
 void MainWidget::updateMemoryBar()
 {
+    m_memoryBarTimer.stop();
     const ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
     int used = 0;
     if (tree)

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPointF>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -118,6 +119,8 @@ public:
     const QList<BaseItem *> &blockItems() const { return m_blockItems; }
     static BaseItem *findItemByLineDescription(const QList<BaseItem *> &items, const QString &text);
     void updateMemoryBar();
+    // The memory bar follows once the running edit has returned to the event loop.
+    void scheduleMemoryBarUpdate();
     void showLoadProgress(int total, int done);
 
 signals:
@@ -221,4 +224,5 @@ private:
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
     bool m_undoConnectionsMade = false;
+    QTimer m_memoryBarTimer;
 };

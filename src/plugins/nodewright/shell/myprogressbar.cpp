@@ -36,6 +36,9 @@ void myProgressBar::showUsage(int usedBytes)
 {
     setMaximum(100);
     setValue(qMin(100, usedBytes * 100 / MemoryBudget));
-    setStyleSheet(styleFor(usedBytes));
+    // A new style sheet polishes the bar again: only when the band changes.
+    const QString style = styleFor(usedBytes);
+    if (style != styleSheet())
+        setStyleSheet(style);
     update();
 }

@@ -346,7 +346,8 @@ void TestShellInsert::memoryBarSumsTheProject()
     // Enough blocks of a large record anywhere in the project move the bar.
     for (int i = 0; i < 40; ++i)
         widget->itemInserted(1, QPointF(100 + 10 * i, 900));
-    QVERIFY(widget->memoryBar()->value() > before);
+    // The bar follows once the inserts have returned to the event loop.
+    QTRY_VERIFY(widget->memoryBar()->value() > before);
     const int withBlocks = widget->memoryBar()->value();
     // A second diagram of the same project shows the same sum.
     const QString second = QFileInfo(m_plant->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");

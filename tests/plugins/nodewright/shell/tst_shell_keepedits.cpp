@@ -375,6 +375,14 @@ void TestShellKeepEdits::discardedEditsAreNotReopened()
     drag(mainOf(editor)->view(), block, bodyCentre(block), QPoint(0, 100));
     QVERIFY(editor->document()->isModified());
 
+    // Closing the IDE asks; Cancel keeps the window and the edits.
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
+    QVERIFY(!m_host->window->close());
+    QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
+    QVERIFY(Core::EditorManager::documentModel()->editors().contains(editor));
+    QVERIFY(editor->document()->isModified());
+
     // The Close command asks too; Discard leaves the file as it was.
     UserPrompt::clearRecorded();
     UserPrompt::setScriptedAnswer(QMessageBox::Discard);
