@@ -62,7 +62,23 @@ void BlockGroupRectWidget::setUp()
     m_titleFont.setBold(true);
     m_titleFont.setPixelSize(15);
     m_chosenColor = m_color;
+    if (m_scene)
+        connect(this, &BlockGroupRectWidget::deleteMe, m_scene, &EditorScene::deleteMe);
+    setAcceptHoverEvents(true);
+    // A loaded or pasted group opens without its dialog; a new one asks at once.
+    if (!m_accepted)
+        UserPrompt::exec(*dialog());
+}
 
+BDialog *BlockGroupRectWidget::dialog()
+{
+    if (!m_dialog)
+        makeDialog();
+    return m_dialog;
+}
+
+void BlockGroupRectWidget::makeDialog()
+{
     m_dialog = new BDialog;
     m_form = std::make_unique<Ui::BlockGroupDialog>();
     m_form->setupUi(m_dialog);
@@ -71,15 +87,10 @@ void BlockGroupRectWidget::setUp()
     connect(m_form->buttonBox, &QDialogButtonBox::accepted, this, &BlockGroupRectWidget::on_buttonBox_accepted);
     connect(m_form->buttonBox, &QDialogButtonBox::rejected, this, &BlockGroupRectWidget::on_buttonBox_rejected);
     connect(m_form->chooseColor, &QPushButton::clicked, this, &BlockGroupRectWidget::on_chooseColor_clicked);
-    if (m_scene)
-        connect(this, &BlockGroupRectWidget::deleteMe, m_scene, &EditorScene::deleteMe);
     const QRegExp digits(QStringLiteral("^[0-9]*$"));
     m_form->widthLineEdit->setValidator(new QRegExpValidator(digits, m_dialog));
     m_form->heightLineEdit->setValidator(new QRegExpValidator(digits, m_dialog));
     fillDialog();
-    setAcceptHoverEvents(true);
-    if (!m_accepted)
-        UserPrompt::exec(*m_dialog);
 }
 
 QString BlockGroupRectWidget::title() const
@@ -104,6 +115,8 @@ bool BlockGroupRectWidget::viewType() const
 
 void BlockGroupRectWidget::showColour(const QColor &colour)
 {
+    if (!m_form)
+        return;
     m_form->bcolorLabel->setText(colour.name());
     m_form->bcolorLabel->setPalette(QPalette(colour));
     m_form->bcolorLabel->setAutoFillBackground(true);
@@ -119,7 +132,8 @@ void BlockGroupRectWidget::setColor(const QColor &colour)
 void BlockGroupRectWidget::setTitle(const QString &title)
 {
     m_record->headerText = title;
-    m_form->headerLineEdit->setText(title);
+    if (m_form)
+        m_form->headerLineEdit->setText(title);
 }
 
 void BlockGroupRectWidget::applySelectable(bool selectable)
@@ -134,12 +148,15 @@ void BlockGroupRectWidget::setSelectable(bool selectable)
 {
     m_record->selectable = selectable;
     applySelectable(selectable);
-    m_form->selectableCheck->setChecked(selectable);
+    if (m_form)
+        m_form->selectableCheck->setChecked(selectable);
 }
 
 void BlockGroupRectWidget::setViewType(bool outlineOnly)
 {
     m_record->viewType = outlineOnly;
+    if (!m_form)
+        return;
     m_form->viewType1->setChecked(outlineOnly);
     m_form->viewType2->setChecked(!outlineOnly);
 }
@@ -152,6 +169,8 @@ void BlockGroupRectWidget::storePosition()
 
 void BlockGroupRectWidget::fillDialog()
 {
+    if (!m_form)
+        return;
     showColour(m_color);
     m_form->viewType1->setChecked(m_record->viewType);
     m_form->viewType2->setChecked(!m_record->viewType);
@@ -163,6 +182,7 @@ void BlockGroupRectWidget::fillDialog()
 
 void BlockGroupRectWidget::on_buttonBox_accepted()
 {
+    dialog();
     m_color = m_chosenColor;
     const int enteredWidth = m_form->widthLineEdit->text().toInt();
     const int enteredHeight = m_form->heightLineEdit->text().toInt();
@@ -201,6 +221,7 @@ void BlockGroupRectWidget::on_chooseColor_clicked()
 
 void BlockGroupRectWidget::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
+    dialog();
     fillDialog();
     UserPrompt::exec(*m_dialog);
 }

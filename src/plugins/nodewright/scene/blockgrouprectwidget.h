@@ -42,7 +42,8 @@ public:
     int height() const;
     bool viewType() const;
     bool isAccepted() const { return m_accepted; }
-    BDialog *dialog() const { return m_dialog; }
+    // The group's dialog, made (and filled) on first use.
+    BDialog *dialog();
 
     void setColor(const QColor &colour);
     void setTitle(const QString &title);
@@ -73,6 +74,7 @@ protected:
 private:
     void setUp();
     void showColour(const QColor &colour);
+    void makeDialog();
     void applySelectable(bool selectable);
 
     bool m_resizeCursor = false;

@@ -110,20 +110,27 @@ void TextItem::setUp()
     connect(&d->document, &QTextDocument::contentsChanged, this, &TextItem::noteTextChanged);
     if (d->scene)
         connect(this, &TextItem::deleteMe, d->scene, &EditorScene::deleteMe);
-    buildMenus();
 }
 
-void TextItem::buildMenus()
+QMenu *TextItem::menu() const
 {
+    if (!m_menu)
+        buildMenus();
+    return m_menu;
+}
+
+void TextItem::buildMenus() const
+{
+    auto *self = const_cast<TextItem *>(this);
     m_menu = new QMenu;
     d->boldAction = m_menu->addAction(tr("Bold"));
     d->boldAction->setCheckable(true);
     d->boldAction->setChecked(m_record->isBold);
-    connect(d->boldAction, &QAction::triggered, this, &TextItem::on_boldActionTriggered);
+    connect(d->boldAction, &QAction::triggered, self, &TextItem::on_boldActionTriggered);
     d->paperAction = m_menu->addAction(tr("Draw Paper"));
     d->paperAction->setCheckable(true);
     d->paperAction->setChecked(m_record->drawPaper);
-    connect(d->paperAction, &QAction::triggered, this, &TextItem::on_actionDrawPaperTriggered);
+    connect(d->paperAction, &QAction::triggered, self, &TextItem::on_actionDrawPaperTriggered);
 
     QMenu *sizeMenu = m_menu->addMenu(QIcon(QStringLiteral(":/images/font-size.png")), tr("Font Size"));
     d->sizeSlider = new QSlider(Qt::Horizontal);
@@ -132,13 +139,13 @@ void TextItem::buildMenus()
     auto *sliderAction = new QWidgetAction(sizeMenu);
     sliderAction->setDefaultWidget(d->sizeSlider);
     sizeMenu->addAction(sliderAction);
-    connect(d->sizeSlider, &QSlider::valueChanged, this, &TextItem::on_actionFontSize);
+    connect(d->sizeSlider, &QSlider::valueChanged, self, &TextItem::on_actionFontSize);
 
     const QIcon colours(QStringLiteral(":/images/colors.png"));
     QMenu *textMenu = m_menu->addMenu(colours, tr("Text Color"));
-    const auto add = [this](QMenu *menu, const char *icon, const QString &text, void (TextItem::*slot)()) {
+    const auto add = [self](QMenu *menu, const char *icon, const QString &text, void (TextItem::*slot)()) {
         QAction *action = menu->addAction(QIcon(QLatin1String(icon)), text);
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, self, slot);
     };
     add(textMenu, ":/images/kirmizi.png", tr("Red"), &TextItem::on_actionSetColorRed);
     add(textMenu, ":/images/blue.png", tr("Blue"), &TextItem::on_actionSetColorBlue);
@@ -161,9 +168,9 @@ void TextItem::buildMenus()
 
     // Built and connected, but in no menu.
     auto *larger = new QAction(QIcon(QStringLiteral(":/images/font-size-more.png")), tr("Larger"), m_menu);
-    connect(larger, &QAction::triggered, this, &TextItem::on_actionIncreaseSize);
+    connect(larger, &QAction::triggered, self, &TextItem::on_actionIncreaseSize);
     auto *smaller = new QAction(QIcon(QStringLiteral(":/images/font-size-less.png")), tr("Smaller"), m_menu);
-    connect(smaller, &QAction::triggered, this, &TextItem::on_actionDecreaseSize);
+    connect(smaller, &QAction::triggered, self, &TextItem::on_actionDecreaseSize);
 }
 
 QFont TextItem::font() const
@@ -276,9 +283,7 @@ void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidge
 
 void TextItem::contextMenuEvent(QGraphicsSceneContextMenuEvent *event)
 {
-    QMenu *menu = m_menu;
-    if (scene() && scene()->selectedItems().size() >= 2 && d->scene)
-        menu = d->scene->itemMenu();
+    QMenu *menu = scene() && scene()->selectedItems().size() >= 2 && d->scene ? d->scene->itemMenu() : this->menu();
     if (menu)
         menu->popup(event->screenPos());
     event->accept();
@@ -473,7 +478,8 @@ void TextItem::on_boldActionTriggered(bool bold)
     QFont font = d->document.defaultFont();
     font.setBold(bold);
     d->document.setDefaultFont(font);
-    d->boldAction->setChecked(bold);
+    if (d->boldAction)
+        d->boldAction->setChecked(bold);
     m_record->isBold = bold;
     update();
     if (d->scene)
@@ -483,7 +489,8 @@ void TextItem::on_boldActionTriggered(bool bold)
 void TextItem::on_actionDrawPaperTriggered(bool draw)
 {
     m_record->drawPaper = draw;
-    d->paperAction->setChecked(draw);
+    if (d->paperAction)
+        d->paperAction->setChecked(draw);
     if (d->scene)
         emit d->scene->modified();
 }

@@ -39,7 +39,8 @@ public:
     void storePosition();
 
     bool isEditing() const;
-    QMenu *menu() const { return m_menu; }
+    // The note's menu, made on first use.
+    QMenu *menu() const;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
@@ -85,7 +86,7 @@ private:
     struct Private;
 
     void setUp();
-    void buildMenus();
+    void buildMenus() const;
     void setPointSize(int size);
     void setTextColorName(const QColor &colour);
     void setPaper(const QString &element);
@@ -97,5 +98,5 @@ private:
     TextItemLoadData_t *m_record;
     bool m_ownsRecord = false;
     std::unique_ptr<Private> d;
-    QMenu *m_menu = nullptr;
+    mutable QMenu *m_menu = nullptr;
 };
