@@ -1209,6 +1209,12 @@ void MainWidget::itemMoved(const QList<QGraphicsItem *> &items, const QList<QPoi
 {
     if (!m_editorData.undoStack)
         return;
+    // A click that selects, or a drag back to the start, moves nothing.
+    bool moved = false;
+    for (int i = 0; i < items.size() && !moved; ++i)
+        moved = i >= oldPositions.size() || items.at(i)->pos() != oldPositions.at(i);
+    if (!moved)
+        return;
     m_editorData.undoStack->push(new MoveCommand(items, oldPositions));
     emit modified();
     updateActions();

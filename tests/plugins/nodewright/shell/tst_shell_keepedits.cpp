@@ -179,6 +179,7 @@ private slots:
     void cleanup();
     void everyEditIsKeptAcrossSaveAndReopen();
     void discardedEditsAreNotReopened();
+    void aClickWithoutAMoveIsNoEdit();
     void autoSaveAndSaveAllSeeTheEdit();
     void arrowKeysAndAlignmentMoveTheLinks();
     void toolBarContactAndCoilMakeAWorkingRung();
@@ -398,6 +399,27 @@ void TestShellKeepEdits::discardedEditsAreNotReopened()
     QCOMPARE(again->scene()->blockItems().size(), 5);
     QCOMPARE(again->scene()->findBlockItem(0, 10, 0)->pos(), QPointF(300, 160));
     QVERIFY(!again->document()->isModified());
+}
+
+// Selecting a block by a click neither marks the diagram nor leaves an undo step.
+void TestShellKeepEdits::aClickWithoutAMoveIsNoEdit()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("click"), &path);
+    QVERIFY(editor);
+    MainWidget *main = mainOf(editor);
+    BaseItem *block = editor->scene()->findBlockItem(0, 10, 0);
+    QVERIFY(block);
+    QTest::mouseClick(main->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      main->view()->mapFromScene(block->mapToScene(bodyCentre(block))));
+    QVERIFY(block->isSelected());
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(!main->editorData().undoStack->canUndo());
+
+    // A drag there and back is no edit either.
+    drag(main->view(), block, bodyCentre(block), QPoint(0, 0));
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(!main->editorData().undoStack->canUndo());
 }
 
 void TestShellKeepEdits::autoSaveAndSaveAllSeeTheEdit()
