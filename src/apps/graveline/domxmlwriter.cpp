@@ -11,7 +11,10 @@ namespace {
 
 bool isBlank(const QDomNode &node)
 {
-    return node.isText() && !node.isCDATASection() && node.nodeValue().trimmed().isEmpty();
+    if (!node.isText() || node.isCDATASection())
+        return false;
+    const QString text = node.nodeValue();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 // An element whose children are elements and white space only: that white space
@@ -131,26 +134,28 @@ QByteArray DomXmlWriter::toBytes(const QDomDocument &document, const Declaration
     if (!document.doctype().name().isEmpty())
         writer.writeDTD(doctypeText(document.doctype()));
     writeChildren(writer, document);
-    if (body.startsWith(QLatin1Char('\n')))
-        body.remove(0, 1);
-    body += QLatin1Char('\n');
+    // The writer starts with a line break of its own.
+    const int start = body.startsWith(QLatin1Char('\n')) ? 1 : 0;
 
-    QTextCodec *utf8 = QTextCodec::codecForMib(106);
-    if (!declaration.present)
-        return utf8->fromUnicode(body);
-    QTextCodec *codec = declaration.codec && (isUnicode(declaration.codec) || declaration.codec->canEncode(body))
-                            ? declaration.codec
-                            : utf8;
-    static const QRegularExpression versionNumber(QStringLiteral("\\A1\\.[0-9]+\\z"));
-    const QString version = versionNumber.match(declaration.version).hasMatch() ? declaration.version
-                                                                               : QStringLiteral("1.0");
-    QString text = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"")
-                       .arg(version, QString::fromLatin1(codec->name()));
-    if (declaration.standalone == QLatin1String("yes") || declaration.standalone == QLatin1String("no"))
-        text += QStringLiteral(" standalone=\"%1\"").arg(declaration.standalone);
-    text += QStringLiteral("?>\n") + body;
-    // UTF-16 and UTF-32 of either byte order start with their mark.
-    QTextCodec::ConverterState state(isUnicodeWithMark(codec) ? QTextCodec::DefaultConversion
-                                                              : QTextCodec::IgnoreHeader);
-    return codec->fromUnicode(text.constData(), text.size(), &state);
+    QTextCodec *codec = QTextCodec::codecForMib(106);
+    QString head;
+    if (declaration.present) {
+        if (declaration.codec && (isUnicode(declaration.codec) || declaration.codec->canEncode(body)))
+            codec = declaration.codec;
+        static const QRegularExpression versionNumber(QStringLiteral("\\A1\\.[0-9]+\\z"));
+        const QString version = versionNumber.match(declaration.version).hasMatch() ? declaration.version
+                                                                                   : QStringLiteral("1.0");
+        head = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"").arg(version, QString::fromLatin1(codec->name()));
+        if (declaration.standalone == QLatin1String("yes") || declaration.standalone == QLatin1String("no"))
+            head += QStringLiteral(" standalone=\"%1\"").arg(declaration.standalone);
+        head += QStringLiteral("?>\n");
+    }
+    // One conversion state for all pieces: UTF-16 and UTF-32 of either byte order
+    // start with their mark, once.
+    QTextCodec::ConverterState state(declaration.present && isUnicodeWithMark(codec) ? QTextCodec::DefaultConversion
+                                                                                    : QTextCodec::IgnoreHeader);
+    const QChar lineEnd = QLatin1Char('\n');
+    return codec->fromUnicode(head.constData(), head.size(), &state)
+           + codec->fromUnicode(body.constData() + start, body.size() - start, &state)
+           + codec->fromUnicode(&lineEnd, 1, &state);
 }

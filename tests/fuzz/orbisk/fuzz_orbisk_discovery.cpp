@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static char *argv[] = {name, nullptr};
     static QApplication app(argc, argv);
 
-    CoreApp core(nullptr);
+    std::unique_ptr<CoreApp> owner = std::make_unique<CoreApp>(nullptr);
+    CoreApp &core = *owner;
     QSet<quint64> listed;
     size_t at = 0;
     while (at + 5 <= size) {
@@ -57,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (fresh)
             require(rows->item(rows->rowCount() - 1, 1)->text() == sender.toString(), "a row names another address");
     }
+    // The controller hands its popup to the event loop for deletion.
+    owner.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

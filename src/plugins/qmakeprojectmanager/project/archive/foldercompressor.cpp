@@ -43,6 +43,7 @@ bool FolderCompressor::packFolder(const QString &sourceFolder, const QString &ar
     m_stream.setDevice(&archive);
     if (!omitTag)
         m_stream << VersionTag;
+    m_packedSize = 0;
     const bool packed = packFolderLevel(sourceFolder, QString());
     m_stream.setDevice(nullptr);
     if (!packed) {
@@ -71,6 +72,14 @@ bool FolderCompressor::packFolderLevel(const QString &folder, const QString &pre
         QFile file(dir.absoluteFilePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return fail(tr("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        // An archive is packed only when it can be unpacked again.
+        if (file.size() > MaxEntrySize)
+            return fail(tr("%1 is larger than %2 bytes, more than an archive may hold.").arg(file.fileName()).arg(MaxEntrySize));
+        m_packedSize += quint64(file.size());
+        if (m_packedSize > MaxArchiveSize)
+            return fail(tr("The files of %1 are more than %2 bytes, more than an archive may hold.")
+                            .arg(QDir::toNativeSeparators(folder))
+                            .arg(MaxArchiveSize));
         m_stream << QString(prefix + QLatin1Char('/') + name);
         m_stream << qCompress(file.readAll());
         if (file.error() != QFileDevice::NoError)

@@ -28,7 +28,8 @@ public:
     explicit FolderCompressor(QObject *parent = nullptr);
 
     // Writes the archive of sourceFolder to archivePath; an archive that cannot be
-    // completed leaves an existing file at archivePath as it was.
+    // completed, or would hold more than unpacking takes, leaves an existing file
+    // at archivePath as it was.
     bool packFolder(const QString &sourceFolder, const QString &archivePath, bool omitTag);
     bool unpackArchive(const QString &archivePath, const QString &targetFolder, bool omitTag);
     // The same for archive bytes in memory.
@@ -56,5 +57,6 @@ private:
     bool fail(const QString &error);
 
     QDataStream m_stream;
+    quint64 m_packedSize = 0; // of the files packed so far
     QString m_error;
 };

@@ -123,6 +123,7 @@ private slots:
     void downloadedArchive();
     void unpackDoesNotFollowLinks();
     void missingSourceOrArchive();
+    void packsOnlyWhatUnpacks();
     void projectArchiveIsFlat();
     void equalBareNamesAreRefused();
     void unreadableFileStopsPacking();
@@ -343,6 +344,23 @@ void TestProjectArchive::missingSourceOrArchive()
     QVERIFY(!QFile::exists(archive));
     QVERIFY(!compressor.unpackArchive(archive, dir.filePath(QStringLiteral("t")), true));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("t"))));
+}
+
+// A file larger than unpacking takes is refused when the archive is packed, not
+// when it comes back from the device.
+void TestProjectArchive::packsOnlyWhatUnpacks()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    writeTree(source, {{"main.kvo", "m"}, {"press.data", ""}});
+    QFile database(source + QStringLiteral("/press.data"));
+    QVERIFY(database.resize(qint64(FolderCompressor::MaxEntrySize) + 1)); // sparse
+    const QString archive = dir.filePath(QStringLiteral("project.zip"));
+    writeTree(dir.path(), {{"project.zip", "previous"}});
+    FolderCompressor compressor;
+    QVERIFY(!compressor.packFolder(source, archive, true));
+    QVERIFY2(compressor.errorString().contains(QStringLiteral("press.data")), qPrintable(compressor.errorString()));
+    QCOMPARE(readFile(archive), QByteArray("previous"));
 }
 
 
