@@ -5,23 +5,10 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <cstdint>
-
-namespace {
-
-// More report instances than a device can offer make the loader work for hours;
-// the loader's cap on them is tested on its own.
-bool asksForManyReports(const QByteArray &bytes)
-{
-    static const QRegularExpression max(QStringLiteral("max\\s*=\\s*[\"']\\s*\\+?0*[0-9]{3,}"));
-    return max.match(QString::fromLatin1(bytes)).hasMatch();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -32,8 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static QTemporaryDir dir;
 
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    if (asksForManyReports(bytes))
-        return 0;
     const QString path = dir.filePath(QStringLiteral("station.scd"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
