@@ -26,10 +26,10 @@ public:
     // Writes the file; false when it cannot be written.
     bool close();
 
+private:
     // A string value as QSettings writes it in an INI file.
     static void appendIniValue(const QString &value, QByteArray *out);
 
-private:
     struct BlockEntry
     {
         QByteArray number; // the block number's text
