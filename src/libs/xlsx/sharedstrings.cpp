@@ -93,15 +93,22 @@ int SharedStrings::add(const QString &text)
     return index;
 }
 
-void SharedStrings::appendItem(QByteArray &out, const QString &prefix, const QString &text) const
+void SharedStrings::appendItem(QByteArray &out, const QByteArray &prefix, const QString &text)
 {
-    const QByteArray p = prefix.toUtf8();
-    out += '<' + p + "si><" + p + 't';
+    out += '<';
+    out += prefix;
+    out += "si><";
+    out += prefix;
+    out += 't';
     if (XmlText::needsPreserve(text))
         out += " xml:space=\"preserve\"";
     out += '>';
     XmlText::appendEscaped(out, text);
-    out += "</" + p + "t></" + p + "si>";
+    out += "</";
+    out += prefix;
+    out += "t></";
+    out += prefix;
+    out += "si>";
 }
 
 QByteArray SharedStrings::patchedXml() const
@@ -115,7 +122,7 @@ QByteArray SharedStrings::patchedXml() const
         out += mainNamespace;
         out += "\" count=\"" + QByteArray::number(count) + "\" uniqueCount=\"" + QByteArray::number(uniqueCount) + "\">";
         for (const QString &s : m_strings)
-            appendItem(out, QString(), s);
+            appendItem(out, QByteArray(), s);
         out += "</sst>";
         return out;
     }
@@ -166,8 +173,9 @@ QByteArray SharedStrings::patchedXml() const
                 if (end < 0)
                     return QByteArray();
                 QByteArray added;
+                const QByteArray prefixBytes = prefix.toUtf8();
                 for (int i = m_originalSize; i < m_strings.size(); ++i)
-                    appendItem(added, prefix, m_strings.at(i));
+                    appendItem(added, prefixBytes, m_strings.at(i));
                 if (selfClosing) {
                     patcher.replace(rootStart, rootEnd, rootTag + added + "</" + reader.qualifiedName().toUtf8() + '>');
                 } else {

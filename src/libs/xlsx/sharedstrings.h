@@ -34,7 +34,7 @@ public:
     QByteArray patchedXml() const;
 
 private:
-    void appendItem(QByteArray &out, const QString &prefix, const QString &text) const;
+    static void appendItem(QByteArray &out, const QByteArray &prefix, const QString &text);
 
     QByteArray m_source;
     QVector<QString> m_strings;

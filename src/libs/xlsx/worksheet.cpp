@@ -6,6 +6,8 @@
 #include "xlsx/xmltext.h"
 
 #include <QVector>
+
+#include <algorithm>
 #include <QXmlStreamReader>
 
 namespace QXlsx {
@@ -229,11 +231,8 @@ QVariant Worksheet::read(int row, int column, const SharedStrings &strings) cons
     if (!CellReference::isValid(row, column))
         return QVariant();
     const quint64 k = key(row, column);
-    const Cell *cell = nullptr;
-    const auto written = m_written.find(k);
-    if (written != m_written.end()) {
-        cell = &written->second;
-    } else {
+    const Cell *cell = writtenAt(row, column);
+    if (!cell) {
         const auto it = m_cells.constFind(k);
         if (it == m_cells.constEnd())
             return QVariant();
@@ -258,29 +257,93 @@ QVariant Worksheet::read(int row, int column, const SharedStrings &strings) cons
 
 Worksheet::Cell::Kind Worksheet::kindAt(int row, int column) const
 {
+    if (const Cell *written = writtenAt(row, column))
+        return written->kind;
     const quint64 k = key(row, column);
-    const auto written = m_written.find(k);
-    if (written != m_written.end())
-        return written->second.kind;
     const auto it = m_cells.constFind(k);
     return it == m_cells.constEnd() ? Cell::Empty : it.value().kind;
 }
 
-void Worksheet::write(int row, int column, const Cell &cell)
+const Worksheet::Cell *Worksheet::writtenAt(int row, int column) const
 {
-    m_written[key(row, column)] = cell;
+    const auto rowIt = m_writtenRows.find(row);
+    if (rowIt == m_writtenRows.end())
+        return nullptr;
+    const WrittenRow &cells = rowIt->second;
+    const auto it = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const WrittenCell &c, int col) { return c.column < col; });
+    return it != cells.cend() && it->column == column ? &it->cell : nullptr;
 }
 
+void Worksheet::write(int row, int column, const Cell &cell)
+{
+    if (!m_lastWrittenRow || m_lastWrittenRowNumber != row) {
+        m_lastWrittenRow = &m_writtenRows[row];
+        m_lastWrittenRowNumber = row;
+    }
+    WrittenRow &cells = *m_lastWrittenRow;
+    if (cells.empty() || cells.back().column < column) {
+        cells.push_back({column, cell});
+        return;
+    }
+    const auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const WrittenCell &c, int col) { return c.column < col; });
+    if (it != cells.end() && it->column == column)
+        it->cell = cell;
+    else
+        cells.insert(it, {column, cell});
+}
+
+// Walks the written cells in row and column order.
+class Worksheet::WrittenCursor
+{
+public:
+    explicit WrittenCursor(const std::map<int, WrittenRow> &rows)
+        : m_row(rows.cbegin()), m_end(rows.cend())
+    {
+        skipEmptyRows();
+    }
+    bool atEnd() const { return m_row == m_end; }
+    bool inRow(int row) const { return !atEnd() && m_row->first == row; }
+    int row() const { return m_row->first; }
+    int column() const { return m_row->second[m_index].column; }
+    const Cell &cell() const { return m_row->second[m_index].cell; }
+    void next()
+    {
+        if (++m_index == m_row->second.size()) {
+            ++m_row;
+            m_index = 0;
+            skipEmptyRows();
+        }
+    }
+
+private:
+    void skipEmptyRows()
+    {
+        while (m_row != m_end && m_row->second.empty())
+            ++m_row;
+    }
+
+    std::map<int, WrittenRow>::const_iterator m_row;
+    std::map<int, WrittenRow>::const_iterator m_end;
+    std::size_t m_index = 0;
+};
+
 namespace {
+
+void appendTag(QByteArray &out, const char *open, const QByteArray &prefix, const char *name)
+{
+    out += open;
+    out += prefix;
+    out += name;
+}
 
 void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Worksheet::Cell &cell,
                        const QByteArray &style)
 {
     if (cell.kind == Worksheet::Cell::Empty && style.isEmpty())
         return;
-    out += '<';
-    out += prefix;
-    out += "c r=\"";
+    appendTag(out, "<", prefix, "c r=\"");
     CellReference::append(out, row, column);
     out += '"';
     if (!style.isEmpty()) {
@@ -293,21 +356,28 @@ void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int c
         out += "/>";
         return;
     case Worksheet::Cell::SharedString:
-        out += " t=\"s\"><" + prefix + "v>" + QByteArray::number(cell.sharedIndex);
+        appendTag(out, " t=\"s\"><", prefix, "v>");
+        XmlText::appendInteger(out, cell.sharedIndex);
         break;
     case Worksheet::Cell::Boolean:
-        out += " t=\"b\"><" + prefix + "v>" + (cell.boolean ? "1" : "0");
+        appendTag(out, " t=\"b\"><", prefix, "v>");
+        out += cell.boolean ? '1' : '0';
         break;
     case Worksheet::Cell::Text:
-        out += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>";
+        appendTag(out, " t=\"inlineStr\"><", prefix, "is>");
+        appendTag(out, "<", prefix, "t>");
         XmlText::appendEscaped(out, cell.text);
-        out += "</" + prefix + "t></" + prefix + "is></" + prefix + "c>";
+        appendTag(out, "</", prefix, "t>");
+        appendTag(out, "</", prefix, "is>");
+        appendTag(out, "</", prefix, "c>");
         return;
     case Worksheet::Cell::Number:
-        out += "><" + prefix + "v>" + cell.valueText;
+        appendTag(out, "><", prefix, "v>");
+        out += cell.valueText;
         break;
     }
-    out += "</" + prefix + "v></" + prefix + "c>";
+    appendTag(out, "</", prefix, "v>");
+    appendTag(out, "</", prefix, "c>");
 }
 
 } // namespace
@@ -336,8 +406,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     QVector<ColumnStyle> columnStyles;
     Bounds bounds;
 
-    auto writtenIt = m_written.cbegin();
-    const auto writtenEnd = m_written.cend();
+    WrittenCursor written(m_writtenRows);
 
     auto columnStyle = [&](int column) -> QByteArray {
         for (const ColumnStyle &cs : columnStyles) {
@@ -349,18 +418,22 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     // New rows (not in the part) for every written row below limit.
     auto takeNewRows = [&](int limit) -> QByteArray {
         QByteArray out;
-        while (writtenIt != writtenEnd && rowOf(writtenIt->first) < limit) {
-            const int row = rowOf(writtenIt->first);
-            QByteArray cells;
-            for (; writtenIt != writtenEnd && rowOf(writtenIt->first) == row; ++writtenIt) {
-                const int column = columnOf(writtenIt->first);
-                appendWrittenCell(cells, prefix, row, column, writtenIt->second, columnStyle(column));
+        while (!written.atEnd() && written.row() < limit) {
+            const int row = written.row();
+            const int rowStart = out.size();
+            appendTag(out, "<", prefix, "row r=\"");
+            XmlText::appendInteger(out, row);
+            out += "\">";
+            const int cellsStart = out.size();
+            for (; written.inRow(row); written.next()) {
+                const int column = written.column();
+                appendWrittenCell(out, prefix, row, column, written.cell(), columnStyle(column));
             }
-            if (cells.isEmpty())
+            if (out.size() == cellsStart) {
+                out.truncate(rowStart); // only cleared cells: no row
                 continue;
-            out += '<' + prefix + "row r=\"" + QByteArray::number(row) + "\">";
-            out += cells;
-            out += "</" + prefix + "row>";
+            }
+            appendTag(out, "</", prefix, "row>");
         }
         return out;
     };
@@ -469,7 +542,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 if (!inserted.isEmpty())
                     patcher.insert(rowStart, inserted);
                 const QByteArray reference = r.isEmpty() ? " r=\"" + QByteArray::number(row) + '"' : QByteArray();
-                if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row) {
+                if (written.inRow(row)) {
                     rowPatched = true;
                     rowCells.clear();
                     rowQualifiedName = reader.qualifiedName().toUtf8();
@@ -529,17 +602,16 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 QByteArray out = rowStartTag;
                 const int row = currentRow;
                 auto emitWritten = [&](int column, const QByteArray &style) {
-                    appendWrittenCell(out, prefix, row, column, writtenIt->second, style);
-                    ++writtenIt;
+                    appendWrittenCell(out, prefix, row, column, written.cell(), style);
+                    written.next();
                 };
                 auto newCellStyle = [&](int column) { return rowStyle.isEmpty() ? columnStyle(column) : rowStyle; };
                 for (const OriginalCell &oc : rowCells) {
-                    while (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && oc.column > 0
-                           && columnOf(writtenIt->first) < oc.column) {
-                        const int column = columnOf(writtenIt->first);
+                    while (written.inRow(row) && oc.column > 0 && written.column() < oc.column) {
+                        const int column = written.column();
                         emitWritten(column, newCellStyle(column));
                     }
-                    if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && columnOf(writtenIt->first) == oc.column) {
+                    if (written.inRow(row) && written.column() == oc.column) {
                         if (oc.hasFormula && formulaReplaced)
                             *formulaReplaced = true;
                         emitWritten(oc.column, oc.style);
@@ -555,8 +627,8 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                         out.append(source.constData() + oc.start, int(oc.end - oc.start));
                     }
                 }
-                while (writtenIt != writtenEnd && rowOf(writtenIt->first) == row) {
-                    const int column = columnOf(writtenIt->first);
+                while (written.inRow(row)) {
+                    const int column = written.column();
                     emitWritten(column, newCellStyle(column));
                 }
                 out += "</" + rowQualifiedName + '>';
@@ -614,10 +686,12 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     if (reader.hasError() || !sawRoot)
         return QByteArray();
 
-    if (dimensionStart >= 0 && dimensionEnd > dimensionStart && !m_written.empty()) {
-        for (const auto &w : m_written) {
-            if (w.second.kind != Cell::Empty)
-                bounds.add(rowOf(w.first), columnOf(w.first));
+    if (dimensionStart >= 0 && dimensionEnd > dimensionStart && !m_writtenRows.empty()) {
+        for (const auto &row : m_writtenRows) {
+            for (const WrittenCell &w : row.second) {
+                if (w.cell.kind != Cell::Empty)
+                    bounds.add(row.first, w.column);
+            }
         }
         QByteArray ref;
         if (bounds.top == 0) {

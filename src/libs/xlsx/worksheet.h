@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <map>
+#include <vector>
 
 namespace QXlsx {
 
@@ -34,7 +35,7 @@ public:
     QVariant read(int row, int column, const SharedStrings &strings) const;
     Cell::Kind kindAt(int row, int column) const;
     void write(int row, int column, const Cell &cell);
-    bool isModified() const { return !m_written.empty(); }
+    bool isModified() const { return !m_writtenRows.empty(); }
 
     // The part with the written cells merged in and the tab selection applied;
     // empty when the part cannot be patched. formulaReplaced tells whether a
@@ -42,12 +43,22 @@ public:
     QByteArray patched(const QByteArray &xml, Selection selection, bool *formulaReplaced = nullptr) const;
 
     static quint64 key(int row, int column) { return (quint64(quint32(row)) << 16) | quint32(column); }
-    static int rowOf(quint64 key) { return int(key >> 16); }
-    static int columnOf(quint64 key) { return int(key & 0xFFFF); }
 
 private:
+    struct WrittenCell {
+        int column;
+        Cell cell;
+    };
+    using WrittenRow = std::vector<WrittenCell>; // in column order
+    class WrittenCursor;
+
+    const Cell *writtenAt(int row, int column) const;
+
     QHash<quint64, Cell> m_cells;
-    std::map<quint64, Cell> m_written;
+    // Cells written, row by row: one node a row, cells of a row side by side.
+    std::map<int, WrittenRow> m_writtenRows;
+    WrittenRow *m_lastWrittenRow = nullptr; // the row written last, and its number
+    int m_lastWrittenRowNumber = 0;
 };
 
 } // namespace QXlsx
