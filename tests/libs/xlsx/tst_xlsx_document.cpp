@@ -279,6 +279,13 @@ void tst_XlsxDocument::roundTrip_data()
                                        << "\"a<b>&\\\"c\\\"\"";
     QTest::newRow("outer blanks") << QVariant(QStringLiteral("  x ")) << QVariant(QStringLiteral("  x ")) << "\"  x \"";
     QTest::newRow("line break") << QVariant(QStringLiteral("a\nb")) << QVariant(QStringLiteral("a\nb")) << "\"a\\nb\"";
+    QTest::newRow("tab and carriage return") << QVariant(QStringLiteral("a\tb\rc")) << QVariant(QStringLiteral("a\tb\rc"))
+                                             << "\"a\\tb\\rc\"";
+    QTest::newRow("two- to four-byte UTF-8 between markup")
+        << QVariant(QString::fromUtf8("\u00e9<\u0800>\uffef&\U00010348")) << QVariant(QString::fromUtf8("\u00e9<\u0800>\uffef&\U00010348"))
+        << QString::fromUtf8("\"\u00e9<\u0800>\uffef&\U00010348\"");
+    QTest::newRow("escape look-alike") << QVariant(QStringLiteral("_x0041_")) << QVariant(QStringLiteral("_x0041_"))
+                                       << "\"_x0041_\"";
     QTest::newRow("int") << QVariant(12) << QVariant(12.0) << "12";
     QTest::newRow("negative int") << QVariant(-1) << QVariant(-1.0) << "-1";
     QTest::newRow("uint 65535") << QVariant(65535u) << QVariant(65535.0) << "65535";
