@@ -2,6 +2,7 @@
 
 #include "xlsx/cellreference.h"
 #include "xlsx/sharedstrings.h"
+#include "xlsx/sheetdatascanner.h"
 #include "xlsx/xmlpatcher.h"
 #include "xlsx/xmltext.h"
 
@@ -14,10 +15,47 @@ namespace QXlsx {
 
 namespace {
 
+// The cell a <c> element holds: its type attribute, its <v> text and its inline string.
+Worksheet::Cell cellOf(const QStringRef &type, const QString *value, const QString *inlineText)
+{
+    Worksheet::Cell cell;
+    if (type == QLatin1String("inlineStr")) {
+        if (inlineText) {
+            cell.kind = Worksheet::Cell::Text;
+            cell.text = *inlineText;
+        }
+        return cell;
+    }
+    if (!value)
+        return cell;
+    bool ok = false;
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        const double number = QStringRef(value).trimmed().toDouble(&ok);
+        if (ok) {
+            cell.kind = Worksheet::Cell::Number;
+            cell.number = number;
+        }
+    } else if (type == QLatin1String("s")) {
+        const int index = QStringRef(value).trimmed().toInt(&ok);
+        if (ok && index >= 0) {
+            cell.kind = Worksheet::Cell::SharedString;
+            cell.sharedIndex = index;
+        }
+    } else if (type == QLatin1String("b")) {
+        cell.kind = Worksheet::Cell::Boolean;
+        const QString v = value->trimmed();
+        cell.boolean = v == QLatin1String("1") || v == QLatin1String("true");
+    } else {
+        // "str" (formula text), "e" (error) and "d" (ISO date) read as their text.
+        cell.kind = Worksheet::Cell::Text;
+        cell.text = XmlText::decodeEscapes(*value);
+    }
+    return cell;
+}
+
 // Value of a <c> element the reader stands on; the reader ends on its end tag.
 Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
 {
-    Worksheet::Cell cell;
     QString value;
     bool hasValue = false;
     QString inlineText;
@@ -52,38 +90,7 @@ Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
             reader.skipCurrentElement();
         }
     }
-    if (type == QLatin1String("inlineStr")) {
-        if (hasInline) {
-            cell.kind = Worksheet::Cell::Text;
-            cell.text = inlineText;
-        }
-        return cell;
-    }
-    if (!hasValue)
-        return cell;
-    bool ok = false;
-    if (type.isEmpty() || type == QLatin1String("n")) {
-        const double number = QStringRef(&value).trimmed().toDouble(&ok);
-        if (ok) {
-            cell.kind = Worksheet::Cell::Number;
-            cell.number = number;
-        }
-    } else if (type == QLatin1String("s")) {
-        const int index = QStringRef(&value).trimmed().toInt(&ok);
-        if (ok && index >= 0) {
-            cell.kind = Worksheet::Cell::SharedString;
-            cell.sharedIndex = index;
-        }
-    } else if (type == QLatin1String("b")) {
-        cell.kind = Worksheet::Cell::Boolean;
-        const QString v = value.trimmed();
-        cell.boolean = v == QLatin1String("1") || v == QLatin1String("true");
-    } else {
-        // "str" (formula text), "e" (error) and "d" (ISO date) read as their text.
-        cell.kind = Worksheet::Cell::Text;
-        cell.text = XmlText::decodeEscapes(value);
-    }
-    return cell;
+    return cellOf(type, hasValue ? &value : nullptr, hasInline ? &inlineText : nullptr);
 }
 
 QByteArray qualified(const QByteArray &prefix, const char *name)
@@ -152,6 +159,37 @@ struct Bounds {
 
 } // namespace
 
+void Worksheet::storeParsedCell(int row, int column, const Cell &cell)
+{
+    if (CellReference::isValid(row, column) && cell.kind != Cell::Empty) {
+        // A cell given twice counts once, the first time (the one a patch replaces).
+        Cell &slot = m_cells[key(row, column)];
+        if (slot.kind == Cell::Empty)
+            slot = cell;
+    }
+}
+
+bool Worksheet::scanSheetData(const QByteArray &xml, QXmlStreamReader &reader, const QVector<QByteArray> &prefixes)
+{
+    // The scanner reads UTF-8 bytes; positions are mapped from the reader's.
+    const QStringRef encoding = reader.documentEncoding();
+    if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF")
+        || (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0))
+        return false;
+    XmlPatcher positions(xml);
+    const qint64 tagEnd = positions.tagEnd(reader);
+    if (tagEnd < 2 || xml.at(int(tagEnd - 2)) == '/')
+        return false;
+    SheetDataScanner scanner(xml, prefixes);
+    const bool scanned = scanner.scan(tagEnd, reader.qualifiedName().toUtf8(),
+                                      [this](const SheetDataScanner::CellText &cell) {
+                                          storeParsedCell(cell.row, cell.column, cellOf(cell.type, cell.value, cell.inlineText));
+                                      });
+    if (!scanned)
+        m_cells.clear();
+    return scanned;
+}
+
 bool Worksheet::parse(const QByteArray &xml)
 {
     m_cells.clear();
@@ -162,6 +200,7 @@ bool Worksheet::parse(const QByteArray &xml)
     bool inSheetData = false;
     int currentRow = 0;
     int currentColumn = 0;
+    QVector<QByteArray> prefixes; // declared around sheetData
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD)
@@ -180,11 +219,18 @@ bool Worksheet::parse(const QByteArray &xml)
             if (name != QLatin1String("worksheet"))
                 return false;
             sawRoot = true;
+            for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                prefixes.append(ns.prefix().toUtf8());
         } else if (depth == 2) {
-            if (name == QLatin1String("sheetData"))
+            if (name == QLatin1String("sheetData")) {
                 inSheetData = true;
-            else
+                for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                    prefixes.append(ns.prefix().toUtf8());
+                if (scanSheetData(xml, reader, prefixes))
+                    return true;
+            } else {
                 reader.skipCurrentElement(), --depth;
+            }
         } else if (depth == 3 && inSheetData && name == QLatin1String("row")) {
             const QStringRef r = reader.attributes().value(QLatin1String("r"));
             bool ok = true;
@@ -209,12 +255,7 @@ bool Worksheet::parse(const QByteArray &xml)
             --depth; // readCell consumed the end tag
             if (reader.hasError())
                 break;
-            if (CellReference::isValid(row, column) && cell.kind != Cell::Empty) {
-                // A cell given twice counts once, the first time (the one a patch replaces).
-                Cell &slot = m_cells[key(row, column)];
-                if (slot.kind == Cell::Empty)
-                    slot = cell;
-            }
+            storeParsedCell(row, column, cell);
         } else {
             reader.skipCurrentElement(), --depth;
         }

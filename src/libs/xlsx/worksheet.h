@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QVector>
+
+class QXmlStreamReader;
 
 #include <map>
 #include <vector>
@@ -53,6 +56,10 @@ private:
     class WrittenCursor;
 
     const Cell *writtenAt(int row, int column) const;
+    void storeParsedCell(int row, int column, const Cell &cell);
+    // Reads sheetData without the XML reader when it can; the reader stands on
+    // its start tag. False leaves the cells empty for the reader to read.
+    bool scanSheetData(const QByteArray &xml, QXmlStreamReader &reader, const QVector<QByteArray> &prefixes);
 
     QHash<quint64, Cell> m_cells;
     // Cells written, row by row: one node a row, cells of a row side by side.
