@@ -307,10 +307,16 @@ Worksheet::Cell::Kind Worksheet::kindAt(int row, int column) const
 
 const Worksheet::Cell *Worksheet::writtenAt(int row, int column) const
 {
-    const auto rowIt = m_writtenRows.find(row);
-    if (rowIt == m_writtenRows.end())
+    const WrittenRow *found = m_lastWrittenRow && m_lastWrittenRowNumber == row ? m_lastWrittenRow : nullptr;
+    if (!found) {
+        const auto rowIt = m_writtenRows.find(row);
+        if (rowIt == m_writtenRows.end())
+            return nullptr;
+        found = &rowIt->second;
+    }
+    const WrittenRow &cells = *found;
+    if (!cells.empty() && cells.back().column < column)
         return nullptr;
-    const WrittenRow &cells = rowIt->second;
     const auto it = std::lower_bound(cells.cbegin(), cells.cend(), column,
                                      [](const WrittenCell &c, int col) { return c.column < col; });
     return it != cells.cend() && it->column == column ? &it->cell : nullptr;
@@ -325,14 +331,17 @@ void Worksheet::write(int row, int column, const Cell &cell)
     WrittenRow &cells = *m_lastWrittenRow;
     if (cells.empty() || cells.back().column < column) {
         cells.push_back({column, cell});
+        ++m_writtenCellCount;
         return;
     }
     const auto it = std::lower_bound(cells.begin(), cells.end(), column,
                                      [](const WrittenCell &c, int col) { return c.column < col; });
-    if (it != cells.end() && it->column == column)
+    if (it != cells.end() && it->column == column) {
         it->cell = cell;
-    else
+    } else {
         cells.insert(it, {column, cell});
+        ++m_writtenCellCount;
+    }
 }
 
 // Walks the written cells in row and column order.
@@ -372,11 +381,12 @@ private:
 
 namespace {
 
-void appendTag(QByteArray &out, const char *open, const QByteArray &prefix, const char *name)
+template <int OpenSize, int NameSize>
+void appendTag(QByteArray &out, const char (&open)[OpenSize], const QByteArray &prefix, const char (&name)[NameSize])
 {
-    out += open;
-    out += prefix;
-    out += name;
+    out.append(open, OpenSize - 1);
+    out.append(prefix);
+    out.append(name, NameSize - 1);
 }
 
 void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Worksheet::Cell &cell,
@@ -414,7 +424,7 @@ void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int c
         return;
     case Worksheet::Cell::Number:
         appendTag(out, "><", prefix, "v>");
-        out += cell.valueText;
+        out.append(cell.valueText, cell.valueTextSize);
         break;
     }
     appendTag(out, "</", prefix, "v>");
@@ -459,6 +469,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     // New rows (not in the part) for every written row below limit.
     auto takeNewRows = [&](int limit) -> QByteArray {
         QByteArray out;
+        out.reserve(m_writtenCellCount * 40);
         while (!written.atEnd() && written.row() < limit) {
             const int row = written.row();
             const int rowStart = out.size();

@@ -8,6 +8,7 @@
 
 class QXmlStreamReader;
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -27,7 +28,14 @@ public:
         int sharedIndex = -1;
         double number = 0.0;
         QString text;
-        QByteArray valueText; // the <v> text of a written number
+        // The <v> text of a written number, kept in the cell.
+        char valueText[32] = {};
+        quint8 valueTextSize = 0;
+        void setValueText(const char *text, int size)
+        {
+            valueTextSize = quint8(qBound(0, size, int(sizeof valueText)));
+            std::memcpy(valueText, text, valueTextSize);
+        }
     };
 
     enum class Selection { Keep, Select, Unselect };
@@ -66,6 +74,7 @@ private:
     std::map<int, WrittenRow> m_writtenRows;
     WrittenRow *m_lastWrittenRow = nullptr; // the row written last, and its number
     int m_lastWrittenRowNumber = 0;
+    int m_writtenCellCount = 0;
 };
 
 } // namespace QXlsx

@@ -1,5 +1,7 @@
 #include "xlsx/xmltext.h"
 
+#include <algorithm>
+
 namespace QXlsx {
 
 namespace {
@@ -129,9 +131,9 @@ void XmlText::appendInteger(QByteArray &out, qint64 value)
         rest /= 10;
     } while (rest);
     if (value < 0)
-        out += '-';
-    while (n)
-        out += digits[--n];
+        digits[n++] = '-';
+    std::reverse(digits, digits + n);
+    out.append(digits, n);
 }
 
 QString XmlText::decodeEscapes(const QString &text)
