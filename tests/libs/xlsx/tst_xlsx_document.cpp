@@ -146,6 +146,7 @@ private slots:
     void activeSheetWithoutViews();
     void writesKeepRowAndColumnOrder();
     void overwriteAndClear();
+    void sharedStringsReused();
     void resourcePathAsSource();
     void missingFileGivesNewWorkbook();
     void prefixedNamespacesAndImpliedPositions();
@@ -529,6 +530,41 @@ void tst_XlsxDocument::overwriteAndClear()
     const QByteArray sst = entry(out, QStringLiteral("xl/sharedStrings.xml"));
     QVERIFY(sst.contains("<rPh sb=\"0\" eb=\"1\"><t>PHON</t></rPh></si><si><t>shared _x0041_ text</t></si><si><t>#Alias</t></si>"));
     QVERIFY(sst.contains("count=\"3\" uniqueCount=\"4\""));
+}
+
+void tst_XlsxDocument::sharedStringsReused()
+{
+    // A table holding "a" twice: the first is the one reused.
+    Parts parts = minimalParts(sheetWith("<sheetData/>"));
+    parts[3].second.replace("</Relationships>",
+                            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                            "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+    parts.append({QStringLiteral("xl/sharedStrings.xml"),
+                  QByteArray("<sst xmlns=\"") + mainNs + "\" uniqueCount=\"3\"><si><t>a</t></si><si><t>b</t></si><si><t>a</t></si></sst>"});
+    const QString src = path(QStringLiteral("strings.xlsx"));
+    QVERIFY(writeFile(src, zipOf(parts)));
+    const QString out = path(QStringLiteral("strings-out.xlsx"));
+    {
+        QXlsx::Document doc(src);
+        QVERIFY(doc.isLoadPackage());
+        // Enough texts for the index to grow several times, each written twice.
+        for (int i = 0; i < 500; ++i) {
+            QVERIFY(doc.write(i + 1, 1, QStringLiteral("text %1").arg(i)));
+            QVERIFY(doc.write(i + 1, 2, QStringLiteral("text %1").arg(i)));
+        }
+        QVERIFY(doc.write(1, 3, QStringLiteral("a")));
+        QVERIFY(doc.write(2, 3, QStringLiteral("b")));
+        QVERIFY(doc.saveAs(out));
+    }
+    const QByteArray sheet = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<c r=\"A1\" t=\"s\"><v>3</v></c><c r=\"B1\" t=\"s\"><v>3</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"));
+    QVERIFY(sheet.contains("<c r=\"C2\" t=\"s\"><v>1</v></c>"));
+    QVERIFY(entry(out, QStringLiteral("xl/sharedStrings.xml")).contains("uniqueCount=\"503\""));
+    QXlsx::Document back(out);
+    for (int i = 0; i < 500; ++i) {
+        QCOMPARE(back.read(i + 1, 1).toString(), QStringLiteral("text %1").arg(i));
+        QCOMPARE(back.read(i + 1, 2).toString(), QStringLiteral("text %1").arg(i));
+    }
 }
 
 void tst_XlsxDocument::resourcePathAsSource()
