@@ -6,11 +6,11 @@
 #include <QVariant>
 #include <QVector>
 
-class QXmlStreamReader;
-
 #include <cstring>
 #include <map>
 #include <vector>
+
+class QXmlStreamReader;
 
 namespace QXlsx {
 
@@ -39,6 +39,13 @@ public:
     };
 
     enum class Selection { Keep, Select, Unselect };
+
+    // Moves only: the row written last is remembered by its address.
+    Worksheet() = default;
+    Worksheet(const Worksheet &) = delete;
+    Worksheet &operator=(const Worksheet &) = delete;
+    Worksheet(Worksheet &&) = default;
+    Worksheet &operator=(Worksheet &&) = default;
 
     // Reads the cell values; false when the part is not a readable worksheet.
     bool parse(const QByteArray &xml);
