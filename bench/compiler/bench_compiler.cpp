@@ -1,13 +1,22 @@
 // Compiling a 5,000-block, 8,000-link project in both image formats.
-// Prints the time per compile and blocks per second.
+// Prints the time per compile and blocks per second, and the speed-up over the
+// former compile, which wrote the block description file through QSettings
+// (target: 3 x). That figure is measured in the same run: the compile, minus
+// the description file written here, plus the same keys written through QSettings.
 
 #include "compilefixture.h"
 
+#include "compiler/blockdescriptionfile.h"
 #include "compiler/kvocompiler.h"
+#include "records/fblock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+
+#include <vector>
 
 namespace {
 
@@ -46,21 +55,102 @@ struct LargeProject
     }
 };
 
+struct DescribedBlock
+{
+    FBlock_t head;
+    QString line;
+};
+
+// The blocks as the compile just described them, read back from its file.
+std::vector<DescribedBlock> describedBlocks(const QString &path)
+{
+    std::vector<DescribedBlock> blocks;
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("BLOKLAR/0"));
+    for (const QString &number : ini.childGroups()) {
+        ini.beginGroup(number);
+        quint16 options = 0;
+        if (ini.value(QStringLiteral("Log")).toString() == QLatin1String("T"))
+            options |= 1u << FBlockOptLogged;
+        if (ini.value(QStringLiteral("Kalicilik")).toString() == QLatin1String("T"))
+            options |= 1u << FBlockOptRetentive;
+        blocks.push_back({{quint16(ini.value(QStringLiteral("Type")).toUInt()), quint16(number.toUInt()), options},
+                          ini.value(QStringLiteral("Hatismi")).toString()});
+        ini.endGroup();
+    }
+    return blocks;
+}
+
+qint64 writeOwnDescription(const QString &path, const std::vector<DescribedBlock> &blocks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    BlockDescriptionFile description(path);
+    for (const DescribedBlock &block : blocks)
+        description.addBlock(&block.head, block.line);
+    description.close();
+    return timer.nsecsElapsed();
+}
+
+// The same keys and values written the former way.
+qint64 writeQSettingsDescription(const QString &path, const std::vector<DescribedBlock> &blocks)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSettings ini(path, QSettings::IniFormat);
+    ini.clear();
+    ini.setValue(QStringLiteral("GENEL/DiagramVer"), QStringLiteral("18.0.04"));
+    ini.beginGroup(QStringLiteral("BLOKLAR"));
+    for (const DescribedBlock &block : blocks) {
+        const QString key = QStringLiteral("0/%1/").arg(block.head.blockNo);
+        const auto flag = [&block](int bit) {
+            return (block.head.options >> bit) & 1u ? QStringLiteral("T") : QStringLiteral("F");
+        };
+        ini.setValue(key + QStringLiteral("Type"), QString::number(block.head.fbdType));
+        ini.setValue(key + QStringLiteral("Hatismi"), block.line);
+        ini.setValue(key + QStringLiteral("Log"), flag(FBlockOptLogged));
+        ini.setValue(key + QStringLiteral("Kalicilik"), flag(FBlockOptRetentive));
+        ini.setValue(key + QStringLiteral("Erisim"), QStringLiteral("r"));
+    }
+    ini.endGroup();
+    ini.sync();
+    return timer.nsecsElapsed();
+}
+
 void compileLarge(benchmark::State &state)
 {
     static LargeProject large;
     const int format = int(state.range(0));
+    KvoCompiler *compiler = KvoCompiler::instance();
+    compiler->compileProject(&large.project, quint8(format));
+    const QString folder = large.project.folder();
+    const std::vector<DescribedBlock> blocks = describedBlocks(BlockDescriptionFile::pathForProject(
+        large.project.projectFilePath()));
+    qint64 compileNs = 0;
+    qint64 formerNs = 0;
     for (auto _ : state) {
-        const bool ok = KvoCompiler::instance()->compileProject(&large.project, quint8(format));
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = compiler->compileProject(&large.project, quint8(format));
+        const qint64 ns = timer.nsecsElapsed();
         benchmark::DoNotOptimize(ok);
+        state.SetIterationTime(double(ns) / 1e9);
+        state.PauseTiming();
+        compileNs += ns;
+        formerNs += ns - writeOwnDescription(folder + QStringLiteral("/ownpro"), blocks)
+            + writeQSettingsDescription(folder + QStringLiteral("/formerpro"), blocks);
+        state.ResumeTiming();
     }
     state.counters["blocks_per_s"] = benchmark::Counter(double(DiagramCount * BlocksPerDiagram),
                                                         benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["former_ms"] = double(formerNs) / 1e6 / double(state.iterations());
+    state.counters["speedup"] = double(formerNs) / double(compileNs);
+    state.SetLabel("target: speedup >= 3, under 20 ms");
 }
 
 } // namespace
 
-BENCHMARK(compileLarge)->Arg(18)->Arg(17)->Unit(benchmark::kMillisecond);
+BENCHMARK(compileLarge)->Arg(18)->Arg(17)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char **argv)
 {

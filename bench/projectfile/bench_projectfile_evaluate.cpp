@@ -1,5 +1,9 @@
 // Evaluating a typical project file (the new-project file plus 200 diagram
 // entries); target: under 2 ms per evaluation.
+// The generated 10,000-line file evaluated as the IDE does (parsed from disk, then
+// its exact and its second evaluation), beside a real qmake process on the same
+// file with qmake's start-up (the same run on an empty file) taken off; target:
+// at most 0.8 x the qmake figure.
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileglobals.h"
@@ -9,8 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -89,7 +101,101 @@ void evaluateRepeatedly(benchmark::State &state, const QString &text)
     pro->deref();
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+bool writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+QString qmakeProgram()
+{
+    const QString fromQt = QStringLiteral("/usr/lib/qt5/bin/qmake");
+    return QFile::exists(fromQt) ? fromQt : QStandardPaths::findExecutable(QStringLiteral("qmake"));
+}
+
+// Median milliseconds of a qmake process writing its Makefile for the file.
+double qmakeMilliseconds(const QString &qmake, const QString &proFile, const QString &outputDir, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(qmake, {QStringLiteral("-o"), outputDir + QStringLiteral("/Makefile"), proFile});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            return -1.0;
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+// The large file with the built-in default features loaded around it (qmake has
+// its own loaded already and takes the loads as done).
+QString largeProjectWithDefaults()
+{
+    return QStringLiteral("MAKEFILE_GENERATOR = UNIX\nload(spec_pre)\n") + largeProjectText()
+        + QStringLiteral("load(spec_post)\n");
+}
+
 } // namespace
+
+static void BM_EvaluateLargeProjectFileAsTheIdeBesideQmake(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.pro"));
+    const QString emptyPath = dir.filePath(QStringLiteral("empty.pro"));
+    if (!writeFile(path, largeProjectWithDefaults()) || !writeFile(emptyPath, QString())) {
+        state.SkipWithError("cannot write the project files");
+        return;
+    }
+    std::vector<double> ours;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        ProFileGlobals globals;
+        QMakeVfs vfs;
+        SilentHandler handler;
+        QMakeParser parser(nullptr, &vfs, &handler);
+        ProFile *pro = parser.parseFile(path);
+        ProFileEvaluator exact(&globals, &parser, &vfs, &handler);
+        exact.evaluateProFile(pro, 3);
+        ProFileEvaluator second(&globals, &parser, &vfs, &handler);
+        second.evaluateProFile(pro, 1);
+        benchmark::DoNotOptimize(second.variableValues(QStringLiteral("LAST")).size());
+        pro->deref();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        ours.push_back(ms);
+    }
+    const QString qmake = qmakeProgram();
+    if (qmake.isEmpty()) {
+        state.SetLabel("qmake not found: no reference");
+        return;
+    }
+    // Alternating, so both see the same load.
+    std::vector<double> net;
+    for (int round = 0; round < 5; ++round) {
+        const double full = qmakeMilliseconds(qmake, path, dir.path(), 3);
+        const double startUp = qmakeMilliseconds(qmake, emptyPath, dir.path(), 3);
+        if (full < 0 || startUp < 0) {
+            state.SkipWithError("qmake failed");
+            return;
+        }
+        net.push_back(full - startUp);
+    }
+    const double qmakeMs = median(net);
+    state.counters["ours_median_ms"] = median(ours);
+    state.counters["qmake_ms"] = qmakeMs;
+    state.counters["ratio"] = median(ours) / qmakeMs;
+    state.SetLabel("target: ratio <= 0.8 (qmake without its start-up)");
+}
+BENCHMARK(BM_EvaluateLargeProjectFileAsTheIdeBesideQmake)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 static void BM_EvaluateLargeProjectFile(benchmark::State &state)
 {

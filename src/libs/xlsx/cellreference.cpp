@@ -1,5 +1,7 @@
 #include "xlsx/cellreference.h"
 
+#include "xlsx/xmltext.h"
+
 namespace QXlsx {
 
 bool CellReference::parseColumn(const QStringRef &text, int *column)
@@ -64,7 +66,7 @@ void CellReference::append(QByteArray &out, int row, int column)
     }
     while (n > 0)
         out.append(letters[--n]);
-    out.append(QByteArray::number(row));
+    XmlText::appendInteger(out, row);
 }
 
 QByteArray CellReference::toByteArray(int row, int column)

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstdio>
 
 namespace QXlsx {
 
@@ -76,6 +77,7 @@ bool Document::write(int row, int column, const QVariant &value, const Format &f
     if (!d->valid || !CellReference::isValid(row, column) || !d->ensureParsed(d->current))
         return false;
     Worksheet::Cell cell;
+    char digits[24];
     QString text;
     bool isText = false;
     switch (int(value.userType())) {
@@ -92,7 +94,7 @@ bool Document::write(int row, int column, const QVariant &value, const Format &f
     case QMetaType::SChar:
         cell.kind = Worksheet::Cell::Number;
         cell.number = double(value.toLongLong());
-        cell.valueText = QByteArray::number(value.toLongLong());
+        cell.setValueText(digits, std::snprintf(digits, sizeof digits, "%lld", value.toLongLong()));
         break;
     case QMetaType::UInt:
     case QMetaType::UShort:
@@ -101,7 +103,7 @@ bool Document::write(int row, int column, const QVariant &value, const Format &f
     case QMetaType::UChar:
         cell.kind = Worksheet::Cell::Number;
         cell.number = double(value.toULongLong());
-        cell.valueText = QByteArray::number(value.toULongLong());
+        cell.setValueText(digits, std::snprintf(digits, sizeof digits, "%llu", value.toULongLong()));
         break;
     case QMetaType::Double:
     case QMetaType::Float: {
@@ -110,7 +112,8 @@ bool Document::write(int row, int column, const QVariant &value, const Format &f
             return false;
         cell.kind = Worksheet::Cell::Number;
         cell.number = number;
-        cell.valueText = QString::number(number, 'g', QLocale::FloatingPointShortest).toLatin1();
+        const QByteArray text = QString::number(number, 'g', QLocale::FloatingPointShortest).toLatin1();
+        cell.setValueText(text.constData(), text.size());
         break;
     }
     case QMetaType::QString:

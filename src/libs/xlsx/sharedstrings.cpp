@@ -38,7 +38,8 @@ bool SharedStrings::parse(const QByteArray &xml)
 {
     m_source = xml;
     m_strings.clear();
-    m_index.clear();
+    m_slots.clear();
+    m_indexed = 0;
     m_indexBuilt = false;
     m_referenceDelta = 0;
     m_originalCount = -1;
@@ -75,33 +76,75 @@ QString SharedStrings::at(int index) const
     return index >= 0 && index < m_strings.size() ? m_strings.at(index) : QString();
 }
 
+int SharedStrings::find(const QString &text, uint hash, int *slot) const
+{
+    const int mask = m_slots.size() - 1;
+    for (int i = int(hash) & mask;; i = (i + 1) & mask) {
+        const Slot &candidate = m_slots.at(i);
+        if (candidate.index < 0) {
+            *slot = i;
+            return -1;
+        }
+        if (candidate.hash == hash && m_strings.at(candidate.index) == text)
+            return candidate.index;
+    }
+}
+
+void SharedStrings::insertIndex(int index, uint hash)
+{
+    if (2 * (m_indexed + 1) > m_slots.size()) {
+        const QVector<Slot> old = m_slots;
+        m_slots = QVector<Slot>(qMax(64, 2 * m_slots.size()));
+        m_indexed = 0;
+        for (const Slot &entry : old) {
+            if (entry.index >= 0)
+                insertIndex(entry.index, entry.hash);
+        }
+    }
+    int slot = 0;
+    if (find(m_strings.at(index), hash, &slot) < 0) {
+        m_slots[slot] = {index, hash};
+        ++m_indexed;
+    }
+}
+
 int SharedStrings::add(const QString &text)
 {
     if (!m_indexBuilt) {
-        m_index.reserve(m_strings.size());
         // The first of equal strings wins, as a spreadsheet program would look it up.
-        for (int i = m_strings.size() - 1; i >= 0; --i)
-            m_index.insert(m_strings.at(i), i);
+        for (int i = 0; i < m_strings.size(); ++i)
+            insertIndex(i, qHash(m_strings.at(i)));
         m_indexBuilt = true;
     }
-    const auto it = m_index.constFind(text);
-    if (it != m_index.constEnd())
-        return it.value();
+    const uint hash = qHash(text);
+    int slot = 0;
+    if (!m_slots.isEmpty()) {
+        const int found = find(text, hash, &slot);
+        if (found >= 0)
+            return found;
+    }
     const int index = m_strings.size();
     m_strings.append(text);
-    m_index.insert(text, index);
+    insertIndex(index, hash);
     return index;
 }
 
-void SharedStrings::appendItem(QByteArray &out, const QString &prefix, const QString &text) const
+void SharedStrings::appendItem(QByteArray &out, const QByteArray &prefix, const QString &text)
 {
-    const QByteArray p = prefix.toUtf8();
-    out += '<' + p + "si><" + p + 't';
+    out += '<';
+    out += prefix;
+    out += "si><";
+    out += prefix;
+    out += 't';
     if (XmlText::needsPreserve(text))
         out += " xml:space=\"preserve\"";
     out += '>';
     XmlText::appendEscaped(out, text);
-    out += "</" + p + "t></" + p + "si>";
+    out += "</";
+    out += prefix;
+    out += "t></";
+    out += prefix;
+    out += "si>";
 }
 
 QByteArray SharedStrings::patchedXml() const
@@ -115,7 +158,7 @@ QByteArray SharedStrings::patchedXml() const
         out += mainNamespace;
         out += "\" count=\"" + QByteArray::number(count) + "\" uniqueCount=\"" + QByteArray::number(uniqueCount) + "\">";
         for (const QString &s : m_strings)
-            appendItem(out, QString(), s);
+            appendItem(out, QByteArray(), s);
         out += "</sst>";
         return out;
     }
@@ -166,8 +209,9 @@ QByteArray SharedStrings::patchedXml() const
                 if (end < 0)
                     return QByteArray();
                 QByteArray added;
+                const QByteArray prefixBytes = prefix.toUtf8();
                 for (int i = m_originalSize; i < m_strings.size(); ++i)
-                    appendItem(added, prefix, m_strings.at(i));
+                    appendItem(added, prefixBytes, m_strings.at(i));
                 if (selfClosing) {
                     patcher.replace(rootStart, rootEnd, rootTag + added + "</" + reader.qualifiedName().toUtf8() + '>');
                 } else {

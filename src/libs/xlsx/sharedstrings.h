@@ -34,11 +34,20 @@ public:
     QByteArray patchedXml() const;
 
 private:
-    void appendItem(QByteArray &out, const QString &prefix, const QString &text) const;
+    static void appendItem(QByteArray &out, const QByteArray &prefix, const QString &text);
 
     QByteArray m_source;
     QVector<QString> m_strings;
-    QHash<QString, int> m_index;
+    // Index of the strings by text, built on the first add: open addressing
+    // over a power-of-two table, no allocation per string.
+    struct Slot {
+        int index = -1; // -1: free
+        uint hash = 0;
+    };
+    int find(const QString &text, uint hash, int *slot) const;
+    void insertIndex(int index, uint hash);
+    QVector<Slot> m_slots;
+    int m_indexed = 0;
     bool m_indexBuilt = false;
     int m_originalSize = 0;
     qint64 m_originalCount = -1;

@@ -2,20 +2,60 @@
 
 #include "xlsx/cellreference.h"
 #include "xlsx/sharedstrings.h"
+#include "xlsx/sheetdatascanner.h"
 #include "xlsx/xmlpatcher.h"
 #include "xlsx/xmltext.h"
 
 #include <QVector>
+
+#include <algorithm>
 #include <QXmlStreamReader>
 
 namespace QXlsx {
 
 namespace {
 
+// The cell a <c> element holds: its type attribute, its <v> text and its inline string.
+Worksheet::Cell cellOf(const QStringRef &type, const QString *value, const QString *inlineText)
+{
+    Worksheet::Cell cell;
+    if (type == QLatin1String("inlineStr")) {
+        if (inlineText) {
+            cell.kind = Worksheet::Cell::Text;
+            cell.text = *inlineText;
+        }
+        return cell;
+    }
+    if (!value)
+        return cell;
+    bool ok = false;
+    if (type.isEmpty() || type == QLatin1String("n")) {
+        const double number = QStringRef(value).trimmed().toDouble(&ok);
+        if (ok) {
+            cell.kind = Worksheet::Cell::Number;
+            cell.number = number;
+        }
+    } else if (type == QLatin1String("s")) {
+        const int index = QStringRef(value).trimmed().toInt(&ok);
+        if (ok && index >= 0) {
+            cell.kind = Worksheet::Cell::SharedString;
+            cell.sharedIndex = index;
+        }
+    } else if (type == QLatin1String("b")) {
+        cell.kind = Worksheet::Cell::Boolean;
+        const QString v = value->trimmed();
+        cell.boolean = v == QLatin1String("1") || v == QLatin1String("true");
+    } else {
+        // "str" (formula text), "e" (error) and "d" (ISO date) read as their text.
+        cell.kind = Worksheet::Cell::Text;
+        cell.text = XmlText::decodeEscapes(*value);
+    }
+    return cell;
+}
+
 // Value of a <c> element the reader stands on; the reader ends on its end tag.
 Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
 {
-    Worksheet::Cell cell;
     QString value;
     bool hasValue = false;
     QString inlineText;
@@ -50,38 +90,7 @@ Worksheet::Cell readCell(QXmlStreamReader &reader, const QStringRef &type)
             reader.skipCurrentElement();
         }
     }
-    if (type == QLatin1String("inlineStr")) {
-        if (hasInline) {
-            cell.kind = Worksheet::Cell::Text;
-            cell.text = inlineText;
-        }
-        return cell;
-    }
-    if (!hasValue)
-        return cell;
-    bool ok = false;
-    if (type.isEmpty() || type == QLatin1String("n")) {
-        const double number = QStringRef(&value).trimmed().toDouble(&ok);
-        if (ok) {
-            cell.kind = Worksheet::Cell::Number;
-            cell.number = number;
-        }
-    } else if (type == QLatin1String("s")) {
-        const int index = QStringRef(&value).trimmed().toInt(&ok);
-        if (ok && index >= 0) {
-            cell.kind = Worksheet::Cell::SharedString;
-            cell.sharedIndex = index;
-        }
-    } else if (type == QLatin1String("b")) {
-        cell.kind = Worksheet::Cell::Boolean;
-        const QString v = value.trimmed();
-        cell.boolean = v == QLatin1String("1") || v == QLatin1String("true");
-    } else {
-        // "str" (formula text), "e" (error) and "d" (ISO date) read as their text.
-        cell.kind = Worksheet::Cell::Text;
-        cell.text = XmlText::decodeEscapes(value);
-    }
-    return cell;
+    return cellOf(type, hasValue ? &value : nullptr, hasInline ? &inlineText : nullptr);
 }
 
 QByteArray qualified(const QByteArray &prefix, const char *name)
@@ -150,6 +159,37 @@ struct Bounds {
 
 } // namespace
 
+void Worksheet::storeParsedCell(int row, int column, const Cell &cell)
+{
+    if (CellReference::isValid(row, column) && cell.kind != Cell::Empty) {
+        // A cell given twice counts once, the first time (the one a patch replaces).
+        Cell &slot = m_cells[key(row, column)];
+        if (slot.kind == Cell::Empty)
+            slot = cell;
+    }
+}
+
+bool Worksheet::scanSheetData(const QByteArray &xml, QXmlStreamReader &reader, const QVector<QByteArray> &prefixes)
+{
+    // The scanner reads UTF-8 bytes; positions are mapped from the reader's.
+    const QStringRef encoding = reader.documentEncoding();
+    if (xml.startsWith("\xFF\xFE") || xml.startsWith("\xFE\xFF")
+        || (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0))
+        return false;
+    XmlPatcher positions(xml);
+    const qint64 tagEnd = positions.tagEnd(reader);
+    if (tagEnd < 2 || xml.at(int(tagEnd - 2)) == '/')
+        return false;
+    SheetDataScanner scanner(xml, prefixes);
+    const bool scanned = scanner.scan(tagEnd, reader.qualifiedName().toUtf8(),
+                                      [this](const SheetDataScanner::CellText &cell) {
+                                          storeParsedCell(cell.row, cell.column, cellOf(cell.type, cell.value, cell.inlineText));
+                                      });
+    if (!scanned)
+        m_cells.clear();
+    return scanned;
+}
+
 bool Worksheet::parse(const QByteArray &xml)
 {
     m_cells.clear();
@@ -160,6 +200,7 @@ bool Worksheet::parse(const QByteArray &xml)
     bool inSheetData = false;
     int currentRow = 0;
     int currentColumn = 0;
+    QVector<QByteArray> prefixes; // declared around sheetData
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD)
@@ -178,11 +219,18 @@ bool Worksheet::parse(const QByteArray &xml)
             if (name != QLatin1String("worksheet"))
                 return false;
             sawRoot = true;
+            for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                prefixes.append(ns.prefix().toUtf8());
         } else if (depth == 2) {
-            if (name == QLatin1String("sheetData"))
+            if (name == QLatin1String("sheetData")) {
                 inSheetData = true;
-            else
+                for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                    prefixes.append(ns.prefix().toUtf8());
+                if (scanSheetData(xml, reader, prefixes))
+                    return true;
+            } else {
                 reader.skipCurrentElement(), --depth;
+            }
         } else if (depth == 3 && inSheetData && name == QLatin1String("row")) {
             const QStringRef r = reader.attributes().value(QLatin1String("r"));
             bool ok = true;
@@ -207,12 +255,7 @@ bool Worksheet::parse(const QByteArray &xml)
             --depth; // readCell consumed the end tag
             if (reader.hasError())
                 break;
-            if (CellReference::isValid(row, column) && cell.kind != Cell::Empty) {
-                // A cell given twice counts once, the first time (the one a patch replaces).
-                Cell &slot = m_cells[key(row, column)];
-                if (slot.kind == Cell::Empty)
-                    slot = cell;
-            }
+            storeParsedCell(row, column, cell);
         } else {
             reader.skipCurrentElement(), --depth;
         }
@@ -229,11 +272,8 @@ QVariant Worksheet::read(int row, int column, const SharedStrings &strings) cons
     if (!CellReference::isValid(row, column))
         return QVariant();
     const quint64 k = key(row, column);
-    const Cell *cell = nullptr;
-    const auto written = m_written.find(k);
-    if (written != m_written.end()) {
-        cell = &written->second;
-    } else {
+    const Cell *cell = writtenAt(row, column);
+    if (!cell) {
         const auto it = m_cells.constFind(k);
         if (it == m_cells.constEnd())
             return QVariant();
@@ -258,29 +298,103 @@ QVariant Worksheet::read(int row, int column, const SharedStrings &strings) cons
 
 Worksheet::Cell::Kind Worksheet::kindAt(int row, int column) const
 {
+    if (const Cell *written = writtenAt(row, column))
+        return written->kind;
     const quint64 k = key(row, column);
-    const auto written = m_written.find(k);
-    if (written != m_written.end())
-        return written->second.kind;
     const auto it = m_cells.constFind(k);
     return it == m_cells.constEnd() ? Cell::Empty : it.value().kind;
 }
 
-void Worksheet::write(int row, int column, const Cell &cell)
+const Worksheet::Cell *Worksheet::writtenAt(int row, int column) const
 {
-    m_written[key(row, column)] = cell;
+    const WrittenRow *found = m_lastWrittenRow && m_lastWrittenRowNumber == row ? m_lastWrittenRow : nullptr;
+    if (!found) {
+        const auto rowIt = m_writtenRows.find(row);
+        if (rowIt == m_writtenRows.end())
+            return nullptr;
+        found = &rowIt->second;
+    }
+    const WrittenRow &cells = *found;
+    if (!cells.empty() && cells.back().column < column)
+        return nullptr;
+    const auto it = std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                     [](const WrittenCell &c, int col) { return c.column < col; });
+    return it != cells.cend() && it->column == column ? &it->cell : nullptr;
 }
 
+void Worksheet::write(int row, int column, const Cell &cell)
+{
+    if (!m_lastWrittenRow || m_lastWrittenRowNumber != row) {
+        m_lastWrittenRow = &m_writtenRows[row];
+        m_lastWrittenRowNumber = row;
+    }
+    WrittenRow &cells = *m_lastWrittenRow;
+    if (cells.empty() || cells.back().column < column) {
+        cells.push_back({column, cell});
+        ++m_writtenCellCount;
+        return;
+    }
+    const auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const WrittenCell &c, int col) { return c.column < col; });
+    if (it != cells.end() && it->column == column) {
+        it->cell = cell;
+    } else {
+        cells.insert(it, {column, cell});
+        ++m_writtenCellCount;
+    }
+}
+
+// Walks the written cells in row and column order.
+class Worksheet::WrittenCursor
+{
+public:
+    explicit WrittenCursor(const std::map<int, WrittenRow> &rows)
+        : m_row(rows.cbegin()), m_end(rows.cend())
+    {
+        skipEmptyRows();
+    }
+    bool atEnd() const { return m_row == m_end; }
+    bool inRow(int row) const { return !atEnd() && m_row->first == row; }
+    int row() const { return m_row->first; }
+    int column() const { return m_row->second[m_index].column; }
+    const Cell &cell() const { return m_row->second[m_index].cell; }
+    void next()
+    {
+        if (++m_index == m_row->second.size()) {
+            ++m_row;
+            m_index = 0;
+            skipEmptyRows();
+        }
+    }
+
+private:
+    void skipEmptyRows()
+    {
+        while (m_row != m_end && m_row->second.empty())
+            ++m_row;
+    }
+
+    std::map<int, WrittenRow>::const_iterator m_row;
+    std::map<int, WrittenRow>::const_iterator m_end;
+    std::size_t m_index = 0;
+};
+
 namespace {
+
+template <int OpenSize, int NameSize>
+void appendTag(QByteArray &out, const char (&open)[OpenSize], const QByteArray &prefix, const char (&name)[NameSize])
+{
+    out.append(open, OpenSize - 1);
+    out.append(prefix);
+    out.append(name, NameSize - 1);
+}
 
 void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int column, const Worksheet::Cell &cell,
                        const QByteArray &style)
 {
     if (cell.kind == Worksheet::Cell::Empty && style.isEmpty())
         return;
-    out += '<';
-    out += prefix;
-    out += "c r=\"";
+    appendTag(out, "<", prefix, "c r=\"");
     CellReference::append(out, row, column);
     out += '"';
     if (!style.isEmpty()) {
@@ -293,21 +407,28 @@ void appendWrittenCell(QByteArray &out, const QByteArray &prefix, int row, int c
         out += "/>";
         return;
     case Worksheet::Cell::SharedString:
-        out += " t=\"s\"><" + prefix + "v>" + QByteArray::number(cell.sharedIndex);
+        appendTag(out, " t=\"s\"><", prefix, "v>");
+        XmlText::appendInteger(out, cell.sharedIndex);
         break;
     case Worksheet::Cell::Boolean:
-        out += " t=\"b\"><" + prefix + "v>" + (cell.boolean ? "1" : "0");
+        appendTag(out, " t=\"b\"><", prefix, "v>");
+        out += cell.boolean ? '1' : '0';
         break;
     case Worksheet::Cell::Text:
-        out += " t=\"inlineStr\"><" + prefix + "is><" + prefix + "t>";
+        appendTag(out, " t=\"inlineStr\"><", prefix, "is>");
+        appendTag(out, "<", prefix, "t>");
         XmlText::appendEscaped(out, cell.text);
-        out += "</" + prefix + "t></" + prefix + "is></" + prefix + "c>";
+        appendTag(out, "</", prefix, "t>");
+        appendTag(out, "</", prefix, "is>");
+        appendTag(out, "</", prefix, "c>");
         return;
     case Worksheet::Cell::Number:
-        out += "><" + prefix + "v>" + cell.valueText;
+        appendTag(out, "><", prefix, "v>");
+        out.append(cell.valueText, cell.valueTextSize);
         break;
     }
-    out += "</" + prefix + "v></" + prefix + "c>";
+    appendTag(out, "</", prefix, "v>");
+    appendTag(out, "</", prefix, "c>");
 }
 
 } // namespace
@@ -336,8 +457,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     QVector<ColumnStyle> columnStyles;
     Bounds bounds;
 
-    auto writtenIt = m_written.cbegin();
-    const auto writtenEnd = m_written.cend();
+    WrittenCursor written(m_writtenRows);
 
     auto columnStyle = [&](int column) -> QByteArray {
         for (const ColumnStyle &cs : columnStyles) {
@@ -349,18 +469,23 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     // New rows (not in the part) for every written row below limit.
     auto takeNewRows = [&](int limit) -> QByteArray {
         QByteArray out;
-        while (writtenIt != writtenEnd && rowOf(writtenIt->first) < limit) {
-            const int row = rowOf(writtenIt->first);
-            QByteArray cells;
-            for (; writtenIt != writtenEnd && rowOf(writtenIt->first) == row; ++writtenIt) {
-                const int column = columnOf(writtenIt->first);
-                appendWrittenCell(cells, prefix, row, column, writtenIt->second, columnStyle(column));
+        out.reserve(m_writtenCellCount * 40);
+        while (!written.atEnd() && written.row() < limit) {
+            const int row = written.row();
+            const int rowStart = out.size();
+            appendTag(out, "<", prefix, "row r=\"");
+            XmlText::appendInteger(out, row);
+            out += "\">";
+            const int cellsStart = out.size();
+            for (; written.inRow(row); written.next()) {
+                const int column = written.column();
+                appendWrittenCell(out, prefix, row, column, written.cell(), columnStyle(column));
             }
-            if (cells.isEmpty())
+            if (out.size() == cellsStart) {
+                out.truncate(rowStart); // only cleared cells: no row
                 continue;
-            out += '<' + prefix + "row r=\"" + QByteArray::number(row) + "\">";
-            out += cells;
-            out += "</" + prefix + "row>";
+            }
+            appendTag(out, "</", prefix, "row>");
         }
         return out;
     };
@@ -469,7 +594,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 if (!inserted.isEmpty())
                     patcher.insert(rowStart, inserted);
                 const QByteArray reference = r.isEmpty() ? " r=\"" + QByteArray::number(row) + '"' : QByteArray();
-                if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row) {
+                if (written.inRow(row)) {
                     rowPatched = true;
                     rowCells.clear();
                     rowQualifiedName = reader.qualifiedName().toUtf8();
@@ -529,17 +654,16 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 QByteArray out = rowStartTag;
                 const int row = currentRow;
                 auto emitWritten = [&](int column, const QByteArray &style) {
-                    appendWrittenCell(out, prefix, row, column, writtenIt->second, style);
-                    ++writtenIt;
+                    appendWrittenCell(out, prefix, row, column, written.cell(), style);
+                    written.next();
                 };
                 auto newCellStyle = [&](int column) { return rowStyle.isEmpty() ? columnStyle(column) : rowStyle; };
                 for (const OriginalCell &oc : rowCells) {
-                    while (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && oc.column > 0
-                           && columnOf(writtenIt->first) < oc.column) {
-                        const int column = columnOf(writtenIt->first);
+                    while (written.inRow(row) && oc.column > 0 && written.column() < oc.column) {
+                        const int column = written.column();
                         emitWritten(column, newCellStyle(column));
                     }
-                    if (writtenIt != writtenEnd && rowOf(writtenIt->first) == row && columnOf(writtenIt->first) == oc.column) {
+                    if (written.inRow(row) && written.column() == oc.column) {
                         if (oc.hasFormula && formulaReplaced)
                             *formulaReplaced = true;
                         emitWritten(oc.column, oc.style);
@@ -555,8 +679,8 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                         out.append(source.constData() + oc.start, int(oc.end - oc.start));
                     }
                 }
-                while (writtenIt != writtenEnd && rowOf(writtenIt->first) == row) {
-                    const int column = columnOf(writtenIt->first);
+                while (written.inRow(row)) {
+                    const int column = written.column();
                     emitWritten(column, newCellStyle(column));
                 }
                 out += "</" + rowQualifiedName + '>';
@@ -614,10 +738,12 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
     if (reader.hasError() || !sawRoot)
         return QByteArray();
 
-    if (dimensionStart >= 0 && dimensionEnd > dimensionStart && !m_written.empty()) {
-        for (const auto &w : m_written) {
-            if (w.second.kind != Cell::Empty)
-                bounds.add(rowOf(w.first), columnOf(w.first));
+    if (dimensionStart >= 0 && dimensionEnd > dimensionStart && !m_writtenRows.empty()) {
+        for (const auto &row : m_writtenRows) {
+            for (const WrittenCell &w : row.second) {
+                if (w.cell.kind != Cell::Empty)
+                    bounds.add(row.first, w.column);
+            }
         }
         QByteArray ref;
         if (bounds.top == 0) {

@@ -1,5 +1,7 @@
 #include "xlsx/xmltext.h"
 
+#include <algorithm>
+
 namespace QXlsx {
 
 namespace {
@@ -34,12 +36,40 @@ void appendHexEscape(QByteArray &out, ushort u)
     out.append('_');
 }
 
+// Characters as UTF-8; the text holds no lone surrogates.
+void appendUtf8(QByteArray &out, const QChar *s, int size)
+{
+    int at = out.size();
+    out.resize(at + 3 * size);
+    char *d = out.data();
+    for (int i = 0; i < size; ++i) {
+        uint u = s[i].unicode();
+        if (u < 0x80) {
+            d[at++] = char(u);
+        } else if (u < 0x800) {
+            d[at++] = char(0xC0 | (u >> 6));
+            d[at++] = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size) {
+            u = QChar::surrogateToUcs4(ushort(u), s[++i].unicode());
+            d[at++] = char(0xF0 | (u >> 18));
+            d[at++] = char(0x80 | ((u >> 12) & 0x3F));
+            d[at++] = char(0x80 | ((u >> 6) & 0x3F));
+            d[at++] = char(0x80 | (u & 0x3F));
+        } else {
+            d[at++] = char(0xE0 | (u >> 12));
+            d[at++] = char(0x80 | ((u >> 6) & 0x3F));
+            d[at++] = char(0x80 | (u & 0x3F));
+        }
+    }
+    out.resize(at);
+}
+
 void appendEscapedChars(QByteArray &out, const QChar *s, int size, bool attribute)
 {
     int plainStart = 0;
     auto flush = [&](int end) {
         if (end > plainStart)
-            out.append(QString::fromRawData(s + plainStart, end - plainStart).toUtf8());
+            appendUtf8(out, s + plainStart, end - plainStart);
     };
     for (int i = 0; i < size; ++i) {
         const ushort u = s[i].unicode();
@@ -89,6 +119,21 @@ void XmlText::appendEscaped(QByteArray &out, const QString &text, bool attribute
 void XmlText::appendEscaped(QByteArray &out, const QStringRef &text, bool attribute)
 {
     appendEscapedChars(out, text.constData(), text.size(), attribute);
+}
+
+void XmlText::appendInteger(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    int n = 0;
+    quint64 rest = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        digits[n++] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (value < 0)
+        digits[n++] = '-';
+    std::reverse(digits, digits + n);
+    out.append(digits, n);
 }
 
 QString XmlText::decodeEscapes(const QString &text)

@@ -146,11 +146,14 @@ private slots:
     void activeSheetWithoutViews();
     void writesKeepRowAndColumnOrder();
     void overwriteAndClear();
+    void sharedStringsReused();
     void resourcePathAsSource();
     void missingFileGivesNewWorkbook();
     void prefixedNamespacesAndImpliedPositions();
     void unusualSheetShapes_data();
     void unusualSheetShapes();
+    void cellsReadAsTheXmlReaderReadsThem_data();
+    void cellsReadAsTheXmlReaderReadsThem();
     void calculationChain_data();
     void calculationChain();
     void partNamesDifferingInCase();
@@ -279,6 +282,13 @@ void tst_XlsxDocument::roundTrip_data()
                                        << "\"a<b>&\\\"c\\\"\"";
     QTest::newRow("outer blanks") << QVariant(QStringLiteral("  x ")) << QVariant(QStringLiteral("  x ")) << "\"  x \"";
     QTest::newRow("line break") << QVariant(QStringLiteral("a\nb")) << QVariant(QStringLiteral("a\nb")) << "\"a\\nb\"";
+    QTest::newRow("tab and carriage return") << QVariant(QStringLiteral("a\tb\rc")) << QVariant(QStringLiteral("a\tb\rc"))
+                                             << "\"a\\tb\\rc\"";
+    QTest::newRow("two- to four-byte UTF-8 between markup")
+        << QVariant(QString::fromUtf8("\u00e9<\u0800>\uffef&\U00010348")) << QVariant(QString::fromUtf8("\u00e9<\u0800>\uffef&\U00010348"))
+        << QString::fromUtf8("\"\u00e9<\u0800>\uffef&\U00010348\"");
+    QTest::newRow("escape look-alike") << QVariant(QStringLiteral("_x0041_")) << QVariant(QStringLiteral("_x0041_"))
+                                       << "\"_x0041_\"";
     QTest::newRow("int") << QVariant(12) << QVariant(12.0) << "12";
     QTest::newRow("negative int") << QVariant(-1) << QVariant(-1.0) << "-1";
     QTest::newRow("uint 65535") << QVariant(65535u) << QVariant(65535.0) << "65535";
@@ -522,6 +532,41 @@ void tst_XlsxDocument::overwriteAndClear()
     QVERIFY(sst.contains("count=\"3\" uniqueCount=\"4\""));
 }
 
+void tst_XlsxDocument::sharedStringsReused()
+{
+    // A table holding "a" twice: the first is the one reused.
+    Parts parts = minimalParts(sheetWith("<sheetData/>"));
+    parts[3].second.replace("</Relationships>",
+                            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                            "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+    parts.append({QStringLiteral("xl/sharedStrings.xml"),
+                  QByteArray("<sst xmlns=\"") + mainNs + "\" uniqueCount=\"3\"><si><t>a</t></si><si><t>b</t></si><si><t>a</t></si></sst>"});
+    const QString src = path(QStringLiteral("strings.xlsx"));
+    QVERIFY(writeFile(src, zipOf(parts)));
+    const QString out = path(QStringLiteral("strings-out.xlsx"));
+    {
+        QXlsx::Document doc(src);
+        QVERIFY(doc.isLoadPackage());
+        // Enough texts for the index to grow several times, each written twice.
+        for (int i = 0; i < 500; ++i) {
+            QVERIFY(doc.write(i + 1, 1, QStringLiteral("text %1").arg(i)));
+            QVERIFY(doc.write(i + 1, 2, QStringLiteral("text %1").arg(i)));
+        }
+        QVERIFY(doc.write(1, 3, QStringLiteral("a")));
+        QVERIFY(doc.write(2, 3, QStringLiteral("b")));
+        QVERIFY(doc.saveAs(out));
+    }
+    const QByteArray sheet = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY(sheet.contains("<c r=\"A1\" t=\"s\"><v>3</v></c><c r=\"B1\" t=\"s\"><v>3</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"));
+    QVERIFY(sheet.contains("<c r=\"C2\" t=\"s\"><v>1</v></c>"));
+    QVERIFY(entry(out, QStringLiteral("xl/sharedStrings.xml")).contains("uniqueCount=\"503\""));
+    QXlsx::Document back(out);
+    for (int i = 0; i < 500; ++i) {
+        QCOMPARE(back.read(i + 1, 1).toString(), QStringLiteral("text %1").arg(i));
+        QCOMPARE(back.read(i + 1, 2).toString(), QStringLiteral("text %1").arg(i));
+    }
+}
+
 void tst_XlsxDocument::resourcePathAsSource()
 {
     QXlsx::Document doc(QStringLiteral(":/xlsxtest/template.xlsx"));
@@ -630,6 +675,81 @@ void tst_XlsxDocument::unusualSheetShapes()
     QList<int> rows;
     cellOrder(xml, &rows);
     QVERIFY(std::is_sorted(rows.begin(), rows.end()));
+}
+
+void tst_XlsxDocument::cellsReadAsTheXmlReaderReadsThem_data()
+{
+    // "@" marks the end of the cell data: a comment there makes the whole part go
+    // through the XML reader, which the plain cell data must read alike.
+    QTest::addColumn<QByteArray>("sheet");
+    const auto data = [](const QByteArray &cells) { return sheetWith("<sheetData>" + cells + "@</sheetData>"); };
+    QTest::newRow("types") << data("<row r=\"1\"><c r=\"A1\"><v>1.5</v></c><c r=\"B1\" t=\"n\"><v> 12 </v></c>"
+                                   "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>true</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"str\"><v>a_x0041_b</v></c>"
+                                   "<c r=\"C2\" t=\"e\"><v>#N/A</v></c><c r=\"D2\" t=\"d\"><v>2024-01-02</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\"><v>x</v></c><c r=\"B3\" t=\"s\"><v>-1</v></c>"
+                                   "<c r=\"C3\" t=\"b\"><v>no</v></c><c r=\"D3\" t=\"n\"><v>1e3</v></c></row>");
+    QTest::newRow("inline strings") << data(
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>plain</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>ri</t></r><r><t xml:space=\"preserve\"> ch</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>ph</t></rPh><phoneticPr fontId=\"1\"/></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><v>1</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>a</t></is><is><t>_x0042_</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>o<x>ut</x>er</t></is></c><c r=\"B2\"><is><t>n</t></is><v>2</v></c></row>");
+    QTest::newRow("implied and odd positions") << data(
+        "<row><c><v>1</v></c><c><v>2</v></c><c r=\"D1\"><v>4</v></c><c><v>5</v></c></row>"
+        "<row r=\"\"><c><v>6</v></c></row><row r=\"0\"><c r=\"A3\"><v>7</v></c></row>"
+        "<row r=\"4\"><c r=\"1A\"><v>8</v></c><c><v>9</v></c><c r=\"A0\"><v>10</v></c><c r=\"c4\"><v>11</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>12</v></c><c r=\"A3\"><v>13</v></c><c r=\"XFE3\"><v>14</v></c></row>");
+    QTest::newRow("row references the reader may read otherwise") << data(
+        "<row r=\" 1\"><c><v>1</v></c></row><row r=\"+2\"><c><v>2</v></c></row><row r=\"x\"><c><v>3</v></c></row>"
+        "<row r=\"0004\"><c><v>4</v></c></row><row r=\"99999999999\"><c><v>5</v></c></row>");
+    QTest::newRow("values") << data(
+        "<row r=\"1\"><c r=\"A1\"><v>1<x>9</x>2</v></c><c r=\"B1\"><v>3</v><v>4</v></c><c r=\"C1\"><v>5</v><v/></c>"
+        "<c r=\"D1\"><f>A1</f><v>6</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"str\"><v>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#9;</v></c><c r=\"B2\"/>"
+        "<c r=\"C2\" t=\"str\"><v>\n a \n</v></c><c r=\"D2\"><v></v></c></row>");
+    QTest::newRow("layout") << data("\r\n  <row r = '1'  spans=\"1:2\"\r\n x='y' >\r\n<c r='A1' t = \"n\" ><v>1</v ></c >"
+                                    "<c\tr=\"B1\"><v>2</v></c></row >\r\n<extra><row r=\"2\"><c r=\"A2\"><v>3</v></c></row></extra>");
+    QTest::newRow("prefixes") << QByteArray("<x:worksheet xmlns:x=\"") + mainNs
+            + "\" xmlns:y=\"urn:y\"><x:sheetData><x:row r=\"1\" y:h=\"1\" xml:space=\"preserve\"><x:c r=\"A1\"><x:v>1</x:v>"
+              "</x:c><y:c r=\"B1\"><x:v>2</x:v></y:c></x:row>@</x:sheetData></x:worksheet>";
+    QTest::newRow("declared in the cells") << data("<row r=\"1\" xmlns:z=\"urn:z\"><c r=\"A1\" z:a=\"1\"><v>1</v></c></row>");
+    QTest::newRow("non-ASCII") << data("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3\xA4</t></is></c></row>");
+    QTest::newRow("CDATA and carriage return") << data("<row r=\"1\"><c r=\"A1\" t=\"str\"><v><![CDATA[<a>]]></v></c>"
+                                                       "<c r=\"B1\" t=\"str\"><v>a\r\nb</v></c></row>");
+    QTest::newRow("error: undeclared prefix") << data("<row r=\"1\"><q:c r=\"A1\"><v>1</v></q:c></row>");
+    QTest::newRow("error: mismatched tags") << data("<row r=\"1\"><c r=\"A1\"><v>1</c></v></row>");
+    QTest::newRow("error: repeated attribute") << data("<row r=\"1\" r=\"2\"><c r=\"A1\"><v>1</v></c></row>");
+    QTest::newRow("error: markup in attribute") << data("<row r=\"1\"><c r=\"A<1\"><v>1</v></c></row>");
+    QTest::newRow("error: unknown entity") << data("<row r=\"1\"><c r=\"A1\"><v>&nbsp;</v></c></row>");
+    QTest::newRow("error: no space between attributes") << data("<row r=\"1\"><c r=\"A1\"t=\"n\"><v>1</v></c></row>");
+    QTest::newRow("error: CDATA end in text") << data("<row r=\"1\"><c r=\"A1\"><v>]]></v></c></row>");
+    QTest::newRow("error: control character") << data("<row r=\"1\"><c r=\"A1\"><v>\x01</v></c></row>");
+    QTest::newRow("error: character reference to NUL") << data("<row r=\"1\"><c r=\"A1\"><v>&#0;</v></c></row>");
+    QTest::newRow("error: unclosed") << sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>@");
+}
+
+void tst_XlsxDocument::cellsReadAsTheXmlReaderReadsThem()
+{
+    QFETCH(QByteArray, sheet);
+    const auto cellsOf = [this](const QByteArray &xml, const QString &name) {
+        QStringList cells;
+        const QString src = path(name);
+        if (!writeFile(src, zipOf(minimalParts(xml))))
+            return QStringList({QStringLiteral("not written")});
+        QXlsx::Document doc(src);
+        for (int row = 1; row <= 5; ++row) {
+            for (int column = 1; column <= 5; ++column) {
+                const QVariant value = doc.read(row, column);
+                cells << QStringLiteral("%1,%2:%3:%4").arg(row).arg(column).arg(QLatin1String(value.typeName()),
+                                                                                 value.toString());
+            }
+        }
+        return cells;
+    };
+    const QStringList plain = cellsOf(QByteArray(sheet).replace('@', QByteArray()), QStringLiteral("plain.xlsx"));
+    const QStringList full = cellsOf(QByteArray(sheet).replace('@', "<!--full reader-->"), QStringLiteral("full.xlsx"));
+    QCOMPARE(plain, full);
 }
 
 void tst_XlsxDocument::calculationChain_data()

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <vector>
 
-class QSettings;
 struct FBlock_t;
 
 // The INI file written beside the project file at every compile: one group of
 // keys per compiled block (type, line description, log, retention, access).
+// Its bytes are those QSettings writes for the same keys and values.
 class BlockDescriptionFile
 {
 public:
@@ -26,5 +27,21 @@ public:
     bool close();
 
 private:
-    std::unique_ptr<QSettings> m_settings;
+    // A string value as QSettings writes it in an INI file.
+    static void appendIniValue(const QString &value, QByteArray *out);
+
+    struct BlockEntry
+    {
+        QByteArray number; // the block number's text
+        quint16 fbdType;
+        bool logged;
+        bool retentive;
+        QString lineDescription;
+    };
+
+    QByteArray contents();
+
+    QString m_path; // empty: nothing to write
+    std::vector<BlockEntry> m_blocks; // in the order added
+
 };

@@ -54,6 +54,9 @@ EvaluatorStatics::EvaluatorStatics()
     for (const auto &pair : deprecated)
         deprecatedNames.insert(ProValue::key(pair[0]), ProValue::key(pair[1]));
 
+    for (int i = 1; i <= 9; ++i)
+        argumentNames.append(ProValue::key(QString::number(i)));
+
     removalMarker.append(ProValue("_FAKE_"));
 
     ProFileEvaluatorCore::fillBuiltinTables(&replaceFunctionIds, &testFunctionIds);

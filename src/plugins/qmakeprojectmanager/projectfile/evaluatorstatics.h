@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 // Process-wide constant tables of the evaluator. Built once, on first use, by a
 // thread-safe static initialisation, and only read afterwards.
@@ -25,6 +26,8 @@ public:
     ProValue namePWD;
     ProValue nameIncludedFiles;
     ProValue nameIncludedFeatures;
+    // The keys "1" to "9" of a user function's first arguments.
+    QVector<ProValue> argumentNames;
     QString strDot;
     QString strDotDot;
     QString strEver;

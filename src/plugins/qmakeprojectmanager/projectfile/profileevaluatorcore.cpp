@@ -785,7 +785,8 @@ StepResult ProFileEvaluatorCore::invokeUserFunction(const ProValue &name, const 
     ProVariableMap &top = scopes.back();
     ProValueList all;
     for (int i = 0; i < arguments.size(); ++i) {
-        top.insert(ProValue::key(QString::number(i + 1)), arguments.at(i));
+        top.insert(i < statics.argumentNames.size() ? statics.argumentNames.at(i) : ProValue::key(QString::number(i + 1)),
+                   arguments.at(i));
         all += arguments.at(i);
     }
     top.insert(statics.nameARGS, all);

@@ -211,19 +211,6 @@ int ProValue::toInt(bool *ok, int base) const
     return toRef().toInt(ok, base);
 }
 
-bool ProValue::operator==(const ProValue &other) const
-{
-    if (m_length != other.m_length)
-        return false;
-    return std::memcmp(constData(), other.constData(), size_t(m_length) * sizeof(QChar)) == 0;
-}
-
-bool ProValue::operator==(const QString &text) const
-{
-    return m_length == text.size()
-        && std::memcmp(constData(), text.constData(), size_t(m_length) * sizeof(QChar)) == 0;
-}
-
 bool ProValue::operator==(QLatin1String text) const
 {
     return toRef() == text;

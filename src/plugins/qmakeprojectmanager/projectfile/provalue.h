@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringRef>
 
+#include <cstring>
+
 class ProFile;
 class ProValueList;
 
@@ -57,14 +59,26 @@ public:
     bool equals(const ProValue &other, Qt::CaseSensitivity cs) const;
     int toInt(bool *ok = nullptr, int base = 10) const;
 
-    bool operator==(const ProValue &other) const;
+    bool operator==(const ProValue &other) const { return sameText(other.constData(), other.m_length); }
     bool operator!=(const ProValue &other) const { return !(*this == other); }
-    bool operator==(const QString &text) const;
+    bool operator==(const QString &text) const { return sameText(text.constData(), text.size()); }
     bool operator!=(const QString &text) const { return !(*this == text); }
     bool operator==(QLatin1String text) const;
     bool operator!=(QLatin1String text) const { return !(*this == text); }
 
 private:
+    // Values compared in look-ups mostly differ in their last characters: those go first.
+    bool sameText(const QChar *chars, int length) const
+    {
+        if (length != m_length)
+            return false;
+        if (length == 0)
+            return true;
+        const QChar *own = constData();
+        return own[length - 1] == chars[length - 1]
+            && std::memcmp(own, chars, size_t(length - 1) * sizeof(QChar)) == 0;
+    }
+
     QString m_text;
     int m_offset = 0;
     int m_length = 0;

@@ -3,6 +3,7 @@
 #include "propathutils.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QDir>
 #include <QRegExp>
@@ -346,26 +347,37 @@ class ValueMatcher
 {
 public:
     explicit ValueMatcher(const QString &q)
-        : m_q(q), m_usePattern(QRegExp::escape(q) != q)
+        : m_q(q)
     {
-        if (m_usePattern)
-            m_pattern = QRegExp(q, Qt::CaseSensitive, QRegExp::RegExp);
+        if (hasPatternCharacters(q))
+            m_pattern.reset(new QRegExp(q, Qt::CaseSensitive, QRegExp::RegExp));
     }
     // Compares in place: the value's characters are not copied.
     bool matches(const ProValue &value)
     {
-        if (m_usePattern) {
+        if (m_pattern) {
             QString raw;
-            if (m_pattern.exactMatch(value.rawText(raw)))
+            if (m_pattern->exactMatch(value.rawText(raw)))
                 return true;
         }
         return value == m_q;
     }
 
 private:
+    // The characters QRegExp::escape() would escape.
+    static bool hasPatternCharacters(const QString &q)
+    {
+        static const QString special = QStringLiteral("$()*+.?[\\]^{|}");
+        for (const QChar c : q) {
+            if (special.contains(c))
+                return true;
+        }
+        return false;
+    }
+
     QString m_q;
-    bool m_usePattern;
-    QRegExp m_pattern;
+    std::unique_ptr<QRegExp> m_pattern; // none for a plain value
+
 };
 
 // The alternatives "a|b" as written, each without surrounding blanks.
@@ -390,8 +402,9 @@ bool isOneOf(const ProValue &value, const QStringList &alternatives)
 bool valueListContains(const ProValueList &values, const QString &q)
 {
     ValueMatcher matcher(q);
-    for (const ProValue &v : values)
-        if (matcher.matches(v))
+    // From the end: a value looked up was mostly added lately.
+    for (int i = values.size() - 1; i >= 0; --i)
+        if (matcher.matches(values.at(i)))
             return true;
     return false;
 }

@@ -6,6 +6,7 @@
 #include "model/kvofileprocessor.h"
 #include "model/projectdeviceconfiguration.h"
 #include "records/fbdcommondef.h"
+#include "records/fblock.h"
 
 #include <QBuffer>
 #include <QSettings>
@@ -77,6 +78,9 @@ private slots:
     void descriptionFileKeepsForeignFiles();
     void descriptionFilePath_data();
     void descriptionFilePath();
+    void descriptionFileBytesAsQSettings_data();
+    void descriptionFileBytesAsQSettings();
+    void descriptionFileMakesItsFolder();
     void simulatorImageIsPrefix();
 };
 
@@ -639,6 +643,79 @@ void TestCompilerImage::descriptionFilePath()
     QFETCH(QString, project);
     QFETCH(QString, description);
     QCOMPARE(BlockDescriptionFile::pathForProject(project), description);
+}
+
+void TestCompilerImage::descriptionFileBytesAsQSettings_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << QStringLiteral("Pump 1");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("leading space") << QStringLiteral(" a");
+    QTest::newRow("trailing space") << QStringLiteral("a ");
+    QTest::newRow("separators") << QStringLiteral("a;b,c=d");
+    QTest::newRow("quote and backslash") << QStringLiteral("q\"q\\s");
+    QTest::newRow("control characters") << QStringLiteral("n\nl\tt\rr\a\b\f\v");
+    QTest::newRow("control before hex digit") << (QString(QChar(1)) + QStringLiteral("a\x1f" "F9g"));
+    QTest::newRow("NUL") << (QString(QChar(0)) + QStringLiteral("a"));
+    QTest::newRow("non-ASCII before hex digit") << QStringLiteral("\u015fa \u015f g \u00e7");
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600b");
+    QTest::newRow("DEL") << QStringLiteral("\x7f");
+    QTest::newRow("at sign") << QStringLiteral("@x");
+    QTest::newRow("at sign with NUL") << (QStringLiteral("@x") + QChar(0));
+    QTest::newRow("ladder number") << QStringLiteral("#12");
+    QTest::newRow("only spaces") << QStringLiteral("  ");
+}
+
+// The file is written without QSettings: every byte must be what QSettings writes
+// for the same keys and values, and QSettings must read the values back.
+void TestCompilerImage::descriptionFileBytesAsQSettings()
+{
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ourspro"));
+    const QString reference = dir.filePath(QStringLiteral("referencepro"));
+    // Numbers out of order, sharing prefixes, and one block described twice.
+    const QList<quint16> numbers {10, 2, 1, 100, 65535, 0, 3001, 2};
+    {
+        BlockDescriptionFile description(ours);
+        QSettings ini(reference, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("GENEL/DiagramVer"), QStringLiteral("18.0.04"));
+        for (int i = 0; i < numbers.size(); ++i) {
+            const quint16 options = quint16(1u << (i % 2 ? FBlockOptLogged : FBlockOptRetentive));
+            const FBlock_t block {quint16(5 + i), numbers.at(i), options};
+            const QString text = line + QString::number(i);
+            description.addBlock(&block, text);
+            const QString key = QStringLiteral("BLOKLAR/0/%1/").arg(block.blockNo);
+            ini.setValue(key + QStringLiteral("Type"), QString::number(block.fbdType));
+            ini.setValue(key + QStringLiteral("Hatismi"), text);
+            ini.setValue(key + QStringLiteral("Log"), i % 2 ? QStringLiteral("T") : QStringLiteral("F"));
+            ini.setValue(key + QStringLiteral("Kalicilik"), i % 2 ? QStringLiteral("F") : QStringLiteral("T"));
+            ini.setValue(key + QStringLiteral("Erisim"), QStringLiteral("r"));
+        }
+        QVERIFY(description.close());
+        ini.sync();
+        QCOMPARE(ini.status(), QSettings::NoError);
+    }
+    QFile oursFile(ours);
+    QFile referenceFile(reference);
+    QVERIFY(oursFile.open(QIODevice::ReadOnly));
+    QVERIFY(referenceFile.open(QIODevice::ReadOnly));
+    QCOMPARE(oursFile.readAll(), referenceFile.readAll());
+
+    const QSettings back(ours, QSettings::IniFormat);
+    QCOMPARE(back.value(QStringLiteral("BLOKLAR/0/1/Hatismi")).toString(), line + QStringLiteral("2"));
+    QCOMPARE(back.value(QStringLiteral("BLOKLAR/0/2/Hatismi")).toString(), line + QStringLiteral("7"));
+}
+
+void TestCompilerImage::descriptionFileMakesItsFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new/sub/plantpro"));
+    BlockDescriptionFile description(path);
+    QVERIFY(description.close());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[GENEL]\nDiagramVer=18.0.04\n"));
 }
 
 void TestCompilerImage::simulatorImageIsPrefix()
