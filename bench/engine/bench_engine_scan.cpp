@@ -29,7 +29,7 @@ std::vector<uint8_t> &network()
     return image;
 }
 
-uint32_t g_clock = 1000;
+uint32_t g_clock = kPlainScanLoadClock;
 
 void loadNetwork()
 {
@@ -87,6 +87,21 @@ int main(int argc, char **argv)
 {
     FbdTrace::setSink([](const char *) {});
     MillisecondClock::setHook([] { return g_clock; });
+    // Before anything else runs, both start from the freshly loaded network:
+    // their value memories must agree after every scan.
+    loadNetwork();
+    const int checkedScans = 50;
+    int disagreeing = 0;
+    for (int i = 0; i < checkedScans; ++i) {
+        g_clock += 100;
+        fbd_cycle_network();
+        plainScan(g_clock);
+        const PlainValues plain = plainScanValues();
+        disagreeing += std::memcmp(plain.bits, vFBDMemmoryBits, sizeof vFBDMemmoryBits) != 0
+            || std::memcmp(plain.words, vFBDMemmoryWords, sizeof vFBDMemmoryWords) != 0
+            || std::memcmp(plain.floats, vFBDMemmoryFloats, sizeof vFBDMemmoryFloats) != 0
+            || std::memcmp(plain.longs, vFBDMemmoryLongs, sizeof vFBDMemmoryLongs) != 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
@@ -128,7 +143,8 @@ int main(int argc, char **argv)
     std::printf("blocks: %d, scan: %.1f us, %.1f ns per block per scan, failed scans: %d, "
                 "allocations per scan: %.2f, load: %.2f ms\n",
                 blocks, scanNs / 1000.0, scanNs / blocks, failures, double(allocations) / (rounds * scans), loadMs);
-    std::printf("plain C: %.1f us, %.2f ns per block per scan; engine / plain C: %.1f x (target: at most 6 x)\n",
-                plainNs / 1000.0, plainNs / blocks, scanNs / plainNs);
+    std::printf("plain C: %.1f us, %.2f ns per block per scan (value memory as the engine's in %d of %d scans); "
+                "engine / plain C: %.1f x (target: at most 6 x)\n",
+                plainNs / 1000.0, plainNs / blocks, checkedScans - disagreeing, checkedScans, scanNs / plainNs);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "engine/fbdinternal.h"
 #include "engine/fbdtrace.h"
 #include "mixednetwork.h"
+#include "plainscan.h"
+#include "platform/millisecondclock.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -394,7 +396,7 @@ std::string analogMath(const FBlock_t *b)
         unsupported(b, "analog operation");
     const uint16_t in2 = inSlot(b, 2);
     const std::string bv = connected(in2) ? real(in2) : format("(float)%.9g", double(readF32(b, kUser0)));
-    return format("{ const float a = %s, bv = %s; (void)bv; %s }", real(inSlot(b, 1)).c_str(), bv.c_str(),
+    return format("{ const float a = %s, bv = %s; (void)a; (void)bv; %s }", real(inSlot(b, 1)).c_str(), bv.c_str(),
                   setReal(outSlot(b, 1), ops[op]).c_str());
 }
 
@@ -411,10 +413,15 @@ std::string pid(const FBlock_t *b)
                                        typeField(35, "ProcessInputMax"), typeField(35, "ProcessOutputMin"),
                                        typeField(35, "ProcessOutputMax"), typeField(35, "TargetPoint")};
     constexpr int kDirection = typeField(35, "Direction");
+    constexpr int kMode = typeField(35, "Mode");
+    constexpr int kNextSample = typeField(35, "nextSample");
+    if (readU16(b, kMode) != 1)
+        unsupported(b, "PID mode");
     std::string fields;
     for (int field : kFields)
         fields += format("(float)%.9g, ", double(readF32(b, field)));
-    g_pids.push_back(format("{%s%u, 0.0f, 0.0f, 0.0f, 0u}", fields.c_str(), unsigned(readU16(b, kDirection))));
+    g_pids.push_back(format("{%s%u, 0.0f, 0.0f, 0.0f, %uu}", fields.c_str(), unsigned(readU16(b, kDirection)),
+                            unsigned(readU32(b, kNextSample))));
     const uint16_t out = outSlot(b, 1);
     if (!isFloat(out))
         unsupported(b, "PID output");
@@ -535,6 +542,8 @@ int main(int argc, char **argv)
         return 2;
     }
     FbdTrace::setSink([](const char *) {});
+    // The benchmark loads the network at this clock too (the PIDs' first sample).
+    MillisecondClock::setHook([] { return kPlainScanLoadClock; });
     const std::vector<uint8_t> image = buildMixedNetwork(10000);
     fbd_set_image(image.data(), uint32_t(image.size()));
     if (NetLoadsNetworks() != FbdLoaded) {
@@ -552,7 +561,8 @@ int main(int argc, char **argv)
     text += format("Pid P[%zu] = {\n", g_pids.size() + 1);
     for (const std::string &p : g_pids)
         text += "    " + p + ",\n";
-    text += "};\n\n} // namespace\n\nvoid plainScan(uint32_t now)\n{\n    (void)now;\n" + body + "}\n";
+    text += "};\n\n} // namespace\n\nPlainValues plainScanValues()\n{\n    return PlainValues{B, W, F, L};\n}\n";
+    text += "\nvoid plainScan(uint32_t now)\n{\n    (void)now;\n" + body + "}\n";
 
     FILE *out = std::fopen(argv[1], "w");
     if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
