@@ -295,7 +295,10 @@ void trace(const char *format, ...)
 
 // Block families. `index` is the block's position in the table.
 void execBasicGate(FBlock_t *b);
-void execLogicGate(FBlock_t *b); // types 1-6
+// The evaluator of a logic gate of type 1-6 (it ignores the index); given the
+// record, one for the numbers its inputs hold now.
+Evaluator logicGateEvaluator(uint16_t type);
+Evaluator logicGateEvaluator(const FBlock_t *b);
 void execLadderOr(FBlock_t *b);
 void execBitMerge(FBlock_t *b);
 void execFlag(FBlock_t *b);

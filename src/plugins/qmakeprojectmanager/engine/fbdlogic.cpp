@@ -7,12 +7,13 @@ namespace FbdEngine {
 
 namespace {
 
-// Copies the result at output slot 1 to the block's own number when they differ.
+// Copies the result at output slot 1 to the block's own number when they differ
+// (a number outside the result's kind takes nothing).
 inline void copyToOwnNumber(FBlock_t *b, bool word)
 {
     const uint16_t out = outSlot(b, 1);
     const uint16_t own = b->blockNo;
-    if (out == own)
+    if (out == own || own >= (word ? FbdFirstFloat : FbdFirstWord))
         return;
     if (word)
         writeWord(own, readWord(out));
@@ -90,27 +91,51 @@ bool shiftGate(FBlock_t *b)
     return true;
 }
 
-} // namespace
-
-// NOT, OR, NOR, NAND, AND and XOR (types 1-6) without a branch on the type or
-// the values, so that a scan's dispatch stays predictable. An unconnected input
-// reads 0, so counting what is on needs no test. Bit k of a type's truth entry
-// is its result when k = any on | all connected on << 1 | odd count on << 2.
-void execLogicGate(FBlock_t *b)
+// NOT, OR, NOR, NAND, AND and XOR (types 1-6) over the first `inputCount`
+// inputs of the type, at most MaxInputs: a bound known at compile time lets the
+// loop unroll. With BitInputs every input holds a bit number, which is read
+// without the range checks. No branch on the type or the values, so that a
+// scan's dispatch stays predictable; an unconnected input reads 0, so counting
+// what is on needs no test. Bit k of a type's truth entry is its result when
+// k = any on | all connected on << 1 | odd count on << 2.
+template <int MaxInputs, bool BitInputs>
+void logicGate(FBlock_t *b, int)
 {
     static constexpr uint8_t kTruth[7] = {0, 0x55, 0xAA, 0x55, 0x33, 0xCC, 0xF0};
     const uint16_t type = b->fbdType;
-    const int n = typeDef(type).inputCount;
+    const int n = BitInputs ? MaxInputs : typeDef(type).inputCount;
     unsigned used = 0;
     unsigned on = 0;
-    for (int s = 1; s <= n; ++s) {
+    for (int s = 1; s <= MaxInputs; ++s) {
+        if (s > n)
+            break;
         const uint16_t in = inSlot(b, s);
-        used += connected(in);
-        on += readBit(in);
+        used += BitInputs || connected(in);
+        on += BitInputs ? (vFBDMemmoryBits[in >> 3] >> (in & 7)) & 1u : readBit(in);
     }
     const unsigned k = unsigned(on != 0) | unsigned(on == used) << 1 | (on & 1u) << 2;
     writeBit(outSlot(b, 1), (kTruth[type] >> k) & 1u);
     copyToOwnNumber(b, false);
+}
+
+} // namespace
+
+Evaluator logicGateEvaluator(uint16_t type)
+{
+    const int n = typeDef(type).inputCount;
+    return n <= 1 ? logicGate<1, false> : n <= 4 ? logicGate<4, false> : logicGate<255, false>;
+}
+
+Evaluator logicGateEvaluator(const FBlock_t *b)
+{
+    // Only inputs a scan waits for: a scan plan notices when they change.
+    const int n = typeDef(b->fbdType).inputCount;
+    bool bits = (n == 1 || n == 4) && n <= typeInputSlots(b->fbdType);
+    for (int s = 1; s <= n; ++s)
+        bits = bits && inSlot(b, s) < FbdFirstWord;
+    if (!bits)
+        return logicGateEvaluator(b->fbdType);
+    return n == 1 ? logicGate<1, true> : logicGate<4, true>;
 }
 
 void execBasicGate(FBlock_t *b)
@@ -122,7 +147,7 @@ void execBasicGate(FBlock_t *b)
         edgeGate(b);
         break;
     case 1: case 2: case 3: case 4: case 5: case 6:
-        execLogicGate(b);
+        logicGateEvaluator(type)(b, 0);
         return;
     case 7:
         writeBit(out, true);

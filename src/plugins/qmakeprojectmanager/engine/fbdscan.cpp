@@ -23,7 +23,7 @@ Evaluator evaluatorOf(uint16_t type)
 {
     switch (type) {
     case 1: case 2: case 3: case 4: case 5: case 6:
-        return ignoringIndex<execLogicGate>;
+        return logicGateEvaluator(type);
     case 0: case 7: case 8: case 43: case 61: case 105:
         return ignoringIndex<execBasicGate>;
     case 11: case 94: case 42: case 68:
@@ -249,7 +249,7 @@ void planScan(Network &net)
                 continue;
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
-            const Evaluator evaluate = evaluatorOf(type);
+            const Evaluator evaluate = type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
             ScanStep step{b, evaluate ? evaluate : evaluateNothing, uint16_t(i), 0, 0, 0};
             if (evaluate) {
                 const uint16_t own = b->blockNo;

@@ -31,6 +31,7 @@ private slots:
     void editedRecordChangesScan_data();
     void editedRecordChangesScan();
     void marksAboveClearedBytesOutliveScan();
+    void gateRewiredToWordReadsWord();
     void execBlockByPointer();
 };
 
@@ -336,6 +337,22 @@ void TstEngineScan::marksAboveClearedBytesOutliveScan()
     QCOMPARE(vPLCMain.blocksToEvaluate, quint16(1));
     vFBDEvaluatedMap[6370 >> 3] = 0;
     QCOMPARE(fbd_cycle_network(), qint16(1));
+}
+
+void TstEngineScan::gateRewiredToWordReadsWord()
+{
+    // NOT 5 reads LOW 3, then is rewired to word flag 3000 (which copies 3001).
+    ImageBuilder b;
+    b.add(8, 3);
+    b.in(b.add(1, 5), 1, 3);
+    b.in(b.add(58, 3000), 1, 3001);
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_update_words(3001, 7);
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(fbd_get_bits(5), quint8(1));
+    FbdEngine::writeU16(fbd_get_block(nullptr, 5), FBlockSlotsOffset, 3000);
+    QCOMPARE(fbd_cycle_network(), qint16(2));
+    QCOMPARE(fbd_get_bits(5), quint8(0));
 }
 
 void TstEngineScan::execBlockByPointer()
