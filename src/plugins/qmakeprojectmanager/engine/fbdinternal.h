@@ -38,10 +38,7 @@ struct ScanStep
 {
     FBlock_t *rec;
     Evaluator evaluate;
-    uint16_t index;
-    uint16_t markByte;        // its own number's evaluated-map byte and bit,
-    uint8_t markBit;          // marked after it runs (bit 0: nothing marked)
-    uint8_t lastMarkedOutput; // output slots 2 to this one are marked too
+    int index;
 };
 
 // What a scan does, worked out from the record bytes it depends on. `shadow`
@@ -54,6 +51,9 @@ struct ScanPlan
     std::vector<uint8_t> shadow;
     std::vector<uint8_t> mask;
     std::array<uint8_t, 4> mapTail{}; // the evaluated-map bytes a scan leaves
+    // The evaluated map after the scan. The evaluators never read the map, so a
+    // scan writes it once, at its end.
+    std::array<uint8_t, FbdEvaluatedMapSize> map{};
     std::vector<uint8_t> done;        // scratch while planning: block evaluated
     uint16_t blockCount = 0;
     uint16_t blocksLeft = 0;

@@ -250,24 +250,18 @@ void planScan(Network &net)
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
             const Evaluator evaluate = type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
-            ScanStep step{b, evaluate ? evaluate : evaluateNothing, uint16_t(i), 0, 0, 0};
+            plan.steps.push_back(ScanStep{b, evaluate ? evaluate : evaluateNothing, i});
             if (evaluate) {
-                const uint16_t own = b->blockNo;
-                if (own <= FbdLastMarkable) {
-                    step.markByte = uint16_t(own >> 3);
-                    step.markBit = uint8_t(1u << (own & 7));
-                }
-                step.lastMarkedOutput = lastMarkedOutput(type);
-                markOutputs(b, step.lastMarkedOutput, mark);
-                mark(own);
+                markOutputs(b, lastMarkedOutput(type), mark);
+                mark(b->blockNo);
             }
-            plan.steps.push_back(step);
             done[i] = 1;
             --left;
         }
         if (left == 0 || left == before)
             break;
     }
+    std::memcpy(plan.map.data(), map, sizeof map);
     plan.blocksLeft = uint16_t(left);
     plan.errorBlock = FBlockUnconnected;
     if (left == 0) {
@@ -299,11 +293,9 @@ int16_t fbd_cycle_network(void)
     if (!planHolds(net))
         planScan(net);
     const ScanPlan &plan = net.plan;
-    for (const ScanStep &step : plan.steps) {
+    for (const ScanStep &step : plan.steps)
         step.evaluate(step.rec, step.index);
-        markOutputs(step.rec, step.lastMarkedOutput, markEvaluated);
-        vFBDEvaluatedMap[step.markByte] |= step.markBit;
-    }
+    std::memcpy(vFBDEvaluatedMap, plan.map.data(), plan.map.size());
     vPLCMain.blocksToEvaluate = plan.blocksLeft;
     if (plan.result < 0)
         vErrorBlock_number = plan.errorBlock;
