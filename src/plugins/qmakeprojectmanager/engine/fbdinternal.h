@@ -61,6 +61,8 @@ struct ScanPlan
     int16_t result = 0;
 };
 
+// Everything a loaded network owns. Built aside during a load and swapped in only
+// when the whole image loaded, so a failed load never leaves a half-built network.
 struct Network
 {
     std::unique_ptr<uint8_t[]> heap;
@@ -267,7 +269,6 @@ inline bool isMarkedIn(const uint8_t *map, uint16_t n)
     return n <= FbdLastMarkable && ((map[n >> 3] >> (n & 7)) & 1u);
 }
 inline void markEvaluated(uint16_t n) { markIn(vFBDEvaluatedMap, n); }
-inline bool isEvaluated(uint16_t n) { return isMarkedIn(vFBDEvaluatedMap, n); }
 
 // Enable edge: with option bit 14 the block runs once per rising edge of `enable`
 // (option bit 8 remembers the level). Without bit 14 it always runs.

@@ -94,6 +94,14 @@ Evaluator evaluatorOf(uint16_t type)
     }
 }
 
+// The evaluator a plan runs: where the plan watches the inputs the choice
+// depends on, one specialised for what they hold now.
+Evaluator plannedEvaluatorOf(const FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    return type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
+}
+
 // The last of the output slots 2, 3, ... a type marks besides its own number
 // (below 2: none).
 constexpr uint8_t lastMarkedOutputOf(int type)
@@ -249,7 +257,7 @@ void planScan(Network &net)
                 continue;
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
-            const Evaluator evaluate = type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
+            const Evaluator evaluate = plannedEvaluatorOf(b);
             plan.steps.push_back(ScanStep{b, evaluate ? evaluate : evaluateNothing, i});
             if (evaluate) {
                 markOutputs(b, lastMarkedOutput(type), mark);
