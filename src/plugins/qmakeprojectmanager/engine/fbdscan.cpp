@@ -150,22 +150,27 @@ void execAt(int index)
     markEvaluated(b->blockNo);
 }
 
-// Calls `visit` with the address of every 16-bit record field a scan's course
-// depends on: per block its type, its number, the inputs it waits for and the
-// output slots it marks.
+// Calls `visit` with the offset in its record of every 16-bit field a scan's
+// course depends on: per block its type, its number, the inputs it waits for and
+// the output slots it marks (as far as they lie in the record as loaded).
 template <typename Visit>
 void forEachPlanField(const Network &net, int count, Visit visit)
 {
     const BlockInfo *info = net.info.data();
     for (int i = 0; i < count; ++i) {
-        const auto *rec = reinterpret_cast<const uint8_t *>(info[i].rec);
-        visit(rec + FBlockTypeOffset);
-        visit(rec + FBlockNumberOffset);
+        const FBlock_t *b = info[i].rec;
+        const int size = typeDef(info[i].type).recordSize;
+        const auto field = [&](int offset) {
+            if (offset + 2 <= size)
+                visit(b, offset);
+        };
+        field(FBlockTypeOffset);
+        field(FBlockNumberOffset);
         for (int s = 1; s <= info[i].waitInputs; ++s)
-            visit(rec + FBlockSlotsOffset + 2 * (s - 1));
-        const int last = lastMarkedOutput(info[i].rec->fbdType);
+            field(FBlockSlotsOffset + 2 * (s - 1));
+        const int last = lastMarkedOutput(b->fbdType);
         for (int s = 2; s <= last; ++s)
-            visit(rec + outSlotOffset(info[i].rec, s));
+            field(outSlotOffset(b, s));
     }
 }
 
@@ -183,9 +188,10 @@ void takeShadow(const Network &net, int count, ScanPlan &plan)
     plan.records = first;
     plan.shadow.assign(first, end);
     plan.mask.assign(plan.shadow.size(), 0);
-    forEachPlanField(net, count, [&plan](const uint8_t *field) {
-        plan.mask[size_t(field - plan.records)] = 0xFF;
-        plan.mask[size_t(field - plan.records) + 1] = 0xFF;
+    forEachPlanField(net, count, [&plan](const FBlock_t *b, int offset) {
+        const size_t at = size_t(reinterpret_cast<const uint8_t *>(b) + offset - plan.records);
+        plan.mask[at] = 0xFF;
+        plan.mask[at + 1] = 0xFF;
     });
     std::memcpy(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size());
 }
