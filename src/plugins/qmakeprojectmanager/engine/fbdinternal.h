@@ -31,6 +31,36 @@ struct BlockInfo
 
 struct AutoTuneState;
 
+using Evaluator = void (*)(FBlock_t *b, int index);
+
+// One block of a scan's evaluation order, with its dispatch decided.
+struct ScanStep
+{
+    FBlock_t *rec;
+    Evaluator evaluate;
+    int index;
+};
+
+// What a scan does, worked out from the record bytes it depends on. `shadow`
+// keeps the record area as it was then, `mask` flags the bytes that count; a
+// scan that finds one of them changed works the plan out again.
+struct ScanPlan
+{
+    std::vector<ScanStep> steps;
+    const uint8_t *records = nullptr;
+    std::vector<uint8_t> shadow;
+    std::vector<uint8_t> mask;
+    std::array<uint8_t, 4> mapTail{}; // the evaluated-map bytes a scan leaves
+    // The evaluated map after the scan. The evaluators never read the map, so a
+    // scan writes it once, at its end.
+    std::array<uint8_t, FbdEvaluatedMapSize> map{};
+    std::vector<uint8_t> done;        // scratch while planning: block evaluated
+    uint16_t blockCount = 0;
+    uint16_t blocksLeft = 0;
+    uint16_t errorBlock = 0;
+    int16_t result = 0;
+};
+
 // Everything a loaded network owns. Built aside during a load and swapped in only
 // when the whole image loaded, so a failed load never leaves a half-built network.
 struct Network
@@ -46,10 +76,13 @@ struct Network
     std::vector<void *> aux;
     std::vector<std::unique_ptr<uint8_t[]>> tableBuffers;
     std::vector<std::unique_ptr<AutoTuneState>> autoTune;
-    std::vector<uint8_t> done; // per block: evaluated in this scan
+    ScanPlan plan;
 };
 
 Network &network();
+
+// Works out the scan plan of a loaded network.
+void planScan(Network &net);
 
 // Byte offset of a named field in the record of an fbd type, taken from the record
 // layouts. Use it to initialise a constexpr: a name the layout lacks does not compile.
@@ -197,10 +230,10 @@ inline int32_t readLong(uint16_t n)
 inline void writeBit(uint16_t n, bool v)
 {
     if (n < FbdFirstWord) {
-        if (v)
-            vFBDMemmoryBits[n >> 3] |= uint8_t(1u << (n & 7));
-        else
-            vFBDMemmoryBits[n >> 3] &= uint8_t(~(1u << (n & 7)));
+        // Without a branch on the value, which a scan cannot predict.
+        const unsigned bit = 1u << (n & 7);
+        uint8_t &byte = vFBDMemmoryBits[n >> 3];
+        byte = uint8_t((byte & ~bit) | ((0u - unsigned(v)) & bit));
     }
 }
 inline void writeWord(uint16_t n, uint16_t v)
@@ -225,15 +258,17 @@ double readExact(uint16_t n);
 // Writes a double in the value type of the block number.
 void writeExact(uint16_t n, double v);
 
-inline void markEvaluated(uint16_t n)
+// Evaluated-map bits, in the live map or in a copy.
+inline void markIn(uint8_t *map, uint16_t n)
 {
     if (n <= FbdLastMarkable)
-        vFBDEvaluatedMap[n >> 3] |= uint8_t(1u << (n & 7));
+        map[n >> 3] |= uint8_t(1u << (n & 7));
 }
-inline bool isEvaluated(uint16_t n)
+inline bool isMarkedIn(const uint8_t *map, uint16_t n)
 {
-    return n <= FbdLastMarkable && ((vFBDEvaluatedMap[n >> 3] >> (n & 7)) & 1u);
+    return n <= FbdLastMarkable && ((map[n >> 3] >> (n & 7)) & 1u);
 }
+inline void markEvaluated(uint16_t n) { markIn(vFBDEvaluatedMap, n); }
 
 // Enable edge: with option bit 14 the block runs once per rising edge of `enable`
 // (option bit 8 remembers the level). Without bit 14 it always runs.
@@ -261,6 +296,10 @@ void trace(const char *format, ...)
 
 // Block families. `index` is the block's position in the table.
 void execBasicGate(FBlock_t *b);
+// The evaluator of a logic gate of type 1-6 (it ignores the index); given the
+// record, one for the numbers its inputs hold now.
+Evaluator logicGateEvaluator(uint16_t type);
+Evaluator logicGateEvaluator(const FBlock_t *b);
 void execLadderOr(FBlock_t *b);
 void execBitMerge(FBlock_t *b);
 void execFlag(FBlock_t *b);

@@ -342,7 +342,6 @@ int NetLoadsNetworks(void)
     net.blocks.resize(desc.blockCount);
     net.info.resize(desc.blockCount);
     net.aux.assign(desc.blockCount, nullptr);
-    net.done.assign(desc.blockCount, 0);
     uint32_t o = kHeaderSize;
     int previousNo = -1;
     for (uint32_t i = 0; i < desc.blockCount; ++i) {
@@ -483,6 +482,7 @@ int NetLoadsNetworks(void)
               reinterpret_cast<float *>(io[5]), reinterpret_cast<uint16_t *>(io[6]));
     for (uint32_t i = 0; i < desc.blockCount; ++i)
         startUp(live.blocks[i]);
+    planScan(live);
     if (desc.blockCount)
         vErrorBlock_number = live.info[desc.blockCount - 1].blockNo;
     return FbdLoaded;

@@ -7,12 +7,13 @@ namespace FbdEngine {
 
 namespace {
 
-// Copies the result at output slot 1 to the block's own number when they differ.
-void copyToOwnNumber(FBlock_t *b, bool word)
+// Copies the result at output slot 1 to the block's own number when they differ
+// (a number outside the result's kind takes nothing).
+inline void copyToOwnNumber(FBlock_t *b, bool word)
 {
     const uint16_t out = outSlot(b, 1);
     const uint16_t own = b->blockNo;
-    if (out == own)
+    if (out == own || own >= (word ? FbdFirstFloat : FbdFirstWord))
         return;
     if (word)
         writeWord(own, readWord(out));
@@ -90,47 +91,64 @@ bool shiftGate(FBlock_t *b)
     return true;
 }
 
+// NOT, OR, NOR, NAND, AND and XOR (types 1-6) over the first `inputCount`
+// inputs of the type, at most MaxInputs: a bound known at compile time lets the
+// loop unroll. With BitInputs every input holds a bit number, which is read
+// without the range checks. No branch on the type or the values, so that a
+// scan's dispatch stays predictable; an unconnected input reads 0, so counting
+// what is on needs no test. Bit k of a type's truth entry is its result when
+// k = any on | all connected on << 1 | odd count on << 2.
+template <int MaxInputs, bool BitInputs>
+void logicGate(FBlock_t *b, int)
+{
+    static constexpr uint8_t kTruth[7] = {0, 0x55, 0xAA, 0x55, 0x33, 0xCC, 0xF0};
+    const uint16_t type = b->fbdType;
+    const int n = BitInputs ? MaxInputs : typeDef(type).inputCount;
+    unsigned used = 0;
+    unsigned on = 0;
+    for (int s = 1; s <= MaxInputs; ++s) {
+        if (s > n)
+            break;
+        const uint16_t in = inSlot(b, s);
+        used += BitInputs || connected(in);
+        on += BitInputs ? (vFBDMemmoryBits[in >> 3] >> (in & 7)) & 1u : readBit(in);
+    }
+    const unsigned k = unsigned(on != 0) | unsigned(on == used) << 1 | (on & 1u) << 2;
+    writeBit(outSlot(b, 1), (kTruth[type] >> k) & 1u);
+    copyToOwnNumber(b, false);
+}
+
 } // namespace
+
+Evaluator logicGateEvaluator(uint16_t type)
+{
+    const int n = typeDef(type).inputCount;
+    return n <= 1 ? logicGate<1, false> : n <= 4 ? logicGate<4, false> : logicGate<255, false>;
+}
+
+Evaluator logicGateEvaluator(const FBlock_t *b)
+{
+    // Only inputs a scan waits for: a scan plan notices when they change.
+    const int n = typeDef(b->fbdType).inputCount;
+    bool bits = (n == 1 || n == 4) && n <= typeInputSlots(b->fbdType);
+    for (int s = 1; s <= n; ++s)
+        bits = bits && inSlot(b, s) < FbdFirstWord;
+    if (!bits)
+        return logicGateEvaluator(b->fbdType);
+    return n == 1 ? logicGate<1, true> : logicGate<4, true>;
+}
 
 void execBasicGate(FBlock_t *b)
 {
     const uint16_t type = b->fbdType;
     const uint16_t out = outSlot(b, 1);
-    const int n = typeDef(type).inputCount;
     switch (type) {
     case 0:
         edgeGate(b);
         break;
-    case 1:
-        writeBit(out, !readBit(inSlot(b, 1)));
-        break;
-    case 2: case 3: case 4: case 5: case 6: {
-        bool anyOn = false;
-        bool allOn = true;
-        bool parity = false;
-        for (int s = 1; s <= n; ++s) {
-            const uint16_t in = inSlot(b, s);
-            if (!connected(in))
-                continue;
-            const bool v = readBit(in) != 0;
-            anyOn = anyOn || v;
-            allOn = allOn && v;
-            parity = parity != v;
-        }
-        bool result = false;
-        if (type == 2)
-            result = anyOn;
-        else if (type == 3)
-            result = !anyOn;
-        else if (type == 4)
-            result = !allOn;
-        else if (type == 5)
-            result = allOn;
-        else
-            result = parity;
-        writeBit(out, result);
-        break;
-    }
+    case 1: case 2: case 3: case 4: case 5: case 6:
+        logicGateEvaluator(type)(b, 0);
+        return;
     case 7:
         writeBit(out, true);
         break;
@@ -146,12 +164,9 @@ void execBasicGate(FBlock_t *b)
         copyToOwnNumber(b, true);
         return;
     case 105: {
-        unsigned pattern = 0;
-        for (int s = 1; s <= 4; ++s) {
-            const uint16_t in = inSlot(b, s);
-            if (connected(in) && readBit(in))
-                pattern |= 1u << (s - 1);
-        }
+        unsigned pattern = 0; // an unconnected input reads 0
+        for (int s = 1; s <= 4; ++s)
+            pattern |= unsigned(readBit(inSlot(b, s))) << (s - 1);
         writeBit(out, (outSlot(b, 2) >> pattern) & 1u);
         break;
     }
@@ -174,12 +189,10 @@ void execLadderOr(FBlock_t *b)
 
 void execBitMerge(FBlock_t *b)
 {
-    uint16_t word = 0;
-    for (int s = 1; s <= 8; ++s) {
-        if (readBit(inSlot(b, s)))
-            word = uint16_t(word | (1u << (s - 1)));
-    }
-    writeWord(outSlot(b, 1), word);
+    unsigned word = 0;
+    for (int s = 1; s <= 8; ++s)
+        word |= unsigned(readBit(inSlot(b, s))) << (s - 1);
+    writeWord(outSlot(b, 1), uint16_t(word));
 }
 
 void execFlag(FBlock_t *b)

@@ -6,139 +6,290 @@ namespace FbdEngine {
 
 namespace {
 
-inline void markOutputs(FBlock_t *b, int first, int last)
+// Bytes of the evaluated map a scan clears; the marks above stay from scan to scan.
+constexpr int kClearedMapBytes = 796;
+
+template <void (*Evaluate)(FBlock_t *)>
+void ignoringIndex(FBlock_t *b, int)
 {
-    for (int slot = first; slot <= last; ++slot)
-        markEvaluated(outSlot(b, slot));
+    Evaluate(b);
+}
+
+void evaluateNothing(FBlock_t *, int) {}
+
+// The evaluator of an fbd type; null for the types the loader refuses, which
+// are never marked. Types without an evaluator only mark their outputs.
+Evaluator evaluatorOf(uint16_t type)
+{
+    switch (type) {
+    case 1: case 2: case 3: case 4: case 5: case 6:
+        return logicGateEvaluator(type);
+    case 0: case 7: case 8: case 43: case 61: case 105:
+        return ignoringIndex<execBasicGate>;
+    case 11: case 94: case 42: case 68:
+        return ignoringIndex<execRegister>;
+    case 57: case 58: case 59: case 106:
+        return ignoringIndex<execFlag>;
+    case 133:
+        return ignoringIndex<execLadderOr>;
+    case 17: case 18: case 19: case 20: case 21: case 22:
+        return ignoringIndex<execTimer>;
+    case 23: case 129:
+        return ignoringIndex<execCounter>;
+    case 52:
+        return ignoringIndex<execOnOffController>;
+    case 79:
+        return ignoringIndex<execRunTime>;
+    case 80:
+        return ignoringIndex<execFirstScan>;
+    case 82: case 83: case 85: case 86: case 87: case 88: case 89: case 112:
+        return ignoringIndex<execSystemBlock>;
+    case 84:
+        return ignoringIndex<execSystemHhmm>;
+    case 90:
+        return ignoringIndex<execSaveTime>;
+    case 16: case 70:
+        return ignoringIndex<execComparator>;
+    case 51: case 69:
+        return ignoringIndex<execIntMath>;
+    case 24: case 25: case 26: case 27:
+        return ignoringIndex<execAnalog>;
+    case 36:
+        return ignoringIndex<execRamp>;
+    case 55: case 91: case 92: case 93:
+        return ignoringIndex<execMultiplexer>;
+    case 62:
+        return ignoringIndex<execBitMerge>;
+    case 102:
+        return ignoringIndex<execPointCalibrator>;
+    case 130:
+        return ignoringIndex<execChangeDetector>;
+    case 35:
+        return execPid;
+    case 37: case 38: case 96: case 97:
+        return execTable;
+    case 39: case 60: case 98: case 99:
+        return execTableOperation;
+    case 100:
+        return ignoringIndex<execMacro>;
+    case 28: case 29: case 30: case 31: case 32:
+        return ignoringIndex<execPhysicalIo>;
+    case 118: case 119: case 121: case 122: case 123:
+        return ignoringIndex<execLockedIo>;
+    case 108:
+        return ignoringIndex<execPacketParser>;
+    case 109:
+        return ignoringIndex<execTxPacket>;
+    case 113:
+        return execAgingManager;
+    case 114:
+        return ignoringIndex<execAgingMember>;
+    case 77:
+        return ignoringIndex<execFloatingMotor>;
+    case 40: case 41: case 44: case 56: case 134:
+        return nullptr;
+    default:
+        // Blocks served by the device only: their outputs keep what the simulator writes.
+        return evaluateNothing;
+    }
+}
+
+// The evaluator a plan runs: where the plan watches the inputs the choice
+// depends on, one specialised for what they hold now.
+Evaluator plannedEvaluatorOf(const FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    return type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
+}
+
+// The last of the output slots 2, 3, ... a type marks besides its own number
+// (below 2: none).
+constexpr uint8_t lastMarkedOutputOf(int type)
+{
+    switch (type) {
+    case 9: case 64: case 74: case 77: case 84: case 100: case 108: case 111: case 117:
+    case 124: case 125: case 126: case 136: case 138:
+        return 2;
+    case 33: case 71: case 110: case 114: case 118: case 119: case 120: case 121: case 122:
+    case 123: case 132: case 139:
+        return 3;
+    case 13: case 48: case 49: case 50:
+        return 4;
+    case 140:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+template <std::size_t... T>
+constexpr std::array<uint8_t, FbdTypeCount> lastMarkedOutputTable(std::index_sequence<T...>)
+{
+    return {{lastMarkedOutputOf(int(T))...}};
+}
+constexpr std::array<uint8_t, FbdTypeCount> kLastMarkedOutput = lastMarkedOutputTable(std::make_index_sequence<FbdTypeCount>());
+
+inline uint8_t lastMarkedOutput(uint16_t type) { return type < FbdTypeCount ? kLastMarkedOutput[type] : 0; }
+
+template <typename Mark>
+inline void markOutputs(const FBlock_t *b, int last, Mark mark)
+{
+    for (int slot = 2; slot <= last; ++slot)
+        mark(outSlot(b, slot));
 }
 
 void execAt(int index)
 {
     FBlock_t *b = network().blocks[index];
     const uint16_t type = b->fbdType;
-    switch (type) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-    case 43: case 61: case 105:
-        execBasicGate(b);
-        break;
-    case 11: case 94: case 42: case 68:
-        execRegister(b);
-        break;
-    case 57: case 58: case 59: case 106:
-        execFlag(b);
-        break;
-    case 133:
-        execLadderOr(b);
-        break;
-    case 17: case 18: case 19: case 20: case 21: case 22:
-        execTimer(b);
-        break;
-    case 23: case 129:
-        execCounter(b);
-        break;
-    case 52:
-        execOnOffController(b);
-        break;
-    case 79:
-        execRunTime(b);
-        break;
-    case 80:
-        execFirstScan(b);
-        break;
-    case 82: case 83: case 85: case 86: case 87: case 88: case 89: case 112:
-        execSystemBlock(b);
-        break;
-    case 84:
-        execSystemHhmm(b);
-        markOutputs(b, 2, 2);
-        break;
-    case 90:
-        execSaveTime(b);
-        break;
-    case 16: case 70:
-        execComparator(b);
-        break;
-    case 51: case 69:
-        execIntMath(b);
-        break;
-    case 24: case 25: case 26: case 27:
-        execAnalog(b);
-        break;
-    case 36:
-        execRamp(b);
-        break;
-    case 55: case 91: case 92: case 93:
-        execMultiplexer(b);
-        break;
-    case 62:
-        execBitMerge(b);
-        break;
-    case 102:
-        execPointCalibrator(b);
-        break;
-    case 130:
-        execChangeDetector(b);
-        break;
-    case 35:
-        execPid(b, index);
-        break;
-    case 37: case 38: case 96: case 97:
-        execTable(b, index);
-        break;
-    case 39: case 60: case 98: case 99:
-        execTableOperation(b, index);
-        break;
-    case 100:
-        execMacro(b);
-        markOutputs(b, 2, 2);
-        break;
-    case 28: case 29: case 30: case 31: case 32:
-        execPhysicalIo(b);
-        break;
-    case 118: case 119: case 121: case 122: case 123:
-        execLockedIo(b);
-        markOutputs(b, 2, 3);
-        break;
-    case 108:
-        execPacketParser(b);
-        markOutputs(b, 2, 2);
-        break;
-    case 109:
-        execTxPacket(b);
-        break;
-    case 113:
-        execAgingManager(b, index);
-        break;
-    case 114:
-        execAgingMember(b);
-        markOutputs(b, 2, 3);
-        break;
-    case 77:
-        execFloatingMotor(b);
-        markOutputs(b, 2, 2);
-        break;
-    // Blocks served by the device only: their outputs keep what the simulator writes.
-    case 9: case 64: case 74: case 111: case 117: case 124: case 125: case 126: case 136: case 138:
-        markOutputs(b, 2, 2);
-        break;
-    case 13: case 48: case 49: case 50:
-        markOutputs(b, 2, 4);
-        break;
-    case 33: case 71: case 110: case 120: case 132: case 139:
-        markOutputs(b, 2, 3);
-        break;
-    case 140:
-        markOutputs(b, 2, 7);
-        break;
-    case 40: case 41: case 44: case 56: case 134:
-        return; // refused by the loader; never marked
-    default:
-        break;
-    }
+    const Evaluator evaluate = evaluatorOf(type);
+    if (!evaluate)
+        return;
+    evaluate(b, index);
+    markOutputs(b, lastMarkedOutput(type), markEvaluated);
     markEvaluated(b->blockNo);
 }
 
+// Calls `visit` with the offset in its record of every 16-bit field a scan's
+// course depends on: per block its type, its number, the inputs it waits for and
+// the output slots it marks (as far as they lie in the record as loaded).
+template <typename Visit>
+void forEachPlanField(const Network &net, int count, Visit visit)
+{
+    const BlockInfo *info = net.info.data();
+    for (int i = 0; i < count; ++i) {
+        const FBlock_t *b = info[i].rec;
+        const int size = typeDef(info[i].type).recordSize;
+        const auto field = [&](int offset) {
+            if (offset + 2 <= size)
+                visit(b, offset);
+        };
+        field(FBlockTypeOffset);
+        field(FBlockNumberOffset);
+        for (int s = 1; s <= info[i].waitInputs; ++s)
+            field(FBlockSlotsOffset + 2 * (s - 1));
+        const int last = lastMarkedOutput(b->fbdType);
+        for (int s = 2; s <= last; ++s)
+            field(outSlotOffset(b, s));
+    }
+}
+
+// Keeps the record area and flags the bytes the plan depends on.
+void takeShadow(const Network &net, int count, ScanPlan &plan)
+{
+    const uint8_t *first = nullptr;
+    const uint8_t *end = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const auto *rec = reinterpret_cast<const uint8_t *>(net.info[i].rec);
+        const uint8_t *recEnd = rec + typeDef(net.info[i].type).recordSize;
+        first = first && first < rec ? first : rec;
+        end = end && end > recEnd ? end : recEnd;
+    }
+    plan.records = first;
+    plan.shadow.assign(first, end);
+    plan.mask.assign(plan.shadow.size(), 0);
+    forEachPlanField(net, count, [&plan](const FBlock_t *b, int offset) {
+        const size_t at = size_t(reinterpret_cast<const uint8_t *>(b) + offset - plan.records);
+        plan.mask[at] = 0xFF;
+        plan.mask[at + 1] = 0xFF;
+    });
+    std::memcpy(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size());
+}
+
+bool planHolds(const Network &net)
+{
+    const ScanPlan &plan = net.plan;
+    if (plan.blockCount != vPLCMain.blockCount
+        || std::memcmp(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size()) != 0)
+        return false;
+    const uint8_t *live = plan.records;
+    const uint8_t *shadow = plan.shadow.data();
+    const uint8_t *mask = plan.mask.data();
+    const size_t size = plan.shadow.size();
+    uint64_t differs = 0;
+    size_t k = 0;
+    for (; k + 8 <= size; k += 8) {
+        uint64_t a, b, m;
+        std::memcpy(&a, live + k, 8);
+        std::memcpy(&b, shadow + k, 8);
+        std::memcpy(&m, mask + k, 8);
+        differs |= (a ^ b) & m;
+    }
+    for (; k < size; ++k)
+        differs |= uint64_t((live[k] ^ shadow[k]) & mask[k]);
+    return differs == 0;
+}
+
 } // namespace
+
+// The scan in passes over the block table, run on a copy of the evaluated map
+// without the evaluators: it records the order in which the blocks run and how
+// the scan ends.
+void planScan(Network &net)
+{
+    ScanPlan &plan = net.plan;
+    const int count = vPLCMain.blockCount;
+    plan.blockCount = uint16_t(count);
+    takeShadow(net, count, plan);
+    plan.steps.clear();
+    plan.steps.reserve(size_t(count));
+    plan.done.assign(size_t(count), 0);
+
+    uint8_t map[FbdEvaluatedMapSize];
+    std::memcpy(map, vFBDEvaluatedMap, sizeof map);
+    std::memset(map, 0, kClearedMapBytes);
+    const auto mark = [&map](uint16_t n) { markIn(map, n); };
+    const BlockInfo *info = net.info.data();
+    uint8_t *done = plan.done.data();
+    int left = count;
+    int passes = 0;
+    for (;;) {
+        const int before = left;
+        ++passes;
+        for (int i = 0; i < count && left > 0; ++i) {
+            if (done[i] || isMarkedIn(map, info[i].blockNo))
+                continue;
+            bool ready = true;
+            for (int s = 1; s <= info[i].waitInputs; ++s) {
+                const uint16_t n = inSlot(info[i].rec, s);
+                if (n == FBlockUnconnected || n == FBlockConstantOne)
+                    continue;
+                if (!isMarkedIn(map, n)) {
+                    ready = false;
+                    break;
+                }
+            }
+            if (!ready)
+                continue;
+            FBlock_t *b = info[i].rec;
+            const uint16_t type = b->fbdType;
+            const Evaluator evaluate = plannedEvaluatorOf(b);
+            plan.steps.push_back(ScanStep{b, evaluate ? evaluate : evaluateNothing, i});
+            if (evaluate) {
+                markOutputs(b, lastMarkedOutput(type), mark);
+                mark(b->blockNo);
+            }
+            done[i] = 1;
+            --left;
+        }
+        if (left == 0 || left == before)
+            break;
+    }
+    std::memcpy(plan.map.data(), map, sizeof map);
+    plan.blocksLeft = uint16_t(left);
+    plan.errorBlock = FBlockUnconnected;
+    if (left == 0) {
+        plan.result = int16_t(passes < 32767 ? passes : 32767); // capped to stay non-negative
+        return;
+    }
+    plan.result = FbdErrScan;
+    for (int i = 0; i < count; ++i) {
+        if (!isMarkedIn(map, info[i].blockNo)) {
+            plan.errorBlock = info[i].blockNo;
+            break;
+        }
+    }
+}
 
 } // namespace FbdEngine
 
@@ -148,51 +299,21 @@ extern "C" {
 
 int16_t fbd_cycle_network(void)
 {
-    std::memset(vFBDEvaluatedMap, 0, 796);
+    std::memset(vFBDEvaluatedMap, 0, kClearedMapBytes);
     vPLCMain.blocksToEvaluate = vPLCMain.blockCount;
     if (vPlcRunState != 1 || vPLCMain.blockCount == 0)
         return 0;
     Network &net = network();
-    const int count = vPLCMain.blockCount;
-    BlockInfo *info = net.info.data();
-    uint8_t *done = net.done.data();
-    std::memset(done, 0, size_t(count));
-    int passes = 0; // returned on success, capped to stay non-negative
-    for (;;) {
-        const uint16_t before = vPLCMain.blocksToEvaluate;
-        ++passes;
-        for (int i = 0; i < count; ++i) {
-            if (done[i] || isEvaluated(info[i].blockNo))
-                continue;
-            bool ready = true;
-            const int k = info[i].waitInputs;
-            for (int s = 1; s <= k; ++s) {
-                const uint16_t n = inSlot(info[i].rec, s);
-                if (n == FBlockUnconnected || n == FBlockConstantOne)
-                    continue;
-                if (!isEvaluated(n)) {
-                    ready = false;
-                    break;
-                }
-            }
-            if (!ready)
-                continue;
-            execAt(i);
-            done[i] = 1;
-            if (--vPLCMain.blocksToEvaluate == 0)
-                return int16_t(passes < 32767 ? passes : 32767);
-        }
-        if (vPLCMain.blocksToEvaluate == before)
-            break;
-    }
-    vErrorBlock_number = FBlockUnconnected;
-    for (int i = 0; i < count; ++i) {
-        if (!isEvaluated(info[i].blockNo)) {
-            vErrorBlock_number = info[i].blockNo;
-            break;
-        }
-    }
-    return FbdErrScan;
+    if (!planHolds(net))
+        planScan(net);
+    const ScanPlan &plan = net.plan;
+    for (const ScanStep &step : plan.steps)
+        step.evaluate(step.rec, step.index);
+    std::memcpy(vFBDEvaluatedMap, plan.map.data(), plan.map.size());
+    vPLCMain.blocksToEvaluate = plan.blocksLeft;
+    if (plan.result < 0)
+        vErrorBlock_number = plan.errorBlock;
+    return plan.result;
 }
 
 void fbd_exec_block(FbdNetwork_t *net, FBlock_t *block)

@@ -28,6 +28,10 @@ private slots:
     void extraOutputMarks_data();
     void extraOutputMarks();
     void readinessUsesEngineInputCount();
+    void editedRecordChangesScan_data();
+    void editedRecordChangesScan();
+    void marksAboveClearedBytesOutliveScan();
+    void gateRewiredToWordReadsWord();
     void execBlockByPointer();
 };
 
@@ -281,6 +285,74 @@ void TstEngineScan::readinessUsesEngineInputCount()
     b.in(b.add(28, 10), 2, 0);
     QCOMPARE(loadImage(b.build()), 100);
     QVERIFY(fbd_cycle_network() >= 0);
+}
+
+void TstEngineScan::editedRecordChangesScan_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("errorBlock");
+    QTest::addColumn<int>("bit5");
+
+    // Block 5 is a NOT gate with its input unconnected, block 7 a HIGH gate.
+    QTest::newRow("input rewired backwards") << int(FBlockSlotsOffset) << 7 << 2 << 0xFFFF << 0;
+    QTest::newRow("input on an unmarkable number") << int(FBlockSlotsOffset) << 6400 << -112 << 5 << 1;
+    QTest::newRow("input on its own number") << int(FBlockSlotsOffset) << 5 << -112 << 5 << 1;
+    QTest::newRow("type turned to LOW") << int(FBlockTypeOffset) << 8 << 1 << 0xFFFF << 0;
+}
+
+void TstEngineScan::editedRecordChangesScan()
+{
+    QFETCH(int, field);
+    QFETCH(int, value);
+    QFETCH(int, result);
+    QFETCH(int, errorBlock);
+    QFETCH(int, bit5);
+    // A record edited in place between scans counts from the next scan on.
+    ImageBuilder b;
+    b.add(1, 5);
+    b.add(7, 7);
+    QCOMPARE(loadImage(b.build()), 100);
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(fbd_get_bits(5), quint8(1));
+    vErrorBlock_number = 0xFFFF;
+    FbdEngine::writeU16(fbd_get_block(nullptr, 5), field, quint16(value));
+    QCOMPARE(fbd_cycle_network(), qint16(result));
+    QCOMPARE(int(fbd_get_error_block()), errorBlock);
+    QCOMPARE(int(fbd_get_bits(5)), bit5);
+}
+
+void TstEngineScan::marksAboveClearedBytesOutliveScan()
+{
+    // A scan clears the evaluated map only below number 6368: block 6370 finds
+    // its own mark from the last scan and is skipped, until the map is cleared.
+    ImageBuilder b;
+    b.add(7, 6370);
+    QCOMPARE(loadImage(b.build()), 100);
+    vFBDEvaluatedMap[6370 >> 3] = 0;
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(fbd_cycle_network(), qint16(-112));
+    QCOMPARE(fbd_get_error_block(), quint16(0xFFFF));
+    QCOMPARE(vPLCMain.blocksToEvaluate, quint16(1));
+    vFBDEvaluatedMap[6370 >> 3] = 0;
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+}
+
+void TstEngineScan::gateRewiredToWordReadsWord()
+{
+    // NOT 5 reads LOW 3, then is rewired to word flag 3000 (which copies 3001).
+    ImageBuilder b;
+    b.add(8, 3);
+    b.in(b.add(1, 5), 1, 3);
+    b.in(b.add(58, 3000), 1, 3001);
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_update_words(3001, 7);
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(fbd_get_bits(5), quint8(1));
+    FbdEngine::writeU16(fbd_get_block(nullptr, 5), FBlockSlotsOffset, 3000);
+    QCOMPARE(fbd_cycle_network(), qint16(2));
+    QCOMPARE(fbd_get_bits(5), quint8(0));
 }
 
 void TstEngineScan::execBlockByPointer()
