@@ -28,6 +28,13 @@ public:
     // (id first; the parent id second for child tables), the columns kept in the
     // table only, the text columns (all others are numbers) and the model columns
     // that can be edited in place.
+    // A model column showing bits of a stored (hidden) column.
+    struct BitField
+    {
+        QString stored;
+        int shift;
+        int mask;
+    };
     struct TableSpec
     {
         QString table;
@@ -47,6 +54,10 @@ public:
         // A child row's update may move it to another parent (its parent cell then
         // shows the plain number).
         bool updatesParent = false;
+        // Another table of roots (no parent column), besides the first.
+        bool root = false;
+        // Model columns that show bits of a hidden column; they are not stored themselves.
+        QHash<QString, BitField> bitColumns;
     };
     using Schema = QVector<TableSpec>;
 
@@ -95,6 +106,8 @@ protected:
     // The numbers of a model's cells, read once after each change of the model.
     const QVector<QVector<qint64>> &numbers(int kind) const;
     bool isIdColumn(int kind, int column) const;
+    // A table whose rows name a parent in their second column.
+    bool isChild(int kind) const { return kind != 0 && !spec(kind).root; }
     bool isText(int kind, const QString &column) const;
     bool isBlock(int kind, const QString &column) const { return spec(kind).blockColumns.contains(column); }
     bool isReal(int kind, const QString &column) const { return spec(kind).realColumns.contains(column); }
@@ -104,7 +117,10 @@ protected:
 
 private:
     void fillModels();
+    // The stored columns after the id: model columns but bit fields, then hidden ones.
     QStringList tableColumns(int kind) const;
+    // The values of those columns, out of values in model order then hidden order.
+    QVariantList storedValues(int kind, const QVariantList &values) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
     // Shows the value in the cell the way its column shows values.
     // A new cell keeps a number's text, an updated one the number itself.
