@@ -295,7 +295,8 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     const QStandardItemModel *m = model(kind);
     const int id = int(cellNumber(m->item(item->row(), 0)->text()));
     const QString column = spec(kind).modelColumns.value(item->column());
-    if (column.isEmpty() || isIdColumn(kind, item->column()))
+    // Ids and bit fields are never written in place.
+    if (column.isEmpty() || isIdColumn(kind, item->column()) || spec(kind).bitColumns.contains(column))
         return false;
     QVariant value;
     if (isText(kind, column)) {
