@@ -149,9 +149,14 @@ void ModelTableSet::fillModels()
                        }
                        for (const QString &column : spec(kind).hiddenColumns)
                            values << value(column);
+                       adjustLoadedRow(kind, q, columns.mid(1), &values);
                        appendModelRow(kind, q.value(0).toInt(), values);
                    });
     }
+}
+
+void ModelTableSet::adjustLoadedRow(int, const QSqlQuery &, const QStringList &, QVariantList *) const
+{
 }
 
 QStandardItem *ModelTableSet::cellItem(int kind, int column, const QVariant &value) const

@@ -16,6 +16,7 @@
 class QStandardItem;
 class QStandardItemModel;
 class ProjectDataTree;
+class QSqlQuery;
 
 // A set of tables, each mirrored row for row in a model: the first table holds the
 // roots, every other one names its parent by id in its second column. Values go in
@@ -101,6 +102,10 @@ public:
     qint64 cell(int kind, int row, int column) const override;
 
 protected:
+    // A loaded row's values before its model row is made: the query holds the id
+    // and then `columns` (the stored ones). Nothing changes them here.
+    virtual void adjustLoadedRow(int kind, const QSqlQuery &query, const QStringList &columns,
+                                 QVariantList *values) const;
     // The project whose line labels the block columns show.
     void setBlockTree(const ProjectDataTree *tree) { m_blockTree = tree; }
     // The numbers of a model's cells, read once after each change of the model.
