@@ -4,8 +4,6 @@
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
 
-#include <QCoreApplication>
-#include <QHash>
 #include <QSqlQuery>
 #include <QStandardItem>
 #include <QStandardItemModel>

@@ -19,16 +19,14 @@ class ProjectDataTree;
 class QSqlQuery;
 
 // A set of tables, each mirrored row for row in a model: the first table holds the
-// roots, every other one names its parent by id in its second column. Values go in
-// bound; numeric cells keep their number beside their text.
+// roots, every other one (unless it is marked as roots too) names its parent by id
+// in its second column. Values go in bound; numeric cells keep their number beside
+// their text, block cells their block number beside its label, real cells their
+// exact value beside six digits. Long fills yield under the base's guard.
 class ModelTableSet : public PanelTableData
 {
     Q_OBJECT
 public:
-    // One table: its name, id column, CREATE statement, the columns its model shows
-    // (id first; the parent id second for child tables), the columns kept in the
-    // table only, the text columns (all others are numbers) and the model columns
-    // that can be edited in place.
     // A model column showing bits of a stored (hidden) column.
     struct BitField
     {
@@ -36,6 +34,10 @@ public:
         int shift;
         int mask;
     };
+    // One table: its name, id column, CREATE statement, the columns its model shows
+    // (id first; the parent id second for child tables), the columns kept in the
+    // table only, the text columns (all others are numbers) and the model columns
+    // that can be edited in place; then the special kinds of cells.
     struct TableSpec
     {
         QString table;

@@ -7,9 +7,7 @@
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QVector>
 

@@ -8,7 +8,6 @@
 #include "model/projectdatatree.h"
 #include "records/latin1text.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <iterator>
