@@ -4,11 +4,11 @@
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
 
-#include <QCoreApplication>
-#include <QHash>
 #include <QSqlQuery>
 #include <QStandardItem>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 namespace {
 constexpr int IdWidth = 3;
@@ -51,7 +51,7 @@ const QSet<qint64> &ModelTableSet::keys(int kind) const
 
 bool ModelTableSet::isIdColumn(int kind, int column) const
 {
-    return column == 0 || (kind != 0 && column == 1);
+    return column == 0 || (isChild(kind) && column == 1);
 }
 
 const QVector<QVector<qint64>> &ModelTableSet::numbers(int kind) const
@@ -77,7 +77,21 @@ const QVector<QVector<qint64>> &ModelTableSet::numbers(int kind) const
 
 QStringList ModelTableSet::tableColumns(int kind) const
 {
-    return spec(kind).modelColumns.mid(1) + spec(kind).hiddenColumns;
+    QStringList columns;
+    for (const QString &column : spec(kind).modelColumns.mid(1))
+        if (!spec(kind).bitColumns.contains(column))
+            columns << column;
+    return columns + spec(kind).hiddenColumns;
+}
+
+QVariantList ModelTableSet::storedValues(int kind, const QVariantList &values) const
+{
+    QVariantList stored;
+    const QStringList shown = spec(kind).modelColumns;
+    for (int i = 0; i < values.size(); ++i)
+        if (i + 1 >= shown.size() || !spec(kind).bitColumns.contains(shown.at(i + 1)))
+            stored << values.at(i);
+    return stored;
 }
 
 bool ModelTableSet::isText(int kind, const QString &column) const
@@ -118,14 +132,29 @@ void ModelTableSet::fillModels()
         const QStringList columns = QStringList{spec(kind).idColumn} + tableColumns(kind);
         selectRows(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), spec(kind).table),
                    QVariantList(), [this, kind, &columns](const QSqlQuery &q) {
+                       const auto value = [this, kind, &columns, &q](const QString &column) {
+                           const int i = columns.indexOf(column);
+                           return isText(kind, column)   ? QVariant(q.value(i).toString())
+                                  : isReal(kind, column) ? QVariant(double(q.value(i).toFloat()))
+                                                         : QVariant(q.value(i).toLongLong());
+                       };
                        QVariantList values;
-                       for (int i = 1; i < columns.size(); ++i)
-                           values << (isText(kind, columns.at(i))   ? QVariant(q.value(i).toString())
-                                      : isReal(kind, columns.at(i)) ? QVariant(double(q.value(i).toFloat()))
-                                                                    : QVariant(q.value(i).toLongLong()));
+                       for (const QString &column : spec(kind).modelColumns.mid(1)) {
+                           const auto bits = spec(kind).bitColumns.constFind(column);
+                           values << (bits == spec(kind).bitColumns.cend()
+                                          ? value(column)
+                                          : QVariant((value(bits->stored).toLongLong() >> bits->shift) & bits->mask));
+                       }
+                       for (const QString &column : spec(kind).hiddenColumns)
+                           values << value(column);
+                       adjustLoadedRow(kind, q, columns.mid(1), &values);
                        appendModelRow(kind, q.value(0).toInt(), values);
                    });
     }
+}
+
+void ModelTableSet::adjustLoadedRow(int, const QSqlQuery &, const QStringList &, QVariantList *) const
+{
 }
 
 QStandardItem *ModelTableSet::cellItem(int kind, int column, const QVariant &value) const
@@ -159,7 +188,7 @@ void ModelTableSet::setCellValue(int kind, int column, QStandardItem *item, cons
 
 int ModelTableSet::firstUpdatedColumn(int kind) const
 {
-    return kind == 0 || spec(kind).updatesParent ? 1 : 2;
+    return !isChild(kind) || spec(kind).updatesParent ? 1 : 2;
 }
 
 void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
@@ -170,7 +199,7 @@ void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
     QStandardItemModel *m = model(kind);
     if (!m_keysStale[kind])
         m_keys[kind].insert(id);
-    if (kind == 0)
+    if (!isChild(kind))
         m->appendRow(items);
     else
         appendFilledRow(m, items);
@@ -179,7 +208,7 @@ void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
 int ModelTableSet::insertRow(int kind, const QVariantList &values, int id)
 {
     QStringList columns = tableColumns(kind);
-    QVariantList bound = values;
+    QVariantList bound = storedValues(kind, values);
     if (id != -1) {
         columns.prepend(spec(kind).idColumn);
         bound.prepend(id);
@@ -203,14 +232,26 @@ int ModelTableSet::addRow(int kind, const QVariantList &values, int id)
 
 bool ModelTableSet::updateDatabaseRow(int kind, int id, const QVariantList &values)
 {
-    // The parent column (unless rows may move) and the hidden ones are not changed.
+    // The parent column (unless rows may move) and the hidden ones are not changed,
+    // but for those that hold bit fields.
     const QStringList shown = spec(kind).modelColumns;
     const int first = firstUpdatedColumn(kind);
     QStringList assignments;
     QVariantList bound;
     for (int column = first; column < shown.size(); ++column) {
+        if (spec(kind).bitColumns.contains(shown.at(column)))
+            continue;
         assignments << shown.at(column) + QStringLiteral(" = ?");
         bound << values.value(column - 1);
+    }
+    const QStringList hidden = spec(kind).hiddenColumns;
+    for (int h = 0; h < hidden.size(); ++h) {
+        const bool holdsBits = std::any_of(spec(kind).bitColumns.cbegin(), spec(kind).bitColumns.cend(),
+                                           [&](const BitField &bits) { return bits.stored == hidden.at(h); });
+        if (!holdsBits)
+            continue;
+        assignments << hidden.at(h) + QStringLiteral(" = ?");
+        bound << values.value(shown.size() - 1 + h);
     }
     bound << id;
     return executeQuery(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
@@ -257,7 +298,8 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     const QStandardItemModel *m = model(kind);
     const int id = int(cellNumber(m->item(item->row(), 0)->text()));
     const QString column = spec(kind).modelColumns.value(item->column());
-    if (column.isEmpty() || isIdColumn(kind, item->column()))
+    // Ids and bit fields are never written in place.
+    if (column.isEmpty() || isIdColumn(kind, item->column()) || spec(kind).bitColumns.contains(column))
         return false;
     QVariant value;
     if (isText(kind, column)) {

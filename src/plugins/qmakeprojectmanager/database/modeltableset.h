@@ -16,18 +16,28 @@
 class QStandardItem;
 class QStandardItemModel;
 class ProjectDataTree;
+class QSqlQuery;
 
 // A set of tables, each mirrored row for row in a model: the first table holds the
-// roots, every other one names its parent by id in its second column. Values go in
-// bound; numeric cells keep their number beside their text.
+// roots, every other one (unless it is marked as roots too) names its parent by id
+// in its second column. Values go in bound; numeric cells keep their number beside
+// their text, block cells their block number beside its label, real cells their
+// exact value beside six digits. Long fills yield under the base's guard.
 class ModelTableSet : public PanelTableData
 {
     Q_OBJECT
 public:
+    // A model column showing bits of a stored (hidden) column.
+    struct BitField
+    {
+        QString stored;
+        int shift;
+        int mask;
+    };
     // One table: its name, id column, CREATE statement, the columns its model shows
     // (id first; the parent id second for child tables), the columns kept in the
     // table only, the text columns (all others are numbers) and the model columns
-    // that can be edited in place.
+    // that can be edited in place; then the special kinds of cells.
     struct TableSpec
     {
         QString table;
@@ -47,6 +57,10 @@ public:
         // A child row's update may move it to another parent (its parent cell then
         // shows the plain number).
         bool updatesParent = false;
+        // Another table of roots (no parent column), besides the first.
+        bool root = false;
+        // Model columns that show bits of a hidden column; they are not stored themselves.
+        QHash<QString, BitField> bitColumns;
     };
     using Schema = QVector<TableSpec>;
 
@@ -90,11 +104,17 @@ public:
     qint64 cell(int kind, int row, int column) const override;
 
 protected:
+    // A loaded row's values before its model row is made: the query holds the id
+    // and then `columns` (the stored ones). Nothing changes them here.
+    virtual void adjustLoadedRow(int kind, const QSqlQuery &query, const QStringList &columns,
+                                 QVariantList *values) const;
     // The project whose line labels the block columns show.
     void setBlockTree(const ProjectDataTree *tree) { m_blockTree = tree; }
     // The numbers of a model's cells, read once after each change of the model.
     const QVector<QVector<qint64>> &numbers(int kind) const;
     bool isIdColumn(int kind, int column) const;
+    // A table whose rows name a parent in their second column.
+    bool isChild(int kind) const { return kind != 0 && !spec(kind).root; }
     bool isText(int kind, const QString &column) const;
     bool isBlock(int kind, const QString &column) const { return spec(kind).blockColumns.contains(column); }
     bool isReal(int kind, const QString &column) const { return spec(kind).realColumns.contains(column); }
@@ -104,7 +124,10 @@ protected:
 
 private:
     void fillModels();
+    // The stored columns after the id: model columns but bit fields, then hidden ones.
     QStringList tableColumns(int kind) const;
+    // The values of those columns, out of values in model order then hidden order.
+    QVariantList storedValues(int kind, const QVariantList &values) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
     // Shows the value in the cell the way its column shows values.
     // A new cell keeps a number's text, an updated one the number itself.

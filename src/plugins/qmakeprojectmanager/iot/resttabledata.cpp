@@ -7,9 +7,7 @@
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 
-#include <QCoreApplication>
 #include <QHash>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QVector>
 
@@ -26,11 +24,7 @@ const char *const RestTableData::QueriesCreateStatement =
     "`responseObjectFilter` TEXT)";
 
 namespace {
-const char *const ServerColumns[] = {"rsrv_id", "rootUrl", "authRoutePath", "expectedTokenName",
-                                     "tokenNameForRequests", "requestHeaders", "requestBody"};
-const char *const QueryColumns[] = {"rqry_id", "rsrv_id", "type", nullptr, nullptr,
-                                    "routePath", "requestHeader", "requestBody", "responseObjectFilter"};
-enum QueryColumn { QueryId = 0, QueryServer = 1, QueryType = 2, QueryTrigger = 3, QueryStatus = 4 };
+enum QueryColumn { QueryServer = 1, QueryType = 2, QueryTrigger = 3, QueryStatus = 4 };
 
 void appendTexts(SectionWriter &w, std::initializer_list<const QString *> texts)
 {
@@ -39,7 +33,42 @@ void appendTexts(SectionWriter &w, std::initializer_list<const QString *> texts)
     for (const QString *text : texts)
         w.appendBytes(latin1Text(*text));
 }
+
+QVariantList values(const pREST_ServerObjectRow_t &row)
+{
+    return {row.rootUrl, row.authRoutePath, row.expectedTokenName, row.tokenNameForRequests, row.requestHeaders,
+            row.requestBody};
+}
+
+QVariantList values(const pREST_QueryObjectRow_t &row)
+{
+    return {row.rsrv_id, row.type, row.trigBlockNumber, row.statusBlockNumber, row.routePath, row.requestHeader,
+            row.requestBody, row.responseObjectFilter};
+}
 } // namespace
+
+const ModelTableSet::Schema RestTableData::TableSchema = {
+    {QLatin1String(ServersTable), QStringLiteral("rsrv_id"), QLatin1String(ServersCreateStatement),
+     {QStringLiteral("rsrv_id"), QStringLiteral("rootUrl"), QStringLiteral("authRoutePath"),
+      QStringLiteral("expectedTokenName"), QStringLiteral("tokenNameForRequests"), QStringLiteral("requestHeaders"),
+      QStringLiteral("requestBody")},
+     {},
+     {QStringLiteral("rootUrl"), QStringLiteral("authRoutePath"), QStringLiteral("expectedTokenName"),
+      QStringLiteral("tokenNameForRequests"), QStringLiteral("requestHeaders"), QStringLiteral("requestBody")},
+     {}},
+    {QLatin1String(QueriesTable), QStringLiteral("rqry_id"), QLatin1String(QueriesCreateStatement),
+     {QStringLiteral("rqry_id"), QStringLiteral("rsrv_id"), QStringLiteral("type"), QStringLiteral("trigBlockNumber"),
+      QStringLiteral("statusBlockNumber"), QStringLiteral("routePath"), QStringLiteral("requestHeader"),
+      QStringLiteral("requestBody"), QStringLiteral("responseObjectFilter")},
+     {},
+     {QStringLiteral("routePath"), QStringLiteral("requestHeader"), QStringLiteral("requestBody"),
+      QStringLiteral("responseObjectFilter")},
+     {},
+     {},
+     {QStringLiteral("trigBlockNumber"), QStringLiteral("statusBlockNumber")},
+     {},
+     true},
+};
 
 QByteArray pREST_QueryObjectRow_t::toByteArray() const
 {
@@ -69,246 +98,92 @@ QByteArray pREST_ServerObjectRow_t::toByteArray() const
 }
 
 RestTableData::RestTableData(SqliteConnector *connector, ProjectDataTree *tree)
-    : PanelTableData(connector, tree)
-    , m_servers(new QStandardItemModel(this))
-    , m_queries(new QStandardItemModel(this))
+    : ModelTableSet(TableSchema, connector, tree)
     , m_tree(tree)
 {
+    setBlockTree(tree);
 }
 
-bool RestTableData::createTables()
+void RestTableData::addServerRow(const pREST_ServerObjectRow_t &row)
 {
-    executeQuery(QLatin1String(ServersCreateStatement));
-    executeQuery(QLatin1String(QueriesCreateStatement));
-    return true;
-}
-
-void RestTableData::verifyTables()
-{
-    // Each missing table is created, the queries too when the servers are there.
-    createTableIfMissing(QLatin1String(ServersTable), QLatin1String(ServersCreateStatement));
-    createTableIfMissing(QLatin1String(QueriesTable), QLatin1String(QueriesCreateStatement));
-}
-
-QStringList RestTableData::tableNames() const
-{
-    return {QLatin1String(ServersTable), QLatin1String(QueriesTable)};
-}
-
-void RestTableData::initTableModels()
-{
-    reloadModels([this] { fillModels(); });
-}
-
-void RestTableData::fillModels()
-{
-    m_servers->clear();
-    selectRows(QStringLiteral("SELECT rsrv_id, expectedTokenName, tokenNameForRequests, rootUrl, authRoutePath,"
-                              "requestBody,requestHeaders  from rest_servers"),
-               QVariantList(), [this](const QSqlQuery &q) {
-                   pREST_ServerObjectRow_t row;
-                   row.rsrv_id = q.value(0).toInt();
-                   row.expectedTokenName = q.value(1).toString();
-                   row.tokenNameForRequests = q.value(2).toString();
-                   row.rootUrl = q.value(3).toString();
-                   row.authRoutePath = q.value(4).toString();
-                   row.requestBody = q.value(5).toString();
-                   row.requestHeaders = q.value(6).toString();
-                   addServerRowtoModel(row);
-               });
-    m_queries->clear();
-    selectRows(QStringLiteral("SELECT rqry_id,rsrv_id,type, trigBlockNumber, statusBlockNumber, routePath, "
-                              "requestHeader, requestBody, responseObjectFilter from rest_queries"),
-               QVariantList(), [this](const QSqlQuery &q) {
-                   pREST_QueryObjectRow_t row;
-                   row.rqry_id = q.value(0).toInt();
-                   row.rsrv_id = q.value(1).toInt();
-                   row.type = quint16(q.value(2).toInt());
-                   row.trigBlockNumber = quint16(q.value(3).toInt());
-                   row.statusBlockNumber = quint16(q.value(4).toInt());
-                   row.routePath = q.value(5).toString();
-                   row.requestHeader = q.value(6).toString();
-                   row.requestBody = q.value(7).toString();
-                   row.responseObjectFilter = q.value(8).toString();
-                   addQueryRowtoModel(row);
-               });
-}
-
-void RestTableData::addServerRow(pREST_ServerObjectRow_t row)
-{
-    const int id = executeQuery(QStringLiteral("INSERT INTO rest_servers(expectedTokenName, tokenNameForRequests, "
-                                               "rootUrl, authRoutePath, requestBody, requestHeaders) "
-                                               "VALUES (?, ?, ?, ?, ?, ?)"),
-                                QVariantList() << row.expectedTokenName << row.tokenNameForRequests << row.rootUrl
-                                               << row.authRoutePath << row.requestBody << row.requestHeaders);
-    if (id == -1)
-        return;
-    row.rsrv_id = id;
-    addServerRowtoModel(row);
+    addRow(Servers, values(row));
 }
 
 void RestTableData::addServerRowtoModel(const pREST_ServerObjectRow_t &row)
 {
-    m_servers->appendRow(QList<QStandardItem *>()
-                         << readOnlyItem(paddedId(row.rsrv_id, 3)) << readOnlyItem(row.rootUrl)
-                         << readOnlyItem(row.authRoutePath) << readOnlyItem(row.expectedTokenName)
-                         << readOnlyItem(row.tokenNameForRequests) << readOnlyItem(row.requestHeaders)
-                         << readOnlyItem(row.requestBody));
+    appendModelRow(Servers, row.rsrv_id, values(row));
 }
 
-void RestTableData::addQueryRow(pREST_QueryObjectRow_t row)
+void RestTableData::addQueryRow(const pREST_QueryObjectRow_t &row)
 {
-    const int id = addQueryRowtoDatabase(row);
-    if (id == -1)
-        return;
-    row.rqry_id = id;
-    addQueryRowtoModel(row);
+    addRow(Queries, values(row));
 }
 
 int RestTableData::addQueryRowtoDatabase(const pREST_QueryObjectRow_t &row)
 {
-    return executeQuery(QStringLiteral("INSERT INTO rest_queries( rsrv_id, type, trigBlockNumber, statusBlockNumber, "
-                                       "routePath, requestHeader, requestBody, responseObjectFilter) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                        QVariantList() << row.rsrv_id << row.type << row.trigBlockNumber << row.statusBlockNumber
-                                       << row.routePath << row.requestHeader << row.requestBody
-                                       << row.responseObjectFilter);
+    return insertRow(Queries, values(row));
 }
 
 void RestTableData::addQueryRowtoModel(const pREST_QueryObjectRow_t &row)
 {
-    appendFilledRow(m_queries, QList<QStandardItem *>()
-                         << readOnlyItem(paddedId(row.rqry_id, 3)) << readOnlyItem(paddedId(row.rsrv_id, 3))
-                         << readOnlyItem(QString::number(row.type)) << BlockCells::makeCell(m_tree, row.trigBlockNumber)
-                         << BlockCells::makeCell(m_tree, row.statusBlockNumber) << readOnlyItem(row.routePath)
-                         << readOnlyItem(row.requestHeader) << readOnlyItem(row.requestBody)
-                         << readOnlyItem(row.responseObjectFilter));
+    appendModelRow(Queries, row.rqry_id, values(row));
 }
 
 void RestTableData::updateServerRow(const pREST_ServerObjectRow_t &row)
 {
-    if (updateServerDatabaseRow(row) != -1)
-        updateServerModel(row);
+    updateRow(Servers, row.rsrv_id, values(row));
 }
 
 int RestTableData::updateServerDatabaseRow(const pREST_ServerObjectRow_t &row)
 {
-    return executeQuery(QStringLiteral("UPDATE rest_servers SET expectedTokenName= ?, tokenNameForRequests= ?, "
-                                       "rootUrl= ?, authRoutePath= ?, requestBody= ?, requestHeaders= ? "
-                                       "WHERE rsrv_id=?"),
-                        QVariantList() << row.expectedTokenName << row.tokenNameForRequests << row.rootUrl
-                                       << row.authRoutePath << row.requestBody << row.requestHeaders << row.rsrv_id);
+    return updateDatabaseRow(Servers, row.rsrv_id, values(row)) ? row.rsrv_id : -1;
 }
 
 void RestTableData::updateServerModel(const pREST_ServerObjectRow_t &row)
 {
-    const int r = findRowById(m_servers, 0, row.rsrv_id);
-    if (r < 0)
-        return;
-    const bool blocked = m_servers->blockSignals(true);
-    m_servers->item(r, 3)->setText(row.expectedTokenName);
-    m_servers->item(r, 4)->setText(row.tokenNameForRequests);
-    m_servers->item(r, 1)->setText(row.rootUrl);
-    m_servers->item(r, 2)->setText(row.authRoutePath);
-    m_servers->item(r, 6)->setText(row.requestBody);
-    m_servers->item(r, 5)->setText(row.requestHeaders);
-    m_servers->blockSignals(blocked);
+    updateModelRow(Servers, row.rsrv_id, values(row));
 }
 
 void RestTableData::updateQueryRow(const pREST_QueryObjectRow_t &row)
 {
-    if (updateQueryDatabaseRow(row) != -1)
-        updateQueryModel(row);
+    updateRow(Queries, row.rqry_id, values(row));
 }
 
 int RestTableData::updateQueryDatabaseRow(const pREST_QueryObjectRow_t &row)
 {
-    return executeQuery(QStringLiteral("UPDATE rest_queries SET rsrv_id= ?, type=? , trigBlockNumber=?, "
-                                       "statusBlockNumber=?, routePath=? , requestHeader=?, requestBody=?, "
-                                       "responseObjectFilter=? WHERE rqry_id=?"),
-                        QVariantList() << row.rsrv_id << row.type << row.trigBlockNumber << row.statusBlockNumber
-                                       << row.routePath << row.requestHeader << row.requestBody
-                                       << row.responseObjectFilter << row.rqry_id);
+    return updateDatabaseRow(Queries, row.rqry_id, values(row)) ? row.rqry_id : -1;
 }
 
 void RestTableData::updateQueryModel(const pREST_QueryObjectRow_t &row)
 {
-    const int r = findRowById(m_queries, QueryId, row.rqry_id);
-    if (r < 0)
-        return;
-    const bool blocked = m_queries->blockSignals(true);
-    m_queries->item(r, QueryServer)->setText(QString::number(row.rsrv_id));
-    m_queries->item(r, QueryType)->setText(QString::number(row.type));
-    BlockCells::setCell(m_queries->item(r, QueryTrigger), m_tree, row.trigBlockNumber);
-    BlockCells::setCell(m_queries->item(r, QueryStatus), m_tree, row.statusBlockNumber);
-    m_queries->item(r, 5)->setText(row.routePath);
-    m_queries->item(r, 6)->setText(row.requestHeader);
-    m_queries->item(r, 7)->setText(row.requestBody);
-    m_queries->item(r, 8)->setText(row.responseObjectFilter);
-    m_queries->blockSignals(blocked);
-}
-
-bool RestTableData::removeDatabaseRows(int kind, const QList<int> &ids)
-{
-    if (kind == Servers)
-        return removeRowsById(QLatin1String(ServersTable), QStringLiteral("rsrv_id"), ids);
-    if (kind == Queries)
-        return removeRowsById(QLatin1String(QueriesTable), QStringLiteral("rqry_id"), ids);
-    return false;
-}
-
-void RestTableData::clearTables()
-{
-    runInTransaction([this] {
-        return executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(QueriesTable))) != -1
-               && executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(ServersTable))) != -1;
-    });
-}
-
-void RestTableData::updateDatabaseTableModelitem(int kind, QStandardItem *item)
-{
-    const QStandardItemModel *model = kind == Servers ? m_servers : m_queries;
-    if (!item || item->model() != model)
-        return;
-    const int column = item->column();
-    const char *name = nullptr;
-    if (kind == Servers && column >= 0 && column < 7)
-        name = ServerColumns[column];
-    else if (kind == Queries && column >= 0 && column < 9)
-        name = QueryColumns[column];
-    // The trigger and status cells show labels: they have no column to write back.
-    if (!name)
-        return;
-    const qint64 id = cellNumber(model->item(item->row(), 0)->text());
-    updateColumnValue(QLatin1String(kind == Servers ? ServersTable : QueriesTable), QLatin1String(name), item->text(),
-                      QLatin1String(kind == Servers ? "rsrv_id" : "rqry_id"), id);
+    updateModelRow(Queries, row.rqry_id, values(row));
 }
 
 QByteArray RestTableData::toByteArray()
 {
     // The query rows of each server, in model order, found in one pass.
     QHash<qint64, QVector<int>> queryRows;
-    for (int q = 0; q < m_queries->rowCount(); ++q)
-        queryRows[cellNumber(m_queries->item(q, QueryServer)->text())].append(q);
+    for (int q = 0; q < model(Queries)->rowCount(); ++q)
+        queryRows[cellNumber(model(Queries)->item(q, QueryServer)->text())].append(q);
     QList<pREST_ServerObjectRow_t> servers;
-    for (int r = 0; r < m_servers->rowCount(); ++r) {
+    for (int r = 0; r < model(Servers)->rowCount(); ++r) {
         pREST_ServerObjectRow_t server;
-        server.rsrv_id = int(cellNumber(m_servers->item(r, 0)->text()));
-        server.rootUrl = m_servers->item(r, 1)->text();
-        server.authRoutePath = m_servers->item(r, 2)->text();
-        server.expectedTokenName = m_servers->item(r, 3)->text();
-        server.tokenNameForRequests = m_servers->item(r, 4)->text();
-        server.requestHeaders = m_servers->item(r, 5)->text();
-        server.requestBody = m_servers->item(r, 6)->text();
+        server.rsrv_id = int(cellNumber(model(Servers)->item(r, 0)->text()));
+        server.rootUrl = model(Servers)->item(r, 1)->text();
+        server.authRoutePath = model(Servers)->item(r, 2)->text();
+        server.expectedTokenName = model(Servers)->item(r, 3)->text();
+        server.tokenNameForRequests = model(Servers)->item(r, 4)->text();
+        server.requestHeaders = model(Servers)->item(r, 5)->text();
+        server.requestBody = model(Servers)->item(r, 6)->text();
         for (int q : queryRows.value(server.rsrv_id)) {
             pREST_QueryObjectRow_t query;
-            query.type = quint16(cellNumber(m_queries->item(q, QueryType)->text()));
-            query.trigBlockNumber = BlockCells::blockNumber(m_queries->item(q, QueryTrigger), m_tree);
-            query.statusBlockNumber = BlockCells::blockNumber(m_queries->item(q, QueryStatus), m_tree);
-            query.routePath = m_queries->item(q, 5)->text();
-            query.requestHeader = m_queries->item(q, 6)->text();
-            query.requestBody = m_queries->item(q, 7)->text();
-            query.responseObjectFilter = m_queries->item(q, 8)->text();
+            query.type = quint16(cellNumber(model(Queries)->item(q, QueryType)->text()));
+            query.trigBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryTrigger), m_tree);
+            query.statusBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryStatus), m_tree);
+            query.routePath = model(Queries)->item(q, 5)->text();
+            query.requestHeader = model(Queries)->item(q, 6)->text();
+            query.requestBody = model(Queries)->item(q, 7)->text();
+            query.responseObjectFilter = model(Queries)->item(q, 8)->text();
             server.queries.append(query);
         }
         servers.append(server);
@@ -343,18 +218,18 @@ QStringList RestTableData::sectionLimitErrors() const
                                   .arg(model->item(r, c)->text().size())
                                   .arg(Limit);
     };
-    checkTexts(m_servers, {1, 2, 5, 6}, tr("server"));
-    checkTexts(m_queries, {5, 6, 7, 8}, tr("query"));
+    checkTexts(model(Servers), {1, 2, 5, 6}, tr("server"));
+    checkTexts(model(Queries), {5, 6, 7, 8}, tr("query"));
     QHash<qint64, int> perServer;
-    for (int q = 0; q < m_queries->rowCount(); ++q)
-        ++perServer[cellNumber(m_queries->item(q, QueryServer)->text())];
+    for (int q = 0; q < model(Queries)->rowCount(); ++q)
+        ++perServer[cellNumber(model(Queries)->item(q, QueryServer)->text())];
     int withQueries = 0;
-    for (int r = 0; r < m_servers->rowCount(); ++r) {
-        const int count = perServer.value(cellNumber(m_servers->item(r, 0)->text()));
+    for (int r = 0; r < model(Servers)->rowCount(); ++r) {
+        const int count = perServer.value(cellNumber(model(Servers)->item(r, 0)->text()));
         withQueries += count > 0;
         if (count > Limit)
             errors << tr("REST Table: the server \"%1\" has %2 queries; at most %3 fit.")
-                          .arg(m_servers->item(r, 1)->text())
+                          .arg(model(Servers)->item(r, 1)->text())
                           .arg(count)
                           .arg(Limit);
     }

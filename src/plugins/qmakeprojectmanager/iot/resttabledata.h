@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/paneltabledata.h"
+#include "database/modeltableset.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,7 +42,7 @@ struct pREST_ServerObjectRow_t
 
 // The project's REST client: servers and their queries (tables rest_servers and
 // rest_queries mirrored in two models), and the REST section of the device image.
-class RestTableData : public PanelTableData
+class RestTableData : public ModelTableSet
 {
     Q_OBJECT
 public:
@@ -50,36 +50,28 @@ public:
     static const char *const QueriesTable;
     static const char *const ServersCreateStatement;
     static const char *const QueriesCreateStatement;
+    static const Schema TableSchema;
     static constexpr quint16 NoBlock = 0xFFFF;
     static constexpr int TokenFieldSize = 128;
     enum Kind { Servers = 0, Queries = 1 };
 
     RestTableData(SqliteConnector *connector, ProjectDataTree *tree);
 
-    QStandardItemModel *restServerTableModel() const { return m_servers; }
-    QStandardItemModel *restQueryTableModel() const { return m_queries; }
-    int tableCount() const override { return 2; }
-    QStandardItemModel *model(int kind) const override { return kind == Servers ? m_servers : m_queries; }
+    QStandardItemModel *restServerTableModel() const { return model(Servers); }
+    QStandardItemModel *restQueryTableModel() const { return model(Queries); }
 
-    bool createTables() override;
-    void verifyTables() override;
-    QStringList tableNames() const override;
-    void initTableModels() override;
-
-    void addServerRow(pREST_ServerObjectRow_t row);
+    void addServerRow(const pREST_ServerObjectRow_t &row);
     void addServerRowtoModel(const pREST_ServerObjectRow_t &row);
-    void addQueryRow(pREST_QueryObjectRow_t row);
+    void addQueryRow(const pREST_QueryObjectRow_t &row);
     int addQueryRowtoDatabase(const pREST_QueryObjectRow_t &row);
     void addQueryRowtoModel(const pREST_QueryObjectRow_t &row);
     void updateServerRow(const pREST_ServerObjectRow_t &row);
     int updateServerDatabaseRow(const pREST_ServerObjectRow_t &row);
     void updateServerModel(const pREST_ServerObjectRow_t &row);
+    // A query may move to another server; its server cell then shows the plain id.
     void updateQueryRow(const pREST_QueryObjectRow_t &row);
     int updateQueryDatabaseRow(const pREST_QueryObjectRow_t &row);
     void updateQueryModel(const pREST_QueryObjectRow_t &row);
-    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
-    void clearTables() override;
-    void updateDatabaseTableModelitem(int kind, QStandardItem *item);
 
     QByteArray toByteArray();
     // What does not fit the section's 16-bit counts and lengths; empty when everything does.
@@ -89,9 +81,6 @@ public:
     static void registerImageSection();
 
 private:
-    void fillModels();
-    QStandardItemModel *m_servers;
-    QStandardItemModel *m_queries;
     QByteArray m_section;
     ProjectDataTree *m_tree;
 };

@@ -162,8 +162,9 @@ void TimeSyncSourceTableData::updateRowOrderNos()
 
 void TimeSyncSourceTableData::updateRow(const pTimeSyncTableRow_t &row)
 {
-    updateDatabaseRow(row);
-    updateModel(row);
+    // The model follows the table only when the table took the change.
+    if (updateDatabaseRow(row) != -1)
+        updateModel(row);
 }
 
 int TimeSyncSourceTableData::updateDatabaseRow(const pTimeSyncTableRow_t &row)
@@ -220,8 +221,8 @@ bool TimeSyncSourceTableData::updateModelColumnItem(int column, const QVariant &
 
 void TimeSyncSourceTableData::updateColumnItem(int column, const QVariant &value, int rowid)
 {
-    updateDatabaseColumnItem(column, value, rowid);
-    updateModelColumnItem(column, value, rowid);
+    if (updateDatabaseColumnItem(column, value, rowid))
+        updateModelColumnItem(column, value, rowid);
 }
 
 void TimeSyncSourceTableData::updateDatabaseTableModelitem(QStandardItem *item)

@@ -8,7 +8,6 @@
 #include "model/projectdatatree.h"
 #include "records/latin1text.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <iterator>
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int IdWidth = 3;
 constexpr int PrefixSize = 8;
 constexpr int ObisNameSize = 30;
 constexpr int CommandRecordSize = 32;
@@ -117,192 +115,116 @@ pObisCodeObjectRow_t pObisCodeObjectRow_t::fromModelIndex(const QModelIndex &ind
     return code;
 }
 
-SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
-    : PanelTableData(connector, parent)
-    , m_meters(new QStandardItemModel(this))
-    , m_obis(new QStandardItemModel(this))
-    , m_commands(new QStandardItemModel(this))
+namespace {
+QStringList columnNames(const char *list)
 {
-    connect(m_meters, &QStandardItemModel::itemChanged, this, &SayacDataTable::onSayacTableModelChanged);
-    for (QStandardItemModel *m : {m_meters, m_obis, m_commands})
-        watchModelChanges(m, this, [this] { m_collectedStale = true; });
+    return QString::fromLatin1(list).split(QStringLiteral(", "));
+}
+} // namespace
+
+const ModelTableSet::Schema SayacDataTable::TableSchema = {
+    {QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), QLatin1String(MetersCreate),
+     QStringList{QStringLiteral("say_id")} + columnNames(MeterColumns),
+     {},
+     {QStringLiteral("prefix"), QStringLiteral("password")},
+     {}},
+    {QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), QLatin1String(ObisCreate),
+     {QStringLiteral("oc_id"), QStringLiteral("say_id"), QStringLiteral("obis_name"), QStringLiteral("code1_type"),
+      QStringLiteral("code1_value"), QStringLiteral("code2_type"), QStringLiteral("code2_value"),
+      QStringLiteral("scaler")},
+     {},
+     {QStringLiteral("obis_name")},
+     {}},
+    {QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), QLatin1String(CommandsCreate),
+     {QStringLiteral("pc_id"), QStringLiteral("say_id"), QStringLiteral("cmd_str")},
+     {},
+     {QStringLiteral("cmd_str")},
+     {2}},
+};
+
+SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
+    : ModelTableSet(TableSchema, connector, parent)
+{
+    connect(sayacModel(), &QStandardItemModel::itemChanged, this, &SayacDataTable::onSayacTableModelChanged);
+    for (int kind = Meters; kind <= Commands; ++kind)
+        watchModelChanges(model(kind), this, [this] { m_collectedStale = true; });
 }
 
 bool SayacDataTable::createTables()
 {
-    for (const char *statement : {MetersCreate, ObisCreate, CommandsCreate, SettingsCreate})
-        executeQuery(QLatin1String(statement));
+    ModelTableSet::createTables();
+    executeQuery(QLatin1String(SettingsCreate));
     return true;
 }
 
 void SayacDataTable::verifyTables()
 {
-    const char *const statements[] = {MetersCreate, ObisCreate, CommandsCreate, SettingsCreate};
-    const QStringList names = tableNames();
-    for (int i = 0; i < names.size(); ++i)
-        createTableIfMissing(names.at(i), QLatin1String(statements[i]));
+    ModelTableSet::verifyTables();
+    createTableIfMissing(QStringLiteral("modc_settings_data"), QLatin1String(SettingsCreate));
 }
 
 QStringList SayacDataTable::tableNames() const
 {
-    return {QStringLiteral("modc_sayac_data"), QStringLiteral("modc_obis_data"), QStringLiteral("modc_command_data"),
-            QStringLiteral("modc_settings_data")};
+    return ModelTableSet::tableNames() << QStringLiteral("modc_settings_data");
 }
 
-QList<QStandardItem *> SayacDataTable::sayacItems(const pSayac_DataRow_t &row) const
+void SayacDataTable::adjustLoadedRow(int kind, const QSqlQuery &query, const QStringList &columns,
+                                     QVariantList *values) const
 {
-    QStringList texts{paddedId(row.say_id, IdWidth), row.prefix, QString::number(row.serial)};
-    for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
-                          row.authtype, row.client_address, row.physical_server, row.logical_server, row.meter_port})
-        texts << QString::number(field);
-    texts << QString::number(row.meter_ip) << QString::number(row.password_len) << row.passwordText();
-    for (quint8 field : {row.serport_mux, row.databit, row.parbit, row.stopbit})
-        texts << QString::number(field);
-    QList<QStandardItem *> items;
-    for (const QString &text : qAsConst(texts))
-        items << readOnlyItem(text);
-    return items;
+    if (kind != Meters)
+        return;
+    pSayac_DataRow_t row;
+    row.password_len = quint16(values->value(14).toInt());
+    row.setPassword(passwordOf(query.value(columns.indexOf(QStringLiteral("password")) + 1)));
+    (*values)[15] = row.passwordText();
 }
 
-void SayacDataTable::appendSayacToModel(const pSayac_DataRow_t &row)
+QVariantList SayacDataTable::sayacValues(const pSayac_DataRow_t &row, const QVariant &password)
 {
-    m_meters->appendRow(sayacItems(row));
-}
-
-void SayacDataTable::appendObisToModel(const pObisCodeObjectRow_t &row)
-{
-    appendFilledRow(m_obis, {readOnlyItem(paddedId(row.oc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
-                       readOnlyItem(row.obis_name), readOnlyItem(QString::number(row.code1_type)),
-                       readOnlyItem(QString::number(row.code1_value)), readOnlyItem(QString::number(row.code2_type)),
-                       readOnlyItem(QString::number(row.code2_value)), readOnlyItem(QString::number(row.scaler))});
-}
-
-void SayacDataTable::appendCommandToModel(const pProgramCommandRow_t &row)
-{
-    appendFilledRow(m_commands, {readOnlyItem(paddedId(row.pc_id, IdWidth)), readOnlyItem(paddedId(row.say_id, IdWidth)),
-                                 editableItem(row.cmd_str)});
-}
-
-void SayacDataTable::initTableModels()
-{
-    reloadModels([this] { fillModels(); });
-}
-
-void SayacDataTable::fillModels()
-{
-    m_meters->clear();
-    selectRows(QStringLiteral("SELECT say_id, %1 FROM modc_sayac_data").arg(QLatin1String(MeterColumns)), QVariantList(),
-               [this](const QSqlQuery &q) {
-                   pSayac_DataRow_t row;
-                   row.say_id = q.value(0).toInt();
-                   row.prefix = q.value(1).toString();
-                   row.serial = quint32(q.value(2).toLongLong());
-                   quint16 *fields[] = {&row.err_count, &row.rx_count, &row.uart_baud, &row.modc_speed,
-                                        &row.protocol, &row.ln_or_sn, &row.authtype, &row.client_address,
-                                        &row.physical_server, &row.logical_server, &row.meter_port};
-                   for (int i = 0; i < 11; ++i)
-                       *fields[i] = quint16(q.value(3 + i).toInt());
-                   row.meter_ip = quint32(q.value(14).toLongLong());
-                   row.password_len = quint16(q.value(15).toInt());
-                   row.setPassword(passwordOf(q.value(16)));
-                   row.serport_mux = quint8(q.value(17).toInt());
-                   row.databit = quint8(q.value(18).toInt());
-                   row.parbit = quint8(q.value(19).toInt());
-                   row.stopbit = quint8(q.value(20).toInt());
-                   appendSayacToModel(row);
-               });
-    m_obis->clear();
-    selectRows(QStringLiteral("SELECT oc_id, say_id, obis_name, code1_type, code1_value, code2_type, code2_value, scaler "
-                              "FROM modc_obis_data"),
-               QVariantList(), [this](const QSqlQuery &q) {
-                   pObisCodeObjectRow_t row;
-                   row.oc_id = q.value(0).toInt();
-                   row.say_id = q.value(1).toInt();
-                   row.obis_name = q.value(2).toString();
-                   row.code1_type = quint8(q.value(3).toInt());
-                   row.code1_value = quint16(q.value(4).toInt());
-                   row.code2_type = quint8(q.value(5).toInt());
-                   row.code2_value = quint16(q.value(6).toInt());
-                   row.scaler = qint8(q.value(7).toInt());
-                   appendObisToModel(row);
-               });
-    m_commands->clear();
-    selectRows(QStringLiteral("SELECT pc_id, say_id, cmd_str FROM modc_command_data"), QVariantList(),
-               [this](const QSqlQuery &q) {
-                   appendCommandToModel({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
-               });
-}
-
-QVariantList SayacDataTable::sayacValues(const pSayac_DataRow_t &row)
-{
-    const QString password = row.passwordText();
-    // Bytes, so that a password of digits keeps its leading zeros.
-    const QByteArray stored = password.isEmpty() ? QByteArray("0") : password.toLatin1();
     return {row.prefix, qlonglong(row.serial), row.err_count, row.rx_count, row.uart_baud, row.modc_speed,
             row.protocol, row.ln_or_sn, row.authtype, row.client_address, row.physical_server, row.logical_server,
-            row.meter_port, qlonglong(row.meter_ip), row.password_len, stored, row.serport_mux, row.databit,
+            row.meter_port, qlonglong(row.meter_ip), row.password_len, password, row.serport_mux, row.databit,
             row.parbit, row.stopbit};
 }
 
 int SayacDataTable::addSayacRow(pSayac_DataRow_t row)
 {
-    const int id = executeQuery(QStringLiteral("INSERT INTO modc_sayac_data(%1) VALUES (%2)")
-                                    .arg(QLatin1String(MeterColumns), QStringLiteral("?, ").repeated(19) + QLatin1Char('?')),
-                                sayacValues(row));
+    const QString password = row.passwordText();
+    // Bytes, so that a password of digits keeps its leading zeros.
+    const int id =
+        insertRow(Meters, sayacValues(row, password.isEmpty() ? QByteArray("0") : password.toLatin1()));
     if (id == -1)
         return -1;
-    row.say_id = id;
-    appendSayacToModel(row);
+    appendModelRow(Meters, id, sayacValues(row, password));
     return id;
 }
 
 void SayacDataTable::updateSayacRow(const pSayac_DataRow_t &row)
 {
-    QStringList assignments;
-    for (const QString &column : QString::fromLatin1(MeterColumns).split(QStringLiteral(", ")))
-        assignments << column + QStringLiteral(" = ?");
-    QVariantList values = sayacValues(row);
     const QString password = row.passwordText();
-    values[15] = password.toLatin1(); // an empty password stays empty
-    values << row.say_id;
-    if (executeQuery(QStringLiteral("UPDATE modc_sayac_data SET %1 WHERE say_id = ?").arg(assignments.join(QStringLiteral(", "))),
-                     values)
-        == -1)
-        return;
-    // The model follows the table only when the table took the change.
-    const QList<QStandardItem *> items = sayacItems(row);
-    for (int r = 0; r < m_meters->rowCount(); ++r)
-        if (cellNumber(m_meters->item(r, 0)->text()) == row.say_id)
-            for (int column = 1; column < items.size(); ++column)
-                m_meters->item(r, column)->setText(items.at(column)->text());
-    qDeleteAll(items);
+    // The model follows the table only when the table took the change; an empty
+    // password stays empty.
+    if (updateDatabaseRow(Meters, row.say_id, sayacValues(row, password.toLatin1())))
+        updateModelRow(Meters, row.say_id, sayacValues(row, password));
 }
 
 void SayacDataTable::addObisRow(pObisCodeObjectRow_t row)
 {
-    const int id = executeQuery(QStringLiteral("INSERT INTO modc_obis_data(say_id, obis_name, code1_type, code1_value, "
-                                               "code2_type, code2_value, scaler) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                                {row.say_id, row.obis_name, row.code1_type, row.code1_value, row.code2_type,
-                                 row.code2_value, row.scaler});
-    if (id == -1)
-        return;
-    row.oc_id = id; // the table's id, not a count of the model
-    appendObisToModel(row);
+    // The table's id, not a count of the model.
+    addRow(ObisCodes, {row.say_id, row.obis_name, row.code1_type, row.code1_value, row.code2_type, row.code2_value,
+                       row.scaler});
 }
 
 bool SayacDataTable::addCommandRow(pProgramCommandRow_t row)
 {
     // Stored with one trailing blank, as the format has it (a copied command has it
-    // already); the section ignores it.
+    // already); the section ignores it. The model shows the text as given.
     QString stored = row.cmd_str;
     while (stored.endsWith(QLatin1Char(' ')))
         stored.chop(1);
-    const int id = executeQuery(QStringLiteral("INSERT INTO modc_command_data(say_id, cmd_str) VALUES (?, ?)"),
-                                {row.say_id, stored + QLatin1Char(' ')});
-    if (id != -1) {
-        row.pc_id = id;
-        appendCommandToModel(row);
-    }
+    const int id = insertRow(Commands, {row.say_id, stored + QLatin1Char(' ')});
+    if (id != -1)
+        appendModelRow(Commands, id, {row.say_id, row.cmd_str});
     return true;
 }
 
@@ -325,43 +247,17 @@ bool SayacDataTable::removeSayacRows(const QList<int> &ids)
     });
     if (!stored)
         return false;
-    removeModelRows(m_obis, 1, ids);
-    removeModelRows(m_commands, 1, ids);
-    removeModelRows(m_meters, 0, ids);
+    removeModelRows(obisModel(), 1, ids);
+    removeModelRows(commandModel(), 1, ids);
+    removeModelRows(sayacModel(), 0, ids);
     return true;
-}
-
-QStandardItemModel *SayacDataTable::model(int kind) const
-{
-    return kind == Meters ? m_meters : kind == ObisCodes ? m_obis : m_commands;
-}
-
-bool SayacDataTable::removeDatabaseRows(int kind, const QList<int> &ids)
-{
-    if (kind == Meters)
-        return removeRowsById(QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), ids);
-    if (kind == ObisCodes)
-        return removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids);
-    if (kind == Commands)
-        return removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), ids);
-    return false;
-}
-
-void SayacDataTable::clearTables()
-{
-    runInTransaction([this] {
-        bool cleared = true;
-        for (const char *table : {"modc_obis_data", "modc_command_data", "modc_sayac_data"})
-            cleared = executeQuery(QStringLiteral("delete from %1;").arg(QLatin1String(table))) != -1 && cleared;
-        return cleared;
-    });
 }
 
 bool SayacDataTable::removeObisRows(const QList<int> &ids)
 {
     if (!removeRowsById(QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), ids))
         return false;
-    removeModelRows(m_obis, 0, ids);
+    removeModelRows(obisModel(), 0, ids);
     return true;
 }
 
@@ -369,7 +265,7 @@ bool SayacDataTable::removeCommandRows(const QList<int> &ids)
 {
     if (!removeRowsById(QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), ids))
         return false;
-    removeModelRows(m_commands, 0, ids);
+    removeModelRows(commandModel(), 0, ids);
     return true;
 }
 
@@ -409,18 +305,18 @@ QList<pSayac_DataRow_t> SayacDataTable::readModels() const
 {
     // Codes and commands grouped by meter in one pass each, in model order.
     QHash<int, QList<pObisCodeObjectRow_t>> codes;
-    for (int r = 0; r < m_obis->rowCount(); ++r) {
-        const pObisCodeObjectRow_t code = pObisCodeObjectRow_t::fromModelIndex(m_obis->index(r, 0));
+    for (int r = 0; r < obisModel()->rowCount(); ++r) {
+        const pObisCodeObjectRow_t code = pObisCodeObjectRow_t::fromModelIndex(obisModel()->index(r, 0));
         codes[code.say_id].append(code);
     }
     QHash<int, QList<pProgramCommandRow_t>> commands;
-    for (int r = 0; r < m_commands->rowCount(); ++r) {
-        const int meter = int(cellNumber(m_commands->item(r, 1)->text()));
-        commands[meter].append({int(cellNumber(m_commands->item(r, 0)->text())), meter, m_commands->item(r, 2)->text()});
+    for (int r = 0; r < commandModel()->rowCount(); ++r) {
+        const int meter = int(cellNumber(commandModel()->item(r, 1)->text()));
+        commands[meter].append({int(cellNumber(commandModel()->item(r, 0)->text())), meter, commandModel()->item(r, 2)->text()});
     }
     QList<pSayac_DataRow_t> meters;
-    for (int r = 0; r < m_meters->rowCount(); ++r) {
-        pSayac_DataRow_t row = pSayac_DataRow_t::fromModel(m_meters, r);
+    for (int r = 0; r < sayacModel()->rowCount(); ++r) {
+        pSayac_DataRow_t row = pSayac_DataRow_t::fromModel(sayacModel(), r);
         row.obisCodes = codes.value(row.say_id);
         row.commands = commands.value(row.say_id);
         meters.append(row);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/paneltabledata.h"
+#include "database/modeltableset.h"
 #include "metering/sayacrows.h"
 
 #include <QByteArray>
@@ -13,25 +13,24 @@ class QStandardItemModel;
 // programming-mode commands sent to each and the poll frequency, in four tables of
 // the project database; the first three mirrored in models, from which the meter
 // section of the device image is built.
-class SayacDataTable : public PanelTableData
+class SayacDataTable : public ModelTableSet
 {
     Q_OBJECT
 public:
     static constexpr int DefaultPollFrequency = 30;
     enum Kind { Meters = 0, ObisCodes = 1, Commands = 2 };
+    static const Schema TableSchema;
 
     SayacDataTable(SqliteConnector *connector, QObject *parent);
 
-    QStandardItemModel *sayacModel() const { return m_meters; }
-    QStandardItemModel *obisModel() const { return m_obis; }
-    QStandardItemModel *commandModel() const { return m_commands; }
-    int tableCount() const override { return 3; }
-    QStandardItemModel *model(int kind) const override;
+    QStandardItemModel *sayacModel() const { return model(Meters); }
+    QStandardItemModel *obisModel() const { return model(ObisCodes); }
+    QStandardItemModel *commandModel() const { return model(Commands); }
 
+    // The three mirrored tables and the settings table.
     bool createTables() override;
     void verifyTables() override;
     QStringList tableNames() const override;
-    void initTableModels() override;
 
     // The new meter id, or -1 (nothing shown).
     int addSayacRow(pSayac_DataRow_t row);
@@ -42,10 +41,6 @@ public:
     bool removeSayacRows(const QList<int> &ids);
     bool removeObisRows(const QList<int> &ids);
     bool removeCommandRows(const QList<int> &ids);
-    // The rows of one table by id, in the database only (the panels remove the model
-    // rows and the children).
-    bool removeDatabaseRows(int kind, const QList<int> &ids) override;
-    void clearTables() override;
 
     int getPollFrequency();
     void setPollFrequency(int frequency);
@@ -62,19 +57,17 @@ public:
 public slots:
     void onSayacTableModelChanged(QStandardItem *item);
 
+protected:
+    // A meter shows its password as the bytes its length covers.
+    void adjustLoadedRow(int kind, const QSqlQuery &query, const QStringList &columns,
+                         QVariantList *values) const override;
+
 private:
-    void fillModels();
-    void appendSayacToModel(const pSayac_DataRow_t &row);
-    void appendObisToModel(const pObisCodeObjectRow_t &row);
-    void appendCommandToModel(const pProgramCommandRow_t &row);
-    QList<QStandardItem *> sayacItems(const pSayac_DataRow_t &row) const;
-    static QVariantList sayacValues(const pSayac_DataRow_t &row);
+    // A meter's values as stored (the password as bytes) and as shown (as text).
+    static QVariantList sayacValues(const pSayac_DataRow_t &row, const QVariant &password);
     void removeModelRows(QStandardItemModel *model, int column, const QList<int> &ids);
     QList<pSayac_DataRow_t> readModels() const;
 
-    QStandardItemModel *m_meters;
-    QStandardItemModel *m_obis;
-    QStandardItemModel *m_commands;
     QByteArray m_section;
     // The meters as last collected from the models, until one of them changes.
     mutable QList<pSayac_DataRow_t> m_collected;

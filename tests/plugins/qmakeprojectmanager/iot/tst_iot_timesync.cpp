@@ -43,6 +43,7 @@ private slots:
     void sourceRecords();
     void blocksByNumberNotLabel();
     void columnUpdates();
+    void failedUpdatesLeaveTheModel();
     void textsStayIntact();
     void reloadKeepsRows();
     void imageFormats_data();
@@ -225,6 +226,19 @@ void TestIotTimeSync::columnUpdates()
     QCOMPARE(model()->item(0, 7)->text(), QStringLiteral("SyncBusy"));
     table()->initTableModels();
     QCOMPARE(model()->item(0, 6)->text(), QStringLiteral("SyncNow"));
+}
+
+void TestIotTimeSync::failedUpdatesLeaveTheModel()
+{
+    table()->addRow(source(2, QStringLiteral("192.168.1.10"), 123, 5, 40, 100));
+    const QStringList before{model()->item(0, 2)->text(), model()->item(0, 3)->text(), model()->item(0, 5)->text()};
+    QVERIFY(table()->executeQuery(QStringLiteral("DROP TABLE timesync_table")) != -1);
+    pTimeSyncTableRow_t edited = source(1, QStringLiteral("10.0.0.1"), 0, 40, 40, 100);
+    edited.rowid = 1;
+    table()->updateRow(edited);
+    table()->updateColumnItem(5, 100, 1);
+    QCOMPARE((QStringList{model()->item(0, 2)->text(), model()->item(0, 3)->text(), model()->item(0, 5)->text()}),
+             before);
 }
 
 void TestIotTimeSync::textsStayIntact()
