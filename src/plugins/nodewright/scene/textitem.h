@@ -27,6 +27,8 @@ public:
     TextItemLoadData_t *loadData() const { return m_record; }
     // A new note owns its record until the diagram model takes it.
     TextItemLoadData_t *takeRecord();
+    // Taken out of the model (deleted, or its insertion undone), the note owns its record again.
+    void adoptRecord() { m_ownsRecord = true; }
     QFont font() const;
     QString text() const;
     QColor textColor() const;

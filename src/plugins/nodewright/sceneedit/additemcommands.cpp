@@ -247,8 +247,10 @@ void AddTextCommand::undo()
         return;
     scene()->removeItem(m_note);
     repaint();
-    if (ProjectData *data = model())
+    if (ProjectData *data = model()) {
         data->removeTextItem(m_note->loadData());
+        m_note->adoptRecord();
+    }
 }
 
 // --- AddBGroupRectCommand ----------------------------------------------------------------

@@ -112,12 +112,16 @@ void DeleteCommand::redo()
                 data->removeLineLabel(label->loadData());
             break;
         }
-        case ItemType::Note:
+        case ItemType::Note: {
+            auto *note = static_cast<TextItem *>(item);
             if (item->scene())
                 item->scene()->removeItem(item);
-            if (data)
-                data->removeTextItem(static_cast<TextItem *>(item)->loadData());
+            if (data) {
+                data->removeTextItem(note->loadData());
+                note->adoptRecord();
+            }
             break;
+        }
         case ItemType::BlockGroup:
             if (item->scene())
                 item->scene()->removeItem(item);
@@ -171,7 +175,7 @@ void DeleteCommand::undo()
         case ItemType::Note:
             s->addItem(item);
             if (data)
-                data->textItems.append(static_cast<TextItem *>(item)->loadData());
+                data->textItems.append(static_cast<TextItem *>(item)->takeRecord());
             break;
         case ItemType::BlockGroup:
             s->addItem(item);

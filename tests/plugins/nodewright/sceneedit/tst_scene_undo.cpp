@@ -28,6 +28,7 @@ private slots:
     void pastedBlockKeepsItsParameterSlots();
     void deleteAndUndoRestoreLinksAndLabels();
     void deleteAndUndoAPack();
+    void notesOutOfTheModelAreFreedWithTheDiagram();
     void deletedSelectionKeepsItsConnector();
     void connectorPair();
     void moveCommand();
@@ -245,6 +246,26 @@ void TestSceneUndo::cancelledGroupIsNotAdded()
     QVERIFY(!command.group());
     command.redo(); // what a pushed command would do: nothing, and no crash
     QVERIFY(d.data->groupRects.isEmpty());
+}
+
+// A note whose record left the model (deleted, or its insertion undone) frees it when
+// the diagram closes; the leak shows only under the address sanitizer's leak check.
+void TestSceneUndo::notesOutOfTheModelAreFreedWithTheDiagram()
+{
+    EditDiagram d;
+    TextItem *kept = d.note(QPointF(0, 0), QStringLiteral("kept"));
+    TextItem *undone = d.note(QPointF(0, 300), QStringLiteral("undone"));
+    d.stack()->undo();
+    QVERIFY(!undone->scene());
+    QVERIFY(!d.data->textItems.contains(undone->loadData()));
+
+    d.stack()->push(new DeleteCommand(kept, d.scene()));
+    QVERIFY(!d.data->textItems.contains(kept->loadData()));
+    d.stack()->undo();
+    QVERIFY(d.data->textItems.contains(kept->loadData()));
+    d.stack()->redo();
+    QVERIFY(d.data->textItems.isEmpty());
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
 }
 
 void TestSceneUndo::commandsOfAClosedDiagramDoNothing()

@@ -71,13 +71,26 @@ Links sceneLinks(EditorScene *scene)
     return links;
 }
 
+// A diagram read from a file; its records go with it.
+struct DiagramDeleter
+{
+    void operator()(ProjectData *data) const
+    {
+        if (data) {
+            data->erase();
+            delete data;
+        }
+    }
+};
+using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
+
 // The same, as the file holds them.
-std::unique_ptr<ProjectData> readDiagram(const QString &path)
+Diagram readDiagram(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    return std::unique_ptr<ProjectData>(KvoFileProcessor::loadFileData(file.readAll()));
+    return Diagram(KvoFileProcessor::loadFileData(file.readAll()));
 }
 
 Positions filePositions(const ProjectData &data)
@@ -348,7 +361,7 @@ void TestShellKeepEdits::everyEditIsKeptAcrossSaveAndReopen()
     QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
     QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
 
-    std::unique_ptr<ProjectData> saved = readDiagram(path);
+    Diagram saved = readDiagram(path);
     QVERIFY(saved);
     QCOMPARE(describe(filePositions(*saved)), describe(shownPositions));
     QCOMPARE(fileLinks(*saved), shownLinks);
@@ -536,7 +549,7 @@ void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
     // Save, and the file reads back the kinds.
     QString error;
     QVERIFY(editor->document()->save(&error));
-    std::unique_ptr<ProjectData> saved = readDiagram(path);
+    Diagram saved = readDiagram(path);
     QList<int> kinds;
     for (const BlockLoadData_t *block : saved->blocks)
         if (block->blockType() == ContactCoilWidget::FbdType)
@@ -626,7 +639,7 @@ void TestShellKeepEdits::packAuthoredInTheEditorIsPlacedElsewhere()
 
     // The file holds each connector where it stands, with its connected pin.
     const auto checkPack = [&] {
-        std::unique_ptr<ProjectData> pack = readDiagram(packPath);
+        Diagram pack = readDiagram(packPath);
         QVERIFY(pack);
         QCOMPARE(pack->libConnectors.size(), 2);
         for (const LibIOConnectorLoadData_t *connector : pack->libConnectors) {
