@@ -23,7 +23,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHash>
-#include <QHostAddress>
+#include "records/ipv4address.h"
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -286,7 +286,7 @@ QString lineEditText(const Block &block, const Row &row)
 {
     switch (row.place) {
     case Place::F32: return floatText(readF32(block.record(), row.offset));
-    case Place::Ipv4: return QHostAddress(readU32(block.record(), row.offset)).toString();
+    case Place::Ipv4: return Ipv4Address::text(readU32(block.record(), row.offset));
     case Place::Latin1: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
     default: return QString::number(qint64(block.read(row)));
     }
@@ -299,9 +299,9 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
         writeF32(block.record(), row.offset, text.toFloat());
         return;
     case Place::Ipv4: {
-        QHostAddress address;
-        const bool ok = address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
-        writeU32(block.record(), row.offset, ok ? address.toIPv4Address() : 0);
+        quint32 address = 0;
+        Ipv4Address::parse(text, &address);
+        writeU32(block.record(), row.offset, address);
         return;
     }
     case Place::Latin1:

@@ -2,7 +2,7 @@
 #include "ui_widgettcpscoket.h"
 
 #include <QGroupBox>
-#include <QHostAddress>
+#include "records/ipv4address.h"
 #include <QRegExpValidator>
 
 WidgetTcpScoket::WidgetTcpScoket(const QString &title, QWidget *parent)
@@ -91,13 +91,12 @@ WidgetTcpScoket::Fields WidgetTcpScoket::read(const Fields &stored) const
 
 QString WidgetTcpScoket::addressText(quint32 address)
 {
-    return QHostAddress(address).toString();
+    return Ipv4Address::text(address);
 }
 
 quint32 WidgetTcpScoket::addressValue(const QString &text)
 {
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return 0;
-    return address.toIPv4Address();
+    quint32 address = 0;
+    Ipv4Address::parse(text, &address);
+    return address;
 }

@@ -57,6 +57,7 @@ private slots:
     void opens();
     void accepted_data();
     void accepted();
+    void leadingZerosReadAsDecimal();
     void addressTyping_data();
     void addressTyping();
     void togglingKeepsValues();
@@ -141,6 +142,17 @@ void TestBlockDialogsTcpSocket::accepted()
     QCOMPARE(read.serverIp, expected.serverIp);
     if (!server)
         QCOMPARE(WidgetTcpScoket::addressText(read.serverIp), address.isEmpty() ? QStringLiteral("0.0.0.0") : address);
+}
+
+// An address pasted with leading zeros is read as decimal, never as octal.
+void TestBlockDialogsTcpSocket::leadingZerosReadAsDecimal()
+{
+    WidgetTcpScoket widget(QStringLiteral("Tcp Socket"));
+    widget.fill(fields(0, 0, 0));
+    Form form(&widget);
+    form.serverport_area->setValue(8000);
+    form.serverip_area->setText(QStringLiteral("192.168.001.010"));
+    QCOMPARE(widget.read(fields(9, 77, 5)).serverIp, quint32(0xC0A8010A));
 }
 
 void TestBlockDialogsTcpSocket::addressTyping_data()

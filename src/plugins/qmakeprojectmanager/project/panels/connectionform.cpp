@@ -27,7 +27,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
-#include <QHostAddress>
 #include <QIntValidator>
 #include <QMessageBox>
 #include <QRegExpValidator>
@@ -61,19 +60,13 @@ void setU32(char *p, quint32 value)
 // Four bytes, first octet first.
 QString addressAt(const char *p)
 {
-    return QHostAddress(qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(p))).toString();
+    return Ipv4Address::text(qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(p)));
 }
 
 // A complete dotted address, or false.
 bool parseAddress(const QString &text, quint32 *value)
 {
-    if (text.split(QLatin1Char('.')).size() != 4)
-        return false;
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    *value = address.toIPv4Address();
-    return true;
+    return Ipv4Address::parse(text, value);
 }
 
 void setAddress(char *p, const QString &text)
@@ -737,7 +730,7 @@ void ConnectionForm::fillNatRows()
         m_natEnabled.at(r)->setChecked(model->item(r, 1)->text().toInt() != 0);
         m_natProtocols.at(r)->setCurrentIndex(model->item(r, 5)->text().toInt());
         m_natEdits.at(3 * r)->setText(model->item(r, 2)->text());
-        m_natEdits.at(3 * r + 1)->setText(QHostAddress(quint32(model->item(r, 4)->text().toLongLong())).toString());
+        m_natEdits.at(3 * r + 1)->setText(Ipv4Address::text(quint32(model->item(r, 4)->text().toLongLong())));
         m_natEdits.at(3 * r + 2)->setText(model->item(r, 3)->text());
     }
 }

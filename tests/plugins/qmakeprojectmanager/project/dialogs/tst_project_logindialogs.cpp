@@ -91,6 +91,10 @@ void TestProjectLoginDialogs::addressValidator_data()
     QTest::newRow("too large") << "192.168.1.256" << int(QValidator::Invalid);
     QTest::newRow("letters") << "192.168.a.1" << int(QValidator::Invalid);
     QTest::newRow("sign") << "+1.2.3.4" << int(QValidator::Invalid);
+    // Leading zeros would read as octal elsewhere: refused at entry.
+    QTest::newRow("leading zeros") << "192.168.001.010" << int(QValidator::Invalid);
+    QTest::newRow("leading zero, last") << "192.168.1.08" << int(QValidator::Invalid);
+    QTest::newRow("zero octets") << "0.0.0.0" << int(QValidator::Acceptable);
 }
 
 void TestProjectLoginDialogs::addressValidator()
