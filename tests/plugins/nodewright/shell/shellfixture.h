@@ -51,15 +51,21 @@ public:
 
     ~ShellHost()
     {
-        Core::EditorManager::closeAllEditors(false);
-        for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
-            ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+        closeEverything();
         plugin.reset();
         projectExplorer.reset();
         pravane.reset();
         textEditors.reset();
         Core::ICore::setMainWindow(nullptr);
         window.reset();
+    }
+
+    // Closes every editor without asking and unloads every project.
+    static void closeEverything()
+    {
+        Core::EditorManager::closeAllEditors(false);
+        for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
+            ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
     }
 
     static QAction *commandAction(const char *id)

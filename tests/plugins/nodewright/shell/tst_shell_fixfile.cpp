@@ -46,9 +46,7 @@ void TestShellFixFile::init()
 
 void TestShellFixFile::cleanup()
 {
-    Core::EditorManager::closeAllEditors(false);
-    for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
-        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    ShellHost::closeEverything();
     UserPrompt::stopRecording();
 }
 

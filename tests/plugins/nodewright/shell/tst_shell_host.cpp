@@ -75,9 +75,7 @@ void TestShellHost::cleanup()
 {
     UserPrompt::setDialogHandler(nullptr);
     UserPrompt::stopRecording();
-    Core::EditorManager::closeAllEditors(false);
-    for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
-        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    ShellHost::closeEverything();
 }
 
 QTreeView *TestShellHost::projectTree() const

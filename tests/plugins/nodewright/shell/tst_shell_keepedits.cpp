@@ -236,9 +236,7 @@ void TestShellKeepEdits::cleanup()
 {
     if (m_host->plugin->isSimulationActive())
         m_host->plugin->stopSimulation();
-    Core::EditorManager::closeAllEditors(false);
-    for (ProjectExplorer::Project *project : ProjectExplorer::SessionManager::projects())
-        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    ShellHost::closeEverything();
     UserPrompt::stopRecording();
 }
 
