@@ -33,12 +33,26 @@ struct AutoTuneState;
 
 using Evaluator = void (*)(FBlock_t *b, int index);
 
+// How a scan runs a step: through its evaluator, or inline from what the plan
+// decoded of the record.
+enum class StepKind : uint8_t {
+    Call,
+    // Logic gate over four bit numbers (NOT: its one input four times) whose
+    // result goes to `outByte` under `outMask` and nowhere else.
+    BitGate,
+};
+
 // One block of a scan's evaluation order, with its dispatch decided.
 struct ScanStep
 {
     FBlock_t *rec;
     Evaluator evaluate;
     int index;
+    StepKind kind;
+    uint8_t truth;
+    uint8_t outMask;
+    uint8_t *outByte;
+    uint16_t in[4];
 };
 
 // What a scan does, worked out from the record bytes it depends on. `shadow`
@@ -300,6 +314,9 @@ void execBasicGate(FBlock_t *b);
 // record, one for the numbers its inputs hold now.
 Evaluator logicGateEvaluator(uint16_t type);
 Evaluator logicGateEvaluator(const FBlock_t *b);
+// Bit k of a logic gate's truth entry is its result when k = any input on | all
+// connected on << 1 | odd count on << 2.
+uint8_t logicGateTruth(uint16_t type);
 void execLadderOr(FBlock_t *b);
 void execBitMerge(FBlock_t *b);
 void execFlag(FBlock_t *b);
@@ -315,6 +332,11 @@ void execSaveTime(FBlock_t *b);
 void execFirstScan(FBlock_t *b);
 
 void execIntMath(FBlock_t *b);
+// For word and long math, word and long comparators and analog math: the
+// evaluator for the operation or mode the record holds now, and the offset of
+// that setting (-1 for other types).
+Evaluator settingEvaluator(const FBlock_t *b);
+int settingOffset(uint16_t type);
 void execComparator(FBlock_t *b);
 void execAnalog(FBlock_t *b);
 void execRamp(FBlock_t *b);

@@ -98,10 +98,11 @@ bool shiftGate(FBlock_t *b)
 // scan's dispatch stays predictable; an unconnected input reads 0, so counting
 // what is on needs no test. Bit k of a type's truth entry is its result when
 // k = any on | all connected on << 1 | odd count on << 2.
+constexpr uint8_t kTruth[7] = {0, 0x55, 0xAA, 0x55, 0x33, 0xCC, 0xF0};
+
 template <int MaxInputs, bool BitInputs>
 void logicGate(FBlock_t *b, int)
 {
-    static constexpr uint8_t kTruth[7] = {0, 0x55, 0xAA, 0x55, 0x33, 0xCC, 0xF0};
     const uint16_t type = b->fbdType;
     const int n = BitInputs ? MaxInputs : typeDef(type).inputCount;
     unsigned used = 0;
@@ -119,6 +120,11 @@ void logicGate(FBlock_t *b, int)
 }
 
 } // namespace
+
+uint8_t logicGateTruth(uint16_t type)
+{
+    return type >= 1 && type <= 6 ? kTruth[type] : 0;
+}
 
 Evaluator logicGateEvaluator(uint16_t type)
 {

@@ -5,6 +5,7 @@
 #include "engine/fbdinternal.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 namespace FbdEngine {
 
@@ -65,7 +66,7 @@ uint32_t shl(uint32_t a, uint32_t n) { return n >= 32 ? 0 : a << n; }
 uint32_t shr(uint32_t a, uint32_t n) { return n >= 32 ? 0 : a >> n; }
 int32_t sar(int32_t a, uint32_t n) { return n >= 32 ? (a < 0 ? -1 : 0) : (a >> n); }
 
-void wordMath(FBlock_t *b)
+inline __attribute__((always_inline)) void wordMath(FBlock_t *b, uint16_t op)
 {
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
@@ -74,7 +75,7 @@ void wordMath(FBlock_t *b)
     uint32_t result = 0;
     bool shifted = false;
     uint32_t shiftedA = 0;
-    switch (readU16(b, kWordMathOp)) {
+    switch (op) {
     case 0: result = a + bv; break;
     case 1: result = a - bv; break;
     case 2: result = a * bv; break;
@@ -113,7 +114,7 @@ void wordMath(FBlock_t *b)
         writeExact(in1, double(uint16_t(shifted ? shiftedA : result)));
 }
 
-void longMath(FBlock_t *b)
+inline __attribute__((always_inline)) void longMath(FBlock_t *b, uint16_t op)
 {
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
@@ -125,7 +126,7 @@ void longMath(FBlock_t *b)
     int32_t result = 0;
     bool shifted = false;
     int32_t shiftedA = 0;
-    switch (readU16(b, kLongMathOp)) {
+    switch (op) {
     case 0: result = int32_t(ua + ub); break;
     case 1: result = int32_t(ua - ub); break;
     case 2: result = int32_t(ua * ub); break;
@@ -166,7 +167,7 @@ void longMath(FBlock_t *b)
 }
 
 template<typename T>
-bool compare(uint16_t mode, T a, T bv, T c)
+inline __attribute__((always_inline)) bool compare(uint16_t mode, T a, T bv, T c)
 {
     switch (mode) {
     case 0: return bv < a && a < c;
@@ -181,9 +182,8 @@ bool compare(uint16_t mode, T a, T bv, T c)
     }
 }
 
-void analogMath(FBlock_t *b)
+inline __attribute__((always_inline)) void analogMath(FBlock_t *b, uint16_t op)
 {
-    const uint16_t op = readU16(b, kAnalogMode);
     if (op != 6 && !enableEdge(b, inSlot(b, 3)))
         return;
     const uint16_t in1 = inSlot(b, 1);
@@ -232,9 +232,9 @@ void execIntMath(FBlock_t *b)
     if (!enableEdge(b, inSlot(b, 3)))
         return;
     if (b->fbdType == 51)
-        wordMath(b);
+        wordMath(b, readU16(b, kWordMathOp));
     else
-        longMath(b);
+        longMath(b, readU16(b, kLongMathOp));
 }
 
 void execComparator(FBlock_t *b)
@@ -278,7 +278,7 @@ void execAnalog(FBlock_t *b)
         break;
     }
     case 26:
-        analogMath(b);
+        analogMath(b, readU16(b, kAnalogMode));
         break;
     case 27: { // hysteresis
         if (!enableEdge(b, inSlot(b, 4)))
@@ -430,6 +430,98 @@ void execChangeDetector(FBlock_t *b)
         break;
     }
     writeBit(out, changed);
+}
+
+namespace {
+
+// Evaluators with the setting that selects the behaviour fixed; `Op` one past
+// the last named value stands for all the others.
+template <int Op>
+void wordMathWith(FBlock_t *b, int)
+{
+    if (enableEdge(b, inSlot(b, 3)))
+        wordMath(b, uint16_t(Op));
+}
+template <int Op>
+void longMathWith(FBlock_t *b, int)
+{
+    if (enableEdge(b, inSlot(b, 3)))
+        longMath(b, uint16_t(Op));
+}
+template <typename T, int Mode>
+void comparatorWith(FBlock_t *b, int)
+{
+    if (readBit(inSlot(b, 4)) != 1)
+        return;
+    const uint16_t in2 = inSlot(b, 2);
+    const uint16_t in3 = inSlot(b, 3);
+    bool result;
+    if constexpr (std::is_same<T, uint16_t>::value) {
+        const uint16_t a = readWord(inSlot(b, 1));
+        const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, kWordCmpB);
+        const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, kWordCmpC);
+        result = compare<uint16_t>(uint16_t(Mode), a, bv, c);
+    } else {
+        const int32_t a = readLong(inSlot(b, 1));
+        const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, kLongCmpB);
+        const int32_t c = connected(in3) ? readLong(in3) : readI32(b, kLongCmpC);
+        result = compare<int32_t>(uint16_t(Mode), a, bv, c);
+    }
+    writeBit(outSlot(b, 1), result);
+}
+template <int Op>
+void analogMathWith(FBlock_t *b, int)
+{
+    analogMath(b, uint16_t(Op));
+}
+
+template <template <int> class Make, std::size_t... Op>
+constexpr std::array<Evaluator, sizeof...(Op)> evaluatorTable(std::index_sequence<Op...>)
+{
+    return {{Make<int(Op)>::value...}};
+}
+template <int Op> struct WordMathAt { static constexpr Evaluator value = wordMathWith<Op>; };
+template <int Op> struct LongMathAt { static constexpr Evaluator value = longMathWith<Op>; };
+template <int Mode> struct WordCmpAt { static constexpr Evaluator value = comparatorWith<uint16_t, Mode>; };
+template <int Mode> struct LongCmpAt { static constexpr Evaluator value = comparatorWith<int32_t, Mode>; };
+template <int Op> struct AnalogMathAt { static constexpr Evaluator value = analogMathWith<Op>; };
+
+constexpr auto kWordMath = evaluatorTable<WordMathAt>(std::make_index_sequence<24>());
+constexpr auto kLongMath = evaluatorTable<LongMathAt>(std::make_index_sequence<25>());
+constexpr auto kWordCmp = evaluatorTable<WordCmpAt>(std::make_index_sequence<9>());
+constexpr auto kLongCmp = evaluatorTable<LongCmpAt>(std::make_index_sequence<9>());
+constexpr auto kAnalogMath = evaluatorTable<AnalogMathAt>(std::make_index_sequence<19>());
+
+template <std::size_t N>
+Evaluator pick(const std::array<Evaluator, N> &table, uint16_t setting)
+{
+    return table[setting < N ? setting : N - 1];
+}
+
+} // namespace
+
+Evaluator settingEvaluator(const FBlock_t *b)
+{
+    switch (b->fbdType) {
+    case 51: return pick(kWordMath, readU16(b, kWordMathOp));
+    case 69: return pick(kLongMath, readU16(b, kLongMathOp));
+    case 16: return pick(kWordCmp, readU16(b, kWordCmpMode));
+    case 70: return pick(kLongCmp, readU16(b, kLongCmpMode));
+    case 26: return pick(kAnalogMath, readU16(b, kAnalogMode));
+    default: return nullptr;
+    }
+}
+
+int settingOffset(uint16_t type)
+{
+    switch (type) {
+    case 51: return kWordMathOp;
+    case 69: return kLongMathOp;
+    case 16: return kWordCmpMode;
+    case 70: return kLongCmpMode;
+    case 26: return kAnalogMode;
+    default: return -1;
+    }
 }
 
 } // namespace FbdEngine

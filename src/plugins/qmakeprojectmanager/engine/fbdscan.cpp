@@ -99,7 +99,55 @@ Evaluator evaluatorOf(uint16_t type)
 Evaluator plannedEvaluatorOf(const FBlock_t *b)
 {
     const uint16_t type = b->fbdType;
-    return type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
+    if (type >= 1 && type <= 6)
+        return logicGateEvaluator(b);
+    if (settingOffset(type) >= 0 && settingOffset(type) + 2 <= typeDef(type).recordSize)
+        return settingEvaluator(b);
+    return evaluatorOf(type);
+}
+
+// Written by bit gates whose result goes nowhere.
+uint8_t g_discardedBits;
+
+// A step of the plan: a logic gate over bit numbers whose result lands only at
+// its output slot 1 (its own number, or no number to copy it to) runs inline.
+ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
+{
+    ScanStep step{b, evaluate, index, StepKind::Call, 0, 0, nullptr, {0, 0, 0, 0}};
+    const uint16_t type = b->fbdType;
+    if (type < 1 || type > 6)
+        return step;
+    const int n = typeDef(type).inputCount;
+    if ((n != 1 && n != 4) || n > typeInputSlots(type) || outSlotOffset(b, 1) + 2 > typeDef(type).recordSize)
+        return step;
+    for (int s = 1; s <= n; ++s) {
+        if (inSlot(b, s) >= FbdFirstWord)
+            return step;
+    }
+    const uint16_t out = outSlot(b, 1);
+    if (out != b->blockNo && b->blockNo < FbdFirstWord)
+        return step;
+    for (int s = 0; s < 4; ++s)
+        step.in[s] = inSlot(b, n == 1 ? 1 : s + 1);
+    step.kind = StepKind::BitGate;
+    step.truth = logicGateTruth(type);
+    if (out < FbdFirstWord) {
+        step.outByte = &vFBDMemmoryBits[out >> 3];
+        step.outMask = uint8_t(1u << (out & 7));
+    } else {
+        step.outByte = &g_discardedBits;
+    }
+    return step;
+}
+
+inline void runBitGate(const ScanStep &step)
+{
+    const uint8_t *bits = vFBDMemmoryBits;
+    const unsigned on = ((bits[step.in[0] >> 3] >> (step.in[0] & 7)) & 1u) + ((bits[step.in[1] >> 3] >> (step.in[1] & 7)) & 1u)
+        + ((bits[step.in[2] >> 3] >> (step.in[2] & 7)) & 1u) + ((bits[step.in[3] >> 3] >> (step.in[3] & 7)) & 1u);
+    const unsigned k = unsigned(on != 0) | unsigned(on == 4) << 1 | (on & 1u) << 2;
+    const unsigned v = (step.truth >> k) & 1u;
+    *step.outByte = uint8_t((*step.outByte & ~step.outMask) | ((0u - v) & step.outMask));
 }
 
 // The last of the output slots 2, 3, ... a type marks besides its own number
@@ -168,6 +216,12 @@ void forEachPlanField(const Network &net, int count, Visit visit)
         field(FBlockNumberOffset);
         for (int s = 1; s <= info[i].waitInputs; ++s)
             field(FBlockSlotsOffset + 2 * (s - 1));
+        // What the plan decodes besides.
+        const uint16_t type = b->fbdType;
+        if (type >= 1 && type <= 6)
+            field(outSlotOffset(b, 1));
+        if (settingOffset(type) >= 0)
+            field(settingOffset(type));
         const int last = lastMarkedOutput(b->fbdType);
         for (int s = 2; s <= last; ++s)
             field(outSlotOffset(b, s));
@@ -264,7 +318,7 @@ void planScan(Network &net)
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
             const Evaluator evaluate = plannedEvaluatorOf(b);
-            plan.steps.push_back(ScanStep{b, evaluate ? evaluate : evaluateNothing, i});
+            plan.steps.push_back(evaluate ? makeStep(b, evaluate, i) : ScanStep{b, evaluateNothing, i, StepKind::Call, 0, 0, nullptr, {0, 0, 0, 0}});
             if (evaluate) {
                 markOutputs(b, lastMarkedOutput(type), mark);
                 mark(b->blockNo);
@@ -307,8 +361,12 @@ int16_t fbd_cycle_network(void)
     if (!planHolds(net))
         planScan(net);
     const ScanPlan &plan = net.plan;
-    for (const ScanStep &step : plan.steps)
-        step.evaluate(step.rec, step.index);
+    for (const ScanStep &step : plan.steps) {
+        if (step.kind == StepKind::BitGate)
+            runBitGate(step);
+        else
+            step.evaluate(step.rec, step.index);
+    }
     std::memcpy(vFBDEvaluatedMap, plan.map.data(), plan.map.size());
     vPLCMain.blocksToEvaluate = plan.blocksLeft;
     if (plan.result < 0)
