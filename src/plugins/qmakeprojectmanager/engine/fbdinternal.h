@@ -38,7 +38,8 @@ using Evaluator = void (*)(FBlock_t *b, int index);
 enum class StepKind : uint8_t {
     Call,
     // Logic gate over four bit numbers (NOT: its one input four times) whose
-    // result goes to `outByte` under `outMask` and nowhere else.
+    // result goes to `outByte` under `outMask` and nowhere else; bit k of
+    // `truth` is its result when k inputs are on.
     BitGate,
 };
 
@@ -317,6 +318,10 @@ Evaluator logicGateEvaluator(const FBlock_t *b);
 // Bit k of a logic gate's truth entry is its result when k = any input on | all
 // connected on << 1 | odd count on << 2.
 uint8_t logicGateTruth(uint16_t type);
+// Evaluators with the fbd type fixed, by family; null for other types.
+Evaluator logicFamilyEvaluator(uint16_t type);
+Evaluator timerFamilyEvaluator(uint16_t type);
+Evaluator mathFamilyEvaluator(uint16_t type);
 void execLadderOr(FBlock_t *b);
 void execBitMerge(FBlock_t *b);
 void execFlag(FBlock_t *b);

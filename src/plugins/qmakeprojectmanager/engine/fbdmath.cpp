@@ -258,10 +258,10 @@ void execComparator(FBlock_t *b)
     writeBit(outSlot(b, 1), result);
 }
 
-void execAnalog(FBlock_t *b)
+inline __attribute__((always_inline)) void execAnalogAs(FBlock_t *b, uint16_t type)
 {
     const uint16_t out = outSlot(b, 1);
-    switch (b->fbdType) {
+    switch (type) {
     case 24: // slope calibrator
         if (enableEdge(b, inSlot(b, 2)))
             writeFloat(out, readFloat(inSlot(b, 1)) * readF32(b, kAnalogUser0) + readF32(b, kAnalogUser1));
@@ -297,6 +297,17 @@ void execAnalog(FBlock_t *b)
     default:
         break;
     }
+}
+
+void execAnalog(FBlock_t *b)
+{
+    execAnalogAs(b, b->fbdType);
+}
+
+template <int Type>
+void execAnalogOf(FBlock_t *b, int)
+{
+    execAnalogAs(b, uint16_t(Type));
 }
 
 void execRamp(FBlock_t *b)
@@ -348,22 +359,33 @@ void execRamp(FBlock_t *b)
     writeFloat(out, value);
 }
 
-void execMultiplexer(FBlock_t *b)
+inline __attribute__((always_inline)) void execMultiplexerAs(FBlock_t *b, uint16_t type)
 {
     const uint16_t out = outSlot(b, 1);
-    if (b->fbdType == 55) {
+    if (type == 55) {
         const int select = readBit(inSlot(b, 5)) + 2 * readBit(inSlot(b, 6));
         const uint16_t in = inSlot(b, 1 + select);
         writeFloat(out, connected(in) ? readFloat(in) : readF32(b, kMuxValues + 4 * select));
         return;
     }
     const uint16_t source = readBit(inSlot(b, 3)) ? inSlot(b, 2) : inSlot(b, 1);
-    switch (b->fbdType) {
+    switch (type) {
     case 91: writeWord(out, readWord(source)); break;
     case 92: writeLong(out, readLong(source)); break;
     case 93: writeFloat(out, readFloat(source)); break;
     default: break;
     }
+}
+
+void execMultiplexer(FBlock_t *b)
+{
+    execMultiplexerAs(b, b->fbdType);
+}
+
+template <int Type>
+void execMultiplexerOf(FBlock_t *b, int)
+{
+    execMultiplexerAs(b, uint16_t(Type));
 }
 
 void execPointCalibrator(FBlock_t *b)
@@ -521,6 +543,22 @@ int settingOffset(uint16_t type)
     case 70: return kLongCmpMode;
     case 26: return kAnalogMode;
     default: return -1;
+    }
+}
+
+// The evaluators of this file's families with the type fixed (null for others).
+Evaluator mathFamilyEvaluator(uint16_t type)
+{
+    switch (type) {
+    case 24: return execAnalogOf<24>;
+    case 25: return execAnalogOf<25>;
+    case 26: return execAnalogOf<26>;
+    case 27: return execAnalogOf<27>;
+    case 55: return execMultiplexerOf<55>;
+    case 91: return execMultiplexerOf<91>;
+    case 92: return execMultiplexerOf<92>;
+    case 93: return execMultiplexerOf<93>;
+    default: return nullptr;
     }
 }
 

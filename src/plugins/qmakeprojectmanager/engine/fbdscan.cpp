@@ -21,6 +21,12 @@ void evaluateNothing(FBlock_t *, int) {}
 // are never marked. Types without an evaluator only mark their outputs.
 Evaluator evaluatorOf(uint16_t type)
 {
+    if (const Evaluator typed = logicFamilyEvaluator(type))
+        return typed;
+    if (const Evaluator typed = timerFamilyEvaluator(type))
+        return typed;
+    if (const Evaluator typed = mathFamilyEvaluator(type))
+        return typed;
     switch (type) {
     case 1: case 2: case 3: case 4: case 5: case 6:
         return logicGateEvaluator(type);
@@ -130,7 +136,12 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
     for (int s = 0; s < 4; ++s)
         step.in[s] = inSlot(b, n == 1 ? 1 : s + 1);
     step.kind = StepKind::BitGate;
-    step.truth = logicGateTruth(type);
+    // With four inputs, all connected, the result depends on the count on only.
+    const uint8_t truth = logicGateTruth(type);
+    for (unsigned on = 0; on <= 4; ++on) {
+        const unsigned k = unsigned(on != 0) | unsigned(on == 4) << 1 | (on & 1u) << 2;
+        step.truth = uint8_t(step.truth | ((truth >> k) & 1u) << on);
+    }
     if (out < FbdFirstWord) {
         step.outByte = &vFBDMemmoryBits[out >> 3];
         step.outMask = uint8_t(1u << (out & 7));
@@ -145,8 +156,7 @@ inline void runBitGate(const ScanStep &step)
     const uint8_t *bits = vFBDMemmoryBits;
     const unsigned on = ((bits[step.in[0] >> 3] >> (step.in[0] & 7)) & 1u) + ((bits[step.in[1] >> 3] >> (step.in[1] & 7)) & 1u)
         + ((bits[step.in[2] >> 3] >> (step.in[2] & 7)) & 1u) + ((bits[step.in[3] >> 3] >> (step.in[3] & 7)) & 1u);
-    const unsigned k = unsigned(on != 0) | unsigned(on == 4) << 1 | (on & 1u) << 2;
-    const unsigned v = (step.truth >> k) & 1u;
+    const unsigned v = (step.truth >> on) & 1u;
     *step.outByte = uint8_t((*step.outByte & ~step.outMask) | ((0u - v) & step.outMask));
 }
 
