@@ -43,17 +43,21 @@ enum class StepKind : uint8_t {
     BitGate,
 };
 
-// One block of a scan's evaluation order, with its dispatch decided.
+// One block of a scan's evaluation order, with its dispatch decided. A bit
+// gate's result goes to byte `outByte` of the bit memory under `outMask` (0:
+// nowhere).
 struct ScanStep
 {
     FBlock_t *rec;
-    Evaluator evaluate;
-    int index;
-    StepKind kind;
-    uint8_t truth;
+    union {
+        Evaluator evaluate; // Call
+        uint16_t in[4];     // BitGate
+    };
+    uint16_t index;
+    uint16_t outByte;
     uint8_t outMask;
-    uint8_t *outByte;
-    uint16_t in[4];
+    uint8_t truth;
+    StepKind kind;
 };
 
 // What a scan does, worked out from the record bytes it depends on. `shadow`

@@ -166,20 +166,16 @@ inline __attribute__((always_inline)) void longMath(FBlock_t *b, uint16_t op)
         writeExact(in1, double(shifted ? shiftedA : result));
 }
 
+// Without a branch on the mode, which a scan cannot predict: bit m of `all`
+// is the result of mode m; modes from 8 on give false.
 template<typename T>
 inline __attribute__((always_inline)) bool compare(uint16_t mode, T a, T bv, T c)
 {
-    switch (mode) {
-    case 0: return bv < a && a < c;
-    case 1: return a > bv;
-    case 2: return a < bv;
-    case 3: return a < bv || a > c;
-    case 4: return a == bv;
-    case 5: return a <= bv;
-    case 6: return a >= bv;
-    case 7: return a != bv;
-    default: return false;
-    }
+    const unsigned lt = a < bv;
+    const unsigned gt = a > bv;
+    const unsigned all = (unsigned(bv < a) & unsigned(a < c)) | gt << 1 | lt << 2 | (lt | unsigned(a > c)) << 3
+        | unsigned(a == bv) << 4 | unsigned(a <= bv) << 5 | unsigned(a >= bv) << 6 | unsigned(a != bv) << 7;
+    return (all >> (mode < 8 ? mode : 8)) & 1u;
 }
 
 inline __attribute__((always_inline)) void analogMath(FBlock_t *b, uint16_t op)
@@ -191,17 +187,14 @@ inline __attribute__((always_inline)) void analogMath(FBlock_t *b, uint16_t op)
     const float a = readFloat(in1);
     const float bv = connected(in2) ? readFloat(in2) : readF32(b, kAnalogUser0);
     float result = 0;
-    switch (op) {
-    case 0: result = a + bv; break;
-    case 1: result = a - bv; break;
-    case 2: result = a * bv; break;
-    case 3: {
-        const float q = bv != 0.0f ? a / bv : 0.0f;
-        result = q == q ? q : 0.0f;
-        break;
+    if (op < 6) {
+        // The plain operations without a branch on the operation.
+        const float q = bv != 0.0f ? a / (bv != 0.0f ? bv : 1.0f) : 0.0f;
+        const float results[6] = {a + bv, a - bv, a * bv, q == q ? q : 0.0f, std::fabs(a), 0.0f};
+        result = results[op];
     }
-    case 4: result = std::fabs(a); break;
-    case 5: result = 0; break;
+    switch (op) {
+    case 0: case 1: case 2: case 3: case 4: case 5: break;
     case 6: result = readBit(inSlot(b, 3)) ? a : bv; break;
     case 13: {
         const int64_t n = truncToI64(bv);
@@ -237,14 +230,14 @@ void execIntMath(FBlock_t *b)
         longMath(b, readU16(b, kLongMathOp));
 }
 
-void execComparator(FBlock_t *b)
+inline __attribute__((always_inline)) void execComparatorAs(FBlock_t *b, uint16_t type)
 {
     if (readBit(inSlot(b, 4)) != 1)
         return;
     const uint16_t in2 = inSlot(b, 2);
     const uint16_t in3 = inSlot(b, 3);
     bool result;
-    if (b->fbdType == 16) {
+    if (type == 16) {
         const uint16_t a = readWord(inSlot(b, 1));
         const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, kWordCmpB);
         const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, kWordCmpC);
@@ -256,6 +249,17 @@ void execComparator(FBlock_t *b)
         result = compare<int32_t>(readU16(b, kLongCmpMode), a, bv, c);
     }
     writeBit(outSlot(b, 1), result);
+}
+
+void execComparator(FBlock_t *b)
+{
+    execComparatorAs(b, b->fbdType);
+}
+
+template <int Type>
+void execComparatorOf(FBlock_t *b, int)
+{
+    execComparatorAs(b, uint16_t(Type));
 }
 
 inline __attribute__((always_inline)) void execAnalogAs(FBlock_t *b, uint16_t type)
@@ -470,33 +474,6 @@ void longMathWith(FBlock_t *b, int)
     if (enableEdge(b, inSlot(b, 3)))
         longMath(b, uint16_t(Op));
 }
-template <typename T, int Mode>
-void comparatorWith(FBlock_t *b, int)
-{
-    if (readBit(inSlot(b, 4)) != 1)
-        return;
-    const uint16_t in2 = inSlot(b, 2);
-    const uint16_t in3 = inSlot(b, 3);
-    bool result;
-    if constexpr (std::is_same<T, uint16_t>::value) {
-        const uint16_t a = readWord(inSlot(b, 1));
-        const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, kWordCmpB);
-        const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, kWordCmpC);
-        result = compare<uint16_t>(uint16_t(Mode), a, bv, c);
-    } else {
-        const int32_t a = readLong(inSlot(b, 1));
-        const int32_t bv = connected(in2) ? readLong(in2) : readI32(b, kLongCmpB);
-        const int32_t c = connected(in3) ? readLong(in3) : readI32(b, kLongCmpC);
-        result = compare<int32_t>(uint16_t(Mode), a, bv, c);
-    }
-    writeBit(outSlot(b, 1), result);
-}
-template <int Op>
-void analogMathWith(FBlock_t *b, int)
-{
-    analogMath(b, uint16_t(Op));
-}
-
 template <template <int> class Make, std::size_t... Op>
 constexpr std::array<Evaluator, sizeof...(Op)> evaluatorTable(std::index_sequence<Op...>)
 {
@@ -504,15 +481,9 @@ constexpr std::array<Evaluator, sizeof...(Op)> evaluatorTable(std::index_sequenc
 }
 template <int Op> struct WordMathAt { static constexpr Evaluator value = wordMathWith<Op>; };
 template <int Op> struct LongMathAt { static constexpr Evaluator value = longMathWith<Op>; };
-template <int Mode> struct WordCmpAt { static constexpr Evaluator value = comparatorWith<uint16_t, Mode>; };
-template <int Mode> struct LongCmpAt { static constexpr Evaluator value = comparatorWith<int32_t, Mode>; };
-template <int Op> struct AnalogMathAt { static constexpr Evaluator value = analogMathWith<Op>; };
 
 constexpr auto kWordMath = evaluatorTable<WordMathAt>(std::make_index_sequence<24>());
 constexpr auto kLongMath = evaluatorTable<LongMathAt>(std::make_index_sequence<25>());
-constexpr auto kWordCmp = evaluatorTable<WordCmpAt>(std::make_index_sequence<9>());
-constexpr auto kLongCmp = evaluatorTable<LongCmpAt>(std::make_index_sequence<9>());
-constexpr auto kAnalogMath = evaluatorTable<AnalogMathAt>(std::make_index_sequence<19>());
 
 template <std::size_t N>
 Evaluator pick(const std::array<Evaluator, N> &table, uint16_t setting)
@@ -527,9 +498,6 @@ Evaluator settingEvaluator(const FBlock_t *b)
     switch (b->fbdType) {
     case 51: return pick(kWordMath, readU16(b, kWordMathOp));
     case 69: return pick(kLongMath, readU16(b, kLongMathOp));
-    case 16: return pick(kWordCmp, readU16(b, kWordCmpMode));
-    case 70: return pick(kLongCmp, readU16(b, kLongCmpMode));
-    case 26: return pick(kAnalogMath, readU16(b, kAnalogMode));
     default: return nullptr;
     }
 }
@@ -539,9 +507,6 @@ int settingOffset(uint16_t type)
     switch (type) {
     case 51: return kWordMathOp;
     case 69: return kLongMathOp;
-    case 16: return kWordCmpMode;
-    case 70: return kLongCmpMode;
-    case 26: return kAnalogMode;
     default: return -1;
     }
 }
@@ -550,6 +515,8 @@ int settingOffset(uint16_t type)
 Evaluator mathFamilyEvaluator(uint16_t type)
 {
     switch (type) {
+    case 16: return execComparatorOf<16>;
+    case 70: return execComparatorOf<70>;
     case 24: return execAnalogOf<24>;
     case 25: return execAnalogOf<25>;
     case 26: return execAnalogOf<26>;

@@ -112,14 +112,15 @@ Evaluator plannedEvaluatorOf(const FBlock_t *b)
     return evaluatorOf(type);
 }
 
-// Written by bit gates whose result goes nowhere.
-uint8_t g_discardedBits;
-
 // A step of the plan: a logic gate over bit numbers whose result lands only at
 // its output slot 1 (its own number, or no number to copy it to) runs inline.
 ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
 {
-    ScanStep step{b, evaluate, index, StepKind::Call, 0, 0, nullptr, {0, 0, 0, 0}};
+    ScanStep step{};
+    step.rec = b;
+    step.evaluate = evaluate;
+    step.index = uint16_t(index);
+    step.kind = StepKind::Call;
     const uint16_t type = b->fbdType;
     if (type < 1 || type > 6)
         return step;
@@ -133,8 +134,10 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
     const uint16_t out = outSlot(b, 1);
     if (out != b->blockNo && b->blockNo < FbdFirstWord)
         return step;
+    uint16_t in[4];
     for (int s = 0; s < 4; ++s)
-        step.in[s] = inSlot(b, n == 1 ? 1 : s + 1);
+        in[s] = inSlot(b, n == 1 ? 1 : s + 1);
+    std::memcpy(step.in, in, sizeof in);
     step.kind = StepKind::BitGate;
     // With four inputs, all connected, the result depends on the count on only.
     const uint8_t truth = logicGateTruth(type);
@@ -143,21 +146,20 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
         step.truth = uint8_t(step.truth | ((truth >> k) & 1u) << on);
     }
     if (out < FbdFirstWord) {
-        step.outByte = &vFBDMemmoryBits[out >> 3];
+        step.outByte = uint16_t(out >> 3);
         step.outMask = uint8_t(1u << (out & 7));
-    } else {
-        step.outByte = &g_discardedBits;
     }
     return step;
 }
 
 inline void runBitGate(const ScanStep &step)
 {
-    const uint8_t *bits = vFBDMemmoryBits;
+    uint8_t *bits = vFBDMemmoryBits;
     const unsigned on = ((bits[step.in[0] >> 3] >> (step.in[0] & 7)) & 1u) + ((bits[step.in[1] >> 3] >> (step.in[1] & 7)) & 1u)
         + ((bits[step.in[2] >> 3] >> (step.in[2] & 7)) & 1u) + ((bits[step.in[3] >> 3] >> (step.in[3] & 7)) & 1u);
     const unsigned v = (step.truth >> on) & 1u;
-    *step.outByte = uint8_t((*step.outByte & ~step.outMask) | ((0u - v) & step.outMask));
+    uint8_t &byte = bits[step.outByte];
+    byte = uint8_t((byte & ~step.outMask) | ((0u - v) & step.outMask));
 }
 
 // The last of the output slots 2, 3, ... a type marks besides its own number
@@ -260,16 +262,10 @@ void takeShadow(const Network &net, int count, ScanPlan &plan)
     std::memcpy(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size());
 }
 
-bool planHolds(const Network &net)
+// Whether a masked byte of the record area differs from its shadow.
+template <int Unused = 0>
+inline __attribute__((always_inline)) bool maskedDiffers(const uint8_t *live, const uint8_t *shadow, const uint8_t *mask, size_t size)
 {
-    const ScanPlan &plan = net.plan;
-    if (plan.blockCount != vPLCMain.blockCount
-        || std::memcmp(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size()) != 0)
-        return false;
-    const uint8_t *live = plan.records;
-    const uint8_t *shadow = plan.shadow.data();
-    const uint8_t *mask = plan.mask.data();
-    const size_t size = plan.shadow.size();
     uint64_t differs = 0;
     size_t k = 0;
     for (; k + 8 <= size; k += 8) {
@@ -281,7 +277,34 @@ bool planHolds(const Network &net)
     }
     for (; k < size; ++k)
         differs |= uint64_t((live[k] ^ shadow[k]) & mask[k]);
-    return differs == 0;
+    return differs != 0;
+}
+
+bool maskedDiffersPlain(const uint8_t *live, const uint8_t *shadow, const uint8_t *mask, size_t size)
+{
+    return maskedDiffers(live, shadow, mask, size);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same loop in wider vectors where the processor has them.
+__attribute__((target("avx2"))) bool maskedDiffersWide(const uint8_t *live, const uint8_t *shadow, const uint8_t *mask, size_t size)
+{
+    return maskedDiffers(live, shadow, mask, size);
+}
+
+using MaskedDiffers = bool (*)(const uint8_t *, const uint8_t *, const uint8_t *, size_t);
+const MaskedDiffers g_maskedDiffers = __builtin_cpu_supports("avx2") ? maskedDiffersWide : maskedDiffersPlain;
+#else
+const auto g_maskedDiffers = maskedDiffersPlain;
+#endif
+
+bool planHolds(const Network &net)
+{
+    const ScanPlan &plan = net.plan;
+    if (plan.blockCount != vPLCMain.blockCount
+        || std::memcmp(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size()) != 0)
+        return false;
+    return !g_maskedDiffers(plan.records, plan.shadow.data(), plan.mask.data(), plan.shadow.size());
 }
 
 } // namespace
@@ -328,7 +351,7 @@ void planScan(Network &net)
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
             const Evaluator evaluate = plannedEvaluatorOf(b);
-            plan.steps.push_back(evaluate ? makeStep(b, evaluate, i) : ScanStep{b, evaluateNothing, i, StepKind::Call, 0, 0, nullptr, {0, 0, 0, 0}});
+            plan.steps.push_back(makeStep(b, evaluate ? evaluate : evaluateNothing, i));
             if (evaluate) {
                 markOutputs(b, lastMarkedOutput(type), mark);
                 mark(b->blockNo);
