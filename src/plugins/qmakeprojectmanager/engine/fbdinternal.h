@@ -44,17 +44,18 @@ enum class StepKind : uint8_t {
 };
 
 // One block of a scan's evaluation order, with its dispatch decided. A bit
-// gate's result goes to byte `outByte` of the bit memory under `outMask` (0:
-// nowhere).
+// gate reads bit `inShift[k]` of byte `inByte[k]` of the bit memory and writes
+// its result to byte `outByte` under `outMask` (0: nowhere).
 struct ScanStep
 {
     FBlock_t *rec;
     union {
         Evaluator evaluate; // Call
-        uint16_t in[4];     // BitGate
+        uint16_t inByte[4]; // BitGate
     };
     uint16_t index;
     uint16_t outByte;
+    uint8_t inShift[4];
     uint8_t outMask;
     uint8_t truth;
     StepKind kind;

@@ -134,10 +134,13 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
     const uint16_t out = outSlot(b, 1);
     if (out != b->blockNo && b->blockNo < FbdFirstWord)
         return step;
-    uint16_t in[4];
-    for (int s = 0; s < 4; ++s)
-        in[s] = inSlot(b, n == 1 ? 1 : s + 1);
-    std::memcpy(step.in, in, sizeof in);
+    uint16_t inByte[4];
+    for (int s = 0; s < 4; ++s) {
+        const uint16_t in = inSlot(b, n == 1 ? 1 : s + 1);
+        inByte[s] = uint16_t(in >> 3);
+        step.inShift[s] = uint8_t(in & 7);
+    }
+    std::memcpy(step.inByte, inByte, sizeof inByte);
     step.kind = StepKind::BitGate;
     // With four inputs, all connected, the result depends on the count on only.
     const uint8_t truth = logicGateTruth(type);
@@ -155,8 +158,8 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
 inline void runBitGate(const ScanStep &step)
 {
     uint8_t *bits = vFBDMemmoryBits;
-    const unsigned on = ((bits[step.in[0] >> 3] >> (step.in[0] & 7)) & 1u) + ((bits[step.in[1] >> 3] >> (step.in[1] & 7)) & 1u)
-        + ((bits[step.in[2] >> 3] >> (step.in[2] & 7)) & 1u) + ((bits[step.in[3] >> 3] >> (step.in[3] & 7)) & 1u);
+    const unsigned on = ((bits[step.inByte[0]] >> step.inShift[0]) & 1u) + ((bits[step.inByte[1]] >> step.inShift[1]) & 1u)
+        + ((bits[step.inByte[2]] >> step.inShift[2]) & 1u) + ((bits[step.inByte[3]] >> step.inShift[3]) & 1u);
     const unsigned v = (step.truth >> on) & 1u;
     uint8_t &byte = bits[step.outByte];
     byte = uint8_t((byte & ~step.outMask) | ((0u - v) & step.outMask));
