@@ -112,6 +112,27 @@ Evaluator plannedEvaluatorOf(const FBlock_t *b)
     return evaluatorOf(type);
 }
 
+// A bit flag between bit numbers runs inline as a gate that is on when its
+// four inputs (its one input four times) are.
+ScanStep flagStep(ScanStep step, const FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    if (typeInputSlots(type) < 1 || outSlotOffset(b, 1) + 2 > typeDef(type).recordSize)
+        return step;
+    const uint16_t in = inSlot(b, 1);
+    const uint16_t out = outSlot(b, 1);
+    if (in < FbdFirstWord && out < FbdFirstWord) {
+        const uint16_t inByte[4] = {uint16_t(in >> 3), uint16_t(in >> 3), uint16_t(in >> 3), uint16_t(in >> 3)};
+        std::memcpy(step.inByte, inByte, sizeof inByte);
+        std::memset(step.inShift, in & 7, sizeof step.inShift);
+        step.truth = 1u << 4;
+        step.outByte = uint16_t(out >> 3);
+        step.outMask = uint8_t(1u << (out & 7));
+        step.kind = StepKind::BitGate;
+    }
+    return step;
+}
+
 // A step of the plan: a logic gate over bit numbers whose result lands only at
 // its output slot 1 (its own number, or no number to copy it to) runs inline.
 ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
@@ -122,6 +143,8 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
     step.index = uint16_t(index);
     step.kind = StepKind::Call;
     const uint16_t type = b->fbdType;
+    if (type == 57)
+        return flagStep(step, b);
     if (type < 1 || type > 6)
         return step;
     const int n = typeDef(type).inputCount;
@@ -235,6 +258,10 @@ void forEachPlanField(const Network &net, int count, Visit visit)
         const uint16_t type = b->fbdType;
         if (type >= 1 && type <= 6)
             field(outSlotOffset(b, 1));
+        if (type == 57) {
+            field(FBlockSlotsOffset);
+            field(outSlotOffset(b, 1));
+        }
         if (settingOffset(type) >= 0)
             field(settingOffset(type));
         const int last = lastMarkedOutput(b->fbdType);

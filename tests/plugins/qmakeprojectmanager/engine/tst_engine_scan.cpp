@@ -360,6 +360,14 @@ void TstEngineScan::editedSettingChangesNextScan_data()
     // OR of LOW 1 gives 0; bit 11 was set to 1 before the first scan.
     QTest::newRow("gate output moved to another bit")
         << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0;
+    // The bit flag copies bit 11 (1) at first.
+    const int flagOut = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(57);
+    QTest::newRow("bit flag input moved")
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 12 << 10 << 1.0 << 0.0;
+    QTest::newRow("bit flag output moved")
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0;
+    QTest::newRow("bit flag input moved to a word")
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0;
     QTest::newRow("gate without an output given one")
         << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0;
 }
