@@ -37,9 +37,9 @@ using Evaluator = void (*)(FBlock_t *b, int index);
 // decoded of the record.
 enum class StepKind : uint8_t {
     Call,
-    // Logic gate over four bit numbers (NOT: its one input four times) whose
-    // result goes to `outByte` under `outMask` and nowhere else; bit k of
-    // `truth` is its result when k inputs are on.
+    // Gate over four bit numbers (NOT and the bit flag: their one input four
+    // times) whose result goes to `outByte` under `outMask` and nowhere else;
+    // bit p of `truth` is its result when input k is bit k of p.
     BitGate,
 };
 
@@ -57,8 +57,8 @@ struct ScanStep
     uint16_t outByte;
     uint8_t inShift[4];
     uint8_t outMask;
-    uint8_t truth;
     StepKind kind;
+    uint16_t truth;
 };
 
 // What a scan does, worked out from the record bytes it depends on. `shadow`

@@ -125,11 +125,38 @@ ScanStep flagStep(ScanStep step, const FBlock_t *b)
         const uint16_t inByte[4] = {uint16_t(in >> 3), uint16_t(in >> 3), uint16_t(in >> 3), uint16_t(in >> 3)};
         std::memcpy(step.inByte, inByte, sizeof inByte);
         std::memset(step.inShift, in & 7, sizeof step.inShift);
-        step.truth = 1u << 4;
+        step.truth = 1u << 15;
         step.outByte = uint16_t(out >> 3);
         step.outMask = uint8_t(1u << (out & 7));
         step.kind = StepKind::BitGate;
     }
+    return step;
+}
+
+// A custom gate over four bit numbers: its truth table is its output slot 2.
+ScanStep customGateStep(ScanStep step, const FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    if (typeDef(type).inputCount != 4 || typeInputSlots(type) < 4 || outSlotOffset(b, 2) + 2 > typeDef(type).recordSize)
+        return step;
+    uint16_t inByte[4];
+    for (int s = 0; s < 4; ++s) {
+        const uint16_t in = inSlot(b, s + 1);
+        if (in >= FbdFirstWord)
+            return step;
+        inByte[s] = uint16_t(in >> 3);
+        step.inShift[s] = uint8_t(in & 7);
+    }
+    const uint16_t out = outSlot(b, 1);
+    if (out != b->blockNo && b->blockNo < FbdFirstWord)
+        return step;
+    std::memcpy(step.inByte, inByte, sizeof inByte);
+    step.truth = outSlot(b, 2);
+    if (out < FbdFirstWord) {
+        step.outByte = uint16_t(out >> 3);
+        step.outMask = uint8_t(1u << (out & 7));
+    }
+    step.kind = StepKind::BitGate;
     return step;
 }
 
@@ -145,6 +172,8 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
     const uint16_t type = b->fbdType;
     if (type == 57)
         return flagStep(step, b);
+    if (type == 105)
+        return customGateStep(step, b);
     if (type < 1 || type > 6)
         return step;
     const int n = typeDef(type).inputCount;
@@ -167,9 +196,10 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
     step.kind = StepKind::BitGate;
     // With four inputs, all connected, the result depends on the count on only.
     const uint8_t truth = logicGateTruth(type);
-    for (unsigned on = 0; on <= 4; ++on) {
+    for (unsigned p = 0; p < 16; ++p) {
+        const unsigned on = unsigned(__builtin_popcount(p));
         const unsigned k = unsigned(on != 0) | unsigned(on == 4) << 1 | (on & 1u) << 2;
-        step.truth = uint8_t(step.truth | ((truth >> k) & 1u) << on);
+        step.truth = uint16_t(step.truth | ((truth >> k) & 1u) << p);
     }
     if (out < FbdFirstWord) {
         step.outByte = uint16_t(out >> 3);
@@ -181,9 +211,9 @@ ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
 inline void runBitGate(const ScanStep &step)
 {
     uint8_t *bits = vFBDMemmoryBits;
-    const unsigned on = ((bits[step.inByte[0]] >> step.inShift[0]) & 1u) + ((bits[step.inByte[1]] >> step.inShift[1]) & 1u)
-        + ((bits[step.inByte[2]] >> step.inShift[2]) & 1u) + ((bits[step.inByte[3]] >> step.inShift[3]) & 1u);
-    const unsigned v = (step.truth >> on) & 1u;
+    const unsigned p = ((bits[step.inByte[0]] >> step.inShift[0]) & 1u) | ((bits[step.inByte[1]] >> step.inShift[1]) & 1u) << 1
+        | ((bits[step.inByte[2]] >> step.inShift[2]) & 1u) << 2 | ((bits[step.inByte[3]] >> step.inShift[3]) & 1u) << 3;
+    const unsigned v = (step.truth >> p) & 1u;
     uint8_t &byte = bits[step.outByte];
     byte = uint8_t((byte & ~step.outMask) | ((0u - v) & step.outMask));
 }
@@ -261,6 +291,10 @@ void forEachPlanField(const Network &net, int count, Visit visit)
         if (type == 57) {
             field(FBlockSlotsOffset);
             field(outSlotOffset(b, 1));
+        }
+        if (type == 105) {
+            field(outSlotOffset(b, 1));
+            field(outSlotOffset(b, 2));
         }
         if (settingOffset(type) >= 0)
             field(settingOffset(type));

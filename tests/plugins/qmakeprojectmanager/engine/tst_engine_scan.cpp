@@ -368,6 +368,10 @@ void TstEngineScan::editedSettingChangesNextScan_data()
         << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0;
     QTest::newRow("bit flag input moved to a word")
         << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0;
+    // The custom gate's inputs read LOW 1: its result is bit 0 of its table.
+    const int customTable = FBlockSlotsOffset + 2 * (FbdEngine::typeInputSlots(105) + 1);
+    QTest::newRow("custom gate table edited")
+        << 105 << 10 << QStringLiteral("%1=1").arg(customTable) << customTable << 2 << 10 << 1.0 << 0.0;
     QTest::newRow("gate without an output given one")
         << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0;
 }
@@ -383,12 +387,13 @@ void TstEngineScan::editedSettingChangesNextScan()
     QFETCH(double, before);
     QFETCH(double, after);
     ImageBuilder b;
-    if (type == 2)
+    const bool onLow = type == 2 || type == 105;
+    if (onLow)
         b.add(8, 1);
     const int index = b.add(quint16(type), quint16(blockNo));
     if (type == 16 || type == 70)
         b.in(index, 4, 0xFFFE); // enabled
-    for (int s = 1; type == 2 && s <= 4; ++s)
+    for (int s = 1; onLow && s <= 4; ++s)
         b.in(index, s, 1);
     applyFields(b, index, fields);
     QCOMPARE(loadImage(b.build()), 100);
