@@ -33,12 +33,32 @@ struct AutoTuneState;
 
 using Evaluator = void (*)(FBlock_t *b, int index);
 
-// One block of a scan's evaluation order, with its dispatch decided.
+// How a scan runs a step: through its evaluator, or inline from what the plan
+// decoded of the record.
+enum class StepKind : uint8_t {
+    Call,
+    // Gate over four bit numbers (NOT and the bit flag: their one input four
+    // times) whose result goes to `outByte` under `outMask` and nowhere else;
+    // bit p of `truth` is its result when input k is bit k of p.
+    BitGate,
+};
+
+// One block of a scan's evaluation order, with its dispatch decided. A bit
+// gate reads bit `inShift[k]` of byte `inByte[k]` of the bit memory and writes
+// its result to byte `outByte` under `outMask` (0: nowhere).
 struct ScanStep
 {
     FBlock_t *rec;
-    Evaluator evaluate;
-    int index;
+    union {
+        Evaluator evaluate; // Call
+        uint16_t inByte[4]; // BitGate
+    };
+    uint16_t index;
+    uint16_t outByte;
+    uint8_t inShift[4];
+    uint8_t outMask;
+    StepKind kind;
+    uint16_t truth;
 };
 
 // What a scan does, worked out from the record bytes it depends on. `shadow`
@@ -300,6 +320,13 @@ void execBasicGate(FBlock_t *b);
 // record, one for the numbers its inputs hold now.
 Evaluator logicGateEvaluator(uint16_t type);
 Evaluator logicGateEvaluator(const FBlock_t *b);
+// Bit k of a logic gate's truth entry is its result when k = any input on | all
+// connected on << 1 | odd count on << 2.
+uint8_t logicGateTruth(uint16_t type);
+// Evaluators with the fbd type fixed, by family; null for other types.
+Evaluator logicFamilyEvaluator(uint16_t type);
+Evaluator timerFamilyEvaluator(uint16_t type);
+Evaluator mathFamilyEvaluator(uint16_t type);
 void execLadderOr(FBlock_t *b);
 void execBitMerge(FBlock_t *b);
 void execFlag(FBlock_t *b);
@@ -315,6 +342,11 @@ void execSaveTime(FBlock_t *b);
 void execFirstScan(FBlock_t *b);
 
 void execIntMath(FBlock_t *b);
+// For word and long math, word and long comparators and analog math: the
+// evaluator for the operation or mode the record holds now, and the offset of
+// that setting (-1 for other types).
+Evaluator settingEvaluator(const FBlock_t *b);
+int settingOffset(uint16_t type);
 void execComparator(FBlock_t *b);
 void execAnalog(FBlock_t *b);
 void execRamp(FBlock_t *b);

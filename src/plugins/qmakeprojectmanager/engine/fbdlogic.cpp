@@ -98,10 +98,11 @@ bool shiftGate(FBlock_t *b)
 // scan's dispatch stays predictable; an unconnected input reads 0, so counting
 // what is on needs no test. Bit k of a type's truth entry is its result when
 // k = any on | all connected on << 1 | odd count on << 2.
+constexpr uint8_t kTruth[7] = {0, 0x55, 0xAA, 0x55, 0x33, 0xCC, 0xF0};
+
 template <int MaxInputs, bool BitInputs>
 void logicGate(FBlock_t *b, int)
 {
-    static constexpr uint8_t kTruth[7] = {0, 0x55, 0xAA, 0x55, 0x33, 0xCC, 0xF0};
     const uint16_t type = b->fbdType;
     const int n = BitInputs ? MaxInputs : typeDef(type).inputCount;
     unsigned used = 0;
@@ -119,6 +120,11 @@ void logicGate(FBlock_t *b, int)
 }
 
 } // namespace
+
+uint8_t logicGateTruth(uint16_t type)
+{
+    return type >= 1 && type <= 6 ? kTruth[type] : 0;
+}
 
 Evaluator logicGateEvaluator(uint16_t type)
 {
@@ -138,9 +144,8 @@ Evaluator logicGateEvaluator(const FBlock_t *b)
     return n == 1 ? logicGate<1, true> : logicGate<4, true>;
 }
 
-void execBasicGate(FBlock_t *b)
+inline __attribute__((always_inline)) void execBasicGateAs(FBlock_t *b, uint16_t type)
 {
-    const uint16_t type = b->fbdType;
     const uint16_t out = outSlot(b, 1);
     switch (type) {
     case 0:
@@ -176,6 +181,17 @@ void execBasicGate(FBlock_t *b)
     copyToOwnNumber(b, false);
 }
 
+void execBasicGate(FBlock_t *b)
+{
+    execBasicGateAs(b, b->fbdType);
+}
+
+template <int Type>
+void execBasicGateOf(FBlock_t *b, int)
+{
+    execBasicGateAs(b, uint16_t(Type));
+}
+
 void execLadderOr(FBlock_t *b)
 {
     bool anyOn = false;
@@ -195,11 +211,11 @@ void execBitMerge(FBlock_t *b)
     writeWord(outSlot(b, 1), uint16_t(word));
 }
 
-void execFlag(FBlock_t *b)
+inline __attribute__((always_inline)) void execFlagAs(FBlock_t *b, uint16_t type)
 {
     const uint16_t in = inSlot(b, 1);
     const uint16_t out = outSlot(b, 1);
-    switch (b->fbdType) {
+    switch (type) {
     case 57:
         writeBit(out, readBit(in));
         break;
@@ -218,9 +234,19 @@ void execFlag(FBlock_t *b)
     }
 }
 
-void execRegister(FBlock_t *b)
+void execFlag(FBlock_t *b)
 {
-    const uint16_t type = b->fbdType;
+    execFlagAs(b, b->fbdType);
+}
+
+template <int Type>
+void execFlagOf(FBlock_t *b, int)
+{
+    execFlagAs(b, uint16_t(Type));
+}
+
+inline __attribute__((always_inline)) void execRegisterAs(FBlock_t *b, uint16_t type)
+{
     const uint16_t source = inSlot(b, 1);
     const uint16_t trigger = inSlot(b, 2);
     // REGISTER_BLOK keeps a u16 value, the long and analog registers 4 bytes.
@@ -253,6 +279,39 @@ void execRegister(FBlock_t *b)
     case 42: writeFloat(out, readFloat(source)); break;
     case 68: writeLong(out, readLong(source)); break;
     default: break;
+    }
+}
+
+void execRegister(FBlock_t *b)
+{
+    execRegisterAs(b, b->fbdType);
+}
+
+template <int Type>
+void execRegisterOf(FBlock_t *b, int)
+{
+    execRegisterAs(b, uint16_t(Type));
+}
+
+// The evaluators of this file's families with the type fixed (null for others).
+Evaluator logicFamilyEvaluator(uint16_t type)
+{
+    switch (type) {
+    case 0: return execBasicGateOf<0>;
+    case 7: return execBasicGateOf<7>;
+    case 8: return execBasicGateOf<8>;
+    case 43: return execBasicGateOf<43>;
+    case 61: return execBasicGateOf<61>;
+    case 105: return execBasicGateOf<105>;
+    case 57: return execFlagOf<57>;
+    case 58: return execFlagOf<58>;
+    case 59: return execFlagOf<59>;
+    case 106: return execFlagOf<106>;
+    case 11: return execRegisterOf<11>;
+    case 94: return execRegisterOf<94>;
+    case 42: return execRegisterOf<42>;
+    case 68: return execRegisterOf<68>;
+    default: return nullptr;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/fbdinternal.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 namespace FbdEngine {
 
@@ -65,7 +66,7 @@ uint32_t shl(uint32_t a, uint32_t n) { return n >= 32 ? 0 : a << n; }
 uint32_t shr(uint32_t a, uint32_t n) { return n >= 32 ? 0 : a >> n; }
 int32_t sar(int32_t a, uint32_t n) { return n >= 32 ? (a < 0 ? -1 : 0) : (a >> n); }
 
-void wordMath(FBlock_t *b)
+inline __attribute__((always_inline)) void wordMath(FBlock_t *b, uint16_t op)
 {
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
@@ -74,7 +75,7 @@ void wordMath(FBlock_t *b)
     uint32_t result = 0;
     bool shifted = false;
     uint32_t shiftedA = 0;
-    switch (readU16(b, kWordMathOp)) {
+    switch (op) {
     case 0: result = a + bv; break;
     case 1: result = a - bv; break;
     case 2: result = a * bv; break;
@@ -113,7 +114,7 @@ void wordMath(FBlock_t *b)
         writeExact(in1, double(uint16_t(shifted ? shiftedA : result)));
 }
 
-void longMath(FBlock_t *b)
+inline __attribute__((always_inline)) void longMath(FBlock_t *b, uint16_t op)
 {
     const uint16_t in1 = inSlot(b, 1);
     const uint16_t in2 = inSlot(b, 2);
@@ -125,7 +126,7 @@ void longMath(FBlock_t *b)
     int32_t result = 0;
     bool shifted = false;
     int32_t shiftedA = 0;
-    switch (readU16(b, kLongMathOp)) {
+    switch (op) {
     case 0: result = int32_t(ua + ub); break;
     case 1: result = int32_t(ua - ub); break;
     case 2: result = int32_t(ua * ub); break;
@@ -165,25 +166,20 @@ void longMath(FBlock_t *b)
         writeExact(in1, double(shifted ? shiftedA : result));
 }
 
+// Without a branch on the mode, which a scan cannot predict: bit m of `all`
+// is the result of mode m; modes from 8 on give false.
 template<typename T>
-bool compare(uint16_t mode, T a, T bv, T c)
+inline __attribute__((always_inline)) bool compare(uint16_t mode, T a, T bv, T c)
 {
-    switch (mode) {
-    case 0: return bv < a && a < c;
-    case 1: return a > bv;
-    case 2: return a < bv;
-    case 3: return a < bv || a > c;
-    case 4: return a == bv;
-    case 5: return a <= bv;
-    case 6: return a >= bv;
-    case 7: return a != bv;
-    default: return false;
-    }
+    const unsigned lt = a < bv;
+    const unsigned gt = a > bv;
+    const unsigned all = (unsigned(bv < a) & unsigned(a < c)) | gt << 1 | lt << 2 | (lt | unsigned(a > c)) << 3
+        | unsigned(a == bv) << 4 | unsigned(a <= bv) << 5 | unsigned(a >= bv) << 6 | unsigned(a != bv) << 7;
+    return (all >> (mode < 8 ? mode : 8)) & 1u;
 }
 
-void analogMath(FBlock_t *b)
+inline __attribute__((always_inline)) void analogMath(FBlock_t *b, uint16_t op)
 {
-    const uint16_t op = readU16(b, kAnalogMode);
     if (op != 6 && !enableEdge(b, inSlot(b, 3)))
         return;
     const uint16_t in1 = inSlot(b, 1);
@@ -191,17 +187,14 @@ void analogMath(FBlock_t *b)
     const float a = readFloat(in1);
     const float bv = connected(in2) ? readFloat(in2) : readF32(b, kAnalogUser0);
     float result = 0;
-    switch (op) {
-    case 0: result = a + bv; break;
-    case 1: result = a - bv; break;
-    case 2: result = a * bv; break;
-    case 3: {
-        const float q = bv != 0.0f ? a / bv : 0.0f;
-        result = q == q ? q : 0.0f;
-        break;
+    if (op < 6) {
+        // The plain operations without a branch on the operation.
+        const float q = bv != 0.0f ? a / (bv != 0.0f ? bv : 1.0f) : 0.0f;
+        const float results[6] = {a + bv, a - bv, a * bv, q == q ? q : 0.0f, std::fabs(a), 0.0f};
+        result = results[op];
     }
-    case 4: result = std::fabs(a); break;
-    case 5: result = 0; break;
+    switch (op) {
+    case 0: case 1: case 2: case 3: case 4: case 5: break;
     case 6: result = readBit(inSlot(b, 3)) ? a : bv; break;
     case 13: {
         const int64_t n = truncToI64(bv);
@@ -232,19 +225,19 @@ void execIntMath(FBlock_t *b)
     if (!enableEdge(b, inSlot(b, 3)))
         return;
     if (b->fbdType == 51)
-        wordMath(b);
+        wordMath(b, readU16(b, kWordMathOp));
     else
-        longMath(b);
+        longMath(b, readU16(b, kLongMathOp));
 }
 
-void execComparator(FBlock_t *b)
+inline __attribute__((always_inline)) void execComparatorAs(FBlock_t *b, uint16_t type)
 {
     if (readBit(inSlot(b, 4)) != 1)
         return;
     const uint16_t in2 = inSlot(b, 2);
     const uint16_t in3 = inSlot(b, 3);
     bool result;
-    if (b->fbdType == 16) {
+    if (type == 16) {
         const uint16_t a = readWord(inSlot(b, 1));
         const uint16_t bv = connected(in2) ? readWord(in2) : readU16(b, kWordCmpB);
         const uint16_t c = connected(in3) ? readWord(in3) : readU16(b, kWordCmpC);
@@ -258,10 +251,21 @@ void execComparator(FBlock_t *b)
     writeBit(outSlot(b, 1), result);
 }
 
-void execAnalog(FBlock_t *b)
+void execComparator(FBlock_t *b)
+{
+    execComparatorAs(b, b->fbdType);
+}
+
+template <int Type>
+void execComparatorOf(FBlock_t *b, int)
+{
+    execComparatorAs(b, uint16_t(Type));
+}
+
+inline __attribute__((always_inline)) void execAnalogAs(FBlock_t *b, uint16_t type)
 {
     const uint16_t out = outSlot(b, 1);
-    switch (b->fbdType) {
+    switch (type) {
     case 24: // slope calibrator
         if (enableEdge(b, inSlot(b, 2)))
             writeFloat(out, readFloat(inSlot(b, 1)) * readF32(b, kAnalogUser0) + readF32(b, kAnalogUser1));
@@ -278,7 +282,7 @@ void execAnalog(FBlock_t *b)
         break;
     }
     case 26:
-        analogMath(b);
+        analogMath(b, readU16(b, kAnalogMode));
         break;
     case 27: { // hysteresis
         if (!enableEdge(b, inSlot(b, 4)))
@@ -297,6 +301,17 @@ void execAnalog(FBlock_t *b)
     default:
         break;
     }
+}
+
+void execAnalog(FBlock_t *b)
+{
+    execAnalogAs(b, b->fbdType);
+}
+
+template <int Type>
+void execAnalogOf(FBlock_t *b, int)
+{
+    execAnalogAs(b, uint16_t(Type));
 }
 
 void execRamp(FBlock_t *b)
@@ -348,22 +363,33 @@ void execRamp(FBlock_t *b)
     writeFloat(out, value);
 }
 
-void execMultiplexer(FBlock_t *b)
+inline __attribute__((always_inline)) void execMultiplexerAs(FBlock_t *b, uint16_t type)
 {
     const uint16_t out = outSlot(b, 1);
-    if (b->fbdType == 55) {
+    if (type == 55) {
         const int select = readBit(inSlot(b, 5)) + 2 * readBit(inSlot(b, 6));
         const uint16_t in = inSlot(b, 1 + select);
         writeFloat(out, connected(in) ? readFloat(in) : readF32(b, kMuxValues + 4 * select));
         return;
     }
     const uint16_t source = readBit(inSlot(b, 3)) ? inSlot(b, 2) : inSlot(b, 1);
-    switch (b->fbdType) {
+    switch (type) {
     case 91: writeWord(out, readWord(source)); break;
     case 92: writeLong(out, readLong(source)); break;
     case 93: writeFloat(out, readFloat(source)); break;
     default: break;
     }
+}
+
+void execMultiplexer(FBlock_t *b)
+{
+    execMultiplexerAs(b, b->fbdType);
+}
+
+template <int Type>
+void execMultiplexerOf(FBlock_t *b, int)
+{
+    execMultiplexerAs(b, uint16_t(Type));
 }
 
 void execPointCalibrator(FBlock_t *b)
@@ -430,6 +456,77 @@ void execChangeDetector(FBlock_t *b)
         break;
     }
     writeBit(out, changed);
+}
+
+namespace {
+
+// Evaluators with the setting that selects the behaviour fixed; `Op` one past
+// the last named value stands for all the others.
+template <int Op>
+void wordMathWith(FBlock_t *b, int)
+{
+    if (enableEdge(b, inSlot(b, 3)))
+        wordMath(b, uint16_t(Op));
+}
+template <int Op>
+void longMathWith(FBlock_t *b, int)
+{
+    if (enableEdge(b, inSlot(b, 3)))
+        longMath(b, uint16_t(Op));
+}
+template <template <int> class Make, std::size_t... Op>
+constexpr std::array<Evaluator, sizeof...(Op)> evaluatorTable(std::index_sequence<Op...>)
+{
+    return {{Make<int(Op)>::value...}};
+}
+template <int Op> struct WordMathAt { static constexpr Evaluator value = wordMathWith<Op>; };
+template <int Op> struct LongMathAt { static constexpr Evaluator value = longMathWith<Op>; };
+
+constexpr auto kWordMath = evaluatorTable<WordMathAt>(std::make_index_sequence<24>());
+constexpr auto kLongMath = evaluatorTable<LongMathAt>(std::make_index_sequence<25>());
+
+template <std::size_t N>
+Evaluator pick(const std::array<Evaluator, N> &table, uint16_t setting)
+{
+    return table[setting < N ? setting : N - 1];
+}
+
+} // namespace
+
+Evaluator settingEvaluator(const FBlock_t *b)
+{
+    switch (b->fbdType) {
+    case 51: return pick(kWordMath, readU16(b, kWordMathOp));
+    case 69: return pick(kLongMath, readU16(b, kLongMathOp));
+    default: return nullptr;
+    }
+}
+
+int settingOffset(uint16_t type)
+{
+    switch (type) {
+    case 51: return kWordMathOp;
+    case 69: return kLongMathOp;
+    default: return -1;
+    }
+}
+
+// The evaluators of this file's families with the type fixed (null for others).
+Evaluator mathFamilyEvaluator(uint16_t type)
+{
+    switch (type) {
+    case 16: return execComparatorOf<16>;
+    case 70: return execComparatorOf<70>;
+    case 24: return execAnalogOf<24>;
+    case 25: return execAnalogOf<25>;
+    case 26: return execAnalogOf<26>;
+    case 27: return execAnalogOf<27>;
+    case 55: return execMultiplexerOf<55>;
+    case 91: return execMultiplexerOf<91>;
+    case 92: return execMultiplexerOf<92>;
+    case 93: return execMultiplexerOf<93>;
+    default: return nullptr;
+    }
 }
 
 } // namespace FbdEngine

@@ -21,6 +21,12 @@ void evaluateNothing(FBlock_t *, int) {}
 // are never marked. Types without an evaluator only mark their outputs.
 Evaluator evaluatorOf(uint16_t type)
 {
+    if (const Evaluator typed = logicFamilyEvaluator(type))
+        return typed;
+    if (const Evaluator typed = timerFamilyEvaluator(type))
+        return typed;
+    if (const Evaluator typed = mathFamilyEvaluator(type))
+        return typed;
     switch (type) {
     case 1: case 2: case 3: case 4: case 5: case 6:
         return logicGateEvaluator(type);
@@ -99,7 +105,117 @@ Evaluator evaluatorOf(uint16_t type)
 Evaluator plannedEvaluatorOf(const FBlock_t *b)
 {
     const uint16_t type = b->fbdType;
-    return type >= 1 && type <= 6 ? logicGateEvaluator(b) : evaluatorOf(type);
+    if (type >= 1 && type <= 6)
+        return logicGateEvaluator(b);
+    if (settingOffset(type) >= 0 && settingOffset(type) + 2 <= typeDef(type).recordSize)
+        return settingEvaluator(b);
+    return evaluatorOf(type);
+}
+
+// A bit flag between bit numbers runs inline as a gate that is on when its
+// four inputs (its one input four times) are.
+ScanStep flagStep(ScanStep step, const FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    if (typeInputSlots(type) < 1 || outSlotOffset(b, 1) + 2 > typeDef(type).recordSize)
+        return step;
+    const uint16_t in = inSlot(b, 1);
+    const uint16_t out = outSlot(b, 1);
+    if (in < FbdFirstWord && out < FbdFirstWord) {
+        const uint16_t inByte[4] = {uint16_t(in >> 3), uint16_t(in >> 3), uint16_t(in >> 3), uint16_t(in >> 3)};
+        std::memcpy(step.inByte, inByte, sizeof inByte);
+        std::memset(step.inShift, in & 7, sizeof step.inShift);
+        step.truth = 1u << 15;
+        step.outByte = uint16_t(out >> 3);
+        step.outMask = uint8_t(1u << (out & 7));
+        step.kind = StepKind::BitGate;
+    }
+    return step;
+}
+
+// A custom gate over four bit numbers: its truth table is its output slot 2.
+ScanStep customGateStep(ScanStep step, const FBlock_t *b)
+{
+    const uint16_t type = b->fbdType;
+    if (typeDef(type).inputCount != 4 || typeInputSlots(type) < 4 || outSlotOffset(b, 2) + 2 > typeDef(type).recordSize)
+        return step;
+    uint16_t inByte[4];
+    for (int s = 0; s < 4; ++s) {
+        const uint16_t in = inSlot(b, s + 1);
+        if (in >= FbdFirstWord)
+            return step;
+        inByte[s] = uint16_t(in >> 3);
+        step.inShift[s] = uint8_t(in & 7);
+    }
+    const uint16_t out = outSlot(b, 1);
+    if (out != b->blockNo && b->blockNo < FbdFirstWord)
+        return step;
+    std::memcpy(step.inByte, inByte, sizeof inByte);
+    step.truth = outSlot(b, 2);
+    if (out < FbdFirstWord) {
+        step.outByte = uint16_t(out >> 3);
+        step.outMask = uint8_t(1u << (out & 7));
+    }
+    step.kind = StepKind::BitGate;
+    return step;
+}
+
+// A step of the plan: a logic gate over bit numbers whose result lands only at
+// its output slot 1 (its own number, or no number to copy it to) runs inline.
+ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
+{
+    ScanStep step{};
+    step.rec = b;
+    step.evaluate = evaluate;
+    step.index = uint16_t(index);
+    step.kind = StepKind::Call;
+    const uint16_t type = b->fbdType;
+    if (type == 57)
+        return flagStep(step, b);
+    if (type == 105)
+        return customGateStep(step, b);
+    if (type < 1 || type > 6)
+        return step;
+    const int n = typeDef(type).inputCount;
+    if ((n != 1 && n != 4) || n > typeInputSlots(type) || outSlotOffset(b, 1) + 2 > typeDef(type).recordSize)
+        return step;
+    for (int s = 1; s <= n; ++s) {
+        if (inSlot(b, s) >= FbdFirstWord)
+            return step;
+    }
+    const uint16_t out = outSlot(b, 1);
+    if (out != b->blockNo && b->blockNo < FbdFirstWord)
+        return step;
+    uint16_t inByte[4];
+    for (int s = 0; s < 4; ++s) {
+        const uint16_t in = inSlot(b, n == 1 ? 1 : s + 1);
+        inByte[s] = uint16_t(in >> 3);
+        step.inShift[s] = uint8_t(in & 7);
+    }
+    std::memcpy(step.inByte, inByte, sizeof inByte);
+    step.kind = StepKind::BitGate;
+    // With four inputs, all connected, the result depends on the count on only.
+    const uint8_t truth = logicGateTruth(type);
+    for (unsigned p = 0; p < 16; ++p) {
+        const unsigned on = unsigned(__builtin_popcount(p));
+        const unsigned k = unsigned(on != 0) | unsigned(on == 4) << 1 | (on & 1u) << 2;
+        step.truth = uint16_t(step.truth | ((truth >> k) & 1u) << p);
+    }
+    if (out < FbdFirstWord) {
+        step.outByte = uint16_t(out >> 3);
+        step.outMask = uint8_t(1u << (out & 7));
+    }
+    return step;
+}
+
+inline void runBitGate(const ScanStep &step)
+{
+    uint8_t *bits = vFBDMemmoryBits;
+    const unsigned p = ((bits[step.inByte[0]] >> step.inShift[0]) & 1u) | ((bits[step.inByte[1]] >> step.inShift[1]) & 1u) << 1
+        | ((bits[step.inByte[2]] >> step.inShift[2]) & 1u) << 2 | ((bits[step.inByte[3]] >> step.inShift[3]) & 1u) << 3;
+    const unsigned v = (step.truth >> p) & 1u;
+    uint8_t &byte = bits[step.outByte];
+    byte = uint8_t((byte & ~step.outMask) | ((0u - v) & step.outMask));
 }
 
 // The last of the output slots 2, 3, ... a type marks besides its own number
@@ -168,6 +284,20 @@ void forEachPlanField(const Network &net, int count, Visit visit)
         field(FBlockNumberOffset);
         for (int s = 1; s <= info[i].waitInputs; ++s)
             field(FBlockSlotsOffset + 2 * (s - 1));
+        // What the plan decodes besides.
+        const uint16_t type = b->fbdType;
+        if (type >= 1 && type <= 6)
+            field(outSlotOffset(b, 1));
+        if (type == 57) {
+            field(FBlockSlotsOffset);
+            field(outSlotOffset(b, 1));
+        }
+        if (type == 105) {
+            field(outSlotOffset(b, 1));
+            field(outSlotOffset(b, 2));
+        }
+        if (settingOffset(type) >= 0)
+            field(settingOffset(type));
         const int last = lastMarkedOutput(b->fbdType);
         for (int s = 2; s <= last; ++s)
             field(outSlotOffset(b, s));
@@ -196,16 +326,10 @@ void takeShadow(const Network &net, int count, ScanPlan &plan)
     std::memcpy(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size());
 }
 
-bool planHolds(const Network &net)
+// Whether a masked byte of the record area differs from its shadow.
+template <int Unused = 0>
+inline __attribute__((always_inline)) bool maskedDiffers(const uint8_t *live, const uint8_t *shadow, const uint8_t *mask, size_t size)
 {
-    const ScanPlan &plan = net.plan;
-    if (plan.blockCount != vPLCMain.blockCount
-        || std::memcmp(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size()) != 0)
-        return false;
-    const uint8_t *live = plan.records;
-    const uint8_t *shadow = plan.shadow.data();
-    const uint8_t *mask = plan.mask.data();
-    const size_t size = plan.shadow.size();
     uint64_t differs = 0;
     size_t k = 0;
     for (; k + 8 <= size; k += 8) {
@@ -217,7 +341,34 @@ bool planHolds(const Network &net)
     }
     for (; k < size; ++k)
         differs |= uint64_t((live[k] ^ shadow[k]) & mask[k]);
-    return differs == 0;
+    return differs != 0;
+}
+
+bool maskedDiffersPlain(const uint8_t *live, const uint8_t *shadow, const uint8_t *mask, size_t size)
+{
+    return maskedDiffers(live, shadow, mask, size);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same loop in wider vectors where the processor has them.
+__attribute__((target("avx2"))) bool maskedDiffersWide(const uint8_t *live, const uint8_t *shadow, const uint8_t *mask, size_t size)
+{
+    return maskedDiffers(live, shadow, mask, size);
+}
+
+using MaskedDiffers = bool (*)(const uint8_t *, const uint8_t *, const uint8_t *, size_t);
+const MaskedDiffers g_maskedDiffers = __builtin_cpu_supports("avx2") ? maskedDiffersWide : maskedDiffersPlain;
+#else
+const auto g_maskedDiffers = maskedDiffersPlain;
+#endif
+
+bool planHolds(const Network &net)
+{
+    const ScanPlan &plan = net.plan;
+    if (plan.blockCount != vPLCMain.blockCount
+        || std::memcmp(plan.mapTail.data(), vFBDEvaluatedMap + kClearedMapBytes, plan.mapTail.size()) != 0)
+        return false;
+    return !g_maskedDiffers(plan.records, plan.shadow.data(), plan.mask.data(), plan.shadow.size());
 }
 
 } // namespace
@@ -264,7 +415,7 @@ void planScan(Network &net)
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
             const Evaluator evaluate = plannedEvaluatorOf(b);
-            plan.steps.push_back(ScanStep{b, evaluate ? evaluate : evaluateNothing, i});
+            plan.steps.push_back(makeStep(b, evaluate ? evaluate : evaluateNothing, i));
             if (evaluate) {
                 markOutputs(b, lastMarkedOutput(type), mark);
                 mark(b->blockNo);
@@ -307,8 +458,12 @@ int16_t fbd_cycle_network(void)
     if (!planHolds(net))
         planScan(net);
     const ScanPlan &plan = net.plan;
-    for (const ScanStep &step : plan.steps)
-        step.evaluate(step.rec, step.index);
+    for (const ScanStep &step : plan.steps) {
+        if (step.kind == StepKind::BitGate)
+            runBitGate(step);
+        else
+            step.evaluate(step.rec, step.index);
+    }
     std::memcpy(vFBDEvaluatedMap, plan.map.data(), plan.map.size());
     vPLCMain.blocksToEvaluate = plan.blocksLeft;
     if (plan.result < 0)

@@ -84,9 +84,8 @@ Civil civilFromDays(int64_t z)
 
 } // namespace
 
-void execTimer(FBlock_t *b)
+inline __attribute__((always_inline)) void execTimerAs(FBlock_t *b, uint16_t type)
 {
-    const uint16_t type = b->fbdType;
     const uint16_t out = outSlot(b, 1);
     const uint32_t now = EngineClock::nowMs();
     uint16_t state = readU16(b, kTimerState);
@@ -219,10 +218,21 @@ void execTimer(FBlock_t *b)
     writeU16(b, kTimerState, state);
 }
 
-void execCounter(FBlock_t *b)
+void execTimer(FBlock_t *b)
+{
+    execTimerAs(b, b->fbdType);
+}
+
+template <int Type>
+void execTimerOf(FBlock_t *b, int)
+{
+    execTimerAs(b, uint16_t(Type));
+}
+
+inline __attribute__((always_inline)) void execCounterAs(FBlock_t *b, uint16_t type)
 {
     const uint16_t out = outSlot(b, 1);
-    if (b->fbdType == 23) {
+    if (type == 23) {
         const uint8_t trg = readBit(inSlot(b, 1));
         if (readBit(inSlot(b, 2))) {
             writeU32(b, kCounterCopy, 0);
@@ -253,6 +263,17 @@ void execCounter(FBlock_t *b)
         }
         writeU16(b, kCounterLevels, uint16_t(upLevel | (downLevel << 1)));
     }
+}
+
+void execCounter(FBlock_t *b)
+{
+    execCounterAs(b, b->fbdType);
+}
+
+template <int Type>
+void execCounterOf(FBlock_t *b, int)
+{
+    execCounterAs(b, uint16_t(Type));
 }
 
 void execRunTime(FBlock_t *b)
@@ -419,6 +440,22 @@ void execSystemHhmm(FBlock_t *b)
 void execSaveTime(FBlock_t *b)
 {
     setOptionBit(b, FBlockOptEnableLevel, readBit(inSlot(b, 1)) != 0);
+}
+
+// The evaluators of this file's families with the type fixed (null for others).
+Evaluator timerFamilyEvaluator(uint16_t type)
+{
+    switch (type) {
+    case 17: return execTimerOf<17>;
+    case 18: return execTimerOf<18>;
+    case 19: return execTimerOf<19>;
+    case 20: return execTimerOf<20>;
+    case 21: return execTimerOf<21>;
+    case 22: return execTimerOf<22>;
+    case 23: return execCounterOf<23>;
+    case 129: return execCounterOf<129>;
+    default: return nullptr;
+    }
 }
 
 } // namespace FbdEngine

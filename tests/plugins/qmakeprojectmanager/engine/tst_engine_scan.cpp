@@ -30,6 +30,8 @@ private slots:
     void readinessUsesEngineInputCount();
     void editedRecordChangesScan_data();
     void editedRecordChangesScan();
+    void editedSettingChangesNextScan_data();
+    void editedSettingChangesNextScan();
     void marksAboveClearedBytesOutliveScan();
     void gateRewiredToWordReadsWord();
     void execBlockByPointer();
@@ -321,6 +323,86 @@ void TstEngineScan::editedRecordChangesScan()
     QCOMPARE(fbd_cycle_network(), qint16(result));
     QCOMPARE(int(fbd_get_error_block()), errorBlock);
     QCOMPARE(int(fbd_get_bits(5)), bit5);
+}
+
+void TstEngineScan::editedSettingChangesNextScan_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("blockNo");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("watched");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+
+    // One block with its inputs unconnected (they read 0), B from its record;
+    // `field` is set to `value` between two scans, `watched` read after each.
+    const int outSlot1 = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(2);
+    QTest::newRow("word math: add to subtract")
+        << 51 << 3000 << QStringLiteral("%1=5").arg(FbdEngine::typeField(51, "userb"))
+        << FbdEngine::typeField(51, "mathtype") << 1 << 3000 << 5.0 << 65531.0;
+    QTest::newRow("word math: add to an operation without a name")
+        << 51 << 3000 << QStringLiteral("%1=5").arg(FbdEngine::typeField(51, "userb"))
+        << FbdEngine::typeField(51, "mathtype") << 40 << 3000 << 5.0 << 0.0;
+    QTest::newRow("long math: add to subtract")
+        << 69 << 6000 << QStringLiteral("l%1=7").arg(FbdEngine::typeField(69, "userb"))
+        << FbdEngine::typeField(69, "mathtype") << 1 << 6000 << 7.0 << -7.0;
+    QTest::newRow("word comparator: less to greater")
+        << 16 << 20 << QStringLiteral("%1=5 %2=2").arg(FbdEngine::typeField(16, "userb")).arg(FbdEngine::typeField(16, "comtype"))
+        << FbdEngine::typeField(16, "comtype") << 1 << 20 << 1.0 << 0.0;
+    QTest::newRow("long comparator: not equal to equal")
+        << 70 << 20 << QStringLiteral("l%1=5 %2=7").arg(FbdEngine::typeField(70, "userb")).arg(FbdEngine::typeField(70, "comtype"))
+        << FbdEngine::typeField(70, "comtype") << 4 << 20 << 1.0 << 0.0;
+    QTest::newRow("analog math: add to subtract")
+        << 26 << 5000 << QStringLiteral("f%1=2.5").arg(FbdEngine::typeField(26, "user0"))
+        << FbdEngine::typeField(26, "comtype") << 1 << 5000 << 2.5 << -2.5;
+    // OR of LOW 1 gives 0; bit 11 was set to 1 before the first scan.
+    QTest::newRow("gate output moved to another bit")
+        << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0;
+    // The bit flag copies bit 11 (1) at first.
+    const int flagOut = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(57);
+    QTest::newRow("bit flag input moved")
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 12 << 10 << 1.0 << 0.0;
+    QTest::newRow("bit flag output moved")
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0;
+    QTest::newRow("bit flag input moved to a word")
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0;
+    // The custom gate's inputs read LOW 1: its result is bit 0 of its table.
+    const int customTable = FBlockSlotsOffset + 2 * (FbdEngine::typeInputSlots(105) + 1);
+    QTest::newRow("custom gate table edited")
+        << 105 << 10 << QStringLiteral("%1=1").arg(customTable) << customTable << 2 << 10 << 1.0 << 0.0;
+    QTest::newRow("gate without an output given one")
+        << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0;
+}
+
+void TstEngineScan::editedSettingChangesNextScan()
+{
+    QFETCH(int, type);
+    QFETCH(int, blockNo);
+    QFETCH(QString, fields);
+    QFETCH(int, field);
+    QFETCH(int, value);
+    QFETCH(int, watched);
+    QFETCH(double, before);
+    QFETCH(double, after);
+    ImageBuilder b;
+    const bool onLow = type == 2 || type == 105;
+    if (onLow)
+        b.add(8, 1);
+    const int index = b.add(quint16(type), quint16(blockNo));
+    if (type == 16 || type == 70)
+        b.in(index, 4, 0xFFFE); // enabled
+    for (int s = 1; onLow && s <= 4; ++s)
+        b.in(index, s, 1);
+    applyFields(b, index, fields);
+    QCOMPARE(loadImage(b.build()), 100);
+    fbd_update_bits(11, 1);
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(FbdEngine::readExact(quint16(watched)), before);
+    FbdEngine::writeU16(fbd_get_block(nullptr, quint16(blockNo)), field, quint16(value));
+    QCOMPARE(fbd_cycle_network(), qint16(1));
+    QCOMPARE(FbdEngine::readExact(quint16(watched)), after);
 }
 
 void TstEngineScan::marksAboveClearedBytesOutliveScan()
