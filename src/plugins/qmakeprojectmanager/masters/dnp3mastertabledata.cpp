@@ -32,14 +32,9 @@ QVariantList Dnp3MasterRows::values(const DataObject &r)
 
 Dnp3MasterRows::Connection Dnp3MasterRows::connectionAt(const PanelTableData &tables, int row)
 {
-    using Kind = MasterTableData::Kind;
     Connection connection;
-    connection.con_id = int(tables.cell(Kind::Connections, row, 0));
-    connection.ip_address = tables.cellText(Kind::Connections, row, 1);
-    connection.port_number = quint16(tables.cell(Kind::Connections, row, 2));
-    connection.interface_type = quint8(tables.cell(Kind::Connections, row, 3));
-    connection.media_type = quint8(tables.cell(Kind::Connections, row, 4));
-    connection.master_adr = quint16(tables.cell(Kind::Connections, row, 5));
+    readConnectionFields(tables, row, &connection);
+    connection.master_adr = quint16(tables.cell(MasterTableData::Connections, row, 5));
     return connection;
 }
 

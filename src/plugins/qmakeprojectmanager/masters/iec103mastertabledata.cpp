@@ -33,15 +33,10 @@ QVariantList Iec103MasterRows::values(const DataObject &r)
 
 Iec103MasterRows::Connection Iec103MasterRows::connectionAt(const PanelTableData &tables, int row)
 {
-    using Kind = MasterTableData::Kind;
     Connection connection;
-    connection.con_id = int(tables.cell(Kind::Connections, row, 0));
-    connection.ip_address = tables.cellText(Kind::Connections, row, 1);
-    connection.port_number = quint16(tables.cell(Kind::Connections, row, 2));
-    connection.interface_type = quint8(tables.cell(Kind::Connections, row, 3));
-    connection.media_type = quint8(tables.cell(Kind::Connections, row, 4));
-    connection.link_adr = quint8(tables.cell(Kind::Connections, row, 5));
-    connection.parity = quint8(tables.cell(Kind::Connections, row, 6));
+    readConnectionFields(tables, row, &connection);
+    connection.link_adr = quint8(tables.cell(MasterTableData::Connections, row, 5));
+    connection.parity = quint8(tables.cell(MasterTableData::Connections, row, 6));
     return connection;
 }
 

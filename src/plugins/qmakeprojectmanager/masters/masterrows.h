@@ -16,6 +16,9 @@ struct MasterConnectionFields
     quint8 media_type = 0;
 };
 
+// The shared cells of a connection row: id, address, port, interface and media.
+void readConnectionFields(const PanelTableData &tables, int row, MasterConnectionFields *fields);
+
 struct MasterSlaveFields
 {
     qint32 s_id = 0;

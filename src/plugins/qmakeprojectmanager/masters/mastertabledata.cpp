@@ -1,5 +1,7 @@
 #include "masters/mastertabledata.h"
 
+#include "masters/masterrows.h"
+
 #include "comm/crc16modbus.h"
 #include "database/sectionwriter.h"
 #include "records/ipv4address.h"
@@ -17,6 +19,16 @@ constexpr int SerialInterface = 1;
 constexpr int BaudRates = 8;
 
 } // namespace
+
+void readConnectionFields(const PanelTableData &tables, int row, MasterConnectionFields *fields)
+{
+    using Kind = MasterTableData::Kind;
+    fields->con_id = int(tables.cell(Kind::Connections, row, 0));
+    fields->ip_address = tables.cellText(Kind::Connections, row, 1);
+    fields->port_number = quint16(tables.cell(Kind::Connections, row, 2));
+    fields->interface_type = quint8(tables.cell(Kind::Connections, row, 3));
+    fields->media_type = quint8(tables.cell(Kind::Connections, row, 4));
+}
 
 MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent)
     : ModelTableSet(schema, connector, parent)
