@@ -9,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QMenu>
+
+#include <projectexplorer/projectnodes.h>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -28,6 +31,7 @@ private slots:
     void feedbackLoopDoesNotStart();
     void brokenBuildDoesNotStart();
     void projectSwitchStopsTheRun();
+    void viewingAnotherProjectKeepsTheRun();
     void ladderRungsRun();
 
 private:
@@ -218,6 +222,50 @@ void TestShellSimulation::projectSwitchStopsTheRun()
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
     QVERIFY(!m_host->plugin->isSimulationActive());
     QVERIFY(tiles("inListLayout").isEmpty());
+}
+
+// Looking at another project's diagram while one runs: the run and its panel stay,
+// the running project stays the startup project, and the tree offers no other one.
+void TestShellSimulation::viewingAnotherProjectKeepsTheRun()
+{
+    LumaflwProject *other = m_host->openProject(QStringLiteral("plant"), QStringLiteral("viewed"));
+    QVERIFY(other);
+    Nodewright *own = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("plant/main.kvo")));
+    QVERIFY(own);
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), m_plant);
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    const int inputs = tiles("inListLayout").size();
+    QVERIFY(inputs > 0);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+
+    Nodewright *viewed = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("viewed/main.kvo")));
+    QVERIFY(viewed);
+    Core::EditorManager::activateEditor(own);
+    Core::EditorManager::activateEditor(viewed);
+    QCOMPARE(Core::EditorManager::currentEditor(), viewed);
+    QCoreApplication::processEvents();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    QVERIFY(m_plant->isSimulating());
+    QVERIFY(m_host->plugin->clock()->isActive());
+    QCOMPARE(tiles("inListLayout").size(), inputs);
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), m_plant);
+    QCOMPARE(m_host->plugin->currentProject(), m_plant);
+    for (const QList<QVariant> &line : qAsConst(written))
+        QVERIFY(!line.at(0).toString().contains(QStringLiteral("Simulation stopped.")));
+    std::unique_ptr<QMenu> menu(
+        ProjectExplorer::ProjectExplorerPlugin::instance()->createContextMenu(other->rootProjectNode(), nullptr));
+    for (QAction *action : menu->actions())
+        QVERIFY(!action->text().startsWith(QStringLiteral("Set ")));
+
+    // When the run ends, the project in front takes over.
+    button("stopSim")->click();
+    QVERIFY(!m_plant->isSimulating());
+    QTRY_COMPARE(ProjectExplorer::SessionManager::startupProject(), other);
+    QCOMPARE(m_host->plugin->currentProject(), other);
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
 }
 
 void TestShellSimulation::ladderRungsRun()
