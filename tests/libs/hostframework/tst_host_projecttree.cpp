@@ -48,6 +48,22 @@ protected:
     }
 };
 
+// Answers File > New: the first wizard offered, then its dialog, filled in by answer.
+void answerNewFile(const std::function<void(Utils::FileWizardDialog &)> &answer)
+{
+    UserPrompt::setDialogHandler([answer](QDialog &dialog) {
+        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
+            chooser->setCurrentItem(chooser->topLevelItem(0)->child(0));
+            return int(QDialog::Accepted);
+        }
+        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        answer(*files);
+        return int(QDialog::Accepted);
+    });
+}
+
 class TestHostProjectTree : public QObject
 {
     Q_OBJECT
@@ -358,19 +374,11 @@ void TestHostProjectTree::addNewRanksTheProjects()
     TestProject *low = openProject(QStringLiteral("low.tpro"));
     TestProject *other = openProject(QStringLiteral("other.tpro"));
     QStringList offered;
-    UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
-            chooser->setCurrentItem(chooser->topLevelItem(0)->child(0));
-            return int(QDialog::Accepted);
-        }
-        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->setFileName(QStringLiteral("added"));
-        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"));
+    answerNewFile([&](Utils::FileWizardDialog &files) {
+        files.setFileName(QStringLiteral("added"));
+        auto *combo = files.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"));
         for (int i = 0; i < combo->count(); ++i)
             offered.append(combo->itemText(i));
-        return int(QDialog::Accepted);
     });
     // Asked on a node of "other": that project ranks first and gets the file.
     menuAction(other->root(), QStringLiteral("Add New..."))->trigger();
@@ -427,20 +435,12 @@ void TestHostProjectTree::newFileProposesItsProject()
     }
     QDir().mkpath(target);
     QString offered;
-    UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
-            chooser->setCurrentItem(chooser->topLevelItem(0)->child(0));
-            return int(QDialog::Accepted);
-        }
-        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->setFileName(QStringLiteral("fresh"));
-        files->setPath(target);
-        files->restart();
-        files->next();
-        offered = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
-        return int(QDialog::Accepted);
+    answerNewFile([&](Utils::FileWizardDialog &files) {
+        files.setFileName(QStringLiteral("fresh"));
+        files.setPath(target);
+        files.restart();
+        files.next();
+        offered = files.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
     });
     Core::ICore::showNewItemDialog(QStringLiteral("New File"), m_dir.path());
     QCOMPARE(offered, proposed);
