@@ -175,9 +175,7 @@ void TestIotSections::decoded()
 
 void TestIotSections::missingBlocksAreReported_data()
 {
-    QTest::addColumn<int>("format");
-    QTest::newRow("format 18") << 18;
-    QTest::newRow("format 17") << 17;
+    decoded_data();
 }
 
 // Cells naming no block build as no block, and Build says which: table, row, number.
