@@ -530,7 +530,7 @@ static Diagram goldenDiagram()
     notGate->customBlockName = QStringLiteral("Not  1");
     notGate->adjustable = true;
     notGate->lcdMenuDurum = 1;
-    notGate->notes = QStringLiteral("a<b & c");
+    notGate->notes = QStringLiteral("a<b & c\r\nd"); // a raw CR would read as a line feed
     notGate->lineDescription = QStringLiteral("#Motor");
     notGate->ccInputs = {4, 9};
     notGate->itemPosX = 120;
@@ -602,7 +602,7 @@ static Diagram goldenDiagram()
     d->arrows.append(arrow);
 
     auto *text = new TextItemLoadData_t;
-    text->itemText = QStringLiteral("Pump ]]> station");
+    text->itemText = QStringLiteral("Pump ]]> station\r\nnorth");
     text->textSize = 12;
     text->isBold = true;
     text->width = 300;
@@ -655,8 +655,8 @@ void TestModelKvoFile::writerIsByteExact()
         QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
     QCOMPARE(back->blocks.at(0)->ccInputs, QList<qint32>({4, 9}));
     QCOMPARE(back->blocks.at(0)->itemName, QStringLiteral("Not 1"));
-    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c"));
-    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station"));
+    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c\r\nd"));
+    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station\r\nnorth"));
     QCOMPARE(back->arrows.at(0)->routeDx, QList<double>({40.0, 0.0, 15.5}));
     QCOMPARE(back->arrows.at(0)->connectionKind, 1);
 }
@@ -1169,6 +1169,8 @@ void TestModelKvoFile::blankTextsSurviveSaves_data()
     QTest::newRow("one blank") << QStringLiteral(" ");
     QTest::newRow("blanks and a tab") << QStringLiteral(" \t ");
     QTest::newRow("a line end") << QStringLiteral("\n");
+    QTest::newRow("a carriage return") << QStringLiteral("\r");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n");
 }
 
 // Every text the writer writes reads back as written, white space only included,
@@ -1198,7 +1200,8 @@ void TestModelKvoFile::blankTextsSurviveSaves()
         return bytes;
     };
     const QByteArray once = save(d.get());
-    QVERIFY(once.contains(("<customBlockName>" + blank + "</customBlockName>").toUtf8()));
+    const QString written = QString(blank).replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    QVERIFY(once.contains(("<customBlockName>" + written + "</customBlockName>").toUtf8()));
     Diagram back(KvoFileProcessor::loadFileData(once));
     QVERIFY(back);
     QCOMPARE(back->blocks.first()->customBlockName, blank);
