@@ -984,6 +984,7 @@ QString decodedDocument(const QByteArray &data)
     buffer.setData(data);
     QXmlInputSource source(&buffer);
     QString text;
+    text.reserve(data.size());
     for (;;) {
         source.fetchData();
         const QString piece = source.data();
@@ -1021,59 +1022,53 @@ bool wideReference(const QString &text, int at, uint *code, int *length)
     return true;
 }
 
-// The text as XML has it parsed: every line end (CR LF or a lone CR) a line feed,
-// and references to characters beyond 16 bits replaced by those characters, which
+// Makes the text what XML has parsed: every line end (CR LF or a lone CR) a line
+// feed, and references to characters beyond 16 bits those characters, which
 // QXmlSimpleReader would cut to 16 bits. Comments, processing instructions and
-// CDATA sections keep what looks like a reference.
-QString preparedDocument(const QString &text)
+// CDATA sections keep what looks like a reference. Nothing grows, so it is done
+// in place.
+void prepareDocument(QString *text)
 {
-    QString prepared;
-    prepared.reserve(text.size());
-    const int n = text.size();
-    int run = 0;           // start of what is copied as it stands
+    static const struct
+    {
+        QLatin1String open;
+        QLatin1String close;
+    } verbatim[] = {{QLatin1String("<!--"), QLatin1String("-->")},
+                    {QLatin1String("<![CDATA["), QLatin1String("]]>")},
+                    {QLatin1String("<?"), QLatin1String("?>")}};
+    const int n = text->size();
+    QChar *d = text->data();
+    int out = 0;           // what is written; never ahead of what is read
     int verbatimUntil = 0; // end of the comment, instruction or CDATA section met last
-    const auto flush = [&](int upTo) { prepared.append(text.constData() + run, upTo - run); };
     for (int i = 0; i < n;) {
-        const ushort c = text.at(i).unicode();
+        const ushort c = d[i].unicode();
         if (c == '\r') {
-            flush(i);
-            prepared.append(QLatin1Char('\n'));
-            i += i + 1 < n && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
-            run = i;
+            d[out++] = QLatin1Char('\n');
+            i += i + 1 < n && d[i + 1] == QLatin1Char('\n') ? 2 : 1;
             continue;
         }
-        if (i >= verbatimUntil && c == '&' && i + 1 < n && text.at(i + 1) == QLatin1Char('#')) {
+        if (i >= verbatimUntil && c == '&' && i + 1 < n && d[i + 1] == QLatin1Char('#')) {
             uint code = 0;
             int length = 0;
-            if (wideReference(text, i, &code, &length)) {
-                flush(i);
-                prepared.append(QChar(QChar::highSurrogate(code)));
-                prepared.append(QChar(QChar::lowSurrogate(code)));
+            if (wideReference(*text, i, &code, &length)) {
+                d[out++] = QChar(QChar::highSurrogate(code));
+                d[out++] = QChar(QChar::lowSurrogate(code));
                 i += length;
-                run = i;
                 continue;
             }
         } else if (i >= verbatimUntil && c == '<') {
-            const QStringRef rest = text.midRef(i);
-            static const struct
-            {
-                QLatin1String open;
-                QLatin1String close;
-            } verbatim[] = {{QLatin1String("<!--"), QLatin1String("-->")},
-                            {QLatin1String("<![CDATA["), QLatin1String("]]>")},
-                            {QLatin1String("<?"), QLatin1String("?>")}};
+            const QStringRef rest = text->midRef(i);
             for (const auto &section : verbatim) {
                 if (rest.startsWith(section.open)) {
-                    const int closing = text.indexOf(section.close, i + section.open.size());
+                    const int closing = text->indexOf(section.close, i + section.open.size());
                     verbatimUntil = closing < 0 ? n : closing + section.close.size();
                     break;
                 }
             }
         }
-        ++i;
+        d[out++] = d[i++];
     }
-    flush(n);
-    return prepared;
+    text->truncate(out);
 }
 
 // Parses as QDomDocument::setContent does, but keeps texts of white space only
@@ -1083,8 +1078,11 @@ bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QStr
 {
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
+    QString text = decodedDocument(data);
+    prepareDocument(&text);
     QXmlInputSource source;
-    source.setData(preparedDocument(decodedDocument(data)));
+    source.setData(text);
+    text.clear();
     QXmlSimpleReader reader;
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
