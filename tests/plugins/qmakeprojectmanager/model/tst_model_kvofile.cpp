@@ -1,5 +1,6 @@
 #include "model/arrowloaddata.h"
 #include "filesizelimit.h"
+#include "kvofiletest.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
@@ -30,31 +31,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(LF_TEST_DATA_DIR "/kvofile/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-struct DiagramDeleter
-{
-    void operator()(ProjectData *data) const
-    {
-        if (data) {
-            data->erase();
-            delete data;
-        }
-    }
-};
-using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
 
 // A block record with a fresh compiled record, its outputs numbered from number.
 BlockLoadData_t *makeBlock(int category, int type, int number)
@@ -113,11 +89,6 @@ QString blockHead(int type, int category, int number)
 {
     return element("BlockType", QString::number(type)) + element("BlockCategory", QString::number(category))
            + element("FunctionNo", QString::number(number));
-}
-
-QByteArray recordBytes(const BlockLoadData_t *block)
-{
-    return QByteArray(reinterpret_cast<const char *>(block->fblock), BlockRecords::recordSize(block->blockCategory));
 }
 
 // Fields of the compiled records that only the engine uses; the file does not carry them.

@@ -2,6 +2,7 @@
 // everything else to the DOM reader: both must give the same diagram. Also the
 // fast reader and the plain writer on their own.
 
+#include "kvofiletest.h"
 #include "model/arrowloaddata.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
@@ -19,31 +20,17 @@
 
 #include <QBuffer>
 #include <QDomDocument>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <memory>
+#include <functional>
 
 namespace {
 
-struct DiagramDeleter
-{
-    void operator()(ProjectData *data) const
-    {
-        if (data) {
-            data->erase();
-            delete data;
-        }
-    }
-};
-using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
-
 QByteArray golden()
 {
-    QFile file(QStringLiteral(LF_TEST_DATA_DIR "/kvofile/golden.kvo"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readAll(fixture(QStringLiteral("golden.kvo")));
 }
 
 // Whether the fast reader takes the whole document, read as the loader reads it.
@@ -67,13 +54,6 @@ ProjectData *loadThroughDom(const QByteArray &data)
     if (!KvoFileProcessor::parseDocument(data, &document))
         return nullptr;
     return KvoFileProcessor::loadXmlData(document);
-}
-
-QByteArray recordBytes(const BlockLoadData_t *block)
-{
-    if (!block->fblock)
-        return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(block->fblock), BlockRecords::recordSize(block->blockCategory));
 }
 
 void compareBlocks(const QList<BlockLoadData_t *> &got, const QList<BlockLoadData_t *> &want)
@@ -230,10 +210,10 @@ QByteArray rewritten(const QByteArray &plain, Trigger trigger)
     return bytes;
 }
 
-// One step of reading with the fast reader: what a test expects to see.
+// What the fast reader makes of a document, or "refused": the root and its
+// children, each with its attributes and whole text, as the loader reads an item.
 QString readTrace(const QString &document)
 {
-    // The root's children are read as texts, as the loader reads an item's children.
     PlainXmlReader xml(document);
     QString trace;
     if (!xml.readNextStartElement())
