@@ -1,5 +1,6 @@
 #include "model/arrowloaddata.h"
 #include "filesizelimit.h"
+#include "kvofiletest.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
@@ -30,31 +31,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(LF_TEST_DATA_DIR "/kvofile/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-struct DiagramDeleter
-{
-    void operator()(ProjectData *data) const
-    {
-        if (data) {
-            data->erase();
-            delete data;
-        }
-    }
-};
-using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
 
 // A block record with a fresh compiled record, its outputs numbered from number.
 BlockLoadData_t *makeBlock(int category, int type, int number)
@@ -113,11 +89,6 @@ QString blockHead(int type, int category, int number)
 {
     return element("BlockType", QString::number(type)) + element("BlockCategory", QString::number(category))
            + element("FunctionNo", QString::number(number));
-}
-
-QByteArray recordBytes(const BlockLoadData_t *block)
-{
-    return QByteArray(reinterpret_cast<const char *>(block->fblock), BlockRecords::recordSize(block->blockCategory));
 }
 
 // Fields of the compiled records that only the engine uses; the file does not carry them.
@@ -530,7 +501,7 @@ static Diagram goldenDiagram()
     notGate->customBlockName = QStringLiteral("Not  1");
     notGate->adjustable = true;
     notGate->lcdMenuDurum = 1;
-    notGate->notes = QStringLiteral("a<b & c");
+    notGate->notes = QStringLiteral("a<b & c\r\nd"); // a raw CR would read as a line feed
     notGate->lineDescription = QStringLiteral("#Motor");
     notGate->ccInputs = {4, 9};
     notGate->itemPosX = 120;
@@ -602,7 +573,7 @@ static Diagram goldenDiagram()
     d->arrows.append(arrow);
 
     auto *text = new TextItemLoadData_t;
-    text->itemText = QStringLiteral("Pump ]]> station");
+    text->itemText = QStringLiteral("Pump ]]> station\r\nnorth");
     text->textSize = 12;
     text->isBold = true;
     text->width = 300;
@@ -655,8 +626,8 @@ void TestModelKvoFile::writerIsByteExact()
         QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
     QCOMPARE(back->blocks.at(0)->ccInputs, QList<qint32>({4, 9}));
     QCOMPARE(back->blocks.at(0)->itemName, QStringLiteral("Not 1"));
-    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c"));
-    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station"));
+    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c\r\nd"));
+    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station\r\nnorth"));
     QCOMPARE(back->arrows.at(0)->routeDx, QList<double>({40.0, 0.0, 15.5}));
     QCOMPARE(back->arrows.at(0)->connectionKind, 1);
 }
@@ -1169,6 +1140,8 @@ void TestModelKvoFile::blankTextsSurviveSaves_data()
     QTest::newRow("one blank") << QStringLiteral(" ");
     QTest::newRow("blanks and a tab") << QStringLiteral(" \t ");
     QTest::newRow("a line end") << QStringLiteral("\n");
+    QTest::newRow("a carriage return") << QStringLiteral("\r");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n");
 }
 
 // Every text the writer writes reads back as written, white space only included,
@@ -1198,7 +1171,8 @@ void TestModelKvoFile::blankTextsSurviveSaves()
         return bytes;
     };
     const QByteArray once = save(d.get());
-    QVERIFY(once.contains(("<customBlockName>" + blank + "</customBlockName>").toUtf8()));
+    const QString written = QString(blank).replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    QVERIFY(once.contains(("<customBlockName>" + written + "</customBlockName>").toUtf8()));
     Diagram back(KvoFileProcessor::loadFileData(once));
     QVERIFY(back);
     QCOMPARE(back->blocks.first()->customBlockName, blank);
