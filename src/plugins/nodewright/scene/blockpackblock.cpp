@@ -122,7 +122,6 @@ BlockPackBlock::~BlockPackBlock()
 {
     // The project lists the pack's inner diagram while the pack is placed: it must not
     // keep a diagram that goes with this item.
-    ownedModels().remove(m_packData.data());
     if (!m_packData)
         return;
     ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
@@ -224,6 +223,8 @@ void BlockPackBlock::readPack(ProjectData *model)
 {
     m_packData = model;
     ownedModels().insert(model);
+    // The project may delete it first, with its other diagrams.
+    QObject::connect(model, &QObject::destroyed, [model] { ownedModels().remove(model); });
     m_tree = m_scene ? m_scene->projectTree() : nullptr;
     const auto innerPort = [this](BlockLoadData_t *inner, int number, int index, int direction) {
         auto *port = new ConnectionWidget(inner, m_scene, QPointF(55, 20), this);

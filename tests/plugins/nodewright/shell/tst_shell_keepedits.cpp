@@ -1,3 +1,4 @@
+#include "droplink.h"
 #include "shellfixture.h"
 
 #include "scene/arrow.h"
@@ -10,7 +11,6 @@
 #include "scene/itemtypes.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
-#include "scene/mymimedata.h"
 #include "scene/portwidget.h"
 #include "scene/textitem.h"
 #include "shell/blockpacksidebar.h"
@@ -26,6 +26,8 @@
 #include "model/llabelloaddata.h"
 #include "model/projectdata.h"
 #include "model/textitemloaddata.h"
+#include "project/archive/foldercompressor.h"
+#include "project/core/projectarchiver.h"
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/modemanager.h>
@@ -33,7 +35,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGraphicsSceneDragDropEvent>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QMessageBox>
@@ -696,18 +697,6 @@ void TestShellKeepEdits::closingTheProjectAfterAPackInsert()
     QVERIFY(ProjectExplorer::SessionManager::projects().isEmpty());
 }
 
-// A link drag that started at source, dropped on target as the view delivers it.
-static void dropLink(PortWidget *source, PortWidget *target)
-{
-    MyMimeData data;
-    data.setSourcePort(source);
-    QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
-    event.setMimeData(&data);
-    event.setScenePos(target->scenePos());
-    event.setAccepted(true);
-    target->scene()->sendEvent(target, &event);
-}
-
 static QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -792,6 +781,19 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
         if (shown)
             QCOMPARE(built, image);
     };
+
+    // The project archive for the device carries the pack in the diagram and its file.
+    ProjectArchiver *archiver = project->core()->archiver();
+    QVERIFY2(archiver->createProjectZip(), qPrintable(archiver->errorString()));
+    QByteArray archive;
+    QVERIFY(archiver->readProjectZipFile(&archive));
+    QTemporaryDir unpacked;
+    QVERIFY(FolderCompressor().unpackData(archive, unpacked.path(), true));
+    Diagram archived = readDiagram(unpacked.filePath(QStringLiteral("main.kvo")));
+    QVERIFY(archived);
+    QCOMPARE(archived->blockPacks.size(), 1);
+    QCOMPARE(archived->blockPacks.first()->customBlockName, instance);
+    QVERIFY(QFile::exists(unpacked.filePath(QStringLiteral("lib/pump.skvo"))));
 
     // Closed and opened again in the same session.
     QVERIFY(Core::EditorManager::closeAllEditors(false));
