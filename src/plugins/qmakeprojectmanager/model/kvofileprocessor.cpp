@@ -227,6 +227,8 @@ void writeLineLabel(Writer &xml, const LLabelLoadData_t *label);
 template<typename Writer>
 void writeConnector(Writer &xml, const LibIOConnectorLoadData_t *connector);
 template<typename Writer>
+void writeBlockPack(Writer &xml, const BlockLoadData_t *block);
+template<typename Writer>
 void writeGroup(Writer &xml, const BlockGroupRectLoadData_t *group);
 template<typename Writer>
 void writeTextItem(Writer &xml, const TextItemLoadData_t *text);
@@ -937,11 +939,14 @@ bool writeDiagram(Writer &xml, ProjectData *data)
 
     if (!data->scene)
         data->scene = new SceneLoadData_t;
-    data->scene->itemCount = data->blocks.size() + data->groupRects.size() + data->libConnectors.size()
-                             + data->lineLabels.size() + data->arrows.size() + data->textItems.size();
+    data->scene->itemCount = data->blocks.size() + data->blockPacks.size() + data->groupRects.size()
+                             + data->libConnectors.size() + data->lineLabels.size() + data->arrows.size()
+                             + data->textItems.size();
 
     for (BlockLoadData_t *block : qAsConst(data->blocks))
         writeBlock(xml, block);
+    for (const BlockLoadData_t *pack : qAsConst(data->blockPacks))
+        writeBlockPack(xml, pack);
     for (const LibIOConnectorLoadData_t *connector : qAsConst(data->libConnectors))
         writeConnector(xml, connector);
     for (const LLabelLoadData_t *label : qAsConst(data->lineLabels))
@@ -1714,10 +1719,27 @@ LibIOConnectorLoadData_t *connectorFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::blockPackItemToXML(QXmlStreamWriter &xml, const BlockLoadData_t *block)
 {
-    // Block packs of older documents are read only.
-    Q_UNUSED(xml)
-    Q_UNUSED(block)
+    writeBlockPack(xml, block);
 }
+
+namespace {
+
+// The elements the block-pack reader takes; the name and the pins come from the pack file.
+template<typename Writer>
+void writeBlockPack(Writer &xml, const BlockLoadData_t *block)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("BlockPackBlock"));
+    writeNumber(xml, "BlockType", block->blockType());
+    writeNumber(xml, "FunctionNo", block->blockNo());
+    writeNumber(xml, "LocalBlockNo", block->localBlockNo);
+    writeText(xml, "SubRoutineName", block->subRoutineName);
+    writeNumber(xml, "ItemPosX", block->itemPosX);
+    writeNumber(xml, "ItemPosY", block->itemPosY);
+    xml.writeEndElement();
+}
+
+} // namespace
 
 BlockLoadData_t *KvoFileProcessor::blockPackItemFromXML(const QDomElement &item)
 {
