@@ -338,25 +338,31 @@ void TstEngineScan::editedSettingChangesNextScan_data()
 
     // One block with its inputs unconnected (they read 0), B from its record;
     // `field` is set to `value` between two scans, `watched` read after each.
+    using FbdEngine::typeField;
+    constexpr int wordMathB = typeField(51, "userb"), wordMathType = typeField(51, "mathtype");
+    constexpr int longMathB = typeField(69, "userb"), longMathType = typeField(69, "mathtype");
+    constexpr int wordComparatorB = typeField(16, "userb"), wordComparatorMode = typeField(16, "comtype");
+    constexpr int longComparatorB = typeField(70, "userb"), longComparatorMode = typeField(70, "comtype");
+    constexpr int analogValue = typeField(26, "user0"), analogOperation = typeField(26, "comtype");
     const int outSlot1 = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(2);
     QTest::newRow("word math: add to subtract")
-        << 51 << 3000 << QStringLiteral("%1=5").arg(FbdEngine::typeField(51, "userb"))
-        << FbdEngine::typeField(51, "mathtype") << 1 << 3000 << 5.0 << 65531.0;
+        << 51 << 3000 << QStringLiteral("%1=5").arg(wordMathB)
+        << wordMathType << 1 << 3000 << 5.0 << 65531.0;
     QTest::newRow("word math: add to an operation without a name")
-        << 51 << 3000 << QStringLiteral("%1=5").arg(FbdEngine::typeField(51, "userb"))
-        << FbdEngine::typeField(51, "mathtype") << 40 << 3000 << 5.0 << 0.0;
+        << 51 << 3000 << QStringLiteral("%1=5").arg(wordMathB)
+        << wordMathType << 40 << 3000 << 5.0 << 0.0;
     QTest::newRow("long math: add to subtract")
-        << 69 << 6000 << QStringLiteral("l%1=7").arg(FbdEngine::typeField(69, "userb"))
-        << FbdEngine::typeField(69, "mathtype") << 1 << 6000 << 7.0 << -7.0;
+        << 69 << 6000 << QStringLiteral("l%1=7").arg(longMathB)
+        << longMathType << 1 << 6000 << 7.0 << -7.0;
     QTest::newRow("word comparator: less to greater")
-        << 16 << 20 << QStringLiteral("%1=5 %2=2").arg(FbdEngine::typeField(16, "userb")).arg(FbdEngine::typeField(16, "comtype"))
-        << FbdEngine::typeField(16, "comtype") << 1 << 20 << 1.0 << 0.0;
+        << 16 << 20 << QStringLiteral("%1=5 %2=2").arg(wordComparatorB).arg(wordComparatorMode)
+        << wordComparatorMode << 1 << 20 << 1.0 << 0.0;
     QTest::newRow("long comparator: not equal to equal")
-        << 70 << 20 << QStringLiteral("l%1=5 %2=7").arg(FbdEngine::typeField(70, "userb")).arg(FbdEngine::typeField(70, "comtype"))
-        << FbdEngine::typeField(70, "comtype") << 4 << 20 << 1.0 << 0.0;
+        << 70 << 20 << QStringLiteral("l%1=5 %2=7").arg(longComparatorB).arg(longComparatorMode)
+        << longComparatorMode << 4 << 20 << 1.0 << 0.0;
     QTest::newRow("analog math: add to subtract")
-        << 26 << 5000 << QStringLiteral("f%1=2.5").arg(FbdEngine::typeField(26, "user0"))
-        << FbdEngine::typeField(26, "comtype") << 1 << 5000 << 2.5 << -2.5;
+        << 26 << 5000 << QStringLiteral("f%1=2.5").arg(analogValue)
+        << analogOperation << 1 << 5000 << 2.5 << -2.5;
     // OR of LOW 1 gives 0; bit 11 was set to 1 before the first scan.
     QTest::newRow("gate output moved to another bit")
         << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0;
