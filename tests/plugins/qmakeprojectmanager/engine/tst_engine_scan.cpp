@@ -297,11 +297,13 @@ void TstEngineScan::editedRecordChangesScan_data()
     QTest::addColumn<int>("errorBlock");
     QTest::addColumn<int>("bit5");
 
-    // Block 5 is a NOT gate with its input unconnected, block 7 a HIGH gate.
+    // Block 5 is a NOT gate with its input unconnected (input 2, which a NOT
+    // ignores, on block 7), block 7 a HIGH gate.
     QTest::newRow("input rewired backwards") << int(FBlockSlotsOffset) << 7 << 2 << 0xFFFF << 0;
     QTest::newRow("input on an unmarkable number") << int(FBlockSlotsOffset) << 6400 << -112 << 5 << 1;
     QTest::newRow("input on its own number") << int(FBlockSlotsOffset) << 5 << -112 << 5 << 1;
     QTest::newRow("type turned to LOW") << int(FBlockTypeOffset) << 8 << 1 << 0xFFFF << 0;
+    QTest::newRow("type turned to AND, waiting for input 2") << int(FBlockTypeOffset) << 5 << 2 << 0xFFFF << 1;
 }
 
 void TstEngineScan::editedRecordChangesScan()
@@ -313,7 +315,7 @@ void TstEngineScan::editedRecordChangesScan()
     QFETCH(int, bit5);
     // A record edited in place between scans counts from the next scan on.
     ImageBuilder b;
-    b.add(1, 5);
+    b.in(b.add(1, 5), 2, 7);
     b.add(7, 7);
     QCOMPARE(loadImage(b.build()), 100);
     QCOMPARE(fbd_cycle_network(), qint16(1));
@@ -335,9 +337,11 @@ void TstEngineScan::editedSettingChangesNextScan_data()
     QTest::addColumn<int>("watched");
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("after");
+    QTest::addColumn<int>("retype");
 
     // One block with its inputs unconnected (they read 0), B from its record;
     // `field` is set to `value` between two scans, `watched` read after each.
+    // With `retype`, the type is edited to it first and scanned once more.
     using FbdEngine::typeField;
     constexpr int wordMathB = typeField(51, "userb"), wordMathType = typeField(51, "mathtype");
     constexpr int longMathB = typeField(69, "userb"), longMathType = typeField(69, "mathtype");
@@ -347,39 +351,46 @@ void TstEngineScan::editedSettingChangesNextScan_data()
     const int outSlot1 = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(2);
     QTest::newRow("word math: add to subtract")
         << 51 << 3000 << QStringLiteral("%1=5").arg(wordMathB)
-        << wordMathType << 1 << 3000 << 5.0 << 65531.0;
+        << wordMathType << 1 << 3000 << 5.0 << 65531.0 << 0;
     QTest::newRow("word math: add to an operation without a name")
         << 51 << 3000 << QStringLiteral("%1=5").arg(wordMathB)
-        << wordMathType << 40 << 3000 << 5.0 << 0.0;
+        << wordMathType << 40 << 3000 << 5.0 << 0.0 << 0;
     QTest::newRow("long math: add to subtract")
         << 69 << 6000 << QStringLiteral("l%1=7").arg(longMathB)
-        << longMathType << 1 << 6000 << 7.0 << -7.0;
+        << longMathType << 1 << 6000 << 7.0 << -7.0 << 0;
     QTest::newRow("word comparator: less to greater")
         << 16 << 20 << QStringLiteral("%1=5 %2=2").arg(wordComparatorB).arg(wordComparatorMode)
-        << wordComparatorMode << 1 << 20 << 1.0 << 0.0;
+        << wordComparatorMode << 1 << 20 << 1.0 << 0.0 << 0;
     QTest::newRow("long comparator: not equal to equal")
         << 70 << 20 << QStringLiteral("l%1=5 %2=7").arg(longComparatorB).arg(longComparatorMode)
-        << longComparatorMode << 4 << 20 << 1.0 << 0.0;
+        << longComparatorMode << 4 << 20 << 1.0 << 0.0 << 0;
     QTest::newRow("analog math: add to subtract")
         << 26 << 5000 << QStringLiteral("f%1=2.5").arg(analogValue)
-        << analogOperation << 1 << 5000 << 2.5 << -2.5;
+        << analogOperation << 1 << 5000 << 2.5 << -2.5 << 0;
     // OR of LOW 1 gives 0; bit 11 was set to 1 before the first scan.
     QTest::newRow("gate output moved to another bit")
-        << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0;
+        << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0 << 0;
     // The bit flag copies bit 11 (1) at first.
     const int flagOut = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(57);
     QTest::newRow("bit flag input moved")
-        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 12 << 10 << 1.0 << 0.0;
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 12 << 10 << 1.0 << 0.0 << 0;
     QTest::newRow("bit flag output moved")
-        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0;
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0 << 0;
     QTest::newRow("bit flag input moved to a word")
-        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0;
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0 << 0;
     // The custom gate's inputs read LOW 1: its result is bit 0 of its table.
     const int customTable = FBlockSlotsOffset + 2 * (FbdEngine::typeInputSlots(105) + 1);
     QTest::newRow("custom gate table edited")
-        << 105 << 10 << QStringLiteral("%1=1").arg(customTable) << customTable << 2 << 10 << 1.0 << 0.0;
+        << 105 << 10 << QStringLiteral("%1=1").arg(customTable) << customTable << 2 << 10 << 1.0 << 0.0 << 0;
     QTest::newRow("gate without an output given one")
-        << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0;
+        << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0 << 0;
+    // A NOT with its four inputs on HIGH 2 (it reads input 1: 0); its input 2
+    // then moves to LOW 1.
+    const int input2 = FBlockSlotsOffset + 2;
+    QTest::newRow("type changed, then an input moved: NOT to AND")
+        << 1 << 10 << QString() << input2 << 1 << 10 << 0.0 << 0.0 << 5;
+    QTest::newRow("type changed, then an input moved: NOT to XOR")
+        << 1 << 10 << QString() << input2 << 1 << 10 << 0.0 << 1.0 << 6;
 }
 
 void TstEngineScan::editedSettingChangesNextScan()
@@ -392,21 +403,31 @@ void TstEngineScan::editedSettingChangesNextScan()
     QFETCH(int, watched);
     QFETCH(double, before);
     QFETCH(double, after);
+    QFETCH(int, retype);
     ImageBuilder b;
     const bool onLow = type == 2 || type == 105;
-    if (onLow)
+    if (onLow || retype)
         b.add(8, 1);
+    if (retype)
+        b.add(7, 2);
     const int index = b.add(quint16(type), quint16(blockNo));
     if (type == 16 || type == 70)
         b.in(index, 4, 0xFFFE); // enabled
     for (int s = 1; onLow && s <= 4; ++s)
         b.in(index, s, 1);
+    for (int s = 1; retype && s <= 4; ++s)
+        b.in(index, s, 2);
     applyFields(b, index, fields);
     QCOMPARE(loadImage(b.build()), 100);
     fbd_update_bits(11, 1);
     QCOMPARE(fbd_cycle_network(), qint16(1));
     QCOMPARE(FbdEngine::readExact(quint16(watched)), before);
-    FbdEngine::writeU16(fbd_get_block(nullptr, quint16(blockNo)), field, quint16(value));
+    FBlock_t *record = fbd_get_block(nullptr, quint16(blockNo));
+    if (retype) {
+        FbdEngine::writeU16(record, FBlockTypeOffset, quint16(retype));
+        QCOMPARE(fbd_cycle_network(), qint16(1));
+    }
+    FbdEngine::writeU16(record, field, quint16(value));
     QCOMPARE(fbd_cycle_network(), qint16(1));
     QCOMPARE(FbdEngine::readExact(quint16(watched)), after);
 }
