@@ -397,7 +397,7 @@ bool planHolds(const Network &net)
 
 // The scan in passes over the block table, run on a copy of the evaluated map
 // without the evaluators: it records the order in which the blocks run and how
-// the scan ends.
+// the scan ends. Blocks count with the numbers and types their records hold now.
 void planScan(Network &net)
 {
     ScanPlan &plan = net.plan;
@@ -424,7 +424,7 @@ void planScan(Network &net)
         const int before = left;
         ++passes;
         for (int i = 0; i < count && left > 0; ++i) {
-            if (done[i] || isMarkedIn(map, info[i].blockNo))
+            if (done[i] || isMarkedIn(map, info[i].rec->blockNo))
                 continue;
             bool ready = true;
             for (int s = 1; s <= waits[i]; ++s) {
@@ -462,8 +462,8 @@ void planScan(Network &net)
     }
     plan.result = FbdErrScan;
     for (int i = 0; i < count; ++i) {
-        if (!isMarkedIn(map, info[i].blockNo)) {
-            plan.errorBlock = info[i].blockNo;
+        if (!isMarkedIn(map, info[i].rec->blockNo)) {
+            plan.errorBlock = info[i].rec->blockNo;
             break;
         }
     }

@@ -435,19 +435,20 @@ void TstEngineScan::editedSettingChangesNextScan()
 
 void TstEngineScan::editedGatesScanAsFreshLoad()
 {
-    // Gates 1-12 edited in place between scans (type among the gates, HIGH and
-    // LOW; inputs 1-4 among the gates, unconnected and constant one) scan as the
+    // Gates 2, 4, ... 24 edited in place between scans (type among the gates,
+    // HIGH and LOW; inputs 1-4 among the numbers 1-24, unconnected and constant
+    // one; number to the odd one below or above, keeping the order) scan as the
     // same bytes loaded afresh: result, error block, blocks left and bit values.
     QRandomGenerator random(20261);
     const quint16 gates = 12;
     const auto anyType = [&random] { return quint16(1 + random.bounded(8)); };
     const auto anyInput = [&random, gates] {
-        const quint32 k = random.bounded(gates + 2);
-        return k < gates ? quint16(k + 1) : k == gates ? quint16(0xFFFF) : quint16(0xFFFE);
+        const quint32 k = random.bounded(2 * gates + 2);
+        return k < 2 * gates ? quint16(k + 1) : k == 2 * gates ? quint16(0xFFFF) : quint16(0xFFFE);
     };
     for (int trial = 0; trial < 300; ++trial) {
         ImageBuilder b;
-        for (quint16 n = 1; n <= gates; ++n) {
+        for (quint16 n = 2; n <= 2 * gates; n += 2) {
             const int index = b.add(anyType(), n);
             for (int s = 1; s <= 4; ++s)
                 b.in(index, s, anyInput());
@@ -456,11 +457,18 @@ void TstEngineScan::editedGatesScanAsFreshLoad()
         QCOMPARE(loadImage(b.build()), 100);
         for (int edit = 0; edit < 6; ++edit) {
             fbd_cycle_network();
-            FBlock_t *record = vPLCMain.blocks[random.bounded(gates)];
-            if (random.bounded(2))
+            const int i = int(random.bounded(gates));
+            FBlock_t *record = vPLCMain.blocks[i];
+            switch (random.bounded(4)) {
+            case 0:
                 FbdEngine::writeU16(record, FBlockTypeOffset, anyType());
-            else
+                break;
+            case 1:
+                FbdEngine::writeU16(record, FBlockNumberOffset, quint16(2 * i + 1 + 2 * int(random.bounded(2))));
+                break;
+            default:
                 FbdEngine::writeU16(record, FBlockSlotsOffset + 2 * int(random.bounded(4)), anyInput());
+            }
         }
         ImageBuilder edited;
         for (int i = 0; i < gates; ++i) {
@@ -469,19 +477,19 @@ void TstEngineScan::editedGatesScanAsFreshLoad()
             for (int k = 0; k < vFbdCommonDefTable[record->fbdType].recordSize; ++k)
                 edited.u8(index, k, reinterpret_cast<const quint8 *>(record)[k]);
         }
-        const QByteArray bitsBefore(reinterpret_cast<const char *>(vFBDMemmoryBits), 2);
+        const QByteArray bitsBefore(reinterpret_cast<const char *>(vFBDMemmoryBits), 4);
         const qint16 result = fbd_cycle_network();
         const quint16 left = vPLCMain.blocksToEvaluate;
         const quint16 errorBlock = result < 0 ? fbd_get_error_block() : 0;
-        const QByteArray bits(reinterpret_cast<const char *>(vFBDMemmoryBits), 2);
+        const QByteArray bits(reinterpret_cast<const char *>(vFBDMemmoryBits), 4);
 
         QCOMPARE(loadImage(edited.build()), 100);
-        std::memcpy(vFBDMemmoryBits, bitsBefore.constData(), 2);
+        std::memcpy(vFBDMemmoryBits, bitsBefore.constData(), 4);
         const QByteArray what = QByteArray("trial ") + QByteArray::number(trial);
         QVERIFY2(fbd_cycle_network() == result, what);
         QVERIFY2(vPLCMain.blocksToEvaluate == left, what);
         QVERIFY2(result >= 0 || fbd_get_error_block() == errorBlock, what);
-        QVERIFY2(QByteArray(reinterpret_cast<const char *>(vFBDMemmoryBits), 2) == bits, what);
+        QVERIFY2(QByteArray(reinterpret_cast<const char *>(vFBDMemmoryBits), 4) == bits, what);
     }
 }
 
