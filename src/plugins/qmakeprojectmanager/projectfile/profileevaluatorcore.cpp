@@ -193,13 +193,13 @@ ProValue ProFileEvaluatorCore::readWord(const ushort *&tokPtr) const
     return v;
 }
 
-// Gluing count values of the given characters onto target makes a new text,
-// unless an empty target takes a single value over as it is.
+// Gluing count values (characters long with the blanks between them) onto target
+// makes a new text, unless an empty target takes a single value over as it is.
 bool ProFileEvaluatorCore::chargeGlue(const ProValue &target, int count, qint64 characters)
 {
     if (count == 0 || (target.isEmpty() && count == 1))
         return true;
-    return chargeNewText(target.size() + count + characters);
+    return chargeNewText(target.size() + 1 + characters);
 }
 
 bool ProFileEvaluatorCore::addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined)
