@@ -401,7 +401,6 @@ public:
         return value == m_q;
     }
 
-private:
     // The characters QRegExp::escape() would escape.
     static bool hasPatternCharacters(const QString &q)
     {
@@ -413,6 +412,7 @@ private:
         return false;
     }
 
+private:
     QString m_q;
     std::unique_ptr<QRegExp> m_pattern; // none for a plain value
 
@@ -457,6 +457,18 @@ bool valueListContains(const ProValueList &values, const QString &q, const QStri
             return matcher.matches(v);
     }
     return false;
+}
+
+qint64 valueListContainsWork(const ProValueList &values, const QString &q)
+{
+    if (ValueMatcher::hasPatternCharacters(q))
+        return values.joinedLength(0) + qint64(values.size()) * q.size();
+    qint64 work = 0;
+    for (const ProValue &v : values) {
+        if (v.size() == q.size())
+            work += q.size();
+    }
+    return work;
 }
 
 bool lastAlternativeIs(const ProValueList &config, const QString &name, const QString &alternatives)

@@ -71,6 +71,9 @@ qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QSt
 // characters. With alternatives, only the last value that is one of them counts.
 bool valueListContains(const ProValueList &values, const QString &q);
 bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives);
+// The characters valueListContains may go through: all of every value when q is a
+// pattern, else q's length for each value as long as q.
+qint64 valueListContainsWork(const ProValueList &values, const QString &q);
 
 // CONFIG(a, alternatives): the last value of config that is one of the
 // "|"-separated alternatives decides whether a is active.

@@ -604,10 +604,13 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
     case TContains: {
         if (argc < 2 || argc > 3)
             return countError("contains(var, val) requires two or three arguments.");
-        const ProValueList values = scannedValues(valuesOf(args.at(0)));
+        const ProValueList values = valuesOf(args.at(0));
+        const QString q = args.at(1).toText();
+        if (!chargeCharacters(H::valueListContainsWork(values, q)))
+            return StepFalse;
         if (argc == 2)
-            return result(H::valueListContains(values, args.at(1).toText()));
-        return result(H::valueListContains(values, args.at(1).toText(), args.at(2).toText()));
+            return result(H::valueListContains(values, q));
+        return result(H::valueListContains(values, q, args.at(2).toText()));
     }
     case TInfile: {
         if (argc < 2 || argc > 3)

@@ -489,6 +489,8 @@ void TstProjectFileEval::hugeTextsEndTheEvaluation_data()
         << x64k + "for(i, 1..1000000) {\n    y = $$x$$i\n}\n" << tooMuch << 3 << 0 << Files();
     QTest::newRow("a million messages of a long value")
         << x64k + "for(i, 1..1000000) {\n    message($$x)\n}\n" << tooMuch << 3 << 0 << Files();
+    QTest::newRow("a million pattern look-ups in a long value")
+        << x64k + "for(i, 1..1000000) {\n    contains(x, x*z): N = 1\n}\n" << tooMuch << 3 << 0 << Files();
     QTest::newRow("a long glue joining many values")
         << QStringLiteral("x = ") + QString(1000, QLatin1Char('x')) + "\nfor(i, 1..3000): L += $$x\ny = $$join(L, $$L)\n"
         << tooLong << 3 << 0 << Files();
