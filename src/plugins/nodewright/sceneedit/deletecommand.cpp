@@ -41,15 +41,25 @@ DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
     setText(QObject::tr(" ,Delete"));
 }
 
-void DeleteCommand::redo()
+DeleteCommand::~DeleteCommand()
+{
+    // Without its scene a note went with it: nothing is touched then.
+    if (!sceneGone())
+        qDeleteAll(m_taken);
+}
+
+void DeleteCommand::apply()
 {
     if (sceneGone())
         return;
     EditorScene *s = scene();
     ProjectData *data = model();
-    const auto dropLinkRecord = [data](Arrow *link) {
-        if (data)
-            data->arrows.removeAll(link->loadData());
+    m_taken.clear();
+    const auto takeLink = [this, data](Arrow *link) {
+        if (!m_taken.contains(link))
+            m_taken.append(link);
+        if (data && data->arrows.removeAll(link->loadData()) > 0)
+            link->adoptRecord();
     };
 
     for (QGraphicsItem *item : qAsConst(m_items)) {
@@ -58,7 +68,7 @@ void DeleteCommand::redo()
         auto *link = static_cast<Arrow *>(item);
         link->detach();
         item->scene()->removeItem(link);
-        dropLinkRecord(link);
+        takeLink(link);
     }
 
     const QList<QGraphicsItem *> items = m_items;
@@ -67,6 +77,8 @@ void DeleteCommand::redo()
         case ItemType::Block:
         case ItemType::ContactCoil:
         case ItemType::PackBlock: {
+            if (!item->scene())
+                break;
             auto *block = static_cast<BaseItem *>(item);
             BlockLoadData_t *record = block->loadData();
             m_localNo = record->localBlockNo;
@@ -74,7 +86,7 @@ void DeleteCommand::redo()
                 numbering()->removeLocalBlockNo(record, m_localNo);
             for (Arrow *link : detachAllLinks(block)) {
                 m_items.append(link);
-                dropLinkRecord(link);
+                takeLink(link);
             }
             if (item->type() == ItemType::PackBlock) {
                 if (numbering() && s->projectTree())
@@ -82,8 +94,8 @@ void DeleteCommand::redo()
             } else if (numbering()) {
                 numbering()->unAssisgnBlockNo(record);
             }
-            if (item->scene())
-                item->scene()->removeItem(item);
+            item->scene()->removeItem(item);
+            m_taken.append(item);
             // Unbinding takes a label off the block's list: the command remembers them.
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
@@ -93,41 +105,57 @@ void DeleteCommand::redo()
                 label->removeReference();
             }
             if (data) {
-                if (item->type() == ItemType::PackBlock)
+                const bool pack = item->type() == ItemType::PackBlock;
+                const bool listed = pack ? data->blockPacks.contains(record) : data->blocks.contains(record);
+                if (pack)
                     data->removeBlockPack(record);
                 else
                     data->removeBlock(record);
+                if (listed)
+                    block->adoptRecord();
             }
             break;
         }
         case ItemType::LineLabel: {
+            if (!item->scene())
+                break;
             auto *label = static_cast<LineLabelWidget *>(item);
             for (Arrow *link : label->detachLinks()) {
                 m_items.append(link);
-                dropLinkRecord(link);
+                takeLink(link);
             }
-            if (item->scene())
-                item->scene()->removeItem(item);
-            if (data)
+            item->scene()->removeItem(item);
+            m_taken.append(item);
+            if (data && data->lineLabels.contains(label->loadData())) {
                 data->removeLineLabel(label->loadData());
+                label->adoptRecord();
+            }
             break;
         }
         case ItemType::Note: {
+            if (!item->scene())
+                break;
             auto *note = static_cast<TextItem *>(item);
-            if (item->scene())
-                item->scene()->removeItem(item);
-            if (data) {
+            item->scene()->removeItem(item);
+            m_taken.append(item);
+            if (data && data->textItems.contains(note->loadData())) {
                 data->removeTextItem(note->loadData());
                 note->adoptRecord();
             }
             break;
         }
-        case ItemType::BlockGroup:
-            if (item->scene())
-                item->scene()->removeItem(item);
-            if (data)
-                data->removeBgroupItems(static_cast<BlockGroupRectWidget *>(item)->loadData());
+        case ItemType::BlockGroup: {
+            if (!item->scene())
+                break;
+            auto *group = static_cast<BlockGroupRectWidget *>(item);
+            item->scene()->removeItem(item);
+            m_taken.append(item);
+            if (data && data->groupRects.contains(group->loadData())) {
+                data->removeBgroupItems(group->loadData());
+                group->adoptRecord();
+            }
             break;
+        }
         default:
             break; // connectors, ports and busbars stay
         }
@@ -135,13 +163,13 @@ void DeleteCommand::redo()
     refresh(s);
 }
 
-void DeleteCommand::undo()
+void DeleteCommand::revert()
 {
     if (sceneGone())
         return;
     EditorScene *s = scene();
     ProjectData *data = model();
-    for (QGraphicsItem *item : qAsConst(m_items)) {
+    for (QGraphicsItem *item : qAsConst(m_taken)) {
         switch (item->type()) {
         case ItemType::Block:
         case ItemType::ContactCoil:
@@ -162,6 +190,8 @@ void DeleteCommand::undo()
             } else if (data) {
                 data->addBlock(record);
             }
+            if (data)
+                block->releaseRecord();
             for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
                 if (label)
                     label->restoreReference();
@@ -170,7 +200,7 @@ void DeleteCommand::undo()
         case ItemType::LineLabel:
             s->addItem(item);
             if (data)
-                data->lineLabels.append(static_cast<LineLabelWidget *>(item)->loadData());
+                data->lineLabels.append(static_cast<LineLabelWidget *>(item)->takeRecord());
             break;
         case ItemType::Note:
             s->addItem(item);
@@ -180,21 +210,22 @@ void DeleteCommand::undo()
         case ItemType::BlockGroup:
             s->addItem(item);
             if (data)
-                data->groupRects.append(static_cast<BlockGroupRectWidget *>(item)->loadData());
+                data->groupRects.append(static_cast<BlockGroupRectWidget *>(item)->takeRecord());
             break;
         default:
             break;
         }
     }
-    for (QGraphicsItem *item : qAsConst(m_items)) {
+    for (QGraphicsItem *item : qAsConst(m_taken)) {
         if (item->type() != ItemType::Link)
             continue;
         auto *link = static_cast<Arrow *>(item);
         s->addItem(link);
         link->attach();
         if (data)
-            data->arrows.append(link->loadData());
+            data->arrows.append(link->takeRecord());
     }
+    m_taken.clear();
     refresh(s);
 }
 
@@ -228,12 +259,12 @@ void MoveCommand::moveTo(const QList<QPointF> &positions)
     setText(QObject::tr(" ,Move"));
 }
 
-void MoveCommand::redo()
+void MoveCommand::apply()
 {
     moveTo(m_newPositions);
 }
 
-void MoveCommand::undo()
+void MoveCommand::revert()
 {
     moveTo(m_oldPositions);
 }
