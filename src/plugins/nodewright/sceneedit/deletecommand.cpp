@@ -97,10 +97,14 @@ void DeleteCommand::apply()
             item->scene()->removeItem(item);
             m_taken.append(item);
             // Unbinding takes a label off the block's list: the command remembers them.
+            // Only labels of the scene are unbound; one that an undo took out may be gone.
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
             const QList<LineLabelWidget *> bound = block->lineLabels();
+            const QList<QGraphicsItem *> sceneLabels = bound.isEmpty() ? QList<QGraphicsItem *>() : s->lineLabelItems();
             for (LineLabelWidget *label : bound) {
+                if (!sceneLabels.contains(label))
+                    continue;
                 labels.append(label);
                 label->removeReference();
             }
