@@ -17,6 +17,20 @@
 
 namespace {
 
+// A record that leaves the model's list is its item's again; one that joins it, the model's.
+template <typename Item, typename Record>
+void leaveModel(Item *item, QList<Record *> &list)
+{
+    if (list.removeAll(item->loadData()) > 0)
+        item->adoptRecord();
+}
+
+template <typename Item, typename Record>
+void joinModel(Item *item, QList<Record *> &list)
+{
+    list.append(item->takeRecord());
+}
+
 // The scene's own updates once items came or went.
 void refresh(EditorScene *scene)
 {
@@ -55,11 +69,15 @@ void DeleteCommand::apply()
     EditorScene *s = scene();
     ProjectData *data = model();
     m_taken.clear();
+    const auto takeOut = [this](QGraphicsItem *item) {
+        item->scene()->removeItem(item);
+        m_taken.append(item);
+    };
     const auto takeLink = [this, data](Arrow *link) {
         if (!m_taken.contains(link))
             m_taken.append(link);
-        if (data && data->arrows.removeAll(link->loadData()) > 0)
-            link->adoptRecord();
+        if (data)
+            leaveModel(link, data->arrows);
     };
 
     for (QGraphicsItem *item : qAsConst(m_items)) {
@@ -67,7 +85,7 @@ void DeleteCommand::apply()
             continue;
         auto *link = static_cast<Arrow *>(item);
         link->detach();
-        item->scene()->removeItem(link);
+        link->scene()->removeItem(link);
         takeLink(link);
     }
 
@@ -94,8 +112,7 @@ void DeleteCommand::apply()
             } else if (numbering()) {
                 numbering()->unAssisgnBlockNo(record);
             }
-            item->scene()->removeItem(item);
-            m_taken.append(item);
+            takeOut(item);
             // Unbinding takes a label off the block's list: the command remembers them.
             // Only labels of the scene are unbound; one that an undo took out may be gone.
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
@@ -108,13 +125,12 @@ void DeleteCommand::apply()
                 labels.append(label);
                 label->removeReference();
             }
-            if (data) {
-                const bool pack = item->type() == ItemType::PackBlock;
-                const bool listed = pack ? data->blockPacks.contains(record) : data->blocks.contains(record);
-                if (pack)
-                    data->removeBlockPack(record);
-                else
-                    data->removeBlock(record);
+            if (data && item->type() == ItemType::PackBlock) {
+                leaveModel(block, data->blockPacks);
+            } else if (data) {
+                // The model tells the project that its block left.
+                const bool listed = data->blocks.contains(record);
+                data->removeBlock(record);
                 if (listed)
                     block->adoptRecord();
             }
@@ -128,38 +144,25 @@ void DeleteCommand::apply()
                 m_items.append(link);
                 takeLink(link);
             }
-            item->scene()->removeItem(item);
-            m_taken.append(item);
-            if (data && data->lineLabels.contains(label->loadData())) {
-                data->removeLineLabel(label->loadData());
-                label->adoptRecord();
-            }
+            takeOut(item);
+            if (data)
+                leaveModel(label, data->lineLabels);
             break;
         }
-        case ItemType::Note: {
+        case ItemType::Note:
             if (!item->scene())
                 break;
-            auto *note = static_cast<TextItem *>(item);
-            item->scene()->removeItem(item);
-            m_taken.append(item);
-            if (data && data->textItems.contains(note->loadData())) {
-                data->removeTextItem(note->loadData());
-                note->adoptRecord();
-            }
+            takeOut(item);
+            if (data)
+                leaveModel(static_cast<TextItem *>(item), data->textItems);
             break;
-        }
-        case ItemType::BlockGroup: {
+        case ItemType::BlockGroup:
             if (!item->scene())
                 break;
-            auto *group = static_cast<BlockGroupRectWidget *>(item);
-            item->scene()->removeItem(item);
-            m_taken.append(item);
-            if (data && data->groupRects.contains(group->loadData())) {
-                data->removeBgroupItems(group->loadData());
-                group->adoptRecord();
-            }
+            takeOut(item);
+            if (data)
+                leaveModel(static_cast<BlockGroupRectWidget *>(item), data->groupRects);
             break;
-        }
         default:
             break; // connectors, ports and busbars stay
         }
@@ -204,17 +207,17 @@ void DeleteCommand::revert()
         case ItemType::LineLabel:
             s->addItem(item);
             if (data)
-                data->lineLabels.append(static_cast<LineLabelWidget *>(item)->takeRecord());
+                joinModel(static_cast<LineLabelWidget *>(item), data->lineLabels);
             break;
         case ItemType::Note:
             s->addItem(item);
             if (data)
-                data->textItems.append(static_cast<TextItem *>(item)->takeRecord());
+                joinModel(static_cast<TextItem *>(item), data->textItems);
             break;
         case ItemType::BlockGroup:
             s->addItem(item);
             if (data)
-                data->groupRects.append(static_cast<BlockGroupRectWidget *>(item)->takeRecord());
+                joinModel(static_cast<BlockGroupRectWidget *>(item), data->groupRects);
             break;
         default:
             break;
@@ -227,7 +230,7 @@ void DeleteCommand::revert()
         s->addItem(link);
         link->attach();
         if (data)
-            data->arrows.append(link->takeRecord());
+            joinModel(link, data->arrows);
     }
     m_taken.clear();
     refresh(s);
