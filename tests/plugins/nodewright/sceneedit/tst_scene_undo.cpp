@@ -4,7 +4,6 @@
 #include "editfixture.h"
 
 #include "records/fblock.h"
-#include "model/programsettings.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -157,9 +156,7 @@ void TestSceneUndo::deleteAndUndoRestoreLinksAndLabels()
 void TestSceneUndo::deleteAndUndoAPack()
 {
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lib")));
-    ProgramSettings::instance()->setCurrentProjectLibDir(dir.path() + QStringLiteral("/lib"));
-    QVERIFY(writePack(dir.path() + QStringLiteral("/lib/valve.skvo")));
+    QVERIFY(makeValvePackFolder(dir.path()));
     EditDiagram d;
     ChildItem *feeder = d.addBlock(Gate::And, QPointF(0, 0));
     auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(300, 0), d.scene(), false);
@@ -304,9 +301,7 @@ void TestSceneUndo::itemsOutOfTheSceneGoWithTheirCommand()
 {
     QFETCH(int, taken);
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lib")));
-    ProgramSettings::instance()->setCurrentProjectLibDir(dir.path() + QStringLiteral("/lib"));
-    QVERIFY(writePack(dir.path() + QStringLiteral("/lib/valve.skvo")));
+    QVERIFY(makeValvePackFolder(dir.path()));
 
     EditDiagram d;
     ChildItem *kept = d.addBlock(Gate::And, QPointF(0, 0));
