@@ -185,9 +185,7 @@ Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene)
                                                                .arg(blockText(link->startPort()),
                                                                     blockText(link->endPort())));
         }
-        link->takeRecord(); // the record stays the loader's to drop
-        delete link;
-        return nullptr;
+        return nullptr; // the command drops the link; the record stays the loader's
     }
     command.redo();
     scene->update();
