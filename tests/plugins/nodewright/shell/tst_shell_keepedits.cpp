@@ -892,12 +892,6 @@ void TestShellKeepEdits::workIn(Nodewright *editor)
 
 namespace {
 enum UndoWay { EditMenu, EditorAction, UndoKey };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 void TestShellKeepEdits::undoAfterASaveMarksTheDiagram_data()
