@@ -29,6 +29,7 @@ private slots:
     void brokenBuildDoesNotStart();
     void projectSwitchStopsTheRun();
     void ladderRungsRun();
+    void buildIsTheSameWithTheDiagramOpen();
 
 private:
     QList<IoDisplayWidget *> tiles(const char *grid) const;
@@ -255,6 +256,29 @@ void TestShellSimulation::ladderRungsRun()
     button("stopSim")->click();
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+}
+
+// Build gives the same image whether the diagram is only in the project or open in
+// the editor too.
+void TestShellSimulation::buildIsTheSameWithTheDiagramOpen()
+{
+    const QString folder = m_host->dir.filePath(QStringLiteral("plant"));
+    const auto build = [&] {
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QFile image(folder + QStringLiteral("/plant.bin"));
+        return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
+    };
+    QVERIFY(!Core::EditorManager::currentEditor());
+    const QByteArray closed = build();
+    QVERIFY(!closed.isEmpty());
+    QVERIFY(ShellHost::openDiagram(folder + QStringLiteral("/main.kvo")));
+    const QByteArray open = build();
+    QCOMPARE(open.size(), closed.size());
+    for (int i = 0; i < open.size(); ++i)
+        if (open.at(i) != closed.at(i))
+            QFAIL(qPrintable(QStringLiteral("byte %1: %2 open, %3 closed")
+                                 .arg(i).arg(quint8(open.at(i))).arg(quint8(closed.at(i)))));
+    QVERIFY(UserPrompt::recorded().isEmpty());
 }
 
 QTEST_MAIN(TestShellSimulation)
