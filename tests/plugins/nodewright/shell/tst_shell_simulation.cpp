@@ -1,14 +1,19 @@
 #include "shellfixture.h"
 
+#include "scene/arrow.h"
 #include "scene/editorscene.h"
+#include "scene/itemtypes.h"
 #include "shell/iodisplaywidget.h"
 
 #include "engine/fbdengine.h"
+#include "model/arrowloaddata.h"
+#include "paintrecorder.h"
 
 #include <coreplugin/messagemanager.h>
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -29,6 +34,7 @@ private slots:
     void brokenBuildDoesNotStart();
     void projectSwitchStopsTheRun();
     void ladderRungsRun();
+    void ladderWiresShowTheRung();
     void buildIsTheSameWithTheDiagramOpen();
 
 private:
@@ -254,6 +260,59 @@ void TestShellSimulation::ladderRungsRun()
     start->checkBox()->click();
     QCOMPARE(lamps(), QStringLiteral("00"));
     button("stopSim")->click();
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+}
+
+// In the running ladder diagram a wire is red while it carries 1: the wire from a
+// contact that is on to its coil as much as the wire from the rail.
+void TestShellSimulation::ladderWiresShowTheRung()
+{
+    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("wires"));
+    QVERIFY(ladder);
+    ProjectExplorer::SessionManager::setStartupProject(ladder);
+    Nodewright *editor = ShellHost::openDiagram(QFileInfo(ladder->projectFilePath()).absolutePath()
+                                                + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    button("startSim")->click();
+    QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    QCOMPARE(editor->scene()->runState(), int(RunState::Simulation));
+    IoDisplayWidget *start = nullptr;
+    for (IoDisplayWidget *tile : tiles("inListLayout"))
+        if (tile->name() == QLatin1String("DI0"))
+            start = tile;
+    QVERIFY(start);
+    // The wires of the scene by their ends, each as "start>end:colour".
+    const auto wires = [&] {
+        m_host->plugin->stepSimulation();
+        m_host->plugin->stepSimulation();
+        QStringList states;
+        for (QGraphicsItem *item : editor->scene()->items()) {
+            if (item->type() != ItemType::Link)
+                continue;
+            auto *link = static_cast<Arrow *>(item);
+            PaintRecorder device;
+            QPainter painter(&device);
+            link->paint(&painter, nullptr, nullptr);
+            painter.end();
+            const QVector<PaintRecorder::Operation> path = device.operations(PaintRecorder::Path);
+            const bool live = !path.isEmpty() && path.first().pen.color() == QColor(Qt::red);
+            states.append(QStringLiteral("%1>%2:%3")
+                              .arg(link->loadData()->startItemNo)
+                              .arg(link->loadData()->endItemNo)
+                              .arg(live ? QStringLiteral("red") : QStringLiteral("black")));
+        }
+        states.sort();
+        return states.join(QLatin1Char(' '));
+    };
+    // Rung 1: a contact (100) on input 0 to a coil (101); rung 2: an inverted contact (102) on input 1 to a coil (103).
+    QCOMPARE(wires(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red"));
+    start->checkBox()->click();
+    QCOMPARE(wires(), QStringLiteral("100>101:red 102>103:red 65534>100:red 65534>102:red"));
+    start->checkBox()->click();
+    QCOMPARE(wires(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red"));
+    button("stopSim")->click();
+    Core::EditorManager::closeAllEditors(false);
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
 }
