@@ -9,12 +9,15 @@
 
 namespace {
 
+// Text of XML white space only (space, tab, CR, LF); other blanks are text.
 bool isBlank(const QDomNode &node)
 {
     if (!node.isText() || node.isCDATASection())
         return false;
     const QString text = node.nodeValue();
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    });
 }
 
 // An element whose children are elements and white space only: that white space
@@ -78,8 +81,13 @@ void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
                   [](const QDomAttr &a, const QDomAttr &b) { return a.name() < b.name(); });
         for (const QDomAttr &attribute : qAsConst(ordered))
             writer.writeAttribute(attribute.name(), attribute.value());
+        // Text of its own is written as it stands: no indentation is added around its children.
+        const bool formatting = writer.autoFormatting();
+        if (formatting && node.hasChildNodes() && !holdsElementsOnly(node))
+            writer.setAutoFormatting(false);
         writeChildren(writer, node);
         writer.writeEndElement();
+        writer.setAutoFormatting(formatting);
         break;
     }
     case QDomNode::CDATASectionNode:

@@ -10,8 +10,8 @@ class QXmlStreamWriter;
 
 // Writes a DOM document through QXmlStreamWriter, so that every text and
 // attribute is escaped, indented by 4 spaces per level. Text inside an element
-// that holds text of its own is written as it is; white space between elements
-// only is replaced by the indentation.
+// that holds text of its own is written as it is; XML white space (space, tab,
+// CR, LF) between elements only is replaced by the indentation.
 class DomXmlWriter
 {
 public:

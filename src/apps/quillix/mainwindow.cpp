@@ -7,6 +7,7 @@
 #include "quillix/sphandler.h"
 #include "quillix/wizarddialog.h"
 #include "serialdevice/serialdeviceenumerator.h"
+#include "userprompt/userprompt.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -252,7 +253,7 @@ void MainWindow::changeLanguage(const QString &language)
 void MainWindow::on_pushButton_wizard_clicked()
 {
     WizardDialog wizard(&commands, &templates, handler);
-    wizard.exec();
+    UserPrompt::exec(wizard);
 }
 
 void MainWindow::on_pushButton_ethernet_clicked(bool) { showPage(0); }
@@ -326,6 +327,7 @@ void MainWindow::loadDefinitionFile(const QString &path)
     const CommandDefinitions definitions = CommandDefinitionFile::load(path, interfaceLanguage());
     commands = definitions.commands;
     templates = definitions.templates;
+    ui->pushButton_wizard->setVisible(!templates.isEmpty());
 }
 
 void MainWindow::buildDeviceMenu()

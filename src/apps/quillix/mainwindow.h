@@ -43,6 +43,9 @@ protected slots:
 protected:
     // Opens a local file with the desktop's handler.
     virtual bool openLocalFile(const QString &path);
+    // Reads the commands and templates of a definition file; the wizard is offered
+    // while the file has templates.
+    void loadDefinitionFile(const QString &path);
 
 private slots:
     void on_portOpen_clicked();
@@ -74,7 +77,6 @@ private:
     void changeLanguage(const QString &language);
     void selectPageButton(QPushButton *button);
     void showPage(int index);
-    void loadDefinitionFile(const QString &path);
     void buildDeviceMenu();
     void selectDevice(const QString &name, QAction *trigger);
     QGridLayout *pageLayout(int index) const;

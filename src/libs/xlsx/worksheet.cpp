@@ -134,7 +134,7 @@ struct ColumnStyle {
 struct OriginalCell {
     qint64 start;
     qint64 end;
-    qint64 nameEnd; // after "<c" (for adding a missing reference)
+    qint64 tagEnd; // end of the start tag
     int column;
     bool hasReference;
     bool hasFormula;
@@ -593,20 +593,21 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 const QByteArray inserted = takeNewRows(row);
                 if (!inserted.isEmpty())
                     patcher.insert(rowStart, inserted);
-                const QByteArray reference = r.isEmpty() ? " r=\"" + QByteArray::number(row) + '"' : QByteArray();
                 if (written.inRow(row)) {
                     rowPatched = true;
                     rowCells.clear();
                     rowQualifiedName = reader.qualifiedName().toUtf8();
-                    rowStartTag = rebuildStartTag(reader, {QStringLiteral("spans")}, reference, false);
+                    rowStartTag = rebuildStartTag(reader, {QStringLiteral("spans")}, QByteArray(), false);
+                    if (r.isEmpty())
+                        rowStartTag = XmlPatcher::withAttribute(rowStartTag, "r", QByteArray::number(row));
                     rowStyle.clear();
                     if (isTrue(a.value(QLatin1String("customFormat"))))
                         rowStyle = a.value(QLatin1String("s")).toUtf8();
                     if (rowStyle == "0")
                         rowStyle.clear();
-                } else if (!reference.isEmpty()) {
+                } else if (r.isEmpty()) {
                     // Rows inserted before it must not move it.
-                    patcher.insert(rowStart + 1 + reader.qualifiedName().toUtf8().size(), reference);
+                    patcher.setAttribute(rowStart, "r", QByteArray::number(row));
                 }
                 continue;
             }
@@ -622,7 +623,7 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                 cell = OriginalCell();
                 cell.start = patcher.tagStart(end);
                 cell.end = end;
-                cell.nameEnd = cell.start + 1 + reader.qualifiedName().toUtf8().size();
+                cell.tagEnd = end;
                 cell.column = valid ? column : -1;
                 cell.hasReference = !r.isEmpty();
                 cell.style = a.value(QLatin1String("s")).toUtf8();
@@ -670,11 +671,10 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                         continue;
                     }
                     if (!oc.hasReference && oc.column > 0) {
-                        out.append(source.constData() + oc.start, int(oc.nameEnd - oc.start));
-                        out += " r=\"";
-                        CellReference::append(out, row, oc.column);
-                        out += '"';
-                        out.append(source.constData() + oc.nameEnd, int(oc.end - oc.nameEnd));
+                        QByteArray reference;
+                        CellReference::append(reference, row, oc.column);
+                        out += XmlPatcher::withAttribute(source.mid(int(oc.start), int(oc.tagEnd - oc.start)), "r", reference);
+                        out.append(source.constData() + oc.tagEnd, int(oc.end - oc.tagEnd));
                     } else {
                         out.append(source.constData() + oc.start, int(oc.end - oc.start));
                     }

@@ -6,6 +6,52 @@
 
 namespace QXlsx {
 
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the value of attribute name lies in the well-formed start tag at
+// tag[0]: [*valueStart, *valueEnd) inside its quotes, and true; or, when
+// the tag has no such attribute, false with *valueStart just after the
+// element name.
+bool findAttribute(const char *tag, qint64 size, const QByteArray &name, qint64 *valueStart, qint64 *valueEnd)
+{
+    qint64 i = 1;
+    while (i < size && !isSpace(tag[i]) && tag[i] != '/' && tag[i] != '>')
+        ++i;
+    *valueStart = *valueEnd = i;
+    while (i < size) {
+        while (i < size && isSpace(tag[i]))
+            ++i;
+        if (i >= size || tag[i] == '/' || tag[i] == '>')
+            break;
+        const qint64 nameStart = i;
+        while (i < size && !isSpace(tag[i]) && tag[i] != '=')
+            ++i;
+        const bool match = i - nameStart == name.size() && qstrncmp(tag + nameStart, name.constData(), uint(name.size())) == 0;
+        while (i < size && tag[i] != '\'' && tag[i] != '"')
+            ++i;
+        if (i >= size)
+            break;
+        const char quote = tag[i++];
+        const qint64 start = i;
+        while (i < size && tag[i] != quote)
+            ++i;
+        if (match) {
+            *valueStart = start;
+            *valueEnd = i;
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+} // namespace
+
 XmlPatcher::XmlPatcher(const QByteArray &xml)
     : m_source(xml)
 {
@@ -71,6 +117,27 @@ qint64 XmlPatcher::tagStart(qint64 end) const
 void XmlPatcher::replace(qint64 from, qint64 to, const QByteArray &text)
 {
     m_edits.append({from, to, text});
+}
+
+void XmlPatcher::setAttribute(qint64 from, const QByteArray &name, const QByteArray &value)
+{
+    qint64 start, end;
+    const char *tag = m_source.constData() + from;
+    if (findAttribute(tag, m_source.size() - from, name, &start, &end))
+        replace(from + start, from + end, value);
+    else
+        insert(from + start, ' ' + name + "=\"" + value + '"');
+}
+
+QByteArray XmlPatcher::withAttribute(const QByteArray &tag, const QByteArray &name, const QByteArray &value)
+{
+    qint64 start, end;
+    QByteArray out = tag;
+    if (findAttribute(tag.constData(), tag.size(), name, &start, &end))
+        out.replace(int(start), int(end - start), value);
+    else
+        out.insert(int(start), ' ' + name + "=\"" + value + '"');
+    return out;
 }
 
 QByteArray XmlPatcher::result() const

@@ -25,6 +25,12 @@ public:
 
     void replace(qint64 from, qint64 to, const QByteArray &text);
     void insert(qint64 at, const QByteArray &text) { replace(at, at, text); }
+    // Gives attribute name of the start tag opening at from the value (escaped
+    // already): a value it has, even an empty one, is replaced; else the
+    // attribute is added after the element name.
+    void setAttribute(qint64 from, const QByteArray &name, const QByteArray &value);
+    // The start tag tag (from '<' to '>') with the attribute set as above.
+    static QByteArray withAttribute(const QByteArray &tag, const QByteArray &name, const QByteArray &value);
     bool hasEdits() const { return !m_edits.isEmpty(); }
     QByteArray result() const;
 

@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -63,6 +64,8 @@ private slots:
     void secondRunMovesAgain();
     void writtenInTheDeclaredEncoding();
     void prefixedNamesAndDocumentTypeStay();
+    void textBetweenElementsStays_data();
+    void textBetweenElementsStays();
     void failures();
 };
 
@@ -211,6 +214,53 @@ void TestGravelineRenumber::prefixedNamesAndDocumentTypeStay()
     QCOMPARE(extra.attribute(QStringLiteral("x:kind")), QStringLiteral("a"));
     QCOMPARE(extra.text(), QStringLiteral("Pump 1"));
     QCOMPARE(document.documentElement().attribute(QStringLiteral("xmlns:x")), QStringLiteral("urn:x"));
+}
+
+void TestGravelineRenumber::textBetweenElementsStays_data()
+{
+    // The content of <Extra>; the text runs written between its children ("|" apart).
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("texts");
+
+    const QString item = QStringLiteral("<A>1</A>");
+    QTest::newRow("ideographic space") << QChar(0x3000) + item << QString(QChar(0x3000));
+    QTest::newRow("no-break space after") << item + QChar(0x00A0) << QString(QChar(0x00A0));
+    QTest::newRow("line separator between") << item + QChar(0x2028) + item << QString(QChar(0x2028));
+    QTest::newRow("mixed with XML blanks") << QStringLiteral("\n  ") + item + QStringLiteral(" \u00A0\t") + item
+                                           << QStringLiteral("\n  | \u00A0\t");
+    QTest::newRow("words before two elements") << QStringLiteral("ab ") + item + item << QStringLiteral("ab ");
+    // Space, tab, CR and LF alone are layout: the indentation replaces them.
+    QTest::newRow("XML blanks") << QStringLiteral("\n \t") + item + QStringLiteral("\r\n") + item + QStringLiteral(" ")
+                                << QStringLiteral("\n        |\n        |\n    ");
+}
+
+void TestGravelineRenumber::textBetweenElementsStays()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, texts);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    const QString source = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile><Extra>") + content
+        + QStringLiteral("</Extra></DiagramFile>\n");
+    QVERIFY(KvoFileProcessor::convertFile(source.toUtf8(), target));
+
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&file);
+    QStringList runs;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            ++depth;
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+        else if (token == QXmlStreamReader::Characters && depth == 2)
+            runs.append(reader.text().toString());
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(runs.join(QLatin1Char('|')), texts);
 }
 
 void TestGravelineRenumber::failures()

@@ -4,6 +4,8 @@
 #include "atdevicestandin.h"
 #include "quillix/komutwidget.h"
 #include "quillix/mainwindow.h"
+#include "quillix/wizarddialog.h"
+#include "userprompt/userprompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@ namespace {
 class TestWindow : public MainWindow
 {
 public:
+    using MainWindow::loadDefinitionFile;
     QStringList opened;
 
 protected:
@@ -91,6 +94,8 @@ private slots:
     void languageChoice_data();
     void languageChoice();
     void helpFallsBackToTurkish();
+    void wizardOfferedWithTemplates_data();
+    void wizardOfferedWithTemplates();
     // Last: after Exit no local event loop of this process runs again.
     void closeStoresSettingsExitDoesNot();
 
@@ -406,6 +411,59 @@ void TestMainWindow::helpFallsBackToTurkish()
     help->trigger();
     english.remove();
     QCOMPARE(window.opened.last(), folder + "/help_en.chm");
+}
+
+void TestMainWindow::wizardOfferedWithTemplates_data()
+{
+    QTest::addColumn<QByteArray>("templates");
+    QTest::addColumn<QStringList>("choices");
+    QTest::newRow("none") << QByteArray() << QStringList();
+    QTest::newRow("two") << QByteArray("<KomutSablon name=\"Network\"><KomutAdi>AT+LOCALIP</KomutAdi></KomutSablon>"
+                                       "<KomutSablon name=\"Modem\"><KomutAdi>AT+APN</KomutAdi></KomutSablon>")
+                         << QStringList({"Network", "Modem"});
+}
+
+// The configuration wizard is offered exactly while the loaded file has templates,
+// and the entry opens it with one choice per template.
+void TestMainWindow::wizardOfferedWithTemplates()
+{
+    QFETCH(QByteArray, templates);
+    QFETCH(QStringList, choices);
+    TestWindow window;
+    window.show();
+    auto *entry = window.findChild<QPushButton *>("pushButton_wizard");
+    QVERIFY(entry);
+    QVERIFY(entry->isHidden()); // the built-in file has no templates
+
+    QFile file(home->filePath("device.cmdx"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KomutDosyasi>" + templates
+               + "<Komutlar><Komut><KomutAdi>AT+LOCALIP</KomutAdi><Level>ETHERNET</Level></Komut></Komutlar>"
+                 "</KomutDosyasi>");
+    file.close();
+    window.loadDefinitionFile(file.fileName());
+    QCOMPARE(entry->isHidden(), choices.isEmpty());
+    if (choices.isEmpty())
+        return;
+
+    window.findChild<QGroupBox *>("cmdGroupBox")->setEnabled(true); // as with an open port
+    QStringList offered;
+    QString dialogClass;
+    UserPrompt::startRecording();
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        dialogClass = QString::fromLatin1(dialog.metaObject()->className());
+        auto *stack = dialog.findChild<QStackedWidget *>("stackedWidget");
+        for (QPushButton *button : stack->widget(0)->findChildren<QPushButton *>())
+            offered << button->text();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(entry, Qt::LeftButton);
+    UserPrompt::stopRecording();
+    QCOMPARE(dialogClass, QStringLiteral("WizardDialog"));
+    QCOMPARE(offered, choices);
+
+    window.loadDefinitionFile(":/definitions/commands.cmdx");
+    QVERIFY(entry->isHidden());
 }
 
 QTEST_MAIN(TestMainWindow)

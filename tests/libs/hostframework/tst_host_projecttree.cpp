@@ -20,6 +20,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -47,6 +48,22 @@ protected:
     }
 };
 
+// Answers File > New: the first wizard offered, then its dialog, filled in by answer.
+void answerNewFile(const std::function<void(Utils::FileWizardDialog &)> &answer)
+{
+    UserPrompt::setDialogHandler([answer](QDialog &dialog) {
+        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
+            chooser->setCurrentItem(chooser->topLevelItem(0)->child(0));
+            return int(QDialog::Accepted);
+        }
+        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        answer(*files);
+        return int(QDialog::Accepted);
+    });
+}
+
 class TestHostProjectTree : public QObject
 {
     Q_OBJECT
@@ -67,6 +84,8 @@ private slots:
     void removeAndDelete();
     void addExistingFiles();
     void addNewRanksTheProjects();
+    void newFileProposesItsProject_data();
+    void newFileProposesItsProject();
 
 private:
     TestProject *openProject(const QString &name);
@@ -355,19 +374,11 @@ void TestHostProjectTree::addNewRanksTheProjects()
     TestProject *low = openProject(QStringLiteral("low.tpro"));
     TestProject *other = openProject(QStringLiteral("other.tpro"));
     QStringList offered;
-    UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
-            chooser->setCurrentItem(chooser->topLevelItem(0)->child(0));
-            return int(QDialog::Accepted);
-        }
-        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->setFileName(QStringLiteral("added"));
-        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"));
+    answerNewFile([&](Utils::FileWizardDialog &files) {
+        files.setFileName(QStringLiteral("added"));
+        auto *combo = files.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"));
         for (int i = 0; i < combo->count(); ++i)
             offered.append(combo->itemText(i));
-        return int(QDialog::Accepted);
     });
     // Asked on a node of "other": that project ranks first and gets the file.
     menuAction(other->root(), QStringLiteral("Add New..."))->trigger();
@@ -377,6 +388,65 @@ void TestHostProjectTree::addNewRanksTheProjects()
     QVERIFY(other->root()->fileNode(added));
     QVERIFY(!low->root()->fileNode(added));
     ExtensionSystem::PluginManager::removeObject(&wizard);
+}
+
+void TestHostProjectTree::newFileProposesItsProject_data()
+{
+    QTest::addColumn<QString>("folder");  // where the file goes, under the scratch folder
+    QTest::addColumn<QString>("inFront"); // a file of that project in the editor, or none
+    QTest::addColumn<bool>("treeNode");   // the tree's current node is a file of "second"
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("chosen folder") << "second" << "" << false << "second";
+    QTest::newRow("chosen sub-folder") << "second/deeper" << "" << false << "second";
+    QTest::newRow("editor in front") << "" << "second" << false << "second";
+    QTest::newRow("tree selection") << "" << "" << true << "second";
+    QTest::newRow("folder before editor") << "first" << "second" << false << "first";
+    QTest::newRow("nothing to go by") << "" << "" << false << "<None>";
+}
+
+// File > New with two projects open: the page proposes the project of the chosen
+// folder, else of the editor in front or the tree's node, and Finish lists the file there.
+void TestHostProjectTree::newFileProposesItsProject()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, inFront);
+    QFETCH(bool, treeNode);
+    QFETCH(QString, proposed);
+    TextFileWizard wizard;
+    ExtensionSystem::PluginManager::addObject(&wizard);
+    const QString target = QDir::cleanPath(m_dir.filePath(folder));
+    const QString added = target + QStringLiteral("/fresh.kvo");
+    const auto release = qScopeGuard([&] {
+        Core::EditorManager::closeAllEditors(false);
+        for (Project *project : SessionManager::projects())
+            ProjectExplorerPlugin::unloadProject(project);
+        QFile::remove(added);
+        ExtensionSystem::PluginManager::removeObject(&wizard);
+    });
+    TestProject *first = openProject(QStringLiteral("first/first.tpro"));
+    TestProject *second = openProject(QStringLiteral("second/second.tpro"));
+    QVERIFY(first && second);
+    if (!inFront.isEmpty())
+        QVERIFY(Core::EditorManager::openEditor(file(inFront + QStringLiteral("/shown.kvo"))));
+    if (treeNode) {
+        const QString listed = file(QStringLiteral("second/listed.kvo"));
+        second->root()->addFiles({listed}, nullptr);
+        m_explorer->setCurrentNode(second->root()->fileNode(listed));
+    }
+    QDir().mkpath(target);
+    QString offered;
+    answerNewFile([&](Utils::FileWizardDialog &files) {
+        files.setFileName(QStringLiteral("fresh"));
+        files.setPath(target);
+        files.restart();
+        files.next();
+        offered = files.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
+    });
+    Core::ICore::showNewItemDialog(QStringLiteral("New File"), m_dir.path());
+    QCOMPARE(offered, proposed);
+    QVERIFY(QFile::exists(added));
+    QCOMPARE(bool(first->root()->fileNode(added)), proposed == QLatin1String("first"));
+    QCOMPARE(bool(second->root()->fileNode(added)), proposed == QLatin1String("second"));
 }
 
 QTEST_MAIN(TestHostProjectTree)

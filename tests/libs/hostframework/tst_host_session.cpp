@@ -186,6 +186,14 @@ void TestHostSession::startupFollowsTheEditorInFront()
     QVERIFY(Core::EditorManager::openEditor(projectFile(QStringLiteral("front/loose.kvo"))));
     QCOMPARE(SessionManager::startupProject(), second);
     QVERIFY(inFirst);
+
+    // A held startup project stays while another project's file is in front; once
+    // released, the file in front decides.
+    SessionManager::holdStartupProject(true);
+    Core::EditorManager::activateEditor(inFirst);
+    QCOMPARE(SessionManager::startupProject(), second);
+    SessionManager::holdStartupProject(false);
+    QTRY_COMPARE(SessionManager::startupProject(), first);
     Core::EditorManager::closeAllEditors(false);
     for (Project *project : SessionManager::projects())
         QVERIFY(ProjectExplorerPlugin::unloadProject(project));

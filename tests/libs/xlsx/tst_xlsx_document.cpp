@@ -152,6 +152,8 @@ private slots:
     void prefixedNamespacesAndImpliedPositions();
     void unusualSheetShapes_data();
     void unusualSheetShapes();
+    void emptyReferencesGetTheirPosition_data();
+    void emptyReferencesGetTheirPosition();
     void cellsReadAsTheXmlReaderReadsThem_data();
     void cellsReadAsTheXmlReaderReadsThem();
     void calculationChain_data();
@@ -675,6 +677,79 @@ void tst_XlsxDocument::unusualSheetShapes()
     QList<int> rows;
     cellOrder(xml, &rows);
     QVERIFY(std::is_sorted(rows.begin(), rows.end()));
+}
+
+void tst_XlsxDocument::emptyReferencesGetTheirPosition_data()
+{
+    // A write at (row, column); the cells openpyxl reads from the saved sheet.
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("cells");
+
+    QTest::newRow("written row") << sheetWith("<sheetData><row r=\"\" spans=\"1:1\"><c r=\"A1\"><v>1</v></c></row></sheetData>")
+                                 << 1 << 2 << "A1=1 B1=w";
+    QTest::newRow("row below a new row") << sheetWith("<sheetData><row r = '' ht=\"20\"><c><v>1</v></c></row></sheetData>")
+                                         << 3 << 1 << "A1=1 A3=w";
+    QTest::newRow("row after the written one")
+        << sheetWith("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"\"><c r=\"A2\"><v>2</v></c></row>"
+                     "</sheetData>")
+        << 1 << 3 << "A1=1 A2=2 C1=w";
+    QTest::newRow("new row before it") << sheetWith("<sheetData><row r=\"2\"/><row r=\"\"><c><v>3</v></c></row></sheetData>")
+                                       << 1 << 1 << "A1=w A3=3";
+    QTest::newRow("cells of a written row")
+        << sheetWith("<sheetData><row r=\"1\"><c r=\"\"><v>1</v></c><c t=\"n\" r=\"\"><v>2</v></c><c\tr\t=\t\"\"/>"
+                     "<c r=\"\" x=\"a>b\"><v>4</v></c></row></sheetData>")
+        << 1 << 6 << "A1=1 B1=2 D1=4 F1=w";
+    QTest::newRow("prefixed") << QByteArray("<x:worksheet xmlns:x=\"") + mainNs
+            + "\"><x:sheetData><x:row r=\"\"><x:c r=\"\"><x:v>1</x:v></x:c></x:row>"
+              "<x:row r=''><x:c r=''><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"
+                              << 1 << 2 << "A1=1 A2=2 B1=w";
+}
+
+void tst_XlsxDocument::emptyReferencesGetTheirPosition()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, cells);
+
+    const QString src = path(QStringLiteral("empty-ref.xlsx"));
+    QVERIFY(writeFile(src, zipOf(minimalParts(sheet))));
+    QXlsx::Document doc(src);
+    QVERIFY(doc.isLoadPackage());
+    QVERIFY(doc.write(row, column, QStringLiteral("w")));
+    const QString out = path(QStringLiteral("empty-ref-out.xlsx"));
+    QVERIFY(doc.saveAs(out));
+
+    // Every row has one reference and it is not empty; no cell has two.
+    const QByteArray xml = entry(out, QStringLiteral("xl/worksheets/sheet1.xml"));
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const bool isRow = reader.name() == QLatin1String("row");
+        if (!isRow && reader.name() != QLatin1String("c"))
+            continue;
+        int references = 0;
+        for (const QXmlStreamAttribute &a : reader.attributes()) {
+            if (a.qualifiedName() == QLatin1String("r")) {
+                ++references;
+                QVERIFY2(!isRow || !a.value().isEmpty(), xml.constData());
+            }
+        }
+        QVERIFY2(references == 1 || (!isRow && references == 0), xml.constData());
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + QLatin1Char('\n') + QString::fromUtf8(xml)));
+
+    const QJsonObject read = openpyxlRead(out).value(QStringLiteral("cells")).toObject().value(QStringLiteral("Only")).toObject();
+    QStringList found;
+    for (auto it = read.begin(); it != read.end(); ++it)
+        found << it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+    QCOMPARE(found.join(QLatin1Char(' ')), cells);
+
+    QXlsx::Document back(out);
+    QCOMPARE(back.read(row, column), QVariant(QStringLiteral("w")));
 }
 
 void tst_XlsxDocument::cellsReadAsTheXmlReaderReadsThem_data()

@@ -57,10 +57,24 @@ void BaseFileWizard::runWizard(const QString &path, QWidget *parent, const QStri
     if (!wizard)
         return;
     const QList<IFileWizardExtension *> extensions = ExtensionSystem::PluginManager::getObjects<IFileWizardExtension>();
+    int firstExtensionPage = -1;
     if (kind() != ProjectWizard)
         for (IFileWizardExtension *extension : extensions)
-            for (QWizardPage *page : extension->extensionPages(this))
-                wizard->addPage(page);
+            for (QWizardPage *page : extension->extensionPages(this)) {
+                const int id = wizard->addPage(page);
+                if (firstExtensionPage < 0)
+                    firstExtensionPage = id;
+            }
+    // The extensions see where the files go (the folder may have changed since).
+    QWizard *dialog = wizard.get();
+    QObject::connect(dialog, &QWizard::currentIdChanged, dialog, [this, dialog, firstExtensionPage, extensions](int id) {
+        if (id < 0 || id != firstExtensionPage)
+            return;
+        QString ignored;
+        const GeneratedFiles files = generateFiles(dialog, &ignored);
+        for (IFileWizardExtension *extension : extensions)
+            extension->firstExtensionPageShown(files);
+    });
     if (UserPrompt::exec(*wizard) != QDialog::Accepted)
         return;
     QString error;

@@ -21,6 +21,9 @@ public:
 
     // Pages for this run; the wizard dialog takes them over.
     virtual QList<QWizardPage *> extensionPages(const IWizard *wizard) = 0;
+    // The first of the added pages is being shown; the files are those the wizard would
+    // make from the answers so far.
+    virtual void firstExtensionPageShown(const GeneratedFiles &files) { Q_UNUSED(files) }
     virtual bool processFiles(const GeneratedFiles &files, QString *errorMessage) = 0;
 };
 

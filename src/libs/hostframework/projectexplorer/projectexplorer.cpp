@@ -36,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace ProjectExplorer {
 
@@ -122,14 +123,20 @@ ProjectExplorerPlugin::ProjectExplorerPlugin()
     });
     updateActions();
 
-    // The project of the file in front becomes the startup project.
+    // The project of the file in front becomes the startup project, unless a run holds
+    // it; when the run ends, the file then in front decides (once the stop is through).
+    const auto followEditor = [](Core::IEditor *editor) {
+        if (!editor || !editor->document() || SessionManager::isStartupProjectHeld())
+            return;
+        if (Project *project = SessionManager::projectForFile(editor->document()->filePath()))
+            SessionManager::setStartupProject(project);
+    };
     if (Core::EditorManager *editors = Core::EditorManager::instance())
-        connect(editors, &Core::EditorManager::currentEditorChanged, this, [](Core::IEditor *editor) {
-            if (!editor || !editor->document())
-                return;
-            if (Project *project = SessionManager::projectForFile(editor->document()->filePath()))
-                SessionManager::setStartupProject(project);
-        });
+        connect(editors, &Core::EditorManager::currentEditorChanged, this, followEditor);
+    connect(session, &SessionManager::startupProjectHeldChanged, this, [this, followEditor](bool held) {
+        if (!held)
+            QTimer::singleShot(0, this, [followEditor] { followEditor(Core::EditorManager::currentEditor()); });
+    });
 
     // A node about to go is never left as the current one.
     NodesWatcher *watcher = SessionManager::sessionNode()->watcher();
@@ -317,7 +324,8 @@ QMenu *ProjectExplorerPlugin::createContextMenu(Node *node, QWidget *parent)
     if (!project)
         return menu;
     Project *owner = SessionManager::projectForNode(node);
-    if (owner && node == owner->rootProjectNode() && owner != SessionManager::startupProject()) {
+    if (owner && node == owner->rootProjectNode() && owner != SessionManager::startupProject()
+        && !SessionManager::isStartupProjectHeld()) {
         QAction *entry = menu->addAction(tr("Set \"%1\" as Startup Project").arg(owner->displayName()));
         const QPointer<Project> chosen(owner);
         connect(entry, &QAction::triggered, this, [chosen] {

@@ -21,13 +21,20 @@ class ProjectFileWizardExtension : public Core::IFileWizardExtension
     Q_OBJECT
 public:
     QList<QWizardPage *> extensionPages(const Core::IWizard *wizard) override;
+    void firstExtensionPageShown(const Core::GeneratedFiles &files) override;
     bool processFiles(const Core::GeneratedFiles &files, QString *errorMessage) override;
     // The candidates of the last page made, best first.
     QList<ProjectNode *> candidates() const;
 
 private:
+    // Fills the page's list, best first: the project whose folder holds the files (the
+    // deepest), then the one of the node "Add New..." was asked on, of the editor in
+    // front, or of the tree's current node; that one is proposed.
+    void rankCandidates(const QStringList &paths);
+
     QPointer<QComboBox> m_combo;
     QList<QPointer<ProjectNode>> m_candidates;
+    QPointer<Node> m_context;
 };
 
 } // namespace Internal

@@ -46,6 +46,20 @@ void SessionManager::setStartupProject(Project *project)
     emit sm->startupProjectChanged(project);
 }
 
+void SessionManager::holdStartupProject(bool hold)
+{
+    SessionManager *sm = instance();
+    if (sm->m_startupHeld == hold)
+        return;
+    sm->m_startupHeld = hold;
+    emit sm->startupProjectHeldChanged(hold);
+}
+
+bool SessionManager::isStartupProjectHeld()
+{
+    return instance()->m_startupHeld;
+}
+
 void SessionManager::addProject(Project *project)
 {
     SessionManager *sm = instance();

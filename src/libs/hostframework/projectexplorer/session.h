@@ -20,6 +20,10 @@ public:
     static bool hasProjects() { return !projects().isEmpty(); }
     static Project *startupProject();
     static void setStartupProject(Project *project);
+    // While held (a run of the startup project is going on), the startup project does
+    // not follow the editor in front and the tree offers no other one.
+    static void holdStartupProject(bool hold);
+    static bool isStartupProjectHeld();
     static void addProject(Project *project);
     // Hands the startup role on first, then removes and deletes the project.
     static void removeProject(Project *project);
@@ -30,6 +34,7 @@ public:
 
 signals:
     void startupProjectChanged(ProjectExplorer::Project *project);
+    void startupProjectHeldChanged(bool held);
     void projectAdded(ProjectExplorer::Project *project);
     void aboutToRemoveProject(ProjectExplorer::Project *project);
     void projectRemoved(ProjectExplorer::Project *project);
@@ -38,6 +43,7 @@ private:
     SessionManager();
     QList<Project *> m_projects;
     Project *m_startupProject = nullptr;
+    bool m_startupHeld = false;
     SessionNode *m_sessionNode;
 };
 

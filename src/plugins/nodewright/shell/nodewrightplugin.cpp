@@ -145,6 +145,8 @@ NodewrightPlugin::~NodewrightPlugin()
     if (s_instance == this)
         s_instance = nullptr;
     PrintIcons::releaseIcons();
+    if (d->m_simulationActive || d->m_onlineActive)
+        ProjectExplorer::SessionManager::holdStartupProject(false);
     if (m_project)
         wireProject(false);
     for (QObject *object : std::initializer_list<QObject *>{d->m_onlineMode, d->m_onlineUiSwitcher,
@@ -342,9 +344,16 @@ void NodewrightPlugin::wireProject(bool connecting)
             Qt::UniqueConnection);
 }
 
+void NodewrightPlugin::holdStartupWhileRunning()
+{
+    // Looking at another project's diagram leaves the running project in charge.
+    ProjectExplorer::SessionManager::holdStartupProject(d->m_simulationActive || d->m_onlineActive);
+}
+
 void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
 {
-    // A run belongs to its project: it ends before another project becomes current.
+    // A run belongs to its project: it ends before another project becomes current
+    // (the project closes, or another is chosen while nothing holds the run's one).
     if (m_project && m_project != project) {
         if (d->m_simulationActive)
             stopSimulation();
@@ -503,6 +512,7 @@ void NodewrightPlugin::startSimulation()
                                             .arg(tr("Simulation started. ")),
                                         Core::MessageManager::Silent);
         d->m_simulationActive = true;
+        holdStartupWhileRunning();
     }
     updateActions();
 }
@@ -523,6 +533,7 @@ void NodewrightPlugin::stopSimulation()
     m_clock.stop();
     disconnect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);
     d->m_simulationActive = false;
+    holdStartupWhileRunning();
     updateActions();
 }
 
@@ -661,6 +672,7 @@ void NodewrightPlugin::startOnline2()
                                         .arg(m_project->projectFilePath().toHtmlEscaped(), success),
                                     Core::MessageManager::WithFocus);
     d->m_onlineActive = true;
+    holdStartupWhileRunning();
     m_clock.start(d->m_onlineForm->freqCombo->currentText().toInt());
     m_project->setStartOnline();
     updateActions();
@@ -675,6 +687,7 @@ void NodewrightPlugin::stopOnline()
     if (m_project)
         m_project->setStopOnline();
     d->m_onlineActive = false;
+    holdStartupWhileRunning();
     updateActions();
 }
 

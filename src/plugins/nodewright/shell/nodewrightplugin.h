@@ -88,6 +88,8 @@ public slots:
 
 private:
     void wireProject(bool connect);
+    // A running simulation or online view keeps its project as the startup project.
+    void holdStartupWhileRunning();
 
     std::unique_ptr<NodewrightPluginPrivate> d;
     QTimer m_clock;

@@ -4,6 +4,7 @@
 #include "compiler/compilableproject.h"
 #include "compiler/ladderconverter.h"
 #include "compiler/stringtablesection.h"
+#include "database/blockcells.h"
 #include "database/registervartabledata.h"
 #include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
@@ -491,6 +492,8 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
 
 void KvoCompiler::appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat)
 {
+    // Table cells naming no block are built as no block, and said so.
+    BlockCells::MissingBlockReport missing;
     for (const SectionSlot &slot : sectionSlots) {
         if (imageFormat == ImageFormat17 && !slot.inFormat17)
             continue;
@@ -509,4 +512,7 @@ void KvoCompiler::appendSections(ProjectDataTree *tree, BlockNoManager *numbers,
         if (slot.endField)
             writeU32At(m_compiledBinary, slot.endField, quint32(m_compiledBinary.size()));
     }
+    for (const QString &text : missing.texts())
+        qWarning().noquote() << text;
+    m_connectionErrors.append(missing.texts());
 }

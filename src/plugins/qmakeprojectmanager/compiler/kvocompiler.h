@@ -34,7 +34,8 @@ public:
     QByteArray simBinary() const { return m_simBinary; }
     // The header of the last image; null when there is none.
     const pNetHeader_t *pHeaderPtr() const;
-    // Links skipped by the last compile because their end slot does not exist.
+    // What the last compile met: links skipped because their end slot does not exist,
+    // section limits exceeded (the build failed), table cells naming no block.
     QStringList lastConnectionErrors() const { return m_connectionErrors; }
     // The number whose value the simulator image keeps for a block's output: a
     // ladder contact or coil that became gates answers the number its output

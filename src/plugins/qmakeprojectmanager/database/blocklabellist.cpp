@@ -39,37 +39,29 @@ BlockLabelList::BlockLabelList(const ProjectDataTree *tree, const QString &first
     : QObject(parent)
     , m_tree(tree)
     , m_entries{firstEntry}
+    , m_numbers{NoBlock}
 {
     for (const QPair<QString, quint16> &block : labelledBlocks(tree)) {
         m_entries.append(block.first);
-        if (!m_numbers.contains(block.first))
-            m_numbers.insert(block.first, block.second);
+        m_numbers.append(block.second);
     }
     m_model = new QStringListModel(m_entries, this);
 }
 
-quint16 BlockLabelList::blockNumber(const QString &entry) const
+quint16 BlockLabelList::blockNumber(const ItemComboBox *chooser) const
 {
-    if (entry == firstEntry())
-        return NoBlock;
-    return m_numbers.value(entry, NoBlock);
+    return chooser ? blockNumberAt(chooser->currentIndex()) : NoBlock;
 }
 
-QString BlockLabelList::entryOf(quint32 blockNo) const
+quint16 BlockLabelList::blockNumberAt(int position) const
 {
-    const BlockLoadData_t *block = m_tree && blockNo != NoBlock ? m_tree->getBlock(int(blockNo)) : nullptr;
-    if (!block || block->lineDescription.isEmpty())
-        return firstEntry();
-    return block->lineDescription + LabelSeparator + block->customBlockName;
+    return m_numbers.value(position, NoBlock);
 }
 
 void BlockLabelList::showBlock(ItemComboBox *chooser, quint32 blockNo) const
 {
-    const QString entry = entryOf(blockNo);
-    if (entry == firstEntry())
-        chooser->setCurrentIndex(0);
-    else
-        chooser->setCurrentText(entry);
+    const int position = blockNo >= NoBlock ? -1 : m_numbers.indexOf(quint16(blockNo), 1);
+    chooser->setCurrentIndex(qMax(0, position));
 }
 
 void BlockLabelList::showLabel(ItemComboBox *chooser, const QString &label) const

@@ -33,6 +33,11 @@ QString ItemComboBox::currentText() const
     return m_form->comboBox_tagList->currentText();
 }
 
+int ItemComboBox::currentIndex() const
+{
+    return m_form->comboBox_tagList->currentIndex();
+}
+
 void ItemComboBox::setCurrentIndex(int row)
 {
     m_form->comboBox_tagList->setCurrentIndex(row);

@@ -20,6 +20,7 @@ public:
 
     void setModel(QAbstractItemModel *model);
     QString currentText() const;
+    int currentIndex() const;
     void setCurrentIndex(int row);
     void setCurrentText(const QString &text);
     ItemSelector *selector() { return &m_selector; }

@@ -179,8 +179,12 @@ void VarAddressTableForm::resolveLineLabel(pVarAddressTableRow_t &row, bool mark
 
 void VarAddressTableForm::warnAliasInUse()
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), tr("Cannot use this alias.\nPlease select another one"),
-                    QMessageBox::Ok, this);
+    warn(QStringLiteral("Lumaflow"), tr("Cannot use this alias.\nPlease select another one"));
+}
+
+void VarAddressTableForm::warn(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     UserPrompt::exec(box);
 }
 
@@ -306,17 +310,22 @@ void VarAddressTableForm::onDataChanged(QStandardItem *item)
         } else {
             const int stored = data->getAdrDatabaseValue(7, id).toInt();
             revert(QString::number(objectTypeToIndex(protocol, stored)));
-            QMessageBox box(QMessageBox::Warning, tr("Object Type Mismatch"),
-                            tr("This object type cannot be used with the selected protocol type !"), QMessageBox::Ok,
-                            this);
-            UserPrompt::exec(box);
+            warn(tr("Object Type Mismatch"), tr("This object type cannot be used with the selected protocol type !"));
         }
         break;
     }
-    case 6:
-        // Start addresses take the whole unsigned 32-bit range; anything else reads as 0.
-        data->updateAdrDatabaseColumn(6, qint64(text.trimmed().toUInt()), id);
+    case 6: {
+        // Start addresses take the whole unsigned 32-bit range; anything else is refused.
+        bool ok = false;
+        const uint address = text.trimmed().toUInt(&ok);
+        if (ok) {
+            data->updateAdrDatabaseColumn(6, qint64(address), id);
+        } else {
+            revert(data->getAdrDatabaseValue(6, id).toString());
+            warn(QStringLiteral("Lumaflow"), tr("Cannot use this start address.\nPlease enter a number from 0 to 4294967295"));
+        }
         break;
+    }
     case 3:
     case 5:
     case 8:

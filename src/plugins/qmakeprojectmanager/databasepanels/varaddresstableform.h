@@ -53,6 +53,7 @@ private:
     // The row's block number and value kind from its line label, or none.
     void resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const;
     void warnAliasInUse();
+    void warn(const QString &title, const QString &text);
     // Asks before an export loses rows' "Select Before Execute"; true to go on.
     bool acceptExecutionMethodLoss();
     RegisterVarTableData *table() const;

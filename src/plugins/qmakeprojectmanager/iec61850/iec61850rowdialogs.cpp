@@ -73,9 +73,9 @@ void NewDataObjectDialog::collectRow()
     m_row.attr_reference = m_form->lineEdit_attribute->text();
     m_row.object_type = quint8(m_form->comboBox_objType->currentIndex());
     m_row.function = quint8(m_form->comboBox_function->currentIndex());
-    m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock->currentText());
-    m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock->currentText());
-    m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock->currentText());
+    m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
+    m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
+    m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
 }
 
 void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &)
@@ -123,11 +123,11 @@ NewDataSetDialog::~NewDataSetDialog()
 void NewDataSetDialog::collectRow()
 {
     m_row.dataset_reference = m_form->lineEdit_datasetRef->text();
-    m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock->currentText());
-    m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock->currentText());
-    m_row.rx_time = m_blocks->blockNumber(m_form->widget_rxtime->currentText());
-    m_row.rx_count = m_blocks->blockNumber(m_form->widget_rxcount->currentText());
-    m_row.table_block = m_blocks->blockNumber(m_form->widget_tableBlock->currentText());
+    m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
+    m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
+    m_row.rx_time = m_blocks->blockNumber(m_form->widget_rxtime);
+    m_row.rx_count = m_blocks->blockNumber(m_form->widget_rxcount);
+    m_row.table_block = m_blocks->blockNumber(m_form->widget_tableBlock);
 }
 
 void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &)
@@ -190,7 +190,7 @@ void NewReportDialog::collectRow()
     m_row.period = quint16(m_form->spinBox_period->value());
     // Unsigned 32 bits; an emptied field stores 0.
     m_row.options = m_form->lineEdit_options->text().toUInt();
-    m_row.reportendis_block = m_blocks->blockNumber(m_form->widget_reportEnDisBlock->currentText());
+    m_row.reportendis_block = m_blocks->blockNumber(m_form->widget_reportEnDisBlock);
 }
 
 void NewReportDialog::setRow(const pIEC61850_ReportRow_t &row)
@@ -272,7 +272,7 @@ void NewDatasetObjectDialog::collectRow()
     m_row.object_index4 = indexValue(m_form->spinBox_index4);
     m_row.object_index5 = indexValue(m_form->spinBox_index5);
     m_row.object_index6 = indexValue(m_form->spinBox_index6);
-    m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock->currentText());
+    m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
 }
 
 void NewDatasetObjectDialog::on_pushButton_ok_clicked()

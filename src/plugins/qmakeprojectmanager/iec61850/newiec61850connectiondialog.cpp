@@ -32,7 +32,7 @@ void NewIEC61850ConnectionDialog::readForm()
     m_row.port_number = quint16(m_form->spinBox_port->value());
     m_row.interface_type = quint8(m_form->comboBox_interfaceType->currentIndex());
     m_row.ip_address = m_form->lineEdit_ipAdr->text();
-    m_row.connect_command = m_blocks->blockNumber(m_form->widget_concmdBlock->currentText());
+    m_row.connect_command = m_blocks->blockNumber(m_form->widget_concmdBlock);
 }
 
 void NewIEC61850ConnectionDialog::setRow(const pIEC61850_ConnectionRow_t &row)

@@ -120,8 +120,8 @@ void NewMqttPubsTopicDialog::readRow()
     m_row.retain = qosRetain >> 7;
     m_row.payloadtype = quint8(m_payload->currentIndex());
     m_row.isLwt = m_lastWill->isChecked() ? 1 : 0;
-    m_row.onChangeSendEnabBlockNumber = m_blocks->blockNumber(m_onChangeBlock->currentText());
-    m_row.periodSendEnabBlockNumber = m_blocks->blockNumber(m_periodicBlock->currentText());
+    m_row.onChangeSendEnabBlockNumber = m_blocks->blockNumber(m_onChangeBlock);
+    m_row.periodSendEnabBlockNumber = m_blocks->blockNumber(m_periodicBlock);
 }
 
 void NewMqttPubsTopicDialog::handOver()
@@ -228,9 +228,9 @@ void NewMqttPubMessageDialog::on_comboBox_onChange_currentIndexChanged(int index
 
 void NewMqttPubMessageDialog::readRow()
 {
-    m_row.blockNumber = m_blocks->blockNumber(m_block->currentText());
-    m_row.qualityBlockNumber = m_blocks->blockNumber(m_qualityBlock->currentText());
-    m_row.trigBlockNumber = m_blocks->blockNumber(m_triggerBlock->currentText());
+    m_row.blockNumber = m_blocks->blockNumber(m_block);
+    m_row.qualityBlockNumber = m_blocks->blockNumber(m_qualityBlock);
+    m_row.trigBlockNumber = m_blocks->blockNumber(m_triggerBlock);
     m_row.object_properties = withFlag(m_onChange->currentIndex(), m_periodic->isChecked());
     const bool unedited = m_keepsStoredChange && m_changeValue->value() == m_shownChange;
     m_row.changeValues = unedited ? m_storedChange : float(m_changeValue->value());
@@ -264,7 +264,7 @@ void NewMqttSubMessageDialog::setRow(int sto_id, quint16 block)
 
 void NewMqttSubMessageDialog::readRow()
 {
-    m_row.blockNumber = m_blocks->blockNumber(m_block->currentText());
+    m_row.blockNumber = m_blocks->blockNumber(m_block);
 }
 
 void NewMqttSubMessageDialog::handOver()

@@ -294,8 +294,13 @@ QByteArray MqttTableData::toByteArray()
     };
     const QHash<qint64, QVector<int>> publishedRows = rowsByTopic(model(PubMessages));
     const QHash<qint64, QVector<int>> subscribedRows = rowsByTopic(model(SubMessages));
+    // A block cell, reported when its number names no block.
+    const auto blockOf = [this](const QStandardItemModel *model, int row, int column, const QString &table, int shownRow) {
+        return BlockCells::blockNumber(model->item(row, column), m_tree, table, shownRow);
+    };
     QByteArray publish;
     quint16 publishCount = 0;
+    const QString topicTable = tr("MQTT Table, publish topics");
     for (int r = 0; r < model(PubTopics)->rowCount(); ++r) {
         pMQTT_PubTopicObjectRow_t topic;
         topic.pto_id = int(number(model(PubTopics), r, 0));
@@ -303,14 +308,17 @@ QByteArray MqttTableData::toByteArray()
         topic.qos = quint8(number(model(PubTopics), r, 2) & 3);
         topic.retain = quint8(number(model(PubTopics), r, 3) & 1);
         topic.payloadtype = quint8(number(model(PubTopics), r, 4));
-        topic.onChangeSendEnabBlockNumber = BlockCells::blockNumber(cell(model(PubTopics), r, 5), m_tree);
-        topic.periodSendEnabBlockNumber = BlockCells::blockNumber(cell(model(PubTopics), r, 6), m_tree);
+        topic.onChangeSendEnabBlockNumber = blockOf(model(PubTopics), r, 5, topicTable, r + 1);
+        topic.periodSendEnabBlockNumber = blockOf(model(PubTopics), r, 6, topicTable, r + 1);
         topic.isLwt = quint8(number(model(PubTopics), r, 7));
+        const QString blockTable = tr("MQTT Table, blocks of publish topic \"%1\"").arg(topic.topicName);
+        int shown = 0;
         for (int b : publishedRows.value(topic.pto_id)) {
+            ++shown;
             pMQTT_PubMessageObjectRow_t block;
-            block.blockNumber = BlockCells::blockNumber(cell(model(PubMessages), b, 2), m_tree);
-            block.qualityBlockNumber = BlockCells::blockNumber(cell(model(PubMessages), b, 3), m_tree);
-            block.trigBlockNumber = BlockCells::blockNumber(cell(model(PubMessages), b, 4), m_tree);
+            block.blockNumber = blockOf(model(PubMessages), b, 2, blockTable, shown);
+            block.qualityBlockNumber = blockOf(model(PubMessages), b, 3, blockTable, shown);
+            block.trigBlockNumber = blockOf(model(PubMessages), b, 4, blockTable, shown);
             block.object_properties = quint8(number(model(PubMessages), b, 6) + number(model(PubMessages), b, 5) * 128);
             // The value as stored, not as the six-digit text shows it.
             const QVariant exact = cell(model(PubMessages), b, 7)->data(ChangeValueRole);
@@ -331,9 +339,11 @@ QByteArray MqttTableData::toByteArray()
         topic.topicName = cell(model(SubTopics), r, 1)->text();
         topic.qos = quint8(number(model(SubTopics), r, 2));
         topic.parseFormat = quint8(number(model(SubTopics), r, 3));
+        const QString blockTable = tr("MQTT Table, blocks of subscribe topic \"%1\"").arg(topic.topicName);
+        int shown = 0;
         for (int b : subscribedRows.value(topic.sto_id)) {
             pMQTT_SubMessageObjectRow_t block;
-            block.blockNumber = BlockCells::blockNumber(cell(model(SubMessages), b, 2), m_tree);
+            block.blockNumber = blockOf(model(SubMessages), b, 2, blockTable, ++shown);
             topic.subscribedBlocks.append(block);
         }
         const QByteArray record = topic.toByteArray();

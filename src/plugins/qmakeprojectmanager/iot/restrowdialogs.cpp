@@ -136,8 +136,8 @@ void NewRestQueryDialog::on_lineEdit_routePath_textChanged(const QString &)
 
 void NewRestQueryDialog::readRow()
 {
-    m_row.statusBlockNumber = m_blocks->blockNumber(m_statusBlock->currentText());
-    m_row.trigBlockNumber = m_blocks->blockNumber(m_triggerBlock->currentText());
+    m_row.statusBlockNumber = m_blocks->blockNumber(m_statusBlock);
+    m_row.trigBlockNumber = m_blocks->blockNumber(m_triggerBlock);
     m_row.requestBody = m_body->toPlainText();
     m_row.responseObjectFilter = m_objectFilter->toPlainText();
     m_row.requestHeader = m_requestHeaders->text();

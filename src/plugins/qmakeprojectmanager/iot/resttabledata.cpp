@@ -175,11 +175,14 @@ QByteArray RestTableData::toByteArray()
         server.tokenNameForRequests = model(Servers)->item(r, 4)->text();
         server.requestHeaders = model(Servers)->item(r, 5)->text();
         server.requestBody = model(Servers)->item(r, 6)->text();
+        const QString queryTable = tr("REST Table, queries of server \"%1\"").arg(server.rootUrl);
+        int shown = 0;
         for (int q : queryRows.value(server.rsrv_id)) {
+            ++shown;
             pREST_QueryObjectRow_t query;
             query.type = quint16(cellNumber(model(Queries)->item(q, QueryType)->text()));
-            query.trigBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryTrigger), m_tree);
-            query.statusBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryStatus), m_tree);
+            query.trigBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryTrigger), m_tree, queryTable, shown);
+            query.statusBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryStatus), m_tree, queryTable, shown);
             query.routePath = model(Queries)->item(q, 5)->text();
             query.requestHeader = model(Queries)->item(q, 6)->text();
             query.requestBody = model(Queries)->item(q, 7)->text();

@@ -74,17 +74,17 @@ void NewTimeSyncSourceDialog::setRow(int rowid, int orderNo, int resourceType, c
 
 void NewTimeSyncSourceDialog::onStatusBlockSelected(int)
 {
-    m_row.statusBlockNo = m_blocks->blockNumber(m_statusBlock->currentText());
+    m_row.statusBlockNo = m_blocks->blockNumber(m_statusBlock);
 }
 
 void NewTimeSyncSourceDialog::onManualTrigBlockSelected(int)
 {
-    m_row.manualTrigBlockNo = m_blocks->blockNumber(m_manualTrigBlock->currentText());
+    m_row.manualTrigBlockNo = m_blocks->blockNumber(m_manualTrigBlock);
 }
 
 void NewTimeSyncSourceDialog::onBusyBlockSelected(int)
 {
-    m_row.busyBlockNo = m_blocks->blockNumber(m_busyBlock->currentText());
+    m_row.busyBlockNo = m_blocks->blockNumber(m_busyBlock);
 }
 
 void NewTimeSyncSourceDialog::validateLineEdit(const QString &text)

@@ -247,6 +247,7 @@ QString TimeSyncSourceTableData::lastError() const
 QByteArray TimeSyncSourceTableData::toByteArray()
 {
     SectionWriter records;
+    const QString table = tr("Time Sync Source Table");
     for (int r = 0; r < m_model->rowCount(); ++r) {
         quint32 ip = 0;
         const bool isIpv4 = Ipv4Address::parse(m_model->item(r, IpColumn)->text(), &ip);
@@ -254,9 +255,9 @@ QByteArray TimeSyncSourceTableData::toByteArray()
         records.appendU32(isIpv4 ? ip : 0u);
         records.appendU32(quint32(cellNumber(m_model->item(r, PortColumn)->text())));
         // Every source is written; a block that was never chosen or is gone is 0xFFFF.
-        records.appendU32(BlockCells::blockNumber(m_model->item(r, BusyColumn), m_tree));
-        records.appendU32(BlockCells::blockNumber(m_model->item(r, StatusColumn), m_tree));
-        records.appendU32(BlockCells::blockNumber(m_model->item(r, TriggerColumn), m_tree));
+        records.appendU32(BlockCells::blockNumber(m_model->item(r, BusyColumn), m_tree, table, r + 1));
+        records.appendU32(BlockCells::blockNumber(m_model->item(r, StatusColumn), m_tree, table, r + 1));
+        records.appendU32(BlockCells::blockNumber(m_model->item(r, TriggerColumn), m_tree, table, r + 1));
     }
     const auto setting = [this](const char *key) { return quint32(settingValue(QLatin1String(key)).toInt()); };
     SectionWriter w;

@@ -157,9 +157,9 @@ void NewIEC103SlaveDialog::collectRow()
     m_row.asdu_address = quint16(m_form->lineEdit_asduAddress->text().toUInt());
     m_row.generalInterrogationPeriod = quint16(m_form->spinBox_genInterPeriod->value());
     m_row.timeSyncPeriod = quint16(m_form->spinBox_timeSyncPeriod->value());
-    m_row.conState_block = m_blocks->blockNumber(m_form->widget_connectionstateBlock->currentText());
-    m_row.rxPacket_block = m_blocks->blockNumber(m_form->widget_rxcountBlock->currentText());
-    m_row.txPacket_block = m_blocks->blockNumber(m_form->widget_txcountBlock->currentText());
+    m_row.conState_block = m_blocks->blockNumber(m_form->widget_connectionstateBlock);
+    m_row.rxPacket_block = m_blocks->blockNumber(m_form->widget_rxcountBlock);
+    m_row.txPacket_block = m_blocks->blockNumber(m_form->widget_txcountBlock);
 }
 
 void NewIEC103SlaveDialog::setEditValues(int s_id, int asdu_address, int generalInterrogationPeriod,
@@ -257,9 +257,9 @@ void NewIEC103MasterDataObjectDialog::collectRow()
     m_row.function_type = quint8(m_form->spinBox_funcType->value());
     m_row.information_number = quint8(m_form->spinBox_infoNumber->value());
     m_row.element_index = quint8(m_form->spinBox_elementIndex->value());
-    m_row.pointvalue_block = m_blocks->blockNumber(m_form->widget_pvalueBlock->currentText());
-    m_row.quality_block = m_blocks->blockNumber(m_form->widget_qualityBlock->currentText());
-    m_row.pointtime_block = m_blocks->blockNumber(m_form->widget_ptimeBlock->currentText());
+    m_row.pointvalue_block = m_blocks->blockNumber(m_form->widget_pvalueBlock);
+    m_row.quality_block = m_blocks->blockNumber(m_form->widget_qualityBlock);
+    m_row.pointtime_block = m_blocks->blockNumber(m_form->widget_ptimeBlock);
 }
 
 void NewIEC103MasterDataObjectDialog::setEditValues(int do_id, int point_type, int asdu_address, int function_type,
@@ -397,9 +397,9 @@ void NewDnp3SlaveDialog::collectRow()
     m_row.integrityPollPeriod = quint16(m_form->spinBox_integrityPollPeriod->value());
     m_row.classDataPollPeriod = quint16(m_form->spinBox_classDataPollPeriod->value());
     m_row.timeSyncPeriod = quint16(m_form->spinBox_timeSyncPeriod->value());
-    m_row.txPacket_block = m_blocks->blockNumber(m_form->widget_txcountBlock->currentText());
-    m_row.rxPacket_block = m_blocks->blockNumber(m_form->widget_rxcountBlock->currentText());
-    m_row.conState_block = m_blocks->blockNumber(m_form->widget_connectionstateBlock->currentText());
+    m_row.txPacket_block = m_blocks->blockNumber(m_form->widget_txcountBlock);
+    m_row.rxPacket_block = m_blocks->blockNumber(m_form->widget_rxcountBlock);
+    m_row.conState_block = m_blocks->blockNumber(m_form->widget_connectionstateBlock);
 }
 
 void NewDnp3SlaveDialog::setEditValues(int s_id, int slave_address, int integrityPollPeriod, int classDataPollPeriod,
@@ -479,9 +479,9 @@ void NewDnp3MasterDataObjectDialog::collectRow()
     m_row.object_address = m_form->lineEdit_objectAdr->text().toUInt();
     const int code = codeOf(m_form->comboBox_objType->currentText());
     m_row.object_type = code < 0 ? quint8(255) : quint8(code);
-    m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock->currentText());
-    m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock->currentText());
-    m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock->currentText());
+    m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
+    m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
+    m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
 }
 
 void NewDnp3MasterDataObjectDialog::setEditValues(int do_id, int object_address, int object_type, int result_block,

@@ -100,14 +100,14 @@ DialogObis::~DialogObis() = default;
 void DialogObis::onllSelected_code1()
 {
     // An entry that names no block ("-----") keeps the block chosen before.
-    const quint16 block = m_blocks->blockNumber(m_code1Value->currentText());
+    const quint16 block = m_blocks->blockNumber(m_code1Value);
     if (block != BlockLabelList::NoBlock)
         m_row.code1_value = block;
 }
 
 void DialogObis::onllSelected_code2()
 {
-    const quint16 block = m_blocks->blockNumber(m_code2Value->currentText());
+    const quint16 block = m_blocks->blockNumber(m_code2Value);
     if (block != BlockLabelList::NoBlock)
         m_row.code2_value = block;
 }

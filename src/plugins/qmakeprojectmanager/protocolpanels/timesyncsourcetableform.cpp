@@ -246,8 +246,8 @@ void TimeSyncSourceTableForm::on_pushButton_saveConfig_clicked()
     };
     store(TimeSyncSourceTableData::SyncPeriodKey, m_syncPeriod->value());
     store(TimeSyncSourceTableData::RetryPeriodKey, m_retryPeriod->value());
-    store(TimeSyncSourceTableData::LastUpdateTimeKey, m_blocks->blockNumber(m_lastUpdateTimeBlock->currentText()));
-    store(TimeSyncSourceTableData::LastUpdateMethodKey, m_blocks->blockNumber(m_lastUpdateMethodBlock->currentText()));
+    store(TimeSyncSourceTableData::LastUpdateTimeKey, m_blocks->blockNumber(m_lastUpdateTimeBlock));
+    store(TimeSyncSourceTableData::LastUpdateMethodKey, m_blocks->blockNumber(m_lastUpdateMethodBlock));
     store(TimeSyncSourceTableData::RemoteUpdateEnabledKey, m_remoteUpdate->isChecked() ? 1 : 0);
 }
 

@@ -40,6 +40,7 @@ private slots:
     void runActionsNeedBothFlags_data();
     void runActionsNeedBothFlags();
     void projectSwitchStopsTheView();
+    void viewingAnotherProjectKeepsTheView();
     void toggleConnectsAndDisconnects();
     void onlineOverUsb();
     void droppedLinkWhileOnline();
@@ -220,6 +221,28 @@ void TestShellOnline::projectSwitchStopsTheView()
     ProjectExplorer::SessionManager::setStartupProject(other);
     QVERIFY(!m_host->plugin->isOnlineActive());
     QVERIFY(!m_plant->isOnline());
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
+}
+
+void TestShellOnline::viewingAnotherProjectKeepsTheView()
+{
+    LumaflwProject *other = m_host->openProject(QStringLiteral("plant"), QStringLiteral("viewed"));
+    QVERIFY(other);
+    QVERIFY(connectDevice());
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    button("startOnline")->click();
+    QVERIFY(m_host->plugin->isOnlineActive());
+    QVERIFY(ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("viewed/main.kvo"))));
+    QCoreApplication::processEvents();
+    QVERIFY(m_host->plugin->isOnlineActive());
+    QVERIFY(m_plant->isOnline());
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), m_plant);
+    QCOMPARE(m_host->plugin->currentProject(), m_plant);
+    button("stopOnline")->click();
+    QVERIFY(!m_plant->isOnline());
+    QTRY_COMPARE(ProjectExplorer::SessionManager::startupProject(), other);
+    Core::EditorManager::closeAllEditors(false);
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
 }

@@ -13,9 +13,12 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <projectexplorer/projectnodes.h>
 
 // The project's image running in the PC engine on the plug-in clock.
 class TestShellSimulation : public QObject
@@ -33,6 +36,7 @@ private slots:
     void feedbackLoopDoesNotStart();
     void brokenBuildDoesNotStart();
     void projectSwitchStopsTheRun();
+    void viewingAnotherProjectKeepsTheRun();
     void ladderRungsRun();
     void ladderWiresShowTheRung();
     void buildIsTheSameWithTheDiagramOpen();
@@ -227,6 +231,50 @@ void TestShellSimulation::projectSwitchStopsTheRun()
     QVERIFY(tiles("inListLayout").isEmpty());
 }
 
+// Looking at another project's diagram while one runs: the run and its panel stay,
+// the running project stays the startup project, and the tree offers no other one.
+void TestShellSimulation::viewingAnotherProjectKeepsTheRun()
+{
+    LumaflwProject *other = m_host->openProject(QStringLiteral("plant"), QStringLiteral("viewed"));
+    QVERIFY(other);
+    Nodewright *own = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("plant/main.kvo")));
+    QVERIFY(own);
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), m_plant);
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    const int inputs = tiles("inListLayout").size();
+    QVERIFY(inputs > 0);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+
+    Nodewright *viewed = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("viewed/main.kvo")));
+    QVERIFY(viewed);
+    Core::EditorManager::activateEditor(own);
+    Core::EditorManager::activateEditor(viewed);
+    QCOMPARE(Core::EditorManager::currentEditor(), viewed);
+    QCoreApplication::processEvents();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    QVERIFY(m_plant->isSimulating());
+    QVERIFY(m_host->plugin->clock()->isActive());
+    QCOMPARE(tiles("inListLayout").size(), inputs);
+    QCOMPARE(ProjectExplorer::SessionManager::startupProject(), m_plant);
+    QCOMPARE(m_host->plugin->currentProject(), m_plant);
+    for (const QList<QVariant> &line : qAsConst(written))
+        QVERIFY(!line.at(0).toString().contains(QStringLiteral("Simulation stopped.")));
+    std::unique_ptr<QMenu> menu(
+        ProjectExplorer::ProjectExplorerPlugin::instance()->createContextMenu(other->rootProjectNode(), nullptr));
+    for (QAction *action : menu->actions())
+        QVERIFY(!action->text().startsWith(QStringLiteral("Set ")));
+
+    // When the run ends, the project in front takes over.
+    button("stopSim")->click();
+    QVERIFY(!m_plant->isSimulating());
+    QTRY_COMPARE(ProjectExplorer::SessionManager::startupProject(), other);
+    QCOMPARE(m_host->plugin->currentProject(), other);
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(other);
+}
+
 void TestShellSimulation::ladderRungsRun()
 {
     LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("ladder2"));
@@ -321,10 +369,14 @@ void TestShellSimulation::ladderWiresShowTheRung()
 // the editor too.
 void TestShellSimulation::buildIsTheSameWithTheDiagramOpen()
 {
-    const QString folder = m_host->dir.filePath(QStringLiteral("plant"));
+    // A project whose diagram has never been open.
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("built"));
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    const QString folder = m_host->dir.filePath(QStringLiteral("built"));
     const auto build = [&] {
         ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-        QFile image(folder + QStringLiteral("/plant.bin"));
+        QFile image(folder + QStringLiteral("/built.bin"));
         return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
     };
     QVERIFY(!Core::EditorManager::currentEditor());
@@ -338,6 +390,9 @@ void TestShellSimulation::buildIsTheSameWithTheDiagramOpen()
             QFAIL(qPrintable(QStringLiteral("byte %1: %2 open, %3 closed")
                                  .arg(i).arg(quint8(open.at(i))).arg(quint8(closed.at(i)))));
     QVERIFY(UserPrompt::recorded().isEmpty());
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
 }
 
 QTEST_MAIN(TestShellSimulation)

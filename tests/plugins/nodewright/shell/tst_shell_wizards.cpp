@@ -8,7 +8,13 @@
 #include <coreplugin/generatedfile.h>
 #include <coreplugin/iwizard.h>
 
+#include <coreplugin/documentmanager.h>
+#include <utils/filewizarddialog.h>
+
+#include <QComboBox>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTreeWidget>
 
 namespace {
 
@@ -72,6 +78,8 @@ private slots:
     void templates();
     void generatedFileOpens_data();
     void generatedFileOpens();
+    void newDiagramJoinsItsProject_data();
+    void newDiagramJoinsItsProject();
 
 private:
     std::unique_ptr<ShellHost> m_host;
@@ -169,6 +177,62 @@ void TestShellWizards::generatedFileOpens()
     QVERIFY(editor);
     QCOMPARE(editor->scene()->sceneRect(), QRectF(0, 0, 1700, 1200));
     QCOMPARE(editor->scene()->hasLibIOConnectors(), kind == 1);
+}
+
+void TestShellWizards::newDiagramJoinsItsProject_data()
+{
+    QTest::addColumn<QString>("folder"); // empty: the folder the dialog proposes
+    QTest::addColumn<QString>("joins");
+    QTest::newRow("editor in front") << QString() << "second";
+    QTest::newRow("chosen folder") << "first" << "first";
+}
+
+// File > New > Kvo File with two projects open and a diagram of the second in front.
+void TestShellWizards::newDiagramJoinsItsProject()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, joins);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    LumaflwProject *first = m_host->openProject(QStringLiteral("plant"), QStringLiteral("first") + tag);
+    LumaflwProject *second = m_host->openProject(QStringLiteral("rungs"), QStringLiteral("second") + tag);
+    QVERIFY(first && second);
+    const auto release = qScopeGuard([] { ShellHost::closeEverything(); });
+    QVERIFY(ShellHost::openDiagram(QFileInfo(second->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo")));
+    Core::DocumentManager::setLastVisitedDirectory(QDir::currentPath());
+    const QString target = folder.isEmpty()
+        ? QDir::currentPath()
+        : QFileInfo((folder == QLatin1String("first") ? first : second)->projectFilePath()).absolutePath();
+    QString proposed;
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
+            const QList<QTreeWidgetItem *> items = chooser->findItems(QStringLiteral("Kvo File"), Qt::MatchRecursive);
+            if (items.isEmpty())
+                return int(QDialog::Rejected);
+            chooser->setCurrentItem(items.first());
+            return int(QDialog::Accepted);
+        }
+        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        files->setFileName(QStringLiteral("extra"));
+        if (!folder.isEmpty())
+            files->setPath(target);
+        files->restart();
+        files->next();
+        proposed = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
+        return int(QDialog::Accepted);
+    });
+    ShellHost::commandAction(Core::Constants::NEW)->trigger();
+    LumaflwProject *owner = joins == QLatin1String("first") ? first : second;
+    LumaflwProject *other = owner == first ? second : first;
+    QCOMPARE(proposed, QFileInfo(owner->projectFilePath()).fileName());
+    const QString created = QDir::cleanPath(target + QStringLiteral("/extra.kvo"));
+    QVERIFY(QFile::exists(created));
+    QVERIFY(owner->files(ProjectExplorer::Project::AllFiles).contains(created));
+    QVERIFY(!other->files(ProjectExplorer::Project::AllFiles).contains(created));
+    QFile projectFile(owner->projectFilePath());
+    QVERIFY(projectFile.open(QIODevice::ReadOnly));
+    QVERIFY(projectFile.readAll().contains("extra.kvo"));
 }
 
 QTEST_MAIN(TestShellWizards)

@@ -1,6 +1,10 @@
+#include "database/blocklabellist.h"
 #include "database/itemcombobox.h"
 #include "database/itemfiltmodel.h"
 #include "database/itemselector.h"
+#include "model/blockloaddata.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
 #include "userprompt/userprompt.h"
 
 #include <QComboBox>
@@ -55,6 +59,7 @@ private slots:
     void setCurrentText();
     void newModelReplacesTheFilter();
     void form();
+    void twinEntriesMapByPosition();
 
 private:
     std::unique_ptr<QStringListModel> m_labels;
@@ -168,6 +173,51 @@ void TestDatabasePickers::form()
     QCOMPARE(selector.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->placeholderText(), QStringLiteral("Write a name..."));
     QCOMPARE(selector.findChild<QListView *>(QStringLiteral("listView_tagList"))->editTriggers(),
              QAbstractItemView::NoEditTriggers);
+}
+
+// Two blocks with the same label and block name give two equal entries; each stands
+// for its own block.
+void TestDatabasePickers::twinEntriesMapByPosition()
+{
+    ProjectDataTree tree;
+    auto *diagram = new ProjectData;
+    tree.insertKvoData(QStringLiteral("main.kvo"), diagram);
+    const QList<QPair<int, QString>> labelled{{3001, "PUMP"}, {3002, "PUMP"}, {3003, "VALVE"}};
+    for (const auto &numberAndLabel : labelled) {
+        auto *block = new BlockLoadData_t;
+        block->blockCategory = 2;
+        block->setBlockNo(numberAndLabel.first);
+        block->lineDescription = numberAndLabel.second;
+        block->customBlockName = QStringLiteral("AND1");
+        diagram->addBlock(block);
+    }
+    BlockLabelList list(&tree, QStringLiteral("NULL"), nullptr);
+    QCOMPARE(list.entries(), (QStringList{"NULL", "PUMP :: AND1", "PUMP :: AND1", "VALVE :: AND1"}));
+    ItemComboBox box;
+    box.setModel(list.model());
+
+    // The second twin picked in the search, as the user would.
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(QStringLiteral("pump"));
+        auto *view = dialog.findChild<QListView *>(QStringLiteral("listView_tagList"));
+        if (view->model()->rowCount() == 2)
+            emit view->doubleClicked(view->model()->index(1, 0));
+        return dialog.result();
+    });
+    QTest::mouseClick(box.findChild<QToolButton *>(QStringLiteral("toolButton_tagSearch")), Qt::LeftButton);
+    QCOMPARE(box.currentIndex(), 2);
+    QCOMPARE(list.blockNumber(&box), quint16(3002));
+
+    // Each block shows its own entry.
+    const QList<QPair<quint32, int>> shownAt{{3001, 1}, {3002, 2}, {3003, 3}, {BlockLabelList::NoBlock, 0},
+                                            {4000, 0}, {3002 + 0x10000, 0}};
+    for (const auto &shown : shownAt) {
+        list.showBlock(&box, shown.first);
+        QCOMPARE(box.currentIndex(), shown.second);
+        QCOMPARE(list.blockNumber(&box), shown.second == 0 ? BlockLabelList::NoBlock : quint16(shown.first));
+    }
+    list.showLabel(&box, QStringLiteral("PUMP"));
+    QCOMPARE(list.blockNumber(&box), quint16(3001));
 }
 
 QTEST_MAIN(TestDatabasePickers)

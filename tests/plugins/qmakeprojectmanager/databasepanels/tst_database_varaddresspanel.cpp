@@ -212,22 +212,49 @@ void TestDatabaseVarAddressPanel::inPlaceObjectTypeReverts()
 
 void TestDatabaseVarAddressPanel::inPlaceStartAddress_data()
 {
+    // Typed over the stored 5 with F2 and Enter; what is stored and shown after.
     QTest::addColumn<QString>("typed");
     QTest::addColumn<qint64>("value");
-    QTest::newRow("70000") << "70000" << qint64(70000);
-    QTest::newRow("text") << "abc" << qint64(0);
-    QTest::newRow("past 31 bits") << "3000000000" << qint64(3000000000);
-    QTest::newRow("the largest") << "4294967295" << qint64(4294967295);
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("70000") << "70000" << qint64(70000) << false;
+    QTest::newRow("past 31 bits") << "3000000000" << qint64(3000000000) << false;
+    QTest::newRow("the largest") << "4294967295" << qint64(4294967295) << false;
+    QTest::newRow("zero") << "0" << qint64(0) << false;
+    QTest::newRow("text") << "abc" << qint64(5) << true;
+    QTest::newRow("past 32 bits") << "4294967296" << qint64(5) << true;
+    QTest::newRow("negative") << "-1" << qint64(5) << true;
+    QTest::newRow("number and text") << "12ab" << qint64(5) << true;
+    QTest::newRow("empty") << "" << qint64(5) << true;
 }
 
 void TestDatabaseVarAddressPanel::inPlaceStartAddress()
 {
     QFETCH(QString, typed);
     QFETCH(qint64, value);
+    QFETCH(bool, refused);
     VarAddressTableForm panel(m_fixture->core.get());
     panel.insertRow(makeRow(QStringLiteral("s"), QStringLiteral("Pump"), 0, 0, 0, 5));
-    m_model->item(0, 6)->setText(typed);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    auto *view = WorkbookFixture::child<QTreeView>(&panel, "treeView_vars");
+    view->setCurrentIndex(view->model()->index(0, 6));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits from a queued call
+    QVERIFY(!view->indexWidget(view->model()->index(0, 6))); // the editor closed
+
     QCOMPARE(stored(6, 0).toLongLong(), value);
+    QCOMPARE(view->model()->index(0, 6).data().toString(), QString::number(value));
+    const QStringList warning{QStringLiteral("Cannot use this start address.\nPlease enter a number from 0 to 4294967295")};
+    QCOMPARE(WorkbookFixture::warnings(), refused ? warning : QStringList());
+    if (refused)
+        QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Lumaflow"));
 }
 
 void TestDatabaseVarAddressPanel::removeSelectedRows()

@@ -23,6 +23,8 @@ private slots:
     void initTestCase();
     void decoded_data();
     void decoded();
+    void missingBlocksAreReported_data();
+    void missingBlocksAreReported();
 
 private:
     QJsonObject decode(const QByteArray &image);
@@ -169,6 +171,101 @@ void TestIotSections::decoded()
     QCOMPARE(ntp.value("status").toInt(), 5);
     QCOMPARE(ntp.value("busy").toInt(), 40);
     QCOMPARE(ntp.value("trigger").toInt(), 0xFFFF);
+}
+
+void TestIotSections::missingBlocksAreReported_data()
+{
+    decoded_data();
+}
+
+// Cells naming no block build as no block, and Build says which: table, row, number.
+void TestIotSections::missingBlocksAreReported()
+{
+    QFETCH(int, format);
+    IotProject project;
+    ProjectDataTree *tree = project.tree();
+    QStringList output;
+    connect(project.core.get(), &LumaflwProjectCore::outputLine, this,
+            [&output](const QString &line) { output.append(line); });
+
+    pTimeSyncTableRow_t source;
+    source.serverIp = QStringLiteral("10.0.0.1");
+    source.statusBlockNo = 5;
+    source.busyBlockNo = 0xFFFF;
+    source.manualTrigBlockNo = 0xFFFF;
+    tree->timeSyncTable->addRow(source);
+    source.busyBlockNo = 77;
+    tree->timeSyncTable->addRow(source);
+
+    pREST_ServerObjectRow_t server;
+    server.rootUrl = QStringLiteral("https://api.example.org");
+    tree->restTable->addServerRow(server);
+    pREST_QueryObjectRow_t query;
+    query.rsrv_id = 1;
+    query.trigBlockNumber = 40;
+    query.statusBlockNumber = 0xFFFF;
+    tree->restTable->addQueryRow(query);
+    query.statusBlockNumber = 78;
+    tree->restTable->addQueryRow(query);
+
+    pMQTT_PubTopicObjectRow_t topic;
+    topic.topicName = QStringLiteral("plant/level");
+    topic.onChangeSendEnabBlockNumber = 79;
+    topic.periodSendEnabBlockNumber = 0xFFFF;
+    tree->mqttTable->addPubTopicRow(topic);
+    pMQTT_PubMessageObjectRow_t published;
+    published.pto_id = 1;
+    published.blockNumber = 5;
+    published.qualityBlockNumber = 0xFFFF;
+    published.trigBlockNumber = 0xFFFF;
+    tree->mqttTable->addPubMessageRow(published);
+    published.trigBlockNumber = 80;
+    tree->mqttTable->addPubMessageRow(published);
+    pMQTT_SubTopicObjectRow_t subscribed;
+    subscribed.topicName = QStringLiteral("plant/cmd");
+    tree->mqttTable->addSubTopicRow(subscribed);
+    tree->mqttTable->addSubMessageRow({0, 1, 81});
+
+    const QByteArray image = project.image(format);
+    QVERIFY(!image.isEmpty());
+    QStringList expected{
+        QStringLiteral("MQTT Table, publish topics, row 1: no block has the number 79; it is built as no block."),
+        QStringLiteral("MQTT Table, blocks of publish topic \"plant/level\", row 2: no block has the number 80; "
+                       "it is built as no block."),
+        QStringLiteral("MQTT Table, blocks of subscribe topic \"plant/cmd\", row 1: no block has the number 81; "
+                       "it is built as no block."),
+        QStringLiteral("REST Table, queries of server \"https://api.example.org\", row 2: no block has the number 78; "
+                       "it is built as no block."),
+    };
+    if (format == 18) // format 17 has no time-sync section
+        expected << QStringLiteral("Time Sync Source Table, row 2: no block has the number 77; it is built as no block.");
+    QStringList warnings;
+    for (const QString &line : qAsConst(output))
+        if (line.contains(QLatin1String("no block has")))
+            warnings << line;
+    QCOMPARE(warnings.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QVERIFY2(warnings.at(i).contains(expected.at(i).toHtmlEscaped()), qPrintable(warnings.at(i)));
+    QVERIFY(output.last().contains(QLatin1String("Output created at: ")));
+
+    // Built as no block.
+    const QJsonObject sections = decode(image);
+    const QJsonObject pub = sections.value("mqtt").toObject().value("publish").toArray().at(0).toObject();
+    QCOMPARE(pub.value("onChange").toInt(), 0xFFFF);
+    QCOMPARE(pub.value("blocks").toArray().at(0).toObject().value("block").toInt(), 5);
+    QCOMPARE(pub.value("blocks").toArray().at(1).toObject().value("trigger").toInt(), 0xFFFF);
+    const QJsonObject sub = sections.value("mqtt").toObject().value("subscribe").toArray().at(0).toObject();
+    QCOMPARE(sub.value("blocks").toArray().at(0).toInt(), 0xFFFF);
+    const QJsonArray queries = sections.value("rest").toArray().at(0).toObject().value("queries").toArray();
+    QCOMPARE(queries.at(1).toObject().value("status").toInt(), 0xFFFF);
+    if (format == 18)
+        QCOMPARE(sections.value("timesync").toObject().value("sources").toArray().at(1).toObject().value("busy").toInt(),
+                 0xFFFF);
+
+    // A build with the tables unchanged says the same again, once.
+    output.clear();
+    QVERIFY(!project.image(format).isEmpty());
+    QCOMPARE(output.filter(QStringLiteral("no block has")).size(), expected.size());
 }
 
 QTEST_MAIN(TestIotSections)

@@ -12,9 +12,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 namespace {
 
@@ -63,6 +65,7 @@ private slots:
     void otherKindsReenable();
     void portIsAPortNumber();
     void editKeepsRowAndOrder();
+    void twinBlocksKeepTheirOwnEntry();
 
     void newProjectDefaults();
     void sourcesNumberedInOrder();
@@ -178,6 +181,50 @@ void TestIotTimeSyncUi::editKeepsRowAndOrder()
     QCOMPARE(panel.stored(QStringLiteral("SELECT busyBlockNo FROM timesync_table WHERE rowid = 1")).toInt(), 0xFFFF);
     QCOMPARE(panel.stored(QStringLiteral("SELECT serverIp FROM timesync_table WHERE rowid = 1")).toString(),
              QStringLiteral("10.1.1.1"));
+}
+
+// Two blocks with the same label and block name: the dialog keeps each by its entry's position.
+void TestIotTimeSyncUi::twinBlocksKeepTheirOwnEntry()
+{
+    TimeSyncPanel panel;
+    panel.addBlock(3004, QStringLiteral("PUMP")); // "PUMP :: " as 3001
+    pTimeSyncTableRow_t row;
+    row.resourceType = 2;
+    row.serverIp = QStringLiteral("10.1.1.1");
+    row.statusBlockNo = 3004;
+    row.busyBlockNo = 3001;
+    panel.form->insertRow(row);
+    QString status;
+    // Edited and confirmed as it opens.
+    IotPanelFixture::onDialog([&](QDialog &dialog) {
+        status = IotPanelFixture::child<ItemComboBox>(&dialog, "widget_statusBlock")->currentText();
+        IotPanelFixture::click(&dialog, "pushButton_ok");
+        return dialog.result();
+    });
+    emit panel.view()->doubleClicked(panel.model()->index(0, 3));
+    QCOMPARE(status, QStringLiteral("PUMP :: "));
+    const QString sql = QStringLiteral("SELECT %1 FROM timesync_table WHERE rowid = 1");
+    QCOMPARE(panel.stored(sql.arg(QLatin1String("statusBlockNo"))).toInt(), 3004);
+    QCOMPARE(panel.stored(sql.arg(QLatin1String("busyBlockNo"))).toInt(), 3001);
+
+    // The second twin picked through the search of the busy chooser.
+    IotPanelFixture::onDialog([&](QDialog &dialog) {
+        if (dialog.inherits("ItemSelector")) {
+            auto *view = IotPanelFixture::child<QListView>(&dialog, "listView_tagList");
+            QModelIndexList twins = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                         QStringLiteral("PUMP :: "), -1, Qt::MatchExactly);
+            if (twins.size() == 2)
+                emit view->doubleClicked(twins.at(1));
+            return dialog.result();
+        }
+        auto *busy = IotPanelFixture::child<ItemComboBox>(&dialog, "widget_busyBlock");
+        QTest::mouseClick(IotPanelFixture::child<QToolButton>(busy, "toolButton_tagSearch"), Qt::LeftButton);
+        IotPanelFixture::click(&dialog, "pushButton_ok");
+        return dialog.result();
+    });
+    emit panel.view()->doubleClicked(panel.model()->index(0, 3));
+    QCOMPARE(panel.stored(sql.arg(QLatin1String("busyBlockNo"))).toInt(), 3004);
+    QCOMPARE(panel.stored(sql.arg(QLatin1String("statusBlockNo"))).toInt(), 3004);
 }
 
 void TestIotTimeSyncUi::newProjectDefaults()

@@ -16,10 +16,17 @@
 #include "model/projectdatatree.h"
 #include "project/profilecompletionassistprovider.h"
 #include "project/core/projectdevicelink.h"
+#include "project/panels/connectionform.h"
+#include "project/panels/displaypreview.h"
+#include "project/panels/doptions.h"
 #include "project/profileeditor.h"
+#include "project/projectpanelfactory.h"
 #include "userprompt/userprompt.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTextCursor>
 #include <QtEndian>
@@ -30,6 +37,7 @@
 #include <coreplugin/mainwindow.h>
 #include <coreplugin/mimedatabase.h>
 #include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/propertiespanel.h>
 
 
 using namespace Pravane::Internal;
@@ -55,6 +63,7 @@ private slots:
     void languageReachesTheCompiler_data();
     void languageReachesTheCompiler();
     void editedKeysReachBuildAndLink();
+    void panelsShowSavedKeys();
 
 private:
     LumaflwProject *open(const QByteArray &text);
@@ -346,6 +355,56 @@ void TestProjectKeys::editedKeysReachBuildAndLink()
     QCOMPARE(image, m_project->core()->deviceImage());
     // The rung's contacts became gates: the language the editor set.
     QCOMPARE(framesOfType(readFrames(image), 134).size(), 0);
+}
+
+// The open Device Configuration and Display Options panels show the keys saved from
+// the project-file editor; typing in the address field then starts from the new one.
+void TestProjectKeys::panelsShowSavedKeys()
+{
+    open("KVO_FILES += main.kvo\nDEVICE_IP = 10.0.0.1\nDEVICE_PORT = 502\nBG_COLOR = FFFFFF\n");
+    std::vector<std::unique_ptr<ProjectExplorer::PropertiesPanel>> panels;
+    for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
+         ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
+        if (QByteArray(descriptor.id) == "ProjectExplorer.DeviceConfigurationPanel"
+            || QByteArray(descriptor.id) == "ProjectExplorer.DiagramDisplayPanel")
+            panels.emplace_back(ProjectExplorer::Internal::ProjectPanelFactory(descriptor).createPanel(m_project.get()));
+    QCOMPARE(panels.size(), size_t(2));
+    ConnectionForm *link = nullptr;
+    ProjectExplorer::Internal::dOptions *display = nullptr;
+    for (const auto &panel : panels) {
+        link = link ? link : panel->widget()->findChild<ConnectionForm *>();
+        display = display ? display : panel->widget()->findChild<ProjectExplorer::Internal::dOptions *>();
+    }
+    QVERIFY(link && display);
+    auto *address = link->findChild<QLineEdit *>(QStringLiteral("lineEdit_ServerIP"));
+    auto *port = link->findChild<QSpinBox *>(QStringLiteral("spinBox_serverPort"));
+    auto *background = display->findChild<QLabel *>(QStringLiteral("colorLabel"));
+    QCOMPARE(address->text(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(background->text(), QStringLiteral("#ffffff"));
+
+    auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
+    QVERIFY(editor);
+    QTextCursor cursor(editor->editorWidget()->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral("KVO_FILES += main.kvo\nDEVICE_IP = 10.0.0.7\nDEVICE_PORT = 1502\n"
+                                     "BG_COLOR = 102030\n"));
+    QVERIFY(Core::EditorManager::saveDocument(editor->document()));
+    QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.7"));
+
+    QCOMPARE(address->text(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(port->value(), 1502);
+    QCOMPARE(background->text(), QStringLiteral("#102030"));
+    QCOMPARE(display->preview()->backgroundColor(), QColor(QStringLiteral("#102030")));
+    // Showing them wrote nothing back.
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(fileText().contains(QStringLiteral("DEVICE_IP = 10.0.0.7")));
+
+    // Typing in the field writes from the value shown.
+    address->end(false);
+    QTest::keyClick(address, Qt::Key_Backspace);
+    QTest::keyClicks(address, QStringLiteral("9"));
+    QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.9"));
+    QTRY_VERIFY(fileText().contains(QStringLiteral("DEVICE_IP = 10.0.0.9")));
 }
 
 QTEST_MAIN(TestProjectKeys)

@@ -298,6 +298,7 @@ void LumaflwProjectCore::updateDisplayData(const ProjectKeyValues &keys)
         }
     m_tree->deviceArch = keys.deviceArch;
     m_tree->plcLanguage = keys.plcLanguage;
+    emit projectKeysRead();
 }
 
 QString LumaflwProjectCore::databaseFileName(const QString &projectFilePath)

@@ -152,6 +152,8 @@ signals:
     void loginChanged(bool loggedIn);
     void openEditorSelectItem(BlockProperty property, int value);
     void deviceListUpdated();
+    // The display and link keys were read into the tree and the link: panels show them.
+    void projectKeysRead();
     // Device codes of an old-format diagram moved into the tree: the project file and
     // the settings are to be written.
     void devicesImported();

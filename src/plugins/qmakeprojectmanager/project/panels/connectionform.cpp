@@ -30,6 +30,7 @@
 #include <QIntValidator>
 #include <QMessageBox>
 #include <QRegExpValidator>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimeZone>
 #include <QtEndian>
@@ -170,7 +171,8 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
                   << connect(m_communicator, &InterCommunicator::sendCompleted, this, &ConnectionForm::onFileSent)
                   << connect(project->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
                              &ConnectionForm::onParamsReceived)
-                  << connect(project, &LumaflwProjectCore::loginChanged, this, &ConnectionForm::onLoginChanged);
+                  << connect(project, &LumaflwProjectCore::loginChanged, this, &ConnectionForm::onLoginChanged)
+                  << connect(project, &LumaflwProjectCore::projectKeysRead, this, &ConnectionForm::showLinkSettings);
     m_form->tabWidget->setCurrentIndex(0);
     m_paramsWaitTimer.setSingleShot(true);
     m_connections << connect(&m_paramsWaitTimer, &QTimer::timeout, this, &ConnectionForm::onParamsWaitTimeout);
@@ -196,6 +198,18 @@ void ConnectionForm::init()
         m_form->pushButton_getparams->setEnabled(true);
     if (!m_tree->plcParameters.isEmpty())
         onParamsReceived();
+}
+
+void ConnectionForm::showLinkSettings()
+{
+    if (!m_connection)
+        return;
+    // The keys were just read from the project file: nothing to write back.
+    const QSignalBlocker addressBlocker(m_form->lineEdit_ServerIP);
+    const QSignalBlocker portBlocker(m_form->spinBox_serverPort);
+    if (m_form->lineEdit_ServerIP->text() != m_connection->host)
+        m_form->lineEdit_ServerIP->setText(m_connection->host);
+    m_form->spinBox_serverPort->setValue(m_connection->port);
 }
 
 void ConnectionForm::writeOutput(const QString &text)

@@ -79,6 +79,8 @@ public slots:
     void on_pushButton_saveNAT_clicked();
 
 private:
+    // The link's address and port as the project now holds them, written nowhere.
+    void showLinkSettings();
     void bindControls();
     void buildNatRows();
     void clearNatRows();

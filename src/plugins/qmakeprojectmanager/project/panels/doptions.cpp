@@ -24,6 +24,12 @@ dOptions::dOptions(LumaflwProjectCore *project, QWidget *parent)
     m_preview = new DisplayPreview(m_bgColor, m_gateColor, m_showBlockNo, m_showRegAdr, m_showBlockName, m_showBlockIO,
                                    this);
     m_form->prevLayout->addWidget(m_preview);
+    // Keys read again from the project file (the file saved from its editor) show here.
+    if (project)
+        connect(project, &LumaflwProjectCore::projectKeysRead, this, [this] {
+            loadOptions();
+            updatePreview();
+        });
     // Without a project there is nothing to edit.
     if (!project)
         for (QWidget *group : {m_form->groupBox, m_form->groupBox_2, m_form->groupBox_3})
