@@ -43,6 +43,11 @@ private slots:
 
 private:
     QList<IoDisplayWidget *> tiles(const char *grid) const;
+    // The input tile of that name, or null.
+    IoDisplayWidget *inputTile(const QString &name) const;
+    // Opens a copy of a ladder fixture as the startup project, with its diagram in
+    // the editor when asked, and starts the run.
+    LumaflwProject *runLadder(const QString &name, Nodewright **editor = nullptr);
     QPushButton *button(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
@@ -82,6 +87,26 @@ QList<IoDisplayWidget *> TestShellSimulation::tiles(const char *grid) const
     for (int i = 0; i < layout->count(); ++i)
         list.append(qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget()));
     return list;
+}
+
+IoDisplayWidget *TestShellSimulation::inputTile(const QString &name) const
+{
+    for (IoDisplayWidget *tile : tiles("inListLayout"))
+        if (tile->name() == name)
+            return tile;
+    return nullptr;
+}
+
+LumaflwProject *TestShellSimulation::runLadder(const QString &name, Nodewright **editor)
+{
+    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), name);
+    if (!ladder)
+        return nullptr;
+    ProjectExplorer::SessionManager::setStartupProject(ladder);
+    if (editor)
+        *editor = ShellHost::openDiagram(QFileInfo(ladder->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo"));
+    button("startSim")->click();
+    return ladder;
 }
 
 QPushButton *TestShellSimulation::button(const char *name) const
@@ -277,19 +302,11 @@ void TestShellSimulation::viewingAnotherProjectKeepsTheRun()
 
 void TestShellSimulation::ladderRungsRun()
 {
-    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("ladder2"));
+    LumaflwProject *ladder = runLadder(QStringLiteral("ladder2"));
     QVERIFY(ladder);
-    ProjectExplorer::SessionManager::setStartupProject(ladder);
-    button("startSim")->click();
     QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
-    IoDisplayWidget *start = nullptr;
-    IoDisplayWidget *stop = nullptr;
-    for (IoDisplayWidget *tile : tiles("inListLayout")) {
-        if (tile->name() == QLatin1String("DI0"))
-            start = tile;
-        if (tile->name() == QLatin1String("DI1"))
-            stop = tile;
-    }
+    IoDisplayWidget *start = inputTile(QStringLiteral("DI0"));
+    IoDisplayWidget *stop = inputTile(QStringLiteral("DI1"));
     QVERIFY(start && stop);
     const auto lamps = [&] {
         m_host->plugin->stepSimulation();
@@ -316,19 +333,12 @@ void TestShellSimulation::ladderRungsRun()
 // contact that is on to its coil as much as the wire from the rail.
 void TestShellSimulation::ladderWiresShowTheRung()
 {
-    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("wires"));
-    QVERIFY(ladder);
-    ProjectExplorer::SessionManager::setStartupProject(ladder);
-    Nodewright *editor = ShellHost::openDiagram(QFileInfo(ladder->projectFilePath()).absolutePath()
-                                                + QStringLiteral("/main.kvo"));
-    QVERIFY(editor);
-    button("startSim")->click();
+    Nodewright *editor = nullptr;
+    LumaflwProject *ladder = runLadder(QStringLiteral("wires"), &editor);
+    QVERIFY(ladder && editor);
     QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
     QCOMPARE(editor->scene()->runState(), int(RunState::Simulation));
-    IoDisplayWidget *start = nullptr;
-    for (IoDisplayWidget *tile : tiles("inListLayout"))
-        if (tile->name() == QLatin1String("DI0"))
-            start = tile;
+    IoDisplayWidget *start = inputTile(QStringLiteral("DI0"));
     QVERIFY(start);
     // The wires of the scene by their ends, each as "start>end:colour".
     const auto wires = [&] {
