@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDomDocument>
-#include <QXmlSimpleReader>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,23 +34,13 @@ void release(ProjectData *diagram)
     delete diagram;
 }
 
-// The document read the way the loader's DOM reader reads it, texts of white space kept.
+// The document read the way the loader's DOM reader reads it.
 ProjectData *loadThroughDom(const QByteArray &data)
 {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QBuffer buffer;
-    buffer.setData(data);
-    QXmlInputSource source(&buffer);
-    QXmlSimpleReader reader;
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
     QDomDocument document;
-    if (!document.setContent(&source, &reader))
+    if (!KvoFileProcessor::parseDocument(data, &document))
         return nullptr;
     return KvoFileProcessor::loadXmlData(document);
-    QT_WARNING_POP
 }
 
 } // namespace

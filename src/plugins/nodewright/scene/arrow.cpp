@@ -71,13 +71,17 @@ Arrow::Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent)
     m_record->startIndexNo = quint32(startPort->index());
     m_record->endItemNo = endPort->blockNo();
     m_record->endIndexNo = quint32(endPort->index());
-    if (startPort->portClass() == PortWidget::BlockPort) {
-        if (auto *start = qobject_cast<ConnectionWidget *>(startPort)) {
-            m_record->startSubBlockNo = start->packItem() ? start->packItem()->blockNo() : -1;
+    // Each end at a block pack names the pack and its pin, whatever the other end is:
+    // the pack's inner blocks are not in the diagram.
+    if (auto *start = qobject_cast<ConnectionWidget *>(startPort)) {
+        if (start->packItem()) {
+            m_record->startSubBlockNo = start->packItem()->blockNo();
             m_record->startSubIndexNo = quint32(start->packIndex());
         }
-        if (auto *end = qobject_cast<ConnectionWidget *>(endPort)) {
-            m_record->endSubBlockNo = end->packItem() ? end->packItem()->blockNo() : -1;
+    }
+    if (auto *end = qobject_cast<ConnectionWidget *>(endPort)) {
+        if (end->packItem()) {
+            m_record->endSubBlockNo = end->packItem()->blockNo();
             m_record->endSubIndexNo = quint32(end->packIndex());
         }
     }

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QSet>
 #include <QStyleOptionGraphicsItem>
 
 Q_LOGGING_CATEGORY(packLog, "lumaflow.scene.packs", QtWarningMsg)
@@ -45,6 +46,13 @@ QHash<QString, ParsedPack> &packCache()
 {
     static QHash<QString, ParsedPack> cache;
     return cache;
+}
+
+// The pack models that placed blocks own.
+QSet<const ProjectData *> &ownedModels()
+{
+    static QSet<const ProjectData *> models;
+    return models;
 }
 
 void copyConnector(LibIOConnectorLoadData_t &to, const LibIOConnectorLoadData_t *from)
@@ -96,7 +104,7 @@ BlockPackBlock::BlockPackBlock(BlockLoadData_t *loaded, EditorScene *scene)
     , m_scene(scene)
 {
     setRecord(loaded);
-    build(loaded->subRoutineName);
+    build(loaded->subRoutineName, true);
 }
 
 BlockPackBlock::BlockPackBlock(const QString &packFileName, EditorScene *scene)
@@ -107,7 +115,7 @@ BlockPackBlock::BlockPackBlock(const QString &packFileName, EditorScene *scene)
     // The pack's name goes with the block, so that its identity is the pack's and the
     // block can be read back.
     loadData()->subRoutineName = packFileName;
-    build(packFileName);
+    build(packFileName, false);
 }
 
 BlockPackBlock::~BlockPackBlock()
@@ -140,7 +148,7 @@ void BlockPackBlock::clearPackCache()
     packCache().clear();
 }
 
-void BlockPackBlock::build(const QString &fileName)
+void BlockPackBlock::build(const QString &fileName, bool loaded)
 {
     m_libDir = ProgramSettings::instance()->getCurrentProjectLibDir();
     m_packPath = blockPackPath(m_libDir, fileName);
@@ -163,8 +171,35 @@ void BlockPackBlock::build(const QString &fileName)
     m_outputs = block->outputs;
     m_inputCount = m_outputCount = PackSlots;
     layOut();
-    if (parsed->model)
-        readPack(*parsed->model);
+    if (!parsed->model)
+        return;
+    // A block read from a diagram takes the model the project already holds for its
+    // instance: the diagram's links name that model's (renumbered) inner blocks.
+    ProjectData *held = loaded ? heldModel() : nullptr;
+    readPack(held ? held : new ProjectData(*parsed->model));
+}
+
+ProjectData *BlockPackBlock::heldModel() const
+{
+    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
+    if (!tree)
+        return nullptr;
+    ProjectData *model = tree->getData(m_shortName + QString::number(loadData()->localBlockNo));
+    return model && !ownedModels().contains(model) ? model : nullptr;
+}
+
+void BlockPackBlock::followInnerNumbers()
+{
+    // An output's number is its block's number plus its index, as for any block.
+    const auto follow = [](const QList<PortWidget *> &ports, bool outputs) {
+        for (PortWidget *port : ports)
+            if (port->block())
+                port->setNumber(port->block()->blockNo() + (outputs ? port->index() : 0));
+    };
+    follow(m_innerInputs, false);
+    follow(m_inputPorts, false);
+    follow(m_innerOutputs, true);
+    follow(m_outputPorts, true);
 }
 
 void BlockPackBlock::layOut()
@@ -184,11 +219,13 @@ void BlockPackBlock::layOut()
     loadData()->setBlockType(packIdentity(loadData()->subRoutineName));
 }
 
-void BlockPackBlock::readPack(const ProjectData &parsed)
+void BlockPackBlock::readPack(ProjectData *model)
 {
-    m_packData = new ProjectData(parsed);
+    m_packData = model;
+    ownedModels().insert(model);
+    // The project may delete it first, with its other diagrams.
+    QObject::connect(model, &QObject::destroyed, [model] { ownedModels().remove(model); });
     m_tree = m_scene ? m_scene->projectTree() : nullptr;
-    ProjectData &model = *m_packData;
     const auto innerPort = [this](BlockLoadData_t *inner, int number, int index, int direction) {
         auto *port = new ConnectionWidget(inner, m_scene, QPointF(55, 20), this);
         port->setDirection(direction);
@@ -205,7 +242,7 @@ void BlockPackBlock::readPack(const ProjectData &parsed)
             return 0;
         return int(input ? inputs : outputs);
     };
-    for (auto it = model.arrows.begin(); it != model.arrows.end();) {
+    for (auto it = model->arrows.begin(); it != model->arrows.end();) {
         ArrowLoadData_t *link = *it;
         const bool fromInput = link->startItemNo == InputConnectorNumber;
         const bool toOutput = !fromInput && link->endItemNo == OutputConnectorNumber;
@@ -215,7 +252,7 @@ void BlockPackBlock::readPack(const ProjectData &parsed)
         }
         const int number = fromInput ? link->endItemNo : link->startItemNo;
         const int index = int(fromInput ? link->endIndexNo : link->startIndexNo);
-        BlockLoadData_t *inner = model.getBlock(number);
+        BlockLoadData_t *inner = model->getBlock(number);
         // A pin the inner block does not have would be written past its record.
         if (inner && index < slotCount(inner, fromInput)) {
             if (fromInput)
@@ -224,9 +261,10 @@ void BlockPackBlock::readPack(const ProjectData &parsed)
                 m_innerOutputs.prepend(innerPort(inner, number, index, PortWidget::Output));
         }
         delete link;
-        it = model.arrows.erase(it);
+        it = model->arrows.erase(it);
     }
     createVisiblePorts();
+    followInnerNumbers();
     if (m_innerOutputs.size() != m_pack.output.connectedCount || m_innerInputs.size() != m_pack.input.connectedCount)
         m_valid = false;
 }

@@ -43,14 +43,21 @@ public:
     static quint16 packIdentity(const QString &subRoutineName);
     // Forgets the parsed packs (they are parsed once per file version).
     static void clearPackCache();
+    // Gives the ports the current numbers of the inner blocks they stand for (the
+    // project renumbers a pack's inner blocks when it takes the pack's model).
+    void followInnerNumbers();
 
 protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    void build(const QString &fileName);
+    void build(const QString &fileName, bool loaded);
+    // The model the project holds under this block's instance name, when no other
+    // block owns it.
+    ProjectData *heldModel() const;
     void layOut();
-    void readPack(const ProjectData &parsed);
+    // Takes the model over and makes the ports of its connector links.
+    void readPack(ProjectData *model);
     void createVisiblePorts();
 
     EditorScene *m_scene;

@@ -200,10 +200,10 @@ AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y
     m_item = new BlockPackBlock(record, scene);
     if (!m_item->isValid())
         return;
+    if (!loaded)
+        reserveOrRenumber(numbering(), record, record->blockNo(), record->localBlockNo);
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;
-    if (!loaded)
-        reserveOrRenumber(numbering(), record, m_blockNo, m_localNo);
     m_firstRedo = true;
 }
 
@@ -218,18 +218,21 @@ void AddSubRoutineCommand::redo()
         return;
     BlockLoadData_t *record = m_item->loadData();
     scene()->addItem(m_item);
-    numbering()->chooseLocalBlockNo(record);
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
         restoreNumbers(numbering(), record, m_blockNo, m_localNo);
     m_item->setPos(m_loaded ? m_position : m_position + QPointF(10, 10));
-    m_item->setCustomBlockName(m_item->blockName() + QString::number(m_localNo));
+    // The instance name is the one the diagram file gives back: pack name and local number.
+    m_item->setCustomBlockName(m_item->shortName() + QString::number(m_localNo));
     clearSelection();
     setText(QObject::tr(" ,Add BlockPack"));
+    ProjectDataTree *tree = scene()->projectTree();
+    if (tree && tree->getData(m_item->customBlockName()) != m_item->packData()) {
+        numbering()->appendNewProjectData(tree, m_item->packData(), m_item->customBlockName());
+        m_item->followInnerNumbers();
+    }
     if (!m_loaded) {
-        if (ProjectDataTree *tree = scene()->projectTree())
-            numbering()->appendNewProjectData(tree, m_item->packData(), m_item->customBlockName());
         if (ProjectData *data = model())
             data->blockPacks.append(record);
     }

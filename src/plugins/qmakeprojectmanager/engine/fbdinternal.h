@@ -23,11 +23,14 @@ namespace FbdEngine {
 struct BlockInfo
 {
     FBlock_t *rec;
-    uint16_t type;
+    uint16_t type; // as loaded, which fixed the record's size
     uint16_t blockNo;
-    uint8_t waitInputs; // inputs to wait for; 0 for the at-once set
-    uint8_t inSlots;    // input slots of the record (its category's count)
+    uint8_t inSlots; // input slots of the record (its category's count)
 };
+
+// Inputs a scan waits for before it runs a block of the type: 0 for the types
+// evaluated at once and for numbers outside the type table.
+uint8_t waitedInputs(uint16_t type);
 
 struct AutoTuneState;
 
@@ -75,6 +78,7 @@ struct ScanPlan
     // scan writes it once, at its end.
     std::array<uint8_t, FbdEvaluatedMapSize> map{};
     std::vector<uint8_t> done;        // scratch while planning: block evaluated
+    std::vector<uint8_t> waits;       // the inputs each block waits for, by its type now
     uint16_t blockCount = 0;
     uint16_t blocksLeft = 0;
     uint16_t errorBlock = 0;

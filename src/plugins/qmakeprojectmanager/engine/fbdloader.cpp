@@ -220,6 +220,13 @@ Network &network()
     return net;
 }
 
+uint8_t waitedInputs(uint16_t type)
+{
+    if (type >= FbdTypeCount || atOnceType(type))
+        return 0;
+    return std::min<uint8_t>(typeDef(type).inputCount, typeInputSlots(type));
+}
+
 } // namespace FbdEngine
 
 using namespace FbdEngine;
@@ -384,8 +391,7 @@ int NetLoadsNetworks(void)
         desc.blockTable[i] = uint32_t(rec - net.heap.get());
         FBlock_t *b = reinterpret_cast<FBlock_t *>(rec);
         net.blocks[i] = b;
-        const uint8_t waits = atOnceType(type) ? 0 : std::min<uint8_t>(typeDef(type).inputCount, typeInputSlots(type));
-        net.info[i] = BlockInfo{b, type, blockNo, waits, typeInputSlots(type)};
+        net.info[i] = BlockInfo{b, type, blockNo, typeInputSlots(type)};
         o += size + 4;
     }
     net.heapUsed = used;

@@ -2,6 +2,8 @@
 
 #include "engine/fbdinternal.h"
 
+#include <algorithm>
+
 namespace FbdEngine {
 
 namespace {
@@ -161,14 +163,17 @@ ScanStep customGateStep(ScanStep step, const FBlock_t *b)
 }
 
 // A step of the plan: a logic gate over bit numbers whose result lands only at
-// its output slot 1 (its own number, or no number to copy it to) runs inline.
-ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index)
+// its output slot 1 (its own number, or no number to copy it to) runs inline
+// where the plan may decode the record.
+ScanStep makeStep(FBlock_t *b, Evaluator evaluate, int index, bool decode)
 {
     ScanStep step{};
     step.rec = b;
     step.evaluate = evaluate;
     step.index = uint16_t(index);
     step.kind = StepKind::Call;
+    if (!decode)
+        return step;
     const uint16_t type = b->fbdType;
     if (type == 57)
         return flagStep(step, b);
@@ -266,6 +271,22 @@ void execAt(int index)
     markEvaluated(b->blockNo);
 }
 
+// Whether the record as loaded holds the whole record of the type it holds now:
+// only then does a plan decode its fields besides the inputs it waits for.
+inline bool holdsCurrentType(const BlockInfo &info)
+{
+    const uint16_t type = info.rec->fbdType;
+    return type < FbdTypeCount && typeDef(type).recordSize <= typeDef(info.type).recordSize;
+}
+
+// The inputs a block waits for, decoded from the type its record holds now, as
+// far as their slots lie in the record as loaded.
+inline uint8_t waitsOf(const BlockInfo &info)
+{
+    const int slotsInRecord = (typeDef(info.type).recordSize - FBlockSlotsOffset) / 2;
+    return uint8_t(std::min<int>(waitedInputs(info.rec->fbdType), slotsInRecord));
+}
+
 // Calls `visit` with the offset in its record of every 16-bit field a scan's
 // course depends on: per block its type, its number, the inputs it waits for and
 // the output slots it marks (as far as they lie in the record as loaded).
@@ -273,6 +294,7 @@ template <typename Visit>
 void forEachPlanField(const Network &net, int count, Visit visit)
 {
     const BlockInfo *info = net.info.data();
+    const uint8_t *waits = net.plan.waits.data();
     for (int i = 0; i < count; ++i) {
         const FBlock_t *b = info[i].rec;
         const int size = typeDef(info[i].type).recordSize;
@@ -282,7 +304,7 @@ void forEachPlanField(const Network &net, int count, Visit visit)
         };
         field(FBlockTypeOffset);
         field(FBlockNumberOffset);
-        for (int s = 1; s <= info[i].waitInputs; ++s)
+        for (int s = 1; s <= waits[i]; ++s)
             field(FBlockSlotsOffset + 2 * (s - 1));
         // What the plan decodes besides.
         const uint16_t type = b->fbdType;
@@ -375,12 +397,17 @@ bool planHolds(const Network &net)
 
 // The scan in passes over the block table, run on a copy of the evaluated map
 // without the evaluators: it records the order in which the blocks run and how
-// the scan ends.
+// the scan ends. Blocks count with the numbers and types their records hold now.
 void planScan(Network &net)
 {
     ScanPlan &plan = net.plan;
     const int count = vPLCMain.blockCount;
     plan.blockCount = uint16_t(count);
+    const BlockInfo *info = net.info.data();
+    plan.waits.resize(size_t(count));
+    uint8_t *waits = plan.waits.data();
+    for (int i = 0; i < count; ++i)
+        waits[i] = waitsOf(info[i]);
     takeShadow(net, count, plan);
     plan.steps.clear();
     plan.steps.reserve(size_t(count));
@@ -390,7 +417,6 @@ void planScan(Network &net)
     std::memcpy(map, vFBDEvaluatedMap, sizeof map);
     std::memset(map, 0, kClearedMapBytes);
     const auto mark = [&map](uint16_t n) { markIn(map, n); };
-    const BlockInfo *info = net.info.data();
     uint8_t *done = plan.done.data();
     int left = count;
     int passes = 0;
@@ -398,10 +424,10 @@ void planScan(Network &net)
         const int before = left;
         ++passes;
         for (int i = 0; i < count && left > 0; ++i) {
-            if (done[i] || isMarkedIn(map, info[i].blockNo))
+            if (done[i] || isMarkedIn(map, info[i].rec->blockNo))
                 continue;
             bool ready = true;
-            for (int s = 1; s <= info[i].waitInputs; ++s) {
+            for (int s = 1; s <= waits[i]; ++s) {
                 const uint16_t n = inSlot(info[i].rec, s);
                 if (n == FBlockUnconnected || n == FBlockConstantOne)
                     continue;
@@ -414,8 +440,9 @@ void planScan(Network &net)
                 continue;
             FBlock_t *b = info[i].rec;
             const uint16_t type = b->fbdType;
-            const Evaluator evaluate = plannedEvaluatorOf(b);
-            plan.steps.push_back(makeStep(b, evaluate ? evaluate : evaluateNothing, i));
+            const bool decode = holdsCurrentType(info[i]);
+            const Evaluator evaluate = decode ? plannedEvaluatorOf(b) : evaluatorOf(type);
+            plan.steps.push_back(makeStep(b, evaluate ? evaluate : evaluateNothing, i, decode));
             if (evaluate) {
                 markOutputs(b, lastMarkedOutput(type), mark);
                 mark(b->blockNo);
@@ -435,8 +462,8 @@ void planScan(Network &net)
     }
     plan.result = FbdErrScan;
     for (int i = 0; i < count; ++i) {
-        if (!isMarkedIn(map, info[i].blockNo)) {
-            plan.errorBlock = info[i].blockNo;
+        if (!isMarkedIn(map, info[i].rec->blockNo)) {
+            plan.errorBlock = info[i].rec->blockNo;
             break;
         }
     }

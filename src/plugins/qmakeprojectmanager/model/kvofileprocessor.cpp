@@ -228,6 +228,8 @@ void writeLineLabel(Writer &xml, const LLabelLoadData_t *label);
 template<typename Writer>
 void writeConnector(Writer &xml, const LibIOConnectorLoadData_t *connector);
 template<typename Writer>
+void writeBlockPack(Writer &xml, const BlockLoadData_t *block);
+template<typename Writer>
 void writeGroup(Writer &xml, const BlockGroupRectLoadData_t *group);
 template<typename Writer>
 void writeTextItem(Writer &xml, const TextItemLoadData_t *text);
@@ -938,11 +940,14 @@ bool writeDiagram(Writer &xml, ProjectData *data)
 
     if (!data->scene)
         data->scene = new SceneLoadData_t;
-    data->scene->itemCount = data->blocks.size() + data->groupRects.size() + data->libConnectors.size()
-                             + data->lineLabels.size() + data->arrows.size() + data->textItems.size();
+    data->scene->itemCount = data->blocks.size() + data->blockPacks.size() + data->groupRects.size()
+                             + data->libConnectors.size() + data->lineLabels.size() + data->arrows.size()
+                             + data->textItems.size();
 
     for (BlockLoadData_t *block : qAsConst(data->blocks))
         writeBlock(xml, block);
+    for (const BlockLoadData_t *pack : qAsConst(data->blockPacks))
+        writeBlockPack(xml, pack);
     for (const LibIOConnectorLoadData_t *connector : qAsConst(data->libConnectors))
         writeConnector(xml, connector);
     for (const LLabelLoadData_t *label : qAsConst(data->lineLabels))
@@ -975,15 +980,115 @@ bool diagramBytes(ProjectData *data, QByteArray *bytes)
     return writeDiagram(xml, data);
 }
 
-// Parses as QDomDocument::setContent does, but keeps texts of white space only:
-// a name of one blank is a name.
-bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QString *message, int *line, int *column)
+// The document's text as QXmlSimpleReader decodes its bytes: after a byte order
+// mark or in the declared encoding, else as UTF-8, piece by piece as it reads.
+QString decodedDocument(const QByteArray &data)
 {
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
     QBuffer buffer;
     buffer.setData(data);
     QXmlInputSource source(&buffer);
+    QString text;
+    text.reserve(data.size());
+    for (;;) {
+        source.fetchData();
+        const QString piece = source.data();
+        if (piece.isEmpty())
+            return text; // where the reader would see the document's end
+        text += piece;
+    }
+    QT_WARNING_POP
+}
+
+// A reference "&#...;" at text[at] to a character beyond 16 bits: its code and length.
+bool wideReference(const QString &text, int at, uint *code, int *length)
+{
+    int i = at + 2; // "&#"
+    const bool hex = i < text.size() && text.at(i) == QLatin1Char('x');
+    if (hex)
+        ++i;
+    const int digitsFrom = i;
+    uint value = 0;
+    for (; i < text.size() && value <= 0x10FFFF; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= '0' && c <= '9')
+            value = value * (hex ? 16 : 10) + (c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            value = value * 16 + (c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            value = value * 16 + (c - 'A' + 10);
+        else
+            break;
+    }
+    if (i == digitsFrom || i >= text.size() || text.at(i) != QLatin1Char(';') || value < 0x10000 || value > 0x10FFFF)
+        return false;
+    *code = value;
+    *length = i + 1 - at;
+    return true;
+}
+
+// Makes the text what XML has parsed: every line end (CR LF or a lone CR) a line
+// feed, and references to characters beyond 16 bits those characters, which
+// QXmlSimpleReader would cut to 16 bits. Comments, processing instructions and
+// CDATA sections keep what looks like a reference. Nothing grows, so it is done
+// in place.
+void prepareDocument(QString *text)
+{
+    static const struct
+    {
+        QLatin1String open;
+        QLatin1String close;
+    } verbatim[] = {{QLatin1String("<!--"), QLatin1String("-->")},
+                    {QLatin1String("<![CDATA["), QLatin1String("]]>")},
+                    {QLatin1String("<?"), QLatin1String("?>")}};
+    const int n = text->size();
+    QChar *d = text->data();
+    int out = 0;           // what is written; never ahead of what is read
+    int verbatimUntil = 0; // end of the comment, instruction or CDATA section met last
+    for (int i = 0; i < n;) {
+        const ushort c = d[i].unicode();
+        if (c == '\r') {
+            d[out++] = QLatin1Char('\n');
+            i += i + 1 < n && d[i + 1] == QLatin1Char('\n') ? 2 : 1;
+            continue;
+        }
+        if (i >= verbatimUntil && c == '&' && i + 1 < n && d[i + 1] == QLatin1Char('#')) {
+            uint code = 0;
+            int length = 0;
+            if (wideReference(*text, i, &code, &length)) {
+                d[out++] = QChar(QChar::highSurrogate(code));
+                d[out++] = QChar(QChar::lowSurrogate(code));
+                i += length;
+                continue;
+            }
+        } else if (i >= verbatimUntil && c == '<') {
+            const QStringRef rest = text->midRef(i);
+            for (const auto &section : verbatim) {
+                if (rest.startsWith(section.open)) {
+                    const int closing = text->indexOf(section.close, i + section.open.size());
+                    verbatimUntil = closing < 0 ? n : closing + section.close.size();
+                    break;
+                }
+            }
+        }
+        d[out++] = d[i++];
+    }
+    text->truncate(out);
+}
+
+// Parses as QDomDocument::setContent does, but keeps texts of white space only
+// (a name of one blank is a name), makes line ends line feeds and decodes
+// references to characters beyond 16 bits.
+bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QString *message, int *line, int *column)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QString text = decodedDocument(data);
+    prepareDocument(&text);
+    QXmlInputSource source;
+    source.setData(text);
+    text.clear();
     QXmlSimpleReader reader;
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
@@ -1039,18 +1144,8 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
     if (!readDiagramElements(data, &elements)) {
         // What the plain reader refuses, the DOM reader decides on, and tells why.
         QDomDocument document;
-        QString message;
-        int line = 0;
-        int column = 0;
-        if (!parseKeepingBlankTexts(data, &document, &message, &line, &column)) {
-            if (errorText) {
-                *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
-                                 .arg(line)
-                                 .arg(column)
-                                 .arg(message);
-            }
+        if (!parseDocument(data, &document, errorText))
             return nullptr;
-        }
         elements = DiagramElements();
         readDiagramElements(document.documentElement(), &elements);
     }
@@ -1061,6 +1156,22 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
     t_loadingName.clear();
     EventLogger::logData("loadFileData finish...");
     return diagram;
+}
+
+bool KvoFileProcessor::parseDocument(const QByteArray &data, QDomDocument *document, QString *errorText)
+{
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (parseKeepingBlankTexts(data, document, &message, &line, &column))
+        return true;
+    if (errorText) {
+        *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
+                         .arg(line)
+                         .arg(column)
+                         .arg(message);
+    }
+    return false;
 }
 
 ProjectData *KvoFileProcessor::loadXmlData(const QDomDocument &document)
@@ -1613,10 +1724,27 @@ LibIOConnectorLoadData_t *connectorFromChildren(const ChildElements &children)
 
 void KvoFileProcessor::blockPackItemToXML(QXmlStreamWriter &xml, const BlockLoadData_t *block)
 {
-    // Block packs of older documents are read only.
-    Q_UNUSED(xml)
-    Q_UNUSED(block)
+    writeBlockPack(xml, block);
 }
+
+namespace {
+
+// The elements the block-pack reader takes; the name and the pins come from the pack file.
+template<typename Writer>
+void writeBlockPack(Writer &xml, const BlockLoadData_t *block)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    writeText(xml, "ItemType", QStringLiteral("BlockPackBlock"));
+    writeNumber(xml, "BlockType", block->blockType());
+    writeNumber(xml, "FunctionNo", block->blockNo());
+    writeNumber(xml, "LocalBlockNo", block->localBlockNo);
+    writeText(xml, "SubRoutineName", block->subRoutineName);
+    writeNumber(xml, "ItemPosX", block->itemPosX);
+    writeNumber(xml, "ItemPosY", block->itemPosY);
+    xml.writeEndElement();
+}
+
+} // namespace
 
 BlockLoadData_t *KvoFileProcessor::blockPackItemFromXML(const QDomElement &item)
 {

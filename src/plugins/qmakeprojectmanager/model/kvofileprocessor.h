@@ -56,6 +56,11 @@ public:
                                      const QString &diagramName = QString(), LoadMessages *messages = nullptr);
     // GUI thread: one box holding every message, each under its diagram's name.
     static void showLoadMessages(const LoadMessages &messages);
+    // Parses the document as loadFileData does when its fast reader refuses it
+    // (a document type, another encoding, CR line ends, control characters):
+    // line ends read as line feeds and every character reference decoded. False
+    // with errorText set as loadFileData sets it when it is not well-formed.
+    static bool parseDocument(const QByteArray &data, QDomDocument *document, QString *errorText = nullptr);
     static ProjectData *loadXmlData(const QDomDocument &document);
     static ProjectData *readDiagramData(const QDomElement &root);
 

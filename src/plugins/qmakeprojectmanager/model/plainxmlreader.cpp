@@ -378,8 +378,9 @@ bool PlainXmlReader::readReference(uint *code)
             return refuse();
         value = value * (hex ? 16 : 10) + v;
     }
-    // Only characters that may stand in content as they are.
-    const bool plain = (value >= 0x20 && value < 0xD800) || value == '\t' || value == '\n'
+    // Only characters XML allows (a referenced carriage return stays one); the
+    // control characters that a full parser takes are left to it.
+    const bool plain = (value >= 0x20 && value < 0xD800) || value == '\t' || value == '\n' || value == '\r'
                        || (value >= 0xE000 && value < 0xFFFE) || (value >= 0x10000 && value <= 0x10FFFF);
     if (!plain)
         return refuse();

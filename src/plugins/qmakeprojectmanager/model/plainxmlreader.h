@@ -9,8 +9,8 @@
 // declaration (version 1.0, UTF-8), elements with ASCII names and attributes,
 // text with the five predefined entities and character references, CDATA
 // sections and comments. Whatever lies outside that (a document type,
-// processing instructions, namespaces prefixes, control characters, carriage
-// returns in content, ...) or is not well-formed makes it refuse the document,
+// processing instructions, namespaces prefixes, control characters, raw
+// carriage returns, ...) or is not well-formed makes it refuse the document,
 // so that the caller can hand it to a full parser instead.
 class PlainXmlReader
 {

@@ -144,15 +144,23 @@ void PlainXmlWriter::writeCDATA(const QString &text)
 {
     finishStartElement(true);
     m_bytes->append("<![CDATA[");
-    // "]]>" cannot stand inside: it is split over two sections.
-    const QLatin1String end("]]>");
-    int from = 0;
-    for (int at = text.indexOf(end); at >= 0; at = text.indexOf(end, from)) {
-        writeUtf8(text.constData() + from, text.constData() + at);
-        m_bytes->append("]]]]><![CDATA[>");
-        from = at + end.size();
+    // "]]>" cannot stand inside: it is split over two sections. A carriage return
+    // goes between two sections as a reference, as readers make raw ones line feeds.
+    const QChar *run = text.constData();
+    const QChar *end = run + text.size();
+    for (const QChar *p = run; p < end; ++p) {
+        if (*p == QLatin1Char('\r')) {
+            writeUtf8(run, p);
+            m_bytes->append("]]>&#13;<![CDATA[");
+            run = p + 1;
+        } else if (*p == QLatin1Char(']') && end - p >= 3 && p[1] == QLatin1Char(']') && p[2] == QLatin1Char('>')) {
+            writeUtf8(run, p);
+            m_bytes->append("]]]]><![CDATA[>");
+            p += 2;
+            run = p + 1;
+        }
     }
-    writeUtf8(text.constData() + from, text.constData() + text.size());
+    writeUtf8(run, end);
     m_bytes->append("]]>");
 }
 
@@ -177,7 +185,7 @@ bool PlainXmlWriter::finishStartElement(bool contents)
 void PlainXmlWriter::indent(int level)
 {
     static const char spaces[] = "\n                                                                ";
-    int count = level * m_indent;
+    int count = qMax(0, level * m_indent);
     const int inLine = int(sizeof spaces) - 2;
     m_bytes->append(spaces, 1 + qMin(count, inLine));
     for (count -= inLine; count > 0; count -= inLine)
@@ -206,7 +214,7 @@ void PlainXmlWriter::writeEscaped(const QString &text, bool escapeWhitespace)
         case '"': replacement = "&quot;"; break;
         case '\t': replacement = escapeWhitespace ? "&#9;" : nullptr; break;
         case '\n': replacement = escapeWhitespace ? "&#10;" : nullptr; break;
-        case '\r': replacement = escapeWhitespace ? "&#13;" : nullptr; break;
+        case '\r': replacement = "&#13;"; break; // raw, readers would make it a line feed
         default: drop = c < 0x20 || c >= 0xFFFE; break;
         }
         if (!replacement && !drop)

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QVarLengthArray>
 
-// Writes UTF-8 XML into a byte array exactly as QXmlStreamWriter writes it into a
-// UTF-8 device (same escaping, same automatic formatting, the same characters
-// failing), for the calls the diagram writer makes, many times faster: no device
-// and no text encoder per call.
+// Writes UTF-8 XML into a byte array as QXmlStreamWriter writes it into a UTF-8
+// device (same escaping, same automatic formatting, the same characters failing),
+// for the calls the diagram writer makes, many times faster: no device and no
+// text encoder per call. Two differences: a carriage return is written as "&#13;"
+// in texts and CDATA too (a reader makes a raw one a line feed), and a negative
+// indent indents nothing.
 class PlainXmlWriter
 {
 public:

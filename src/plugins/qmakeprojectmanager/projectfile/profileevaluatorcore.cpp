@@ -5,6 +5,7 @@
 #include "profileglobals.h"
 #include "propathutils.h"
 #include "protoken.h"
+#include "qmakebuiltinhelpers.h"
 #include "qmakeparser.h"
 #include "qmakevfs.h"
 
@@ -192,49 +193,71 @@ ProValue ProFileEvaluatorCore::readWord(const ushort *&tokPtr) const
     return v;
 }
 
-void ProFileEvaluatorCore::addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined)
+// Gluing count values (characters long with the blanks between them) onto target
+// makes a new text, unless an empty target takes a single value over as it is.
+bool ProFileEvaluatorCore::chargeGlue(const ProValue &target, int count, qint64 characters)
 {
-    if (joined) {
-        list.last().append(value, &pending);
-    } else if (!pending) {
-        pending = true;
-        list.append(value);
-    } else {
-        list.last().append(value);
-    }
+    if (count == 0 || (target.isEmpty() && count == 1))
+        return true;
+    return chargeNewText(target.size() + 1 + characters);
 }
 
-void ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending,
+bool ProFileEvaluatorCore::addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined)
+{
+    if (!joined && !pending) {
+        pending = true;
+        list.append(value);
+        return true;
+    }
+    ProValue &last = list.last();
+    if (!chargeGlue(last, value.isEmpty() ? 0 : 1, value.size()))
+        return false;
+    last.append(value, joined ? &pending : nullptr);
+    return true;
+}
+
+bool ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending,
                                    bool joined)
 {
     if (values.isEmpty())
-        return;
+        return true;
     if (joined) {
-        list.last().appendList(values, &pending, !(tok & QuotedFlag));
-        return;
+        ProValue &last = list.last();
+        if (!chargeGlue(last, values.size(), values.joinedLength(1)))
+            return false;
+        last.appendList(values, &pending, !(tok & QuotedFlag));
+        return true;
     }
     if (tok & QuotedFlag) {
         if (!pending) {
             list.append(ProValue());
             pending = true;
         }
-        list.last().appendList(values);
-        return;
+        ProValue &last = list.last();
+        if (!chargeGlue(last, values.size(), values.joinedLength(1)))
+            return false;
+        last.appendList(values);
+        return true;
     }
     if (!pending) {
         if (!values.first().isEmpty()) {
             list += values;
             pending = true;
-            return;
+            return true;
         }
         // nothing pending and an empty first value: it is dropped
     } else {
-        list.last().append(values.first());
+        ProValue &last = list.last();
+        const ProValue &first = values.first();
+        if (!chargeGlue(last, first.isEmpty() ? 0 : 1, first.size()))
+            return false;
+        last.append(first);
     }
     for (int i = 1; i < values.size(); ++i) {
         list.append(values.at(i));
         pending = true;
     }
+    return true;
 }
 
 void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined)
@@ -256,36 +279,38 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
         case Word: {
             ProValue v = readWord(tokPtr);
             v.setSource(current.pro);
-            addValue(v, list, pending, joined);
+            if (!addValue(v, list, pending, joined))
+                return;
             break;
         }
         case HashedWord:
-            addValue(readHashedName(tokPtr), list, pending, joined);
+            if (!addValue(readHashedName(tokPtr), list, pending, joined))
+                return;
             break;
         case VarRef: {
             const ProValue name = readHashedName(tokPtr);
             const ProValueList values = lookupValues(mapDeprecatedName(name));
-            if (!chargeExpandedValues(values.size()))
+            if (!chargeExpansion(values) || !addList(values, tok, list, pending, joined))
                 return;
-            addList(values, tok, list, pending, joined);
             break;
         }
         case PropertyRef: {
             const ProValue name = readHashedName(tokPtr);
-            addValue(readProperty(name), list, pending, joined);
+            if (!addValue(readProperty(name), list, pending, joined))
+                return;
             break;
         }
         case EnvRef: {
             const ProValue name = readWord(tokPtr);
-            addValue(ProValue(globals->environmentValue(name.toText())), list, pending, joined);
+            if (!addValue(ProValue(globals->environmentValue(name.toText())), list, pending, joined))
+                return;
             break;
         }
         case FuncRef: {
             const ProValue name = readHashedName(tokPtr);
             const ProValueList values = callReplace(name, tokPtr);
-            if (evaluationAbandoned || !chargeExpandedValues(values.size()))
+            if (evaluationAbandoned || !chargeExpansion(values) || !addList(values, tok, list, pending, joined))
                 return;
-            addList(values, tok, list, pending, joined);
             break;
         }
         default:
@@ -295,30 +320,84 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
     }
 }
 
-bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
+bool ProFileEvaluatorCore::abandonEvaluation(const QString &reason)
 {
-    if (++evaluationSteps <= MaxEvaluationSteps)
-        return true;
     if (!evaluationAbandoned) {
         evaluationAbandoned = true;
-        const QString where = function ? QStringLiteral("'%1'").arg(function->toText()) : QStringLiteral("a loop");
-        evalError(QStringLiteral("Evaluation too long (more than %1 loop passes and function calls), last in %2.")
-                      .arg(MaxEvaluationSteps)
-                      .arg(where));
+        evalError(reason);
     }
     return false;
 }
 
-bool ProFileEvaluatorCore::chargeExpandedValues(int count)
+bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
 {
-    expandedValues += count;
-    if (expandedValues <= MaxExpandedValues)
+    if (++evaluationSteps <= MaxEvaluationSteps)
         return true;
-    if (!evaluationAbandoned) {
-        evaluationAbandoned = true;
-        evalError(QStringLiteral("Evaluation too large (more than %1 values expanded).").arg(MaxExpandedValues));
+    const QString where = function ? QStringLiteral("'%1'").arg(function->toText()) : QStringLiteral("a loop");
+    return abandonEvaluation(QStringLiteral("Evaluation too long (more than %1 loop passes and function calls), "
+                                            "last in %2.")
+                                 .arg(MaxEvaluationSteps)
+                                 .arg(where));
+}
+
+bool ProFileEvaluatorCore::chargeExpansion(const ProValueList &values)
+{
+    expandedValues += values.size();
+    if (expandedValues > MaxExpandedValues)
+        return abandonEvaluation(
+            QStringLiteral("Evaluation too large (more than %1 values expanded).").arg(MaxExpandedValues));
+    qint64 characters = 0;
+    int longest = 0;
+    for (const ProValue &v : values) {
+        characters += v.size();
+        longest = qMax(longest, v.size());
     }
-    return false;
+    // A built-in function's result (a file read, an escaped text) is checked here.
+    return chargeNewText(longest) && chargeCharacters(characters - longest);
+}
+
+bool ProFileEvaluatorCore::chargeCharacters(qint64 count)
+{
+    if (count <= MaxExpandedCharacters - expandedCharacters) {
+        expandedCharacters += count;
+        return true;
+    }
+    expandedCharacters = MaxExpandedCharacters;
+    return abandonEvaluation(
+        QStringLiteral("Evaluation too large (more than %1 characters expanded).").arg(MaxExpandedCharacters));
+}
+
+bool ProFileEvaluatorCore::chargeNewText(qint64 length)
+{
+    if (length > MaxValueLength)
+        return abandonEvaluation(
+            QStringLiteral("Evaluation too large (a value of more than %1 characters).").arg(MaxValueLength));
+    return chargeCharacters(length);
+}
+
+ProValueList ProFileEvaluatorCore::scannedValues(const ProValueList &values)
+{
+    return chargeCharacters(values.joinedLength(0)) ? values : ProValueList();
+}
+
+bool ProFileEvaluatorCore::joinCharged(const ProValueList &values, const QString &separator, QString *out)
+{
+    if (!chargeNewText(values.joinedLength(separator.size())))
+        return false;
+    *out = values.join(separator);
+    return true;
+}
+
+bool ProFileEvaluatorCore::replaceCharged(const QString &text, const QRegExp &pattern, const QString &after,
+                                          QString *out)
+{
+    qint64 shifted = 0;
+    const qint64 bound = QMakeBuiltinHelpers::regExpReplaceBound(text, pattern, after, &shifted);
+    if (!chargeNewText(bound) || !chargeCharacters(shifted))
+        return false;
+    *out = text;
+    out->replace(pattern, after);
+    return true;
 }
 
 ProValueList ProFileEvaluatorCore::expandToList(const ushort *&tokPtr, int sizeHint, bool joined)
@@ -698,7 +777,7 @@ bool ProFileEvaluatorCore::runConditionText(const QString &text, const QString &
     return result;
 }
 
-bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern) const
+bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern)
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     if (word == statics.trueWord)
@@ -713,7 +792,8 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
         if (pattern.exactMatch(specName))
             return true;
         const ProValueList config = lookupValues(statics.nameCONFIG);
-        for (const ProValue &value : config) {
+        // Each value is matched against the pattern.
+        for (const ProValue &value : scannedValues(config)) {
             if (pattern.exactMatch(value.rawText(m_scratch)))
                 return true;
         }
@@ -1022,8 +1102,9 @@ void ProFileEvaluatorCore::substituteInList(ProValueList &list, const QString &p
     const QRegExp regexp(pattern, cs, QRegExp::RegExp);
     for (int i = 0; i < list.size();) {
         const QString text = list.at(i).toText();
-        QString changed = text;
-        changed.replace(regexp, replacement);
+        QString changed;
+        if (!replaceCharged(text, regexp, replacement, &changed))
+            return;
         if (changed != text) {
             if (changed.isEmpty()) {
                 list.remove(i);
@@ -1115,7 +1196,15 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.outputDirectory = outputDirectory;
     visitor.featureSearchPaths = featureSearchPaths;
     visitor.nestingDepth = nestingDepth;
+    // The file spends this evaluation's budgets: a file read in each pass of a loop
+    // must not start afresh every time.
+    visitor.evaluationSteps = evaluationSteps;
+    visitor.expandedValues = expandedValues;
+    visitor.expandedCharacters = expandedCharacters;
     const StepResult r = visitor.loadFileGuarded(fileName, QMakeHandler::EvalAuxiliaryFile, flags);
+    evaluationSteps = visitor.evaluationSteps;
+    expandedValues = visitor.expandedValues;
+    expandedCharacters = visitor.expandedCharacters;
     if (visitor.evaluationAbandoned)
         evaluationAbandoned = true;
     if (r != StepTrue)

@@ -21,6 +21,7 @@ class ProFile;
 class ProFileGlobals;
 class QMakeParser;
 class QMakeVfs;
+class QRegExp;
 
 // Outcome of every evaluation step.
 enum StepResult {
@@ -66,6 +67,13 @@ public:
     // variable that grows by itself in a loop would otherwise take time and memory
     // without end.
     static const qint64 MaxExpandedValues = 5000000;
+    // Characters of one evaluation, counted together: those of the values each
+    // expansion yields, of the variables built-in functions read through, and of
+    // every new text. A value doubled in a loop, or a long value read in each
+    // pass of a long loop, would otherwise take memory and time without end.
+    static const qint64 MaxExpandedCharacters = 100000000;
+    // The longest value an evaluation may make.
+    static const int MaxValueLength = 10000000;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();
@@ -81,8 +89,23 @@ public:
     // Expansion
     void expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined);
     ProValueList expandToList(const ushort *&tokPtr, int sizeHint, bool joined);
-    // Counts values an expansion yields; false (and the evaluation abandoned) past the limit.
-    bool chargeExpandedValues(int count);
+    // Counts the values and characters an expansion yields; false (and the
+    // evaluation abandoned) past a limit.
+    bool chargeExpansion(const ProValueList &values);
+    // Counts characters read or moved; false (evaluation abandoned) past the budget.
+    bool chargeCharacters(qint64 count);
+    // Counts a text of the given length before it is made; false (evaluation
+    // abandoned) when it is longer than MaxValueLength or spends the budget.
+    bool chargeNewText(qint64 length);
+    // The values, their characters counted as read by a function that goes
+    // through all of them; empty once the budget is spent.
+    ProValueList scannedValues(const ProValueList &values);
+    // The values joined by the separator, charged as a new text; false (and out
+    // untouched) when the text may not be made.
+    bool joinCharged(const ProValueList &values, const QString &separator, QString *out);
+    // The text with every match of the pattern replaced, charged; false (and out
+    // untouched) when the result or the work would go past the limits.
+    bool replaceCharged(const QString &text, const QRegExp &pattern, const QString &after, QString *out);
     // Counts one loop pass (function null) or one call of the function against
     // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
     bool chargeEvaluationStep(const ProValue *function);
@@ -105,7 +128,7 @@ public:
     StepResult runBlock(const ushort *tokPtr);
     StepResult runBlockOf(ProFile *pro, int position);
     bool runConditionText(const QString &text, const QString &where, int line);
-    bool configMatches(const ProValue &word, bool allowPattern) const;
+    bool configMatches(const ProValue &word, bool allowPattern);
     StepResult callTest(const ProValue &name, const ushort *&tokPtr);
     ProValueList callReplace(const ProValue &name, const ushort *&tokPtr);
     StepResult invokeUserFunction(const ProValue &name, const ProFunctionBody &body,
@@ -114,8 +137,8 @@ public:
     StepResult runLoop(const ProValue &variable, const ushort *exprPtr, const ushort *bodyPtr);
     void runAssignment(ushort kind, const ProValueList &target, const ushort *&tokPtr);
     void normalizeTemplate();
-    static void substituteInList(ProValueList &list, const QString &pattern, const QString &replacement,
-                                 bool global, Qt::CaseSensitivity cs);
+    void substituteInList(ProValueList &list, const QString &pattern, const QString &replacement, bool global,
+                          Qt::CaseSensitivity cs);
     static void removeEachValue(ProValueList &list, const ProValueList &values);
 
     // Files, includes and features
@@ -164,6 +187,7 @@ public:
     int nestingDepth = 0;
     int evaluationSteps = 0;
     qint64 expandedValues = 0;
+    qint64 expandedCharacters = 0;
     // Set when nesting or calls went past their limits: every running block then
     // returns an error as soon as it regains control.
     bool evaluationAbandoned = false;
@@ -174,8 +198,12 @@ public:
     QMakeVfs *vfs;
 
 private:
-    void addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined);
-    void addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending, bool joined);
+    // Both false when the evaluation was abandoned and nothing was added.
+    bool addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined);
+    bool addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending, bool joined);
+    bool chargeGlue(const ProValue &target, int count, qint64 characters);
+    // Reports the reason once and marks the evaluation abandoned; returns false.
+    bool abandonEvaluation(const QString &reason);
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 

@@ -71,9 +71,11 @@ ProValue &ProValue::setValue(const QString &text)
     return *this;
 }
 
-QChar *ProValue::prepareExtend(int extraLength, int thisTarget, int extraTarget)
+QChar *ProValue::prepareExtend(qint64 extraLength, int thisTarget, int extraTarget)
 {
-    const int newLength = m_length + extraLength;
+    if (extraLength < 0 || m_length + extraLength > MaxLength)
+        return nullptr;
+    const int newLength = m_length + int(extraLength);
     if (m_text.isDetached() && m_text.capacity() >= newLength && m_text.size() > 0) {
         QChar *data = m_text.data();
         if (m_offset != thisTarget)
@@ -100,13 +102,12 @@ ProValue &ProValue::append(const ProValue &other, bool *pending)
         if (!m_length) {
             *this = other;
         } else {
-            QChar *ptr;
-            if (pending && !*pending) {
-                ptr = prepareExtend(1 + other.m_length, 0, m_length);
+            const bool blank = pending && !*pending;
+            QChar *ptr = prepareExtend(qint64(blank) + other.m_length, 0, m_length);
+            if (!ptr)
+                return *this;
+            if (blank)
                 *ptr++ = QLatin1Char(' ');
-            } else {
-                ptr = prepareExtend(other.m_length, 0, m_length);
-            }
             std::memcpy(static_cast<void *>(ptr), other.constData(), size_t(other.m_length) * sizeof(QChar));
             if (other.m_source)
                 m_source = other.m_source;
@@ -130,14 +131,15 @@ ProValue &ProValue::appendList(const ProValueList &list, bool *pending, bool ski
     if (!m_length && start == list.size() - 1) {
         *this = list.at(start);
     } else {
-        int total = 0;
+        qint64 total = list.size() - start - 1;
         for (int i = start; i < list.size(); ++i)
             total += list.at(i).size();
-        total += list.size() - start - 1;
         const bool leadingBlank = pending && !*pending && m_length;
         if (leadingBlank)
             ++total;
         QChar *ptr = prepareExtend(total, 0, m_length);
+        if (!ptr)
+            return *this;
         if (leadingBlank)
             *ptr++ = QLatin1Char(' ');
         for (int i = start; i < list.size(); ++i) {
@@ -158,6 +160,8 @@ ProValue &ProValue::appendList(const ProValueList &list, bool *pending, bool ski
 QString ProValue::operator+(const ProValue &other) const
 {
     if (m_length && other.m_length) {
+        if (qint64(m_length) + other.m_length > MaxLength)
+            return QString();
         QString out(m_length + other.m_length, Qt::Uninitialized);
         std::memcpy(static_cast<void *>(out.data()), constData(), size_t(m_length) * sizeof(QChar));
         std::memcpy(static_cast<void *>(out.data() + m_length), other.constData(), size_t(other.m_length) * sizeof(QChar));
@@ -173,7 +177,7 @@ ProValue ProValue::mid(int offset, int length) const
         offset = 0;
     if (offset > m_length)
         offset = m_length;
-    if (length < 0 || offset + length > m_length)
+    if (length < 0 || length > m_length - offset)
         length = m_length - offset;
     v.m_offset = m_offset + offset;
     v.m_length = length;

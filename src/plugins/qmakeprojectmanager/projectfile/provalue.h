@@ -5,6 +5,7 @@
 #include <QStringRef>
 
 #include <cstring>
+#include <limits>
 
 class ProFile;
 class ProValueList;
@@ -14,6 +15,9 @@ class ProValueList;
 class ProValue
 {
 public:
+    // The longest text a value can hold: a QString's allocation is counted in int.
+    static const int MaxLength = (std::numeric_limits<int>::max() - 64) / int(sizeof(QChar));
+
     ProValue();
     explicit ProValue(const QString &text);
     ProValue(const QString &text, int offset, int length);
@@ -44,12 +48,15 @@ public:
     ProValue &setSource(ProFile *source) { m_source = source; return *this; }
     ProValue &setSource(const ProValue &other) { m_source = other.m_source; return *this; }
 
+    // A result longer than MaxLength leaves the value (and pending) unchanged.
     ProValue &append(const ProValue &other, bool *pending = nullptr);
     ProValue &appendList(const ProValueList &list, bool *pending = nullptr, bool skipEmptyFirst = false);
+    // Null when the sum is longer than MaxLength.
     QString operator+(const ProValue &other) const;
 
-    // Makes room for extra characters; returns where the new ones go.
-    QChar *prepareExtend(int extraLength, int thisTarget, int extraTarget);
+    // Makes room for extra characters; returns where the new ones go, or null
+    // (nothing changed) when the new length would be negative or past MaxLength.
+    QChar *prepareExtend(qint64 extraLength, int thisTarget, int extraTarget);
 
     ProValue mid(int offset, int length = -1) const;
     bool startsWith(const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;

@@ -20,15 +20,25 @@ QStringList ProValueList::toTextList() const
     return out;
 }
 
+qint64 ProValueList::joinedLength(int separatorLength) const
+{
+    if (isEmpty())
+        return 0;
+    qint64 total = qint64(separatorLength) * (size() - 1);
+    for (const ProValue &v : *this)
+        total += v.size();
+    return total;
+}
+
 QString ProValueList::join(const QString &separator) const
 {
     const int count = size();
     if (!count)
         return QString();
-    int total = separator.size() * (count - 1);
-    for (const ProValue &v : *this)
-        total += v.size();
-    QString out(total, Qt::Uninitialized);
+    const qint64 total = joinedLength(separator.size());
+    if (total > ProValue::MaxLength)
+        return QString();
+    QString out(int(total), Qt::Uninitialized);
     QChar *ptr = out.data();
     for (int i = 0; i < count; ++i) {
         if (i) {

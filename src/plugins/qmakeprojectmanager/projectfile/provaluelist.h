@@ -14,6 +14,9 @@ public:
     explicit ProValueList(const QStringList &texts);
 
     QStringList toTextList() const;
+    // The length of join() with a separator of the given length, counted in 64 bits.
+    qint64 joinedLength(int separatorLength) const;
+    // A null text when the result would be longer than any text can be.
     QString join(const QString &separator) const;
     QString join(QChar separator) const;
     bool contains(const ProValue &value, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;

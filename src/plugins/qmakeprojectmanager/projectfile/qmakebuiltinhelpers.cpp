@@ -3,6 +3,7 @@
 #include "propathutils.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include <QDir>
@@ -45,10 +46,11 @@ bool isTrueValue(const QString &text)
     return readIntOrZero(text) != 0;
 }
 
-// Whether QString::arg would find a marker ("%" and a digit, or "%L" and a
-// digit) to fill; without one it only warns.
-static bool hasArgMarker(const QString &text)
+// The markers QString::arg could fill ("%" and a digit, or "%L" and a digit);
+// without one it only warns.
+static int argMarkerCount(const QString &text)
 {
+    int count = 0;
     const int size = text.size();
     for (int i = 0; i + 1 < size; ++i) {
         if (text.at(i) != QLatin1Char('%'))
@@ -57,19 +59,27 @@ static bool hasArgMarker(const QString &text)
         if (text.at(j) == QLatin1Char('L'))
             ++j;
         if (j < size && text.at(j).isDigit())
-            return true;
+            ++count;
     }
-    return false;
+    return count;
 }
 
-QString sprintfText(const QString &format, const QStringList &arguments)
+QString sprintfText(const QString &format, const QStringList &arguments, int maxLength, qint64 *length)
 {
     QString text = format;
     for (const QString &arg : arguments) {
-        if (!hasArgMarker(text))
+        const int markers = argMarkerCount(text);
+        if (!markers)
             break;
+        // Only the lowest-numbered markers are filled; counting all of them bounds the step.
+        const qint64 bound = text.size() + qint64(markers) * arg.size();
+        if (bound > maxLength) {
+            *length = bound;
+            return QString();
+        }
         text = text.arg(arg);
     }
+    *length = text.size();
     return text;
 }
 
@@ -333,11 +343,39 @@ bool regExpFinds(const QString &pattern, const QString &text)
     return re.indexIn(text) != -1;
 }
 
-QString regExpReplace(const QString &text, const QString &pattern, const QString &after)
+qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QString &after, qint64 *shifted)
 {
-    QString out = text;
-    out.replace(QRegExp(pattern, Qt::CaseSensitive, QRegExp::RegExp), after);
-    return out;
+    QRegExp rx(pattern);
+    // A back reference is at most as long as the match it is taken from.
+    qint64 references = 0;
+    if (rx.captureCount() > 0) {
+        for (int i = 0; i + 1 < after.size(); ++i) {
+            if (after.at(i) == QLatin1Char('\\') && after.at(i + 1).digitValue() > 0)
+                ++references;
+        }
+    }
+    // The matches as QString::replace walks them.
+    qint64 matches = 0;
+    qint64 matched = 0;
+    int index = 0;
+    QRegExp::CaretMode caret = QRegExp::CaretAtZero;
+    while (index <= text.size() && (index = rx.indexIn(text, index, caret)) != -1) {
+        const int length = rx.matchedLength();
+        ++matches;
+        matched += length;
+        index += length;
+        if (length == 0)
+            ++index;
+        caret = QRegExp::CaretWontMatch;
+    }
+    const qint64 bound = text.size() + matches * after.size() + references * matched;
+    if (!references)
+        *shifted = 0;
+    else if (matches && bound > std::numeric_limits<qint64>::max() / matches)
+        *shifted = std::numeric_limits<qint64>::max();
+    else
+        *shifted = matches * bound;
+    return bound;
 }
 
 namespace {
@@ -363,7 +401,6 @@ public:
         return value == m_q;
     }
 
-private:
     // The characters QRegExp::escape() would escape.
     static bool hasPatternCharacters(const QString &q)
     {
@@ -375,6 +412,7 @@ private:
         return false;
     }
 
+private:
     QString m_q;
     std::unique_ptr<QRegExp> m_pattern; // none for a plain value
 
@@ -419,6 +457,18 @@ bool valueListContains(const ProValueList &values, const QString &q, const QStri
             return matcher.matches(v);
     }
     return false;
+}
+
+qint64 valueListContainsWork(const ProValueList &values, const QString &q)
+{
+    if (ValueMatcher::hasPatternCharacters(q))
+        return values.joinedLength(0) + qint64(values.size()) * q.size();
+    qint64 work = 0;
+    for (const ProValue &v : values) {
+        if (v.size() == q.size())
+            work += q.size();
+    }
+    return work;
 }
 
 bool lastAlternativeIs(const ProValueList &config, const QString &name, const QString &alternatives)

@@ -3,6 +3,7 @@
 #include "provalue.h"
 #include "provaluelist.h"
 
+#include <QRegExp>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,8 +23,11 @@ int readIntOrZero(const QString &text);
 // "true" in any case, or a decimal integer other than 0.
 bool isTrueValue(const QString &text);
 
-// Each further argument fills the lowest-numbered %n marker left in the text.
-QString sprintfText(const QString &format, const QStringList &arguments);
+// Each further argument fills the lowest-numbered %n marker left in the text. A
+// step that could make a text longer than maxLength is not taken: the result is
+// then null and *length the length that step could reach; otherwise *length is
+// the result's length.
+QString sprintfText(const QString &format, const QStringList &arguments, int maxLength, qint64 *length);
 
 // format_number: options are the words of the second argument. On failure the
 // result is false and errorText holds the evaluation error.
@@ -54,14 +58,22 @@ QString baseName(const QString &path);
 QString dirName(const QString &path);
 QString sectionOf(const QString &text, const QString &separator, int start, int end);
 
-// QRegExp search anywhere in the text (find) and replacement of every match.
+// QRegExp search anywhere in the text (find).
 bool regExpFinds(const QString &pattern, const QString &text);
-QString regExpReplace(const QString &text, const QString &pattern, const QString &after);
+
+// What QString::replace(pattern, after) on text may write, at most, counted before
+// replacing (replace() and s///). *shifted receives the characters its in-place
+// path moves when after holds back references (each replacement moves the rest
+// of the text), else 0.
+qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QString &after, qint64 *shifted);
 
 // contains/infile: q is also a whole-value pattern when it holds special
 // characters. With alternatives, only the last value that is one of them counts.
 bool valueListContains(const ProValueList &values, const QString &q);
 bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives);
+// The characters valueListContains may go through: all of every value when q is a
+// pattern, else q's length for each value as long as q.
+qint64 valueListContainsWork(const ProValueList &values, const QString &q);
 
 // CONFIG(a, alternatives): the last value of config that is one of the
 // "|"-separated alternatives decides whether a is active.

@@ -247,7 +247,11 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         QStringList rest;
         for (int i = 1; i < argc; ++i)
             rest.append(args.at(i).toText());
-        ret.append(derived(args.at(0), H::sprintfText(args.at(0).toText(), rest)));
+        qint64 length = 0;
+        const QString text = H::sprintfText(args.at(0).toText(), rest, MaxValueLength, &length);
+        if (!chargeNewText(length))
+            return ret;
+        ret.append(derived(args.at(0), text));
         return ret;
     }
     case RFormatNumber: {
@@ -281,6 +285,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
                 break;
             }
         }
+        if (!chargeNewText(before.size() + values.joinedLength(glue.size()) + after.size()))
+            return ret;
         ProValue joined(before + values.join(glue) + after);
         joined.setSource(source ? source : innermostFile());
         ret.append(joined);
@@ -290,7 +296,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc < 1 || argc > 2)
             return countError("split(var, sep) requires one or two arguments.");
         const QString sep = argc > 1 ? args.at(1).toText() : QStringLiteral(" ");
-        for (const ProValue &v : valuesOf(args.at(0))) {
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)))) {
             for (const QString &part : v.toText().split(sep))
                 ret.append(derived(v, part));
         }
@@ -300,7 +306,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RDirname: {
         if (argc != 1)
             return countError("%1(var) requires one argument.");
-        for (const ProValue &v : valuesOf(args.at(0)))
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0))))
             ret.append(derived(v, id == RBasename ? H::baseName(v.toText()) : H::dirName(v.toText())));
         return ret;
     }
@@ -310,7 +316,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const QString sep = args.at(1).toText();
         const int begin = H::readIntOrZero(args.at(2).toText());
         const int end = argc > 3 ? H::readIntOrZero(args.at(3).toText()) : -1;
-        for (const ProValue &v : valuesOf(args.at(0)))
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0))))
             ret.append(derived(v, H::sectionOf(v.toText(), sep, begin, end)));
         return ret;
     }
@@ -318,7 +324,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc != 2)
             return countError("find(var, str) requires two arguments.");
         const QString pattern = args.at(1).toText();
-        for (const ProValue &v : valuesOf(args.at(0)))
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0))))
             if (H::regExpFinds(pattern, v.toText()))
                 ret.append(v);
         return ret;
@@ -332,7 +338,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RUnique:
         if (argc != 1)
             return countError("unique(var) requires one argument.");
-        ret = valuesOf(args.at(0));
+        ret = scannedValues(valuesOf(args.at(0)));
         ret.removeDuplicates();
         return ret;
     case RReverse: {
@@ -379,17 +385,21 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RValEscape: {
         if (argc != 1)
             return countError("val_escape(var) requires one argument.");
-        for (const ProValue &v : lookupValues(args.at(0)))
+        for (const ProValue &v : scannedValues(lookupValues(args.at(0))))
             ret.append(ProValue(H::quoteForProjectFile(v.toText())));
         return ret;
     }
     case RReplace: {
         if (argc != 3)
             return countError("replace(var, before, after) requires three arguments.");
-        const QString before = args.at(1).toText();
+        const QRegExp before(args.at(1).toText(), Qt::CaseSensitive, QRegExp::RegExp);
         const QString after = args.at(2).toText();
-        for (const ProValue &v : valuesOf(args.at(0)))
-            ret.append(derived(v, H::regExpReplace(v.toText(), before, after)));
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)))) {
+            QString text;
+            if (!replaceCharged(v.toText(), before, after, &text))
+                return ProValueList();
+            ret.append(derived(v, text));
+        }
         return ret;
     }
     case RSortDepends:
@@ -481,14 +491,18 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
     case TLessThan: {
         if (argc != 2)
             return countError("%1(variable, value) requires two arguments.");
-        const QString left = valuesOf(args.at(0)).join(QLatin1Char(' '));
+        QString left;
+        if (!joinCharged(valuesOf(args.at(0)), QStringLiteral(" "), &left))
+            return StepFalse;
         const int cmp = H::compareNumbersOrText(left, args.at(1).toText());
         return result(id == TGreaterThan ? cmp > 0 : cmp < 0);
     }
-    case TEquals:
+    case TEquals: {
         if (argc != 2)
             return countError("%1(variable, value) requires two arguments.");
-        return result(args.at(1) == valuesOf(args.at(0)).join(QLatin1Char(' ')));
+        QString joined;
+        return result(joinCharged(valuesOf(args.at(0)), QStringLiteral(" "), &joined) && args.at(1) == joined);
+    }
     case TExists:
         if (argc != 1)
             return countError("exists(file) requires one argument.");
@@ -543,11 +557,10 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         return StepTrue;
     }
     case TEval: {
-        QStringList parts;
-        for (const ProValue &arg : args)
-            parts.append(arg.toText());
-        ProFile *pro = parser->parseText(parts.join(QLatin1Char(' ')), currentLocationFile(this), current.line,
-                                         QMakeParser::FullMode);
+        QString text;
+        if (!joinCharged(args, QStringLiteral(" "), &text))
+            return StepFalse;
+        ProFile *pro = parser->parseText(text, currentLocationFile(this), current.line, QMakeParser::FullMode);
         if (!pro)
             return StepFalse;
         bool ok = pro->isOk();
@@ -592,9 +605,12 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         if (argc < 2 || argc > 3)
             return countError("contains(var, val) requires two or three arguments.");
         const ProValueList values = valuesOf(args.at(0));
+        const QString q = args.at(1).toText();
+        if (!chargeCharacters(H::valueListContainsWork(values, q)))
+            return StepFalse;
         if (argc == 2)
-            return result(H::valueListContains(values, args.at(1).toText()));
-        return result(H::valueListContains(values, args.at(1).toText(), args.at(2).toText()));
+            return result(H::valueListContains(values, q));
+        return result(H::valueListContains(values, q, args.at(2).toText()));
     }
     case TInfile: {
         if (argc < 2 || argc > 3)
@@ -629,7 +645,10 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
     case TParseJson: {
         if (argc != 2)
             return countError("parseJson(variable, into) requires two arguments.");
-        const QByteArray json = lookupValues(args.at(0)).join(QLatin1Char(' ')).toUtf8();
+        QString text;
+        if (!joinCharged(lookupValues(args.at(0)), QStringLiteral(" "), &text))
+            return StepFalse;
+        const QByteArray json = text.toUtf8();
         const QJsonDocument doc = QJsonDocument::fromJson(json);
         const QString prefix = args.at(1).toText() + QLatin1Char('.');
         if (doc.isArray()) {
@@ -718,8 +737,11 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         QIODevice::OpenMode mode = QIODevice::Truncate;
         if (argc >= 2) {
             const ProValueList values = lookupValues(args.at(1));
-            if (!values.isEmpty())
-                contents = values.join(QLatin1Char('\n')) + QLatin1Char('\n');
+            if (!values.isEmpty()) {
+                if (!joinCharged(values, QStringLiteral("\n"), &contents))
+                    return StepFalse;
+                contents += QLatin1Char('\n');
+            }
             if (argc == 3 && args.at(2).compare(QStringLiteral("append"), Qt::CaseInsensitive) == 0)
                 mode = QIODevice::Append;
         }

@@ -5,14 +5,13 @@
 // dialog's fields and OK clicked, the file written and read back into a new editor.
 
 #include "blockfixture.h"
+#include "droplink.h"
 #include "editfixture.h"
 
 #include "model/kvofileprocessor.h"
 #include "scene/arrow.h"
-#include "scene/mymimedata.h"
 
 #include <QBuffer>
-#include <QGraphicsSceneDragDropEvent>
 #include <QLineEdit>
 
 struct UserDiagram : EditDiagram
@@ -35,16 +34,7 @@ struct UserDiagram : EditDiagram
     }
 
     // Drags from a port and drops on another, as the view delivers the drop.
-    static void drag(PortWidget *from, PortWidget *onto)
-    {
-        MyMimeData data;
-        data.setSourcePort(from);
-        QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
-        event.setMimeData(&data);
-        event.setScenePos(onto->scenePos());
-        event.setAccepted(true);
-        onto->scene()->sendEvent(onto, &event);
-    }
+    static void drag(PortWidget *from, PortWidget *onto) { dropLink(from, onto); }
 
     QByteArray saved()
     {

@@ -1,13 +1,12 @@
+#include "droplink.h"
 #include "scenefixture.h"
 
 #include "records/blocklayoutdata.h"
 #include "scene/baraportwidget.h"
 #include "scene/connectionwidget.h"
-#include "scene/mymimedata.h"
 
 #include <QAction>
 #include <QGraphicsSceneContextMenuEvent>
-#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 
 namespace {
@@ -26,13 +25,7 @@ TestBlock *block(EditorScene *scene, int fbdType, int number = 3001)
 // Drops a link drag that started at source onto target, as the view would deliver it.
 void drop(PortWidget *target, PortWidget *source)
 {
-    MyMimeData data;
-    data.setSourcePort(source);
-    QGraphicsSceneDragDropEvent event(QEvent::GraphicsSceneDrop);
-    event.setMimeData(&data);
-    event.setScenePos(target->scenePos());
-    event.setAccepted(true);
-    target->scene()->sendEvent(target, &event);
+    dropLink(source, target);
 }
 
 QList<qreal> ys(const QList<QPointF> &points)

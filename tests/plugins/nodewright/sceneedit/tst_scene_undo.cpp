@@ -6,6 +6,7 @@
 #include "records/fblock.h"
 #include "model/programsettings.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -28,6 +29,7 @@ private slots:
     void pastedBlockKeepsItsParameterSlots();
     void deleteAndUndoRestoreLinksAndLabels();
     void deleteAndUndoAPack();
+    void packNamesFollowTheirLocalNumbers();
     void notesOutOfTheModelAreFreedWithTheDiagram();
     void deletedSelectionKeepsItsConnector();
     void connectorPair();
@@ -181,6 +183,50 @@ void TestSceneUndo::deleteAndUndoAPack()
     QVERIFY(d.data->blockPacks.contains(pack->loadData()));
     QVERIFY(d.data->arrows.contains(wire->loadData()));
     QVERIFY(!d.tree()->getData()->key(pack->packData()).isNull());
+}
+
+void TestSceneUndo::packNamesFollowTheirLocalNumbers()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lib")));
+    ProgramSettings::instance()->setCurrentProjectLibDir(dir.path() + QStringLiteral("/lib"));
+    QVERIFY(writePack(dir.path() + QStringLiteral("/lib/valve.skvo")));
+    EditDiagram d;
+    const auto place = [&d](const QPointF &at) {
+        auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), at, d.scene(), false);
+        d.stack()->push(add);
+        return add->item();
+    };
+    BlockPackBlock *first = place(QPointF(300, 0));
+    BlockPackBlock *second = place(QPointF(300, 200));
+    const int type = first->blockType();
+    // Named after the pack and the local number it keeps; one local number each, and
+    // the project holds each pack's model under that name.
+    const auto check = [&](EditDiagram &diagram, const QStringList &names) {
+        QStringList shown;
+        for (BlockPackBlock *pack : diagram.itemsOfType<BlockPackBlock>(ItemType::PackBlock)) {
+            shown << pack->customBlockName();
+            QCOMPARE(pack->customBlockName(), QStringLiteral("valve%1").arg(pack->localBlockNo()));
+            QCOMPARE(diagram.tree()->getData(pack->customBlockName()), pack->packData());
+        }
+        shown.sort();
+        QCOMPARE(shown, names);
+        QCOMPARE(diagram.numbers()->listForBlockType(type)->size(), names.size());
+    };
+    check(d, {"valve0", "valve1"});
+    d.stack()->undo();
+    QVERIFY(!second->scene());
+    check(d, {"valve0"});
+    d.stack()->redo();
+    check(d, {"valve0", "valve1"});
+
+    // Saved and opened again: the same names, and no new local numbers.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), d.data, &buffer));
+    EditDiagram reopened(KvoFileProcessor::loadFileData(bytes));
+    ItemCreator::buildScene(reopened.data, reopened.scene(), reopened.stack());
+    check(reopened, {"valve0", "valve1"});
 }
 
 void TestSceneUndo::deletedSelectionKeepsItsConnector()

@@ -1,3 +1,4 @@
+#include "droplink.h"
 #include "shellfixture.h"
 
 #include "scene/arrow.h"
@@ -12,6 +13,8 @@
 #include "scene/linelabelwidget.h"
 #include "scene/portwidget.h"
 #include "scene/textitem.h"
+#include "shell/blockpacksidebar.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
 #include "shell/iodisplaywidget.h"
 
 #include "blockdialogs/childitem.h"
@@ -23,13 +26,17 @@
 #include "model/llabelloaddata.h"
 #include "model/projectdata.h"
 #include "model/textitemloaddata.h"
+#include "project/archive/foldercompressor.h"
+#include "project/core/projectarchiver.h"
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/modemanager.h>
+#include <extensionsystem/pluginmanager.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -198,6 +205,7 @@ private slots:
     void toolBarContactAndCoilMakeAWorkingRung();
     void packAuthoredInTheEditorIsPlacedElsewhere();
     void closingTheProjectAfterAPackInsert();
+    void placedPackIsKeptAcrossSaveAndReopen();
     void ladderReloadKeepsTheBusbars();
 
 private:
@@ -687,6 +695,128 @@ void TestShellKeepEdits::closingTheProjectAfterAPackInsert()
     // The project goes without touching the pack's released model.
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
     QVERIFY(ProjectExplorer::SessionManager::projects().isEmpty());
+}
+
+static QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packsave"));
+    QVERIFY(project);
+    const QString projectFile = project->projectFilePath();
+    const QString folder = folderOf(project);
+    const QString path = folder + QStringLiteral("/main.kvo");
+    QVERIFY2(!authorPack(folder + QStringLiteral("/lib"), QStringLiteral("pump.skvo")).isEmpty(),
+             qPrintable(recordedTexts()));
+
+    // The pack is taken from the BlockPacks list and placed with a click on the diagram.
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    show(editor);
+    MainWidget *main = mainOf(editor);
+    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+    QListWidget *list = sidebar->listWidget();
+    const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("pump.skvo"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    emit list->itemPressed(found.first());
+    QTest::mouseClick(main->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      main->view()->mapFromScene(QPointF(700, 400)));
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+    auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+    const QString instance = pack->customBlockName();
+    const int packNumber = pack->blockNo();
+    const QPointF packPosition = pack->pos();
+
+    // DI1 (block 6) feeds the pack's input.
+    BaseItem *input = editor->scene()->findBlockItem(0, 6, 0);
+    QVERIFY(input);
+    dropLink(input->outputPort(0), pack->inputPort(0));
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+    // The pack's output feeds a new gate.
+    ChildItem *fed = main->itemInserted(NotGate, QPointF(1000, 400));
+    QVERIFY(fed);
+    const int fedNumber = fed->blockNo();
+    dropLink(pack->outputPort(0), fed->inputPort(0));
+    QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    QVERIFY(editor->document()->isModified());
+
+    // Build saves the diagram and compiles the pack in.
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(!editor->document()->isModified());
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY(!image.isEmpty());
+
+    // What the user expects to find again: the pack, its name, its place and its link.
+    const auto checkShown = [&](Nodewright *shown) {
+        QVERIFY2(!recordedTitle(QStringLiteral("Line Insert Error")), qPrintable(recordedTexts()));
+        for (const UserPrompt::Record &record : UserPrompt::recorded())
+            QVERIFY2(!record.text.startsWith(QStringLiteral("Line Insert Error")), qPrintable(recordedTexts()));
+        const QList<QGraphicsItem *> packs = shown->scene()->packBlockItems();
+        QCOMPARE(packs.size(), 1);
+        auto *again = static_cast<BlockPackBlock *>(packs.first());
+        QCOMPARE(again->customBlockName(), instance);
+        QCOMPARE(again->blockNo(), packNumber);
+        QCOMPARE(again->pos(), packPosition);
+        QCOMPARE(again->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(again->inputPort(0)->arrows().first()->startPort()->blockNo(), 6);
+        QCOMPARE(again->outputPort(0)->arrows().size(), 1);
+        QCOMPARE(again->outputPort(0)->arrows().first()->endPort()->blockNo(), fedNumber);
+        QVERIFY(!shown->document()->isModified());
+    };
+    // A build with the diagram shown gives the first image again. One with the
+    // diagram closed fills unused output slots of the file's blocks its own way, so
+    // there the pack's blocks are checked by the image's size.
+    const auto buildAgain = [&](bool shown) {
+        QVERIFY(QFile::remove(project->projectBinaryPath()));
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        const QByteArray built = fileBytes(project->projectBinaryPath());
+        QCOMPARE(built.size(), image.size());
+        if (shown)
+            QCOMPARE(built, image);
+    };
+
+    // The project archive for the device carries the pack in the diagram and its file.
+    ProjectArchiver *archiver = project->core()->archiver();
+    QVERIFY2(archiver->createProjectZip(), qPrintable(archiver->errorString()));
+    QByteArray archive;
+    QVERIFY(archiver->readProjectZipFile(&archive));
+    QTemporaryDir unpacked;
+    QVERIFY(FolderCompressor().unpackData(archive, unpacked.path(), true));
+    Diagram archived = readDiagram(unpacked.filePath(QStringLiteral("main.kvo")));
+    QVERIFY(archived);
+    QCOMPARE(archived->blockPacks.size(), 1);
+    QCOMPARE(archived->blockPacks.first()->customBlockName, instance);
+    QVERIFY(QFile::exists(unpacked.filePath(QStringLiteral("lib/pump.skvo"))));
+
+    // Closed and opened again in the same session.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    buildAgain(false);
+    UserPrompt::clearRecorded();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    checkShown(editor);
+    buildAgain(true);
+
+    // The project closed and opened again.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    UserPrompt::clearRecorded();
+    Core::ICore::openFiles({projectFile});
+    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    buildAgain(false);
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    checkShown(editor);
+    buildAgain(true);
 }
 
 void TestShellKeepEdits::ladderReloadKeepsTheBusbars()

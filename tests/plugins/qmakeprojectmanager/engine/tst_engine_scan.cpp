@@ -32,6 +32,7 @@ private slots:
     void editedRecordChangesScan();
     void editedSettingChangesNextScan_data();
     void editedSettingChangesNextScan();
+    void editedGatesScanAsFreshLoad();
     void marksAboveClearedBytesOutliveScan();
     void gateRewiredToWordReadsWord();
     void execBlockByPointer();
@@ -297,11 +298,13 @@ void TstEngineScan::editedRecordChangesScan_data()
     QTest::addColumn<int>("errorBlock");
     QTest::addColumn<int>("bit5");
 
-    // Block 5 is a NOT gate with its input unconnected, block 7 a HIGH gate.
+    // Block 5 is a NOT gate with its input unconnected (input 2, which a NOT
+    // ignores, on block 7), block 7 a HIGH gate.
     QTest::newRow("input rewired backwards") << int(FBlockSlotsOffset) << 7 << 2 << 0xFFFF << 0;
     QTest::newRow("input on an unmarkable number") << int(FBlockSlotsOffset) << 6400 << -112 << 5 << 1;
     QTest::newRow("input on its own number") << int(FBlockSlotsOffset) << 5 << -112 << 5 << 1;
     QTest::newRow("type turned to LOW") << int(FBlockTypeOffset) << 8 << 1 << 0xFFFF << 0;
+    QTest::newRow("type turned to AND, waiting for input 2") << int(FBlockTypeOffset) << 5 << 2 << 0xFFFF << 1;
 }
 
 void TstEngineScan::editedRecordChangesScan()
@@ -313,7 +316,7 @@ void TstEngineScan::editedRecordChangesScan()
     QFETCH(int, bit5);
     // A record edited in place between scans counts from the next scan on.
     ImageBuilder b;
-    b.add(1, 5);
+    b.in(b.add(1, 5), 2, 7);
     b.add(7, 7);
     QCOMPARE(loadImage(b.build()), 100);
     QCOMPARE(fbd_cycle_network(), qint16(1));
@@ -335,45 +338,60 @@ void TstEngineScan::editedSettingChangesNextScan_data()
     QTest::addColumn<int>("watched");
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("after");
+    QTest::addColumn<int>("retype");
 
     // One block with its inputs unconnected (they read 0), B from its record;
     // `field` is set to `value` between two scans, `watched` read after each.
+    // With `retype`, the type is edited to it first and scanned once more.
+    using FbdEngine::typeField;
+    constexpr int wordMathB = typeField(51, "userb"), wordMathType = typeField(51, "mathtype");
+    constexpr int longMathB = typeField(69, "userb"), longMathType = typeField(69, "mathtype");
+    constexpr int wordComparatorB = typeField(16, "userb"), wordComparatorMode = typeField(16, "comtype");
+    constexpr int longComparatorB = typeField(70, "userb"), longComparatorMode = typeField(70, "comtype");
+    constexpr int analogValue = typeField(26, "user0"), analogOperation = typeField(26, "comtype");
     const int outSlot1 = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(2);
     QTest::newRow("word math: add to subtract")
-        << 51 << 3000 << QStringLiteral("%1=5").arg(FbdEngine::typeField(51, "userb"))
-        << FbdEngine::typeField(51, "mathtype") << 1 << 3000 << 5.0 << 65531.0;
+        << 51 << 3000 << QStringLiteral("%1=5").arg(wordMathB)
+        << wordMathType << 1 << 3000 << 5.0 << 65531.0 << 0;
     QTest::newRow("word math: add to an operation without a name")
-        << 51 << 3000 << QStringLiteral("%1=5").arg(FbdEngine::typeField(51, "userb"))
-        << FbdEngine::typeField(51, "mathtype") << 40 << 3000 << 5.0 << 0.0;
+        << 51 << 3000 << QStringLiteral("%1=5").arg(wordMathB)
+        << wordMathType << 40 << 3000 << 5.0 << 0.0 << 0;
     QTest::newRow("long math: add to subtract")
-        << 69 << 6000 << QStringLiteral("l%1=7").arg(FbdEngine::typeField(69, "userb"))
-        << FbdEngine::typeField(69, "mathtype") << 1 << 6000 << 7.0 << -7.0;
+        << 69 << 6000 << QStringLiteral("l%1=7").arg(longMathB)
+        << longMathType << 1 << 6000 << 7.0 << -7.0 << 0;
     QTest::newRow("word comparator: less to greater")
-        << 16 << 20 << QStringLiteral("%1=5 %2=2").arg(FbdEngine::typeField(16, "userb")).arg(FbdEngine::typeField(16, "comtype"))
-        << FbdEngine::typeField(16, "comtype") << 1 << 20 << 1.0 << 0.0;
+        << 16 << 20 << QStringLiteral("%1=5 %2=2").arg(wordComparatorB).arg(wordComparatorMode)
+        << wordComparatorMode << 1 << 20 << 1.0 << 0.0 << 0;
     QTest::newRow("long comparator: not equal to equal")
-        << 70 << 20 << QStringLiteral("l%1=5 %2=7").arg(FbdEngine::typeField(70, "userb")).arg(FbdEngine::typeField(70, "comtype"))
-        << FbdEngine::typeField(70, "comtype") << 4 << 20 << 1.0 << 0.0;
+        << 70 << 20 << QStringLiteral("l%1=5 %2=7").arg(longComparatorB).arg(longComparatorMode)
+        << longComparatorMode << 4 << 20 << 1.0 << 0.0 << 0;
     QTest::newRow("analog math: add to subtract")
-        << 26 << 5000 << QStringLiteral("f%1=2.5").arg(FbdEngine::typeField(26, "user0"))
-        << FbdEngine::typeField(26, "comtype") << 1 << 5000 << 2.5 << -2.5;
+        << 26 << 5000 << QStringLiteral("f%1=2.5").arg(analogValue)
+        << analogOperation << 1 << 5000 << 2.5 << -2.5 << 0;
     // OR of LOW 1 gives 0; bit 11 was set to 1 before the first scan.
     QTest::newRow("gate output moved to another bit")
-        << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0;
+        << 2 << 10 << QString() << outSlot1 << 11 << 11 << 1.0 << 0.0 << 0;
     // The bit flag copies bit 11 (1) at first.
     const int flagOut = FBlockSlotsOffset + 2 * FbdEngine::typeInputSlots(57);
     QTest::newRow("bit flag input moved")
-        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 12 << 10 << 1.0 << 0.0;
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 12 << 10 << 1.0 << 0.0 << 0;
     QTest::newRow("bit flag output moved")
-        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0;
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << flagOut << 13 << 13 << 0.0 << 1.0 << 0;
     QTest::newRow("bit flag input moved to a word")
-        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0;
+        << 57 << 10 << QStringLiteral("%1=11").arg(FBlockSlotsOffset) << int(FBlockSlotsOffset) << 3000 << 10 << 1.0 << 0.0 << 0;
     // The custom gate's inputs read LOW 1: its result is bit 0 of its table.
     const int customTable = FBlockSlotsOffset + 2 * (FbdEngine::typeInputSlots(105) + 1);
     QTest::newRow("custom gate table edited")
-        << 105 << 10 << QStringLiteral("%1=1").arg(customTable) << customTable << 2 << 10 << 1.0 << 0.0;
+        << 105 << 10 << QStringLiteral("%1=1").arg(customTable) << customTable << 2 << 10 << 1.0 << 0.0 << 0;
     QTest::newRow("gate without an output given one")
-        << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0;
+        << 2 << 6400 << QStringLiteral("%1=65535").arg(outSlot1) << outSlot1 << 11 << 11 << 1.0 << 0.0 << 0;
+    // A NOT with its four inputs on HIGH 2 (it reads input 1: 0); its input 2
+    // then moves to LOW 1.
+    const int input2 = FBlockSlotsOffset + 2;
+    QTest::newRow("type changed, then an input moved: NOT to AND")
+        << 1 << 10 << QString() << input2 << 1 << 10 << 0.0 << 0.0 << 5;
+    QTest::newRow("type changed, then an input moved: NOT to XOR")
+        << 1 << 10 << QString() << input2 << 1 << 10 << 0.0 << 1.0 << 6;
 }
 
 void TstEngineScan::editedSettingChangesNextScan()
@@ -386,23 +404,93 @@ void TstEngineScan::editedSettingChangesNextScan()
     QFETCH(int, watched);
     QFETCH(double, before);
     QFETCH(double, after);
+    QFETCH(int, retype);
     ImageBuilder b;
     const bool onLow = type == 2 || type == 105;
-    if (onLow)
+    if (onLow || retype)
         b.add(8, 1);
+    if (retype)
+        b.add(7, 2);
     const int index = b.add(quint16(type), quint16(blockNo));
     if (type == 16 || type == 70)
         b.in(index, 4, 0xFFFE); // enabled
     for (int s = 1; onLow && s <= 4; ++s)
         b.in(index, s, 1);
+    for (int s = 1; retype && s <= 4; ++s)
+        b.in(index, s, 2);
     applyFields(b, index, fields);
     QCOMPARE(loadImage(b.build()), 100);
     fbd_update_bits(11, 1);
     QCOMPARE(fbd_cycle_network(), qint16(1));
     QCOMPARE(FbdEngine::readExact(quint16(watched)), before);
-    FbdEngine::writeU16(fbd_get_block(nullptr, quint16(blockNo)), field, quint16(value));
+    FBlock_t *record = fbd_get_block(nullptr, quint16(blockNo));
+    if (retype) {
+        FbdEngine::writeU16(record, FBlockTypeOffset, quint16(retype));
+        QCOMPARE(fbd_cycle_network(), qint16(1));
+    }
+    FbdEngine::writeU16(record, field, quint16(value));
     QCOMPARE(fbd_cycle_network(), qint16(1));
     QCOMPARE(FbdEngine::readExact(quint16(watched)), after);
+}
+
+void TstEngineScan::editedGatesScanAsFreshLoad()
+{
+    // Gates 2, 4, ... 24 edited in place between scans (type among the gates,
+    // HIGH and LOW; inputs 1-4 among the numbers 1-24, unconnected and constant
+    // one; number to the odd one below or above, keeping the order) scan as the
+    // same bytes loaded afresh: result, error block, blocks left and bit values.
+    QRandomGenerator random(20261);
+    const quint16 gates = 12;
+    const auto anyType = [&random] { return quint16(1 + random.bounded(8)); };
+    const auto anyInput = [&random, gates] {
+        const quint32 k = random.bounded(2 * gates + 2);
+        return k < 2 * gates ? quint16(k + 1) : k == 2 * gates ? quint16(0xFFFF) : quint16(0xFFFE);
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        ImageBuilder b;
+        for (quint16 n = 2; n <= 2 * gates; n += 2) {
+            const int index = b.add(anyType(), n);
+            for (int s = 1; s <= 4; ++s)
+                b.in(index, s, anyInput());
+        }
+        clearValueMemory();
+        QCOMPARE(loadImage(b.build()), 100);
+        for (int edit = 0; edit < 6; ++edit) {
+            fbd_cycle_network();
+            const int i = int(random.bounded(gates));
+            FBlock_t *record = vPLCMain.blocks[i];
+            switch (random.bounded(4)) {
+            case 0:
+                FbdEngine::writeU16(record, FBlockTypeOffset, anyType());
+                break;
+            case 1:
+                FbdEngine::writeU16(record, FBlockNumberOffset, quint16(2 * i + 1 + 2 * int(random.bounded(2))));
+                break;
+            default:
+                FbdEngine::writeU16(record, FBlockSlotsOffset + 2 * int(random.bounded(4)), anyInput());
+            }
+        }
+        ImageBuilder edited;
+        for (int i = 0; i < gates; ++i) {
+            const FBlock_t *record = vPLCMain.blocks[i];
+            const int index = edited.add(record->fbdType, record->blockNo);
+            for (int k = 0; k < vFbdCommonDefTable[record->fbdType].recordSize; ++k)
+                edited.u8(index, k, reinterpret_cast<const quint8 *>(record)[k]);
+        }
+        const QByteArray bitsBefore(reinterpret_cast<const char *>(vFBDMemmoryBits), 4);
+        const qint16 result = fbd_cycle_network();
+        const quint16 left = vPLCMain.blocksToEvaluate;
+        const quint16 errorBlock = result < 0 ? fbd_get_error_block() : 0;
+        const QByteArray bits(reinterpret_cast<const char *>(vFBDMemmoryBits), 4);
+
+        QCOMPARE(loadImage(edited.build()), 100);
+        std::memcpy(vFBDMemmoryBits, bitsBefore.constData(), 4);
+        const QByteArray what = QByteArray("trial ") + QByteArray::number(trial);
+        QVERIFY2(fbd_cycle_network() == result, what);
+        QVERIFY2(vPLCMain.blocksToEvaluate == left, what);
+        QVERIFY2(result >= 0 || fbd_get_error_block() == errorBlock, what);
+        QVERIFY2(QByteArray(reinterpret_cast<const char *>(vFBDMemmoryBits), 4) == bits, what);
+    }
 }
 
 void TstEngineScan::marksAboveClearedBytesOutliveScan()

@@ -1,5 +1,6 @@
 #include "model/arrowloaddata.h"
 #include "filesizelimit.h"
+#include "kvofiletest.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
@@ -31,31 +32,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(LF_TEST_DATA_DIR "/kvofile/") + name;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-struct DiagramDeleter
-{
-    void operator()(ProjectData *data) const
-    {
-        if (data) {
-            data->erase();
-            delete data;
-        }
-    }
-};
-using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
 
 // A block record with a fresh compiled record, its outputs numbered from number.
 BlockLoadData_t *makeBlock(int category, int type, int number)
@@ -115,11 +91,6 @@ QString blockHead(int type, int category, int number)
 {
     return element("BlockType", QString::number(type)) + element("BlockCategory", QString::number(category))
            + element("FunctionNo", QString::number(number));
-}
-
-QByteArray recordBytes(const BlockLoadData_t *block)
-{
-    return QByteArray(reinterpret_cast<const char *>(block->fblock), BlockRecords::recordSize(block->blockCategory));
 }
 
 // Fields of the compiled records that only the engine uses; the file does not carry them.
@@ -491,6 +462,7 @@ private slots:
     void lineLabels();
     void libraryConnectors();
     void blockPacks();
+    void blockPacksSavedWithTheirDiagram();
     void groupsAndTexts();
     void arrows();
     void arrowRoutes();
@@ -532,7 +504,7 @@ static Diagram goldenDiagram()
     notGate->customBlockName = QStringLiteral("Not  1");
     notGate->adjustable = true;
     notGate->lcdMenuDurum = 1;
-    notGate->notes = QStringLiteral("a<b & c");
+    notGate->notes = QStringLiteral("a<b & c\r\nd"); // a raw CR would read as a line feed
     notGate->lineDescription = QStringLiteral("#Motor");
     notGate->ccInputs = {4, 9};
     notGate->itemPosX = 120;
@@ -604,7 +576,7 @@ static Diagram goldenDiagram()
     d->arrows.append(arrow);
 
     auto *text = new TextItemLoadData_t;
-    text->itemText = QStringLiteral("Pump ]]> station");
+    text->itemText = QStringLiteral("Pump ]]> station\r\nnorth");
     text->textSize = 12;
     text->isBold = true;
     text->width = 300;
@@ -657,8 +629,8 @@ void TestModelKvoFile::writerIsByteExact()
         QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
     QCOMPARE(back->blocks.at(0)->ccInputs, QList<qint32>({4, 9}));
     QCOMPARE(back->blocks.at(0)->itemName, QStringLiteral("Not 1"));
-    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c"));
-    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station"));
+    QCOMPARE(back->blocks.at(0)->notes, QStringLiteral("a<b & c\r\nd"));
+    QCOMPARE(back->textItems.at(0)->itemText, QStringLiteral("Pump ]]> station\r\nnorth"));
     QCOMPARE(back->arrows.at(0)->routeDx, QList<double>({40.0, 0.0, 15.5}));
     QCOMPARE(back->arrows.at(0)->connectionKind, 1);
 }
@@ -707,13 +679,13 @@ void TestModelKvoFile::itemCountAndOrder()
     QDomDocument doc;
     QVERIFY(doc.setContent(bytes));
     QCOMPARE(doc.documentElement().firstChildElement("Scene").firstChildElement("ItemCount").text(),
-             QStringLiteral("6"));
+             QStringLiteral("7"));
     QStringList kinds;
     const QDomElement list = doc.documentElement().firstChildElement("ItemList");
     for (QDomElement e = list.firstChildElement("Item"); !e.isNull(); e = e.nextSiblingElement("Item"))
         kinds << e.firstChildElement("ItemType").text();
-    QCOMPARE(kinds, QStringList({"BaseItem", "BaseItem", "LineLabelWidget", "LineLabelWidget", "LineLabelWidget",
-                                 "Arrow"}));
+    QCOMPARE(kinds, QStringList({"BaseItem", "BaseItem", "BlockPackBlock", "LineLabelWidget", "LineLabelWidget",
+                                 "LineLabelWidget", "Arrow"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -1171,6 +1143,8 @@ void TestModelKvoFile::blankTextsSurviveSaves_data()
     QTest::newRow("one blank") << QStringLiteral(" ");
     QTest::newRow("blanks and a tab") << QStringLiteral(" \t ");
     QTest::newRow("a line end") << QStringLiteral("\n");
+    QTest::newRow("a carriage return") << QStringLiteral("\r");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n");
 }
 
 // Every text the writer writes reads back as written, white space only included,
@@ -1200,7 +1174,8 @@ void TestModelKvoFile::blankTextsSurviveSaves()
         return bytes;
     };
     const QByteArray once = save(d.get());
-    QVERIFY(once.contains(("<customBlockName>" + blank + "</customBlockName>").toUtf8()));
+    const QString written = QString(blank).replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    QVERIFY(once.contains(("<customBlockName>" + written + "</customBlockName>").toUtf8()));
     Diagram back(KvoFileProcessor::loadFileData(once));
     QVERIFY(back);
     QCOMPARE(back->blocks.first()->customBlockName, blank);
@@ -1637,13 +1612,128 @@ void TestModelKvoFile::blockPacks()
     QCOMPARE(pack->getOutput(7), quint16(0xFFFF));
     QVERIFY(pack->notes.isEmpty() && pack->lineDescription.isEmpty());
 
-    // Never written.
+    // Written with the elements the reader takes, and read back the same.
+    pack->fblock->fbdType = 40123;
+    pack->itemPosY = -20;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QXmlStreamWriter xml(&buffer);
     KvoFileProcessor::blockPackItemToXML(xml, pack.get());
-    QVERIFY(bytes.isEmpty());
+    QCOMPARE(bytes, QByteArray("<Item><ItemType>BlockPackBlock</ItemType><BlockType>40123</BlockType>"
+                               "<FunctionNo>6001</FunctionNo><LocalBlockNo>3</LocalBlockNo>"
+                               "<SubRoutineName>pump.skvo</SubRoutineName><ItemPosX>10</ItemPosX>"
+                               "<ItemPosY>-20</ItemPosY></Item>"));
+    std::unique_ptr<BlockLoadData_t> back(KvoFileProcessor::blockPackItemFromXML(itemElement(doc, bytes)));
+    QVERIFY(back);
+    QCOMPARE(back->blockType(), 40123);
+    QCOMPARE(back->blockNo(), 6001);
+    QCOMPARE(back->localBlockNo, 3);
+    QCOMPARE(back->customBlockName, QStringLiteral("pump3"));
+    QCOMPARE(QPoint(back->itemPosX, back->itemPosY), QPoint(10, -20));
+}
+
+void TestModelKvoFile::blockPacksSavedWithTheirDiagram()
+{
+    // A pack fed by block 5 and feeding block 7 through inner blocks 21 and 22.
+    Diagram d(new ProjectData);
+    d->scene = new SceneLoadData_t;
+    d->scene->sceneRectWidth = 1700;
+    d->scene->sceneRectHeight = 1200;
+    BlockLoadData_t *pack = makeBlock(37, 39321, 35000);
+    pack->subRoutineName = QStringLiteral("pump.skvo");
+    pack->customBlockName = QStringLiteral("pump0");
+    pack->localBlockNo = 0;
+    pack->itemPosX = 700;
+    pack->itemPosY = 400;
+    d->blockPacks.append(pack);
+    auto *in = new ArrowLoadData_t;
+    in->startItemNo = 5;
+    in->endItemNo = 21;
+    in->endSubBlockNo = 35000;
+    d->arrows.append(in);
+    auto *out = new ArrowLoadData_t;
+    out->startItemNo = 22;
+    out->startSubBlockNo = 35000;
+    out->endItemNo = 7;
+    d->arrows.append(out);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), d.get(), &buffer));
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<DiagramFile>\n"
+                                "    <DiagramVersion>18.0.04</DiagramVersion>\n"
+                                "    <ItemList>\n"
+                                "        <Item>\n"
+                                "            <ItemType>BlockPackBlock</ItemType>\n"
+                                "            <BlockType>39321</BlockType>\n"
+                                "            <FunctionNo>35000</FunctionNo>\n"
+                                "            <LocalBlockNo>0</LocalBlockNo>\n"
+                                "            <SubRoutineName>pump.skvo</SubRoutineName>\n"
+                                "            <ItemPosX>700</ItemPosX>\n"
+                                "            <ItemPosY>400</ItemPosY>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>Arrow</ItemType>\n"
+                                "            <EndSubroutineBlockNo>35000</EndSubroutineBlockNo>\n"
+                                "            <EndSubroutineIndexNo>0</EndSubroutineIndexNo>\n"
+                                "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                "            <StartItemBlockNo>5</StartItemBlockNo>\n"
+                                "            <EndItemBlockNo>21</EndItemBlockNo>\n"
+                                "            <InpConnectPoint>0</InpConnectPoint>\n"
+                                "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>Arrow</ItemType>\n"
+                                "            <StartSubroutineBlockNo>35000</StartSubroutineBlockNo>\n"
+                                "            <StartSubroutineIndexNo>0</StartSubroutineIndexNo>\n"
+                                "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                "            <StartItemBlockNo>22</StartItemBlockNo>\n"
+                                "            <EndItemBlockNo>7</EndItemBlockNo>\n"
+                                "            <InpConnectPoint>0</InpConnectPoint>\n"
+                                "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                "        </Item>\n"
+                                "    </ItemList>\n"
+                                "    <Scene>\n"
+                                "        <SceneRectWidth>1700</SceneRectWidth>\n"
+                                "        <SceneRectHeight>1200</SceneRectHeight>\n"
+                                "        <ItemCount>3</ItemCount>\n"
+                                "    </Scene>\n"
+                                "</DiagramFile>\n";
+    QCOMPARE(bytes, expected);
+
+    // Read back: the pack with its instance name, and both links to it.
+    Diagram back(KvoFileProcessor::loadFileData(bytes));
+    QVERIFY(back);
+    QCOMPARE(back->blockPacks.size(), 1);
+    const BlockLoadData_t *read = back->blockPacks.first();
+    QCOMPARE(read->customBlockName, QStringLiteral("pump0"));
+    QCOMPARE(read->subRoutineName, QStringLiteral("pump.skvo"));
+    QCOMPARE(read->blockNo(), 35000);
+    QCOMPARE(read->blockType(), 39321);
+    QCOMPARE(QPoint(read->itemPosX, read->itemPosY), QPoint(700, 400));
+    QCOMPARE(back->arrows.size(), 2);
+    QCOMPARE(back->arrows.at(0)->endSubBlockNo, 35000);
+    QCOMPARE(back->arrows.at(1)->startSubBlockNo, 35000);
+
+    // A pack of an older document is saved again, not dropped.
+    Diagram old(KvoFileProcessor::loadFileData(readAll(fixture(QStringLiteral("structure.kvo")))));
+    QVERIFY(old);
+    QCOMPARE(old->blockPacks.size(), 1);
+    QByteArray again;
+    QBuffer againBuffer(&again);
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("old.kvo"), old.get(), &againBuffer));
+    Diagram reread(KvoFileProcessor::loadFileData(again));
+    QVERIFY(reread);
+    QCOMPARE(reread->blockPacks.size(), 1);
+    const BlockLoadData_t *kept = reread->blockPacks.first();
+    QCOMPARE(kept->customBlockName, QStringLiteral("pump1"));
+    QCOMPARE(kept->blockNo(), 35000);
+    QCOMPARE(kept->localBlockNo, 1);
+    QCOMPARE(reread->scene->itemCount, old->blocks.size() + 1 + old->lineLabels.size() + old->arrows.size()
+                                           + old->libConnectors.size() + old->textItems.size()
+                                           + old->groupRects.size());
 }
 
 void TestModelKvoFile::groupsAndTexts()

@@ -3,6 +3,7 @@
 #include "model/projectdatatree.h"
 
 #include <coreplugin/icore.h>
+#include <coreplugin/messagemanager.h>
 #include <projectexplorer/target.h>
 #include <userprompt/userprompt.h>
 
@@ -23,6 +24,7 @@ private slots:
     void foreignArchitecture_data();
     void foreignArchitecture();
     void missingConverter();
+    void runawayProjectFileIsCut();
 
 private:
     LumaflwProject *create(const QByteArray &text);
@@ -124,6 +126,39 @@ void TestProjectOpen::missingConverter()
     QCOMPARE(box.title, QStringLiteral("SelvarinEditor"));
     QCOMPARE(box.text, QStringLiteral("%1/Graveline cannot start. Error: 0 ")
                            .arg(m_fixture->path(QStringLiteral("nothing-here"))));
+}
+
+// A short project file whose loop doubles a value forty times: opening it ends its
+// evaluation with an error in the output pane, and the project works on: once the
+// file is mended it is read again.
+void TestProjectOpen::runawayProjectFileIsCut()
+{
+    m_fixture->write(QStringLiteral("p/main.kvo"));
+    std::unique_ptr<LumaflwProject> project(
+        create("KVO_FILES += main.kvo\ny = abcdefgh\nfor(i, 1..40) {\n    y = $$y$$y\n}\n"));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
+    QVERIFY(project->restoreSettings());
+    QCOMPARE(evaluated.count(), 1);
+    QVERIFY(project->rootQmakeProjectNode());
+    const QString error = QStringLiteral("%1(4): Evaluation too large (a value of more than 10000000 characters).")
+                              .arg(project->projectFilePath());
+    auto errorShown = [&written, &error] {
+        for (const QList<QVariant> &arguments : written)
+            if (arguments.first().toString() == error)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(errorShown());
+
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    project->updateTimer()->setInterval(0);
+    project->scheduleAsyncUpdate();
+    QVERIFY(evaluated.wait(20000));
+    QStringList names;
+    for (const QString &file : project->kvoFiles())
+        names.append(QFileInfo(file).fileName());
+    QCOMPARE(names, QStringList(QStringLiteral("main.kvo")));
 }
 
 QTEST_MAIN(TestProjectOpen)

@@ -160,6 +160,8 @@ private slots:
     void loopsAndCallsShareOneBudget_data();
     void loopsAndCallsShareOneBudget();
     void selfGrowingVariableEnds();
+    void hugeTextsEndTheEvaluation_data();
+    void hugeTextsEndTheEvaluation();
     void functions_data();
     void functions();
     void includes_data();
@@ -467,6 +469,75 @@ void TstProjectFileEval::selfGrowingVariableEnds()
     QVERIFY(ev.dir.isValid());
     QVERIFY(ev.run(QStringLiteral("for(i, 1..1000000): L = $$L a b c d e f g h\nmessage(after)")));
     QCOMPARE(ev.output(), QStringList {QStringLiteral("ERR: Evaluation too large (more than 5000000 values expanded).")});
+}
+
+void TstProjectFileEval::hugeTextsEndTheEvaluation_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("errorLine");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<Files>("files");
+    const QString doubling = QStringLiteral("y = abcdefgh\nfor(i, 1..%1) {\n    y = $$y$$y\n}\n");
+    const QString tooLong = QStringLiteral("Evaluation too large (a value of more than 10000000 characters).");
+    const QString tooMuch = QStringLiteral("Evaluation too large (more than 100000000 characters expanded).");
+    const QString x64k = QStringLiteral("x = ") + QString(64000, QLatin1Char('x')) + QLatin1Char('\n');
+    // 1,048,576 characters in y.
+    const QString megabyte = doubling.arg(17);
+    QTest::newRow("the doubling loop") << doubling.arg(40) << tooLong << 3 << 0 << Files();
+    QTest::newRow("a million passes over a long value")
+        << x64k + "for(i, 1..1000000) {\n    y = $$x$$i\n}\n" << tooMuch << 3 << 0 << Files();
+    QTest::newRow("a million messages of a long value")
+        << x64k + "for(i, 1..1000000) {\n    message($$x)\n}\n" << tooMuch << 3 << 0 << Files();
+    QTest::newRow("a million pattern look-ups in a long value")
+        << x64k + "for(i, 1..1000000) {\n    contains(x, x*z): N = 1\n}\n" << tooMuch << 3 << 0 << Files();
+    QTest::newRow("a long glue joining many values")
+        << QStringLiteral("x = ") + QString(1000, QLatin1Char('x')) + "\nfor(i, 1..3000): L += $$x\ny = $$join(L, $$L)\n"
+        << tooLong << 3 << 0 << Files();
+    // Each argument fills the markers of the one before with a hundred more markers.
+    QString markers = QStringLiteral("%1").repeated(100);
+    for (int level = 2; level <= 5; ++level)
+        markers += QStringLiteral(", ") + QStringLiteral("%%1").arg(level).repeated(100);
+    QTest::newRow("markers filled with markers")
+        << QStringLiteral("y = $$sprintf(") + markers + QStringLiteral(", x)\n")
+        << tooLong << 1 << 0 << Files();
+    QTest::newRow("back references over a long value")
+        << megabyte + "x = $$y\ny = $$replace(x, (.), \\\\1\\\\1)\n" << tooMuch << 6 << 0 << Files();
+    QTest::newRow("substitution with back references over a long value")
+        << megabyte + "y ~= s/(.)/\\\\1\\\\1/\n" << tooMuch << 5 << 0 << Files();
+    // Each read of the file stays within the budget; the reads together do not.
+    QTest::newRow("a file read in each pass")
+        << "for(i, 1..1000000) {\n    X = $$fromfile(long.pri, N)\n}\n" << tooMuch << 4 << 0
+        << Files {{"long.pri", x64k + "N = 1\nfor(i, 1..500) {\n    Z = $$x$$i\n}\n"}};
+    QTest::newRow("a large bounded value") << megabyte << QString() << 0 << (8 << 17) << Files();
+}
+
+// Texts that grow without end, or long texts handled a million times, take the
+// memory and time of the whole IDE: the characters of one evaluation are counted
+// and one value has a greatest length; the line that goes past ends the evaluation.
+void TstProjectFileEval::hugeTextsEndTheEvaluation()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    QFETCH(int, errorLine);
+    QFETCH(int, length);
+    QFETCH(Files, files);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script + QStringLiteral("message(after)\n"), files));
+    const QStringList out = ev.output();
+    if (error.isEmpty()) {
+        QVERIFY(ev.result);
+        QCOMPARE(out, msgs({"after"}));
+        QCOMPARE(ev.evaluator.firstValue(QStringLiteral("y")).size(), length);
+        return;
+    }
+    QVERIFY(!ev.result);
+    QVERIFY(!out.isEmpty());
+    QCOMPARE(out.last(), QStringLiteral("ERR: ") + error);
+    QCOMPARE(out.count(QStringLiteral("ERR: ") + error), 1);
+    QCOMPARE(ev.handler.errorLines.last(), errorLine);
+    QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
 }
 
 void TstProjectFileEval::functions_data()

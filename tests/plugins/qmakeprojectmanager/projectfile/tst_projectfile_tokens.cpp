@@ -95,6 +95,7 @@ private slots:
     void valueAppend();
     void valueSliceSharingAndExtension();
     void valueListOperations();
+    void lengthsPastAnyTextAreRefused();
 };
 
 void TstProjectFileTokens::valueHashOfHostBuild()
@@ -420,6 +421,30 @@ void TstProjectFileTokens::valueListOperations()
     QVERIFY(list.contains(ProValue(QStringLiteral("A")), Qt::CaseInsensitive));
     QVERIFY(!list.contains(ProValue(QStringLiteral("A")), Qt::CaseSensitive));
     QCOMPARE(ProValueList().join(QLatin1Char(' ')), QString());
+}
+
+// Three hundred copies of one shared text of ten million characters: their sum
+// does not fit an int. Nothing is written past a buffer and nothing is changed.
+void TstProjectFileTokens::lengthsPastAnyTextAreRefused()
+{
+    const ProValue big(QString(10000000, QLatin1Char('x')));
+    ProValueList list;
+    for (int i = 0; i < 300; ++i)
+        list.append(big);
+    QCOMPARE(list.joinedLength(1), qint64(3000000299));
+
+    ProValue value(QStringLiteral("a"));
+    value.appendList(list);
+    QCOMPARE(value.toText(), QStringLiteral("a"));
+    bool pending = false;
+    value.appendList(list, &pending);
+    QCOMPARE(value.toText(), QStringLiteral("a"));
+    QVERIFY(!pending);
+    QVERIFY(list.join(QLatin1Char(' ')).isNull());
+
+    const ProValue abc(QStringLiteral("abc"));
+    QCOMPARE(abc.mid(1, std::numeric_limits<int>::max()).toText(), QStringLiteral("bc"));
+    QCOMPARE(abc.mid(std::numeric_limits<int>::max(), 1).toText(), QString());
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileTokens)
