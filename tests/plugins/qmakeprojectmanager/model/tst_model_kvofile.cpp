@@ -46,7 +46,8 @@ BlockLoadData_t *makeBlock(int category, int type, int number)
     quint8 in = 0;
     quint8 out = 0;
     BlockRecords::getBlockIOCount(category, in, out);
-    for (int i = 0; i < qMin(int(out), int(vFbdCommonDefTable[type].outputCount)); ++i)
+    const int owned = type >= 0 && type < FbdTypeCount ? vFbdCommonDefTable[type].outputCount : out;
+    for (int i = 0; i < qMin(int(out), owned); ++i)
         block->outputs[i] = quint16(number + i);
     block->lcdMenuDurum = 0;
     block->contactCoilType = 0;
