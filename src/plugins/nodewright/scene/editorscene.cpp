@@ -312,8 +312,9 @@ void EditorScene::createBaraObjects()
     }
     while (ports.size() < rowCount) {
         const int row = ports.size();
-        BaraPortWidget *port = m_offGridBusbars.isEmpty() ? new BaraPortWidget(row, this, m_ladderGrid.rows.at(row).topLeft())
-                                                          : m_offGridBusbars.takeFirst();
+        BaraPortWidget *port = m_offGridBusbars.isEmpty()
+                                   ? new BaraPortWidget(row, this, m_ladderGrid.rows.at(row).topLeft())
+                                   : m_offGridBusbars.takeFirst();
         addItem(port);
         ports.append(port);
     }

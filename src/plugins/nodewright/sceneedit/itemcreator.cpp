@@ -289,7 +289,7 @@ void ItemCreator::reportFailedLinks(const QStringList &failures)
     QString detail = QStringLiteral("\n") + failures.mid(0, Named).join(QLatin1Char('\n'));
     if (failures.size() > Named)
         detail += QStringLiteral("\n")
-                  + QCoreApplication::translate("ItemCreator", "... and %n more links left out of the diagram.", nullptr,
-                                                failures.size() - Named);
+                  + QCoreApplication::translate("ItemCreator", "... and %n more links left out of the diagram.",
+                                                nullptr, failures.size() - Named);
     OutputMessage::errorMessage(LineInsertMessage, detail);
 }

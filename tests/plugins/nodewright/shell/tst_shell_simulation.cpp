@@ -104,7 +104,8 @@ LumaflwProject *TestShellSimulation::runLadder(const QString &name, Nodewright *
         return nullptr;
     ProjectExplorer::SessionManager::setStartupProject(ladder);
     if (editor)
-        *editor = ShellHost::openDiagram(QFileInfo(ladder->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo"));
+        *editor = ShellHost::openDiagram(QFileInfo(ladder->projectFilePath()).absolutePath()
+                                         + QStringLiteral("/main.kvo"));
     button("startSim")->click();
     return ladder;
 }
