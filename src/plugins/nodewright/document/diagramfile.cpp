@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUndoGroup>
 #include <QUndoStack>
 
 const QString DiagramFile::NoFileName = QStringLiteral("None");
@@ -37,6 +38,9 @@ DiagramFile::DiagramFile(EditorShell *shell, QObject *parent)
 
 DiagramFile::~DiagramFile()
 {
+    // The commands free what they hold out of the scene while scene and model are whole.
+    delete m_undoStack;
+    m_undoStack = nullptr;
     if (m_project && !m_isPacket) {
         m_project->openedFilesNames()->removeAll(m_fileName);
         if (m_shell)
@@ -50,7 +54,6 @@ DiagramFile::~DiagramFile()
         m_tree->selfDestruct();
         delete m_tree;
     }
-    delete m_privateUndoStack;
 }
 
 void DiagramFile::registerEditor(LumaflwProject *project)
@@ -97,11 +100,17 @@ ProjectDataTree *DiagramFile::projectTree()
 
 QUndoStack *DiagramFile::undoStack()
 {
-    if (m_project && !m_isPacket)
-        return m_project->undoStack();
-    if (!m_privateUndoStack)
-        m_privateUndoStack = new QUndoStack;
-    return m_privateUndoStack;
+    if (!m_undoStack) {
+        m_undoStack = new QUndoStack;
+        undoGroup()->addStack(m_undoStack);
+    }
+    return m_undoStack;
+}
+
+QUndoGroup *DiagramFile::undoGroup()
+{
+    static QUndoGroup *group = new QUndoGroup;
+    return group;
 }
 
 Core::IDocument::ReloadBehavior DiagramFile::reloadBehavior(ChangeTrigger, ChangeType) const
@@ -174,6 +183,9 @@ bool DiagramFile::open(const QString &fileName, bool reload)
 bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)
 {
     removeAutoSaveFile();
+    // Commands of the old content go first, while what they hold can still be freed.
+    if (m_undoStack)
+        m_undoStack->clear();
     if (m_shell && m_shell->scene())
         m_shell->scene()->clear();
     QFile file(m_fileName);

@@ -12,6 +12,7 @@ class LumaflwProjectCore;
 class LumaflwProject;
 class ProjectData;
 class ProjectDataTree;
+class QUndoGroup;
 class QUndoStack;
 
 namespace Core {
@@ -19,8 +20,8 @@ class IEditor;
 }
 
 // The document of one open diagram (".kvo") or block pack (".skvo"). Inside a project
-// it shares the project's model, numbering and undo stack; otherwise, and for block
-// packs, it has private ones.
+// it shares the project's model and numbering; otherwise, and for block packs, it has
+// private ones. Every diagram has its own undo stack, in the editors' undo group.
 class DiagramFile : public Core::IDocument, public SceneDocument
 {
     Q_OBJECT
@@ -50,7 +51,10 @@ public:
     LumaflwProjectCore *projectCore() const override;
     ProjectDataTree *projectTree() override;
     BlockNoManager *projectBlockNumbers() const override;
+    // The diagram's own undo stack; its commands go with the document.
     QUndoStack *undoStack();
+    // The undo stacks of every open diagram; the active one is the diagram in front.
+    static QUndoGroup *undoGroup();
     ProjectData *projectData() const override { return m_projectData; }
     void setProjectData(ProjectData *data) { m_projectData = data; }
     bool isPacket() const { return m_isPacket; }
@@ -81,7 +85,7 @@ private:
     bool m_modified = false;
     ProjectDataTree *m_tree = nullptr;
     bool m_ownsTree = false;
-    QUndoStack *m_privateUndoStack = nullptr;
+    QUndoStack *m_undoStack = nullptr;
     bool m_isPacket = false;
     QString m_errorString;
     Core::IEditor *m_registeredEditor = nullptr;

@@ -46,6 +46,8 @@ public:
     ArrowLoadData_t *loadData() const { return m_record; }
     // A drawn link owns its new record until the diagram's model takes it.
     ArrowLoadData_t *takeRecord();
+    // Out of the model again: the link deletes its record.
+    void adoptRecord() { m_ownsRecord = true; }
     int status() const { return m_status; }
     bool isCommitted() const { return m_committed; }
     bool isDetached() const { return m_detached; }

@@ -33,6 +33,8 @@ public:
     BlockLoadData_t *loadData() const { return m_block; }
     // The diagram's model holds the record now: the item no longer deletes it.
     void releaseRecord() { m_ownsRecord = false; }
+    // Out of the model again (deleted, or its insertion undone): the item deletes it.
+    void adoptRecord() { m_ownsRecord = true; }
     FBlock_t *fblock() const;
     int blockType() const;
     int blockNo() const;

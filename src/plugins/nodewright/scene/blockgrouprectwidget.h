@@ -36,6 +36,8 @@ public:
     BlockGroupRectLoadData_t *loadData() const { return m_record; }
     // A new group owns its record until the diagram model takes it.
     BlockGroupRectLoadData_t *takeRecord();
+    // Out of the model again: the group deletes its record.
+    void adoptRecord() { m_ownsRecord = true; }
     QColor color() const { return m_color; }
     QString title() const;
     int width() const;

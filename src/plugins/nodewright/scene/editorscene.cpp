@@ -81,6 +81,16 @@ void EditorScene::clear()
     m_connectorItems.clear();
 }
 
+void EditorScene::setLineLabelSource(BaseItem *item)
+{
+    m_lineLabelSource = item;
+}
+
+BaseItem *EditorScene::lineLabelSource() const
+{
+    return m_lineLabelSource;
+}
+
 void EditorScene::setMode(int mode)
 {
     m_mode = mode;

@@ -47,8 +47,8 @@ public:
     void setMode(int mode);
     int mode() const { return m_mode; }
     void setItemType(int type) { m_itemType = type; }
-    void setLineLabelSource(BaseItem *item) { m_lineLabelSource = item; }
-    BaseItem *lineLabelSource() const { return m_lineLabelSource; }
+    void setLineLabelSource(BaseItem *item);
+    BaseItem *lineLabelSource() const;
     void setDocument(SceneDocument *document);
     // Null once the document is gone.
     SceneDocument *document() const { return m_documentObject ? m_document : nullptr; }
@@ -181,7 +181,7 @@ private:
     QPointF m_contextMenuPos;
     QColor m_blockColor;
     QColor m_linkColor;
-    BaseItem *m_lineLabelSource = nullptr;
+    QPointer<BaseItem> m_lineLabelSource; // a block an undo took out may be freed
     bool m_showBlockNo = true;
     bool m_showModbusAddress = false;
     bool m_showBlockName = false;

@@ -40,6 +40,8 @@ public:
     LibIOConnectorLoadData_t *connectorData() const { return m_connector; }
     // The connector owns its record until the diagram model takes it.
     LibIOConnectorLoadData_t *takeConnectorData();
+    // Out of the model again: the connector deletes its record.
+    void adoptConnectorData() { m_ownsConnector = true; }
     int connectedCount() const { return m_connectedCount; }
     LibIODialog *dialog() const { return m_dialog; }
 

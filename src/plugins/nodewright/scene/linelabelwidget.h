@@ -46,6 +46,8 @@ public:
         m_ownsRecord = false;
         return m_record;
     }
+    // Out of the model again: the label deletes its record.
+    void adoptRecord() { m_ownsRecord = true; }
     BlockLoadData_t *referencedBlock() const { return m_block; }
     ConnectionWidget *port() const { return m_port; }
     QString text() const { return m_text; }

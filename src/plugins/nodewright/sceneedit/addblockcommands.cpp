@@ -67,6 +67,7 @@ AddCommand::AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene
     , m_position(scene->snapToGrid(QPointF(x, y)))
 {
     m_item = new ChildItem(record, scene);
+    m_item->releaseRecord(); // the model's
     if (!loaded)
         reserveOrRenumber(numbering(), record, record->blockNo(), record->localBlockNo);
     m_item->renumberOutputPorts();
@@ -75,7 +76,13 @@ AddCommand::AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene
     m_firstRedo = true;
 }
 
-void AddCommand::redo()
+AddCommand::~AddCommand()
+{
+    if (!m_inScene && !sceneGone())
+        delete m_item;
+}
+
+void AddCommand::apply()
 {
     if (sceneGone())
         return;
@@ -95,19 +102,23 @@ void AddCommand::redo()
             data->addBlock(m_item->loadData());
         m_item->releaseRecord(); // the model's record from now on
     }
+    m_inScene = true;
 }
 
-void AddCommand::undo()
+void AddCommand::revert()
 {
     if (sceneGone())
         return;
     m_item->detachArrows();
     scene()->removeItem(m_item);
+    m_inScene = false;
     m_blockNo = m_item->blockNo();
     m_localNo = leaveNumbers(numbering(), m_item->loadData());
     repaint();
     if (ProjectData *data = model())
         data->removeBlock(m_item->loadData());
+    if (hasRun())
+        m_item->adoptRecord();
 }
 
 // --- AddContactCoilCommand -------------------------------------------------------------
@@ -133,6 +144,7 @@ AddContactCoilCommand::AddContactCoilCommand(BlockLoadData_t *record, EditorScen
     , m_fromModel(true)
 {
     m_item = new ContactCoilWidget(record, scene);
+    m_item->releaseRecord(); // the model's
     if (!loaded)
         reserveOrRenumber(numbering(), record, record->blockNo(), record->localBlockNo);
     m_item->renumberOutputPorts();
@@ -141,7 +153,13 @@ AddContactCoilCommand::AddContactCoilCommand(BlockLoadData_t *record, EditorScen
     m_firstRedo = true;
 }
 
-void AddContactCoilCommand::redo()
+AddContactCoilCommand::~AddContactCoilCommand()
+{
+    if (!m_inScene && !sceneGone())
+        delete m_item;
+}
+
+void AddContactCoilCommand::apply()
 {
     if (sceneGone())
         return;
@@ -161,19 +179,23 @@ void AddContactCoilCommand::redo()
             data->addBlock(m_item->loadData());
         m_item->releaseRecord();
     }
+    m_inScene = true;
 }
 
-void AddContactCoilCommand::undo()
+void AddContactCoilCommand::revert()
 {
     if (sceneGone())
         return;
     m_item->detachArrows();
     scene()->removeItem(m_item);
+    m_inScene = false;
     m_blockNo = m_item->blockNo();
     m_localNo = leaveNumbers(numbering(), m_item->loadData());
     repaint();
     if (ProjectData *data = model())
         data->removeBlock(m_item->loadData());
+    if (hasRun())
+        m_item->adoptRecord();
 }
 
 // --- AddSubRoutineCommand ---------------------------------------------------------------
@@ -198,6 +220,7 @@ AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y
     , m_position(scene->snapToGrid(QPointF(x, y)))
 {
     m_item = new BlockPackBlock(record, scene);
+    m_item->releaseRecord(); // the model's
     if (!m_item->isValid())
         return;
     if (!loaded)
@@ -207,12 +230,18 @@ AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y
     m_firstRedo = true;
 }
 
+AddSubRoutineCommand::~AddSubRoutineCommand()
+{
+    if (!m_inScene && !sceneGone())
+        delete m_item;
+}
+
 bool AddSubRoutineCommand::isValid() const
 {
     return m_item && m_item->isValid();
 }
 
-void AddSubRoutineCommand::redo()
+void AddSubRoutineCommand::apply()
 {
     if (sceneGone() || !isValid())
         return;
@@ -238,9 +267,10 @@ void AddSubRoutineCommand::redo()
     }
     if (model())
         m_item->releaseRecord();
+    m_inScene = true;
 }
 
-void AddSubRoutineCommand::undo()
+void AddSubRoutineCommand::revert()
 {
     if (sceneGone() || !isValid())
         return;
@@ -250,6 +280,9 @@ void AddSubRoutineCommand::undo()
     if (ProjectDataTree *tree = scene()->projectTree())
         numbering()->removeProjectData(tree, m_item->customBlockName());
     scene()->removeItem(m_item);
+    m_inScene = false;
     if (ProjectData *data = model())
         data->removeBlockPack(m_item->loadData());
+    if (hasRun())
+        m_item->adoptRecord();
 }

@@ -11,18 +11,24 @@ class ChildItem;
 class ContactCoilWidget;
 
 // Adds an FBD block: a new one, a copy of a pasted one or one read from a diagram.
+// Out of the scene (not yet added, or undone) the block and its record are the
+// command's.
 class AddCommand : public SceneCommand
 {
 public:
     AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool loaded);
     AddCommand(BaseItem *source, EditorScene *scene);
     AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded);
+    ~AddCommand() override;
 
-    void redo() override;
-    void undo() override;
     ChildItem *item() const { return m_item; }
 
+protected:
+    void apply() override;
+    void revert() override;
+
 private:
+    bool m_inScene = false;
     bool m_firstRedo = false;
     bool m_loaded = false;
     ChildItem *m_item = nullptr;
@@ -32,18 +38,22 @@ private:
     QPointF m_position;
 };
 
-// Adds a ladder contact or coil.
+// Adds a ladder contact or coil; owns it out of the scene as AddCommand does.
 class AddContactCoilCommand : public SceneCommand
 {
 public:
     AddContactCoilCommand(const QPointF &pos, int kind, EditorScene *scene, bool loaded, bool addAlways);
     AddContactCoilCommand(BlockLoadData_t *record, EditorScene *scene, bool loaded);
+    ~AddContactCoilCommand() override;
 
-    void redo() override;
-    void undo() override;
     ContactCoilWidget *item() const { return m_item; }
 
+protected:
+    void apply() override;
+    void revert() override;
+
 private:
+    bool m_inScene = false;
     bool m_firstRedo = false;
     ContactCoilWidget *m_item = nullptr;
     int m_blockNo = -1;
@@ -54,19 +64,23 @@ private:
 };
 
 // Adds a block-pack block. A pack that could not be read numbers nothing and is not
-// to be pushed.
+// to be pushed. Out of the scene the pack item and its record are the command's.
 class AddSubRoutineCommand : public SceneCommand
 {
 public:
     AddSubRoutineCommand(const QString &packFileName, const QPointF &pos, EditorScene *scene, bool loaded);
     AddSubRoutineCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded);
+    ~AddSubRoutineCommand() override;
 
-    void redo() override;
-    void undo() override;
     BlockPackBlock *item() const { return m_item; }
     bool isValid() const;
 
+protected:
+    void apply() override;
+    void revert() override;
+
 private:
+    bool m_inScene = false;
     bool m_firstRedo = false;
     bool m_loaded = false;
     BlockPackBlock *m_item = nullptr;

@@ -47,6 +47,14 @@ AddLibIoConnectorCommand::AddLibIoConnectorCommand(int connectorType, int x, int
         m_first = new LibraryIOConnector(0, scene);
 }
 
+AddLibIoConnectorCommand::~AddLibIoConnectorCommand()
+{
+    if (m_inScene || sceneGone())
+        return;
+    delete m_first;
+    delete m_second;
+}
+
 void AddLibIoConnectorCommand::place(LibraryIOConnector *connector, const QPointF &position)
 {
     scene()->addItem(connector);
@@ -55,11 +63,12 @@ void AddLibIoConnectorCommand::place(LibraryIOConnector *connector, const QPoint
     if (ProjectData *data = model()) {
         LibIOConnectorLoadData_t *record = connector->updateConnected();
         if (!data->libConnectors.contains(record))
-            data->libConnectors.append(connector->takeConnectorData());
+            data->libConnectors.append(record);
+        connector->takeConnectorData();
     }
 }
 
-void AddLibIoConnectorCommand::redo()
+void AddLibIoConnectorCommand::apply()
 {
     if (sceneGone())
         return;
@@ -71,12 +80,13 @@ void AddLibIoConnectorCommand::redo()
     if (m_which == -1)
         place(m_second, m_first->pos() + ConnectorPairSpacing);
     m_firstRedo = false;
+    m_inScene = true;
     clearSelection();
     repaint();
     setText(QObject::tr(" ,Add"));
 }
 
-void AddLibIoConnectorCommand::undo()
+void AddLibIoConnectorCommand::revert()
 {
     if (sceneGone())
         return;
@@ -87,7 +97,10 @@ void AddLibIoConnectorCommand::undo()
         scene()->removeItem(connector);
         if (ProjectData *data = model())
             data->libConnectors.removeAll(connector->updateConnected());
+        if (hasRun())
+            connector->adoptConnectorData();
     }
+    m_inScene = false;
     repaint();
     if (scene()->mainWidget())
         scene()->mainWidget()->updateSideBars();
@@ -106,44 +119,51 @@ AddLineCommand::AddLineCommand(PortWidget *start, PortWidget *end, EditorScene *
 
 AddLineCommand::AddLineCommand(ArrowLoadData_t *record, EditorScene *scene, bool loaded)
     : SceneCommand(scene)
-    , m_arrow(new Arrow(record, scene))
+    , m_arrow(new Arrow(record, scene)) // the record stays the model's
     , m_loaded(loaded)
-    , m_recordTaken(true) // the model's own record
 {
     m_arrow->setZValue(LinkZ);
     m_start = m_arrow->startPort();
     m_end = m_arrow->endPort();
 }
 
-void AddLineCommand::redo()
+AddLineCommand::~AddLineCommand()
+{
+    if (!m_inScene && !sceneGone())
+        delete m_arrow;
+}
+
+void AddLineCommand::apply()
 {
     if (sceneGone())
         return;
     scene()->addItem(m_arrow);
+    m_inScene = true;
     m_arrow->attach();
     repaint();
     m_arrow->updatePath();
     if (!m_loaded)
         if (ProjectData *data = model()) {
-            if (!m_recordTaken) {
-                m_arrow->takeRecord();
-                m_recordTaken = true;
-            }
-            if (!data->arrows.contains(m_arrow->loadData()))
-                data->arrows.append(m_arrow->loadData());
+            ArrowLoadData_t *record = m_arrow->takeRecord();
+            if (!data->arrows.contains(record))
+                data->arrows.append(record);
         }
 }
 
-void AddLineCommand::undo()
+void AddLineCommand::revert()
 {
     if (sceneGone())
         return;
     m_arrow->detach();
     if (m_arrow->scene())
         m_arrow->scene()->removeItem(m_arrow);
+    m_inScene = false;
     repaint();
     if (ProjectData *data = model())
         data->arrows.removeAll(m_arrow->loadData());
+    // A link that never ran keeps its record as it was: its own, or the loader's.
+    if (hasRun())
+        m_arrow->adoptRecord();
 }
 
 // --- AddLineLabelCommand ---------------------------------------------------------------
@@ -165,30 +185,42 @@ AddLineLabelCommand::AddLineLabelCommand(LLabelLoadData_t *record, EditorScene *
     Q_UNUSED(loaded)
 }
 
-void AddLineLabelCommand::redo()
+AddLineLabelCommand::~AddLineLabelCommand()
+{
+    if (!m_inScene && !sceneGone())
+        delete m_label;
+}
+
+void AddLineLabelCommand::apply()
 {
     if (sceneGone())
         return;
     scene()->addItem(m_label);
+    m_inScene = true;
     m_label->setPos(m_position);
     clearSelection();
     repaint();
     // A record read from the diagram is the model's already; every other one joins it,
     // whatever flags the caller passed.
     if (!m_loaded)
-        if (ProjectData *data = model())
-            if (!data->lineLabels.contains(m_label->loadData()))
-                data->lineLabels.append(m_label->takeRecord());
+        if (ProjectData *data = model()) {
+            LLabelLoadData_t *record = m_label->takeRecord();
+            if (!data->lineLabels.contains(record))
+                data->lineLabels.append(record);
+        }
 }
 
-void AddLineLabelCommand::undo()
+void AddLineLabelCommand::revert()
 {
     if (sceneGone())
         return;
     scene()->removeItem(m_label);
+    m_inScene = false;
     repaint();
     if (ProjectData *data = model())
         data->removeLineLabel(m_label->loadData());
+    if (hasRun())
+        m_label->adoptRecord();
 }
 
 // --- AddTextCommand ---------------------------------------------------------------------
@@ -223,7 +255,13 @@ void AddTextCommand::joinSceneNotes()
     m_note->setSvgRenderer(scene()->notesRenderer());
 }
 
-void AddTextCommand::redo()
+AddTextCommand::~AddTextCommand()
+{
+    if (!m_inScene && !sceneGone())
+        delete m_note;
+}
+
+void AddTextCommand::apply()
 {
     if (sceneGone())
         return;
@@ -231,26 +269,30 @@ void AddTextCommand::redo()
     m_note->setPos(m_position);
     m_note->storePosition();
     scene()->addItem(m_note);
+    m_inScene = true;
     scene()->showNotes();
     m_note->setVisible(true);
     clearSelection();
     repaint();
     if (!m_loaded)
-        if (ProjectData *data = model())
-            if (!data->textItems.contains(m_note->loadData()))
-                data->textItems.append(m_note->takeRecord());
+        if (ProjectData *data = model()) {
+            TextItemLoadData_t *record = m_note->takeRecord();
+            if (!data->textItems.contains(record))
+                data->textItems.append(record);
+        }
 }
 
-void AddTextCommand::undo()
+void AddTextCommand::revert()
 {
     if (sceneGone())
         return;
     scene()->removeItem(m_note);
+    m_inScene = false;
     repaint();
-    if (ProjectData *data = model()) {
+    if (ProjectData *data = model())
         data->removeTextItem(m_note->loadData());
+    if (hasRun())
         m_note->adoptRecord();
-    }
 }
 
 // --- AddBGroupRectCommand ----------------------------------------------------------------
@@ -275,6 +317,13 @@ AddBGroupRectCommand::AddBGroupRectCommand(BlockGroupRectLoadData_t *record, Edi
     afterMaking();
 }
 
+AddBGroupRectCommand::~AddBGroupRectCommand()
+{
+    // A group whose dialog was cancelled went by itself.
+    if (!m_inScene && !sceneGone())
+        delete myBRectWidget.data();
+}
+
 void AddBGroupRectCommand::afterMaking()
 {
     if (!myBRectWidget)
@@ -292,27 +341,33 @@ bool AddBGroupRectCommand::isAccepted() const
     return myBRectWidget && myBRectWidget->isAccepted();
 }
 
-void AddBGroupRectCommand::redo()
+void AddBGroupRectCommand::apply()
 {
     if (sceneGone() || !myBRectWidget)
         return;
     scene()->addItem(myBRectWidget);
+    m_inScene = true;
     myBRectWidget->setPos(m_topLeft);
     myBRectWidget->storePosition();
     clearSelection();
     repaint();
     if (!m_loaded)
-        if (ProjectData *data = model())
-            if (!data->groupRects.contains(myBRectWidget->loadData()))
-                data->groupRects.append(myBRectWidget->takeRecord());
+        if (ProjectData *data = model()) {
+            BlockGroupRectLoadData_t *record = myBRectWidget->takeRecord();
+            if (!data->groupRects.contains(record))
+                data->groupRects.append(record);
+        }
 }
 
-void AddBGroupRectCommand::undo()
+void AddBGroupRectCommand::revert()
 {
     if (sceneGone() || !myBRectWidget)
         return;
     scene()->removeItem(myBRectWidget);
+    m_inScene = false;
     repaint();
     if (ProjectData *data = model())
         data->removeBgroupItems(myBRectWidget->loadData());
+    if (hasRun())
+        myBRectWidget->adoptRecord();
 }

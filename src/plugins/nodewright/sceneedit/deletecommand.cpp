@@ -17,6 +17,20 @@
 
 namespace {
 
+// A record that leaves the model's list is its item's again; one that joins it, the model's.
+template <typename Item, typename Record>
+void leaveModel(Item *item, QList<Record *> &list)
+{
+    if (list.removeAll(item->loadData()) > 0)
+        item->adoptRecord();
+}
+
+template <typename Item, typename Record>
+void joinModel(Item *item, QList<Record *> &list)
+{
+    list.append(item->takeRecord());
+}
+
 // The scene's own updates once items came or went.
 void refresh(EditorScene *scene)
 {
@@ -41,15 +55,29 @@ DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
     setText(QObject::tr(" ,Delete"));
 }
 
-void DeleteCommand::redo()
+DeleteCommand::~DeleteCommand()
+{
+    // Without its scene a note went with it: nothing is touched then.
+    if (!sceneGone())
+        qDeleteAll(m_taken);
+}
+
+void DeleteCommand::apply()
 {
     if (sceneGone())
         return;
     EditorScene *s = scene();
     ProjectData *data = model();
-    const auto dropLinkRecord = [data](Arrow *link) {
+    m_taken.clear();
+    const auto takeOut = [this](QGraphicsItem *item) {
+        item->scene()->removeItem(item);
+        m_taken.append(item);
+    };
+    const auto takeLink = [this, data](Arrow *link) {
+        if (!m_taken.contains(link))
+            m_taken.append(link);
         if (data)
-            data->arrows.removeAll(link->loadData());
+            leaveModel(link, data->arrows);
     };
 
     for (QGraphicsItem *item : qAsConst(m_items)) {
@@ -57,8 +85,8 @@ void DeleteCommand::redo()
             continue;
         auto *link = static_cast<Arrow *>(item);
         link->detach();
-        item->scene()->removeItem(link);
-        dropLinkRecord(link);
+        link->scene()->removeItem(link);
+        takeLink(link);
     }
 
     const QList<QGraphicsItem *> items = m_items;
@@ -67,6 +95,8 @@ void DeleteCommand::redo()
         case ItemType::Block:
         case ItemType::ContactCoil:
         case ItemType::PackBlock: {
+            if (!item->scene())
+                break;
             auto *block = static_cast<BaseItem *>(item);
             BlockLoadData_t *record = block->loadData();
             m_localNo = record->localBlockNo;
@@ -74,7 +104,7 @@ void DeleteCommand::redo()
                 numbering()->removeLocalBlockNo(record, m_localNo);
             for (Arrow *link : detachAllLinks(block)) {
                 m_items.append(link);
-                dropLinkRecord(link);
+                takeLink(link);
             }
             if (item->type() == ItemType::PackBlock) {
                 if (numbering() && s->projectTree())
@@ -82,51 +112,56 @@ void DeleteCommand::redo()
             } else if (numbering()) {
                 numbering()->unAssisgnBlockNo(record);
             }
-            if (item->scene())
-                item->scene()->removeItem(item);
+            takeOut(item);
             // Unbinding takes a label off the block's list: the command remembers them.
+            // Only labels of the scene are unbound; one that an undo took out may be gone.
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
             const QList<LineLabelWidget *> bound = block->lineLabels();
+            const QList<QGraphicsItem *> sceneLabels = bound.isEmpty() ? QList<QGraphicsItem *>() : s->lineLabelItems();
             for (LineLabelWidget *label : bound) {
+                if (!sceneLabels.contains(label))
+                    continue;
                 labels.append(label);
                 label->removeReference();
             }
-            if (data) {
-                if (item->type() == ItemType::PackBlock)
-                    data->removeBlockPack(record);
-                else
-                    data->removeBlock(record);
+            if (data && item->type() == ItemType::PackBlock) {
+                leaveModel(block, data->blockPacks);
+            } else if (data) {
+                // The model tells the project that its block left.
+                const bool listed = data->blocks.contains(record);
+                data->removeBlock(record);
+                if (listed)
+                    block->adoptRecord();
             }
             break;
         }
         case ItemType::LineLabel: {
+            if (!item->scene())
+                break;
             auto *label = static_cast<LineLabelWidget *>(item);
             for (Arrow *link : label->detachLinks()) {
                 m_items.append(link);
-                dropLinkRecord(link);
+                takeLink(link);
             }
-            if (item->scene())
-                item->scene()->removeItem(item);
+            takeOut(item);
             if (data)
-                data->removeLineLabel(label->loadData());
+                leaveModel(label, data->lineLabels);
             break;
         }
-        case ItemType::Note: {
-            auto *note = static_cast<TextItem *>(item);
-            if (item->scene())
-                item->scene()->removeItem(item);
-            if (data) {
-                data->removeTextItem(note->loadData());
-                note->adoptRecord();
-            }
+        case ItemType::Note:
+            if (!item->scene())
+                break;
+            takeOut(item);
+            if (data)
+                leaveModel(static_cast<TextItem *>(item), data->textItems);
             break;
-        }
         case ItemType::BlockGroup:
-            if (item->scene())
-                item->scene()->removeItem(item);
+            if (!item->scene())
+                break;
+            takeOut(item);
             if (data)
-                data->removeBgroupItems(static_cast<BlockGroupRectWidget *>(item)->loadData());
+                leaveModel(static_cast<BlockGroupRectWidget *>(item), data->groupRects);
             break;
         default:
             break; // connectors, ports and busbars stay
@@ -135,13 +170,13 @@ void DeleteCommand::redo()
     refresh(s);
 }
 
-void DeleteCommand::undo()
+void DeleteCommand::revert()
 {
     if (sceneGone())
         return;
     EditorScene *s = scene();
     ProjectData *data = model();
-    for (QGraphicsItem *item : qAsConst(m_items)) {
+    for (QGraphicsItem *item : qAsConst(m_taken)) {
         switch (item->type()) {
         case ItemType::Block:
         case ItemType::ContactCoil:
@@ -162,6 +197,8 @@ void DeleteCommand::undo()
             } else if (data) {
                 data->addBlock(record);
             }
+            if (data)
+                block->releaseRecord();
             for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
                 if (label)
                     label->restoreReference();
@@ -170,31 +207,32 @@ void DeleteCommand::undo()
         case ItemType::LineLabel:
             s->addItem(item);
             if (data)
-                data->lineLabels.append(static_cast<LineLabelWidget *>(item)->loadData());
+                joinModel(static_cast<LineLabelWidget *>(item), data->lineLabels);
             break;
         case ItemType::Note:
             s->addItem(item);
             if (data)
-                data->textItems.append(static_cast<TextItem *>(item)->takeRecord());
+                joinModel(static_cast<TextItem *>(item), data->textItems);
             break;
         case ItemType::BlockGroup:
             s->addItem(item);
             if (data)
-                data->groupRects.append(static_cast<BlockGroupRectWidget *>(item)->loadData());
+                joinModel(static_cast<BlockGroupRectWidget *>(item), data->groupRects);
             break;
         default:
             break;
         }
     }
-    for (QGraphicsItem *item : qAsConst(m_items)) {
+    for (QGraphicsItem *item : qAsConst(m_taken)) {
         if (item->type() != ItemType::Link)
             continue;
         auto *link = static_cast<Arrow *>(item);
         s->addItem(link);
         link->attach();
         if (data)
-            data->arrows.append(link->loadData());
+            joinModel(link, data->arrows);
     }
+    m_taken.clear();
     refresh(s);
 }
 
@@ -228,12 +266,12 @@ void MoveCommand::moveTo(const QList<QPointF> &positions)
     setText(QObject::tr(" ,Move"));
 }
 
-void MoveCommand::redo()
+void MoveCommand::apply()
 {
     moveTo(m_newPositions);
 }
 
-void MoveCommand::undo()
+void MoveCommand::revert()
 {
     moveTo(m_oldPositions);
 }

@@ -12,19 +12,25 @@ class LineLabelWidget;
 class QGraphicsItem;
 
 // Takes items out of the diagram with their links, and puts them all back on undo.
-// Block-pack connectors, ports and busbars stay where they are.
+// Block-pack connectors, ports and busbars stay where they are. What it took out is
+// the command's, records included, until the undo puts it back.
 class DeleteCommand : public SceneCommand
 {
 public:
     DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoCommand *parent = nullptr);
     DeleteCommand(EditorScene *scene, QUndoCommand *parent = nullptr);
+    ~DeleteCommand() override;
 
-    void redo() override;
-    void undo() override;
     QList<QGraphicsItem *> items() const { return m_items; }
+
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
     QList<QGraphicsItem *> m_items;
+    // The items the last run took out of the scene, held until the undo.
+    QList<QGraphicsItem *> m_taken;
     QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> m_boundLabels;
     int m_localNo = -1;
 };
@@ -38,8 +44,10 @@ public:
     MoveCommand(const QList<QGraphicsItem *> &items, const QList<QPointF> &oldPositions, QUndoCommand *parent = nullptr);
 
     int id() const override { return Id; }
-    void redo() override;
-    void undo() override;
+
+protected:
+    void apply() override;
+    void revert() override;
 
 private:
     void moveTo(const QList<QPointF> &positions);

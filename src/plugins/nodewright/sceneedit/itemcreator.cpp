@@ -191,9 +191,7 @@ Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QSt
             else
                 OutputMessage::errorMessage(LineInsertMessage, detail);
         }
-        link->takeRecord(); // the record stays the loader's to drop
-        delete link;
-        return nullptr;
+        return nullptr; // the command drops the link; the record stays the loader's
     }
     command.redo();
     scene->update();

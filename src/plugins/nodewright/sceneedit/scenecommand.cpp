@@ -14,6 +14,22 @@ SceneCommand::SceneCommand(EditorScene *scene, QUndoCommand *parent)
 {
 }
 
+void SceneCommand::redo()
+{
+    const bool again = m_hasRun;
+    apply();
+    m_hasRun = true;
+    if (again && m_scene)
+        emit m_scene->modified();
+}
+
+void SceneCommand::undo()
+{
+    revert();
+    if (m_hasRun && m_scene)
+        emit m_scene->modified();
+}
+
 ProjectData *SceneCommand::model() const
 {
     return m_scene ? m_scene->projectData() : nullptr;

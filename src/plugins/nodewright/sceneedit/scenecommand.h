@@ -10,9 +10,10 @@ class EditorScene;
 class ProjectData;
 struct BlockLoadData_t;
 
-// What every diagram command shares: its scene, held so that a command left on the
-// project's stack after its diagram closed does nothing; the diagram's model and
-// numbering; and the moves of a block's numbers in and out of the numbering.
+// What every diagram command shares: its scene, held so that a command that outlives
+// its diagram does nothing; the diagram's model and numbering; the moves of a block's
+// numbers in and out of the numbering; and the mark on the diagram when an undo or a
+// redo changes it.
 class SceneCommand : public QUndoCommand
 {
 public:
@@ -20,7 +21,17 @@ public:
 
     EditorScene *scene() const { return m_scene; }
 
+    // The first run is the edit itself, which its caller reports; every later run, and
+    // every undo of a change that ran, marks the diagram modified.
+    void redo() final;
+    void undo() final;
+
 protected:
+    virtual void apply() = 0;
+    virtual void revert() = 0;
+    // Whether the change has run at least once (a command that never ran is dropped
+    // by its caller, whose undo only takes back what the constructor did).
+    bool hasRun() const { return m_hasRun; }
     bool sceneGone() const { return m_scene.isNull(); }
     ProjectData *model() const;
     BlockNoManager *numbering() const;
@@ -40,4 +51,5 @@ protected:
 
 private:
     QPointer<EditorScene> m_scene;
+    bool m_hasRun = false;
 };

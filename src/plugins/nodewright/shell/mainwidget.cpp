@@ -518,6 +518,12 @@ void MainWidget::rememberFolderOf(const QString &fileName)
     Core::DocumentManager::setProjectsDirectory(folder);
 }
 
+void MainWidget::dropUndoHistory()
+{
+    // What the commands hold out of the scene is freed before the scene and model change.
+    m_document->undoStack()->clear();
+}
+
 bool MainWidget::hasPrivateModel() const
 {
     return !m_document->project() || m_document->isPacket();
@@ -551,6 +557,7 @@ bool MainWidget::loadFile(const QByteArray &bytes, QString *errorText)
 {
     if (!m_document)
         return false;
+    dropUndoHistory();
     rememberFolderOf(m_fileName);
 
     if (!isDiagramDocument(bytes)) {
@@ -585,6 +592,7 @@ bool MainWidget::loadData(ProjectData *data)
 {
     if (!m_document || !data)
         return false;
+    dropUndoHistory();
     rememberFolderOf(m_fileName);
     replaceData(data);
     createUndoActions();
@@ -611,7 +619,7 @@ bool MainWidget::buildScene(ProjectData *data)
         m_editorData.sceneSize->height = record->sceneRectHeight;
         m_editorData.itemCount = record->itemCount;
     }
-    QUndoStack *stack = m_editorData.undoStack ? m_editorData.undoStack : m_document->undoStack();
+    QUndoStack *stack = m_document->undoStack();
     const int total = m_editorData.itemCount;
     // What cannot be made is reported by the creator; the rest of the diagram opens.
     ItemCreator::buildScene(data, m_editorData.scene, stack, [this, total](int made) { showLoadProgress(total, made); });

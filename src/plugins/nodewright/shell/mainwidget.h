@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QStringList>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWidget>
 
 #include <memory>
@@ -35,7 +36,6 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QUndoStack;
 class TextItem;
 class myProgressBar;
 
@@ -67,7 +67,7 @@ public:
         int itemCount = 0;
         EditorScene *scene = nullptr;
         std::unique_ptr<SceneSize> sceneSize;
-        QUndoStack *undoStack = nullptr;
+        QPointer<QUndoStack> undoStack; // the document's, which goes first
     };
 
     // The shell is what the scene reports to; the editor container passes itself.
@@ -192,6 +192,7 @@ private:
     void finishLoad();
     void afterDelete();
     void rememberFolderOf(const QString &fileName);
+    void dropUndoHistory();
     bool hasPrivateModel() const;
     // Deletes a model that is this editor's own or that nothing lists any more.
     void discardModel(ProjectData *data);

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QFileInfo>
+#include <QUndoGroup>
 
 namespace {
 const char EditorId[] = "Diagram File";
@@ -49,6 +50,8 @@ Core::IEditor *NodewrightFactory::createEditor()
 void NodewrightFactory::updateSideBars(Core::IEditor *editor)
 {
     auto *diagram = qobject_cast<Nodewright *>(editor);
+    // Undo and Redo follow the diagram in front.
+    DiagramFile::undoGroup()->setActiveStack(diagram ? diagram->diagramFile()->undoStack() : nullptr);
     if (!diagram)
         return;
     const QString path = diagram->document()->filePath();

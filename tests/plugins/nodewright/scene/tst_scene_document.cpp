@@ -7,6 +7,7 @@
 #include <projectexplorer/session.h>
 
 #include <QTemporaryDir>
+#include <QUndoGroup>
 
 namespace {
 QByteArray diagram(const QString &marker)
@@ -219,7 +220,9 @@ void TestSceneDocument::insideProject()
     QCOMPARE(m_shell->loaded, project->dataOfFilename(path));
     QCOMPARE(labelOf(*m_document), QStringLiteral("inproject"));
     QCOMPARE(m_document->projectTree(), project->projectTree());
-    QCOMPARE(m_document->undoStack(), project->undoStack());
+    // Each diagram of the project keeps its own undo history.
+    QVERIFY(m_document->undoStack() != project->undoStack());
+    QVERIFY(DiagramFile::undoGroup()->stacks().contains(m_document->undoStack()));
     QCOMPARE(project->openedFilesNames()->count(path), 1);
     // Reloading does not add the file a second time.
     QString error;

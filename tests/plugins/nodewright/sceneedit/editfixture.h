@@ -22,6 +22,7 @@
 #include "records/blockrecords.h"
 #include "model/kvofileprocessor.h"
 #include "model/libioconnectorloaddata.h"
+#include "model/programsettings.h"
 #include "scene/arrow.h"
 #include "scene/blockgrouprectwidget.h"
 #include "scene/blockpackblock.h"
@@ -32,6 +33,7 @@
 #include "scene/textitem.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QPushButton>
 #include <QUndoStack>
 
@@ -221,6 +223,16 @@ inline bool writePack(const QString &path)
     const bool ok = KvoFileProcessor::saveFileData(path, &data);
     data.erase();
     return ok;
+}
+
+// A "lib" folder in dir holding valve.skvo (see writePack), made the folder packs are
+// read from.
+inline bool makeValvePackFolder(const QString &dir)
+{
+    if (!QDir(dir).mkpath(QStringLiteral("lib")))
+        return false;
+    ProgramSettings::instance()->setCurrentProjectLibDir(dir + QStringLiteral("/lib"));
+    return writePack(dir + QStringLiteral("/lib/valve.skvo"));
 }
 
 // Answers the group dialog a new group opens with OK.

@@ -4,7 +4,6 @@
 #include "editfixture.h"
 
 #include "records/fblock.h"
-#include "model/programsettings.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,6 +30,9 @@ private slots:
     void deleteAndUndoAPack();
     void packNamesFollowTheirLocalNumbers();
     void notesOutOfTheModelAreFreedWithTheDiagram();
+    void itemsOutOfTheSceneGoWithTheirCommand_data();
+    void itemsOutOfTheSceneGoWithTheirCommand();
+    void undoAndRedoMarkTheDiagram();
     void deletedSelectionKeepsItsConnector();
     void connectorPair();
     void moveCommand();
@@ -156,9 +158,7 @@ void TestSceneUndo::deleteAndUndoRestoreLinksAndLabels()
 void TestSceneUndo::deleteAndUndoAPack()
 {
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lib")));
-    ProgramSettings::instance()->setCurrentProjectLibDir(dir.path() + QStringLiteral("/lib"));
-    QVERIFY(writePack(dir.path() + QStringLiteral("/lib/valve.skvo")));
+    QVERIFY(makeValvePackFolder(dir.path()));
     EditDiagram d;
     ChildItem *feeder = d.addBlock(Gate::And, QPointF(0, 0));
     auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(300, 0), d.scene(), false);
@@ -312,6 +312,172 @@ void TestSceneUndo::notesOutOfTheModelAreFreedWithTheDiagram()
     d.stack()->redo();
     QVERIFY(d.data->textItems.isEmpty());
     QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+}
+
+namespace {
+enum Taken { UndoneBlock, UndoneContact, UndonePack, UndoneLink, UndoneLabel, UndoneNote, UndoneGroup,
+             UndoneConnectors, DeletedBlock, DroppedByANewEdit, LinkNotMade, CutItems };
+
+QGraphicsItem *graphicsItem(QObject *object)
+{
+    return dynamic_cast<QGraphicsItem *>(object);
+}
+} // namespace
+
+void TestSceneUndo::itemsOutOfTheSceneGoWithTheirCommand_data()
+{
+    QTest::addColumn<int>("taken");
+    QTest::newRow("undone block") << int(UndoneBlock);
+    QTest::newRow("undone contact") << int(UndoneContact);
+    QTest::newRow("undone pack") << int(UndonePack);
+    QTest::newRow("undone link") << int(UndoneLink);
+    QTest::newRow("undone line label") << int(UndoneLabel);
+    QTest::newRow("undone note") << int(UndoneNote);
+    QTest::newRow("undone group") << int(UndoneGroup);
+    QTest::newRow("undone connector pair") << int(UndoneConnectors);
+    QTest::newRow("deleted block with its link") << int(DeletedBlock);
+    QTest::newRow("undone insert dropped by a new edit") << int(DroppedByANewEdit);
+    QTest::newRow("link that could not be made") << int(LinkNotMade);
+    QTest::newRow("cut items on the clipboard") << int(CutItems);
+}
+
+// What a command holds out of the scene is freed with the command (the stack cleared,
+// or an undone command pushed past); what is in the scene stays.
+void TestSceneUndo::itemsOutOfTheSceneGoWithTheirCommand()
+{
+    QFETCH(int, taken);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+
+    EditDiagram d;
+    ChildItem *kept = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *other = d.addBlock(Gate::Or, QPointF(300, 0));
+    QList<QPointer<QObject>> out; // to be freed
+    QList<QPointer<QObject>> in{kept}; // to stay
+    switch (taken) {
+    case UndoneBlock:
+        out << d.addBlock(Gate::And, QPointF(0, 300));
+        d.stack()->undo();
+        break;
+    case UndoneContact: {
+        auto *command = new AddContactCoilCommand(QPointF(0, 300), ContactCoilWidget::Contact, d.scene(), false, false);
+        d.stack()->push(command);
+        out << command->item();
+        d.stack()->undo();
+        break;
+    }
+    case UndonePack: {
+        auto *command = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(0, 300), d.scene(), false);
+        QVERIFY(command->isValid());
+        d.stack()->push(command);
+        out << command->item();
+        d.stack()->undo();
+        break;
+    }
+    case UndoneLink:
+        out << d.link(kept, 0, other, 0);
+        d.stack()->undo();
+        break;
+    case UndoneLabel:
+        out << d.label(kept, QPointF(0, 300));
+        d.stack()->undo();
+        break;
+    case UndoneNote:
+        out << d.note(QPointF(0, 300), QStringLiteral("gone"));
+        d.stack()->undo();
+        break;
+    case UndoneGroup:
+        out << d.group(QRectF(0, 300, 200, 100));
+        d.stack()->undo();
+        break;
+    case UndoneConnectors: {
+        auto *pair = new AddLibIoConnectorCommand(QPointF(0, 300), d.scene(), false);
+        d.stack()->push(pair);
+        out << pair->connector(0) << pair->connector(1);
+        d.stack()->undo();
+        break;
+    }
+    case DeletedBlock: {
+        Arrow *link = d.link(kept, 0, other, 0);
+        LineLabelWidget *label = d.label(other, QPointF(300, 300));
+        in << label;
+        d.stack()->push(new DeleteCommand(other, d.scene()));
+        out << other << link;
+        break;
+    }
+    case DroppedByANewEdit:
+        out << d.addBlock(Gate::And, QPointF(0, 300));
+        d.stack()->undo();
+        in << d.addBlock(Gate::Or, QPointF(0, 300));
+        QVERIFY(out.first().isNull());
+        break;
+    case LinkNotMade: {
+        in << d.link(kept, 0, other, 0);
+        // The input is fed already: the editor takes the new link back and drops it.
+        auto command = std::make_unique<AddLineCommand>(other->outputPort(0), other->inputPort(0), d.scene());
+        QCOMPARE(command->arrow()->status(), int(Arrow::InputFed));
+        out << command->arrow();
+        command->undo();
+        command.reset();
+        QVERIFY(out.first().isNull());
+        break;
+    }
+    case CutItems: {
+        out << d.link(kept, 0, other, 0) << other;
+        d.select({other});
+        ClipboardActions::cutSelection(d.scene(), d.stack());
+        QCOMPARE(GateClipBoard::instance()->items().size(), 1);
+        break;
+    }
+    }
+    for (const QPointer<QObject> &item : qAsConst(out))
+        QVERIFY(!item || !graphicsItem(item)->scene());
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+
+    d.stack()->clear();
+    for (const QPointer<QObject> &item : qAsConst(out))
+        QVERIFY(item.isNull());
+    for (const QPointer<QObject> &item : qAsConst(in)) {
+        QVERIFY(item);
+        QCOMPARE(graphicsItem(item)->scene(), d.scene());
+    }
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
+    // A clipboard whose items went pastes nothing.
+    if (taken == CutItems) {
+        QVERIFY(GateClipBoard::instance()->items().isEmpty());
+        QVERIFY(ClipboardActions::paste(d.scene(), d.stack()).isEmpty());
+    }
+}
+
+// Every undo and redo of a change marks the diagram; making the change does not (its
+// caller reports it), nor does taking back a link that was never made.
+void TestSceneUndo::undoAndRedoMarkTheDiagram()
+{
+    EditDiagram d;
+    QSignalSpy marks(d.scene(), &EditorScene::modified);
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(300, 0));
+    d.link(a, 0, b, 0);
+    d.note(QPointF(0, 300), QStringLiteral("note"));
+    d.select({b});
+    d.stack()->push(new DeleteCommand(d.scene()));
+    QCOMPARE(marks.count(), 0);
+    const int steps = d.stack()->count();
+    for (int step = steps; step > 0; --step) {
+        marks.clear();
+        d.stack()->undo();
+        QVERIFY2(marks.count() > 0, qPrintable(d.stack()->text(step - 1)));
+    }
+    for (int step = 0; step < steps; ++step) {
+        marks.clear();
+        d.stack()->redo();
+        QVERIFY2(marks.count() > 0, qPrintable(d.stack()->text(step)));
+    }
+    marks.clear();
+    AddLineCommand notMade(b->outputPort(0), a->inputPort(0), d.scene());
+    QCOMPARE(notMade.arrow()->status(), int(Arrow::Ready));
+    notMade.undo();
+    QCOMPARE(marks.count(), 0);
 }
 
 void TestSceneUndo::commandsOfAClosedDiagramDoNothing()

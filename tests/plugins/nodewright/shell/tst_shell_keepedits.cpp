@@ -18,6 +18,7 @@
 #include "shell/iodisplaywidget.h"
 
 #include "blockdialogs/childitem.h"
+#include "document/diagramfile.h"
 #include "engine/fbdengine.h"
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
@@ -42,6 +43,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoGroup>
 #include <QUndoStack>
 
 #include <map>
@@ -207,6 +209,9 @@ private slots:
     void closingTheProjectAfterAPackInsert();
     void placedPackIsKeptAcrossSaveAndReopen();
     void ladderReloadKeepsTheBusbars();
+    void undoAfterASaveMarksTheDiagram_data();
+    void undoAfterASaveMarksTheDiagram();
+    void undoActsOnTheDiagramInFront();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -220,6 +225,9 @@ private:
     Nodewright *openPlantDiagram(const QString &name, QString *path, bool shown = true);
     // Authors a one-gate pack in its own editor and saves it; the pack's path.
     QString authorPack(const QString &libFolder, const QString &name);
+    // The editor in front, the window active and the keyboard in its view, as after a
+    // click on the diagram's background.
+    void workIn(Nodewright *editor);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -869,6 +877,171 @@ void TestShellKeepEdits::ladderReloadKeepsTheBusbars()
     QVERIFY(fromRail);
     QCOMPARE(fromRail->startPort(), scene->ladderGrid()->busbarPorts.value(2));
     QVERIFY(followsItsPorts(fromRail));
+}
+
+void TestShellKeepEdits::workIn(Nodewright *editor)
+{
+    show(editor);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QWidget *viewport = mainOf(editor)->view()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
+}
+
+namespace {
+enum UndoWay { EditMenu, EditorAction, UndoKey };
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+void TestShellKeepEdits::undoAfterASaveMarksTheDiagram_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Edit > Undo") << int(EditMenu);
+    QTest::newRow("the editor's Undo action") << int(EditorAction);
+    QTest::newRow("Ctrl+Z") << int(UndoKey);
+}
+
+// After a save, an undo is an unsaved change like any other: the tab shows it, closing
+// asks, Build writes and compiles what is shown, and a redo is marked as well.
+void TestShellKeepEdits::undoAfterASaveMarksTheDiagram()
+{
+    QFETCH(int, way);
+    const QString name = QStringLiteral("undone%1").arg(way);
+    QString path;
+    Nodewright *editor = openPlantDiagram(name, &path);
+    QVERIFY(editor);
+    LumaflwProject *project = editor->diagramFile()->project();
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    QAction *build = ShellHost::commandAction("ProjectExplorer.Build");
+    QVERIFY(build);
+    const QString image = folderOf(project) + QLatin1Char('/') + name + QStringLiteral(".bin");
+    build->trigger();
+    const QByteArray original = fileBytes(image);
+    QVERIFY(!original.isEmpty());
+
+    MainWidget *main = mainOf(editor);
+    EditorScene *scene = editor->scene();
+    Core::IDocument *document = editor->document();
+    QVERIFY(main->itemInserted(NotGate, QPointF(700, 300)));
+    workIn(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!document->isModified());
+    QCOMPARE(readDiagram(path)->blocks.size(), 6);
+    build->trigger();
+    QVERIFY(fileBytes(image) != original);
+
+    switch (way) {
+    case EditMenu: {
+        QAction *undo = ShellHost::commandAction(Core::Constants::UNDO);
+        QCOMPARE(undo->text(), QStringLiteral("&Undo  ,Add Block"));
+        undo->trigger();
+        break;
+    }
+    case EditorAction:
+        main->undoAction()->trigger();
+        break;
+    case UndoKey:
+        QTest::keyClick(main->view()->viewport(), Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    QCOMPARE(scene->blockItems().size(), 5);
+    QVERIFY(document->isModified());
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(tabOf(editor)), QStringLiteral("main.kvo*"));
+
+    // Closing asks; Cancel keeps the editor.
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
+    QVERIFY(Core::EditorManager::documentModel()->editors().contains(editor));
+
+    // Build saves the undone diagram and compiles it: file and image are those of the
+    // diagram before the insert.
+    build->trigger();
+    QVERIFY(!document->isModified());
+    QCOMPARE(readDiagram(path)->blocks.size(), 5);
+    QCOMPARE(fileBytes(image), original);
+
+    // A redo is marked too, and Save All writes it.
+    workIn(editor);
+    ShellHost::commandAction(Core::Constants::REDO)->trigger();
+    QCOMPARE(scene->blockItems().size(), 6);
+    QVERIFY(document->isModified());
+    QVERIFY(Core::EditorManager::saveAllDocuments());
+    QCOMPARE(readDiagram(path)->blocks.size(), 6);
+}
+
+// Two diagrams of one project: Edit > Undo acts on the diagram in front only, and the
+// commands of a closed diagram go with it.
+void TestShellKeepEdits::undoActsOnTheDiagramInFront()
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("pair"));
+    const QString folder = QFileInfo(file).absolutePath();
+    m_host->write(QStringLiteral("pair/second.kvo"), EmptyDiagram);
+    {
+        QFile projectFile(file);
+        QVERIFY(projectFile.open(QIODevice::Append));
+        projectFile.write("KVO_FILES += second.kvo\n");
+    }
+    Core::ICore::openFiles({file});
+    Nodewright *first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
+    Nodewright *second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
+    QVERIFY(first && second);
+    QVERIFY(first->diagramFile()->project());
+    QCOMPARE(second->diagramFile()->project(), first->diagramFile()->project());
+    QUndoGroup *group = DiagramFile::undoGroup();
+    QAction *undo = ShellHost::commandAction(Core::Constants::UNDO);
+
+    workIn(second);
+    QCOMPARE(group->activeStack(), second->diagramFile()->undoStack());
+    QVERIFY(mainOf(second)->itemInserted(NotGate, QPointF(300, 200)));
+    QVERIFY(Core::EditorManager::saveAllDocuments());
+
+    // main.kvo in front: nothing of second.kvo is offered or undone.
+    workIn(first);
+    QCOMPARE(group->activeStack(), first->diagramFile()->undoStack());
+    QVERIFY(!undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(second->scene()->blockItems().size(), 1);
+    QVERIFY(!second->document()->isModified());
+
+    // An edit of main.kvo is undone in main.kvo.
+    QVERIFY(mainOf(first)->itemInserted(NotGate, QPointF(700, 300)));
+    QCOMPARE(undo->text(), QStringLiteral("&Undo  ,Add Block"));
+    undo->trigger();
+    QCOMPARE(first->scene()->blockItems().size(), 5);
+    QCOMPARE(second->scene()->blockItems().size(), 1);
+    QVERIFY(first->document()->isModified());
+    QVERIFY(!second->document()->isModified());
+
+    // second.kvo in front: its insert is undone there, and marked.
+    workIn(second);
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(second->scene()->blockItems().size(), 0);
+    QCOMPARE(first->scene()->blockItems().size(), 5);
+    QVERIFY(second->document()->isModified());
+
+    // Closed, second.kvo takes its commands along; main.kvo keeps its own.
+    const int stacks = group->stacks().size();
+    QVERIFY(Core::EditorManager::closeEditor(second, false));
+    QCOMPARE(group->stacks().size(), stacks - 1);
+    QUndoStack *left = first->diagramFile()->undoStack();
+    QVERIFY(group->stacks().contains(left));
+    QCOMPARE(left->count(), 1);
+    QCOMPARE(left->text(0), QStringLiteral(" ,Add Block"));
+    workIn(first);
+    QVERIFY(!undo->isEnabled());
+    ShellHost::commandAction(Core::Constants::REDO)->trigger();
+    QCOMPARE(first->scene()->blockItems().size(), 6);
 }
 
 QTEST_MAIN(TestShellKeepEdits)
