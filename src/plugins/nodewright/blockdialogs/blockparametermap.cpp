@@ -319,6 +319,14 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
     }
 }
 
+// A whole-number field accepts no more than low to high.
+void narrowWholeRange(QLineEdit *edit, int low, int high)
+{
+    // The validators are the dialog's, made for this field alone.
+    if (auto *validator = qobject_cast<QIntValidator *>(const_cast<QValidator *>(edit->validator())))
+        validator->setRange(qMax(low, validator->bottom()), qMin(high, validator->top()));
+}
+
 // A number field accepts no more than its place in the record holds.
 void limitToPlace(QLineEdit *edit, Place place)
 {
@@ -331,19 +339,13 @@ void limitToPlace(QLineEdit *edit, Place place)
         }
         return;
     }
-    auto *validator = qobject_cast<QIntValidator *>(any);
-    if (!validator)
-        return;
-    int low = validator->bottom();
-    int high = validator->top();
     switch (place) {
-    case Place::U8: low = qMax(low, 0); high = qMin(high, 255); break;
+    case Place::U8: narrowWholeRange(edit, 0, 255); break;
     case Place::U16:
-    case Place::UShortText: low = qMax(low, 0); high = qMin(high, 65535); break;
-    case Place::I16: low = qMax(low, -32768); high = qMin(high, 32767); break;
-    default: return;
+    case Place::UShortText: narrowWholeRange(edit, 0, 65535); break;
+    case Place::I16: narrowWholeRange(edit, -32768, 32767); break;
+    default: break;
     }
-    validator->setRange(low, high);
 }
 
 void fillRow(const Block &block, const Row &row)
@@ -496,8 +498,16 @@ void fillSpecial(const Block &block, int type)
         if (rate)
             rate->setCurrentIndex(baud < 8 ? baud : 8);
         if (other) {
+            // The record keeps a rate as a 16-bit number; below 8 it is an index.
+            narrowWholeRange(other, 8, 65535);
             other->setText(baud < 8 ? QString() : QString::number(baud));
             other->setEnabled(baud >= 8);
+            // Choosing "Other" asks for a rate: an empty field is refused.
+            if (rate)
+                QObject::connect(rate, QOverload<int>::of(&QComboBox::currentIndexChanged), other, [other](int index) {
+                    if (index == 8)
+                        other->setModified(true);
+                });
         }
     } else if (type == 64) {
         if (auto *socket = block.field<WidgetTcpScoket>("tcpsocket_gbox"))
@@ -645,7 +655,7 @@ void storeSpecial(const Block &block, int type)
         auto *other = block.field<QLineEdit>("textedit2");
         if (rate && rate->currentIndex() >= 0) {
             const int index = rate->currentIndex();
-            // An "Other" rate is cut to the 16 bits the record has.
+            // The field's range keeps an "Other" rate within the record's 16 bits.
             writeU16(r, 18, index < 8 ? quint16(index) : quint16(other ? other->text().toUInt() : 0));
         }
     } else if (type == 64) {

@@ -2,6 +2,7 @@
 #include "ui_geneldialogform.h"
 
 #include "blockdialogs/daysselectwidget.h"
+#include "blockdialogs/fieldcheck.h"
 #include "blockdialogs/hourperiodwidget.h"
 #include "blockdialogs/radioboxwidget.h"
 #include "blockdialogs/widgetequation.h"
@@ -53,7 +54,7 @@ QValidator *validatorFor(const QStringList &d, QObject *owner)
         return validator;
     }
     if (type == QLatin1String("integer")) {
-        auto *validator = new QIntValidator(owner);
+        auto *validator = new FieldCheck::WholeNumberValidator(owner);
         validator->setTop(upper == NoLimit ? 2147483647 : upper.toInt());
         validator->setBottom(lower == NoLimit ? -2147483647 : lower.toInt());
         return validator;

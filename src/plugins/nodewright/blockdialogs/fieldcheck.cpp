@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QValidator>
 
 namespace FieldCheck {
@@ -63,6 +64,15 @@ QLineEdit *markRefused(const DialogFormBuilder &builder)
 bool isMarked(const QLineEdit *edit)
 {
     return edit && edit->property(MarkProperty).toBool();
+}
+
+QValidator::State WholeNumberValidator::validate(QString &text, int &position) const
+{
+    const State state = QIntValidator::validate(text, position);
+    if (state != Invalid)
+        return state;
+    static const QRegularExpression Number(QStringLiteral("^[+-]?[0-9]+$"));
+    return Number.match(text).hasMatch() ? Intermediate : Invalid;
 }
 
 } // namespace FieldCheck

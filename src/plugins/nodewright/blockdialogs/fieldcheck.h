@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIntValidator>
+
 class DialogFormBuilder;
 class QLineEdit;
 
@@ -12,5 +14,15 @@ namespace FieldCheck {
 QLineEdit *markRefused(const DialogFormBuilder &builder);
 // Whether the field carries the mark.
 bool isMarked(const QLineEdit *edit);
+
+// A whole-number validator that lets every digit typed through: a number beyond
+// the range stays in the field to be refused with the range named, instead of
+// its last keys being dropped into a number the user did not type.
+class WholeNumberValidator : public QIntValidator
+{
+public:
+    using QIntValidator::QIntValidator;
+    State validate(QString &text, int &position) const override;
+};
 
 } // namespace FieldCheck

@@ -70,6 +70,9 @@ void EditorScene::clear()
     m_lineLabelSource = nullptr;
     m_pressPositions.clear();
     m_notes.clear();
+    // Ports of rows the grid lost are outside the scene and go with it all the same.
+    qDeleteAll(m_offGridBusbars);
+    m_offGridBusbars.clear();
     m_ladderGrid.busbarPorts.clear();
     m_itemsByNumber.clear();
     m_labelPorts.clear();
@@ -307,12 +310,23 @@ void EditorScene::createBaraObjects()
     m_ladderGrid.build(sceneRect());
     if (!isLadder())
         return;
-    for (int i = 0; i < m_ladderGrid.rows.size(); ++i) {
-        if (m_ladderGrid.busbarPorts.size() >= i + 1)
-            continue;
-        auto *port = new BaraPortWidget(i, this, m_ladderGrid.rows.at(i).topLeft());
+    // One port per row. The port of a row the grid loses leaves the scene but is
+    // kept, with its links, for the row to come back: links and undo commands may
+    // still name it.
+    QList<BaraPortWidget *> &ports = m_ladderGrid.busbarPorts;
+    const int rowCount = m_ladderGrid.rows.size();
+    while (ports.size() > rowCount) {
+        BaraPortWidget *port = ports.takeLast();
+        removeItem(port);
+        m_offGridBusbars.prepend(port);
+    }
+    while (ports.size() < rowCount) {
+        const int row = ports.size();
+        BaraPortWidget *port = m_offGridBusbars.isEmpty()
+                                   ? new BaraPortWidget(row, this, m_ladderGrid.rows.at(row).topLeft())
+                                   : m_offGridBusbars.takeFirst();
         addItem(port);
-        m_ladderGrid.busbarPorts.append(port);
+        ports.append(port);
     }
 }
 

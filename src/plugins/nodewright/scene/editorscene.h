@@ -170,6 +170,9 @@ private:
     BlockNoManager *m_privateBlockNoManager = nullptr;
     int m_mode = 3;
     BaraGrid m_ladderGrid;
+    // Busbar ports of rows the grid lost, lowest row first, kept out of the scene
+    // for the rows to come back.
+    QList<BaraPortWidget *> m_offGridBusbars;
     int m_runState = 5;
     QPoint m_dragPoint;
     QPoint m_pressPoint;

@@ -25,6 +25,7 @@
 #include "model/sceneloaddata.h"
 #include "model/textitemloaddata.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QUndoStack>
@@ -168,22 +169,27 @@ BlockGroupRectWidget *ItemCreator::createBlockGroup(BlockGroupRectLoadData_t *re
     return group;
 }
 
-Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene)
+Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QStringList *failures)
 {
     AddLineCommand command(record, scene, true);
     Arrow *link = command.arrow();
     const int status = link->status();
     if (status != Arrow::Ready) {
         command.undo();
+        QString detail;
         if (status == Arrow::PortMissing) {
-            OutputMessage::errorMessage(LineInsertMessage,
-                                        QStringLiteral("Terminal data error on line from block no: %1 to %2")
-                                            .arg(record->startItemNo, 0, 10, QLatin1Char(' '))
-                                            .arg(record->endItemNo, 0, 10, QLatin1Char(' ')));
+            detail = QStringLiteral("Terminal data error on line from block no: %1 to %2")
+                         .arg(record->startItemNo, 0, 10, QLatin1Char(' '))
+                         .arg(record->endItemNo, 0, 10, QLatin1Char(' '));
         } else if (status >= 1 && status <= 4) {
-            OutputMessage::errorMessage(LineInsertMessage, QStringLiteral("Line insert error from block no: %1 to %2")
-                                                               .arg(blockText(link->startPort()),
-                                                                    blockText(link->endPort())));
+            detail = QStringLiteral("Line insert error from block no: %1 to %2")
+                         .arg(blockText(link->startPort()), blockText(link->endPort()));
+        }
+        if (!detail.isEmpty()) {
+            if (failures)
+                failures->append(detail);
+            else
+                OutputMessage::errorMessage(LineInsertMessage, detail);
         }
         return nullptr; // the command drops the link; the record stays the loader's
     }
@@ -248,8 +254,9 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         complete = count(createLineLabel(record, scene)) && complete;
     for (BlockGroupRectLoadData_t *record : QList<BlockGroupRectLoadData_t *>(data->groupRects))
         complete = count(createBlockGroup(record, scene)) && complete;
+    QStringList failedLinks;
     for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows))
-        if (!count(createArrow(record, scene))) {
+        if (!count(createArrow(record, scene, &failedLinks))) {
             data->arrows.removeAll(record);
             delete record;
             complete = false;
@@ -260,5 +267,27 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     stack->clear();
     stack->setClean();
     g_loadLog = nullptr;
+    reportFailedLinks(failedLinks);
     return complete;
+}
+
+void ItemCreator::reportFailedLinks(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return;
+    if (failures.size() == 1) {
+        OutputMessage::errorMessage(LineInsertMessage, failures.first());
+        return;
+    }
+    // One box for the whole load: the first links named, the rest counted; the log
+    // keeps every one.
+    for (const QString &failure : failures)
+        qCInfo(lcItemCreator).noquote() << failure;
+    constexpr int Named = 10;
+    QString detail = QStringLiteral("\n") + failures.mid(0, Named).join(QLatin1Char('\n'));
+    if (failures.size() > Named)
+        detail += QStringLiteral("\n")
+                  + QCoreApplication::translate("ItemCreator", "... and %n more links left out of the diagram.",
+                                                nullptr, failures.size() - Named);
+    OutputMessage::errorMessage(LineInsertMessage, detail);
 }

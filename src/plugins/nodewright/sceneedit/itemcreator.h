@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -35,11 +36,14 @@ public:
     static BlockPackBlock *createBlockPack(BlockLoadData_t *record, EditorScene *scene);
     static LineLabelWidget *createLineLabel(LLabelLoadData_t *record, EditorScene *scene);
     static BlockGroupRectWidget *createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene);
-    static Arrow *createArrow(ArrowLoadData_t *record, EditorScene *scene);
+    // A link that cannot be made is reported at once, or, with failures given,
+    // its detail is appended there.
+    static Arrow *createArrow(ArrowLoadData_t *record, EditorScene *scene, QStringList *failures = nullptr);
     static TextItem *createTextItem(TextItemLoadData_t *record, EditorScene *scene);
 
     // The whole diagram in the loader's order; the stack is cleared and clean after,
     // so loading cannot be undone. Returns false when an item could not be made.
+    // Links that cannot be made are reported in one box once the load is done.
     // The progress is told the number of items made so far after each one.
     static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
                            const std::function<void(int made)> &progress = {});
@@ -47,4 +51,8 @@ public:
     // Appends the text to "corvaLog.txt" in the working folder while the event log
     // is switched on; during a load the file is opened once.
     static void writeLog(const QString &text);
+
+private:
+    // One error box for the links of one load that could not be made.
+    static void reportFailedLinks(const QStringList &failures);
 };

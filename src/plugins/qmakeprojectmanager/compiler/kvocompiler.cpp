@@ -184,6 +184,7 @@ void KvoCompiler::clearImages()
     m_simBinary.clear();
     m_lineRecords.clear();
     m_macroTexts.clear();
+    m_simulatedNumbers.clear();
 }
 
 bool KvoCompiler::compileProject(CompilableProject *project, quint8 imageFormat)
@@ -323,7 +324,8 @@ struct KvoCompiler::MergedProject
     QSet<ArrowLoadData_t *> diagramArrows;
 };
 
-bool KvoCompiler::connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors)
+bool KvoCompiler::connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors,
+                                 QHash<int, int> *outputs)
 {
     ProjectData *merged = project.merged;
     QList<FilledSlot> filled;
@@ -335,6 +337,8 @@ bool KvoCompiler::connectNetwork(MergedProject &project, bool convertLadder, QSt
         errors->append(converter.errors());
         return false;
     }
+    if (outputs)
+        *outputs = converter.outputNumbers();
     // Inputs that the first pass fed from a converted element are fed again
     // below only when a link still ends there; the others are unconnected.
     // Slots that no link filled (channels, parameters) keep their values.
@@ -458,7 +462,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         return BuildFailed;
 
     const bool ladder = copy.tree.plcLanguage == ProjectDataTree::LadderLanguage;
-    if (!connectNetwork(copy, ladder && imageFormat == ImageFormat17, &m_connectionErrors))
+    if (!connectNetwork(copy, ladder && imageFormat == ImageFormat17, &m_connectionErrors, &m_simulatedNumbers))
         return BuildFailed;
     m_connectionErrors.removeDuplicates(); // the second connection pass meets the same bad links
     for (const QString &error : qAsConst(m_connectionErrors))
@@ -475,7 +479,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         QStringList simulatorErrors;
         QByteArray lines;
         QByteArray macros;
-        if (connectNetwork(simulated, true, &simulatorErrors))
+        if (connectNetwork(simulated, true, &simulatorErrors, &m_simulatedNumbers))
             m_simBinary = networkImage(simulated, imageFormat, nullptr, &lines, &macros);
         else
             for (const QString &error : qAsConst(simulatorErrors))

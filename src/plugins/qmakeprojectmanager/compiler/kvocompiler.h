@@ -37,6 +37,10 @@ public:
     // What the last compile met: links skipped because their end slot does not exist,
     // section limits exceeded (the build failed), table cells naming no block.
     QStringList lastConnectionErrors() const { return m_connectionErrors; }
+    // The number whose value the simulator image keeps for a block's output: a
+    // ladder contact or coil that became gates answers the number its output
+    // became; any other block its own number.
+    int simulatedBlockNo(int blockNo) const { return m_simulatedNumbers.value(blockNo, blockNo); }
 
     // One diagram holding the blocks, links and line labels of all ("main.kvo" first).
     static ProjectData *mergeProjectData(const QHash<QString, ProjectData *> &data);
@@ -71,7 +75,9 @@ private:
     KvoCompiler();
     static void connectLinks(ProjectData *diagram, QStringList *errors, QList<FilledSlot> *filled);
     // Fills the inputs from the links; a ladder network is converted to blocks first.
-    static bool connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors);
+    // A converted ladder element's output number goes to outputs, when given.
+    static bool connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors,
+                               QHash<int, int> *outputs = nullptr);
     // Header, block records, line records and macro texts; the description file, when
     // given, lists the blocks.
     static QByteArray networkImage(MergedProject &project, int imageFormat, BlockDescriptionFile *description,
@@ -86,4 +92,5 @@ private:
     QByteArray m_lineRecords;
     QByteArray m_macroTexts;
     QStringList m_connectionErrors;
+    QHash<int, int> m_simulatedNumbers;
 };

@@ -143,6 +143,7 @@ void LadderConverter::processLadderBlock(BlockLoadData_t *e)
                 return;
             link(source, e->ccBlockNumber, 0, inverted ? -1 : node);
             m_diagram->removeConductorConnection(predecessor, 0, self, 0);
+            m_outputs.insert(self, source);
         } else {
             m_diagram->removeConductorConnection(self, 0, -1, 0);
         }
@@ -274,4 +275,5 @@ int LadderConverter::wireNode(int start, int end) const
 void LadderConverter::rename(int oldNumber, int newNumber)
 {
     m_diagram->replaceConductorConnection(oldNumber, newNumber, -1);
+    m_outputs.insert(oldNumber, newNumber);
 }

@@ -34,6 +34,10 @@ public:
     QStringList errors() const { return m_errors; }
     // Block numbers of the contacts and coils that were converted.
     QList<int> convertedNumbers() const;
+    // For each converted element whose output lives on, the number that now
+    // carries it: the block a rail contact reads, the gate that took its place, or
+    // the source a single-input coil passes on.
+    QHash<int, int> outputNumbers() const { return m_outputs; }
 
     // Slot rectangles: row r, column c at x = 100 (c + 1), y = 180 r, edges included.
     struct Slot
@@ -71,5 +75,6 @@ private:
     // The output a link was first drawn from (its wire's node), kept through renames:
     // a rail contact becomes its input block, whose other links are not its wires.
     QHash<const ArrowLoadData_t *, int> m_wireNode;
+    QHash<int, int> m_outputs;
     QStringList m_errors;
 };

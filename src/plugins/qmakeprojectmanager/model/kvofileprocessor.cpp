@@ -16,6 +16,7 @@
 #include "userprompt/userprompt.h"
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
+#include "records/fbdcommondef.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -1569,10 +1570,14 @@ BlockLoadData_t *blockFromChildren(const ChildElements &children)
     fblock->fbdType = quint16(type);
     fblock->blockNo = quint16(blockNo);
 
+    // The type's outputs own the numbers from the block number on; the category's
+    // further output slots stay free (state or parameters of some types), as in a
+    // block the editor places.
     quint8 inputCount = 0;
     quint8 outputCount = 0;
     BlockRecords::getBlockIOCount(category, inputCount, outputCount);
-    for (int i = 0; i < outputCount; ++i)
+    const int typeOutputs = type >= 0 && type < FbdTypeCount ? vFbdCommonDefTable[type].outputCount : outputCount;
+    for (int i = 0; i < qMin(int(outputCount), typeOutputs); ++i)
         outputs[i] = quint16(blockNo + i);
 
     if (type == CustomGateType && (category == 2 || category == 12) && fits(category, TruthTableOffset, 2))

@@ -11,6 +11,7 @@
 #include "records/fbdcommondef.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -57,6 +58,8 @@ private slots:
     void escapeReleasesTheDialog();
     void outOfRangeNumberIsRefused_data();
     void outOfRangeNumberIsRefused();
+    void otherBaudRateFitsTheRecord_data();
+    void otherBaudRateFitsTheRecord();
     void renamingRefreshesLineLabelLists();
     void unknownTypeGivesNoDialog();
 };
@@ -329,6 +332,56 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     loaded->showDialog();
     QCOMPARE(loaded->builder()->field<QLineEdit>(field)->text(), corrected);
     QVERIFY(!FieldCheck::isMarked(loaded->builder()->field<QLineEdit>(field)));
+}
+
+void TestBlockDialogsDialog::otherBaudRateFitsTheRecord_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("corrected");
+    QTest::newRow("115200") << "115200" << "57600";
+    QTest::newRow("230400") << "230400" << "38400";
+    QTest::newRow("one above 16 bits") << "65536" << "65535";
+    QTest::newRow("below 8 reads as a list index") << "7" << "8";
+    QTest::newRow("Other chosen, nothing typed") << "" << "19200";
+}
+
+// The serial port keeps an "Other" baud rate in a 16-bit word whose values below 8
+// are list indexes: anything else is refused, not stored as another rate.
+void TestBlockDialogsDialog::otherBaudRateFitsTheRecord()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, corrected);
+    constexpr int SerialPort = 63;
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(SerialPort);
+    const QByteArray before = recordBytes(item);
+    item->showDialog();
+    auto *rate = item->builder()->field<QComboBox>(QStringLiteral("comboBox1"));
+    auto *other = item->builder()->field<QLineEdit>(QStringLiteral("textedit2"));
+    QVERIFY(!other->isEnabled());
+    rate->setCurrentIndex(8);
+    QVERIFY(other->isEnabled());
+    if (!typed.isEmpty())
+        typeInto(other, typed);
+    QCOMPARE(other->text(), typed);
+    clickOk(item);
+
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QVERIFY(FieldCheck::isMarked(other));
+    QCOMPARE(other->toolTip(), QStringLiteral("Enter a whole number from 8 to 65535."));
+
+    typeInto(other, corrected);
+    clickOk(item);
+    QVERIFY(!item->dialog());
+    QCOMPARE(FBlockField::readU16(item->fblock(), 18), corrected.toUShort());
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    loaded->showDialog();
+    QCOMPARE(loaded->builder()->field<QComboBox>(QStringLiteral("comboBox1"))->currentIndex(), 8);
+    QCOMPARE(loaded->builder()->field<QLineEdit>(QStringLiteral("textedit2"))->text(), corrected);
 }
 
 // The line-label lists show each description with its block's name: a new name

@@ -265,13 +265,20 @@ const QVector<SingleCase> &singleCases()
              QVERIFY(!edit(i, "textedit2")->isEnabled());
          },
          [](ChildItem *i) { QCOMPARE(readU16(i->fblock(), 18), quint16(3)); }},
-        {"Serial port: an Other rate above 65535 is cut to 16 bits", 63, [](ChildItem *i) { writeU16(i->fblock(), 18, 3); },
+        {"Serial port: an Other rate above 65535 is refused", 63, [](ChildItem *i) { writeU16(i->fblock(), 18, 3); },
          [](ChildItem *i) {
              combo(i, "comboBox1")->setCurrentIndex(8);
              QVERIFY(edit(i, "textedit2")->isEnabled());
-             edit(i, "textedit2")->setText(QStringLiteral("70000"));
+             typeInto(edit(i, "textedit2"), QStringLiteral("70000"));
          },
-         [](ChildItem *i) { QCOMPARE(readU16(i->fblock(), 18), quint16(70000 & 0xFFFF)); }},
+         [](ChildItem *i) {
+             QVERIFY(i->dialog());
+             QCOMPARE(readU16(i->fblock(), 18), quint16(3));
+             typeInto(edit(i, "textedit2"), QStringLiteral("57600"));
+             clickOk(i);
+             QVERIFY(!i->dialog());
+             QCOMPARE(readU16(i->fblock(), 18), quint16(57600));
+         }},
         {"Weekly timer: all days, all day", 53, [](ChildItem *i) { writeU16(i->fblock(), 14, 5); },
          [](ChildItem *i) {
              dialogField<DaysSelectWidget>(i, "days")->dayBox(7)->click();

@@ -57,6 +57,8 @@ private slots:
     void everyKindLoadsAndSavesBack();
     void brokenLinks_data();
     void brokenLinks();
+    void manyBrokenLinksGiveOneBox_data();
+    void manyBrokenLinksGiveOneBox();
     void storedRoutes_data();
     void storedRoutes();
     void noteWithoutPaper();
@@ -144,6 +146,48 @@ void TestSceneLoading::brokenLinks()
     QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(detail),
              qPrintable(UserPrompt::recorded().first().informativeText));
     QCOMPARE(model->arrows.size(), 1); // the broken link is dropped from the diagram
+    QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 1);
+}
+
+void TestSceneLoading::manyBrokenLinksGiveOneBox_data()
+{
+    QTest::addColumn<int>("broken");
+    QTest::addColumn<int>("named");
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("three hundred") << 300 << 10;
+}
+
+// A damaged file asks for one OK, however many of its links cannot be made.
+void TestSceneLoading::manyBrokenLinksGiveOneBox()
+{
+    QFETCH(int, broken);
+    QFETCH(int, named);
+    QByteArray bytes;
+    {
+        std::unique_ptr<ProjectData> drawn(twoBlocks());
+        drawn->arrows.append(linkRecord(12, 0, 40, 1));
+        for (int i = 0; i < broken; ++i)
+            drawn->arrows.append(linkRecord(12, 0, 1000 + i, 0));
+        bytes = saved(drawn.get());
+        drawn->erase();
+    }
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    QVERIFY(model);
+    QCOMPARE(model->arrows.size(), broken + 1);
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const UserPrompt::Record box = UserPrompt::recorded().first();
+    QCOMPARE(box.text, QStringLiteral("Line Insert Error. Error Code: 17"));
+    const QStringList lines = box.informativeText.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Cannot insert line."));
+    QCOMPARE(lines.count(QStringLiteral("Line insert error from block no: 12 to NULL")), named);
+    if (broken > named)
+        QCOMPARE(lines.last(), QStringLiteral("... and %1 more links left out of the diagram.").arg(broken - named));
+    else
+        QCOMPARE(lines.size(), 1 + named);
+    QCOMPARE(model->arrows.size(), 1);
     QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 1);
 }
 

@@ -2,10 +2,12 @@
 
 #include "blockdialogs/childitem.h"
 #include "scene/baragrid.h"
+#include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
+#include "scene/baraportwidget.h"
 #include "shell/currentdoptionsdialog.h"
 
 #include <QComboBox>
@@ -35,6 +37,7 @@ private slots:
     void settingsApplied();
     void settingsKeepTheBounds_data();
     void settingsKeepTheBounds();
+    void smallerSheetTakesItsBusbars();
 
 private:
     MainWidget *open(const QString &name);
@@ -283,6 +286,60 @@ void TestShellAlignView::settingsKeepTheBounds()
     // One rung row, and one busbar, per 180 of height.
     QCOMPARE(scene->ladderGrid()->rows.size(), int(expected.height()) / 180);
     QCOMPARE(scene->ladderGrid()->busbarPorts.size(), int(expected.height()) / 180);
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+}
+
+// A smaller sheet leaves no busbar below its last rung; the busbar of a rung that is
+// cut off keeps its link and comes back with the rung.
+void TestShellAlignView::smallerSheetTakesItsBusbars()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("smaller"));
+    const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    MainWidget *widget = editor->editorWidget()->mainWidget();
+    EditorScene *scene = widget->scene();
+    const auto inScene = [scene](int type) {
+        QList<QGraphicsItem *> items;
+        for (QGraphicsItem *item : scene->items())
+            if (item->type() == type)
+                items.append(item);
+        return items;
+    };
+    const auto busbarsInScene = [&] { return inScene(ItemType::BusbarPort); };
+    const auto setHeight = [widget](const QString &height) {
+        widget->findChild<QAction *>(QStringLiteral("actionAyarlar"))->trigger();
+        CurrentDoptionsDialog *dialog = widget->settingsDialog();
+        QMetaObject::invokeMethod(dialog->findChild<QComboBox *>(QStringLiteral("comboBox_2")), "activated",
+                                  Q_ARG(QString, QStringLiteral("Custom")));
+        dialog->findChild<QLineEdit *>(QStringLiteral("pHeight"))->setText(height);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    };
+    QCOMPARE(busbarsInScene().size(), 6);
+    BaraPortWidget *secondRail = scene->ladderGrid()->busbarPorts.at(1);
+    QCOMPARE(secondRail->arrows().size(), 1);
+    Arrow *secondRung = secondRail->arrows().first();
+
+    setHeight(QStringLiteral("200"));
+    QCOMPARE(scene->ladderGrid()->rows.size(), 1);
+    QCOMPARE(busbarsInScene(), QList<QGraphicsItem *>{scene->ladderGrid()->busbarPorts.first()});
+    QCOMPARE(scene->ladderGrid()->busbarPorts.size(), 1);
+    QCOMPARE(secondRung->startPort(), static_cast<PortWidget *>(secondRail));
+    QCOMPARE(inScene(ItemType::Link).size(), 4);
+
+    setHeight(QStringLiteral("1200"));
+    QCOMPARE(busbarsInScene().size(), 6);
+    QCOMPARE(scene->ladderGrid()->busbarPorts.at(1), secondRail);
+    QCOMPARE(secondRail->scene(), static_cast<QGraphicsScene *>(scene));
+    QCOMPARE(secondRail->arrows(), QList<Arrow *>{secondRung});
+
+    // Nothing of the rungs is lost on the way.
+    QString error;
+    QVERIFY2(editor->document()->save(&error), qPrintable(error));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().count("<StartItemBlockNo>65534</StartItemBlockNo>"), 2);
     Core::EditorManager::closeAllEditors(false);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
 }

@@ -43,6 +43,7 @@ private slots:
     void progressDialogFinishes();
     void ladderLeavesPhysicalIoOut();
     void brokenLinkLeavesTheModel();
+    void manyBrokenLinksAskOnce();
     void absurdSceneIsCut();
     void reloadKeepsTheProjectDiagram();
     void autoSaveUsesThePlainName();
@@ -173,6 +174,28 @@ void TestShellLoadSave::brokenLinkLeavesTheModel()
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(!saved.readAll().contains("<EndItemBlockNo>999</EndItemBlockNo>"));
+}
+
+// A diagram with hundreds of links to blocks it does not hold opens after one box.
+void TestShellLoadSave::manyBrokenLinksAskOnce()
+{
+    QByteArray links;
+    for (int i = 0; i < 300; ++i)
+        links += "        <Item>\n            <ItemType>Arrow</ItemType>\n"
+                 "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                 "            <StartItemBlockNo>10</StartItemBlockNo>\n"
+                 "            <EndItemBlockNo>" + QByteArray::number(1000 + i) + "</EndItemBlockNo>\n"
+                 "            <InpConnectPoint>0</InpConnectPoint>\n"
+                 "            <OutConnectPoint>0</OutConnectPoint>\n        </Item>\n";
+    QByteArray bytes = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    bytes.replace("    </ItemList>", links + "    </ItemList>");
+    Nodewright *editor = ShellHost::openDiagram(m_host->write(QStringLiteral("damaged/main.kvo"), bytes));
+    QVERIFY(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Line Insert Error. Error Code: 17"));
+    QVERIFY(UserPrompt::recorded().first().informativeText.endsWith(
+        QStringLiteral("... and 290 more links left out of the diagram.")));
+    QCOMPARE(editor->diagramFile()->projectData()->arrows.size(), 3);
 }
 
 void TestShellLoadSave::absurdSceneIsCut()

@@ -1,19 +1,24 @@
 #include "shellfixture.h"
 
+#include "scene/arrow.h"
 #include "scene/editorscene.h"
+#include "scene/itemtypes.h"
 #include "shell/iodisplaywidget.h"
 
 #include "engine/fbdengine.h"
+#include "model/arrowloaddata.h"
+#include "paintrecorder.h"
 
 #include <coreplugin/messagemanager.h>
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QMenu>
-
-#include <projectexplorer/projectnodes.h>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <projectexplorer/projectnodes.h>
 
 // The project's image running in the PC engine on the plug-in clock.
 class TestShellSimulation : public QObject
@@ -33,9 +38,16 @@ private slots:
     void projectSwitchStopsTheRun();
     void viewingAnotherProjectKeepsTheRun();
     void ladderRungsRun();
+    void ladderWiresShowTheRung();
+    void buildIsTheSameWithTheDiagramOpen();
 
 private:
     QList<IoDisplayWidget *> tiles(const char *grid) const;
+    // The input tile of that name, or null.
+    IoDisplayWidget *inputTile(const QString &name) const;
+    // Opens a copy of a ladder fixture as the startup project, with its diagram in
+    // the editor when asked, and starts the run.
+    LumaflwProject *runLadder(const QString &name, Nodewright **editor = nullptr);
     QPushButton *button(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
@@ -75,6 +87,27 @@ QList<IoDisplayWidget *> TestShellSimulation::tiles(const char *grid) const
     for (int i = 0; i < layout->count(); ++i)
         list.append(qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget()));
     return list;
+}
+
+IoDisplayWidget *TestShellSimulation::inputTile(const QString &name) const
+{
+    for (IoDisplayWidget *tile : tiles("inListLayout"))
+        if (tile->name() == name)
+            return tile;
+    return nullptr;
+}
+
+LumaflwProject *TestShellSimulation::runLadder(const QString &name, Nodewright **editor)
+{
+    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), name);
+    if (!ladder)
+        return nullptr;
+    ProjectExplorer::SessionManager::setStartupProject(ladder);
+    if (editor)
+        *editor = ShellHost::openDiagram(QFileInfo(ladder->projectFilePath()).absolutePath()
+                                         + QStringLiteral("/main.kvo"));
+    button("startSim")->click();
+    return ladder;
 }
 
 QPushButton *TestShellSimulation::button(const char *name) const
@@ -270,19 +303,11 @@ void TestShellSimulation::viewingAnotherProjectKeepsTheRun()
 
 void TestShellSimulation::ladderRungsRun()
 {
-    LumaflwProject *ladder = m_host->openProject(QStringLiteral("ladder2"), QStringLiteral("ladder2"));
+    LumaflwProject *ladder = runLadder(QStringLiteral("ladder2"));
     QVERIFY(ladder);
-    ProjectExplorer::SessionManager::setStartupProject(ladder);
-    button("startSim")->click();
     QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
-    IoDisplayWidget *start = nullptr;
-    IoDisplayWidget *stop = nullptr;
-    for (IoDisplayWidget *tile : tiles("inListLayout")) {
-        if (tile->name() == QLatin1String("DI0"))
-            start = tile;
-        if (tile->name() == QLatin1String("DI1"))
-            stop = tile;
-    }
+    IoDisplayWidget *start = inputTile(QStringLiteral("DI0"));
+    IoDisplayWidget *stop = inputTile(QStringLiteral("DI1"));
     QVERIFY(start && stop);
     const auto lamps = [&] {
         m_host->plugin->stepSimulation();
@@ -303,6 +328,82 @@ void TestShellSimulation::ladderRungsRun()
     button("stopSim")->click();
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+}
+
+// In the running ladder diagram a wire is red while it carries 1: the wire from a
+// contact that is on to its coil as much as the wire from the rail.
+void TestShellSimulation::ladderWiresShowTheRung()
+{
+    Nodewright *editor = nullptr;
+    LumaflwProject *ladder = runLadder(QStringLiteral("wires"), &editor);
+    QVERIFY(ladder && editor);
+    QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    QCOMPARE(editor->scene()->runState(), int(RunState::Simulation));
+    IoDisplayWidget *start = inputTile(QStringLiteral("DI0"));
+    QVERIFY(start);
+    // The wires of the scene by their ends, each as "start>end:colour".
+    const auto wires = [&] {
+        m_host->plugin->stepSimulation();
+        m_host->plugin->stepSimulation();
+        QStringList states;
+        for (QGraphicsItem *item : editor->scene()->items()) {
+            if (item->type() != ItemType::Link)
+                continue;
+            auto *link = static_cast<Arrow *>(item);
+            PaintRecorder device;
+            QPainter painter(&device);
+            link->paint(&painter, nullptr, nullptr);
+            painter.end();
+            const QVector<PaintRecorder::Operation> path = device.operations(PaintRecorder::Path);
+            const bool live = !path.isEmpty() && path.first().pen.color() == QColor(Qt::red);
+            states.append(QStringLiteral("%1>%2:%3")
+                              .arg(link->loadData()->startItemNo)
+                              .arg(link->loadData()->endItemNo)
+                              .arg(live ? QStringLiteral("red") : QStringLiteral("black")));
+        }
+        states.sort();
+        return states.join(QLatin1Char(' '));
+    };
+    // Rung 1: a contact (100) on input 0 to a coil (101); rung 2: an inverted contact (102) on input 1 to a coil (103).
+    QCOMPARE(wires(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red"));
+    start->checkBox()->click();
+    QCOMPARE(wires(), QStringLiteral("100>101:red 102>103:red 65534>100:red 65534>102:red"));
+    start->checkBox()->click();
+    QCOMPARE(wires(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red"));
+    button("stopSim")->click();
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+}
+
+// Build gives the same image whether the diagram is only in the project or open in
+// the editor too.
+void TestShellSimulation::buildIsTheSameWithTheDiagramOpen()
+{
+    // A project whose diagram has never been open.
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("built"));
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    const QString folder = m_host->dir.filePath(QStringLiteral("built"));
+    const auto build = [&] {
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QFile image(folder + QStringLiteral("/built.bin"));
+        return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
+    };
+    QVERIFY(!Core::EditorManager::currentEditor());
+    const QByteArray closed = build();
+    QVERIFY(!closed.isEmpty());
+    QVERIFY(ShellHost::openDiagram(folder + QStringLiteral("/main.kvo")));
+    const QByteArray open = build();
+    QCOMPARE(open.size(), closed.size());
+    for (int i = 0; i < open.size(); ++i)
+        if (open.at(i) != closed.at(i))
+            QFAIL(qPrintable(QStringLiteral("byte %1: %2 open, %3 closed")
+                                 .arg(i).arg(quint8(open.at(i))).arg(quint8(closed.at(i)))));
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
 }
 
 QTEST_MAIN(TestShellSimulation)

@@ -68,6 +68,8 @@ private slots:
     void connectionsWriteInputSlots();
     void badLinksAreSkippedAndReported();
     void compileLeavesProjectUntouched();
+    void readDiagramBuildsAsPlacedOne_data();
+    void readDiagramBuildsAsPlacedOne();
     void lockedIoKeepsItsChannelThroughLoading();
     void sectionsPlugIn();
     void sectionOrderAndFields_data();
@@ -414,6 +416,59 @@ void TestCompilerImage::compileLeavesProjectUntouched()
     // In the image, block 7 (second frame) has input 0 from block 3.
     QCOMPARE(u16(image, 184 + 22 + 2 + 6), quint16(3));
     QCOMPARE(project.diagram(QStringLiteral("main.kvo"))->getBlocks()->first(), gate);
+}
+
+void TestCompilerImage::readDiagramBuildsAsPlacedOne_data()
+{
+    QTest::addColumn<int>("fbdType");
+    QTest::addColumn<int>("number");
+    QTest::newRow("AND gate") << 5 << 10;
+    QTest::newRow("edge gate") << 0 << 11;
+    QTest::newRow("impulse relay") << 43 << 12;
+    QTest::newRow("ladder contact") << 134 << 13;
+    QTest::newRow("custom gate") << 105 << 14;
+    QTest::newRow("word register") << 11 << 3001;
+    QTest::newRow("fast counter, three outputs") << 33 << 6010;
+}
+
+// A diagram builds the same image whether its blocks come from its file or are
+// placed and numbered as the editor numbers them: the type's outputs hold the
+// numbers it owns, any further output slot of its category stays free.
+void TestCompilerImage::readDiagramBuildsAsPlacedOne()
+{
+    QFETCH(int, fbdType);
+    QFETCH(int, number);
+    const QString main = QStringLiteral("main.kvo");
+    CompileFixture placed;
+    BlockLoadData_t *block = placed.addNumberedBlock(main, fbdType, number);
+    if (fbdType == 105)
+        block->setOutput(1, 0x8001);
+    BlockLoadData_t *gate = placed.addNumberedBlock(main, 1, 20);
+    placed.link(main, number, 0, 20, 0);
+    placed.initNumbers();
+    const QByteArray placedImage = compile(placed);
+    QVERIFY(!placedImage.isEmpty());
+
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(KvoFileProcessor::saveFileData(main, placed.diagram(main), &buffer));
+    CompileFixture read;
+    ProjectData *loaded = KvoFileProcessor::loadFileData(buffer.data());
+    QVERIFY(loaded);
+    read.projectTree()->insertKvoData(main, loaded);
+    read.initNumbers();
+    const QByteArray readImage = compile(read);
+    QCOMPARE(readImage.toHex(' '), placedImage.toHex(' '));
+
+    // The NOT gate's record: one output holding its number, the second slot free.
+    quint8 inputs = 0;
+    quint8 outputs = 0;
+    QVERIFY(BlockRecords::getBlockIOCount(gate->blockCategory, inputs, outputs));
+    QCOMPARE(outputs, quint8(2));
+    const int notRecord = readImage.indexOf(QByteArray::fromHex("9f9f01001400"), 184) + 2; // type 1, block 20
+    QVERIFY(notRecord > 184);
+    QCOMPARE(u16(readImage, notRecord + 6 + 2 * inputs), quint16(20));
+    QCOMPARE(u16(readImage, notRecord + 6 + 2 * inputs + 2), quint16(0xFFFF));
 }
 
 // The diagram file holds no channel slot for a locked I/O block: loading and

@@ -86,6 +86,8 @@ private slots:
     void tooManyPredecessorsFail();
     void farPositionMakesNoHugeGrid();
     void format18KeepsContacts();
+    void simulatedElementsAnswerTheirGates_data();
+    void simulatedElementsAnswerTheirGates();
     void descriptionFileListsGates();
     void projectKeepsItsContacts();
     void projectNumberingUntouched();
@@ -435,6 +437,39 @@ void TestCompilerLadder::format18KeepsContacts()
     const QMap<int, Frame> frames = project.compileFrames(18);
     QCOMPARE(framesOfType(frames, 134).size(), 2);
     QCOMPARE(frames.size(), 6);
+}
+
+void TestCompilerLadder::simulatedElementsAnswerTheirGates_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("format 17") << 17;
+    QTest::newRow("format 18") << 18;
+}
+
+// The simulator image runs the converted network: each element's output is asked
+// for under the number that carries it there.
+void TestCompilerLadder::simulatedElementsAnswerTheirGates()
+{
+    QFETCH(int, format);
+    LadderProject project;
+    project.element(100, Contact, 5, {Rail}, 0, 0);
+    project.element(102, Contact, 6, {100}, 1, 0);
+    project.element(101, Coil, 40, {102}, 2, 0);
+    project.element(103, InvertedContact, 7, {Rail}, 0, 1);
+    project.compileFrames(format);
+    const KvoCompiler *compiler = KvoCompiler::instance();
+    const QMap<int, Frame> simulated = readFrames(compiler->simBinary());
+    const QList<Frame> ands = framesOfType(simulated, LadderConverter::AndGateType);
+    const QList<Frame> nots = framesOfType(simulated, LadderConverter::NotGateType);
+    QCOMPARE(ands.size(), 1);
+    QCOMPARE(nots.size(), 1);
+    QCOMPARE(nots.first().inputs.value(0), 7);
+    QCOMPARE(compiler->simulatedBlockNo(100), 5);
+    QCOMPARE(compiler->simulatedBlockNo(102), ands.first().number);
+    QCOMPARE(compiler->simulatedBlockNo(101), ands.first().number);
+    QCOMPARE(compiler->simulatedBlockNo(103), nots.first().number);
+    QCOMPARE(compiler->simulatedBlockNo(40), 40);
+    QCOMPARE(compiler->simulatedBlockNo(Rail), Rail);
 }
 
 void TestCompilerLadder::descriptionFileListsGates()

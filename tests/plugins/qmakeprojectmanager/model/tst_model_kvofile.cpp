@@ -14,6 +14,7 @@
 #include "userprompt/userprompt.h"
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
+#include "records/fbdcommondef.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -41,10 +42,12 @@ BlockLoadData_t *makeBlock(int category, int type, int number)
     block->viewsReady = true;
     block->fblock->fbdType = quint16(type);
     block->fblock->blockNo = quint16(number);
+    // The type's outputs hold their numbers; further slots of the category stay free.
     quint8 in = 0;
     quint8 out = 0;
     BlockRecords::getBlockIOCount(category, in, out);
-    for (int i = 0; i < out; ++i)
+    const int owned = type >= 0 && type < FbdTypeCount ? vFbdCommonDefTable[type].outputCount : out;
+    for (int i = 0; i < qMin(int(out), owned); ++i)
         block->outputs[i] = quint16(number + i);
     block->lcdMenuDurum = 0;
     block->contactCoilType = 0;
