@@ -778,16 +778,11 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
         QCOMPARE(again->outputPort(0)->arrows().first()->endPort()->blockNo(), fedNumber);
         QVERIFY(!shown->document()->isModified());
     };
-    // A build with the diagram shown gives the first image again. One with the
-    // diagram closed fills unused output slots of the file's blocks its own way, so
-    // there the pack's blocks are checked by the image's size.
-    const auto buildAgain = [&](bool shown) {
+    // A build gives the first image again, with the diagram shown or closed.
+    const auto buildAgain = [&]() {
         QVERIFY(QFile::remove(project->projectBinaryPath()));
         ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-        const QByteArray built = fileBytes(project->projectBinaryPath());
-        QCOMPARE(built.size(), image.size());
-        if (shown)
-            QCOMPARE(built, image);
+        QCOMPARE(fileBytes(project->projectBinaryPath()), image);
     };
 
     // The project archive for the device carries the pack in the diagram and its file.
@@ -805,12 +800,12 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
 
     // Closed and opened again in the same session.
     QVERIFY(Core::EditorManager::closeAllEditors(false));
-    buildAgain(false);
+    buildAgain();
     UserPrompt::clearRecorded();
     editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
     checkShown(editor);
-    buildAgain(true);
+    buildAgain();
 
     // The project closed and opened again.
     QVERIFY(Core::EditorManager::closeAllEditors(false));
@@ -820,11 +815,11 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
     project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
     QVERIFY(project);
     ProjectExplorer::SessionManager::setStartupProject(project);
-    buildAgain(false);
+    buildAgain();
     editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
     checkShown(editor);
-    buildAgain(true);
+    buildAgain();
 }
 
 void TestShellKeepEdits::ladderReloadKeepsTheBusbars()
