@@ -1,3 +1,4 @@
+#include "diagramptr.h"
 #include "droplink.h"
 #include "shellfixture.h"
 
@@ -80,18 +81,6 @@ Links sceneLinks(EditorScene *scene)
     return links;
 }
 
-// A diagram read from a file; its records go with it.
-struct DiagramDeleter
-{
-    void operator()(ProjectData *data) const
-    {
-        if (data) {
-            data->erase();
-            delete data;
-        }
-    }
-};
-using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
 
 // The same, as the file holds them.
 Diagram readDiagram(const QString &path)

@@ -2,6 +2,7 @@
 
 // Helpers of the diagram file tests.
 
+#include "diagramptr.h"
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "records/blockrecords.h"
@@ -12,18 +13,6 @@
 
 #include <memory>
 
-// A diagram a test reads or builds, released with everything it holds.
-struct DiagramDeleter
-{
-    void operator()(ProjectData *data) const
-    {
-        if (data) {
-            data->erase();
-            delete data;
-        }
-    }
-};
-using Diagram = std::unique_ptr<ProjectData, DiagramDeleter>;
 
 inline QString fixture(const QString &name)
 {
