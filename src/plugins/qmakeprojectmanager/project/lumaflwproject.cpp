@@ -269,7 +269,6 @@ void LumaflwProject::configureAsExampleProject(const QStringList &)
 
 ProjectDataTree *LumaflwProject::projectTree() const { return m_core->projectTree(); }
 BlockNoManager *LumaflwProject::blockNumberManager() const { return m_core->blockNumberManager(); }
-QUndoStack *LumaflwProject::undoStack() const { return m_core->undoStack(); }
 InterCommunicator *LumaflwProject::communicator() const { return m_core->communicator(); }
 ProgramSettingsTable *LumaflwProject::programSettingsTable() const { return m_core->programSettingsTable(); }
 bool LumaflwProject::isSimulating() const { return m_core->isSimulating(); }

@@ -26,7 +26,6 @@ class ProFileGlobals;
 class ProFileReader;
 class ProjectDataTree;
 class QMakeVfs;
-class QUndoStack;
 
 namespace Pravane {
 namespace Internal {
@@ -72,7 +71,6 @@ public:
     LumaflowManager *qmakeProjectManager() const { return m_manager; }
     ProjectDataTree *projectTree() const;
     BlockNoManager *blockNumberManager() const;
-    QUndoStack *undoStack() const;
     InterCommunicator *communicator() const;
     ProgramSettingsTable *programSettingsTable() const;
     ProFileGlobals *qmakeGlobals() const { return m_globals; }

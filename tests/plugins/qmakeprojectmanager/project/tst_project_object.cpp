@@ -11,7 +11,6 @@
 #include <userprompt/userprompt.h>
 
 #include <QSignalSpy>
-#include <QUndoStack>
 
 namespace {
 
@@ -93,7 +92,6 @@ void TestProjectObject::identity()
     QVERIFY(!project->document()->isModified());
     QVERIFY(project->projectTree());
     QCOMPARE(project->projectTree()->communicator, project->communicator());
-    QVERIFY(project->undoStack());
     QVERIFY(project->blockNumberManager());
     QVERIFY(project->supportsNoTargetPanel());
     QVERIFY(!project->needsConfiguration());
@@ -211,7 +209,6 @@ void TestProjectObject::coreWithoutHost()
     QCOMPARE(core.projectFilePath(), file);
     QVERIFY(core.projectTree());
     QVERIFY(core.communicator());
-    QVERIFY(core.undoStack());
     QVERIFY(core.blockNumberManager());
     QVERIFY(core.programSettingsTable());
     QVERIFY(core.projectTree()->registerTable);

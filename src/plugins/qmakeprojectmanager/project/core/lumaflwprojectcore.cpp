@@ -41,14 +41,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QDebug>
-#include <QUndoStack>
 
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
     : QObject(parent),
       m_projectFilePath(projectFilePath),
       m_tree(new ProjectDataTree),
       m_blockNumbers(new BlockNoManager(this)),
-      m_undo(new QUndoStack(this)),
       m_archiver(new ProjectArchiver(this)),
       m_deviceLink(new ProjectDeviceLink(this))
 {

@@ -16,7 +16,6 @@ class BlockNoManager;
 class InterCommunicator;
 
 class ProjectDataTree;
-class QUndoStack;
 class ProjectArchiver;
 class ProjectDeviceLink;
 class SqliteConnector;
@@ -35,7 +34,6 @@ public:
     ProjectDataTree *projectTree() const override { return m_tree; }
     BlockNoManager *blockNumberManager() const override { return m_blockNumbers; }
     QString projectFilePath() const override { return m_projectFilePath; }
-    QUndoStack *undoStack() const { return m_undo; }
     InterCommunicator *communicator() const;
     // The project database's settings table (another one may be set in its place).
     ProgramSettingsTable *programSettingsTable() const { return m_settingsTable; }
@@ -180,7 +178,6 @@ private:
     QString m_projectFilePath;
     ProjectDataTree *m_tree;
     BlockNoManager *m_blockNumbers;
-    QUndoStack *m_undo;
     QPointer<ProgramSettingsTable> m_settingsTable;
     QPointer<ProgramSettingsTable> m_ownSettingsTable;
     SqliteConnector *m_connector = nullptr;
