@@ -8,9 +8,8 @@
 #include "scene/contactcoilwidget.h"
 #include "scene/editorscene.h"
 #include "scene/libraryioconnector.h"
+#include "scene/simulatedvalue.h"
 
-#include "compiler/kvocompiler.h"
-#include "engine/fbdengine.h"
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
@@ -477,10 +476,7 @@ void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     if (state == RunState::Simulation || state == RunState::Online)
         pen.setWidth(2);
     if (state == RunState::Simulation && m_startPort) {
-        // A ladder contact's output has the number of the gate it became.
-        char text[100] = {};
-        fbd_get_blockvalue(quint16(KvoCompiler::instance()->simulatedBlockNo(m_startPort->portValue())), text);
-        if (QString::fromLatin1(text).toInt() != 0) {
+        if (simulatedBlockValue(m_startPort->portValue()).toInt() != 0) {
             colour = Qt::red;
             pen.setWidth(3);
         }

@@ -7,8 +7,8 @@
 #include "scene/dialogstylesheet.h"
 #include "scene/editorscene.h"
 #include "scene/ldialog.h"
+#include "scene/simulatedvalue.h"
 
-#include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/projectdatatree.h"
@@ -384,11 +384,9 @@ QString LineLabelWidget::valueText(int runState, int *kind) const
         }
     }
     if (runState == RunState::Simulation) {
-        char text[100] = {};
-        fbd_get_blockvalue(quint16(block->blockNo()), text);
         // The value's kind is that of the block's output: bit, word, float or long.
         *kind = qMax(0, block->outputType);
-        return QString::fromLatin1(text);
+        return simulatedBlockValue(block->blockNo());
     }
     return QString();
 }

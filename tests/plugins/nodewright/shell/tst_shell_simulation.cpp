@@ -3,6 +3,7 @@
 #include "scene/arrow.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
+#include "scene/linelabelwidget.h"
 #include "shell/iodisplaywidget.h"
 
 #include "engine/fbdengine.h"
@@ -38,7 +39,7 @@ private slots:
     void projectSwitchStopsTheRun();
     void viewingAnotherProjectKeepsTheRun();
     void ladderRungsRun();
-    void ladderWiresShowTheRung();
+    void ladderDiagramShowsTheRung();
     void buildIsTheSameWithTheDiagramOpen();
 
 private:
@@ -48,6 +49,12 @@ private:
     // Opens a copy of a ladder fixture as the startup project, with its diagram in
     // the editor when asked, and starts the run.
     LumaflwProject *runLadder(const QString &name, Nodewright **editor = nullptr);
+    // Stops the run, closes the editors and unloads the ladder project.
+    void closeLadder(LumaflwProject *ladder);
+    // Two engine cycles: an input switched before has reached the outputs.
+    void runCycles();
+    // What the item paints now.
+    static std::unique_ptr<PaintRecorder> painted(QGraphicsItem *item);
     QPushButton *button(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
@@ -110,6 +117,29 @@ LumaflwProject *TestShellSimulation::runLadder(const QString &name, Nodewright *
     return ladder;
 }
 
+void TestShellSimulation::closeLadder(LumaflwProject *ladder)
+{
+    button("stopSim")->click();
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+}
+
+void TestShellSimulation::runCycles()
+{
+    m_host->plugin->stepSimulation();
+    m_host->plugin->stepSimulation();
+}
+
+std::unique_ptr<PaintRecorder> TestShellSimulation::painted(QGraphicsItem *item)
+{
+    auto device = std::make_unique<PaintRecorder>();
+    QPainter painter(device.get());
+    item->paint(&painter, nullptr, nullptr);
+    painter.end();
+    return device;
+}
+
 QPushButton *TestShellSimulation::button(const char *name) const
 {
     return m_host->plugin->simulationWidget()->findChild<QPushButton *>(QLatin1String(name));
@@ -162,14 +192,12 @@ void TestShellSimulation::inputsDriveOutputs()
     for (IoDisplayWidget *input : inputs)
         input->checkBox()->click();
     QCOMPARE(vPtrPHYDI[inputs.at(0)->channel()], uint8_t(1));
-    m_host->plugin->stepSimulation();
-    m_host->plugin->stepSimulation();
+    runCycles();
     lamp->checkDoutput();
     QCOMPARE(lamp->pictureName(), QStringLiteral(":/images/ledOn.png"));
     inputs.at(0)->checkBox()->click();
     QCOMPARE(vPtrPHYDI[inputs.at(0)->channel()], uint8_t(0));
-    m_host->plugin->stepSimulation();
-    m_host->plugin->stepSimulation();
+    runCycles();
     lamp->checkDoutput();
     QCOMPARE(lamp->pictureName(), QStringLiteral(":/images/ledOff.png"));
 }
@@ -310,8 +338,7 @@ void TestShellSimulation::ladderRungsRun()
     IoDisplayWidget *stop = inputTile(QStringLiteral("DI1"));
     QVERIFY(start && stop);
     const auto lamps = [&] {
-        m_host->plugin->stepSimulation();
-        m_host->plugin->stepSimulation();
+        runCycles();
         QString states;
         for (int channel : {0, 1})
             states += vPtrPHYDQ[channel] ? QLatin1Char('1') : QLatin1Char('0');
@@ -325,14 +352,13 @@ void TestShellSimulation::ladderRungsRun()
     QCOMPARE(lamps(), QStringLiteral("10"));
     start->checkBox()->click();
     QCOMPARE(lamps(), QStringLiteral("00"));
-    button("stopSim")->click();
-    ProjectExplorer::SessionManager::setStartupProject(m_plant);
-    ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+    closeLadder(ladder);
 }
 
 // In the running ladder diagram a wire is red while it carries 1: the wire from a
-// contact that is on to its coil as much as the wire from the rail.
-void TestShellSimulation::ladderWiresShowTheRung()
+// contact that is on to its coil as much as the wire from the rail. A line label
+// naming a contact shows whether the contact is on.
+void TestShellSimulation::ladderDiagramShowsTheRung()
 {
     Nodewright *editor = nullptr;
     LumaflwProject *ladder = runLadder(QStringLiteral("wires"), &editor);
@@ -341,20 +367,21 @@ void TestShellSimulation::ladderWiresShowTheRung()
     QCOMPARE(editor->scene()->runState(), int(RunState::Simulation));
     IoDisplayWidget *start = inputTile(QStringLiteral("DI0"));
     QVERIFY(start);
-    // The wires of the scene by their ends, each as "start>end:colour".
-    const auto wires = [&] {
-        m_host->plugin->stepSimulation();
-        m_host->plugin->stepSimulation();
+    const QList<QGraphicsItem *> labels = editor->scene()->lineLabelItems();
+    QCOMPARE(labels.size(), 1);
+    auto *label = static_cast<LineLabelWidget *>(labels.first());
+    QVERIFY(label->isBound());
+    QCOMPARE(label->referencedBlock()->blockNo(), 100);
+    // The wires of the scene by their ends, each as "start>end:colour"; then the texts
+    // the label paints and the value it answers, with its kind.
+    const auto shown = [&] {
+        runCycles();
         QStringList states;
         for (QGraphicsItem *item : editor->scene()->items()) {
             if (item->type() != ItemType::Link)
                 continue;
             auto *link = static_cast<Arrow *>(item);
-            PaintRecorder device;
-            QPainter painter(&device);
-            link->paint(&painter, nullptr, nullptr);
-            painter.end();
-            const QVector<PaintRecorder::Operation> path = device.operations(PaintRecorder::Path);
+            const QVector<PaintRecorder::Operation> path = painted(link)->operations(PaintRecorder::Path);
             const bool live = !path.isEmpty() && path.first().pen.color() == QColor(Qt::red);
             states.append(QStringLiteral("%1>%2:%3")
                               .arg(link->loadData()->startItemNo)
@@ -362,18 +389,19 @@ void TestShellSimulation::ladderWiresShowTheRung()
                               .arg(live ? QStringLiteral("red") : QStringLiteral("black")));
         }
         states.sort();
+        int kind = -1;
+        const QString value = label->valueText(RunState::Simulation, &kind);
+        states.append(QStringLiteral("| %1 = %2/%3").arg(painted(label)->texts().join(QLatin1Char(' ')), value).arg(kind));
         return states.join(QLatin1Char(' '));
     };
-    // Rung 1: a contact (100) on input 0 to a coil (101); rung 2: an inverted contact (102) on input 1 to a coil (103).
-    QCOMPARE(wires(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red"));
+    // Rung 1: a contact (100, labelled "Run") on input 0 to a coil (101); rung 2: an
+    // inverted contact (102) on input 1 to a coil (103).
+    QCOMPARE(shown(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red | >Run 0 = 0/0"));
     start->checkBox()->click();
-    QCOMPARE(wires(), QStringLiteral("100>101:red 102>103:red 65534>100:red 65534>102:red"));
+    QCOMPARE(shown(), QStringLiteral("100>101:red 102>103:red 65534>100:red 65534>102:red | >Run 1 = 1/0"));
     start->checkBox()->click();
-    QCOMPARE(wires(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red"));
-    button("stopSim")->click();
-    Core::EditorManager::closeAllEditors(false);
-    ProjectExplorer::SessionManager::setStartupProject(m_plant);
-    ProjectExplorer::ProjectExplorerPlugin::unloadProject(ladder);
+    QCOMPARE(shown(), QStringLiteral("100>101:black 102>103:red 65534>100:red 65534>102:red | >Run 0 = 0/0"));
+    closeLadder(ladder);
 }
 
 // Build gives the same image whether the diagram is only in the project or open in
