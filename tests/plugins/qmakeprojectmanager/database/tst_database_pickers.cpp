@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QToolButton>
@@ -182,6 +183,11 @@ void TestDatabasePickers::twinEntriesMapByPosition()
     ProjectDataTree tree;
     auto *diagram = new ProjectData;
     tree.insertKvoData(QStringLiteral("main.kvo"), diagram);
+    // The tree leaves its diagrams to their owner.
+    const auto release = qScopeGuard([diagram] {
+        diagram->erase();
+        delete diagram;
+    });
     const QList<QPair<int, QString>> labelled{{3001, "PUMP"}, {3002, "PUMP"}, {3003, "VALVE"}};
     for (const auto &numberAndLabel : labelled) {
         auto *block = new BlockLoadData_t;
