@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Worksheet::Cell number;
     number.kind = Worksheet::Cell::Number;
     number.number = 42;
-    number.valueText = "42";
+    number.setValueText("42", 2);
     sheet.write(7, 1, number);
 
     QByteArray saved;
