@@ -75,9 +75,9 @@ bool BlockPackFilesReader::readPack(const QString &path)
 
 bool BlockPackFilesReader::parsePack(const QByteArray &bytes)
 {
+    // Parsed as a diagram is, so pins carry the names the pack's diagram gives them.
     QDomDocument document;
-    QString error;
-    if (!document.setContent(bytes, &error))
+    if (!KvoFileProcessor::parseDocument(bytes, &document))
         return false;
     const QDomElement items = document.documentElement().firstChildElement(QStringLiteral("ItemList"));
     int inputs = 0;

@@ -1,4 +1,6 @@
+#include "model/kvofileprocessor.h"
 #include "model/libioconnectorloaddata.h"
+#include "model/projectdata.h"
 #include "scene/blockpackfilesreader.h"
 
 #include <QDir>
@@ -6,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 QByteArray connector(int type, const char *name)
@@ -41,6 +45,8 @@ private slots:
     void parse_data();
     void parse();
     void readKeepsConnectors();
+    void pinNamesReadAsTheDiagram_data();
+    void pinNamesReadAsTheDiagram();
     void noFolder();
     void listsPacksByName();
     void watcherBeforeRescan();
@@ -83,6 +89,44 @@ void TestScenePackReader::readKeepsConnectors()
     write(dir.filePath(QStringLiteral("broken.skvo")), "<DiagramFile>");
     QVERIFY(!reader->readPack(dir.filePath(QStringLiteral("broken.skvo"))));
     QCOMPARE(reader->currentPack()->fileName, QStringLiteral("broken.skvo"));
+}
+
+// A pack's pins carry the names its diagram gives them, whichever way the file is written.
+void TestScenePackReader::pinNamesReadAsTheDiagram_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("inputName");
+    const QString wide = QStringLiteral("Pump ") + QString::fromUcs4(U"\U0001F600");
+    const QByteArray plain = pack({connector(0, "Pump &#x1F600;"), connector(1, "out")});
+    QTest::newRow("reference beyond 16 bits") << plain << wide;
+    QTest::newRow("decimal reference") << pack({connector(0, "Pump &#128512;"), connector(1, "out")}) << wide;
+    QByteArray crlf = plain;
+    crlf.replace("><ItemList>", ">\r\n<ItemList>");
+    QTest::newRow("CRLF line ends") << crlf << wide;
+    QByteArray doctype = plain;
+    doctype.replace("<DiagramFile>", "<!DOCTYPE DiagramFile>\n<DiagramFile>");
+    QTest::newRow("document type") << doctype << wide;
+}
+
+void TestScenePackReader::pinNamesReadAsTheDiagram()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, inputName);
+    BlockPackFilesReader *reader = BlockPackFilesReader::instance();
+    QVERIFY(reader->parsePack(bytes));
+    QCOMPARE(reader->currentPack()->input->connectionNames.value(0), inputName);
+
+    QString error;
+    KvoFileProcessor::LoadMessages messages; // the pack's base item has no category: kept, not shown
+    std::unique_ptr<ProjectData> diagram(KvoFileProcessor::loadFileData(bytes, &error, QString(), &messages));
+    QVERIFY2(diagram, qPrintable(error));
+    QString fromDiagram;
+    for (const LibIOConnectorLoadData_t *connector : qAsConst(diagram->libConnectors)) {
+        if (connector->connectorType == 0)
+            fromDiagram = connector->connectionNames.value(0);
+    }
+    diagram->erase();
+    QCOMPARE(fromDiagram, inputName);
 }
 
 void TestScenePackReader::noFolder()
