@@ -597,9 +597,10 @@ QByteArray Worksheet::patched(const QByteArray &xml, Selection selection, bool *
                     rowPatched = true;
                     rowCells.clear();
                     rowQualifiedName = reader.qualifiedName().toUtf8();
-                    rowStartTag = rebuildStartTag(reader, {QStringLiteral("spans")}, QByteArray(), false);
-                    if (r.isEmpty())
-                        rowStartTag = XmlPatcher::withAttribute(rowStartTag, "r", QByteArray::number(row));
+                    // An empty reference goes and the row's number takes its place.
+                    rowStartTag = r.isEmpty() ? rebuildStartTag(reader, {QStringLiteral("spans"), QStringLiteral("r")},
+                                                                " r=\"" + QByteArray::number(row) + '"', false)
+                                              : rebuildStartTag(reader, {QStringLiteral("spans")}, QByteArray(), false);
                     rowStyle.clear();
                     if (isTrue(a.value(QLatin1String("customFormat"))))
                         rowStyle = a.value(QLatin1String("s")).toUtf8();
