@@ -64,6 +64,21 @@ bool isUnicodeWithMark(const QTextCodec *codec)
     return mib == 1015 || mib == 1017; // UTF-16, UTF-32
 }
 
+// A CR written raw would be read as a line feed: it is written as a reference.
+// (CDATA holds none: line ends are read as line feeds and it holds no references.)
+void writeCharacters(QXmlStreamWriter &writer, const QString &text)
+{
+    int from = 0;
+    for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), from)) {
+        if (cr > from)
+            writer.writeCharacters(text.mid(from, cr - from));
+        writer.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    if (from < text.size() || text.isEmpty())
+        writer.writeCharacters(text.mid(from));
+}
+
 } // namespace
 
 void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
@@ -94,7 +109,7 @@ void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
         writer.writeCDATA(node.nodeValue());
         break;
     case QDomNode::TextNode:
-        writer.writeCharacters(node.nodeValue());
+        writeCharacters(writer, node.nodeValue());
         break;
     case QDomNode::CommentNode:
         writer.writeComment(node.nodeValue());

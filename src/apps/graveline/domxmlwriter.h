@@ -11,7 +11,8 @@ class QXmlStreamWriter;
 // Writes a DOM document through QXmlStreamWriter, so that every text and
 // attribute is escaped, indented by 4 spaces per level. Text inside an element
 // that holds text of its own is written as it is; XML white space (space, tab,
-// CR, LF) between elements only is replaced by the indentation.
+// CR, LF) between elements only is replaced by the indentation. A CR in a text
+// is written as "&#13;", as the diagram writer does.
 class DomXmlWriter
 {
 public:

@@ -1,12 +1,12 @@
 #include "graveline/kvofileprocessor.h"
 
+#include "domreader/domreader.h"
 #include "graveline/domxmlwriter.h"
 #include "graveline/xmlsourcetext.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QSaveFile>
-#include <QXmlSimpleReader>
 
 #include <limits>
 
@@ -24,24 +24,6 @@ void replaceChild(QDomElement *parent, QDomDocument *document, const QString &na
     QDomElement fresh = document->createElement(name);
     fresh.appendChild(document->createTextNode(text));
     parent->replaceChild(fresh, old);
-}
-
-// Parses the decoded text as the DOM parser of the diagram reader does (the
-// declaration's encoding plays no part any more), keeping the white space of
-// elements that hold nothing else: a name of one blank is a name.
-bool parse(const QString &text, QDomDocument *document)
-{
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QXmlInputSource source;
-    source.setData(text);
-    QXmlSimpleReader reader;
-    // No namespace processing: prefixed names stay as they are written.
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
-    return document->setContent(&source, &reader);
-    QT_WARNING_POP
 }
 
 void renumberChild(QDomElement *item, QDomDocument *document, const QString &name)
@@ -100,8 +82,10 @@ bool KvoFileProcessor::convertFile(const QByteArray &data, const QString &target
 {
     // Decoded once, by the encoding the file declares or shows.
     const XmlSourceText source(data);
+    // Parsed as the diagram reader's DOM path parses: line ends, references to
+    // characters beyond 16 bits and texts of white space only come out as the IDE reads them.
     QDomDocument document;
-    if (!source.isValid() || !parse(source.text(), &document))
+    if (!source.isValid() || !DomReader::parse(source.text(), &document))
         return false;
     QDomElement root = document.documentElement();
     updateDiagramVersion(&root, &document);

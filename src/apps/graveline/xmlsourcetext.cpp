@@ -49,8 +49,11 @@ XmlSourceText::XmlSourceText(const QByteArray &data)
     if (wide.codec) {
         codec = QTextCodec::codecForName(wide.codec);
     } else {
-        // The declaration is ASCII in every encoding that starts like ASCII.
-        const QString encoding = readDeclaration(QString::fromLatin1(data.left(1024)));
+        // The declaration is ASCII in every encoding that starts like ASCII; every
+        // byte is read, a zero byte too.
+        QString encoding;
+        if (!readDeclaration(QString::fromLatin1(data.constData(), qMin(data.size(), 1024)), &encoding))
+            return;
         codec = QTextCodec::codecForName(encoding.isNull() ? QByteArray("UTF-8") : encoding.toLatin1());
     }
     if (!codec)
@@ -63,32 +66,39 @@ XmlSourceText::XmlSourceText(const QByteArray &data)
     if (state.invalidChars > 0 || state.remainingChars > 0 || !text.isValidUtf16()
         || (text.contains(QChar::ReplacementCharacter) && !codec->canEncode(QChar(QChar::ReplacementCharacter))))
         return;
+    if (wide.codec && !readDeclaration(text, nullptr))
+        return;
     m_text = text;
     m_codec = codec;
-    if (wide.codec)
-        readDeclaration(m_text);
 }
 
-QString XmlSourceText::readDeclaration(const QString &text)
+bool XmlSourceText::readDeclaration(const QString &text, QString *encoding)
 {
-    static const QRegularExpression declaration(QStringLiteral("\\A<\\?xml(\\s[^>]*?)\\?>"));
+    // "<?xml" and a blank start the declaration; anything else is no declaration.
+    static const QRegularExpression start(QStringLiteral("\\A<\\?xml[\\x{0}-\\x{20}]"));
+    // Pseudo-attributes apart by XML blanks, values without control characters.
+    static const QRegularExpression declaration(QStringLiteral(
+        "\\A<\\?xml((?:[ \\t\\r\\n]+[A-Za-z]+[ \\t\\r\\n]*=[ \\t\\r\\n]*"
+        "(?:\"[^\"\\x{0}-\\x{1F}]*\"|'[^'\\x{0}-\\x{1F}]*'))*)[ \\t\\r\\n]*\\?>"));
     static const QRegularExpression pseudoAttribute(
-        QStringLiteral("([A-Za-z]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"));
-    const QRegularExpressionMatch found = declaration.match(text);
-    m_hasDeclaration = found.hasMatch();
+        QStringLiteral("([A-Za-z]+)[ \\t\\r\\n]*=[ \\t\\r\\n]*(?:\"([^\"]*)\"|'([^']*)')"));
+    m_hasDeclaration = start.match(text).hasMatch();
     if (!m_hasDeclaration)
-        return QString();
-    QString encoding;
+        return true;
+    // A declaration that cannot be read hides the encoding: no guess is made.
+    const QRegularExpressionMatch found = declaration.match(text);
+    if (!found.hasMatch())
+        return false;
     for (QRegularExpressionMatchIterator it = pseudoAttribute.globalMatch(found.captured(1)); it.hasNext();) {
         const QRegularExpressionMatch attribute = it.next();
         const QString value = attribute.capturedStart(2) >= 0 ? attribute.captured(2) : attribute.captured(3);
         const QString name = attribute.captured(1);
         if (name == QLatin1String("version"))
             m_version = value;
-        else if (name == QLatin1String("encoding"))
-            encoding = value;
+        else if (name == QLatin1String("encoding") && encoding)
+            *encoding = value;
         else if (name == QLatin1String("standalone"))
             m_standalone = value;
     }
-    return encoding;
+    return true;
 }

@@ -7,8 +7,9 @@ class QTextCodec;
 
 // The text of an XML file, decoded once: by the encoding its byte-order mark or
 // its first bytes show (UTF-16, UTF-32), else by the one its declaration names,
-// else as UTF-8. Bytes that are not valid in that encoding, or an encoding this
-// system does not know, make the source invalid rather than changing its text.
+// else as UTF-8. Bytes that are not valid in that encoding, an encoding this
+// system does not know, or a declaration that cannot be read (a zero byte in
+// it, say) make the source invalid rather than changing its text.
 class XmlSourceText
 {
 public:
@@ -26,8 +27,9 @@ public:
     const QString &standalone() const { return m_standalone; }
 
 private:
-    // Reads the declaration at the start of text; the encoding it names, or null.
-    QString readDeclaration(const QString &text);
+    // Reads the declaration at the start of text, if any, and the encoding it
+    // names (null when none). False for a declaration that cannot be read.
+    bool readDeclaration(const QString &text, QString *encoding);
 
     QTextCodec *m_codec = nullptr;
     QString m_text;

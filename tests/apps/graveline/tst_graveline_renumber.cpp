@@ -1,6 +1,7 @@
 // Renumbering a diagram of the older architecture: the bands, the elements
 // that are rewritten and those left alone.
 
+#include "domreader/domreader.h"
 #include "graveline/kvofileprocessor.h"
 
 #include <QDomDocument>
@@ -66,6 +67,8 @@ private slots:
     void prefixedNamesAndDocumentTypeStay();
     void textBetweenElementsStays_data();
     void textBetweenElementsStays();
+    void textsReadAsTheIdeReadsThem_data();
+    void textsReadAsTheIdeReadsThem();
     void failures();
 };
 
@@ -261,6 +264,62 @@ void TestGravelineRenumber::textBetweenElementsStays()
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
     QCOMPARE(runs.join(QLatin1Char('|')), texts);
+}
+
+void TestGravelineRenumber::textsReadAsTheIdeReadsThem_data()
+{
+    // A diagram of one block; what a conforming reader reads from the converted
+    // file at "element" (or "element@attribute").
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+
+    const auto diagram = [](const QByteArray &prologue, const QByteArray &item) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + prologue
+            + "<DiagramFile><ItemList><Item><ItemType>BaseItem</ItemType><FunctionNo>1056</FunctionNo>" + item
+            + "</Item></ItemList></DiagramFile>\n";
+    };
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("hex reference beyond 16 bits")
+        << diagram("", "<Notes>Pump &#x1F600;</Notes>") << "Notes" << QStringLiteral("Pump ") + emoji;
+    QTest::newRow("the last character") << diagram("", "<Notes>&#x10FFFF;</Notes>") << "Notes"
+                                        << QString::fromUcs4(U"\U0010FFFF");
+    QTest::newRow("a block type &#65536;1") << diagram("", "<BlockType>&#65536;1</BlockType>") << "BlockType"
+                                            << QString::fromUcs4(U"\U00010000") + QLatin1Char('1');
+    QTest::newRow("in an attribute") << diagram("", "<Notes lang=\"&#128512;\">x</Notes>") << "Notes@lang" << emoji;
+    QTest::newRow("in CDATA it is text") << diagram("", "<Notes><![CDATA[&#x1F600;]]></Notes>") << "Notes"
+                                         << "&#x1F600;";
+    QTest::newRow("a referenced CR") << diagram("", "<Notes>a&#13;b</Notes>") << "Notes" << "a\rb";
+    QTest::newRow("a referenced CR alone") << diagram("", "<Notes>&#13;</Notes>") << "Notes" << "\r";
+    QTest::newRow("CR LF and CR line ends") << diagram("", "<Notes>a\r\nb\rc</Notes>") << "Notes" << "a\nb\nc";
+    QTest::newRow("a comment opened in the SYSTEM literal")
+        << diagram("<!DOCTYPE DiagramFile SYSTEM \"<!--\">\n", "<Notes>&#x1F600;</Notes>") << "Notes" << emoji;
+    QTest::newRow("an instruction opened in an entity value")
+        << diagram("<!DOCTYPE DiagramFile [<!ENTITY e '<?'>]>\n", "<Notes>&#x1F600;</Notes>") << "Notes" << emoji;
+}
+
+// The texts of an older diagram stay as the IDE reads them: characters beyond
+// 16 bits, CRs that are characters and CRs that are line ends.
+void TestGravelineRenumber::textsReadAsTheIdeReadsThem()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile(source, target));
+    // Read back as the IDE's DOM path reads a diagram.
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    QString error;
+    QVERIFY2(DomReader::parse(QString::fromUtf8(file.readAll()), &document, &error), qPrintable(error));
+    const QDomElement item = items(document.documentElement().firstChildElement(QStringLiteral("ItemList"))).value(0);
+    const QStringList path = where.split(QLatin1Char('@'));
+    const QDomElement element = item.firstChildElement(path.first());
+    QCOMPARE(path.size() > 1 ? element.attribute(path.last()) : element.text(), text);
+    QCOMPARE(childText(item, "FunctionNo"), QStringLiteral("3000"));
 }
 
 void TestGravelineRenumber::failures()

@@ -264,6 +264,14 @@ void TestGravelineWizard::convertedDiagramKeepsItsText_data()
     QTest::newRow("UTF-16 with its mark")
         << QTextCodec::codecForName("UTF-16")->fromUnicode(utf16)
         << QStringList{QStringLiteral("\u00e7\u20ac"), "en", "Y", "3000"};
+    QTest::newRow("references beyond 16 bits")
+        << textDiagram("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "Pump &#x1F600; &#x10FFFF;", "&#65536;1",
+                       "&#x1D11E;")
+        << QStringList{QString::fromUcs4(U"Pump \U0001F600 \U0010FFFF"), QString::fromUcs4(U"\U0001D11E"),
+                       QString::fromUcs4(U"\U000100001"), "3000"};
+    QTest::newRow("windows-1252")
+        << textDiagram("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "\xc3\xbc \x80", "x", "de")
+        << QStringList{QStringLiteral("\u00c3\u00bc \u20ac"), "de", "x", "3000"};
 }
 
 // Converted as the program runs it, the diagram loads and keeps every text.
@@ -304,6 +312,16 @@ void TestGravelineWizard::undecodableDiagramIsListed_data()
     loneSurrogate.replace(QLatin1Char('X'), QChar(0xDC00));
     QTest::newRow("a lone surrogate in UTF-16") << QTextCodec::codecForName("UTF-16")->fromUnicode(loneSurrogate);
     QTest::newRow("an unknown encoding") << textDiagram("<?xml version=\"1.0\" encoding=\"X-NONE\"?>", "a", "x", "fr");
+    // A zero byte in the declaration hides the encoding it names: the bytes C3 BC,
+    // two letters in windows-1252, would be read as one in UTF-8.
+    QTest::newRow("a zero byte in the version")
+        << textDiagram(QByteArray("<?xml version=\"1.0\0\" encoding=\"windows-1252\"?>", 46), "\xc3\xbc", "x", "de");
+    QTest::newRow("a zero byte in the encoding")
+        << textDiagram(QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\0\"?>", 46), "\xc3\xbc", "x", "de");
+    QTest::newRow("a zero byte between its parts")
+        << textDiagram(QByteArray("<?xml version=\"1.0\"\0encoding=\"windows-1252\"?>", 45), "\xc3\xbc", "x", "de");
+    QTest::newRow("a declaration without its end")
+        << textDiagram("<?xml version=\"1.0\" encoding=\"windows-1252\"", "\xc3\xbc", "x", "de");
 }
 
 // A diagram whose text cannot be read as it is written is not converted at all.

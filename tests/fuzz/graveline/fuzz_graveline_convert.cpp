@@ -3,6 +3,7 @@
 // source, elements in the same order with the same texts and attributes, except
 // in the elements the conversion renumbers.
 
+#include "domreader/domreader.h"
 #include "graveline/kvofileprocessor.h"
 #include "graveline/xmlsourcetext.h"
 
@@ -94,15 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     const QByteArray converted = file.readAll();
 
+    // Both read as the diagram reader's DOM path reads them.
     QDomDocument result;
     QString error;
     int line = 0;
-    if (!result.setContent(converted, &error, &line)) {
+    const XmlSourceText convertedText(converted);
+    if (!convertedText.isValid() || !DomReader::parse(convertedText.text(), &result, &error, &line)) {
         fprintf(stderr, "the converted diagram does not load: %s (line %d)\n", qPrintable(error), line);
         abort();
     }
     QDomDocument original;
-    if (!original.setContent(XmlSourceText(source).text()))
+    if (!DomReader::parse(XmlSourceText(source).text(), &original))
         abort();
     QStringList before;
     QStringList after;

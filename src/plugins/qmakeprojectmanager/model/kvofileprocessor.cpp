@@ -13,6 +13,7 @@
 #include "model/projectdata.h"
 #include "model/sceneloaddata.h"
 #include "model/textitemloaddata.h"
+#include "domreader/domreader.h"
 #include "userprompt/userprompt.h"
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
@@ -1001,100 +1002,12 @@ QString decodedDocument(const QByteArray &data)
     QT_WARNING_POP
 }
 
-// A reference "&#...;" at text[at] to a character beyond 16 bits: its code and length.
-bool wideReference(const QString &text, int at, uint *code, int *length)
-{
-    int i = at + 2; // "&#"
-    const bool hex = i < text.size() && text.at(i) == QLatin1Char('x');
-    if (hex)
-        ++i;
-    const int digitsFrom = i;
-    uint value = 0;
-    for (; i < text.size() && value <= 0x10FFFF; ++i) {
-        const ushort c = text.at(i).unicode();
-        if (c >= '0' && c <= '9')
-            value = value * (hex ? 16 : 10) + (c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            value = value * 16 + (c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            value = value * 16 + (c - 'A' + 10);
-        else
-            break;
-    }
-    if (i == digitsFrom || i >= text.size() || text.at(i) != QLatin1Char(';') || value < 0x10000 || value > 0x10FFFF)
-        return false;
-    *code = value;
-    *length = i + 1 - at;
-    return true;
-}
-
-// Makes the text what XML has parsed: every line end (CR LF or a lone CR) a line
-// feed, and references to characters beyond 16 bits those characters, which
-// QXmlSimpleReader would cut to 16 bits. Comments, processing instructions and
-// CDATA sections keep what looks like a reference. Nothing grows, so it is done
-// in place.
-void prepareDocument(QString *text)
-{
-    static const struct
-    {
-        QLatin1String open;
-        QLatin1String close;
-    } verbatim[] = {{QLatin1String("<!--"), QLatin1String("-->")},
-                    {QLatin1String("<![CDATA["), QLatin1String("]]>")},
-                    {QLatin1String("<?"), QLatin1String("?>")}};
-    const int n = text->size();
-    QChar *d = text->data();
-    int out = 0;           // what is written; never ahead of what is read
-    int verbatimUntil = 0; // end of the comment, instruction or CDATA section met last
-    for (int i = 0; i < n;) {
-        const ushort c = d[i].unicode();
-        if (c == '\r') {
-            d[out++] = QLatin1Char('\n');
-            i += i + 1 < n && d[i + 1] == QLatin1Char('\n') ? 2 : 1;
-            continue;
-        }
-        if (i >= verbatimUntil && c == '&' && i + 1 < n && d[i + 1] == QLatin1Char('#')) {
-            uint code = 0;
-            int length = 0;
-            if (wideReference(*text, i, &code, &length)) {
-                d[out++] = QChar(QChar::highSurrogate(code));
-                d[out++] = QChar(QChar::lowSurrogate(code));
-                i += length;
-                continue;
-            }
-        } else if (i >= verbatimUntil && c == '<') {
-            const QStringRef rest = text->midRef(i);
-            for (const auto &section : verbatim) {
-                if (rest.startsWith(section.open)) {
-                    const int closing = text->indexOf(section.close, i + section.open.size());
-                    verbatimUntil = closing < 0 ? n : closing + section.close.size();
-                    break;
-                }
-            }
-        }
-        d[out++] = d[i++];
-    }
-    text->truncate(out);
-}
-
 // Parses as QDomDocument::setContent does, but keeps texts of white space only
 // (a name of one blank is a name), makes line ends line feeds and decodes
 // references to characters beyond 16 bits.
 bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QString *message, int *line, int *column)
 {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QString text = decodedDocument(data);
-    prepareDocument(&text);
-    QXmlInputSource source;
-    source.setData(text);
-    text.clear();
-    QXmlSimpleReader reader;
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
-    return document->setContent(&source, &reader, message, line, column);
-    QT_WARNING_POP
+    return DomReader::parse(decodedDocument(data), document, message, line, column);
 }
 
 // A block pack diagram may hold no physical I/O, no line labels and no block packs.
@@ -2026,8 +1939,9 @@ bool KvoFileProcessor::loadStringsTable(const QString &fileName, QStringList &st
         qDebug() << "dosya acilamadi";
         return false;
     }
+    // Read as the diagrams are: line ends and characters beyond 16 bits come out right.
     QDomDocument document;
-    if (!document.setContent(&file))
+    if (!parseDocument(file.readAll(), &document))
         return false;
 
     QStringList table;

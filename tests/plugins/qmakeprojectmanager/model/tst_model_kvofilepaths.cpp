@@ -180,7 +180,18 @@ QByteArray goldenWith(const QList<QPair<QByteArray, QByteArray>> &replacements)
 }
 
 // Ways of writing the same document that the fast reader leaves to the DOM reader.
-enum class Trigger { LineEndsCrLf, LoneCr, DocumentType, Latin1, Utf16 };
+enum class Trigger {
+    LineEndsCrLf,
+    LoneCr,
+    DocumentType,
+    Latin1,
+    Utf16,
+    // Markup that opens a comment, CDATA section or instruction inside a quoted
+    // literal of the document type is text of that literal.
+    CommentInSystemLiteral,
+    CdataInEntityValue,
+    InstructionInEntityValue
+};
 
 QByteArray rewritten(const QByteArray &plain, Trigger trigger)
 {
@@ -191,6 +202,13 @@ QByteArray rewritten(const QByteArray &plain, Trigger trigger)
     case Trigger::LoneCr: return bytes.replace('\n', '\r');
     case Trigger::DocumentType:
         return bytes.replace(declaration, declaration + "\n<!DOCTYPE DiagramFile [<!ENTITY unused \"x\">]>");
+    case Trigger::CommentInSystemLiteral:
+        return bytes.replace(declaration, declaration + "\n<!DOCTYPE DiagramFile SYSTEM \"<!--\">");
+    case Trigger::CdataInEntityValue:
+        return bytes.replace(declaration, declaration + "\n<!DOCTYPE DiagramFile [<!ENTITY a '\"<![CDATA['>]>");
+    case Trigger::InstructionInEntityValue:
+        return bytes.replace(declaration,
+                             declaration + "\n<!DOCTYPE DiagramFile [<!ENTITY % p \"x\"><!ENTITY b \"<?\">]>");
     case Trigger::Latin1: {
         const QString text = QString::fromUtf8(bytes).replace(QLatin1String("encoding=\"UTF-8\""),
                                                                QLatin1String("encoding=\"ISO-8859-1\""));
@@ -230,6 +248,16 @@ QString readTrace(const QString &document)
     if (!xml.finish())
         return QStringLiteral("refused");
     return trace;
+}
+
+// The diagram as a save writes it.
+QByteArray saved(ProjectData *diagram)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), diagram, &buffer))
+        return QByteArray("not saved");
+    return bytes;
 }
 
 QByteArray written(const std::function<void(PlainXmlWriter &)> &write)
@@ -316,7 +344,10 @@ void TestModelKvoFilePaths::bothPathsGiveOneDiagram_data()
                     {"CR", Trigger::LoneCr},
                     {"document type", Trigger::DocumentType},
                     {"ISO-8859-1", Trigger::Latin1},
-                    {"UTF-16", Trigger::Utf16}};
+                    {"UTF-16", Trigger::Utf16},
+                    {"\"<!--\" in the SYSTEM literal", Trigger::CommentInSystemLiteral},
+                    {"\"<![CDATA[\" in an entity value", Trigger::CdataInEntityValue},
+                    {"\"<?\" in an entity value", Trigger::InstructionInEntityValue}};
     for (const auto &d : documents) {
         for (const auto &t : triggers)
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(d.name), QLatin1String(t.name))))
@@ -325,8 +356,8 @@ void TestModelKvoFilePaths::bothPathsGiveOneDiagram_data()
 }
 
 // The same document loads into the same diagram, whichever reader the way it is
-// written sends it to, and the DOM reader gives that diagram for the plain
-// document too.
+// written sends it to, and keeps it through a save; the DOM reader gives that
+// diagram for the plain document too.
 void TestModelKvoFilePaths::bothPathsGiveOneDiagram()
 {
     QFETCH(QByteArray, plain);
@@ -343,6 +374,7 @@ void TestModelKvoFilePaths::bothPathsGiveOneDiagram()
     compareDiagrams(*full, *fast);
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(saved(full.get()), saved(fast.get()));
     Diagram dom(loadThroughDom(plain));
     QVERIFY(dom);
     compareDiagrams(*dom, *fast);

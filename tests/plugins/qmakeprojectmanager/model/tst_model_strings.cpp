@@ -43,6 +43,8 @@ private slots:
     void readsSparseFile();
     void readsFileWithoutEntries();
     void uncarriableTextDroppedOnLoad();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
     void readFailuresKeepTheList_data();
     void readFailuresKeepTheList();
     void writesByteExact();
@@ -100,6 +102,46 @@ void TestModelStrings::uncarriableTextDroppedOnLoad()
                                                    "were removed from string 3, 5.")});
     QTemporaryDir dir;
     QVERIFY(KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("plant.kvopro")), &table));
+}
+
+void TestModelStrings::textsKeepEveryCharacter_data()
+{
+    // The file's content after its declaration, and string 1 as read.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    const auto entry = [](const QByteArray &string) {
+        return "<StringsFile>\n    <IndexElement IndexNo=\"1\" String=\"" + string + "\"/>\n</StringsFile>\n";
+    };
+    QTest::newRow("hex reference beyond 16 bits") << entry("A&#x1F600;B") << QString::fromUcs4(U"A\U0001F600B");
+    QTest::newRow("decimal reference, then a digit") << entry("&#65536;1") << QString::fromUcs4(U"\U000100001");
+    QTest::newRow("the last character") << entry("&#x10FFFF;") << QString::fromUcs4(U"\U0010FFFF");
+    QTest::newRow("the character itself") << entry("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("a referenced CR") << entry("a&#13;b") << QStringLiteral("a\rb");
+    QTest::newRow("a comment opened in the SYSTEM literal")
+        << "<!DOCTYPE StringsFile SYSTEM \"<!--\">\n" + entry("A&#x1F600;B") << QString::fromUcs4(U"A\U0001F600B");
+}
+
+// Loaded, saved and loaded again, a string keeps what its references stand for.
+void TestModelStrings::textsKeepEveryCharacter()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.kvstr"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + content);
+    }
+    QStringList table;
+    QVERIFY(KvoFileProcessor::loadStringsTable(path, table));
+    QCOMPARE(table.at(1), text);
+    QCOMPARE(table.at(0), QStringLiteral("NULL"));
+
+    QVERIFY(KvoFileProcessor::saveStringsTable(dir.filePath(QStringLiteral("plant.kvopro")), &table));
+    QStringList back;
+    QVERIFY(KvoFileProcessor::loadStringsTable(dir.filePath(QStringLiteral("plant.kvstr")), back));
+    QCOMPARE(back, table);
 }
 
 void TestModelStrings::readFailuresKeepTheList_data()
