@@ -211,6 +211,56 @@ static void BM_ContainsOverLongList(benchmark::State &state)
 }
 BENCHMARK(BM_ContainsOverLongList)->Unit(benchmark::kMillisecond);
 
+// List operations in a loop of state.range(0) passes, beside the plain append
+// loop of the same length; target: each in about the time of that loop.
+QString listOperationText(int operation, int passes)
+{
+    const QString loop = QStringLiteral("for(i, 1..%1): ").arg(passes);
+    switch (operation) {
+    case 0:
+        return loop + QStringLiteral("X += $$i\n");
+    case 1:
+        return loop + QStringLiteral("X *= $$i\n");
+    case 2:
+        return loop + QStringLiteral("X += $$i\nX -= $$X\n");
+    case 3:
+        return loop + QStringLiteral("X += a b\nX -= a\n");
+    default:
+        return loop + QStringLiteral("X += $$i\nLAST = $$sort_depends(X)\n");
+    }
+}
+
+static void BM_ListOperationInALoop(benchmark::State &state)
+{
+    static const char *const names[] = {"X += $$i (reference)", "X *= $$i", "X += $$i, then X -= $$X",
+                                         "X += a b, then X -= a", "X += $$i, then $$sort_depends(X)"};
+    const int operation = int(state.range(0));
+    evaluateRepeatedly(state, listOperationText(operation, int(state.range(1))));
+    state.SetLabel(names[operation]);
+}
+BENCHMARK(BM_ListOperationInALoop)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {40000, 1000000}})
+    ->ArgNames({"operation", "passes"})
+    ->Unit(benchmark::kMillisecond);
+
+// A project listing 3,000 diagrams that looks for names listed twice.
+QString duplicateSearchText()
+{
+    QString text = QStringLiteral("KVO_FILES =");
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral(" diagrams/page_%1.kvo").arg(i);
+    text += QStringLiteral("\nfor(f, KVO_FILES) {\n    contains(SEEN, $$f): DUP += $$f\n    SEEN += $$f\n}\n"
+                           "LAST = $$SEEN\n");
+    return text;
+}
+
+static void BM_DuplicateSearchOverManyDiagrams(benchmark::State &state)
+{
+    evaluateRepeatedly(state, duplicateSearchText());
+    state.SetLabel("3,000 contains() over the names seen so far");
+}
+BENCHMARK(BM_DuplicateSearchOverManyDiagrams)->Unit(benchmark::kMillisecond);
+
 static void BM_EvaluateTypicalProjectFile(benchmark::State &state)
 {
     const QString text = typicalProjectText();
