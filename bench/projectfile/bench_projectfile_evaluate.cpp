@@ -4,6 +4,8 @@
 // its exact and its second evaluation), beside a real qmake process on the same
 // file with qmake's start-up (the same run on an empty file) taken off; target:
 // at most 0.8 x the qmake figure.
+// Unique appends, removals and dependency sorting in loops of 40,000 and a
+// million passes; target: about the time of a loop of plain appends.
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileglobals.h"

@@ -1061,6 +1061,8 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
         case AssignSet:
             value.removeEmpty();
             scopes.back()[name] = value;
+            // An index of the list replaced would keep that list in memory.
+            m_valueIndexes.remove(name);
             break;
         case AssignAppend:
             value.removeEmpty();
