@@ -4,6 +4,8 @@
 // its exact and its second evaluation), beside a real qmake process on the same
 // file with qmake's start-up (the same run on an empty file) taken off; target:
 // at most 0.8 x the qmake figure.
+// Unique appends, removals and dependency sorting in loops of 40,000 and a
+// million passes; target: about the time of a loop of plain appends.
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileglobals.h"
@@ -210,6 +212,56 @@ static void BM_ContainsOverLongList(benchmark::State &state)
     state.SetLabel("target: under 40 ms for 2,000 contains calls over 2,000 values");
 }
 BENCHMARK(BM_ContainsOverLongList)->Unit(benchmark::kMillisecond);
+
+// List operations in a loop of state.range(0) passes, beside the plain append
+// loop of the same length; target: each in about the time of that loop.
+QString listOperationText(int operation, int passes)
+{
+    const QString loop = QStringLiteral("for(i, 1..%1): ").arg(passes);
+    switch (operation) {
+    case 0:
+        return loop + QStringLiteral("X += $$i\n");
+    case 1:
+        return loop + QStringLiteral("X *= $$i\n");
+    case 2:
+        return loop + QStringLiteral("X += $$i\nX -= $$X\n");
+    case 3:
+        return loop + QStringLiteral("X += a b\nX -= a\n");
+    default:
+        return loop + QStringLiteral("X += $$i\nLAST = $$sort_depends(X)\n");
+    }
+}
+
+static void BM_ListOperationInALoop(benchmark::State &state)
+{
+    static const char *const names[] = {"X += $$i (reference)", "X *= $$i", "X += $$i, then X -= $$X",
+                                         "X += a b, then X -= a", "X += $$i, then $$sort_depends(X)"};
+    const int operation = int(state.range(0));
+    evaluateRepeatedly(state, listOperationText(operation, int(state.range(1))));
+    state.SetLabel(names[operation]);
+}
+BENCHMARK(BM_ListOperationInALoop)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {40000, 1000000}})
+    ->ArgNames({"operation", "passes"})
+    ->Unit(benchmark::kMillisecond);
+
+// A project listing 3,000 diagrams that looks for names listed twice.
+QString duplicateSearchText()
+{
+    QString text = QStringLiteral("KVO_FILES =");
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral(" diagrams/page_%1.kvo").arg(i);
+    text += QStringLiteral("\nfor(f, KVO_FILES) {\n    contains(SEEN, $$f): DUP += $$f\n    SEEN += $$f\n}\n"
+                           "LAST = $$SEEN\n");
+    return text;
+}
+
+static void BM_DuplicateSearchOverManyDiagrams(benchmark::State &state)
+{
+    evaluateRepeatedly(state, duplicateSearchText());
+    state.SetLabel("3,000 contains() over the names seen so far");
+}
+BENCHMARK(BM_DuplicateSearchOverManyDiagrams)->Unit(benchmark::kMillisecond);
 
 static void BM_EvaluateTypicalProjectFile(benchmark::State &state)
 {

@@ -331,13 +331,28 @@ bool ProFileEvaluatorCore::abandonEvaluation(const QString &reason)
 
 bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
 {
-    if (++evaluationSteps <= MaxEvaluationSteps)
+    return chargeEvaluationSteps(1, function);
+}
+
+bool ProFileEvaluatorCore::chargeEvaluationSteps(qint64 steps, const ProValue *function)
+{
+    if (steps <= qint64(MaxEvaluationSteps) - evaluationSteps) {
+        evaluationSteps += int(steps);
         return true;
+    }
+    evaluationSteps = MaxEvaluationSteps + 1;
     const QString where = function ? QStringLiteral("'%1'").arg(function->toText()) : QStringLiteral("a loop");
     return abandonEvaluation(QStringLiteral("Evaluation too long (more than %1 loop passes and function calls), "
                                             "last in %2.")
                                  .arg(MaxEvaluationSteps)
                                  .arg(where));
+}
+
+bool ProFileEvaluatorCore::chargeComparisons(qint64 work, const ProValue *function)
+{
+    const qint64 before = comparisonWork / ComparisonWorkPerStep;
+    comparisonWork += work;
+    return chargeEvaluationSteps(comparisonWork / ComparisonWorkPerStep - before, function);
 }
 
 bool ProFileEvaluatorCore::chargeExpansion(const ProValueList &values)
@@ -375,9 +390,10 @@ bool ProFileEvaluatorCore::chargeNewText(qint64 length)
     return chargeCharacters(length);
 }
 
-ProValueList ProFileEvaluatorCore::scannedValues(const ProValueList &values)
+ProValueList ProFileEvaluatorCore::scannedValues(const ProValueList &values, const ProValue &function)
 {
-    return chargeCharacters(values.joinedLength(0)) ? values : ProValueList();
+    const qint64 work = QMakeBuiltinHelpers::PatternCharacterWork * (values.joinedLength(0) + values.size());
+    return chargeComparisons(work, &function) ? values : ProValueList();
 }
 
 bool ProFileEvaluatorCore::joinCharged(const ProValueList &values, const QString &separator, QString *out)
@@ -793,7 +809,7 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
             return true;
         const ProValueList config = lookupValues(statics.nameCONFIG);
         // Each value is matched against the pattern.
-        for (const ProValue &value : scannedValues(config)) {
+        for (const ProValue &value : scannedValues(config, statics.nameCONFIG)) {
             if (pattern.exactMatch(value.rawText(m_scratch)))
                 return true;
         }
@@ -1045,24 +1061,18 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
         case AssignSet:
             value.removeEmpty();
             scopes.back()[name] = value;
+            // An index of the list replaced would keep that list in memory.
+            m_valueIndexes.remove(name);
             break;
         case AssignAppend:
             value.removeEmpty();
-            if (!value.isEmpty())
-                writableValues(name) += value;
-            else
-                writableValues(name);
+            appendValues(name, value);
             break;
-        case AssignAppendUnique: {
-            ProValueList &existing = writableValues(name);
-            for (const ProValue &v : qAsConst(value)) {
-                if (!v.isEmpty() && !existing.contains(v))
-                    existing.append(v);
-            }
+        case AssignAppendUnique:
+            appendUniqueValues(name, value);
             break;
-        }
         case AssignRemove:
-            removeEachValue(writableValues(name), value);
+            removeValues(name, value);
             break;
         default:
             break;
@@ -1123,10 +1133,81 @@ void ProFileEvaluatorCore::substituteInList(ProValueList &list, const QString &p
 
 void ProFileEvaluatorCore::removeEachValue(ProValueList &list, const ProValueList &values)
 {
+    QSet<ProValue> gone;
     for (const ProValue &v : values) {
         if (!v.isEmpty())
-            list.removeAll(v);
+            gone.insert(v);
     }
+    list.removeAll(gone);
+}
+
+ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProValueList &list, qint64 reach)
+{
+    auto it = m_valueIndexes.find(name);
+    if (it != m_valueIndexes.end() && it->describes(list))
+        return &*it;
+    if (reach < ProValueIndex::MinimumSize) {
+        if (it != m_valueIndexes.end())
+            m_valueIndexes.erase(it);
+        return nullptr;
+    }
+    if (it == m_valueIndexes.end()) {
+        if (m_valueIndexes.size() >= m_valueIndexSweepSize) {
+            for (auto old = m_valueIndexes.begin(); old != m_valueIndexes.end();) {
+                if (old->isOutdated())
+                    old = m_valueIndexes.erase(old);
+                else
+                    ++old;
+            }
+            m_valueIndexSweepSize = 2 * m_valueIndexes.size() + 16;
+        }
+        it = m_valueIndexes.insert(name, ProValueIndex());
+    }
+    it->rebuild(list);
+    return &*it;
+}
+
+void ProFileEvaluatorCore::appendValues(const ProValue &name, const ProValueList &values)
+{
+    ProValueList &list = writableValues(name);
+    if (values.isEmpty())
+        return;
+    const auto it = m_valueIndexes.find(name);
+    if (it != m_valueIndexes.end()) {
+        if (it->describes(list)) {
+            it->append(list, values);
+            return;
+        }
+        // Its copy of an older list would make this one be copied when it grows.
+        m_valueIndexes.erase(it);
+    }
+    list += values;
+}
+
+void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProValueList &values)
+{
+    ProValueList &list = writableValues(name);
+    if (ProValueIndex *index = valueIndex(name, list, qint64(list.size()) + values.size())) {
+        index->appendUnique(list, values);
+        return;
+    }
+    for (const ProValue &v : values) {
+        if (!v.isEmpty() && !list.contains(v))
+            list.append(v);
+    }
+}
+
+void ProFileEvaluatorCore::removeValues(const ProValue &name, const ProValueList &values)
+{
+    ProValueList &list = writableValues(name);
+    if (ProValueIndex *index = valueIndex(name, list, list.size())) {
+        // The values removed were counted when they were added; those kept and
+        // moved were not.
+        static const ProValue operation("-=");
+        chargeComparisons(QMakeBuiltinHelpers::HashedValueWork * index->removeEach(list, values), &operation);
+        return;
+    }
+    removeEachValue(list, values);
 }
 
 // ---------------------------------------------------------------------------
@@ -1201,10 +1282,12 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.evaluationSteps = evaluationSteps;
     visitor.expandedValues = expandedValues;
     visitor.expandedCharacters = expandedCharacters;
+    visitor.comparisonWork = comparisonWork;
     const StepResult r = visitor.loadFileGuarded(fileName, QMakeHandler::EvalAuxiliaryFile, flags);
     evaluationSteps = visitor.evaluationSteps;
     expandedValues = visitor.expandedValues;
     expandedCharacters = visitor.expandedCharacters;
+    comparisonWork = visitor.comparisonWork;
     if (visitor.evaluationAbandoned)
         evaluationAbandoned = true;
     if (r != StepTrue)

@@ -3,6 +3,7 @@
 #include "featuresearchpaths.h"
 #include "profunctionbody.h"
 #include "provalue.h"
+#include "provalueindex.h"
 #include "provaluelist.h"
 #include "provariablemap.h"
 #include "qmakehandler.h"
@@ -74,6 +75,10 @@ public:
     static const qint64 MaxExpandedCharacters = 100000000;
     // The longest value an evaluation may make.
     static const int MaxValueLength = 10000000;
+    // Look-ups and comparisons make no text: their work (in the units of
+    // QMakeBuiltinHelpers::valueListContainsWork, about a nanosecond each) is
+    // counted against MaxEvaluationSteps, this much as one step.
+    static const int ComparisonWorkPerStep = 1000;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();
@@ -97,9 +102,9 @@ public:
     // Counts a text of the given length before it is made; false (evaluation
     // abandoned) when it is longer than MaxValueLength or spends the budget.
     bool chargeNewText(qint64 length);
-    // The values, their characters counted as read by a function that goes
-    // through all of them; empty once the budget is spent.
-    ProValueList scannedValues(const ProValueList &values);
+    // The values, counted as gone through by the function, character by
+    // character; empty once the budget is spent.
+    ProValueList scannedValues(const ProValueList &values, const ProValue &function);
     // The values joined by the separator, charged as a new text; false (and out
     // untouched) when the text may not be made.
     bool joinCharged(const ProValueList &values, const QString &separator, QString *out);
@@ -109,6 +114,10 @@ public:
     // Counts one loop pass (function null) or one call of the function against
     // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
     bool chargeEvaluationStep(const ProValue *function);
+    bool chargeEvaluationSteps(qint64 steps, const ProValue *function);
+    // Counts the work of look-ups and comparisons (see ComparisonWorkPerStep) as
+    // steps of the function (null: of a loop).
+    bool chargeComparisons(qint64 work, const ProValue *function);
     QList<ProValueList> collectCallArguments(const ushort *&tokPtr);
     void skipPieces(const ushort *&tokPtr);
     ProValue readHashedName(const ushort *&tokPtr) const;
@@ -186,6 +195,7 @@ public:
     ProScopeStack scopes;
     int nestingDepth = 0;
     int evaluationSteps = 0;
+    qint64 comparisonWork = 0;
     qint64 expandedValues = 0;
     qint64 expandedCharacters = 0;
     // Set when nesting or calls went past their limits: every running block then
@@ -202,6 +212,13 @@ private:
     bool addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined);
     bool addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending, bool joined);
     bool chargeGlue(const ProValue &target, int count, qint64 characters);
+    // +=, *= and -= on the variable's list.
+    void appendValues(const ProValue &name, const ProValueList &values);
+    void appendUniqueValues(const ProValue &name, const ProValueList &values);
+    void removeValues(const ProValue &name, const ProValueList &values);
+    // The index of the variable's list, brought up to date; null while the list
+    // stays shorter than reach says.
+    ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach);
     // Reports the reason once and marks the evaluation abandoned; returns false.
     bool abandonEvaluation(const QString &reason);
     ProValue readWord(const ushort *&tokPtr) const;
@@ -209,4 +226,8 @@ private:
 
     // Reused while matching a pattern against the CONFIG values.
     mutable QString m_scratch;
+    // By variable name; an index whose variable changed its list is dropped
+    // when the table has grown to twice its last swept size.
+    QHash<ProValue, ProValueIndex> m_valueIndexes;
+    int m_valueIndexSweepSize = 16;
 };

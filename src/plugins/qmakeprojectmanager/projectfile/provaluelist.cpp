@@ -1,7 +1,5 @@
 #include "provaluelist.h"
 
-#include <QSet>
-
 #include <cstring>
 
 ProValueList::ProValueList(const QStringList &texts)
@@ -90,16 +88,43 @@ void ProValueList::removeDuplicates()
     resize(out);
 }
 
+namespace {
+
+// Drops the elements the predicate holds for in one pass, keeping the order of
+// the others; returns how many were dropped.
+template<typename Predicate>
+int removeWhere(ProValueList &list, Predicate drop)
+{
+    const int count = list.size();
+    int out = 0;
+    while (out < count && !drop(list.at(out)))
+        ++out;
+    if (out == count)
+        return 0;
+    ProValue *data = list.data();
+    for (int i = out + 1; i < count; ++i) {
+        if (!drop(data[i]))
+            data[out++] = data[i];
+    }
+    list.resize(out);
+    return count - out;
+}
+
+} // namespace
+
 void ProValueList::removeAll(const ProValue &value)
 {
-    for (int i = size(); --i >= 0;)
-        if (at(i) == value)
-            remove(i);
+    removeWhere(*this, [&value](const ProValue &v) { return v == value; });
+}
+
+int ProValueList::removeAll(const QSet<ProValue> &values)
+{
+    if (values.isEmpty())
+        return 0;
+    return removeWhere(*this, [&values](const ProValue &v) { return values.contains(v); });
 }
 
 void ProValueList::removeEmpty()
 {
-    for (int i = size(); --i >= 0;)
-        if (at(i).isEmpty())
-            remove(i);
+    removeWhere(*this, [](const ProValue &v) { return v.isEmpty(); });
 }

@@ -2,6 +2,7 @@
 
 #include "provalue.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -23,5 +24,7 @@ public:
     bool contains(const QString &text, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
     void removeDuplicates();
     void removeAll(const ProValue &value);
+    // Removes every element that is in the set, in one pass; returns how many.
+    int removeAll(const QSet<ProValue> &values);
     void removeEmpty();
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegExp>
 #include <QSet>
 #include <QTextStream>
@@ -387,12 +388,16 @@ public:
     explicit ValueMatcher(const QString &q)
         : m_q(q)
     {
-        if (hasPatternCharacters(q))
+        if (needsRegExp(q))
             m_pattern.reset(new QRegExp(q, Qt::CaseSensitive, QRegExp::RegExp));
+        else
+            m_anyCharacterAtDots = q.contains(QLatin1Char('.'));
     }
     // Compares in place: the value's characters are not copied.
     bool matches(const ProValue &value)
     {
+        if (m_anyCharacterAtDots)
+            return matchesWithDots(value);
         if (m_pattern) {
             QString raw;
             if (m_pattern->exactMatch(value.rawText(raw)))
@@ -401,10 +406,12 @@ public:
         return value == m_q;
     }
 
-    // The characters QRegExp::escape() would escape.
-    static bool hasPatternCharacters(const QString &q)
+    // Whether q is matched as a regular expression: whether it holds a character
+    // QRegExp::escape() would escape, other than dots. A dot, common in file
+    // names, matches any one character: q with dots only is compared directly.
+    static bool needsRegExp(const QString &q)
     {
-        static const QString special = QStringLiteral("$()*+.?[\\]^{|}");
+        static const QString special = QStringLiteral("$()*+?[\\]^{|}");
         for (const QChar c : q) {
             if (special.contains(c))
                 return true;
@@ -413,8 +420,24 @@ public:
     }
 
 private:
+    // q as a pattern of plain characters and dots, each dot matching any one character.
+    bool matchesWithDots(const ProValue &value) const
+    {
+        const int size = m_q.size();
+        if (value.size() != size)
+            return false;
+        const QChar *chars = value.constData();
+        const QChar *pattern = m_q.constData();
+        for (int i = 0; i < size; ++i) {
+            if (pattern[i] != chars[i] && pattern[i] != QLatin1Char('.'))
+                return false;
+        }
+        return true;
+    }
+
     QString m_q;
-    std::unique_ptr<QRegExp> m_pattern; // none for a plain value
+    bool m_anyCharacterAtDots = false;
+    std::unique_ptr<QRegExp> m_pattern; // none for a plain value or one with dots only
 
 };
 
@@ -461,9 +484,9 @@ bool valueListContains(const ProValueList &values, const QString &q, const QStri
 
 qint64 valueListContainsWork(const ProValueList &values, const QString &q)
 {
-    if (ValueMatcher::hasPatternCharacters(q))
-        return values.joinedLength(0) + qint64(values.size()) * q.size();
-    qint64 work = 0;
+    if (ValueMatcher::needsRegExp(q))
+        return PatternCharacterWork * (values.joinedLength(0) + qint64(values.size()) * q.size());
+    qint64 work = values.size();
     for (const ProValue &v : values) {
         if (v.size() == q.size())
             work += q.size();
@@ -542,7 +565,8 @@ bool pathOrWildcardExists(const QString &path)
     return !QDir(dir).entryList(QStringList(name)).isEmpty();
 }
 
-QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive)
+QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
+                          const std::function<bool()> &countEntry)
 {
     QString prefix;
     if (ProPathUtils::isRelativePath(pattern)) {
@@ -560,6 +584,11 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
         dirs.append(QString());
     }
     QRegExp matcher(namePattern, Qt::CaseSensitive, QRegExp::Wildcard);
+    // Folders by their real paths: a link to a folder already walked (its own
+    // folder, a parent) is listed but not walked again.
+    QSet<QString> walked;
+    if (recursive)
+        walked.insert(QFileInfo(prefix + dirs.first()).canonicalFilePath());
     QStringList result;
     for (int d = 0; d < dirs.size(); ++d) {
         const QString dir = dirs.at(d);
@@ -567,9 +596,16 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
         for (const QString &entry : entries) {
             if (entry == QLatin1String(".") || entry == QLatin1String(".."))
                 continue;
+            if (!countEntry())
+                return result;
             const QString name = dir + entry;
-            if (recursive && ProPathUtils::fileKind(prefix + name) == 2)
-                dirs.append(name + QLatin1Char('/'));
+            if (recursive && ProPathUtils::fileKind(prefix + name) == 2) {
+                const QString real = QFileInfo(prefix + name).canonicalFilePath();
+                if (!walked.contains(real)) {
+                    walked.insert(real);
+                    dirs.append(name + QLatin1Char('/'));
+                }
+            }
             if (matcher.exactMatch(entry))
                 result.append(name);
         }
@@ -630,17 +666,24 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
 {
     DependencyTables tables;
     collectDependencies(items, prefix, suffixes, tables, lookup);
+    QSet<ProValue> wanted;
+    if (!resolve) {
+        wanted.reserve(items.size());
+        for (const ProValue &item : items)
+            wanted.insert(item);
+    }
     // Each value taken goes to the front of the result: collect them, then reverse.
     ProValueList result;
     for (int i = 0; i < tables.roots.size(); ++i) {
         const ProValue item = tables.roots.at(i);
-        if (resolve || items.contains(item))
+        if (resolve || wanted.contains(item))
             result.append(item);
         const ProValueList dependees = tables.dependees.value(item);
         for (const ProValue &dep : dependees) {
+            // A dependency named twice lists its dependee twice: the dependee is
+            // free once, when its last dependency goes.
             QSet<ProValue> &set = tables.dependencies[dep];
-            set.remove(item);
-            if (set.isEmpty())
+            if (set.remove(item) && set.isEmpty())
                 tables.roots.append(dep);
         }
     }

@@ -67,12 +67,21 @@ bool regExpFinds(const QString &pattern, const QString &text);
 // of the text), else 0.
 qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QString &after, qint64 *shifted);
 
+// The work of look-ups and comparisons, in units of about a nanosecond: a value
+// looked at or a character compared is one unit.
+// A character matched against a regular expression or wildcard, or gone through
+// by a function that may match one.
+constexpr qint64 PatternCharacterWork = 10;
+// A value looked up in a hashed set, or moved within a list.
+constexpr qint64 HashedValueWork = 20;
+
 // contains/infile: q is also a whole-value pattern when it holds special
 // characters. With alternatives, only the last value that is one of them counts.
 bool valueListContains(const ProValueList &values, const QString &q);
 bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives);
-// The characters valueListContains may go through: all of every value when q is a
-// pattern, else q's length for each value as long as q.
+// The work valueListContains may do: every value looked at, and each character
+// of q compared with a value as long as q; when q is a regular expression,
+// every character of every value and of q matched.
 qint64 valueListContainsWork(const ProValueList &values, const QString &q);
 
 // CONFIG(a, alternatives): the last value of config that is one of the
@@ -94,8 +103,11 @@ QString cleanPath(const QString &path);
 bool pathOrWildcardExists(const QString &path);
 
 // files: names (written like the pattern) of the entries that match the wildcard
-// in the last component, breadth first through subdirectories when recursive.
-QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive);
+// in the last component, breadth first through subdirectories when recursive;
+// each folder is walked once, whatever links lead to it again. countEntry is
+// called for each entry listed; when it says false the walk ends there.
+QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
+                          const std::function<bool()> &countEntry);
 
 // sort_depends/resolve_depends: orders items so that every value comes before
 // the ones it depends on. lookup returns the values of a variable name.

@@ -296,7 +296,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc < 1 || argc > 2)
             return countError("split(var, sep) requires one or two arguments.");
         const QString sep = argc > 1 ? args.at(1).toText() : QStringLiteral(" ");
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0)))) {
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name)) {
             for (const QString &part : v.toText().split(sep))
                 ret.append(derived(v, part));
         }
@@ -306,7 +306,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RDirname: {
         if (argc != 1)
             return countError("%1(var) requires one argument.");
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0))))
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name))
             ret.append(derived(v, id == RBasename ? H::baseName(v.toText()) : H::dirName(v.toText())));
         return ret;
     }
@@ -316,7 +316,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const QString sep = args.at(1).toText();
         const int begin = H::readIntOrZero(args.at(2).toText());
         const int end = argc > 3 ? H::readIntOrZero(args.at(3).toText()) : -1;
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0))))
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name))
             ret.append(derived(v, H::sectionOf(v.toText(), sep, begin, end)));
         return ret;
     }
@@ -324,7 +324,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc != 2)
             return countError("find(var, str) requires two arguments.");
         const QString pattern = args.at(1).toText();
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0))))
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name))
             if (H::regExpFinds(pattern, v.toText()))
                 ret.append(v);
         return ret;
@@ -338,7 +338,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RUnique:
         if (argc != 1)
             return countError("unique(var) requires one argument.");
-        ret = scannedValues(valuesOf(args.at(0)));
+        ret = scannedValues(valuesOf(args.at(0)), name);
         ret.removeDuplicates();
         return ret;
     case RReverse: {
@@ -376,7 +376,11 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         QString pattern = globals->substituteEnvironment(args.at(0).toText());
         pattern.replace(QLatin1Char('\\'), QLatin1Char('/'));
         ProFile *source = innermostFile();
-        for (const QString &file : H::matchingFiles(pattern, innermostDirectory(), recursive)) {
+        const QStringList files = H::matchingFiles(pattern, innermostDirectory(), recursive,
+                                                   [this, &name] { return chargeEvaluationStep(&name); });
+        if (evaluationAbandoned)
+            return ret;
+        for (const QString &file : files) {
             ProValue v(file);
             ret.append(v.setSource(source));
         }
@@ -385,7 +389,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RValEscape: {
         if (argc != 1)
             return countError("val_escape(var) requires one argument.");
-        for (const ProValue &v : scannedValues(lookupValues(args.at(0))))
+        for (const ProValue &v : scannedValues(lookupValues(args.at(0)), name))
             ret.append(ProValue(H::quoteForProjectFile(v.toText())));
         return ret;
     }
@@ -394,7 +398,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
             return countError("replace(var, before, after) requires three arguments.");
         const QRegExp before(args.at(1).toText(), Qt::CaseSensitive, QRegExp::RegExp);
         const QString after = args.at(2).toText();
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0)))) {
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name)) {
             QString text;
             if (!replaceCharged(v.toText(), before, after, &text))
                 return ProValueList();
@@ -577,8 +581,14 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             return countError("CONFIG(config) requires one or two arguments.");
         if (argc == 1)
             return result(configMatches(args.at(0), false));
-        return result(H::lastAlternativeIs(lookupValues(EvaluatorStatics::instance().nameCONFIG),
-                                           args.at(0).toText(), args.at(1).toText()));
+        {
+            const ProValueList config = lookupValues(EvaluatorStatics::instance().nameCONFIG);
+            const QString alternatives = args.at(1).toText();
+            // Each value may be compared with each alternative.
+            if (!chargeComparisons(qint64(config.size()) * (alternatives.count(QLatin1Char('|')) + 1), &name))
+                return StepFalse;
+            return result(H::lastAlternativeIs(config, args.at(0).toText(), alternatives));
+        }
     case TSystem:
         if (argc != 1)
             return countError("system(exec) requires one argument.");
@@ -606,7 +616,7 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             return countError("contains(var, val) requires two or three arguments.");
         const ProValueList values = valuesOf(args.at(0));
         const QString q = args.at(1).toText();
-        if (!chargeCharacters(H::valueListContainsWork(values, q)))
+        if (!chargeComparisons(H::valueListContainsWork(values, q), &name))
             return StepFalse;
         if (argc == 2)
             return result(H::valueListContains(values, q));
@@ -622,7 +632,11 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const ProValue var = mapDeprecatedName(args.at(1));
         if (argc == 2)
             return result(vars.contains(var));
-        return result(H::valueListContains(vars.value(var), args.at(2).toText()));
+        const ProValueList values = vars.value(var);
+        const QString q = args.at(2).toText();
+        if (!chargeComparisons(H::valueListContainsWork(values, q), &name))
+            return StepFalse;
+        return result(H::valueListContains(values, q));
     }
     case TCount: {
         if (argc < 2 || argc > 3)

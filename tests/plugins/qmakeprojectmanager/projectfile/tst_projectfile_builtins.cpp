@@ -416,6 +416,18 @@ void TstProjectFileBuiltins::dependencies_data()
                              << QStringList{"a", "d"};
     QTest::newRow("diamond resolved") << QStringList{"a"} << QStringList{"a:b c", "b:d", "c:d"} << true
                                       << QStringList{"a", "c", "b", "d"};
+    QTest::newRow("a dependency named twice") << QStringList{"a", "b"} << QStringList{"a:b b"} << false
+                                              << QStringList{"a", "b"};
+    // Each level names the one below twice: counting a dependee once for each
+    // name would free the top value 2^20 times.
+    QStringList doubled;
+    QStringList chain;
+    for (int level = 20; level > 0; --level) {
+        doubled << QStringLiteral("a%1:a%2 a%2").arg(level).arg(level - 1);
+        chain << QStringLiteral("a%1").arg(level);
+    }
+    QTest::newRow("dependencies named twice on 20 levels") << QStringList{"a20"} << doubled << true
+                                                           << chain + QStringList{"a0"};
 }
 
 void TstProjectFileBuiltins::dependencies()

@@ -118,6 +118,15 @@ struct Evaluation {
     }
 };
 
+// "from from+1 ... to" as one text.
+QString numbers(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QString::number(i);
+    return out.join(QLatin1Char(' '));
+}
+
 QStringList msgs(std::initializer_list<const char *> texts)
 {
     QStringList out;
@@ -162,6 +171,10 @@ private slots:
     void selfGrowingVariableEnds();
     void hugeTextsEndTheEvaluation_data();
     void hugeTextsEndTheEvaluation();
+    void listWorkEndsWithinTheBudgets_data();
+    void listWorkEndsWithinTheBudgets();
+    void recursiveFilesWalkEachFolderOnce_data();
+    void recursiveFilesWalkEachFolderOnce();
     void functions_data();
     void functions();
     void includes_data();
@@ -289,6 +302,25 @@ void TstProjectFileEval::assignments_data()
         << "$$NOTHING = a\nmessage(after)" << Files()
         << msgs({"ERR: Left hand side of assignment must expand to exactly one word.", "after"}) << QString();
     QTest::newRow("left side may be an expansion") << "N = NAME\n$$N = v\nmessage($$NAME)" << Files() << msgs({"v"}) << QString();
+    // Lists long enough to be looked up through a hashed set of their values.
+    const QString forty = QStringLiteral("for(i, 1..40): L += $$i\n");
+    QTest::newRow("*=, -= and += on a long list")
+        << forty + "L *= 5 41 41 42\nL -= 3 41\nL += 3 5\nL *= 3 43\nmessage($$L)\nL -= 5\nmessage($$L)" << Files()
+        << QStringList{QStringLiteral("Project MESSAGE: 1 2 ") + numbers(4, 40) + QStringLiteral(" 42 3 5 43"),
+                       QStringLiteral("Project MESSAGE: 1 2 4 ") + numbers(6, 40) + QStringLiteral(" 42 3 43")}
+        << QString();
+    QTest::newRow("a long list changed by ~= in between")
+        << forty + "L *= 41\nL ~= s/^1$/x/\nL *= 1 x\nmessage($$L)" << Files()
+        << QStringList{QStringLiteral("Project MESSAGE: x ") + numbers(2, 41) + QStringLiteral(" 1")} << QString();
+    QTest::newRow("a long list changed inside a function")
+        << forty + "L *= 41\ndefineTest(f) {\n    L *= 42 1\n    L -= 2\n    message($$L)\n}\nf()\n"
+                   "L *= 42 2\nmessage($$L)" << Files()
+        << QStringList{QStringLiteral("Project MESSAGE: 1 ") + numbers(3, 42),
+                       QStringLiteral("Project MESSAGE: ") + numbers(1, 42)}
+        << QString();
+    QTest::newRow("a long list unset and set again")
+        << forty + "L *= 41\nunset(L)\nL = 41\nL *= 40 41\nL -= 1\nmessage($$L)" << Files()
+        << msgs({"41 40"}) << QString();
 }
 
 void TstProjectFileEval::assignments()
@@ -489,8 +521,11 @@ void TstProjectFileEval::hugeTextsEndTheEvaluation_data()
         << x64k + "for(i, 1..1000000) {\n    y = $$x$$i\n}\n" << tooMuch << 3 << 0 << Files();
     QTest::newRow("a million messages of a long value")
         << x64k + "for(i, 1..1000000) {\n    message($$x)\n}\n" << tooMuch << 3 << 0 << Files();
+    // Look-ups make no text: their work is counted as steps.
     QTest::newRow("a million pattern look-ups in a long value")
-        << x64k + "for(i, 1..1000000) {\n    contains(x, x*z): N = 1\n}\n" << tooMuch << 3 << 0 << Files();
+        << x64k + "for(i, 1..1000000) {\n    contains(x, x*z): N = 1\n}\n"
+        << QStringLiteral("Evaluation too long (more than 1000000 loop passes and function calls), last in 'contains'.")
+        << 3 << 0 << Files();
     QTest::newRow("a long glue joining many values")
         << QStringLiteral("x = ") + QString(1000, QLatin1Char('x')) + "\nfor(i, 1..3000): L += $$x\ny = $$join(L, $$L)\n"
         << tooLong << 3 << 0 << Files();
@@ -538,6 +573,94 @@ void TstProjectFileEval::hugeTextsEndTheEvaluation()
     QCOMPARE(out.count(QStringLiteral("ERR: ") + error), 1);
     QCOMPARE(ev.handler.errorLines.last(), errorLine);
     QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
+}
+
+void TstProjectFileEval::listWorkEndsWithinTheBudgets_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    const QString tooLong =
+        QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), last in %1.");
+    // Each of these took minutes when the list was gone through for every value.
+    QTest::newRow("unique appends in 200,000 passes")
+        << "for(i, 1..200000): X *= $$i\nX *= 1 100000 200000 0 0\nmessage($$size(X) $$first(X) $$last(X))"
+        << msgs({"200001 1 0"});
+    QTest::newRow("200,000 values removed from their own list")
+        << "for(i, 1..200000): X += $$i\nX -= $$X\nmessage(<$$X> $$size(X))" << msgs({"<> 0"});
+    QTest::newRow("one of two values removed from 200,000")
+        << "for(i, 1..100000): X += a b\nX -= a\nmessage($$size(X) $$unique(X))" << msgs({"100000 b"});
+    QTest::newRow("200,000 values sorted by their dependencies")
+        << "for(i, 1..200000): X += $$i\n1.depends = 200000\nY = $$sort_depends(X)\n"
+           "message($$size(Y) $$member(Y, 0, 2) $$last(Y))"
+        << msgs({"200000 1 199999 199998 200000"});
+    QTest::newRow("empty values dropped from a long split")
+        << "for(i, 1..200000): L += a\nS = $$join(L, ::)\nX = $$split(S, :)\nmessage($$size(X) $$unique(X))"
+        << msgs({"200000 a"});
+    // Each pass moves the whole list: the moves are counted.
+    QTest::newRow("a removal in each pass of a long loop")
+        << "for(i, 1..1000000) {\n    X += a $$i\n    X -= a\n}\nmessage(after)"
+        << QStringList(tooLong.arg(QStringLiteral("'-='")));
+    // A legitimate project: the names are compared, not copied.
+    QString diagrams = QStringLiteral("KVO_FILES =");
+    for (int i = 0; i < 3000; ++i)
+        diagrams += QStringLiteral(" diagrams/page_%1.kvo").arg(i);
+    QTest::newRow("3,000 diagrams searched for names listed twice")
+        << diagrams + " diagrams/page_7.kvo diagrams/page_2999.kvo\n"
+                      "for(f, KVO_FILES) {\n    contains(SEEN, $$f): DUP += $$f\n    SEEN += $$f\n}\n"
+                      "message($$size(SEEN) $$DUP)"
+        << msgs({"3002 diagrams/page_7.kvo diagrams/page_2999.kvo"});
+}
+
+// Operations on long lists cost about what the list costs: a loop over them
+// ends within the budgets like a loop of plain appends, with the values it
+// asked for; work that only compares is counted as steps.
+void TstProjectFileEval::listWorkEndsWithinTheBudgets()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
+}
+
+void TstProjectFileEval::recursiveFilesWalkEachFolderOnce_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("matching files")
+        << "message($$files(sub/*.txt, true))" << msgs({"sub/a.txt sub/deeper/b.txt"});
+    QTest::newRow("every entry, links listed but not walked")
+        << "message($$files(sub/*, true))"
+        << msgs({"sub/a.txt sub/deeper sub/l1 sub/l2 sub/deeper/b.txt sub/deeper/back"});
+    // The link to the folder above leads to one not walked yet.
+    QTest::newRow("absolute pattern, from a folder below")
+        << "message($$files($$PWD/sub/deeper/*.txt, true))"
+        << msgs({"%DIR%/sub/deeper/b.txt %DIR%/sub/deeper/back/a.txt"});
+    // A hundred entries listed in each pass.
+    QTest::newRow("each entry listed is a step")
+        << "for(i, 1..1000000): X = $$files(many/*)\nmessage(after)"
+        << QStringList(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), "
+                                      "last in 'files'."));
+}
+
+// Two links to their own folder make 2^n paths n levels down; a walk through
+// them would end only when the system refuses the path.
+void TstProjectFileEval::recursiveFilesWalkEachFolderOnce()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(writeFile(ev.path(QStringLiteral("sub/a.txt")), QStringLiteral("a")));
+    QVERIFY(writeFile(ev.path(QStringLiteral("sub/deeper/b.txt")), QStringLiteral("b")));
+    QVERIFY(QFile::link(QStringLiteral("."), ev.path(QStringLiteral("sub/l1"))));
+    QVERIFY(QFile::link(QStringLiteral("."), ev.path(QStringLiteral("sub/l2"))));
+    QVERIFY(QFile::link(QStringLiteral(".."), ev.path(QStringLiteral("sub/deeper/back"))));
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(writeFile(ev.path(QStringLiteral("many/f%1").arg(i)), QString()));
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
 }
 
 void TstProjectFileEval::functions_data()
