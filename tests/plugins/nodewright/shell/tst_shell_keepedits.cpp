@@ -217,10 +217,11 @@ private:
     Nodewright *openPlantDiagram(const QString &name, QString *path, bool shown = true);
     // Authors a one-gate pack in its own editor and saves it; the pack's path.
     QString authorPack(const QString &libFolder, const QString &name);
-    // Places the pack from the BlockPacks list with a click on the diagram, links DI1
+    // Authors lib/pump.skvo in the project, opens and shows its main.kvo (in shown),
+    // places the pack from the BlockPacks list with a click on the diagram, links DI1
     // (block 6) to its input and its output to a new NOT gate, whose number goes to
     // fedNumber; the pack, or null.
-    BlockPackBlock *placeLinkedPack(Nodewright *editor, const QString &name, int *fedNumber);
+    BlockPackBlock *placeLinkedPack(LumaflwProject *project, Nodewright **shown, int *fedNumber);
     // The editor in front, the window active and the keyboard in its view, as after a
     // click on the diagram's background.
     void workIn(Nodewright *editor);
@@ -594,8 +595,17 @@ void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
     m_host->plugin->stopSimulation();
 }
 
-BlockPackBlock *TestShellKeepEdits::placeLinkedPack(Nodewright *editor, const QString &name, int *fedNumber)
+BlockPackBlock *TestShellKeepEdits::placeLinkedPack(LumaflwProject *project, Nodewright **shown, int *fedNumber)
 {
+    const QString name = QStringLiteral("pump.skvo");
+    if (authorPack(folderOf(project) + QStringLiteral("/lib"), name).isEmpty())
+        return nullptr;
+    Nodewright *editor = ShellHost::openDiagram(folderOf(project) + QStringLiteral("/main.kvo"));
+    if (!editor)
+        return nullptr;
+    show(editor);
+    *shown = editor;
+
     // The pack is taken from the BlockPacks list and placed with a click on the diagram.
     MainWidget *main = mainOf(editor);
     std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
@@ -747,15 +757,10 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
     const QString projectFile = project->projectFilePath();
     const QString folder = folderOf(project);
     const QString path = folder + QStringLiteral("/main.kvo");
-    QVERIFY2(!authorPack(folder + QStringLiteral("/lib"), QStringLiteral("pump.skvo")).isEmpty(),
-             qPrintable(recordedTexts()));
-
-    Nodewright *editor = ShellHost::openDiagram(path);
-    QVERIFY(editor);
-    show(editor);
+    Nodewright *editor = nullptr;
     int fedNumber = -1;
-    BlockPackBlock *pack = placeLinkedPack(editor, QStringLiteral("pump.skvo"), &fedNumber);
-    QVERIFY(pack);
+    BlockPackBlock *pack = placeLinkedPack(project, &editor, &fedNumber);
+    QVERIFY2(pack, qPrintable(recordedTexts()));
     const QString instance = pack->customBlockName();
     const int packNumber = pack->blockNo();
     const QPointF packPosition = pack->pos();
@@ -839,14 +844,11 @@ void TestShellKeepEdits::packWithItsFileGoneKeepsItsLinks()
     QVERIFY(project);
     const QString folder = folderOf(project);
     const QString path = folder + QStringLiteral("/main.kvo");
-    const QString packPath = authorPack(folder + QStringLiteral("/lib"), QStringLiteral("pump.skvo"));
-    QVERIFY2(!packPath.isEmpty(), qPrintable(recordedTexts()));
-    Nodewright *editor = ShellHost::openDiagram(path);
-    QVERIFY(editor);
-    show(editor);
+    const QString packPath = folder + QStringLiteral("/lib/pump.skvo");
+    Nodewright *editor = nullptr;
     int fedNumber = -1;
-    BlockPackBlock *pack = placeLinkedPack(editor, QStringLiteral("pump.skvo"), &fedNumber);
-    QVERIFY(pack);
+    BlockPackBlock *pack = placeLinkedPack(project, &editor, &fedNumber);
+    QVERIFY2(pack, qPrintable(recordedTexts()));
     const QString instance = pack->customBlockName();
     const int packNumber = pack->blockNo();
     ProjectExplorer::SessionManager::setStartupProject(project);
