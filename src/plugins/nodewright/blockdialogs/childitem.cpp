@@ -417,8 +417,10 @@ void ChildItem::on_buttonBox_accepted()
 {
     if (!m_dialog || !m_builder)
         return;
-    if (QLineEdit *refused = FieldCheck::markRefused(*m_builder)) {
+    QStringList reasons;
+    if (QLineEdit *refused = FieldCheck::markRefused(*m_builder, &reasons)) {
         m_form->tabWidget->setCurrentWidget(m_form->tab);
+        FieldCheck::showRefusal(m_dialog, reasons);
         refused->setFocus();
         refused->selectAll();
         return; // the dialog stays open and nothing is stored

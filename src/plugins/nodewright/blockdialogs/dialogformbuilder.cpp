@@ -190,7 +190,7 @@ void DialogFormBuilder::buildForm()
     m_form->gridLayout_main->addWidget(new QLabel(tr("Block Name"), m_form->tab), m_row, 0);
     m_form->gridLayout_main->addWidget(nameEdit, m_row, 1);
     ++m_row;
-    m_fields.append({QStringLiteral("blockNameLine"), nameEdit});
+    m_fields.append({QStringLiteral("blockNameLine"), nameEdit, tr("Block Name")});
 
     for (const QStringList &d : qAsConst(m_descriptions)) {
         if (d.isEmpty())
@@ -199,7 +199,9 @@ void DialogFormBuilder::buildForm()
         // Full-width kinds ignore the group, but it is made all the same.
         const int groupIndex = groupTitle != NoGroup ? groupFor(groupTitle) : -1;
         QWidget *widget = createField(d, groupIndex >= 0 ? &m_groups[groupIndex] : nullptr);
-        m_fields.append({d.at(0), widget});
+        const QString label = d.value(2);
+        m_fields.append({d.at(0), widget,
+                         groupIndex >= 0 && !label.isEmpty() ? tr("%1 (%2)").arg(label, groupTitle) : label});
     }
     addCommonFields();
 }
@@ -210,12 +212,12 @@ void DialogFormBuilder::addCommonFields()
     auto *log = new QCheckBox(tr("Add to log-record memory"), page);
     m_form->gridLayout_main->addWidget(log, m_row, 0, 1, 2);
     ++m_row;
-    m_fields.append({QStringLiteral("logrecordCheckbox"), log});
+    m_fields.append({QStringLiteral("logrecordCheckbox"), log, log->text()});
 
     auto *taslink = new QCheckBox(tr("Sync with Taslink"), page);
     m_form->gridLayout_main->addWidget(taslink, m_row, 0, 1, 2);
     ++m_row;
-    m_fields.append({QStringLiteral("taslinkCheckbox"), taslink});
+    m_fields.append({QStringLiteral("taslinkCheckbox"), taslink, taslink->text()});
 
     auto *view = new QGroupBox(tr("LCD/Web View / MQTT Format"), page);
     auto *layout = new QGridLayout(view);
@@ -224,7 +226,7 @@ void DialogFormBuilder::addCommonFields()
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(texts[i], view);
         layout->addWidget(option, i, 0);
-        m_fields.append({QStringLiteral("lcdOption%1").arg(i + 1), option});
+        m_fields.append({QStringLiteral("lcdOption%1").arg(i + 1), option, texts[i]});
     }
     m_form->gridLayout_main->addWidget(view, m_row, 0, 1, 2);
 }

@@ -25,6 +25,7 @@ public:
     {
         QString name;
         QWidget *widget = nullptr; // owned by the dialog page; null for an unknown kind
+        QString caption;           // as the user reads it beside the field, with its group
     };
     struct FormGroup
     {

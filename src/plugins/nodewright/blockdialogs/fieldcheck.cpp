@@ -2,8 +2,11 @@
 
 #include "blockdialogs/dialogformbuilder.h"
 
+#include "userprompt/userprompt.h"
+
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QValidator>
 
@@ -46,7 +49,7 @@ bool refuses(const QLineEdit *edit)
 
 } // namespace
 
-QLineEdit *markRefused(const DialogFormBuilder &builder)
+QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons)
 {
     QLineEdit *first = nullptr;
     for (const DialogFormBuilder::FormField &field : builder.fields()) {
@@ -55,10 +58,28 @@ QLineEdit *markRefused(const DialogFormBuilder &builder)
             continue;
         const bool refused = refuses(edit);
         setMark(edit, refused);
-        if (refused && !first)
+        if (!refused)
+            continue;
+        if (!first)
             first = edit;
+        if (!reasons)
+            continue;
+        const QString range = rangeText(edit->validator());
+        reasons->append(field.caption.isEmpty()
+                            ? range
+                            : QCoreApplication::translate("FieldCheck", "%1: %2").arg(field.caption, range));
     }
     return first;
+}
+
+void showRefusal(QWidget *dialog, const QStringList &reasons)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("FieldCheck", "Values Not Accepted"),
+                    QCoreApplication::translate("FieldCheck", "The fields marked in red hold values that cannot be "
+                                                              "stored; nothing was changed."),
+                    QMessageBox::Ok, dialog);
+    box.setInformativeText(reasons.join(QLatin1Char('\n')));
+    UserPrompt::exec(box);
 }
 
 bool isMarked(const QLineEdit *edit)

@@ -13,7 +13,6 @@
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
-#include "model/outputmessage.h"
 
 #include <QAction>
 #include <QGraphicsSceneContextMenuEvent>
@@ -23,7 +22,6 @@
 #include <QStyleOptionGraphicsItem>
 
 namespace {
-constexpr int MissingPackBlockCode = 17;
 constexpr quint16 BusbarNumber = 0xFFFE;
 constexpr quint16 FreeInput = 0xFFFF;
 constexpr double GrabDistance = 5;
@@ -128,10 +126,8 @@ int Arrow::connectLoaded()
         m_startPort = m_editorScene->lineLabelPort(m_record->startLLID);
     } else if (m_record->startSubBlockNo != -1) {
         BaseItem *startPack = pack(m_record->startSubBlockNo);
-        if (!startPack) {
-            OutputMessage::errorMessage(MissingPackBlockCode, QString());
+        if (!startPack)
             return StartBlockMissing;
-        }
         m_startPort = startPack->outputPort(int(m_record->startSubIndexNo));
     } else if (m_record->startItemNo != BusbarNumber) {
         BaseItem *start = block(m_record->startItemNo);
@@ -148,10 +144,8 @@ int Arrow::connectLoaded()
         m_endPort = end->inputPort(int(m_record->endIndexNo));
     } else {
         end = pack(m_record->endSubBlockNo);
-        if (!end) {
-            OutputMessage::errorMessage(MissingPackBlockCode, QString());
+        if (!end)
             return EndBlockMissing;
-        }
         m_endPort = end->inputPort(int(m_record->endSubIndexNo));
     }
 

@@ -25,7 +25,8 @@ public:
     // Whether the link can be made.
     enum Status { Ready = 0, StartBlockMissing = 1, EndBlockMissing = 2, InputFed = 4, PortMissing = 5 };
 
-    // A link read from a file, bound to the ports its record names.
+    // A link read from a file, bound to the ports its record names; status() tells
+    // why it could not be, for the loader to report.
     Arrow(ArrowLoadData_t *record, EditorScene *scene, QGraphicsItem *parent = nullptr);
     // A link the user drew.
     Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent = nullptr);

@@ -21,15 +21,18 @@
 #include "model/libioconnectorloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
+#include "model/programsettings.h"
 #include "model/projectdata.h"
 #include "model/sceneloaddata.h"
 #include "model/textitemloaddata.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcItemCreator, "lumaflow.scene.loading")
@@ -245,49 +248,78 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         count(createContactCoil(record, scene));
     for (LibIOConnectorLoadData_t *record : QList<LibIOConnectorLoadData_t *>(data->libConnectors))
         count(createLibIoConnectors(record, scene));
+    // A pack whose file cannot be read stays in the model with its links, as the file
+    // holds them, so that they come back with the file.
+    QList<const BlockLoadData_t *> unreadablePacks;
     for (BlockLoadData_t *record : QList<BlockLoadData_t *>(data->blockPacks))
         if (!count(createBlockPack(record, scene))) {
-            OutputMessage::errorMessage(PackMissingMessage);
+            unreadablePacks.append(record);
             complete = false;
         }
+    const auto toUnreadablePack = [&unreadablePacks](const ArrowLoadData_t *record) {
+        return std::any_of(unreadablePacks.cbegin(), unreadablePacks.cend(), [record](const BlockLoadData_t *pack) {
+            return record->startSubBlockNo == pack->blockNo() || record->endSubBlockNo == pack->blockNo();
+        });
+    };
     for (LLabelLoadData_t *record : QList<LLabelLoadData_t *>(data->lineLabels))
         complete = count(createLineLabel(record, scene)) && complete;
     for (BlockGroupRectLoadData_t *record : QList<BlockGroupRectLoadData_t *>(data->groupRects))
         complete = count(createBlockGroup(record, scene)) && complete;
     QStringList failedLinks;
-    for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows))
+    for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows)) {
+        if (toUnreadablePack(record))
+            continue;
         if (!count(createArrow(record, scene, &failedLinks))) {
             data->arrows.removeAll(record);
             delete record;
             complete = false;
         }
+    }
     for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
         count(createTextItem(record, scene));
 
     stack->clear();
     stack->setClean();
     g_loadLog = nullptr;
-    reportFailedLinks(failedLinks);
+    reportFailures(unreadablePacks, failedLinks);
     return complete;
 }
 
-void ItemCreator::reportFailedLinks(const QStringList &failures)
+QString ItemCreator::failedLinksText(const QStringList &failures)
 {
-    if (failures.isEmpty())
-        return;
-    if (failures.size() == 1) {
-        OutputMessage::errorMessage(LineInsertMessage, failures.first());
-        return;
-    }
-    // One box for the whole load: the first links named, the rest counted; the log
-    // keeps every one.
+    // The first links named, the rest counted; the log keeps every one.
     for (const QString &failure : failures)
         qCInfo(lcItemCreator).noquote() << failure;
     constexpr int Named = 10;
-    QString detail = QStringLiteral("\n") + failures.mid(0, Named).join(QLatin1Char('\n'));
+    QString text = QStringLiteral("\n") + failures.mid(0, Named).join(QLatin1Char('\n'));
     if (failures.size() > Named)
-        detail += QStringLiteral("\n")
-                  + QCoreApplication::translate("ItemCreator", "... and %n more links left out of the diagram.",
-                                                nullptr, failures.size() - Named);
-    OutputMessage::errorMessage(LineInsertMessage, detail);
+        text += QStringLiteral("\n")
+                + QCoreApplication::translate("ItemCreator", "... and %n more links left out of the diagram.",
+                                              nullptr, failures.size() - Named);
+    return text;
+}
+
+void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &failedLinks)
+{
+    if (unreadablePacks.isEmpty()) {
+        if (failedLinks.size() == 1)
+            OutputMessage::errorMessage(LineInsertMessage, failedLinks.first());
+        else if (!failedLinks.isEmpty())
+            OutputMessage::errorMessage(LineInsertMessage, failedLinksText(failedLinks));
+        return;
+    }
+    // One box for the whole load: the pack files that could not be read, then the links.
+    const QDir folder(ProgramSettings::instance()->getCurrentProjectLibDir());
+    QString detail;
+    for (const BlockLoadData_t *pack : unreadablePacks) {
+        const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read: %2 and its links are kept "
+                                                                        "in the diagram until the file is back.")
+                                 .arg(QDir::toNativeSeparators(folder.filePath(pack->subRoutineName)),
+                                      pack->customBlockName);
+        qCWarning(lcItemCreator).noquote() << line;
+        detail += QStringLiteral("\n") + line;
+    }
+    if (!failedLinks.isEmpty())
+        detail += QStringLiteral("\n") + OutputMessage::errorText(LineInsertMessage) + failedLinksText(failedLinks);
+    OutputMessage::errorMessage(PackMissingMessage, detail);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +44,9 @@ public:
 
     // The whole diagram in the loader's order; the stack is cleared and clean after,
     // so loading cannot be undone. Returns false when an item could not be made.
-    // Links that cannot be made are reported in one box once the load is done.
+    // A pack whose file cannot be read keeps its record and the records of its links
+    // in the model, unchanged; other links that cannot be made are dropped. Both are
+    // reported in one box once the load is done.
     // The progress is told the number of items made so far after each one.
     static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
                            const std::function<void(int made)> &progress = {});
@@ -53,6 +56,10 @@ public:
     static void writeLog(const QString &text);
 
 private:
-    // One error box for the links of one load that could not be made.
-    static void reportFailedLinks(const QStringList &failures);
+    // One error box for what one load could not make: the packs whose file cannot be
+    // read, then the links.
+    static void reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks,
+                               const QStringList &failedLinks);
+    // The links that could not be made, a line each, as a box's detail.
+    static QString failedLinksText(const QStringList &failures);
 };

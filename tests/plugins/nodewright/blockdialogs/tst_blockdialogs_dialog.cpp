@@ -12,6 +12,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -31,6 +34,36 @@ void addLabelledBlock(BlockProject &project)
     fan->customBlockName = QStringLiteral("WREG1");
     other->blocks.append(fan);
     project.tree()->insertKvoData(QStringLiteral("other.kvo"), other);
+}
+
+// What the user reads beside a field: its label, with the title of its group.
+QString captionOf(const QLineEdit *edit)
+{
+    auto *grid = qobject_cast<QGridLayout *>(edit->parentWidget()->layout());
+    if (!grid)
+        return QString();
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+    grid->getItemPosition(grid->indexOf(const_cast<QLineEdit *>(edit)), &row, &column, &rows, &columns);
+    QLayoutItem *beside = grid->itemAtPosition(row, 0);
+    auto *label = beside ? qobject_cast<QLabel *>(beside->widget()) : nullptr;
+    if (!label)
+        return QString();
+    auto *group = qobject_cast<QGroupBox *>(edit->parentWidget());
+    return group ? QStringLiteral("%1 (%2)").arg(label->text(), group->title()) : label->text();
+}
+
+// The one box a refused OK shows, its reasons a line each; empty without one.
+QStringList refusalReasons()
+{
+    if (UserPrompt::recorded().size() != 1)
+        return {};
+    const UserPrompt::Record box = UserPrompt::recorded().first();
+    if (box.title != QLatin1String("Values Not Accepted"))
+        return {};
+    return box.informativeText.split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -305,6 +338,7 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     typeInto(edit, typed);
     if (typed.isEmpty())
         QTest::keyClick(edit, Qt::Key_Delete);
+    UserPrompt::clearRecorded();
     clickOk(item);
 
     // Nothing is stored; the dialog stays open on its first page with the field marked.
@@ -314,9 +348,14 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     QVERIFY(FieldCheck::isMarked(edit));
     QVERIFY(!edit->toolTip().isEmpty());
     QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
+    // A box says why, naming the field as the dialog shows it.
+    QVERIFY(!captionOf(edit).isEmpty());
+    QCOMPARE(refusalReasons(), QStringList(captionOf(edit) + QStringLiteral(": ") + edit->toolTip()));
 
+    UserPrompt::clearRecorded();
     typeInto(edit, corrected);
     clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!item->dialog());
     if (width == 4) {
@@ -364,15 +403,19 @@ void TestBlockDialogsDialog::otherBaudRateFitsTheRecord()
     if (!typed.isEmpty())
         typeInto(other, typed);
     QCOMPARE(other->text(), typed);
+    UserPrompt::clearRecorded();
     clickOk(item);
 
     QCOMPARE(recordBytes(item), before);
     QVERIFY(item->dialog() && item->dialog()->isVisible());
     QVERIFY(FieldCheck::isMarked(other));
     QCOMPARE(other->toolTip(), QStringLiteral("Enter a whole number from 8 to 65535."));
+    QCOMPARE(refusalReasons(), QStringList(QStringLiteral("Other (Baudrate Selection): Enter a whole number from 8 to 65535.")));
 
+    UserPrompt::clearRecorded();
     typeInto(other, corrected);
     clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
     QVERIFY(!item->dialog());
     QCOMPARE(FBlockField::readU16(item->fblock(), 18), corrected.toUShort());
 

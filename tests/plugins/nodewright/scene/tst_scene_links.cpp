@@ -32,7 +32,7 @@ private slots:
     void contactSources();
     void loadedRecords_data();
     void loadedRecords();
-    void missingPackBlockReported();
+    void missingPackBlockLeftToTheLoader();
     void busbarStartBindsToTheRung();
     void zValues();
     void followsItsPorts();
@@ -201,7 +201,9 @@ void TestSceneLinks::loadedRecords()
     QVERIFY(UserPrompt::recorded().isEmpty());
 }
 
-void TestSceneLinks::missingPackBlockReported()
+// A link to a pack that is not there fails with a status; the loader reports it with
+// the rest of the load (a box of its own here came once per link, naming nothing).
+void TestSceneLinks::missingPackBlockLeftToTheLoader()
 {
     block(m_scene, 11, 3002, {300, 100});
     auto *record = new ArrowLoadData_t;
@@ -210,8 +212,7 @@ void TestSceneLinks::missingPackBlockReported()
     record->endItemNo = 3002;
     Arrow link(record, m_scene);
     QCOMPARE(link.status(), int(Arrow::StartBlockMissing));
-    QCOMPARE(UserPrompt::recorded().size(), 1);
-    QVERIFY(UserPrompt::recorded().first().text.endsWith(QLatin1String("Error Code: 17")));
+    QVERIFY(UserPrompt::recorded().isEmpty());
 }
 
 void TestSceneLinks::busbarStartBindsToTheRung()

@@ -59,6 +59,8 @@ private slots:
     void brokenLinks();
     void manyBrokenLinksGiveOneBox_data();
     void manyBrokenLinksGiveOneBox();
+    void unreadablePackKeepsItsLinks_data();
+    void unreadablePackKeepsItsLinks();
     void storedRoutes_data();
     void storedRoutes();
     void noteWithoutPaper();
@@ -189,6 +191,95 @@ void TestSceneLoading::manyBrokenLinksGiveOneBox()
         QCOMPARE(lines.size(), 1 + named);
     QCOMPARE(model->arrows.size(), 1);
     QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 1);
+}
+
+void TestSceneLoading::unreadablePackKeepsItsLinks_data()
+{
+    QTest::addColumn<int>("brokenLinks");
+    QTest::newRow("the pack's links only") << 0;
+    QTest::newRow("with a broken link") << 1;
+    QTest::newRow("with many broken links") << 12;
+}
+
+// A pack whose file is gone is named in the load's one box; it and its links stay in
+// the diagram as the file holds them and come back with the file.
+void TestSceneLoading::unreadablePackKeepsItsLinks()
+{
+    QFETCH(int, brokenLinks);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    const QString packFile = dir.filePath(QStringLiteral("lib/valve.skvo"));
+    QByteArray bytes;
+    int packNumber = -1;
+    int feederNumber = -1;
+    {
+        EditDiagram drawn;
+        ChildItem *feeder = drawn.addBlock(Gate::And, QPointF(0, 0));
+        ChildItem *fed = drawn.addBlock(Gate::Or, QPointF(600, 0));
+        auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(300, 0), drawn.scene(), false);
+        QVERIFY(add->isValid());
+        drawn.stack()->push(add);
+        packNumber = add->item()->blockNo();
+        feederNumber = feeder->blockNo();
+        drawn.link(feeder, 0, add->item(), 0);
+        drawn.link(add->item(), 0, fed, 0);
+        for (int i = 0; i < brokenLinks; ++i)
+            drawn.data->arrows.append(linkRecord(feeder->blockNo(), 0, 1000 + i, 0));
+        bytes = saved(drawn.data);
+    }
+    QVERIFY(!bytes.isEmpty());
+    const auto packLinks = [packNumber](const ProjectData *model) {
+        return std::count_if(model->arrows.cbegin(), model->arrows.cend(), [packNumber](const ArrowLoadData_t *a) {
+            return a->startSubBlockNo == packNumber || a->endSubBlockNo == packNumber;
+        });
+    };
+
+    QVERIFY(QFile::remove(packFile));
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    QVERIFY(model);
+    QByteArray resaved;
+    {
+        EditDiagram loaded(model);
+        QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        const UserPrompt::Record box = UserPrompt::recorded().first();
+        QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
+        const QStringList lines = box.informativeText.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("BlockPack cannot be added. Please check the skvo file."));
+        QCOMPARE(lines.value(1), QStringLiteral("%1 cannot be read: valve0 and its links are kept in the diagram "
+                                                "until the file is back.")
+                                     .arg(QDir::toNativeSeparators(packFile)));
+        if (brokenLinks > 0) {
+            QCOMPARE(lines.value(2), QStringLiteral("Cannot insert line."));
+            QCOMPARE(lines.count(QStringLiteral("Line insert error from block no: %1 to NULL").arg(feederNumber)),
+                     qMin(brokenLinks, 10));
+        } else {
+            QCOMPARE(lines.size(), 2);
+        }
+        QVERIFY(loaded.itemsOfType<BlockPackBlock>(ItemType::PackBlock).isEmpty());
+        QVERIFY(loaded.itemsOfType<Arrow>(ItemType::Link).isEmpty());
+        // Saved, the diagram holds the pack and its links as they were read; the broken
+        // links are left out.
+        QCOMPARE(model->blockPacks.size(), 1);
+        QCOMPARE(packLinks(model), 2);
+        QCOMPARE(model->arrows.size(), 2);
+        resaved = saved(model);
+    }
+    if (brokenLinks == 0)
+        QCOMPARE(QString::fromUtf8(resaved), QString::fromUtf8(bytes));
+    QVERIFY(writePack(packFile));
+    for (const QByteArray &file : {resaved, bytes}) {
+        UserPrompt::clearRecorded();
+        ProjectData *again = KvoFileProcessor::loadFileData(file);
+        QVERIFY(again);
+        EditDiagram loaded(again);
+        QCOMPARE(ItemCreator::buildScene(again, loaded.scene(), loaded.stack()), file == resaved || brokenLinks == 0);
+        QCOMPARE(loaded.itemsOfType<BlockPackBlock>(ItemType::PackBlock).size(), 1);
+        BlockPackBlock *pack = loaded.itemsOfType<BlockPackBlock>(ItemType::PackBlock).first();
+        QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+        QCOMPARE(packLinks(again), 2);
+    }
 }
 
 void TestSceneLoading::storedRoutes_data()

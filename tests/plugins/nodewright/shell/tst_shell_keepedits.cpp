@@ -33,7 +33,9 @@
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/modemanager.h>
+#include <coreplugin/outputpane.h>
 #include <extensionsystem/pluginmanager.h>
+#include <projectexplorer/buildmanager.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -197,6 +199,7 @@ private slots:
     void packAuthoredInTheEditorIsPlacedElsewhere();
     void closingTheProjectAfterAPackInsert();
     void placedPackIsKeptAcrossSaveAndReopen();
+    void packWithItsFileGoneKeepsItsLinks();
     void ladderReloadKeepsTheBusbars();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
@@ -214,6 +217,11 @@ private:
     Nodewright *openPlantDiagram(const QString &name, QString *path, bool shown = true);
     // Authors a one-gate pack in its own editor and saves it; the pack's path.
     QString authorPack(const QString &libFolder, const QString &name);
+    // Authors lib/pump.skvo in the project, opens and shows its main.kvo (in shown),
+    // places the pack from the BlockPacks list with a click on the diagram, links DI1
+    // (block 6) to its input and its output to a new NOT gate, whose number goes to
+    // fedNumber; the pack, or null.
+    BlockPackBlock *placeLinkedPack(LumaflwProject *project, Nodewright **shown, int *fedNumber);
     // The editor in front, the window active and the keyboard in its view, as after a
     // click on the diagram's background.
     void workIn(Nodewright *editor);
@@ -587,6 +595,48 @@ void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
     m_host->plugin->stopSimulation();
 }
 
+BlockPackBlock *TestShellKeepEdits::placeLinkedPack(LumaflwProject *project, Nodewright **shown, int *fedNumber)
+{
+    const QString name = QStringLiteral("pump.skvo");
+    if (authorPack(folderOf(project) + QStringLiteral("/lib"), name).isEmpty())
+        return nullptr;
+    Nodewright *editor = ShellHost::openDiagram(folderOf(project) + QStringLiteral("/main.kvo"));
+    if (!editor)
+        return nullptr;
+    show(editor);
+    *shown = editor;
+
+    // The pack is taken from the BlockPacks list and placed with a click on the diagram.
+    MainWidget *main = mainOf(editor);
+    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+    QListWidget *list = sidebar->listWidget();
+    const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+    if (found.size() != 1)
+        return nullptr;
+    emit list->itemPressed(found.first());
+    QTest::mouseClick(main->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      main->view()->mapFromScene(QPointF(700, 400)));
+    if (editor->scene()->packBlockItems().size() != 1)
+        return nullptr;
+    auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+
+    // DI1 (block 6) feeds the pack's input.
+    BaseItem *input = editor->scene()->findBlockItem(0, 6, 0);
+    if (!input)
+        return nullptr;
+    dropLink(input->outputPort(0), pack->inputPort(0));
+    // The pack's output feeds a new gate.
+    ChildItem *fed = main->itemInserted(NotGate, QPointF(1000, 400));
+    if (!fed)
+        return nullptr;
+    *fedNumber = fed->blockNo();
+    dropLink(pack->outputPort(0), fed->inputPort(0));
+    if (pack->inputPort(0)->arrows().size() != 1 || pack->outputPort(0)->arrows().size() != 1)
+        return nullptr;
+    return pack;
+}
+
 QString TestShellKeepEdits::authorPack(const QString &libFolder, const QString &name)
 {
     QDir().mkpath(libFolder);
@@ -707,39 +757,13 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
     const QString projectFile = project->projectFilePath();
     const QString folder = folderOf(project);
     const QString path = folder + QStringLiteral("/main.kvo");
-    QVERIFY2(!authorPack(folder + QStringLiteral("/lib"), QStringLiteral("pump.skvo")).isEmpty(),
-             qPrintable(recordedTexts()));
-
-    // The pack is taken from the BlockPacks list and placed with a click on the diagram.
-    Nodewright *editor = ShellHost::openDiagram(path);
-    QVERIFY(editor);
-    show(editor);
-    MainWidget *main = mainOf(editor);
-    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
-        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
-    QListWidget *list = sidebar->listWidget();
-    const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("pump.skvo"), Qt::MatchExactly);
-    QCOMPARE(found.size(), 1);
-    emit list->itemPressed(found.first());
-    QTest::mouseClick(main->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      main->view()->mapFromScene(QPointF(700, 400)));
-    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
-    auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+    Nodewright *editor = nullptr;
+    int fedNumber = -1;
+    BlockPackBlock *pack = placeLinkedPack(project, &editor, &fedNumber);
+    QVERIFY2(pack, qPrintable(recordedTexts()));
     const QString instance = pack->customBlockName();
     const int packNumber = pack->blockNo();
     const QPointF packPosition = pack->pos();
-
-    // DI1 (block 6) feeds the pack's input.
-    BaseItem *input = editor->scene()->findBlockItem(0, 6, 0);
-    QVERIFY(input);
-    dropLink(input->outputPort(0), pack->inputPort(0));
-    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
-    // The pack's output feeds a new gate.
-    ChildItem *fed = main->itemInserted(NotGate, QPointF(1000, 400));
-    QVERIFY(fed);
-    const int fedNumber = fed->blockNo();
-    dropLink(pack->outputPort(0), fed->inputPort(0));
-    QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
     QVERIFY(editor->document()->isModified());
 
     // Build saves the diagram and compiles the pack in.
@@ -809,6 +833,109 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
     QVERIFY(editor);
     checkShown(editor);
     buildAgain();
+}
+
+// A pack whose file is gone: opening names the file in one box; the pack and its links
+// stay in the diagram through an edit and a save and come back with the file; Build
+// refuses the project meanwhile rather than build it without the pack's logic.
+void TestShellKeepEdits::packWithItsFileGoneKeepsItsLinks()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packgone"));
+    QVERIFY(project);
+    const QString folder = folderOf(project);
+    const QString path = folder + QStringLiteral("/main.kvo");
+    const QString packPath = folder + QStringLiteral("/lib/pump.skvo");
+    Nodewright *editor = nullptr;
+    int fedNumber = -1;
+    BlockPackBlock *pack = placeLinkedPack(project, &editor, &fedNumber);
+    QVERIFY2(pack, qPrintable(recordedTexts()));
+    const QString instance = pack->customBlockName();
+    const int packNumber = pack->blockNo();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(!editor->document()->isModified());
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY(!image.isEmpty());
+    const Links links = fileLinks(*readDiagram(path));
+    const auto packLinks = [packNumber](const ProjectData &data) {
+        return std::count_if(data.arrows.cbegin(), data.arrows.cend(), [packNumber](const ArrowLoadData_t *a) {
+            return a->startSubBlockNo == packNumber || a->endSubBlockNo == packNumber;
+        });
+    };
+    QCOMPARE(packLinks(*readDiagram(path)), 2);
+
+    // The pack file goes; the diagram is opened again.
+    const QByteArray packBytes = fileBytes(packPath);
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(packPath));
+    UserPrompt::clearRecorded();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    show(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const UserPrompt::Record box = UserPrompt::recorded().first();
+    QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
+    QVERIFY2(box.informativeText.contains(QStringLiteral("%1 cannot be read: %2 and its links are kept")
+                                              .arg(QDir::toNativeSeparators(packPath), instance)),
+             qPrintable(box.informativeText));
+    QVERIFY(editor->scene()->packBlockItems().isEmpty());
+    QVERIFY(!editor->document()->isModified());
+
+    // An edit and a save: the file keeps the pack and its links.
+    BaseItem *moved = editor->scene()->findBlockItem(0, 10, 0);
+    QVERIFY(moved);
+    drag(mainOf(editor)->view(), moved, bodyCentre(moved), QPoint(0, 100));
+    QVERIFY(editor->document()->isModified());
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    {
+        Diagram saved = readDiagram(path);
+        QVERIFY(saved);
+        QCOMPARE(saved->blockPacks.size(), 1);
+        QCOMPARE(saved->blockPacks.first()->customBlockName, instance);
+        QCOMPARE(packLinks(*saved), 2);
+        QCOMPARE(fileLinks(*saved), links);
+    }
+
+    // Build names the diagram and the pack file and leaves the last image as it was,
+    // with the diagram shown or closed.
+    const QString refusal = QStringLiteral("main.kvo: the block pack %1 cannot be read from %2.")
+                                .arg(instance, QDir::toNativeSeparators(packPath));
+    QSignalSpy finished(ProjectExplorer::BuildManager::instance(),
+                        &ProjectExplorer::BuildManager::buildQueueFinished);
+    for (bool shown : {true, false}) {
+        if (!shown)
+            QVERIFY(Core::EditorManager::closeAllEditors(false));
+        m_host->window->outputPane()->clear();
+        finished.clear();
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!finished.first().first().toBool());
+        const QString output = m_host->window->outputPane()->toPlainText();
+        QVERIFY2(output.contains(refusal), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Build failed")), qPrintable(output));
+        QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+    }
+
+    // The file back, the diagram shows the pack with its links again.
+    QFile restored(packPath);
+    QVERIFY(restored.open(QIODevice::WriteOnly));
+    QCOMPARE(restored.write(packBytes), packBytes.size());
+    restored.close();
+    UserPrompt::clearRecorded();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+    pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+    QCOMPARE(pack->customBlockName(), instance);
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->inputPort(0)->arrows().first()->startPort()->blockNo(), 6);
+    QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->outputPort(0)->arrows().first()->endPort()->blockNo(), fedNumber);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 }
 
 void TestShellKeepEdits::ladderReloadKeepsTheBusbars()

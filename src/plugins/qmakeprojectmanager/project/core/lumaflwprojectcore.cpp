@@ -661,11 +661,44 @@ QString coloured(const QString &colour, const QString &text)
 {
     return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
 }
+
+// The packs placed in the diagrams whose file cannot be read, a line each naming the
+// diagram and the file: an image without their logic is not what the diagrams show.
+QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &libDir)
+{
+    QStringList lines;
+    const QHash<QString, ProjectData *> &diagrams = *tree.getData();
+    for (auto it = diagrams.cbegin(); it != diagrams.cend(); ++it) {
+        if (!it.value())
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks)) {
+            if (!blockPackPath(libDir, pack->subRoutineName).isEmpty() && tree.containsFileName(pack->customBlockName))
+                continue;
+            lines.append(LumaflwProjectCore::tr("%1: the block pack %2 cannot be read from %3.")
+                             .arg(QFileInfo(it.key()).fileName(), pack->customBlockName,
+                                  QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName))));
+        }
+    }
+    lines.sort();
+    return lines;
+}
 } // namespace
 
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
+    const QStringList unreadablePacks =
+        m_tree ? unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"))
+               : QStringList();
+    if (!unreadablePacks.isEmpty()) {
+        m_simImage.clear();
+        m_deviceImage.clear();
+        for (const QString &line : unreadablePacks)
+            emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+        emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                 tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
+        return false;
+    }
     KvoCompiler *compiler = KvoCompiler::instance();
     const bool compiled = compiler->compileProject(this, imageFormat());
     // Every problem the compiler met, with the diagram that holds its block.
