@@ -16,13 +16,17 @@
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int TxPackage = 109;
 constexpr int GateItemBase = 1001;
 
 QByteArray fileBytes(const QString &path)
@@ -84,6 +88,8 @@ private slots:
     void init();
     void cleanup();
     void packInstancesKeepTheirOwnLinks();
+    void everyPlaceableTypeBuildsTheSameImage();
+    void typedMessageBuildsAsReadBack();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -264,6 +270,92 @@ void TestShellBuildImage::packInstancesKeepTheirOwnLinks()
     difference = firstDifference(open, build(project));
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened and shown: ") + difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// One block of every type the block tree offers, placed with clicks: the image is the
+// same byte for byte however the project was reached.
+void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
+{
+    // A device with every kind of I/O, a modem and a DALI module: the tree offers every gate.
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("everytype"));
+    QFile settings(projectFile);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QByteArray text = settings.readAll();
+    settings.close();
+    text.replace("MAIN_DEVICE = LFC-1610.E", "MAIN_DEVICE = LFC-2484.EG\nEXT_DEVICES = LFB-DALI2");
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(text);
+    settings.close();
+    Core::ICore::openFiles({projectFile});
+    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(path);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    QList<int> types;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if ((*it)->type() >= GateItemBase && !(*it)->isDisabled() && !(*it)->parent()->isHidden())
+            types.append((*it)->type() - GateItemBase);
+    QVERIFY(types.contains(TxPackage) && types.contains(140));
+    constexpr int Columns = 12;
+    for (int i = 0; i < types.size(); ++i) {
+        const QPointF position(100 + 130 * (i % Columns), 420 + 70 * (i / Columns));
+        BaseItem *placed = placeGate(editor, &tree, types.at(i), position);
+        QVERIFY2(placed, qPrintable(QStringLiteral("type %1 %2").arg(types.at(i)).arg(recordedTexts())));
+        QCOMPARE(placed->blockType(), types.at(i));
+    }
+
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QString difference = firstDifference(open, build(project));
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("closed: ") + difference));
+    project = reopen(project);
+    QVERIFY(project);
+    difference = firstDifference(open, build(project));
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
+    QVERIFY(openShown(path));
+    difference = firstDifference(open, build(project));
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened and shown: ") + difference));
+}
+
+// A message typed into a Tx Package's dialog is stored as the file gives it back.
+void TestShellBuildImage::typedMessageBuildsAsReadBack()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("message"));
+    QVERIFY(project);
+    const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(path);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    auto *tx = qobject_cast<ChildItem *>(placeGate(editor, &tree, TxPackage, QPointF(700, 300)));
+    QVERIFY(tx);
+
+    QGraphicsView *view = mainOf(editor)->view();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       view->mapFromScene(tx->mapToScene(QRectF(tx->body()).center())));
+    QVERIFY(tx->dialog());
+    auto *message = tx->builder()->field<QLineEdit>(QStringLiteral("textedit1"));
+    QVERIFY(message);
+    message->setFocus();
+    message->selectAll();
+    QTest::keyClicks(message, QStringLiteral("AB"));
+    auto *buttons = tx->dialog()->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(!tx->dialog());
+    const int number = tx->blockNo();
+
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(open).value(number).record.mid(16, 64), QByteArray("AB").append(62, ' '));
+    project = reopen(project);
+    QVERIFY(project);
+    const QString difference = firstDifference(open, build(project));
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
 }
 
 QTEST_MAIN(TestShellBuildImage)
