@@ -6,7 +6,6 @@
 #include "scene/blockpackblock.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
-#include "scene/libraryioconnector.h"
 #include "scene/portwidget.h"
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
@@ -309,6 +308,12 @@ void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
 
     const QByteArray open = build(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QSet<int> built;
+    for (const Frame &frame : readFrames(open))
+        built.insert(frame.type);
+    for (int type : qAsConst(types))
+        QVERIFY2(built.contains(type), qPrintable(QStringLiteral("type %1 is not in the image").arg(type)));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     QString difference = firstDifference(open, build(project));
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("closed: ") + difference));
