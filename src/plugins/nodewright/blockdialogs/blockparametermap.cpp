@@ -47,6 +47,7 @@ enum class Place {
     U8, U16, I16, I32, F32,
     Ipv4,        // u32 shown as a dotted address
     Latin1,      // fixed byte field of `arg` bytes
+    Message,     // the same, padded with blanks
     UShortText,  // u16 read with toUShort
     LongText,    // i32 read with toLong
     Bit,         // option bit `arg`
@@ -71,6 +72,7 @@ Row i32(const char *f, int o) { return {f, Place::I32, o}; }
 Row f32(const char *f, int o) { return {f, Place::F32, o}; }
 Row ipv4(const char *f, int o) { return {f, Place::Ipv4, o}; }
 Row latin1(const char *f, int o, int length) { return {f, Place::Latin1, o, length}; }
+Row message(const char *f, int o, int length) { return {f, Place::Message, o, length}; }
 Row ushortText(const char *f, int o) { return {f, Place::UShortText, o}; }
 Row longText(const char *f, int o) { return {f, Place::LongText, o}; }
 Row bit(const char *f, int b) { return {f, Place::Bit, 0, b}; }
@@ -151,7 +153,7 @@ const RowTable &rowTable()
         add(t, {102}, {bit("checkbox2", 14)});
         add(t, {107}, {u8("comboBox1", 10), u16("textedit1", 12), u16("textedit2", 14)});
         add(t, {108}, {u8("comboBox1", 12), u8("comboBox2", 13), u16("textedit3", 18)});
-        add(t, {109}, {u8("comboBox1", 14), u8("comboBox2", 15), latin1("textedit1", 16, 64), u8("textedit2", 80),
+        add(t, {109}, {u8("comboBox1", 14), u8("comboBox2", 15), message("textedit1", 16, 64), u8("textedit2", 80),
                        u8("textedit3", 82)});
         add(t, {110}, {u8("comboBox1", 18), u8("comboBox2", 19), u8("comboBox3", 20), u8("comboBox4", 21),
                        u16("comboBox5", 42), i32("integerSpinBox1", 22), i32("integerSpinBox2", 30),
@@ -228,7 +230,8 @@ public:
         case Place::RadioBit: return m_context.item->getBit(row.arg) ? 0 : 1;
         case Place::OptionByte: return m_context.item->optionByte();
         case Place::InputSlot3: return m_context.item->loadData()->getInput(3);
-        case Place::Latin1: return 0;
+        case Place::Latin1:
+        case Place::Message: return 0;
         }
         return 0;
     }
@@ -250,7 +253,8 @@ public:
         case Place::RadioBit: m_context.item->setBit(row.arg, value == 0); break;
         case Place::OptionByte: m_context.item->setOptionByte(quint8(value)); break;
         case Place::InputSlot3: m_context.item->loadData()->setInput(3, quint16(value)); break;
-        case Place::Latin1: break;
+        case Place::Latin1:
+        case Place::Message: break;
         }
     }
 
@@ -259,9 +263,9 @@ public:
         const char *bytes = reinterpret_cast<const char *>(FBlockField::bytes(m_record)) + offset;
         return QString::fromLatin1(bytes, int(qstrnlen(bytes, uint(length))));
     }
-    void writeLatin1(int offset, int length, const QString &text) const
+    void writeLatin1(int offset, int length, const QString &text, char fill = '\0') const
     {
-        const QByteArray field = latin1Field(text, length);
+        const QByteArray field = latin1Field(text, length, fill);
         memcpy(FBlockField::bytes(m_record) + offset, field.constData(), size_t(length));
     }
 
@@ -287,7 +291,8 @@ QString lineEditText(const Block &block, const Row &row)
     switch (row.place) {
     case Place::F32: return floatText(readF32(block.record(), row.offset));
     case Place::Ipv4: return Ipv4Address::text(readU32(block.record(), row.offset));
-    case Place::Latin1: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
+    case Place::Latin1:
+    case Place::Message: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
     default: return QString::number(qint64(block.read(row)));
     }
 }
@@ -306,6 +311,9 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
     }
     case Place::Latin1:
         block.writeLatin1(row.offset, row.arg, text);
+        return;
+    case Place::Message:
+        block.writeLatin1(row.offset, row.arg, text, MessagePadding);
         return;
     case Place::UShortText:
         block.writeInteger(row, text.toUShort());

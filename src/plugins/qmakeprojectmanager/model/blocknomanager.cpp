@@ -580,13 +580,21 @@ void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *da
         a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
         a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
     }
-    for (auto it = all->cbegin(); it != all->cend(); ++it) {
+    // Links to and from this instance follow its inner blocks; other instances of the
+    // same pack keep theirs.
+    for (auto it = all->cbegin(); it != all->cend() && !renumbered.isEmpty(); ++it) {
         if (!it.value() || it.value() == data || it.value() == replaced)
             continue;
+        QSet<int> instances;
+        for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks))
+            if (pack->customBlockName == fileName)
+                instances.insert(pack->blockNo());
+        if (instances.isEmpty())
+            continue;
         for (ArrowLoadData_t *a : qAsConst(it.value()->arrows)) {
-            if (a->endSubBlockNo != -1)
+            if (a->endSubBlockNo != -1 && instances.contains(a->endSubBlockNo))
                 a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
-            if (a->startSubBlockNo != -1)
+            if (a->startSubBlockNo != -1 && instances.contains(a->startSubBlockNo))
                 a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
         }
     }

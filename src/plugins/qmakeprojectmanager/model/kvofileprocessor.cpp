@@ -18,6 +18,7 @@
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 #include "records/fbdcommondef.h"
+#include "records/latin1text.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -429,7 +430,7 @@ enum class Rule {
     Number,       // a numeric field of the record
     OptionWord,   // TextOffset: the whole option word, written only
     PhoneText,    // char field, text up to the first zero, one byte per character
-    PaddedText,   // char field padded with spaces
+    PaddedText,   // char field padded with blanks (MessagePadding)
     FixedText,    // char field, text copied to its start
     Macro,        // the block's text as one CDATA section
     CleanSession, // bit 15 of the word shared with KeepAlive
@@ -799,8 +800,7 @@ void storeCharField(FBlock_t *b, const Param &p, const QString &text)
 {
     uchar *field = FBlockField::bytes(b) + p.offset;
     if (p.rule == Rule::PaddedText) {
-        const QByteArray bytes = (text + QString(p.length, QLatin1Char(' '))).toLatin1();
-        std::memcpy(field, bytes.constData(), p.length);
+        std::memcpy(field, latin1Field(text, p.length, MessagePadding).constData(), p.length);
         return;
     }
     // Phone numbers and fixed texts: as many bytes as characters, at most the field.

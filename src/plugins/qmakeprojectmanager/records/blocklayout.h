@@ -16,7 +16,8 @@ public:
         quint16 offset;      // from the start of the record
         FieldKind kind;
         quint16 length;      // bytes taken by the field
-        double defaultValue; // written by initGateData (text fields are zeroed)
+        double defaultValue; // written by initGateData; a text field is filled with
+                             // the character of this code, a raw one is zeroed
     };
 
     struct Category

@@ -2,6 +2,7 @@
 
 #include "records/blocklayout.h"
 #include "records/fbdcommondef.h"
+#include "records/latin1text.h"
 
 // The record layouts of every block category, as data that is known at compile
 // time: the engine takes its field offsets and slot counts from here, so the
@@ -20,9 +21,10 @@ inline constexpr F f(const char *name, quint16 offset, K kind, double def = 0.0)
              def};
 }
 
-inline constexpr F text(const char *name, quint16 offset, quint16 length)
+// A text field of a new record is filled with the character `fill`.
+inline constexpr F text(const char *name, quint16 offset, quint16 length, char fill = '\0')
 {
-    return F{name, offset, K::Text, length, 0.0};
+    return F{name, offset, K::Text, length, double(fill)};
 }
 
 // IPv4 addresses are kept with the first octet in the high byte.
@@ -102,7 +104,7 @@ inline constexpr F rxPacketFields[] = {f("ParseMethod", 10, K::U8), f("FrameTime
 inline constexpr F rxParserFields[] = {f("ParseSegmentType", 12, K::U8), f("ParseValueType", 13, K::U8),
                                        f("SegmentChar", 14, K::U16), f("ValueIndex", 16, K::U16), f("ValueLen", 18, K::U16)};
 inline constexpr F txPacketFields[] = {f("CheckSumType", 14, K::U8), f("AppendValueType", 15, K::U8),
-                                       text("MessageBody", 16, 64), f("ValueIndex", 80, K::U8), f("ValueLen", 82, K::U8),
+                                       text("MessageBody", 16, 64, MessagePadding), f("ValueIndex", 80, K::U8), f("ValueLen", 82, K::U8),
                                        f("txPort", 84, K::U32)};
 inline constexpr F axisFields[] = {f("EksenNumber", 18, K::U8), f("EksenUnit", 19, K::U8), f("EksenType", 20, K::U8),
                                    f("EncoderNumber", 21, K::U8), f("EksenRange", 22, K::U32),

@@ -32,7 +32,7 @@ void writeDefault(FBlock_t *block, const BlockLayout::Field &field)
     case K::I16: FBlockField::writeI16(block, field.offset, qint16(v)); break;
     case K::I32: FBlockField::writeI32(block, field.offset, qint32(v)); break;
     case K::F32: FBlockField::writeF32(block, field.offset, float(v)); break;
-    case K::Text:
+    case K::Text: std::memset(FBlockField::bytes(block) + field.offset, int(v), field.length); break;
     case K::Raw: std::memset(FBlockField::bytes(block) + field.offset, 0, field.length); break;
     }
 }

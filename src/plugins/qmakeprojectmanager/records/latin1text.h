@@ -17,11 +17,15 @@ inline QByteArray latin1Text(const QString &text)
     return bytes;
 }
 
-// The text's bytes left-justified in a field of `width` bytes, zero-filled and cut
-// to the width (a text that fills the field has no terminator).
-inline QByteArray latin1Field(const QString &text, int width)
+// The text's bytes left-justified in a field of `width` bytes, filled up with `fill`
+// (zero unless given) and cut to the width (a text that fills the field has no
+// terminator).
+inline QByteArray latin1Field(const QString &text, int width, char fill = '\0')
 {
     QByteArray field = latin1Text(text).left(width);
-    field.append(QByteArray(width - field.size(), '\0'));
+    field.append(QByteArray(width - field.size(), fill));
     return field;
 }
+
+// A message field holds its text padded with blanks, as it is read from a diagram file.
+constexpr char MessagePadding = ' ';

@@ -43,10 +43,10 @@ Plant u8(int o, int v) { return {Plant::U8, o, v}; }
 Plant u16(int o, int v) { return {Plant::U16, o, v}; }
 Plant i32(int o, qint64 v) { return {Plant::I32, o, v}; }
 Plant f32(int o, float v) { return {Plant::F32, o, 0, v}; }
-Plant text(int o, const char *t, int length)
+Plant text(int o, const char *t, int length, char fill = '\0')
 {
     QByteArray field(t);
-    field.append(QByteArray(length - field.size(), '\0'));
+    field.append(QByteArray(length - field.size(), fill));
     return {Plant::Bytes, o, 0, 0, field};
 }
 // Option bits under the mask take the value's bits.
@@ -123,7 +123,7 @@ QHash<int, Plants> plantsByType()
     add({105}, {output1(0x8001)});
     add({107}, {u8(10, 2), u16(12, 300), u16(14, 64), text(16, "AB  ", 4), text(20, "ZZ99", 4)});
     add({108}, {u8(12, 1), u8(13, 6), u16(14, 59), u16(16, 2), u16(18, 8)});
-    add({109}, {u8(14, 3), u8(15, 2), text(16, "HELLO", 64), u8(80, 7), u8(82, 9)});
+    add({109}, {u8(14, 3), u8(15, 2), text(16, "HELLO", 64, ' '), u8(80, 7), u8(82, 9)});
     add({110}, {u8(18, 3), u8(19, 2), u8(20, 1), u8(21, 2), u16(42, 1), i32(22, 100000), i32(30, 5000), i32(26, 2000),
                 u16(34, 3000), u16(36, 400), u16(40, 12), u16(38, 13)});
     add({111}, {u16(26, 3), u16(28, 100), u16(30, 20), i32(32, 500), i32(36, 600)});

@@ -429,6 +429,7 @@ void TestCompilerImage::readDiagramBuildsAsPlacedOne_data()
     QTest::newRow("custom gate") << 105 << 14;
     QTest::newRow("word register") << 11 << 3001;
     QTest::newRow("fast counter, three outputs") << 33 << 6010;
+    QTest::newRow("tx package, its message padded") << 109 << 15;
 }
 
 // A diagram builds the same image whether its blocks come from its file or are

@@ -484,9 +484,17 @@ void TestModelBlockNumbering::appendNewProjectData()
     Diagram main, sub, added;
     main.add(AND, 0, 0);
     main.add(AND, 1, 1);
+    // sub holds two instances of a pack; the added diagram is the model of the first
+    sub.d->blockPacks << makePack(35000, QStringLiteral("added")) << makePack(35008, QStringLiteral("other"));
     ArrowLoadData_t *intoPack = sub.d->forceAddArrow(3, 0, -1, 0);
     intoPack->endSubBlockNo = 35000;
     intoPack->endItemNo = 1;
+    ArrowLoadData_t *fromPack = sub.d->forceAddArrow(-1, 0, 3, 0);
+    fromPack->startSubBlockNo = 35000;
+    fromPack->startItemNo = 1;
+    ArrowLoadData_t *intoOther = sub.d->forceAddArrow(3, 0, -1, 0);
+    intoOther->endSubBlockNo = 35008;
+    intoOther->endItemNo = 1;
     ArrowLoadData_t *plain = sub.d->forceAddArrow(1, 0, 3, 0);
     ProjectDataTree tree;
     tree.insertKvoData(QStringLiteral("main.kvo"), main.d.get());
@@ -497,12 +505,15 @@ void TestModelBlockNumbering::appendNewProjectData()
     BlockLoadData_t *clash = added.add(AND, 1, 2);
     BlockLoadData_t *unclashed = added.add(AND, 9, 3);
     added.d->forceAddArrow(9, 0, 1, 0);
-    m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added.kvo"));
-    QCOMPARE(tree.getData(QStringLiteral("added.kvo")), added.d.get());
+    m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added"));
+    QCOMPARE(tree.getData(QStringLiteral("added")), added.d.get());
     QCOMPARE(unclashed->blockNo(), 9);
     QCOMPARE(clash->blockNo(), 2);
     QCOMPARE(added.d->arrows.first()->endItemNo, 2);
     QCOMPARE(intoPack->endItemNo, 2);
+    QCOMPARE(fromPack->startItemNo, 2);
+    // the other instance's inner block kept its number, and so do its links
+    QCOMPARE(intoOther->endItemNo, 1);
     QCOMPARE(plain->startItemNo, 1);
     // the blocks that did not clash are registered too
     QVERIFY(m.checkBlockNo(9));
@@ -512,7 +523,7 @@ void TestModelBlockNumbering::appendNewProjectData()
     QCOMPARE(m.assignBlockNo(blocks.make(AND)), 3);
 
     // binding the same diagram again renumbers nothing and counts nothing twice
-    m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added.kvo"));
+    m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added"));
     QCOMPARE(clash->blockNo(), 2);
     QCOMPARE(unclashed->blockNo(), 9);
     QCOMPARE(m.blockCountWithType(AND), 4);
