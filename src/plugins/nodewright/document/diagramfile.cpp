@@ -152,8 +152,9 @@ void DiagramFile::leaveProject(const QString &listedName)
 
     makePrivateTree(shared);
     if (shared) {
-        if (m_projectData && shared->getData(listedName) == m_projectData)
-            shared->removeKvoData(listedName);
+        const QString key = m_projectData ? shared->getData()->key(m_projectData) : QString();
+        if (!key.isNull())
+            shared->removeKvoData(key);
         movePackModels(shared, m_tree, nullptr);
     }
     if (m_shell && m_shell->scene())
@@ -163,34 +164,34 @@ void DiagramFile::leaveProject(const QString &listedName)
 
 void DiagramFile::followNewName(const QString &oldName)
 {
-    if (!m_project || m_isPacket) {
-        // A diagram of its own is kept under the name it was saved as.
-        if (m_ownsTree && m_tree && m_projectData && m_tree->getData(m_fileName) != m_projectData) {
-            const QString key = m_tree->getData()->key(m_projectData);
-            if (!key.isNull())
-                m_tree->removeKvoData(key);
-            m_tree->insertKvoData(m_fileName, m_projectData);
-        }
-        return;
-    }
-    const QPointer<LumaflwProject> project = m_project;
-    leaveProject(oldName);
     // The autosave copy of the old name holds what is now saved under the new one.
     removeAutoSaveFile();
-    if (project->kvoFiles().contains(m_fileName)) {
-        // The project's model of the new name gives way to the diagram saved over it,
-        // unless another editor shows it.
-        ProjectDataTree *shared = project->projectTree();
-        ProjectData *replaced = shared ? shared->getData(m_fileName) : nullptr;
-        if (replaced && !project->openedFilesNames()->contains(m_fileName)) {
+    const QPointer<LumaflwProject> left = m_isPacket ? nullptr : m_project.data();
+    if (left) {
+        leaveProject(oldName);
+    } else if (m_ownsTree && m_tree && m_projectData && m_tree->getData(m_fileName) != m_projectData) {
+        // A diagram of its own is kept under the name it was saved as.
+        const QString key = m_tree->getData()->key(m_projectData);
+        if (!key.isNull())
+            m_tree->removeKvoData(key);
+        m_tree->insertKvoData(m_fileName, m_projectData);
+    }
+    // A project that lists the new name takes this diagram as its model of that file,
+    // unless another editor shows the model it holds.
+    auto *listing = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(m_fileName));
+    if (!m_isPacket && listing && listing->kvoFiles().contains(m_fileName)
+        && !listing->openedFilesNames()->contains(m_fileName)) {
+        ProjectDataTree *shared = listing->projectTree();
+        if (ProjectData *replaced = shared ? shared->getData(m_fileName) : nullptr) {
             shared->removeKvoData(m_fileName);
             replaced->erase();
             delete replaced;
         }
-        setProject(project);
+        setProject(listing);
     }
     // The project's model of the old name is its file again.
-    project->syncProjectData();
+    if (left)
+        left->syncProjectData();
 }
 
 QUndoStack *DiagramFile::undoStack()

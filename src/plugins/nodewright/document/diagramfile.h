@@ -85,8 +85,8 @@ private:
     // Takes the diagram and its packs' models out of the project (which knew it as
     // listedName) into a private tree, with a numbering of its own.
     void leaveProject(const QString &listedName);
-    // After a save under another name: the diagram is the project's entry for the new
-    // name when the project lists it, else a diagram of its own; the project reads its
+    // After a save under another name: the diagram is the entry for the new name of the
+    // project that lists it, else a diagram of its own; the project it leaves reads its
     // copy of the old file again.
     void followNewName(const QString &oldName);
     // Moves the models of the packs placed in this diagram between trees; numbered
