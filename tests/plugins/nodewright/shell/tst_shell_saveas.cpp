@@ -2,8 +2,10 @@
 #include "shellfixture.h"
 
 #include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
+#include "scene/portwidget.h"
 
 #include "blockdialogs/childitem.h"
 #include "blockdialogs/mdialog.h"
@@ -245,20 +247,31 @@ void TestShellSaveAs::savedAsAnotherFileLeavesTheProjectsFile()
     QCOMPARE(blocksIn(otherPath), 7);
 }
 
-// The same, then File > Close Project: other.kvo is not the project's and stays open,
-// and goes on working.
+// The same with a block pack placed, then File > Close Project: other.kvo is not the
+// project's and stays open, and goes on working with its pack.
 void TestShellSaveAs::savedAsAnotherFileOutlivesTheProject()
 {
     LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("closed"));
     QVERIFY(project);
-    const QString otherPath = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/copies/other.kvo");
-    Nodewright *editor = ShellHost::openDiagram(QFileInfo(project->projectFilePath()).absolutePath()
-                                                + QStringLiteral("/main.kvo"));
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString otherPath = folder + QStringLiteral("/copies/other.kvo");
+    m_host->write(QStringLiteral("closed/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/valve.skvo")));
+    Nodewright *editor = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
     QVERIFY(editor);
     show(editor);
-    QVERIFY(mainOf(editor)->itemInserted(NotGate, QPointF(700, 300)));
+    MainWidget *main = mainOf(editor);
+    QVERIFY(main->itemInserted(NotGate, QPointF(700, 300)));
+    BlockPackBlock *pack = main->subRoutineBlockInserted(QStringLiteral("valve.skvo"), QPointF(800, 500));
+    QVERIFY(pack);
+    const QString instance = pack->customBlockName();
+    QCOMPARE(project->projectTree()->getData(instance), pack->packData());
+    main->lineInserted(editor->scene()->findBlockItem(0, 6, 0)->outputPort(0), pack->inputPort(0));
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
     saveAs(otherPath);
     QCOMPARE(editor->diagramFile()->fileName(), otherPath);
+    QVERIFY(pack->packData());
+    QCOMPARE(editor->diagramFile()->projectTree()->getData(instance), pack->packData());
+    QVERIFY(!project->projectTree()->getData()->values().contains(pack->packData()));
 
     ProjectExplorer::SessionManager::setStartupProject(project);
     UserPrompt::clearRecorded();
@@ -266,8 +279,15 @@ void TestShellSaveAs::savedAsAnotherFileOutlivesTheProject()
     QVERIFY(ProjectExplorer::SessionManager::projects().isEmpty());
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
     QVERIFY(Core::EditorManager::documentModel()->editors().contains(editor));
+    // The pack keeps the model its ports stand for.
+    QVERIFY(pack->packData());
+    QCOMPARE(editor->diagramFile()->projectTree()->getData(instance), pack->packData());
     editAfterTheProject(editor);
-    QCOMPARE(blocksIn(otherPath), 6);
+    const Diagram saved = readDiagram(otherPath);
+    QVERIFY(saved);
+    QCOMPARE(saved->blocks.size(), 6);
+    QCOMPARE(saved->blockPacks.size(), 1);
+    QCOMPARE(saved->blockPacks.first()->customBlockName, instance);
 }
 
 // Saved over a diagram the project lists: the editor's diagram is the project's entry
