@@ -280,11 +280,15 @@ void TestSceneDocument::projectWithoutModel()
 
 void TestSceneDocument::diagramOutlivesItsProject_data()
 {
+    QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("savedAs");
     QTest::addColumn<bool>("listed");
-    QTest::newRow("project closed under it") << QString() << true;
-    QTest::newRow("saved as a file the project does not list") << QStringLiteral("p/copies/other.kvo") << false;
-    QTest::newRow("saved over a file the project lists") << QStringLiteral("p/second.kvo") << true;
+    const QString main = QStringLiteral("p/main.kvo");
+    QTest::newRow("project closed under it") << main << QString() << true;
+    QTest::newRow("saved as a file the project does not list") << main << QStringLiteral("p/copies/other.kvo") << false;
+    QTest::newRow("saved over a file the project lists") << main << QStringLiteral("p/second.kvo") << true;
+    QTest::newRow("opened outside, saved over a file the project lists")
+        << QStringLiteral("loose/main.kvo") << QStringLiteral("p/second.kvo") << true;
 }
 
 // The model a document shows stays its own: after a save under another name the
@@ -292,18 +296,20 @@ void TestSceneDocument::diagramOutlivesItsProject_data()
 // nothing the document shows.
 void TestSceneDocument::diagramOutlivesItsProject()
 {
+    QFETCH(QString, opened);
     QFETCH(QString, savedAs);
     QFETCH(bool, listed);
     ProjectFixture fixture;
     const QString mainPath = fixture.write(QStringLiteral("p/main.kvo"), diagram(QStringLiteral("inproject")));
     fixture.write(QStringLiteral("p/second.kvo"), diagram(QStringLiteral("second")));
+    fixture.write(QStringLiteral("loose/main.kvo"), diagram(QStringLiteral("inproject")));
     fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo second.kvo\nMAIN_DEVICE = LFC-1610.E\n");
     LumaflwProject *project = fixture.open(QStringLiteral("p/p.kvopro"));
     QVERIFY(project);
     project->syncProjectData();
     ProjectExplorer::SessionManager::addProject(project); // the session deletes it
-    QVERIFY(m_document->open(mainPath));
-    QCOMPARE(m_document->project(), project);
+    QVERIFY(m_document->open(fixture.path(opened)));
+    QCOMPARE(m_document->project(), fixture.path(opened) == mainPath ? project : nullptr);
     // An edit not saved to main.kvo.
     ProjectData *shown = m_document->projectData();
     shown->blocks.first()->lineDescription = QStringLiteral("edited");
