@@ -124,8 +124,6 @@ QString operationSymbol(const FBlock_t *record)
 
 ChildItem::ChildItem(int gateType, EditorScene *scene)
     : BaseItem(scene)
-    , m_tree(scene ? scene->projectTree() : nullptr)
-    , m_numbers(scene ? scene->blockNoManager() : nullptr)
 {
     lookUpGate(gateType);
     if (m_gate)
@@ -136,8 +134,6 @@ ChildItem::ChildItem(int gateType, EditorScene *scene)
 
 ChildItem::ChildItem(BlockLoadData_t *loaded, EditorScene *scene)
     : BaseItem(scene)
-    , m_tree(scene ? scene->projectTree() : nullptr)
-    , m_numbers(scene ? scene->blockNoManager() : nullptr)
 {
     setRecord(loaded);
     lookUpGate(loaded->blockType());
@@ -367,7 +363,7 @@ void ChildItem::updateForm()
         if (auto *option = m_builder->field<QRadioButton>(QStringLiteral("lcdOption%1").arg(lcd + 1)))
             option->setChecked(true);
 
-    BlockParameterMap::fill({m_builder, this, m_numbers, m_shortName});
+    BlockParameterMap::fill({m_builder, this, blockNumbers(), m_shortName});
 
     if (type == 16 || type == 25 || type == 52 || type == 70)
         if (auto *box = m_builder->field<QComboBox>(QStringLiteral("comboBox1")))
@@ -386,7 +382,8 @@ bool ChildItem::lineDescriptionAccepted(const QString &text) const
         return false;
     }
     EditorShell *shell = m_editorScene ? m_editorScene->mainWidget() : nullptr;
-    const bool free = shell ? shell->isLineLabelNameFree(text) : !m_tree || m_tree->isLineLabelNameFree(text);
+    const ProjectDataTree *tree = projectTree();
+    const bool free = shell ? shell->isLineLabelNameFree(text) : !tree || tree->isLineLabelNameFree(text);
     if (!free) {
         OutputMessage::errorMessage(9);
         return false;
@@ -434,7 +431,7 @@ void ChildItem::on_buttonBox_accepted()
     storeCommonFields();
     if (descriptionChanged)
         setLineDescription(description);
-    BlockParameterMap::store({m_builder, this, m_numbers, m_shortName});
+    BlockParameterMap::store({m_builder, this, blockNumbers(), m_shortName});
     // Line-label lists show each description with its block's name.
     if (descriptionChanged || (nameBefore != customBlockName() && !description.isEmpty()))
         emit lineLabelEdited();
@@ -452,12 +449,23 @@ void ChildItem::on_buttonBox_rejected()
     deallocDialog();
 }
 
+ProjectDataTree *ChildItem::projectTree() const
+{
+    return m_editorScene ? m_editorScene->projectTree() : m_tree;
+}
+
+BlockNoManager *ChildItem::blockNumbers() const
+{
+    return m_editorScene ? m_editorScene->blockNoManager() : m_numbers;
+}
+
 void ChildItem::refillProjectLists()
 {
     if (!m_builder)
         return;
     const int type = blockType();
-    const QStringList strings = m_tree ? m_tree->stringTableWithIndex() : QStringList();
+    const ProjectDataTree *tree = projectTree();
+    const QStringList strings = tree ? tree->stringTableWithIndex() : QStringList();
     const auto fillStrings = [&](const QString &name, int index) {
         if (auto *box = m_builder->field<QComboBox>(name)) {
             box->clear();
@@ -472,9 +480,9 @@ void ChildItem::refillProjectLists()
         if (auto *box = m_builder->field<QComboBox>(QStringLiteral("comboBox1"))) {
             box->clear();
             box->addItem(QString::number(localBlockNo()));
-            if (m_numbers) {
-                const QList<int> used = m_numbers->listForBlockTypeWithLockeds(type);
-                for (int i = 0; i < m_numbers->maxPossibleCount(type); ++i)
+            if (BlockNoManager *numbers = blockNumbers()) {
+                const QList<int> used = numbers->listForBlockTypeWithLockeds(type);
+                for (int i = 0; i < numbers->maxPossibleCount(type); ++i)
                     if (!used.contains(i))
                         box->addItem(QString::number(i));
             }
@@ -526,8 +534,9 @@ void ChildItem::onSetValue()
         return;
     const int state = runState();
     if (state == RunState::Online) {
-        if (m_tree && m_tree->communicator)
-            m_tree->communicator->setBlockValue(blockNo(), dialog.value());
+        const ProjectDataTree *tree = projectTree();
+        if (tree && tree->communicator)
+            tree->communicator->setBlockValue(blockNo(), dialog.value());
     } else if (state == RunState::Simulation) {
         fbd_update_blockvalue(quint16(blockNo()), dialog.value().toFloat());
     }
@@ -535,8 +544,9 @@ void ChildItem::onSetValue()
 
 void ChildItem::onEnableOnline(bool on)
 {
-    if (m_tree && m_tree->communicator)
-        m_tree->communicator->enableOnlineForBlock(blockNo(), on);
+    const ProjectDataTree *tree = projectTree();
+    if (tree && tree->communicator)
+        tree->communicator->enableOnlineForBlock(blockNo(), on);
     if (!on)
         loadData()->onlineToggle = 0;
 }

@@ -46,7 +46,10 @@ public:
     FormGuiEnableDisable *fieldEnabler() const { return m_enabler; }
     QStringList inputNames() const { return m_inputNames; }
     QStringList outputNames() const { return m_outputNames; }
-    ProjectDataTree *projectTree() const { return m_tree; }
+    // The tree and numbering of the diagram the block stands in: its scene's, which
+    // follow the document (a diagram can leave its project), else those it was given.
+    ProjectDataTree *projectTree() const;
+    BlockNoManager *blockNumbers() const;
 
     void allocDialog();
     // Where the live value is drawn: what a new online or simulation value repaints.
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<Ui::GenelDialogForm> m_form;
     FormGuiEnableDisable *m_enabler = nullptr;
     QPointer<DialogFormBuilder> m_builder;
+    // Given to a block without a scene.
     ProjectDataTree *m_tree = nullptr;
     BlockNoManager *m_numbers = nullptr;
 };

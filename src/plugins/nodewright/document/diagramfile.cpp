@@ -1,5 +1,6 @@
 #include "document/diagramfile.h"
 
+#include "scene/blockpackblock.h"
 #include "scene/blockpackfilesreader.h"
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"
@@ -85,17 +86,112 @@ ProjectDataTree *DiagramFile::projectTree()
         m_ownsTree = false;
         return m_tree;
     }
-    if (!m_tree || !m_ownsTree) {
-        // A private tree holding only this diagram.
-        m_tree = new ProjectDataTree;
-        m_ownsTree = true;
-        if (m_projectData)
-            m_tree->insertKvoData(m_fileName, m_projectData);
-        m_tree->bgColor = QStringLiteral("#BEBEBE");
-        m_tree->gateColor = QStringLiteral("#FF9933");
-        m_tree->mainDeviceCode = -1;
-    }
+    if (!m_tree || !m_ownsTree)
+        makePrivateTree(nullptr);
     return m_tree;
+}
+
+void DiagramFile::makePrivateTree(const ProjectDataTree *leaving)
+{
+    auto *tree = new ProjectDataTree;
+    if (leaving) {
+        tree->plcLanguage = leaving->plcLanguage;
+        tree->bgColor = leaving->bgColor;
+        tree->gateColor = leaving->gateColor;
+        tree->showBlockNo = leaving->showBlockNo;
+        tree->showMbusRegAdr = leaving->showMbusRegAdr;
+        tree->showBlockName = leaving->showBlockName;
+        tree->showBlockIO = leaving->showBlockIO;
+        tree->mainDeviceCode = leaving->mainDeviceCode;
+        tree->extDeviceCodes = leaving->extDeviceCodes;
+        tree->deviceArch = leaving->deviceArch;
+    } else {
+        tree->bgColor = QStringLiteral("#BEBEBE");
+        tree->gateColor = QStringLiteral("#FF9933");
+        tree->mainDeviceCode = -1;
+    }
+    if (m_projectData)
+        tree->insertKvoData(m_fileName, m_projectData);
+    m_tree = tree;
+    m_ownsTree = true;
+}
+
+void DiagramFile::movePackModels(ProjectDataTree *from, ProjectDataTree *to, BlockNoManager *numbers)
+{
+    if (!from || !to || !m_shell || !m_shell->scene())
+        return;
+    for (QGraphicsItem *item : m_shell->scene()->packBlockItems()) {
+        auto *pack = static_cast<BlockPackBlock *>(item);
+        ProjectData *model = pack->packData();
+        const QString key = model ? from->getData()->key(model) : QString();
+        if (key.isNull())
+            continue;
+        from->removeKvoData(key);
+        if (numbers) {
+            numbers->appendNewProjectData(to, model, key);
+            pack->followInnerNumbers();
+        } else {
+            to->insertKvoData(key, model);
+        }
+    }
+}
+
+void DiagramFile::leaveProject(const QString &listedName)
+{
+    LumaflwProject *project = m_project;
+    if (!project || m_isPacket)
+        return;
+    project->openedFilesNames()->removeOne(listedName);
+    project->openedEditors()->removeAll(m_registeredEditor);
+    disconnectProject();
+    ProjectDataTree *shared = project->projectTree();
+    disconnect(project, nullptr, this, nullptr);
+    if (shared)
+        disconnect(shared, nullptr, this, nullptr);
+    m_project = nullptr;
+
+    makePrivateTree(shared);
+    if (shared) {
+        const QString key = m_projectData ? shared->getData()->key(m_projectData) : QString();
+        if (!key.isNull())
+            shared->removeKvoData(key);
+        movePackModels(shared, m_tree, nullptr);
+    }
+    if (m_shell && m_shell->scene())
+        m_shell->scene()->blockNoManager()->init(m_tree);
+    updateSideBars();
+}
+
+void DiagramFile::followNewName(const QString &oldName)
+{
+    // The autosave copy of the old name holds what is now saved under the new one.
+    removeAutoSaveFile();
+    const QPointer<LumaflwProject> left = m_isPacket ? nullptr : m_project.data();
+    if (left) {
+        leaveProject(oldName);
+    } else if (m_ownsTree && m_tree && m_projectData && m_tree->getData(m_fileName) != m_projectData) {
+        // A diagram of its own is kept under the name it was saved as.
+        const QString key = m_tree->getData()->key(m_projectData);
+        if (!key.isNull())
+            m_tree->removeKvoData(key);
+        m_tree->insertKvoData(m_fileName, m_projectData);
+    }
+    // A project that lists the new name takes this diagram as its model of that file,
+    // unless another editor shows the model it holds.
+    auto *listing = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(m_fileName));
+    if (!m_isPacket && listing && listing->kvoFiles().contains(m_fileName)
+        && !listing->openedFilesNames()->contains(m_fileName)) {
+        ProjectDataTree *shared = listing->projectTree();
+        if (ProjectData *replaced = shared ? shared->getData(m_fileName) : nullptr) {
+            shared->removeKvoData(m_fileName);
+            replaced->erase();
+            delete replaced;
+        }
+        setProject(listing);
+    }
+    // The project's model of the old name is its file again.
+    if (left)
+        left->syncProjectData();
 }
 
 QUndoStack *DiagramFile::undoStack()
@@ -213,14 +309,16 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
         m_projectData->isSaved = inSync;
     if (!ok || autoSave)
         return ok;
+    if (m_projectData)
+        m_projectData->isSaved = true;
     if (!fileName.isEmpty() && fileName != m_fileName) {
         const QString title = QFileInfo(fileName).fileName();
         m_shell->setTitle(title);
+        const QString oldName = m_fileName;
         m_fileName = fileName;
         setFilePath(fileName); // announces the new path
-        if (m_project)
-            m_project->openedEditors()->removeAll(m_registeredEditor);
         setDisplayName(title);
+        followNewName(oldName);
     }
     m_shell->contentSaved();
     if (m_modified) {
@@ -243,15 +341,20 @@ void DiagramFile::setProject(LumaflwProject *project)
     m_project = project;
     if (!project)
         return;
-    if (m_ownsTree && m_tree) {
-        // The diagram moves into the project's model; the private tree lets it go.
-        m_tree->removeKvoData(m_fileName);
-        delete m_tree;
-        m_ownsTree = false;
-    }
+    ProjectDataTree *privateTree = m_ownsTree ? m_tree : nullptr;
+    if (privateTree)
+        privateTree->removeKvoData(m_fileName);
+    m_ownsTree = false;
     m_tree = project->projectTree();
-    if (project->blockNumberManager() && m_projectData)
-        project->blockNumberManager()->appendNewProjectData(m_tree, m_projectData, m_fileName);
+    BlockNoManager *numbers = project->blockNumberManager();
+    if (numbers && m_projectData)
+        numbers->appendNewProjectData(m_tree, m_projectData, m_fileName);
+    if (privateTree) {
+        // The diagram moves into the project's model with its packs; the private tree
+        // lets them go.
+        movePackModels(privateTree, m_tree, numbers);
+        delete privateTree;
+    }
     if (m_isPacket)
         return;
     project->openedFilesNames()->append(m_fileName);
@@ -332,6 +435,8 @@ void DiagramFile::onModifiedSignal(Core::IDocument *document)
 
 void DiagramFile::projectKilled()
 {
+    // The project goes; the diagram shown here stays with the editor.
+    leaveProject(m_fileName);
     m_project = nullptr;
 }
 

@@ -22,6 +22,9 @@ class IEditor;
 // The document of one open diagram (".kvo") or block pack (".skvo"). Inside a project
 // it shares the project's model and numbering; otherwise, and for block packs, it has
 // private ones. Every diagram has its own undo stack, in the editors' undo group.
+// The model an editor shows stays with the editor: saved under a name its project does
+// not list, or left open when its project closes, the diagram (with the models of the
+// packs it places) moves into a private tree.
 class DiagramFile : public Core::IDocument, public SceneDocument
 {
     Q_OBJECT
@@ -76,7 +79,19 @@ public slots:
 private:
     void adoptRunState();
     void registerEditor(LumaflwProject *project);
-    void registerWithProject();
+    // A private tree holding this diagram under its name; it shows the diagram as the
+    // tree it leaves did, or with the defaults of a diagram outside any project.
+    void makePrivateTree(const ProjectDataTree *leaving);
+    // Takes the diagram and its packs' models out of the project (which knew it as
+    // listedName) into a private tree, with a numbering of its own.
+    void leaveProject(const QString &listedName);
+    // After a save under another name: the diagram is the entry for the new name of the
+    // project that lists it, else a diagram of its own; the project it leaves reads its
+    // copy of the old file again.
+    void followNewName(const QString &oldName);
+    // Moves the models of the packs placed in this diagram between trees; numbered
+    // into the new tree when numbers are given.
+    void movePackModels(ProjectDataTree *from, ProjectDataTree *to, BlockNoManager *numbers);
 
     EditorShell *m_shell;
     QString m_fileName;

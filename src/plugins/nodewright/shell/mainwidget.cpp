@@ -663,13 +663,11 @@ bool MainWidget::save(const QString &fileName, bool silent)
     ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
     if (!tree)
         return false;
-    const QString plainName = QString(fileName).remove(AutoSaveSuffix);
-    ProjectData *data = tree->getData(fileName);
+    // The diagram shown here is written, under its name, its autosave name or another
+    // (Save As over a diagram the project holds writes this one, not the one held).
+    ProjectData *data = m_document->projectData();
     if (!data)
-        data = tree->getData(plainName);
-    // Save As: the new name is not in the tree yet; the diagram shown here is saved.
-    if (!data)
-        data = m_document->projectData();
+        data = tree->getData(QString(fileName).remove(AutoSaveSuffix));
     if (!data)
         return false;
     if (!data->scene)
@@ -687,13 +685,6 @@ bool MainWidget::save(const QString &fileName, bool silent)
                 .arg(tr("The file %1 could not be saved: %2").arg(fileName, error).toHtmlEscaped()),
             Core::MessageManager::Flash);
         return false;
-    }
-    // A diagram of its own is kept under the name it was saved as.
-    if (fileName == plainName && hasPrivateModel() && tree->getData(fileName) != data) {
-        const QString oldKey = tree->getData()->key(data);
-        if (!oldKey.isEmpty())
-            tree->removeKvoData(oldKey);
-        tree->insertKvoData(fileName, data);
     }
     m_fileName = fileName;
     if (!silent)

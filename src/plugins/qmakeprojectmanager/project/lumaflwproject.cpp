@@ -158,11 +158,9 @@ LumaflwProject::~LumaflwProject()
     const QList<Core::IEditor *> editors = m_openedEditors;
     for (Core::IEditor *editor : editors)
         Core::EditorManager::closeEditor(editor, true);
+    // An editor that stayed open takes the diagram it shows; the core frees the rest.
     emit projectKilled();
     m_core->releaseCommunicator();
-    // Diagrams still shown by an editor that stayed open stay with that editor.
-    if (!m_openedEditors.isEmpty())
-        m_core->abandonTree();
     if (m_evaluationProgress) {
         m_evaluationProgress->reportFinished();
         delete m_evaluationProgress;

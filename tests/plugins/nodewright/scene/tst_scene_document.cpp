@@ -54,6 +54,8 @@ private slots:
     void saves();
     void insideProject();
     void projectWithoutModel();
+    void diagramOutlivesItsProject_data();
+    void diagramOutlivesItsProject();
 
 private:
     std::unique_ptr<RecordingShell> m_shell;
@@ -199,6 +201,9 @@ void TestSceneDocument::saves()
     QCOMPARE(m_document->fileName(), other);
     QCOMPARE(m_document->displayName(), QStringLiteral("copy.kvo"));
     QVERIFY(!m_document->isModified());
+    // The private tree keeps the diagram under its new name.
+    QCOMPARE(m_document->projectTree()->getData(other), m_document->projectData());
+    QVERIFY(!m_document->projectTree()->containsFileName(path));
     QCOMPARE(m_shell->saves.first(), qMakePair(path + QStringLiteral(".autosave"), true));
     QCOMPARE(m_shell->saves.last(), qMakePair(other, false));
     QCOMPARE(m_shell->contentSaves, 1);
@@ -271,6 +276,78 @@ void TestSceneDocument::projectWithoutModel()
     QVERIFY(!m_document->project());
     QCOMPARE(labelOf(*m_document), QStringLiteral("loose"));
     ProjectExplorer::SessionManager::removeProject(project.release()); // the session deletes it
+}
+
+void TestSceneDocument::diagramOutlivesItsProject_data()
+{
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("savedAs");
+    QTest::addColumn<bool>("listed");
+    const QString main = QStringLiteral("p/main.kvo");
+    QTest::newRow("project closed under it") << main << QString() << true;
+    QTest::newRow("saved as a file the project does not list") << main << QStringLiteral("p/copies/other.kvo") << false;
+    QTest::newRow("saved over a file the project lists") << main << QStringLiteral("p/second.kvo") << true;
+    QTest::newRow("opened outside, saved over a file the project lists")
+        << QStringLiteral("loose/main.kvo") << QStringLiteral("p/second.kvo") << true;
+}
+
+// The model a document shows stays its own: after a save under another name the
+// project's model of the old file is that file's, and a project that goes frees
+// nothing the document shows.
+void TestSceneDocument::diagramOutlivesItsProject()
+{
+    QFETCH(QString, opened);
+    QFETCH(QString, savedAs);
+    QFETCH(bool, listed);
+    ProjectFixture fixture;
+    const QString mainPath = fixture.write(QStringLiteral("p/main.kvo"), diagram(QStringLiteral("inproject")));
+    fixture.write(QStringLiteral("p/second.kvo"), diagram(QStringLiteral("second")));
+    fixture.write(QStringLiteral("loose/main.kvo"), diagram(QStringLiteral("inproject")));
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo second.kvo\nMAIN_DEVICE = LFC-1610.E\n");
+    LumaflwProject *project = fixture.open(QStringLiteral("p/p.kvopro"));
+    QVERIFY(project);
+    project->syncProjectData();
+    ProjectExplorer::SessionManager::addProject(project); // the session deletes it
+    QVERIFY(m_document->open(fixture.path(opened)));
+    QCOMPARE(m_document->project(), fixture.path(opened) == mainPath ? project : nullptr);
+    // An edit not saved to main.kvo.
+    ProjectData *shown = m_document->projectData();
+    shown->blocks.first()->lineDescription = QStringLiteral("edited");
+    m_document->modified();
+
+    if (!savedAs.isEmpty()) {
+        const QString target = fixture.path(savedAs);
+        QString error;
+        QVERIFY(m_document->save(&error, target));
+        QCOMPARE(m_document->fileName(), target);
+        QCOMPARE(m_document->projectData(), shown);
+        // The project's main.kvo is what the file holds.
+        ProjectData *projectMain = project->dataOfFilename(mainPath);
+        QVERIFY(projectMain);
+        QVERIFY(projectMain != shown);
+        QCOMPARE(projectMain->blocks.first()->lineDescription, QStringLiteral("inproject"));
+        QVERIFY(!project->openedFilesNames()->contains(mainPath));
+        if (listed) {
+            QCOMPARE(m_document->project(), project);
+            QCOMPARE(m_document->projectTree(), project->projectTree());
+            QCOMPARE(project->dataOfFilename(target), shown);
+            QCOMPARE(project->openedFilesNames()->count(target), 1);
+        } else {
+            QVERIFY(!m_document->project());
+            QVERIFY(m_document->projectTree() != project->projectTree());
+            QVERIFY(!project->dataOfFilename(target));
+            QVERIFY(!project->openedFilesNames()->contains(target));
+        }
+    }
+
+    const QString name = m_document->fileName();
+    ProjectExplorer::SessionManager::removeProject(project);
+    QVERIFY(!m_document->project());
+    QCOMPARE(m_document->projectData(), shown);
+    QCOMPARE(labelOf(*m_document), QStringLiteral("edited"));
+    ProjectDataTree *own = m_document->projectTree();
+    QCOMPARE(own->getData(name), shown);
+    QCOMPARE(own->getData()->size(), 1);
 }
 
 QTEST_MAIN(TestSceneDocument)

@@ -133,13 +133,6 @@ public:
     void releaseCommunicator();
     // Deletes the diagrams and the tree.
     void releaseTree();
-    // Leaves the tree to the documents that still show its diagrams: it is not
-    // deleted with the project.
-    void abandonTree()
-    {
-        releaseTables();
-        m_tree = nullptr;
-    }
 
 signals:
     void diagramError(int blockNo);
