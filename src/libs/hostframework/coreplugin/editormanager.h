@@ -19,7 +19,8 @@ class IEditorFactory;
 
 // Opens files in editors made by the pooled editor factories, one editor per file,
 // shows them as tabs of the editor area, closes them (asking about unsaved changes)
-// and autosaves modified documents.
+// and autosaves modified documents. Activating an editor (a tab click included) gives
+// its widget the keyboard focus, and so the context its commands follow.
 class EditorManager : public QObject
 {
     Q_OBJECT
@@ -69,6 +70,9 @@ public:
 
     static QTabWidget *editorArea();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void currentEditorChanged(Core::IEditor *editor);
     void editorCreated(Core::IEditor *editor, const QString &fileName);
@@ -77,6 +81,7 @@ signals:
     void editorsClosed(const QList<Core::IEditor *> &editors);
 
 private:
+    IEditor *editorForWidget(QWidget *widget) const;
     void addEditor(IEditor *editor);
     void updateTabTitle(IDocument *document);
     void tabChanged(int index);
