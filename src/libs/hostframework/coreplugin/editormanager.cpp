@@ -46,7 +46,8 @@ EditorManager::EditorManager(QObject *parent)
         if (IEditor *editor = editorForWidget(m_editorArea->widget(index)))
             closeEditor(editor, true);
     });
-    m_editorArea->tabBar()->installEventFilter(this);
+    m_tabBar = m_editorArea->tabBar();
+    m_tabBar->installEventFilter(this);
     m_autoSaveTimer->setInterval(5 * 60 * 1000);
     connect(m_autoSaveTimer, &QTimer::timeout, this, &EditorManager::autoSave);
     m_autoSaveTimer->start();
@@ -55,6 +56,7 @@ EditorManager::EditorManager(QObject *parent)
 EditorManager::~EditorManager()
 {
     closeAllEditors(false);
+    m_tabBar->removeEventFilter(this);
     delete m_editorArea;
     if (s_editorManager == this)
         s_editorManager = nullptr;
@@ -238,10 +240,10 @@ bool EditorManager::eventFilter(QObject *watched, QEvent *event)
 {
     // The tab bar takes no focus of its own: a click on a tab, the one in front too,
     // activates that editor.
-    if (watched == m_editorArea->tabBar() && event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseButtonPress && watched == m_tabBar) {
         auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::LeftButton)
-            if (IEditor *editor = editorForWidget(m_editorArea->widget(m_editorArea->tabBar()->tabAt(press->pos()))))
+            if (IEditor *editor = editorForWidget(m_editorArea->widget(m_tabBar->tabAt(press->pos()))))
                 activateEditor(editor);
     }
     return QObject::eventFilter(watched, event);

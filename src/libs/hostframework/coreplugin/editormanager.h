@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+class QTabBar;
 class QTabWidget;
 class QTimer;
 
@@ -89,6 +90,7 @@ private:
     static void destroyEditor(IEditor *editor);
 
     QTabWidget *m_editorArea;
+    QTabBar *m_tabBar;
     DocumentModel *m_model;
     QTimer *m_autoSaveTimer;
     IEditor *m_current = nullptr;
