@@ -78,7 +78,6 @@ private slots:
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
     QTabBar *tabBar() const { return Core::EditorManager::editorArea()->tabBar(); }
-    QTreeView *projectTree() const;
     // A copy of the plant project with a second diagram, a copy of the first.
     QString openPairProject(const QString &name);
     Nodewright *openFromTree(const QString &fileName);
@@ -90,7 +89,7 @@ private:
     // The Edit menu's command and the keys, with the focus where the user left it.
     void triggerCommand(const char *id);
     void pressKeys(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // Edit > Undo, Ctrl+Z and Select All with other in front: nothing of editor changes.
+    // The Edit commands serve front; Select All, Edit > Undo and Ctrl+Z leave other as it is.
     void checkOnlyInFront(Nodewright *front, Nodewright *other);
 
     std::unique_ptr<ShellHost> m_host;
@@ -125,15 +124,6 @@ void TestShellCommands::cleanup()
     UserPrompt::stopRecording();
 }
 
-QTreeView *TestShellCommands::projectTree() const
-{
-    m_host->window->navigationWidget()->activateSubWidget(Core::Id("Projects"));
-    for (Core::NavigationSubWidget *sub : m_host->window->navigationWidget()->subWidgets())
-        if (auto *tree = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(sub->view()))
-            return tree->view();
-    return nullptr;
-}
-
 QString TestShellCommands::openPairProject(const QString &name)
 {
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
@@ -149,7 +139,7 @@ QString TestShellCommands::openPairProject(const QString &name)
 
 Nodewright *TestShellCommands::openFromTree(const QString &fileName)
 {
-    QTreeView *tree = projectTree();
+    QTreeView *tree = m_host->projectTree();
     if (!tree)
         return nullptr;
     const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, fileName, 1,
@@ -293,7 +283,7 @@ void TestShellCommands::editCommandsFollowTheDiagramInFront()
     QVERIFY(!b->document()->isModified());
 
     // The focus in the project tree, then a click on the tab in front.
-    QTreeView *tree = projectTree();
+    QTreeView *tree = m_host->projectTree();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
                       tree->visualRect(tree->model()->index(0, 0)).center());
     QTRY_COMPARE(QApplication::focusWidget(), tree);
