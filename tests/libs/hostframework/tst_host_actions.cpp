@@ -35,6 +35,7 @@ private slots:
     void modeContextActivatesCommands();
     void updateTextFollowsTheActiveAction();
     void checkedStateIsMirrored();
+    void keysWorkWithoutAMenu();
 
 private:
     QWidget *addEditorWidget(const QString &name);
@@ -310,6 +311,27 @@ void TestHostActions::checkedStateIsMirrored()
     QVERIFY(command->action()->isChecked());
     toggle->setChecked(false);
     QVERIFY(!command->action()->isChecked());
+}
+
+// A command's key works wherever its context is active, though no menu holds it.
+void TestHostActions::keysWorkWithoutAMenu()
+{
+    QWidget *editor = addEditorWidget(QStringLiteral("editor"));
+    auto *action = new QAction(QStringLiteral("act"), editor);
+    Core::Command *command = Core::ActionManager::registerAction(action, Core::Id("Test.Keyed"),
+                                                                 Core::Context(Core::Id(kEditorContext)));
+    command->setDefaultKeySequence(QKeySequence(Qt::Key_F6));
+    QSignalSpy triggered(action, &QAction::triggered);
+    focus(editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QCOMPARE(triggered.count(), 1);
+
+    // Outside the context the key does nothing.
+    auto *outside = new QLineEdit(m_window->projectPage());
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+    focus(outside);
+    QTest::keyClick(outside, Qt::Key_F6);
+    QCOMPARE(triggered.count(), 1);
 }
 
 QTEST_MAIN(TestHostActions)

@@ -1,5 +1,7 @@
 #include "testeditor.h"
 
+#include <coreplugin/actionmanager.h>
+#include <coreplugin/command.h>
 #include <coreplugin/documentmanager.h>
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/editormanager.h>
@@ -8,11 +10,16 @@
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/mimedatabase.h>
 #include <coreplugin/modemanager.h>
+#include <coreplugin/outputpane.h>
 #include <extensionsystem/pluginmanager.h>
 #include <userprompt/userprompt.h>
 
+#include <QAction>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +53,7 @@ private slots:
     void oneEditorPerFile();
     void failedOpenLeavesNothing();
     void keepCurrentFlag();
+    void activationGivesTheKeyboard();
     void closingModifiedAsks_data();
     void closingModifiedAsks();
     void autosaveCopy();
@@ -225,6 +233,63 @@ void TestHostEditors::keepCurrentFlag()
     QCOMPARE(Core::EditorManager::currentEditor(), first);
     Core::EditorManager::openEditor(second->document()->filePath());
     QCOMPARE(Core::EditorManager::currentEditor(), second);
+}
+
+// The editor in front has the keyboard, and so the context its commands follow: after
+// opening, a tab click (on the tab in front too, once the focus went elsewhere), the
+// host bringing it up while no window is active, and closing the editor that had it.
+void TestHostEditors::activationGivesTheKeyboard()
+{
+    m_window->activateWindow();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    TestEditor *first = open(file(QStringLiteral("first.kvo")));
+    TestEditor *second = open(file(QStringLiteral("second.kvo")));
+    QVERIFY(first && second);
+    const Core::Context context{Core::Id("Test Context")};
+    const Core::Id id("Test.EditorCommand");
+    auto *firstAction = new QAction(QStringLiteral("first"), first->widget());
+    auto *secondAction = new QAction(QStringLiteral("second"), second->widget());
+    Core::Command *command = Core::ActionManager::registerAction(firstAction, id, context);
+    Core::ActionManager::registerAction(secondAction, id, context);
+    QCOMPARE(QApplication::focusWidget(), second->widget());
+    QCOMPARE(command->activeAction(), secondAction);
+
+    QTabBar *tabs = Core::EditorManager::editorArea()->tabBar();
+    const auto clickTab = [tabs](Core::IEditor *editor) {
+        const int index = Core::EditorManager::editorArea()->indexOf(editor->widget());
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+    };
+    clickTab(first);
+    QCOMPARE(Core::EditorManager::currentEditor(), first);
+    QCOMPARE(QApplication::focusWidget(), first->widget());
+    QCOMPARE(command->activeAction(), firstAction);
+
+    QTextEdit *output = m_window->outputPane()->editor();
+    QTest::mouseClick(output->viewport(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), output);
+    QVERIFY(!command->isActive());
+    clickTab(first);
+    QCOMPARE(QApplication::focusWidget(), first->widget());
+    QCOMPARE(command->activeAction(), firstAction);
+
+    QApplication::setActiveWindow(nullptr);
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+    Core::EditorManager::activateEditor(second);
+    QCOMPARE(command->activeAction(), secondAction);
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QCOMPARE(QApplication::focusWidget(), second->widget());
+
+    const int index = Core::EditorManager::editorArea()->indexOf(second->widget());
+    QWidget *close = tabs->tabButton(index, QTabBar::RightSide);
+    if (!close)
+        close = tabs->tabButton(index, QTabBar::LeftSide);
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(Core::EditorManager::currentEditor(), first);
+    QCOMPARE(QApplication::focusWidget(), first->widget());
+    QCOMPARE(command->activeAction(), firstAction);
 }
 
 void TestHostEditors::closingModifiedAsks_data()

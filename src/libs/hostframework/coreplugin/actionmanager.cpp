@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 
 namespace Core {
 
@@ -22,6 +23,8 @@ Command *ActionManager::registerAction(QAction *action, Id id, const Context &co
     if (added) {
         command = new Command(id, am);
         command->setCurrentContext(am->m_context, am->m_owners);
+        if (am->m_mainWindow)
+            am->m_mainWindow->addAction(command->action());
         am->m_commands.insert(id, command);
         am->m_commandOrder.append(command);
     }
@@ -100,6 +103,20 @@ void ActionManager::setContext(const QList<Id> &context, const QList<QWidget *> 
 QList<Id> ActionManager::currentContext()
 {
     return instance()->m_context;
+}
+
+void ActionManager::setMainWindow(QWidget *window)
+{
+    ActionManager *am = instance();
+    if (am->m_mainWindow == window)
+        return;
+    if (am->m_mainWindow)
+        for (Command *command : qAsConst(am->m_commandOrder))
+            am->m_mainWindow->removeAction(command->action());
+    am->m_mainWindow = window;
+    if (window)
+        for (Command *command : qAsConst(am->m_commandOrder))
+            window->addAction(command->action());
 }
 
 void ActionManager::reset()

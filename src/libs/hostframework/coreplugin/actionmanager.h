@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -17,6 +18,8 @@ class Command;
 
 // Registry of the host's commands and menus. A command follows the active context:
 // the contexts of the focused widgets, then the current mode's, then "Global Context".
+// Every command's action sits in the main window, so its shortcut works wherever its
+// context is active, in a menu or not.
 class ActionManager : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
     // context objects (innermost first).
     static void setContext(const QList<Id> &context, const QList<QWidget *> &owners = QList<QWidget *>());
     static QList<Id> currentContext();
+    // The window that holds the commands' actions (and so their shortcuts).
+    static void setMainWindow(QWidget *window);
     static void reset();
 
 signals:
@@ -52,6 +57,7 @@ private:
     QHash<Id, ActionContainer *> m_containers;
     QList<Id> m_context{Id(Constants::C_GLOBAL)};
     QList<QWidget *> m_owners;
+    QPointer<QWidget> m_mainWindow;
 };
 
 } // namespace Core

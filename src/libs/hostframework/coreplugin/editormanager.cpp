@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -41,13 +43,11 @@ EditorManager::EditorManager(QObject *parent)
     m_editorArea->setMovable(true);
     connect(m_editorArea, &QTabWidget::currentChanged, this, &EditorManager::tabChanged);
     connect(m_editorArea, &QTabWidget::tabCloseRequested, this, [this](int index) {
-        const QList<IEditor *> editors = m_model->editors();
-        for (IEditor *editor : editors)
-            if (editor->widget() == m_editorArea->widget(index)) {
-                closeEditor(editor, true);
-                return;
-            }
+        if (IEditor *editor = editorForWidget(m_editorArea->widget(index)))
+            closeEditor(editor, true);
     });
+    m_tabBar = m_editorArea->tabBar();
+    m_tabBar->installEventFilter(this);
     m_autoSaveTimer->setInterval(5 * 60 * 1000);
     connect(m_autoSaveTimer, &QTimer::timeout, this, &EditorManager::autoSave);
     m_autoSaveTimer->start();
@@ -56,6 +56,7 @@ EditorManager::EditorManager(QObject *parent)
 EditorManager::~EditorManager()
 {
     closeAllEditors(false);
+    m_tabBar->removeEventFilter(this);
     delete m_editorArea;
     if (s_editorManager == this)
         s_editorManager = nullptr;
@@ -225,6 +226,29 @@ void EditorManager::addEditor(IEditor *editor)
     emit editorOpened(editor);
 }
 
+IEditor *EditorManager::editorForWidget(QWidget *widget) const
+{
+    if (!widget)
+        return nullptr;
+    for (IEditor *editor : m_model->editors())
+        if (editor->widget() == widget)
+            return editor;
+    return nullptr;
+}
+
+bool EditorManager::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tab bar takes no focus of its own: a click on a tab, the one in front too,
+    // activates that editor.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_tabBar) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::LeftButton)
+            if (IEditor *editor = editorForWidget(m_editorArea->widget(m_tabBar->tabAt(press->pos()))))
+                activateEditor(editor);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void EditorManager::updateTabTitle(IDocument *document)
 {
     for (IEditor *editor : m_model->editorsForDocument(document)) {
@@ -248,19 +272,16 @@ void EditorManager::activateEditor(IEditor *editor, OpenEditorFlags flags)
     if (index >= 0)
         em->m_editorArea->setCurrentIndex(index);
     em->tabChanged(em->m_editorArea->currentIndex());
-    if (editor->widget() && editor->widget()->isVisible())
-        editor->widget()->setFocus();
+    if (editor->widget() && editor->widget()->isVisible()) {
+        editor->widget()->setFocus(Qt::OtherFocusReason);
+        // An inactive window reports no focus change; its context follows all the same.
+        ICore::updateContext();
+    }
 }
 
 void EditorManager::tabChanged(int index)
 {
-    QWidget *widget = index >= 0 ? m_editorArea->widget(index) : nullptr;
-    IEditor *found = nullptr;
-    for (IEditor *editor : m_model->editors())
-        if (widget && editor->widget() == widget) {
-            found = editor;
-            break;
-        }
+    IEditor *found = editorForWidget(index >= 0 ? m_editorArea->widget(index) : nullptr);
     if (found == m_current)
         return;
     m_current = found;
@@ -316,6 +337,13 @@ bool EditorManager::closeEditors(const QList<IEditor *> &editors, bool askAboutM
         }
     }
 
+    // The keyboard leaves with a closed editor for the one that comes to the front.
+    QWidget *focus = em->m_editorArea->window()->focusWidget();
+    bool hadFocus = false;
+    for (IEditor *editor : qAsConst(closing))
+        if (QWidget *widget = editor->widget())
+            hadFocus = hadFocus || (focus && (focus == widget || widget->isAncestorOf(focus)));
+
     for (IEditor *editor : qAsConst(closing))
         emit em->editorAboutToClose(editor);
     for (IEditor *editor : qAsConst(closing)) {
@@ -338,6 +366,8 @@ bool EditorManager::closeEditors(const QList<IEditor *> &editors, bool askAboutM
     for (IEditor *editor : qAsConst(closing))
         destroyEditor(editor);
     em->tabChanged(em->m_editorArea->currentIndex());
+    if (hadFocus && em->m_current)
+        activateEditor(em->m_current);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+class QTabBar;
 class QTabWidget;
 class QTimer;
 
@@ -19,7 +20,8 @@ class IEditorFactory;
 
 // Opens files in editors made by the pooled editor factories, one editor per file,
 // shows them as tabs of the editor area, closes them (asking about unsaved changes)
-// and autosaves modified documents.
+// and autosaves modified documents. Activating an editor (a tab click included) gives
+// its widget the keyboard focus, and so the context its commands follow.
 class EditorManager : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,9 @@ public:
 
     static QTabWidget *editorArea();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void currentEditorChanged(Core::IEditor *editor);
     void editorCreated(Core::IEditor *editor, const QString &fileName);
@@ -77,6 +82,7 @@ signals:
     void editorsClosed(const QList<Core::IEditor *> &editors);
 
 private:
+    IEditor *editorForWidget(QWidget *widget) const;
     void addEditor(IEditor *editor);
     void updateTabTitle(IDocument *document);
     void tabChanged(int index);
@@ -84,6 +90,7 @@ private:
     static void destroyEditor(IEditor *editor);
 
     QTabWidget *m_editorArea;
+    QTabBar *m_tabBar;
     DocumentModel *m_model;
     QTimer *m_autoSaveTimer;
     IEditor *m_current = nullptr;

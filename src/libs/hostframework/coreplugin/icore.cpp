@@ -117,6 +117,15 @@ QWidget *ICore::contextFocusWidget() const
     QWidget *focus = QApplication::focusWidget();
     if (focus && !isMenu(focus))
         return focus;
+    if (!focus) {
+        // No window of ours is active: the window last worked in gives the keyboard
+        // back to its focus child, which follows focus set meanwhile (an editor
+        // activated by the program).
+        QWidget *window = m_lastFocus ? m_lastFocus->window() : static_cast<QWidget *>(m_mainWindow);
+        QWidget *child = window ? window->focusWidget() : nullptr;
+        if (child && child->isVisible() && !isMenu(child))
+            return child;
+    }
     // A hidden widget (another mode's page) no longer speaks for the user.
     return m_lastFocus && m_lastFocus->isVisible() ? m_lastFocus.data() : nullptr;
 }

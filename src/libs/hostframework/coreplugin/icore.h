@@ -58,7 +58,7 @@ private:
     ICore();
     void focusChanged(QWidget *now);
     // The widget whose contexts are active: the focus widget, or, while a menu has the
-    // keyboard or no window of ours is active, the last one the user worked in.
+    // keyboard or no window of ours is active, the one the user works in.
     QWidget *contextFocusWidget() const;
 
     MainWindow *m_mainWindow = nullptr;

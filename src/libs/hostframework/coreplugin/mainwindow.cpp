@@ -40,6 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("LumaflowMainWindow"));
     setWindowTitle(QStringLiteral("Lumaflow"));
+    // The commands' shortcuts live here, in a menu or not.
+    ActionManager::setMainWindow(this);
 
     m_modeBar = new QToolBar(tr("Modes"), this);
     m_modeBar->setObjectName(QStringLiteral("ModeBar"));

@@ -203,6 +203,10 @@ MainWidget::MainWidget(QWidget *parent, EditorShell *shell)
 
 MainWidget::~MainWidget()
 {
+    // A closed editor's actions leave the host's commands.
+    for (auto it = m_registered.cbegin(); it != m_registered.cend(); ++it)
+        if (it.value())
+            Core::ActionManager::unregisterAction(it.value(), it.key());
     if (m_clock)
         disconnect(m_clock, &QTimer::timeout, this, &MainWidget::updateAllBlocks);
     // Items go before the scene's menus and form do.
@@ -237,6 +241,8 @@ void MainWidget::createSceneAndView(EditorShell *shell)
     scene->setBackgroundBrush(QPixmap(QStringLiteral(":/images/background1.png")));
 
     m_view = new DiagramView(scene, this);
+    // The editor gets the keyboard in its view, inside its context.
+    setFocusProxy(m_view);
     createToolBar();
     m_ui->layout->addWidget(m_toolBar);
     m_ui->layout->addWidget(m_view);
@@ -472,8 +478,11 @@ void MainWidget::registerActions()
         if (!registration.second)
             continue;
         const Core::Id id(registration.first);
-        if (Core::Command *command = Core::ActionManager::command(id))
-            Core::ActionManager::unregisterAction(command->action(), id);
+        // Only this editor's own earlier action makes way; other diagrams keep theirs.
+        QPointer<QAction> &registered = m_registered[id];
+        if (registered && registered != registration.second)
+            Core::ActionManager::unregisterAction(registered, id);
+        registered = registration.second;
         Core::Command *command = Core::ActionManager::registerAction(registration.second, id, context);
         if (id == Core::Id(DeleteCommandId))
             command->setDefaultKeySequence(QKeySequence::Delete);

@@ -2,6 +2,9 @@
 
 #include "document/diagramfile.h"
 
+#include <coreplugin/id.h>
+
+#include <QHash>
 #include <QPointer>
 #include <QPointF>
 #include <QStringList>
@@ -224,6 +227,8 @@ private:
     QPointer<QTimer> m_clock;
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
+    // What this editor has registered with the host's commands, by command.
+    QHash<Core::Id, QPointer<QAction>> m_registered;
     bool m_undoConnectionsMade = false;
     QTimer m_memoryBarTimer;
 };

@@ -14,6 +14,8 @@ NodewrightWidget::NodewrightWidget(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_mainWidget = new MainWidget(this, this);
     layout->addWidget(m_mainWidget);
+    // Activating the editor focuses the diagram's view.
+    setFocusProxy(m_mainWidget);
     connect(m_mainWidget, &MainWidget::modified, this, &NodewrightWidget::slotContentModified);
 }
 

@@ -14,7 +14,9 @@
 #include <coreplugin/editormanager.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/mainwindow.h>
+#include <coreplugin/navigationwidget.h>
 #include <projectexplorer/projectexplorer.h>
+#include <projectexplorer/projecttreewidget.h>
 #include <projectexplorer/session.h>
 #include <texteditor/texteditormanager.h>
 
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +75,16 @@ public:
     {
         Core::Command *command = Core::ActionManager::command(Core::Id(id));
         return command ? command->action() : nullptr;
+    }
+
+    // The sidebar's Projects view, brought up.
+    QTreeView *projectTree() const
+    {
+        window->navigationWidget()->activateSubWidget(Core::Id("Projects"));
+        for (Core::NavigationSubWidget *sub : window->navigationWidget()->subWidgets())
+            if (auto *tree = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(sub->view()))
+                return tree->view();
+        return nullptr;
     }
 
     // Copies a fixture project folder ("plant" is FBD, "rungs" ladder) under a new name.

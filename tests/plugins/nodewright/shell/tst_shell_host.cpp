@@ -46,7 +46,6 @@ private:
     QAction *fileMenuAction(const QString &text) const;
     Nodewright *openClickedDiagram(const QString &name);
     static void clickBlock(Nodewright *editor, int number);
-    QTreeView *projectTree() const;
     std::unique_ptr<ShellHost> m_host;
 };
 
@@ -78,18 +77,9 @@ void TestShellHost::cleanup()
     ShellHost::closeEverything();
 }
 
-QTreeView *TestShellHost::projectTree() const
-{
-    m_host->window->navigationWidget()->activateSubWidget(Core::Id("Projects"));
-    for (Core::NavigationSubWidget *sub : m_host->window->navigationWidget()->subWidgets())
-        if (auto *tree = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(sub->view()))
-            return tree->view();
-    return nullptr;
-}
-
 void TestShellHost::newProjectShowsInTheTree()
 {
-    QTreeView *tree = projectTree();
+    QTreeView *tree = m_host->projectTree();
     QVERIFY(tree);
     const QString folder = m_host->dir.filePath(QStringLiteral("fresh"));
     QDir().mkpath(folder);
@@ -268,7 +258,7 @@ void TestShellHost::startupProjectFromTheTree()
     LumaflwProject *first = m_host->openProject(QStringLiteral("plant"), QStringLiteral("treeA"));
     LumaflwProject *second = m_host->openProject(QStringLiteral("rungs"), QStringLiteral("treeB"));
     QVERIFY(first && second);
-    QTreeView *tree = projectTree();
+    QTreeView *tree = m_host->projectTree();
     auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
     QVERIFY(treeWidget);
     ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
