@@ -110,6 +110,7 @@ void AddCommand::revert()
     if (sceneGone())
         return;
     m_item->detachArrows();
+    m_position = m_item->pos(); // a redo puts it back there (a paste moved it)
     scene()->removeItem(m_item);
     m_inScene = false;
     m_blockNo = m_item->blockNo();
@@ -187,6 +188,7 @@ void AddContactCoilCommand::revert()
     if (sceneGone())
         return;
     m_item->detachArrows();
+    m_position = m_item->pos();
     scene()->removeItem(m_item);
     m_inScene = false;
     m_blockNo = m_item->blockNo();
@@ -251,7 +253,8 @@ void AddSubRoutineCommand::apply()
         m_firstRedo = false;
     else if (!m_loaded)
         restoreNumbers(numbering(), record, m_blockNo, m_localNo);
-    m_item->setPos(m_loaded ? m_position : m_position + QPointF(10, 10));
+    // A new pack lands beside the click; a redo puts it back where the undo found it.
+    m_item->setPos(m_loaded || hasRun() ? m_position : m_position + QPointF(10, 10));
     // The instance name is the one the diagram file gives back: pack name and local number.
     m_item->setCustomBlockName(m_item->shortName() + QString::number(m_localNo));
     clearSelection();
@@ -275,6 +278,7 @@ void AddSubRoutineCommand::revert()
     if (sceneGone() || !isValid())
         return;
     detachAllLinks(m_item);
+    m_position = m_item->pos();
     m_blockNo = m_item->blockNo();
     m_localNo = leaveNumbers(numbering(), m_item->loadData());
     if (ProjectDataTree *tree = scene()->projectTree())

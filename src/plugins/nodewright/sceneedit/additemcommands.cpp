@@ -214,6 +214,7 @@ void AddLineLabelCommand::revert()
 {
     if (sceneGone())
         return;
+    m_position = m_label->pos(); // a redo puts it back there (a paste moved it)
     scene()->removeItem(m_label);
     m_inScene = false;
     repaint();
@@ -286,6 +287,7 @@ void AddTextCommand::revert()
 {
     if (sceneGone())
         return;
+    m_position = m_note->pos();
     scene()->removeItem(m_note);
     m_inScene = false;
     repaint();
@@ -363,6 +365,7 @@ void AddBGroupRectCommand::revert()
 {
     if (sceneGone() || !myBRectWidget)
         return;
+    m_topLeft = myBRectWidget->pos();
     scene()->removeItem(myBRectWidget);
     m_inScene = false;
     repaint();
