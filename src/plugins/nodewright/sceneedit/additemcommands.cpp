@@ -139,6 +139,9 @@ void AddLineCommand::apply()
         return;
     scene()->addItem(m_arrow);
     m_inScene = true;
+    // A redo after its blocks came back under other numbers names them as they are.
+    if (hasRun() && !m_loaded)
+        m_arrow->writeEnds();
     m_arrow->attach();
     repaint();
     m_arrow->updatePath();

@@ -2,11 +2,15 @@
 
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
 #include "scene/editorscene.h"
+#include "scene/editorshell.h"
+#include "scene/itemtypes.h"
 #include "scene/portwidget.h"
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/projectdatatree.h"
 
 SceneCommand::SceneCommand(EditorScene *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -52,12 +56,46 @@ void SceneCommand::clearSelection() const
         m_scene->clearSelection();
 }
 
-void SceneCommand::restoreNumbers(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo)
+void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) const
 {
+    BlockNoManager *numbers = numbering();
     if (!numbers)
         return;
-    numbers->setBlockNo(record, blockNo);
-    numbers->setLocalBlockNo(record, localNo);
+    BlockLoadData_t *record = block->loadData();
+    const bool pack = block->type() == ItemType::PackBlock;
+    ProjectDataTree *tree = scene()->projectTree();
+    const auto nameTaken = [block, tree](int local) {
+        const auto *pack = static_cast<BlockPackBlock *>(block);
+        const ProjectData *held = tree ? tree->getData(pack->shortName() + QString::number(local)) : nullptr;
+        return held && held != pack->packData();
+    };
+    reserveOrRenumber(numbers, record, blockNo, localNo, pack ? std::function<bool(int)>(nameTaken) : nullptr);
+    block->renumberOutputPorts();
+
+    QStringList changes;
+    if (record->blockNo() != blockNo)
+        changes << QObject::tr("Block number %1 is in use elsewhere: the block put back is number %2.")
+                       .arg(blockNo)
+                       .arg(record->blockNo());
+    if (localNo >= 0 && record->localBlockNo != localNo)
+        changes << (pack ? QObject::tr("Block pack %1%2 is in use elsewhere: the pack put back is %1%3.")
+                         : QObject::tr("%1%2 is in use elsewhere: the block put back is %1%3."))
+                       .arg(block->shortName())
+                       .arg(localNo)
+                       .arg(record->localBlockNo);
+    if (EditorShell *shell = scene()->mainWidget())
+        for (const QString &change : qAsConst(changes))
+            shell->showNotice(change);
+}
+
+void SceneCommand::joinProject(BlockPackBlock *pack) const
+{
+    pack->setCustomBlockName(pack->shortName() + QString::number(pack->localBlockNo()));
+    ProjectDataTree *tree = scene()->projectTree();
+    if (tree && numbering() && tree->getData(pack->customBlockName()) != pack->packData()) {
+        numbering()->appendNewProjectData(tree, pack->packData(), pack->customBlockName());
+        pack->followInnerNumbers();
+    }
 }
 
 int SceneCommand::leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record)
@@ -70,7 +108,8 @@ int SceneCommand::leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record)
     return localNo;
 }
 
-void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo)
+void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo,
+                                     const std::function<bool(int)> &nameTaken)
 {
     if (!numbers)
         return;
@@ -78,10 +117,21 @@ void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *r
         numbers->assignBlockNo(record);
     else
         numbers->setBlockNo(record, blockNo);
-    if (!numbers->listForBlockType(record->blockType())->contains(localNo))
+    QList<int> *locals = numbers->listForBlockType(record->blockType());
+    const auto taken = [&](int local) { return locals->contains(local) || (nameTaken && nameTaken(local)); };
+    if (!taken(localNo)) {
         numbers->setLocalBlockNo(record, localNo);
-    else
+        return;
+    }
+    // A name held by a model the numbering does not list stays taken: the next one.
+    QList<int> passed;
+    numbers->chooseLocalBlockNo(record);
+    while (nameTaken && nameTaken(record->localBlockNo)) {
+        passed << record->localBlockNo;
         numbers->chooseLocalBlockNo(record);
+    }
+    for (int local : qAsConst(passed))
+        locals->removeOne(local);
 }
 
 QList<Arrow *> SceneCommand::detachAllLinks(BaseItem *block)
