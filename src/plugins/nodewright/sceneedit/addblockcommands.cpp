@@ -8,7 +8,6 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/projectdata.h"
-#include "model/projectdatatree.h"
 #include "records/blockrecords.h"
 
 #include <cstring>
@@ -205,7 +204,8 @@ AddSubRoutineCommand::AddSubRoutineCommand(const QString &packFileName, const QP
         return;
     m_firstRedo = true;
     m_blockNo = numbering()->assignBlockNo(m_item->loadData());
-    m_localNo = numbering()->chooseLocalBlockNo(m_item->loadData());
+    chooseLocalNo(numbering(), m_item->loadData(), instanceNameTaken(m_item));
+    m_localNo = m_item->localBlockNo();
 }
 
 AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded)
@@ -268,8 +268,7 @@ void AddSubRoutineCommand::revert()
     m_position = m_item->pos();
     m_blockNo = m_item->blockNo();
     m_localNo = leaveNumbers(numbering(), m_item->loadData());
-    if (ProjectDataTree *tree = scene()->projectTree())
-        numbering()->removeProjectData(tree, m_item->customBlockName());
+    leaveProject(m_item);
     scene()->removeItem(m_item);
     m_inScene = false;
     if (ProjectData *data = model())

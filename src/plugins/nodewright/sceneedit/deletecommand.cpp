@@ -108,8 +108,8 @@ void DeleteCommand::apply()
                 m_items.append(link);
                 takeLink(link);
             }
-            if (item->type() == ItemType::PackBlock && numbering() && s->projectTree())
-                numbering()->removeProjectData(s->projectTree(), block->customBlockName());
+            if (item->type() == ItemType::PackBlock)
+                leaveProject(static_cast<BlockPackBlock *>(item));
             if (numbering())
                 numbering()->unAssisgnBlockNo(record);
             takeOut(item);

@@ -63,13 +63,8 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
         return;
     BlockLoadData_t *record = block->loadData();
     const bool pack = block->type() == ItemType::PackBlock;
-    ProjectDataTree *tree = scene()->projectTree();
-    const auto nameTaken = [block, tree](int local) {
-        const auto *pack = static_cast<BlockPackBlock *>(block);
-        const ProjectData *held = tree ? tree->getData(pack->shortName() + QString::number(local)) : nullptr;
-        return held && held != pack->packData();
-    };
-    reserveOrRenumber(numbers, record, blockNo, localNo, pack ? std::function<bool(int)>(nameTaken) : nullptr);
+    reserveOrRenumber(numbers, record, blockNo, localNo,
+                      pack ? instanceNameTaken(static_cast<BlockPackBlock *>(block)) : nullptr);
     block->renumberOutputPorts();
 
     QStringList changes;
@@ -86,6 +81,22 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
     if (EditorShell *shell = scene()->mainWidget())
         for (const QString &change : qAsConst(changes))
             shell->showNotice(change);
+}
+
+std::function<bool(int)> SceneCommand::instanceNameTaken(BlockPackBlock *pack) const
+{
+    ProjectDataTree *tree = scene() ? scene()->projectTree() : nullptr;
+    return [pack, tree](int local) {
+        const ProjectData *held = tree ? tree->getData(pack->shortName() + QString::number(local)) : nullptr;
+        return held && held != pack->packData();
+    };
+}
+
+void SceneCommand::leaveProject(BlockPackBlock *pack) const
+{
+    ProjectDataTree *tree = scene()->projectTree();
+    if (tree && numbering() && tree->getData(pack->customBlockName()) == pack->packData())
+        numbering()->removeProjectData(tree, pack->customBlockName());
 }
 
 void SceneCommand::joinProject(BlockPackBlock *pack) const
@@ -119,10 +130,15 @@ void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *r
         numbers->setBlockNo(record, blockNo);
     QList<int> *locals = numbers->listForBlockType(record->blockType());
     const auto taken = [&](int local) { return locals->contains(local) || (nameTaken && nameTaken(local)); };
-    if (!taken(localNo)) {
+    if (!taken(localNo))
         numbers->setLocalBlockNo(record, localNo);
-        return;
-    }
+    else
+        chooseLocalNo(numbers, record, nameTaken);
+}
+
+void SceneCommand::chooseLocalNo(BlockNoManager *numbers, BlockLoadData_t *record,
+                                 const std::function<bool(int)> &nameTaken)
+{
     // A name held by a model the numbering does not list stays taken: the next one.
     QList<int> passed;
     numbers->chooseLocalBlockNo(record);
@@ -130,6 +146,7 @@ void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *r
         passed << record->localBlockNo;
         numbers->chooseLocalBlockNo(record);
     }
+    QList<int> *locals = numbers->listForBlockType(record->blockType());
     for (int local : qAsConst(passed))
         locals->removeOne(local);
 }

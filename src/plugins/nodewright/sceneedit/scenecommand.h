@@ -51,9 +51,16 @@ protected:
     // A local number is also taken when nameTaken says so (a pack instance's name).
     static void reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo,
                                   const std::function<bool(int)> &nameTaken = {});
+    // The lowest free local number, passing those whose name nameTaken says is held.
+    static void chooseLocalNo(BlockNoManager *numbers, BlockLoadData_t *record,
+                              const std::function<bool(int)> &nameTaken);
+    // Whether the project holds another model under the pack's name with that local number.
+    std::function<bool(int)> instanceNameTaken(BlockPackBlock *pack) const;
     // A pack's model joins the project under its instance name, pack name and local
     // number; the pack's ports follow the inner numbers the project gives.
     void joinProject(BlockPackBlock *pack) const;
+    // The pack's model leaves the project; a model of another under its name stays.
+    void leaveProject(BlockPackBlock *pack) const;
 
     // Every link of a block, taken out of the scene: those the block keeps and, for a
     // pack, those only its ports know.

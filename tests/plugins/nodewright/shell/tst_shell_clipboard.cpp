@@ -547,9 +547,10 @@ void TestShellClipboard::cutCarriedToAnotherDiagramAndUndone()
     QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 }
 
-// A pack placed, linked, undone and redone, deleted and put back, cut, pasted into
-// another diagram, the cut undone with the link, a new edit, Build: every instance is
-// built from its own model, and every model goes with the project.
+// A pack placed, linked, undone and redone, deleted and put back, cut and pasted into
+// another diagram; the cut and the paste undone, a new edit, Build, the paste redone,
+// Build: every placed instance is built from a model of its own, and every model the
+// project read goes with the project.
 void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
 {
     LumaflwProject *project = openPair(QStringLiteral("backforth"));
@@ -561,6 +562,7 @@ void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
     EditorScene *main = first->scene();
     QGraphicsView *view = mainOf(first)->view();
     QWidget *viewport = view->viewport();
+    QWidget *secondViewport = mainOf(second)->view()->viewport();
 
     clickInto(first);
     BlockPackBlock *pack = mainOf(first)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200));
@@ -582,29 +584,37 @@ void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
     QTest::keyClick(viewport, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(!pack->scene());
     clickInto(second);
-    QWidget *secondViewport = mainOf(second)->view()->viewport();
     QTest::mouseMove(secondViewport, QPoint(300, 300));
     QTest::keyClick(secondViewport, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(second->scene()->packBlockItems().size(), 1);
+    auto *pasted = static_cast<BlockPackBlock *>(second->scene()->packBlockItems().first());
 
+    // The cut undone in main.kvo, the paste in second.kvo; a new edit and Build.
     clickInto(first);
     QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(pack->scene(), main);
-    QVERIFY(pack->inputPort(0)->arrows().isEmpty());
+    clickInto(second);
+    QTest::keyClick(secondViewport, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!pasted->scene());
+    clickInto(first);
     QVERIFY(mainOf(first)->itemInserted(NotGate, QPointF(1200, 500)));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(!fileBytes(project->projectBinaryPath()).isEmpty());
 
+    // The paste redone and built again: each instance is its own model and is built.
+    clickInto(second);
+    QTest::keySequence(secondViewport, QKeySequence::Redo);
+    QCOMPARE(pasted->scene(), second->scene());
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     const QByteArray image = fileBytes(project->projectBinaryPath());
     QVERIFY(!image.isEmpty());
-    // Each instance has a model of its own, and the image the inner gates of both.
+    QVERIFY(pack->customBlockName() != pasted->customBlockName());
     ProjectDataTree *tree = project->projectTree();
-    QList<BlockPackBlock *> packs{pack, static_cast<BlockPackBlock *>(second->scene()->packBlockItems().first())};
-    QVERIFY(packs.first()->customBlockName() != packs.last()->customBlockName());
-    for (BlockPackBlock *placed : packs)
+    for (BlockPackBlock *placed : {pack, pasted})
         QCOMPARE(tree->getData(placed->customBlockName()), placed->packData());
     const QMap<int, Frame> frames = readFrames(image);
     QCOMPARE(frames.size(), int(u16(image, 6)));
+    // The new NOT and the inner NOT of each instance.
     QCOMPARE(framesOfType(frames, NotGate).size(), 3);
 }
 
