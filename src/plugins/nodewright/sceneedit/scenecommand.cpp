@@ -65,19 +65,17 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
     const bool pack = block->type() == ItemType::PackBlock;
     reserveOrRenumber(numbers, record, blockNo, localNo,
                       pack ? instanceNameTaken(static_cast<BlockPackBlock *>(block)) : nullptr);
-    block->renumberOutputPorts();
-
     QStringList changes;
-    if (record->blockNo() != blockNo)
+    if (record->blockNo() != blockNo) {
+        block->renumberOutputPorts();
         changes << QObject::tr("Block number %1 is in use elsewhere: the block put back is number %2.")
                        .arg(blockNo)
                        .arg(record->blockNo());
+    }
     if (localNo >= 0 && record->localBlockNo != localNo)
         changes << (pack ? QObject::tr("Block pack %1%2 is in use elsewhere: the pack put back is %1%3.")
                          : QObject::tr("%1%2 is in use elsewhere: the block put back is %1%3."))
-                       .arg(block->shortName())
-                       .arg(localNo)
-                       .arg(record->localBlockNo);
+                       .arg(block->shortName(), QString::number(localNo), QString::number(record->localBlockNo));
     if (EditorShell *shell = scene()->mainWidget())
         for (const QString &change : qAsConst(changes))
             shell->showNotice(change);

@@ -103,8 +103,15 @@ private:
     // The editor in front, the window active and the keyboard in its view, as after a
     // click on the diagram's background.
     void clickInto(Nodewright *editor);
-    // A project of the plant's main.kvo, an empty second.kvo and the pump pack, open.
-    LumaflwProject *openPair(const QString &name);
+    // A project of the plant's main.kvo, an empty second.kvo and the pump pack, open
+    // with both diagrams.
+    struct Pair
+    {
+        LumaflwProject *project = nullptr;
+        Nodewright *first = nullptr;
+        Nodewright *second = nullptr;
+    };
+    Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
     static QAction *action(MainWidget *widget, const char *name)
     {
@@ -156,21 +163,26 @@ void TestShellClipboard::clickInto(Nodewright *editor)
     QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
 }
 
-LumaflwProject *TestShellClipboard::openPair(const QString &name)
+TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
 {
+    Pair pair;
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
     m_host->write(name + QStringLiteral("/second.kvo"), EmptyDiagram);
     m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     QFile projectFile(file);
     if (!projectFile.open(QIODevice::Append))
-        return nullptr;
+        return pair;
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
     Core::ICore::openFiles({file});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
-    if (project)
-        ProjectExplorer::SessionManager::setStartupProject(project);
-    return project;
+    pair.project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    if (!pair.project)
+        return pair;
+    ProjectExplorer::SessionManager::setStartupProject(pair.project);
+    pair.first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
+    pair.second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
+    return pair;
 }
 
 void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbers)
@@ -442,12 +454,11 @@ void TestShellClipboard::pasteIsRedoneWhereItWasPasted()
 // say so; Build compiles what both diagrams show.
 void TestShellClipboard::cutCarriedToAnotherDiagramAndUndone()
 {
-    LumaflwProject *project = openPair(QStringLiteral("carry"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    Nodewright *first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
-    Nodewright *second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
-    QVERIFY(first && second);
+    const Pair pair = openPair(QStringLiteral("carry"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *first = pair.first;
+    Nodewright *second = pair.second;
     EditorScene *main = first->scene();
     QGraphicsView *mainView = mainOf(first)->view();
 
@@ -553,12 +564,11 @@ void TestShellClipboard::cutCarriedToAnotherDiagramAndUndone()
 // project read goes with the project.
 void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
 {
-    LumaflwProject *project = openPair(QStringLiteral("backforth"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    Nodewright *first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
-    Nodewright *second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
-    QVERIFY(first && second);
+    const Pair pair = openPair(QStringLiteral("backforth"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *first = pair.first;
+    Nodewright *second = pair.second;
     EditorScene *main = first->scene();
     QGraphicsView *view = mainOf(first)->view();
     QWidget *viewport = view->viewport();
