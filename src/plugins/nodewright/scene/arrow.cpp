@@ -64,26 +64,31 @@ Arrow::Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent)
     , m_ownsRecord(true)
 {
     m_record->startLLID = startPort->lineLabelId();
-    m_record->startItemNo = startPort->blockNo();
-    m_record->startIndexNo = quint32(startPort->index());
-    m_record->endItemNo = endPort->blockNo();
-    m_record->endIndexNo = quint32(endPort->index());
+    writeEnds();
+    m_record->hasRoute = false;
+    setupLink();
+}
+
+void Arrow::writeEnds()
+{
+    m_record->startItemNo = m_startPort->blockNo();
+    m_record->startIndexNo = quint32(m_startPort->index());
+    m_record->endItemNo = m_endPort->blockNo();
+    m_record->endIndexNo = quint32(m_endPort->index());
     // Each end at a block pack names the pack and its pin, whatever the other end is:
     // the pack's inner blocks are not in the diagram.
-    if (auto *start = qobject_cast<ConnectionWidget *>(startPort)) {
+    if (auto *start = qobject_cast<ConnectionWidget *>(m_startPort)) {
         if (start->packItem()) {
             m_record->startSubBlockNo = start->packItem()->blockNo();
             m_record->startSubIndexNo = quint32(start->packIndex());
         }
     }
-    if (auto *end = qobject_cast<ConnectionWidget *>(endPort)) {
+    if (auto *end = qobject_cast<ConnectionWidget *>(m_endPort)) {
         if (end->packItem()) {
             m_record->endSubBlockNo = end->packItem()->blockNo();
             m_record->endSubIndexNo = quint32(end->packIndex());
         }
     }
-    m_record->hasRoute = false;
-    setupLink();
 }
 
 Arrow::~Arrow()

@@ -67,6 +67,9 @@ public:
     double handleSize() const { return m_handleSize; }
     bool hasProfile(int quadrant) const { return !m_profiles.value(quadrant).isNull(); }
 
+    // The record's ends as the ports give them: block numbers, pins and, at a block
+    // pack, the pack and its pin (a block came back under other numbers).
+    void writeEnds();
     void attach();
     void commit();
     void release();

@@ -9,3 +9,7 @@ bool EditorShell::isLineLabelNameFree(const QString &name)
     const ProjectDataTree *tree = scene() ? scene()->projectTree() : nullptr;
     return !tree || tree->isLineLabelNameFree(name);
 }
+
+void EditorShell::showNotice(const QString &)
+{
+}

@@ -28,6 +28,8 @@ public:
     virtual void updateSideBars() = 0;
     // False when a line label of the project already has that name.
     virtual bool isLineLabelNameFree(const QString &name);
+    // Tells the user of a change the editor made on its own (the Output pane).
+    virtual void showNotice(const QString &text);
 
     // The widget container: it reads and writes the diagram. A failed open tells why
     // in errorText.

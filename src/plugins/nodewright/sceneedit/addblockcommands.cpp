@@ -8,7 +8,6 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/projectdata.h"
-#include "model/projectdatatree.h"
 #include "records/blockrecords.h"
 
 #include <cstring>
@@ -44,17 +43,9 @@ AddCommand::AddCommand(BaseItem *source, EditorScene *scene)
     // Connections stay behind; parameters kept in slots come along.
     m_item->clearConnections();
 
-    const int sourceNumber = record->blockNo();
-    if (numbering()->checkBlockNo(sourceNumber))
-        numbering()->assignBlockNo(record);
-    else
-        numbering()->setBlockNo(record, sourceNumber);
+    // The source's numbers when they are free (a cut), else new ones.
+    reserveOrRenumber(numbering(), record, record->blockNo(), source->localBlockNo());
     m_item->renumberOutputPorts();
-    const int sourceLocal = source->localBlockNo();
-    if (!numbering()->listForBlockType(m_fbdType)->contains(sourceLocal))
-        numbering()->setLocalBlockNo(record, sourceLocal);
-    else
-        numbering()->chooseLocalBlockNo(record);
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;
     m_firstRedo = true;
@@ -90,7 +81,7 @@ void AddCommand::apply()
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
-        restoreNumbers(numbering(), m_item->loadData(), m_blockNo, m_localNo);
+        putBackNumbers(m_item, m_blockNo, m_localNo);
     m_item->renumberOutputPorts();
     m_item->setPos(m_position);
     clearSelection();
@@ -110,6 +101,7 @@ void AddCommand::revert()
     if (sceneGone())
         return;
     m_item->detachArrows();
+    m_position = m_item->pos(); // a redo puts it back there (a paste moved it)
     scene()->removeItem(m_item);
     m_inScene = false;
     m_blockNo = m_item->blockNo();
@@ -167,7 +159,7 @@ void AddContactCoilCommand::apply()
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
-        restoreNumbers(numbering(), m_item->loadData(), m_blockNo, m_localNo);
+        putBackNumbers(m_item, m_blockNo, m_localNo);
     m_item->setPos(m_position);
     clearSelection();
     repaint();
@@ -187,6 +179,7 @@ void AddContactCoilCommand::revert()
     if (sceneGone())
         return;
     m_item->detachArrows();
+    m_position = m_item->pos();
     scene()->removeItem(m_item);
     m_inScene = false;
     m_blockNo = m_item->blockNo();
@@ -211,7 +204,8 @@ AddSubRoutineCommand::AddSubRoutineCommand(const QString &packFileName, const QP
         return;
     m_firstRedo = true;
     m_blockNo = numbering()->assignBlockNo(m_item->loadData());
-    m_localNo = numbering()->chooseLocalBlockNo(m_item->loadData());
+    chooseLocalNo(numbering(), m_item->loadData(), instanceNameTaken(m_item));
+    m_localNo = m_item->localBlockNo();
 }
 
 AddSubRoutineCommand::AddSubRoutineCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded)
@@ -250,17 +244,13 @@ void AddSubRoutineCommand::apply()
     if (m_firstRedo)
         m_firstRedo = false;
     else if (!m_loaded)
-        restoreNumbers(numbering(), record, m_blockNo, m_localNo);
-    m_item->setPos(m_loaded ? m_position : m_position + QPointF(10, 10));
+        putBackNumbers(m_item, m_blockNo, m_localNo);
+    // A new pack lands beside the click; a redo puts it back where the undo found it.
+    m_item->setPos(m_loaded || hasRun() ? m_position : m_position + QPointF(10, 10));
     // The instance name is the one the diagram file gives back: pack name and local number.
-    m_item->setCustomBlockName(m_item->shortName() + QString::number(m_localNo));
+    joinProject(m_item);
     clearSelection();
     setText(QObject::tr(" ,Add BlockPack"));
-    ProjectDataTree *tree = scene()->projectTree();
-    if (tree && tree->getData(m_item->customBlockName()) != m_item->packData()) {
-        numbering()->appendNewProjectData(tree, m_item->packData(), m_item->customBlockName());
-        m_item->followInnerNumbers();
-    }
     if (!m_loaded) {
         if (ProjectData *data = model())
             data->blockPacks.append(record);
@@ -275,10 +265,10 @@ void AddSubRoutineCommand::revert()
     if (sceneGone() || !isValid())
         return;
     detachAllLinks(m_item);
+    m_position = m_item->pos();
     m_blockNo = m_item->blockNo();
     m_localNo = leaveNumbers(numbering(), m_item->loadData());
-    if (ProjectDataTree *tree = scene()->projectTree())
-        numbering()->removeProjectData(tree, m_item->customBlockName());
+    leaveProject(m_item);
     scene()->removeItem(m_item);
     m_inScene = false;
     if (ProjectData *data = model())

@@ -139,6 +139,9 @@ void AddLineCommand::apply()
         return;
     scene()->addItem(m_arrow);
     m_inScene = true;
+    // A redo after its blocks came back under other numbers names them as they are.
+    if (hasRun() && !m_loaded)
+        m_arrow->writeEnds();
     m_arrow->attach();
     repaint();
     m_arrow->updatePath();
@@ -214,6 +217,7 @@ void AddLineLabelCommand::revert()
 {
     if (sceneGone())
         return;
+    m_position = m_label->pos(); // a redo puts it back there (a paste moved it)
     scene()->removeItem(m_label);
     m_inScene = false;
     repaint();
@@ -286,6 +290,7 @@ void AddTextCommand::revert()
 {
     if (sceneGone())
         return;
+    m_position = m_note->pos();
     scene()->removeItem(m_note);
     m_inScene = false;
     repaint();
@@ -363,6 +368,7 @@ void AddBGroupRectCommand::revert()
 {
     if (sceneGone() || !myBRectWidget)
         return;
+    m_topLeft = myBRectWidget->pos();
     scene()->removeItem(myBRectWidget);
     m_inScene = false;
     repaint();

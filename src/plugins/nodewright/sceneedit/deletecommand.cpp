@@ -15,6 +15,8 @@
 #include "model/blocknomanager.h"
 #include "model/projectdata.h"
 
+#include <QSet>
+
 namespace {
 
 // A record that leaves the model's list is its item's again; one that joins it, the model's.
@@ -106,12 +108,10 @@ void DeleteCommand::apply()
                 m_items.append(link);
                 takeLink(link);
             }
-            if (item->type() == ItemType::PackBlock) {
-                if (numbering() && s->projectTree())
-                    numbering()->removeProjectData(s->projectTree(), block->customBlockName());
-            } else if (numbering()) {
+            if (item->type() == ItemType::PackBlock)
+                leaveProject(static_cast<BlockPackBlock *>(item));
+            if (numbering())
                 numbering()->unAssisgnBlockNo(record);
-            }
             takeOut(item);
             // Unbinding takes a label off the block's list: the command remembers them.
             // Only labels of the scene are unbound; one that an undo took out may be gone.
@@ -176,6 +176,9 @@ void DeleteCommand::revert()
         return;
     EditorScene *s = scene();
     ProjectData *data = model();
+    // Blocks that came back under other numbers (or a pack under another name and inner
+    // numbers): their links are told.
+    QSet<BaseItem *> renumbered;
     for (QGraphicsItem *item : qAsConst(m_taken)) {
         switch (item->type()) {
         case ItemType::Block:
@@ -183,15 +186,14 @@ void DeleteCommand::revert()
         case ItemType::PackBlock: {
             auto *block = static_cast<BaseItem *>(item);
             BlockLoadData_t *record = block->loadData();
-            if (numbering()) {
-                numbering()->setBlockNo(record, record->blockNo());
-                numbering()->setLocalBlockNo(record, record->localBlockNo);
-            }
+            const int number = record->blockNo();
+            const int local = record->localBlockNo;
+            putBackNumbers(block, number, local);
+            if (record->blockNo() != number || record->localBlockNo != local || item->type() == ItemType::PackBlock)
+                renumbered.insert(block);
             s->addItem(item);
             if (item->type() == ItemType::PackBlock) {
-                auto *pack = static_cast<BlockPackBlock *>(item);
-                if (numbering() && s->projectTree())
-                    numbering()->appendNewProjectData(s->projectTree(), pack->packData(), pack->customBlockName());
+                joinProject(static_cast<BlockPackBlock *>(item));
                 if (data && !data->blockPacks.contains(record))
                     data->blockPacks.append(record);
             } else if (data) {
@@ -227,6 +229,8 @@ void DeleteCommand::revert()
         if (item->type() != ItemType::Link)
             continue;
         auto *link = static_cast<Arrow *>(item);
+        if (renumbered.contains(link->startBlock()) || renumbered.contains(link->endBlock()))
+            link->writeEnds();
         s->addItem(link);
         link->attach();
         if (data)

@@ -2,11 +2,15 @@
 
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
 #include "scene/editorscene.h"
+#include "scene/editorshell.h"
+#include "scene/itemtypes.h"
 #include "scene/portwidget.h"
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/projectdatatree.h"
 
 SceneCommand::SceneCommand(EditorScene *scene, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -52,12 +56,55 @@ void SceneCommand::clearSelection() const
         m_scene->clearSelection();
 }
 
-void SceneCommand::restoreNumbers(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo)
+void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) const
 {
+    BlockNoManager *numbers = numbering();
     if (!numbers)
         return;
-    numbers->setBlockNo(record, blockNo);
-    numbers->setLocalBlockNo(record, localNo);
+    BlockLoadData_t *record = block->loadData();
+    const bool pack = block->type() == ItemType::PackBlock;
+    reserveOrRenumber(numbers, record, blockNo, localNo,
+                      pack ? instanceNameTaken(static_cast<BlockPackBlock *>(block)) : nullptr);
+    QStringList changes;
+    if (record->blockNo() != blockNo) {
+        block->renumberOutputPorts();
+        changes << QObject::tr("Block number %1 is in use elsewhere: the block put back is number %2.")
+                       .arg(blockNo)
+                       .arg(record->blockNo());
+    }
+    if (localNo >= 0 && record->localBlockNo != localNo)
+        changes << (pack ? QObject::tr("Block pack %1%2 is in use elsewhere: the pack put back is %1%3.")
+                         : QObject::tr("%1%2 is in use elsewhere: the block put back is %1%3."))
+                       .arg(block->shortName(), QString::number(localNo), QString::number(record->localBlockNo));
+    if (EditorShell *shell = scene()->mainWidget())
+        for (const QString &change : qAsConst(changes))
+            shell->showNotice(change);
+}
+
+std::function<bool(int)> SceneCommand::instanceNameTaken(BlockPackBlock *pack) const
+{
+    ProjectDataTree *tree = scene() ? scene()->projectTree() : nullptr;
+    return [pack, tree](int local) {
+        const ProjectData *held = tree ? tree->getData(pack->shortName() + QString::number(local)) : nullptr;
+        return held && held != pack->packData();
+    };
+}
+
+void SceneCommand::leaveProject(BlockPackBlock *pack) const
+{
+    ProjectDataTree *tree = scene()->projectTree();
+    if (tree && numbering() && tree->getData(pack->customBlockName()) == pack->packData())
+        numbering()->removeProjectData(tree, pack->customBlockName());
+}
+
+void SceneCommand::joinProject(BlockPackBlock *pack) const
+{
+    pack->setCustomBlockName(pack->shortName() + QString::number(pack->localBlockNo()));
+    ProjectDataTree *tree = scene()->projectTree();
+    if (tree && numbering() && tree->getData(pack->customBlockName()) != pack->packData()) {
+        numbering()->appendNewProjectData(tree, pack->packData(), pack->customBlockName());
+        pack->followInnerNumbers();
+    }
 }
 
 int SceneCommand::leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record)
@@ -70,7 +117,8 @@ int SceneCommand::leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record)
     return localNo;
 }
 
-void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo)
+void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo,
+                                     const std::function<bool(int)> &nameTaken)
 {
     if (!numbers)
         return;
@@ -78,10 +126,27 @@ void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *r
         numbers->assignBlockNo(record);
     else
         numbers->setBlockNo(record, blockNo);
-    if (!numbers->listForBlockType(record->blockType())->contains(localNo))
+    QList<int> *locals = numbers->listForBlockType(record->blockType());
+    const auto taken = [&](int local) { return locals->contains(local) || (nameTaken && nameTaken(local)); };
+    if (!taken(localNo))
         numbers->setLocalBlockNo(record, localNo);
     else
+        chooseLocalNo(numbers, record, nameTaken);
+}
+
+void SceneCommand::chooseLocalNo(BlockNoManager *numbers, BlockLoadData_t *record,
+                                 const std::function<bool(int)> &nameTaken)
+{
+    // A name held by a model the numbering does not list stays taken: the next one.
+    QList<int> passed;
+    numbers->chooseLocalBlockNo(record);
+    while (nameTaken && nameTaken(record->localBlockNo)) {
+        passed << record->localBlockNo;
         numbers->chooseLocalBlockNo(record);
+    }
+    QList<int> *locals = numbers->listForBlockType(record->blockType());
+    for (int local : qAsConst(passed))
+        locals->removeOne(local);
 }
 
 QList<Arrow *> SceneCommand::detachAllLinks(BaseItem *block)

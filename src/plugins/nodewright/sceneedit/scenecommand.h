@@ -3,9 +3,12 @@
 #include <QPointer>
 #include <QUndoCommand>
 
+#include <functional>
+
 class Arrow;
 class BaseItem;
 class BlockNoManager;
+class BlockPackBlock;
 class EditorScene;
 class ProjectData;
 struct BlockLoadData_t;
@@ -38,12 +41,26 @@ protected:
     void repaint() const;
     void clearSelection() const;
 
-    // The saved numbers go back into the numbering (a redo after an undo).
-    static void restoreNumbers(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo);
+    // The saved numbers go back into the numbering (a redo after an undo, the undo of a
+    // delete). Another diagram of the project may have taken them meanwhile: the block
+    // then gets new ones as a paste does, its output ports follow, and the editor says so.
+    void putBackNumbers(BaseItem *block, int blockNo, int localNo) const;
     // The record's numbers leave the numbering; returns the local number it had.
     static int leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record);
     // A loaded or pasted block keeps its numbers when they are free, else gets new ones.
-    static void reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo);
+    // A local number is also taken when nameTaken says so (a pack instance's name).
+    static void reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo,
+                                  const std::function<bool(int)> &nameTaken = {});
+    // The lowest free local number, passing those whose name nameTaken says is held.
+    static void chooseLocalNo(BlockNoManager *numbers, BlockLoadData_t *record,
+                              const std::function<bool(int)> &nameTaken);
+    // Whether the project holds another model under the pack's name with that local number.
+    std::function<bool(int)> instanceNameTaken(BlockPackBlock *pack) const;
+    // A pack's model joins the project under its instance name, pack name and local
+    // number; the pack's ports follow the inner numbers the project gives.
+    void joinProject(BlockPackBlock *pack) const;
+    // The pack's model leaves the project; a model of another under its name stays.
+    void leaveProject(BlockPackBlock *pack) const;
 
     // Every link of a block, taken out of the scene: those the block keeps and, for a
     // pack, those only its ports know.

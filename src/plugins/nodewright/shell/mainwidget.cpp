@@ -759,8 +759,10 @@ void MainWidget::onPasteItems()
     if (isRunning() || !m_editorData.undoStack)
         return;
     std::optional<QPointF> cursor;
-    const QPoint inView = m_view->mapFromGlobal(QCursor::pos());
-    if (m_view->isVisible() && m_view->rect().contains(inView))
+    // Scene positions are mapped from the viewport, inside the view's frame.
+    QWidget *viewport = m_view->viewport();
+    const QPoint inView = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->isVisible() && viewport->rect().contains(inView))
         cursor = m_view->mapToScene(inView);
     if (!ClipboardActions::paste(m_editorData.scene, m_editorData.undoStack, cursor).isEmpty())
         emit modified();

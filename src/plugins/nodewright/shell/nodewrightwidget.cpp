@@ -4,6 +4,8 @@
 #include "document/diagramfile.h"
 #include "shell/nodewright.h"
 
+#include <coreplugin/messagemanager.h>
+
 #include <QFileInfo>
 #include <QGridLayout>
 
@@ -62,6 +64,12 @@ void NodewrightWidget::focusOnItem(int blockNo)
 void NodewrightWidget::updateSideBars()
 {
     m_mainWidget->updateDockWindows();
+}
+
+void NodewrightWidget::showNotice(const QString &text)
+{
+    Core::MessageManager::writeHtml(
+        QStringLiteral("<b><FONT COLOR=#0000FF> > %1</FONT></b>").arg(text.toHtmlEscaped()), Core::MessageManager::Flash);
 }
 
 void NodewrightWidget::setFileName(const QString &fileName)

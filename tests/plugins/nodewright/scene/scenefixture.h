@@ -52,6 +52,7 @@ public:
     }
     void focusOnItem(int blockNo) override { focused.append(blockNo); }
     void updateSideBars() override { ++sideBarUpdates; }
+    void showNotice(const QString &text) override { notices.append(text); }
     void setFileName(const QString &name) override { fileName = name; }
     bool open(const QByteArray &bytes, const QString &fileName, QString *) override
     {
@@ -87,6 +88,7 @@ public:
     bool saveResult = true;
     QStringList titles;
     int contentSaves = 0;
+    QStringList notices;
 
 private:
     std::unique_ptr<EditorScene> m_scene;

@@ -6,6 +6,7 @@
 #include "model/textitemloaddata.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -37,6 +38,8 @@ private slots:
     void linksInsideTheCopyOnly();
     void offset_data();
     void offset();
+    void redoneWhereItWasPasted_data();
+    void redoneWhereItWasPasted();
     void lineDescriptionsStayUnique();
     void pastedLabelBindsAndFeeds();
     void intoAnotherDiagram();
@@ -190,6 +193,56 @@ void TestSceneClipboard::offset()
     QCOMPARE(pasted.first()->pos(), expected);
     QCOMPARE(pasted.last()->pos(), expected + QPointF(100, 50));
     QCOMPARE(pasted.first()->loadData()->itemPosX, int(expected.x()));
+}
+
+void TestSceneClipboard::redoneWhereItWasPasted_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("block") << int(ItemType::Block);
+    QTest::newRow("block pack") << int(ItemType::PackBlock);
+    QTest::newRow("line label") << int(ItemType::LineLabel);
+    QTest::newRow("note") << int(ItemType::Note);
+    QTest::newRow("group") << int(ItemType::BlockGroup);
+}
+
+// Undone and redone, a paste gives what it gave: the copy where the cursor put it.
+void TestSceneClipboard::redoneWhereItWasPasted()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    EditDiagram d;
+    QGraphicsItem *source = nullptr;
+    switch (kind) {
+    case ItemType::Block: source = d.addBlock(Gate::And, QPointF(100, 100)); break;
+    case ItemType::PackBlock: {
+        auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(100, 100), d.scene(), false);
+        d.stack()->push(add);
+        source = add->item();
+        break;
+    }
+    case ItemType::LineLabel: source = d.label(nullptr, QPointF(100, 100)); break;
+    case ItemType::Note: source = d.note(QPointF(100, 100), QStringLiteral("tank")); break;
+    case ItemType::BlockGroup: source = d.group(QRectF(100, 100, 200, 120)); break;
+    }
+    QVERIFY(source);
+    d.select({source});
+    ClipboardActions::copySelection(d.scene());
+    const int commands = d.stack()->count();
+    const QList<QGraphicsItem *> pasted = ClipboardActions::paste(d.scene(), d.stack(), QPointF(600, 400));
+    QCOMPARE(pasted.size(), 1);
+    QGraphicsItem *copy = pasted.first();
+    const QPointF placed = copy->pos();
+    QVERIFY(placed != source->pos());
+    const int pushed = d.stack()->count() - commands;
+    for (int i = 0; i < pushed; ++i)
+        d.stack()->undo();
+    QVERIFY(!copy->scene());
+    for (int i = 0; i < pushed; ++i)
+        d.stack()->redo();
+    QCOMPARE(copy->scene(), d.scene());
+    QCOMPARE(copy->pos(), placed);
+    QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
 }
 
 void TestSceneClipboard::lineDescriptionsStayUnique()

@@ -38,6 +38,8 @@ private slots:
     void moveCommand();
     void cancelledGroupIsNotAdded();
     void commandsOfAClosedDiagramDoNothing();
+    void numbersTakenMeanwhileAreReplaced_data();
+    void numbersTakenMeanwhileAreReplaced();
     void scriptedEditStaysConsistent();
 };
 
@@ -541,6 +543,99 @@ void TestSceneUndo::scriptedEditStaysConsistent()
     }
     QCOMPARE(d.stack()->index(), steps);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+}
+
+void TestSceneUndo::numbersTakenMeanwhileAreReplaced_data()
+{
+    QTest::addColumn<bool>("pack");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("deleted block, undone") << false << true;
+    QTest::newRow("deleted pack, undone") << true << true;
+    QTest::newRow("added block, undone and redone") << false << false;
+    QTest::newRow("added pack, undone and redone") << true << false;
+}
+
+// A block put back by an undo or a redo whose number, local number or pack instance
+// name another diagram of the project took meanwhile (its own undo stack) gets new
+// ones as a paste does; its links follow and the editor says so.
+void TestSceneUndo::numbersTakenMeanwhileAreReplaced()
+{
+    QFETCH(bool, pack);
+    QFETCH(bool, deleted);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    EditDiagram d;
+    ChildItem *feeder = d.addBlock(Gate::And, QPointF(0, 0));
+    const auto place = [&d](QUndoStack *stack) -> BaseItem * {
+        auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(300, 0), d.scene(), false);
+        stack->push(add);
+        return add->item();
+    };
+    BaseItem *item = pack ? place(d.stack()) : d.addBlock(Gate::Or, QPointF(300, 0));
+    ChildItem *fed = d.addBlock(Gate::Or, QPointF(600, 0));
+    Arrow *in = d.link(feeder, 0, item, 0);
+    Arrow *out = d.link(item, 0, fed, 0);
+    const int number = item->blockNo();
+    const int local = item->localBlockNo();
+    const QString name = item->customBlockName();
+
+    const int commands = d.stack()->count();
+    if (deleted)
+        d.stack()->push(new DeleteCommand(item, d.scene()));
+    else
+        for (int i = 0; i < 4; ++i) // the links, the fed gate, the item
+            d.stack()->undo();
+    QVERIFY(!item->scene());
+
+    // Another diagram's edit takes the freed numbers.
+    QUndoStack second;
+    BaseItem *taker = pack ? place(&second) : nullptr;
+    if (!pack) {
+        auto *add = new AddCommand(Gate::Or, QPointF(300, 300), d.scene(), false);
+        second.push(add);
+        taker = add->item();
+    }
+    QCOMPARE(taker->blockNo(), number);
+    QCOMPARE(taker->localBlockNo(), local);
+
+    if (deleted)
+        d.stack()->undo();
+    else
+        while (d.stack()->index() < commands)
+            d.stack()->redo();
+    QCOMPARE(item->scene(), d.scene());
+    QVERIFY(item->blockNo() != number);
+    QVERIFY(item->localBlockNo() != local);
+    QVERIFY(d.numbers()->checkBlockNo(item->blockNo()));
+    QVERIFY(d.numbers()->listForBlockType(item->blockType())->contains(item->localBlockNo()));
+    if (pack) {
+        auto *packItem = static_cast<BlockPackBlock *>(item);
+        QCOMPARE(item->customBlockName(), QStringLiteral("valve%1").arg(item->localBlockNo()));
+        QCOMPARE(d.tree()->getData(item->customBlockName()), packItem->packData());
+        QCOMPARE(d.tree()->getData(name), static_cast<BlockPackBlock *>(taker)->packData());
+    }
+
+    // The links follow: the gate fed reads the new output, the records name the block.
+    QCOMPARE(fed->getInput(0), quint16(out->startPort()->portValue()));
+    for (Arrow *link : {in, out}) {
+        QCOMPARE(link->scene(), d.scene());
+        QVERIFY(d.data->arrows.contains(link->loadData()));
+        QCOMPARE(link->loadData()->startItemNo, link->startPort()->blockNo());
+        QCOMPARE(link->loadData()->endItemNo, link->endPort()->blockNo());
+    }
+    if (pack) {
+        QCOMPARE(in->loadData()->endSubBlockNo, item->blockNo());
+        QCOMPARE(out->loadData()->startSubBlockNo, item->blockNo());
+    } else {
+        QCOMPARE(in->loadData()->endItemNo, item->blockNo());
+        QCOMPARE(out->loadData()->startItemNo, item->blockNo());
+    }
+
+    const QString said = d.shell.notices.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("number %1 ").arg(number)) && said.contains(QString::number(item->blockNo())),
+             qPrintable(said));
+    if (pack)
+        QVERIFY2(said.contains(name) && said.contains(item->customBlockName()), qPrintable(said));
 }
 
 QTEST_MAIN(TestSceneUndo)

@@ -1,15 +1,77 @@
+#include "droplink.h"
+#include "imageframes.h"
 #include "shellfixture.h"
 
 #include "blockdialogs/childitem.h"
+#include "document/diagramfile.h"
+#include "model/arrowloaddata.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
+#include "model/projectdatatree.h"
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
+#include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
 #include "sceneedit/gateclipboard.h"
 
+#include <coreplugin/messagemanager.h>
+
+#include <QApplication>
 #include <QSignalSpy>
 #include <QUndoStack>
+
+#include <tuple>
+
+namespace {
+
+constexpr int NotGate = 1;
+
+using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
+
+// The links of a scene between the pins the user sees.
+QList<Link> sceneLinks(EditorScene *scene)
+{
+    QList<Link> links;
+    for (QGraphicsItem *item : scene->items())
+        if (item->type() == ItemType::Link) {
+            const auto *link = static_cast<Arrow *>(item);
+            links.append({link->startPort()->blockNo(), link->startPort()->index(), link->endPort()->blockNo(),
+                          link->endPort()->index()});
+        }
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+// The same links as the diagram's model holds them.
+QList<Link> modelLinks(const ProjectData *data)
+{
+    QList<Link> links;
+    for (const ArrowLoadData_t *arrow : data->arrows)
+        links.append({arrow->startItemNo, int(arrow->startIndexNo), arrow->endItemNo, int(arrow->endIndexNo)});
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+QPoint onBody(QGraphicsView *view, const BaseItem *item)
+{
+    return view->mapFromScene(item->mapToScene(QRectF(item->body()).center()));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+                                "<DiagramVersion>18.0.04</DiagramVersion><ItemList></ItemList>\n"
+                                "<Scene><SceneRectWidth>1700</SceneRectWidth><SceneRectHeight>1200</SceneRectHeight>"
+                                "<ItemCount>0</ItemCount></Scene></DiagramFile>\n";
+
+} // namespace
 
 // Copy, cut, paste, delete and select all through the editor's commands.
 class TestShellClipboard : public QObject
@@ -30,9 +92,26 @@ private slots:
     void closedSourcePastesNothing();
     void runningRefusesChanges();
     void deleteAndSelectAll();
+    void pasteIsRedoneWhereItWasPasted_data();
+    void pasteIsRedoneWhereItWasPasted();
+    void cutCarriedToAnotherDiagramAndUndone();
+    void packCarriedBackAndForthIsBuiltOnce();
 
 private:
     MainWidget *open(const QString &name);
+    static MainWidget *mainOf(Nodewright *editor) { return editor->editorWidget()->mainWidget(); }
+    // The editor in front, the window active and the keyboard in its view, as after a
+    // click on the diagram's background.
+    void clickInto(Nodewright *editor);
+    // A project of the plant's main.kvo, an empty second.kvo and the pump pack, open
+    // with both diagrams.
+    struct Pair
+    {
+        LumaflwProject *project = nullptr;
+        Nodewright *first = nullptr;
+        Nodewright *second = nullptr;
+    };
+    Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
     static QAction *action(MainWidget *widget, const char *name)
     {
@@ -68,6 +147,42 @@ MainWidget *TestShellClipboard::open(const QString &name)
     Nodewright *editor = ShellHost::openDiagram(
         m_host->write(QStringLiteral("clip/") + name, ShellHost::fixture(QStringLiteral("plant/main.kvo"))));
     return editor ? editor->editorWidget()->mainWidget() : nullptr;
+}
+
+void TestShellClipboard::clickInto(Nodewright *editor)
+{
+    m_host->window->resize(1400, 900);
+    m_host->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+    Core::EditorManager::activateEditor(editor);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QWidget *viewport = mainOf(editor)->view()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
+}
+
+TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
+{
+    Pair pair;
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
+    m_host->write(name + QStringLiteral("/second.kvo"), EmptyDiagram);
+    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    QFile projectFile(file);
+    if (!projectFile.open(QIODevice::Append))
+        return pair;
+    projectFile.write("KVO_FILES += second.kvo\n");
+    projectFile.close();
+    Core::ICore::openFiles({file});
+    pair.project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    if (!pair.project)
+        return pair;
+    ProjectExplorer::SessionManager::setStartupProject(pair.project);
+    pair.first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
+    pair.second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
+    return pair;
 }
 
 void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbers)
@@ -250,6 +365,267 @@ void TestShellClipboard::deleteAndSelectAll()
     QVERIFY(!scene->findBlockItem(0, 40, 0));
     widget->editorData().undoStack->undo();
     QVERIFY(scene->findBlockItem(0, 40, 0));
+}
+
+void TestShellClipboard::pasteIsRedoneWhereItWasPasted_data()
+{
+    QTest::addColumn<QList<int>>("copied");
+    QTest::newRow("DI0") << QList<int>{5};
+    QTest::newRow("DI0 and the AND with their link") << QList<int>{5, 10};
+}
+
+// Ctrl+V with the mouse somewhere on the diagram, Ctrl+Z and the redo key (Ctrl+Shift+Z
+// on X11): the copy comes back where it was pasted, with its numbers and its links.
+void TestShellClipboard::pasteIsRedoneWhereItWasPasted()
+{
+    QFETCH(QList<int>, copied);
+    // In a project, whose device has inputs to spare.
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("redo%1").arg(copied.size()));
+    QVERIFY(project);
+    Nodewright *editor =
+        ShellHost::openDiagram(QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    MainWidget *widget = mainOf(editor);
+    EditorScene *scene = widget->scene();
+    QGraphicsView *view = widget->view();
+    clickInto(editor);
+
+    // The blocks clicked, the second with Ctrl; the link between them goes along.
+    for (int i = 0; i < copied.size(); ++i)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                          onBody(view, scene->findBlockItem(0, copied.at(i), 0)));
+    QCOMPARE(scene->selectedItems().size(), copied.size());
+    if (copied.size() > 1)
+        for (Arrow *link : scene->findBlockItem(0, copied.first(), 0)->links())
+            if (link->endBlock() == scene->findBlockItem(0, copied.last(), 0))
+                link->setSelected(true);
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+
+    const QList<BaseItem *> before = scene->blockItems();
+    const QList<Link> linksBefore = sceneLinks(scene);
+    QUndoStack *stack = editor->diagramFile()->undoStack();
+    const int commands = stack->count();
+    const QPoint mouse(600, 420);
+    QTest::mouseMove(view->viewport(), mouse);
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const auto copies = [&] {
+        QList<BaseItem *> found;
+        for (BaseItem *item : scene->blockItems())
+            if (!before.contains(item))
+                found.append(item);
+        std::sort(found.begin(), found.end(), [](BaseItem *a, BaseItem *b) { return a->x() < b->x(); });
+        return found;
+    };
+    const QList<BaseItem *> pasted = copies();
+    QCOMPARE(pasted.size(), copied.size());
+    // The copy's corner is under the mouse.
+    QCOMPARE(pasted.first()->pos(), view->mapToScene(mouse));
+    QList<QPointF> places;
+    QList<int> numbers;
+    for (BaseItem *item : pasted) {
+        places.append(item->pos());
+        numbers.append(item->blockNo());
+    }
+    const QList<Link> linksPasted = sceneLinks(scene);
+    QCOMPARE(linksPasted.size(), linksBefore.size() + copied.size() - 1);
+    const int pasteCommands = stack->count() - commands;
+
+    for (int i = 0; i < pasteCommands; ++i)
+        QTest::keyClick(view->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(copies().isEmpty());
+    QCOMPARE(sceneLinks(scene), linksBefore);
+    for (int i = 0; i < pasteCommands; ++i)
+        QTest::keySequence(view->viewport(), QKeySequence::Redo);
+
+    const QList<BaseItem *> redone = copies();
+    QCOMPARE(redone.size(), copied.size());
+    for (int i = 0; i < redone.size(); ++i) {
+        QCOMPARE(redone.at(i)->pos(), places.at(i));
+        QCOMPARE(QPoint(redone.at(i)->loadData()->itemPosX, redone.at(i)->loadData()->itemPosY),
+                 places.at(i).toPoint());
+        QCOMPARE(redone.at(i)->blockNo(), numbers.at(i));
+    }
+    QCOMPARE(sceneLinks(scene), linksPasted);
+    QCOMPARE(modelLinks(editor->diagramFile()->projectData()), linksPasted);
+}
+
+// Cut in main.kvo, pasted in second.kvo, undone in main.kvo: the block and the pack
+// that come back find their number and name taken, take new ones with their links and
+// say so; Build compiles what both diagrams show.
+void TestShellClipboard::cutCarriedToAnotherDiagramAndUndone()
+{
+    const Pair pair = openPair(QStringLiteral("carry"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *first = pair.first;
+    Nodewright *second = pair.second;
+    EditorScene *main = first->scene();
+    QGraphicsView *mainView = mainOf(first)->view();
+
+    // pump0 fed by DI1 (6), feeding a new NOT.
+    clickInto(first);
+    BlockPackBlock *pack = mainOf(first)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200));
+    QVERIFY2(pack, qPrintable(UserPrompt::recorded().isEmpty() ? QString() : UserPrompt::recorded().first().text));
+    QCOMPARE(pack->customBlockName(), QStringLiteral("pump0"));
+    dropLink(main->findBlockItem(0, 6, 0)->outputPort(0), pack->inputPort(0));
+    ChildItem *fed = mainOf(first)->itemInserted(NotGate, QPointF(1200, 200));
+    QVERIFY(fed);
+    dropLink(pack->outputPort(0), fed->inputPort(0));
+    const QList<Link> mainLinks = sceneLinks(main);
+    QCOMPARE(mainLinks.size(), 5);
+
+    // AND (10) and pump0 cut with Ctrl+X.
+    BaseItem *andBlock = main->findBlockItem(0, 10, 0);
+    QTest::mouseClick(mainView->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(mainView, andBlock));
+    QTest::mouseClick(mainView->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(mainView, pack));
+    QCOMPARE(main->selectedItems().size(), 2);
+    QTest::keyClick(mainView->viewport(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!andBlock->scene());
+    QVERIFY(!pack->scene());
+
+    // Pasted into second.kvo: the AND keeps 10, free after the cut, the pack is pump0.
+    clickInto(second);
+    QGraphicsView *secondView = mainOf(second)->view();
+    QTest::mouseMove(secondView->viewport(), QPoint(300, 300));
+    QTest::keyClick(secondView->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(second->scene()->findBlockItem(0, 10, 0));
+    QCOMPARE(second->scene()->packBlockItems().size(), 1);
+    auto *pastedPack = static_cast<BlockPackBlock *>(second->scene()->packBlockItems().first());
+    QCOMPARE(pastedPack->customBlockName(), QStringLiteral("pump0"));
+
+    // Undone in main.kvo.
+    clickInto(first);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(mainView->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(andBlock->scene(), main);
+    QCOMPARE(pack->scene(), main);
+
+    // Every number once, every instance name once, each name the project's model of its pack.
+    QList<int> numbers;
+    for (EditorScene *scene : {main, second->scene()})
+        for (BaseItem *item : scene->blockItems())
+            numbers.append(item->blockNo());
+    for (EditorScene *scene : {main, second->scene()})
+        for (QGraphicsItem *item : scene->packBlockItems())
+            numbers.append(static_cast<BaseItem *>(item)->blockNo());
+    const QSet<int> unique(numbers.cbegin(), numbers.cend());
+    QCOMPARE(unique.size(), numbers.size());
+    QVERIFY(andBlock->blockNo() != 10);
+    QVERIFY(pack->customBlockName() != QStringLiteral("pump0"));
+    QCOMPARE(pack->customBlockName(), QStringLiteral("pump%1").arg(pack->localBlockNo()));
+    ProjectDataTree *tree = project->projectTree();
+    QCOMPARE(tree->getData(pack->customBlockName()), pack->packData());
+    QCOMPARE(tree->getData(pastedPack->customBlockName()), pastedPack->packData());
+
+    // The links came back with the new numbers, in the scene and in the model.
+    QList<Link> renumbered;
+    for (Link link : mainLinks) {
+        if (std::get<0>(link) == 10)
+            std::get<0>(link) = andBlock->blockNo();
+        if (std::get<2>(link) == 10)
+            std::get<2>(link) = andBlock->blockNo();
+        renumbered.append(link);
+    }
+    std::sort(renumbered.begin(), renumbered.end());
+    QList<Link> shown = sceneLinks(main);
+    QCOMPARE(shown.size(), 5);
+    QCOMPARE(modelLinks(first->diagramFile()->projectData()), shown);
+    for (const Link &link : shown)
+        QVERIFY(std::get<0>(link) != 10 && std::get<2>(link) != 10);
+
+    // The Output pane says what was renumbered.
+    QStringList lines;
+    for (const QList<QVariant> &message : qAsConst(written))
+        lines.append(message.at(0).toString());
+    const QString said = lines.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("10")) && said.contains(QString::number(andBlock->blockNo())), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("pump0")) && said.contains(pack->customBlockName()), qPrintable(said));
+
+    // Build compiles both diagrams as shown, open or closed.
+    UserPrompt::clearRecorded();
+    QSignalSpy built(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY2(!image.isEmpty(), qPrintable(built.isEmpty() ? QString() : built.last().at(0).toString()));
+    const QMap<int, Frame> frames = readFrames(image);
+    QCOMPARE(frames.size(), int(u16(image, 6)));
+    QCOMPARE(frames.value(andBlock->blockNo()).inputs.mid(0, 2), (QList<int>{5, 6}));
+    QCOMPARE(frames.value(40).inputs.value(0), andBlock->blockNo());
+    QCOMPARE(frames.value(10).inputs.mid(0, 2), (QList<int>{0xFFFF, 0xFFFF}));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+}
+
+// A pack placed, linked, undone and redone, deleted and put back, cut and pasted into
+// another diagram; the cut and the paste undone, a new edit, Build, the paste redone,
+// Build: every placed instance is built from a model of its own, and every model the
+// project read goes with the project.
+void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
+{
+    const Pair pair = openPair(QStringLiteral("backforth"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *first = pair.first;
+    Nodewright *second = pair.second;
+    EditorScene *main = first->scene();
+    QGraphicsView *view = mainOf(first)->view();
+    QWidget *viewport = view->viewport();
+    QWidget *secondViewport = mainOf(second)->view()->viewport();
+
+    clickInto(first);
+    BlockPackBlock *pack = mainOf(first)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200));
+    QVERIFY(pack);
+    dropLink(main->findBlockItem(0, 6, 0)->outputPort(0), pack->inputPort(0));
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pack->inputPort(0)->arrows().isEmpty());
+    QTest::keySequence(viewport, QKeySequence::Redo);
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    mainOf(first)->findChild<QAction *>(QStringLiteral("deleteAction"))->trigger();
+    QVERIFY(!pack->scene());
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pack->scene(), main);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(viewport, Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!pack->scene());
+    clickInto(second);
+    QTest::mouseMove(secondViewport, QPoint(300, 300));
+    QTest::keyClick(secondViewport, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(second->scene()->packBlockItems().size(), 1);
+    auto *pasted = static_cast<BlockPackBlock *>(second->scene()->packBlockItems().first());
+
+    // The cut undone in main.kvo, the paste in second.kvo; a new edit and Build.
+    clickInto(first);
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pack->scene(), main);
+    clickInto(second);
+    QTest::keyClick(secondViewport, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!pasted->scene());
+    clickInto(first);
+    QVERIFY(mainOf(first)->itemInserted(NotGate, QPointF(1200, 500)));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(!fileBytes(project->projectBinaryPath()).isEmpty());
+
+    // The paste redone and built again: each instance is its own model and is built.
+    clickInto(second);
+    QTest::keySequence(secondViewport, QKeySequence::Redo);
+    QCOMPARE(pasted->scene(), second->scene());
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY(!image.isEmpty());
+    QVERIFY(pack->customBlockName() != pasted->customBlockName());
+    ProjectDataTree *tree = project->projectTree();
+    for (BlockPackBlock *placed : {pack, pasted})
+        QCOMPARE(tree->getData(placed->customBlockName()), placed->packData());
+    const QMap<int, Frame> frames = readFrames(image);
+    QCOMPARE(frames.size(), int(u16(image, 6)));
+    // The new NOT and the inner NOT of each instance.
+    QCOMPARE(framesOfType(frames, NotGate).size(), 3);
 }
 
 QTEST_MAIN(TestShellClipboard)

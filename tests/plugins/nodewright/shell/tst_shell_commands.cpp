@@ -329,7 +329,7 @@ void TestShellCommands::deleteKeyRemovesTheSelection()
     LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
     QVERIFY(project);
     m_host->write(name + QStringLiteral("/lib/inverter.skvo"),
-                  ShellHost::fixture(QStringLiteral("packs/inverter.skvo")));
+                  ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     Nodewright *editor = openFromTree(QStringLiteral("main.kvo"));
     QVERIFY(editor);
     EditorScene *scene = editor->scene();

@@ -255,7 +255,7 @@ void TestShellSaveAs::savedAsAnotherFileOutlivesTheProject()
     QVERIFY(project);
     const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
     const QString otherPath = folder + QStringLiteral("/copies/other.kvo");
-    m_host->write(QStringLiteral("closed/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/valve.skvo")));
+    m_host->write(QStringLiteral("closed/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     Nodewright *editor = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
     QVERIFY(editor);
     show(editor);

@@ -18,6 +18,7 @@
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
+#include "compiler/numberclashes.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/deviceconfigreader.h"
@@ -459,6 +460,30 @@ QVector<DiagramRead> readDiagrams(const QStringList &files)
         thread.join();
     return reads;
 }
+
+// Block numbers and pack instances that the project's diagrams hold twice, read as
+// their files hold them (a build saves the edits first; the sync may have renumbered
+// clashing blocks in memory). A diagram without a readable file counts as it stands.
+QStringList clashesInDiagramFiles(const ProjectDataTree *tree)
+{
+    QStringList files;
+    const QHash<QString, ProjectData *> &models = *tree->getData();
+    for (auto it = models.cbegin(); it != models.cend(); ++it)
+        // Pack instances are named after their blocks, diagrams after their files.
+        if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo"))
+            files.append(it.key());
+    const QVector<DiagramRead> reads = readDiagrams(files);
+    QHash<QString, const ProjectData *> diagrams;
+    for (const DiagramRead &read : reads)
+        diagrams.insert(read.file, read.model ? read.model : models.value(read.file));
+    const QStringList clashes = NumberClashes::find(diagrams);
+    for (const DiagramRead &read : reads)
+        if (read.model) {
+            read.model->erase();
+            delete read.model;
+        }
+    return clashes;
+}
 } // namespace
 
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
@@ -687,13 +712,16 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
-    const QStringList unreadablePacks =
-        m_tree ? unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"))
-               : QStringList();
-    if (!unreadablePacks.isEmpty()) {
+    // Diagrams that would give an image other than what they show are not built.
+    QStringList refusals;
+    if (m_tree) {
+        refusals = unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"));
+        refusals += clashesInDiagramFiles(m_tree);
+    }
+    if (!refusals.isEmpty()) {
         m_simImage.clear();
         m_deviceImage.clear();
-        for (const QString &line : unreadablePacks)
+        for (const QString &line : qAsConst(refusals))
             emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
         emit outputLine(coloured(QStringLiteral("#FF0000"),
                                  tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));

@@ -27,6 +27,31 @@ QByteArray read(const QString &path)
     return file.readAll();
 }
 
+// A diagram of AND gates with those numbers and placed block packs with those
+// instance names (pack name and local number).
+QByteArray diagramHolding(const QList<int> &numbers, const QStringList &packs)
+{
+    ProjectData diagram;
+    for (int number : numbers)
+        diagram.addBlock(CompileFixture::makeBlock(5, number));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    KvoFileProcessor::saveFileData(QStringLiteral("d.kvo"), &diagram, &buffer);
+    diagram.erase();
+    QByteArray items;
+    for (int i = 0; i < packs.size(); ++i) {
+        const QString name = packs.at(i);
+        items += QStringLiteral("<Item><ItemType>BlockPackBlock</ItemType><BlockType>39321</BlockType>"
+                                "<FunctionNo>%1</FunctionNo><LocalBlockNo>%2</LocalBlockNo>"
+                                "<SubRoutineName>%3.skvo</SubRoutineName><ItemPosX>700</ItemPosX>"
+                                "<ItemPosY>400</ItemPosY></Item>")
+                     .arg(35000 + 8 * i)
+                     .arg(name.right(1), name.left(name.size() - 1))
+                     .toUtf8();
+    }
+    return QByteArray(buffer.data()).replace("</ItemList>", items + "</ItemList>");
+}
+
 // Rungs of seventeen contacts joined into one coil: more than one gate can take.
 QByteArray tooWideRung()
 {
@@ -71,6 +96,8 @@ private slots:
     void failedCompileWritesNothing();
     void unwritableImageIsReported();
     void errorsNameDiagramAndBlock();
+    void clashingNumbersAreNotBuilt_data();
+    void clashingNumbersAreNotBuilt();
 
 private:
     LumaflwProjectCore *open(const QString &projectFile, const QByteArray &diagram, bool ladder = false);
@@ -190,6 +217,66 @@ void TestProjectBuild::errorsNameDiagramAndBlock()
              qPrintable(m_output.first()));
     QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
     QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
+}
+
+void TestProjectBuild::clashingNumbersAreNotBuilt_data()
+{
+    QTest::addColumn<QList<int>>("mainNumbers");
+    QTest::addColumn<QList<int>>("secondNumbers");
+    QTest::addColumn<QStringList>("mainPacks");
+    QTest::addColumn<QStringList>("secondPacks");
+    QTest::addColumn<QStringList>("clashes");
+    QTest::newRow("no clash") << QList<int>{10, 11} << QList<int>{12} << QStringList() << QStringList()
+                              << QStringList();
+    QTest::newRow("a number in both diagrams")
+        << QList<int>{10, 11} << QList<int>{12, 10} << QStringList() << QStringList()
+        << QStringList{"Block number 10 is used in main.kvo and in second.kvo."};
+    QTest::newRow("a number twice in one diagram")
+        << QList<int>{10, 11} << QList<int>{12, 12} << QStringList() << QStringList()
+        << QStringList{"Block number 12 is used twice in second.kvo."};
+    QTest::newRow("a pack instance in both diagrams")
+        << QList<int>{10} << QList<int>{11} << QStringList{"pump0", "pump1"} << QStringList{"pump1"}
+        << QStringList{"Block pack pump1 is used in main.kvo and in second.kvo."};
+}
+
+// A project whose diagrams, as saved, give one number or one pack instance to two
+// blocks is not built: the compiler would wire links to the wrong block.
+void TestProjectBuild::clashingNumbersAreNotBuilt()
+{
+    QFETCH(QList<int>, mainNumbers);
+    QFETCH(QList<int>, secondNumbers);
+    QFETCH(QStringList, mainPacks);
+    QFETCH(QStringList, secondPacks);
+    QFETCH(QStringList, clashes);
+    const QString projectPath = m_dir->filePath(QStringLiteral("press/press.kvopro"));
+    const QString main = m_dir->filePath(QStringLiteral("press/main.kvo"));
+    const QString second = m_dir->filePath(QStringLiteral("press/second.kvo"));
+    write(projectPath, "KVO_FILES += main.kvo second.kvo\n");
+    write(main, diagramHolding(mainNumbers, mainPacks));
+    write(second, diagramHolding(secondNumbers, secondPacks));
+    // The pack's file is there: only the clash refuses the build.
+    write(m_dir->filePath(QStringLiteral("press/lib/pump.skvo")), diagramHolding({100}, {}));
+    m_core = std::make_unique<LumaflwProjectCore>(projectPath);
+    connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
+    m_core->syncProjectData({main, second}, {}, nullptr);
+    write(m_core->projectBinaryPath(), "the last good image");
+
+    QCOMPARE(m_core->buildImage(), clashes.isEmpty());
+    if (clashes.isEmpty()) {
+        QCOMPARE(read(m_core->projectBinaryPath()), m_core->deviceImage());
+        return;
+    }
+    QCOMPARE(read(m_core->projectBinaryPath()), QByteArray("the last good image"));
+    QVERIFY(m_core->deviceImage().isEmpty());
+    QCOMPARE(m_output.size(), clashes.size() + 1);
+    for (int i = 0; i < clashes.size(); ++i) {
+        QVERIFY2(m_output.at(i).contains(clashes.at(i)), qPrintable(m_output.at(i)));
+        QVERIFY(m_output.at(i).contains(QStringLiteral("#FF0000")));
+    }
+    QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
+    // Still refused at the next build, though the sync renumbered the copy in memory.
+    m_core->syncProjectData({main, second}, {}, nullptr);
+    QVERIFY(!m_core->buildImage());
 }
 
 QTEST_MAIN(TestProjectBuild)
