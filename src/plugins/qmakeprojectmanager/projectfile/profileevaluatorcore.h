@@ -79,6 +79,9 @@ public:
     // QMakeBuiltinHelpers::valueListContainsWork, about a nanosecond each) is
     // counted against MaxEvaluationSteps, this much as one step.
     static const int ComparisonWorkPerStep = 1000;
+    // A folder entry that "files()" lists, with a look at its kind and real path,
+    // costs the file system about as much as this many loop passes.
+    static const int StepsPerFileEntry = 20;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();

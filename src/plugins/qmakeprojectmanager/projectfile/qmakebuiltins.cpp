@@ -377,7 +377,7 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         pattern.replace(QLatin1Char('\\'), QLatin1Char('/'));
         ProFile *source = innermostFile();
         const QStringList files = H::matchingFiles(pattern, innermostDirectory(), recursive,
-                                                   [this, &name] { return chargeEvaluationStep(&name); });
+                                                   [this, &name] { return chargeEvaluationSteps(StepsPerFileEntry, &name); });
         if (evaluationAbandoned)
             return ret;
         for (const QString &file : files) {

@@ -637,11 +637,16 @@ void TstProjectFileEval::recursiveFilesWalkEachFolderOnce_data()
     QTest::newRow("absolute pattern, from a folder below")
         << "message($$files($$PWD/sub/deeper/*.txt, true))"
         << msgs({"%DIR%/sub/deeper/b.txt %DIR%/sub/deeper/back/a.txt"});
-    // A hundred entries listed in each pass.
-    QTest::newRow("each entry listed is a step")
-        << "for(i, 1..1000000): X = $$files(many/*)\nmessage(after)"
-        << QStringList(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), "
-                                      "last in 'files'."));
+    // A hundred entries listed in each pass; an entry costs the file system about
+    // twenty loop passes, so a walk ends after some 50,000 entries.
+    const QStringList tooLong(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function "
+                                             "calls), last in 'files'."));
+    QTest::newRow("each entry listed is counted")
+        << "for(i, 1..1000000): X = $$files(many/*)\nmessage(after)" << tooLong;
+    QTest::newRow("40,000 entries listed")
+        << "for(i, 1..400): X = $$files(many/*)\nmessage(after)" << msgs({"after"});
+    QTest::newRow("100,000 entries listed")
+        << "for(i, 1..1000): X = $$files(many/*)\nmessage(after)" << tooLong;
 }
 
 // Two links to their own folder make 2^n paths n levels down; a walk through
