@@ -81,7 +81,7 @@ public:
     static const int ComparisonWorkPerStep = 1000;
     // A folder entry that "files()" lists, with a look at its kind and real path,
     // costs the file system about as much as this many loop passes.
-    static const int StepsPerFileEntry = 20;
+    static const int StepsPerFileEntry = 50;
 
     ProFileEvaluatorCore(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler);
     ~ProFileEvaluatorCore();

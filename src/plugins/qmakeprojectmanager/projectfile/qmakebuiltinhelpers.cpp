@@ -570,6 +570,10 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
 {
     QString prefix;
     if (ProPathUtils::isRelativePath(pattern)) {
+        // A file whose folder is gone has no folder to look in (an empty one would be
+        // the root).
+        if (innermostDirectory.isEmpty())
+            return {};
         prefix = innermostDirectory;
         if (!prefix.endsWith(QLatin1Char('/')))
             prefix += QLatin1Char('/');

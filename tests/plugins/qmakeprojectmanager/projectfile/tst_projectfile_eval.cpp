@@ -175,6 +175,7 @@ private slots:
     void listWorkEndsWithinTheBudgets();
     void recursiveFilesWalkEachFolderOnce_data();
     void recursiveFilesWalkEachFolderOnce();
+    void filesOfAFileWithoutFolder();
     void functions_data();
     void functions();
     void includes_data();
@@ -638,15 +639,15 @@ void TstProjectFileEval::recursiveFilesWalkEachFolderOnce_data()
         << "message($$files($$PWD/sub/deeper/*.txt, true))"
         << msgs({"%DIR%/sub/deeper/b.txt %DIR%/sub/deeper/back/a.txt"});
     // A hundred entries listed in each pass; an entry costs the file system about
-    // twenty loop passes, so a walk ends after some 50,000 entries.
+    // fifty loop passes, so a walk ends after some 20,000 entries.
     const QStringList tooLong(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function "
                                              "calls), last in 'files'."));
     QTest::newRow("each entry listed is counted")
         << "for(i, 1..1000000): X = $$files(many/*)\nmessage(after)" << tooLong;
-    QTest::newRow("40,000 entries listed")
-        << "for(i, 1..400): X = $$files(many/*)\nmessage(after)" << msgs({"after"});
-    QTest::newRow("100,000 entries listed")
-        << "for(i, 1..1000): X = $$files(many/*)\nmessage(after)" << tooLong;
+    QTest::newRow("15,000 entries listed")
+        << "for(i, 1..150): X = $$files(many/*)\nmessage(after)" << msgs({"after"});
+    QTest::newRow("25,000 entries listed")
+        << "for(i, 1..250): X = $$files(many/*)\nmessage(after)" << tooLong;
 }
 
 // Two links to their own folder make 2^n paths n levels down; a walk through
@@ -666,6 +667,20 @@ void TstProjectFileEval::recursiveFilesWalkEachFolderOnce()
         QVERIFY(writeFile(ev.path(QStringLiteral("many/f%1").arg(i)), QString()));
     QVERIFY(ev.run(script));
     QCOMPARE(ev.output(), expected);
+}
+
+// A project file whose folder is gone (its directory unknown) lists nothing for a
+// relative pattern, rather than walking from the root.
+void TstProjectFileEval::filesOfAFileWithoutFolder()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    ev.pro = ev.parser.parseText(QStringLiteral("message(<$$files(*, true)>)"),
+                                 ev.path(QStringLiteral("gone/main.kvopro")));
+    QVERIFY(ev.pro);
+    QVERIFY(ev.pro->directoryName().isEmpty());
+    ev.evaluator.evaluateProFile(ev.pro);
+    QCOMPARE(ev.output(), msgs({"<>"}));
 }
 
 void TstProjectFileEval::functions_data()
