@@ -102,6 +102,10 @@ private:
     // The host's Build; the image it leaves.
     QByteArray build(LumaflwProject *project);
     LumaflwProject *reopen(LumaflwProject *project);
+    // Builds with the diagram at path closed, after reopening the project (project then
+    // points at it) and with the diagram shown again: where an image differs from the
+    // one built open; empty when none does.
+    QString differenceFromOpen(LumaflwProject **project, const QByteArray &open, const QString &path);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -200,6 +204,28 @@ LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
     return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
 }
 
+QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const QByteArray &open,
+                                                const QString &path)
+{
+    // Closed in the same session.
+    if (!Core::EditorManager::closeAllEditors(false))
+        return QStringLiteral("the editors did not close");
+    QString difference = firstDifference(open, build(*project));
+    if (!difference.isEmpty())
+        return QStringLiteral("closed: ") + difference;
+    // The project opened again, then its diagram.
+    *project = reopen(*project);
+    if (!*project)
+        return QStringLiteral("the project did not open again");
+    difference = firstDifference(open, build(*project));
+    if (!difference.isEmpty())
+        return QStringLiteral("reopened: ") + difference;
+    if (!openShown(path))
+        return QStringLiteral("the diagram did not open again");
+    difference = firstDifference(open, build(*project));
+    return difference.isEmpty() ? QString() : QStringLiteral("reopened and shown: ") + difference;
+}
+
 // Two instances of one pack: each instance's links reach its own inner gate, in the
 // image built with the diagram open, closed, and after the project is opened again.
 void TestShellBuildImage::packInstancesKeepTheirOwnLinks()
@@ -256,18 +282,8 @@ void TestShellBuildImage::packInstancesKeepTheirOwnLinks()
     QCOMPARE(frames.value(yNumber).inputs.value(0), gate1);
 
     // Closed in the same session.
-    QVERIFY(Core::EditorManager::closeAllEditors(false));
-    QString difference = firstDifference(open, build(project));
-    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("closed: ") + difference));
-
-    // The project opened again, then its diagram.
-    project = reopen(project);
-    QVERIFY(project);
-    difference = firstDifference(open, build(project));
-    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
-    QVERIFY(openShown(folder + QStringLiteral("/main.kvo")));
-    difference = firstDifference(open, build(project));
-    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened and shown: ") + difference));
+    const QString difference = differenceFromOpen(&project, open, folder + QStringLiteral("/main.kvo"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
@@ -314,16 +330,8 @@ void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
     for (int type : qAsConst(types))
         QVERIFY2(built.contains(type), qPrintable(QStringLiteral("type %1 is not in the image").arg(type)));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
-    QVERIFY(Core::EditorManager::closeAllEditors(false));
-    QString difference = firstDifference(open, build(project));
-    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("closed: ") + difference));
-    project = reopen(project);
-    QVERIFY(project);
-    difference = firstDifference(open, build(project));
-    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
-    QVERIFY(openShown(path));
-    difference = firstDifference(open, build(project));
-    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened and shown: ") + difference));
+    const QString difference = differenceFromOpen(&project, open, path);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // A message typed into a Tx Package's dialog is stored as the file gives it back.
