@@ -123,6 +123,9 @@ private:
     QList<BaseItem *> copyLinkedBlocksAndAPack(Nodewright *editor);
     // The view's point where the scene's position is off the grid, near wanted.
     static QPoint offTheGrid(QGraphicsView *view, QPoint wanted);
+    // The blocks (by number) and then the packs that are new in the scene.
+    static QList<BaseItem *> newBlocksAndPacks(EditorScene *scene, const QList<BaseItem *> &blocksBefore,
+                                               const QList<QGraphicsItem *> &packsBefore);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -671,6 +674,20 @@ QPoint TestShellClipboard::offTheGrid(QGraphicsView *view, QPoint wanted)
     return wanted;
 }
 
+QList<BaseItem *> TestShellClipboard::newBlocksAndPacks(EditorScene *scene, const QList<BaseItem *> &blocksBefore,
+                                                        const QList<QGraphicsItem *> &packsBefore)
+{
+    QList<BaseItem *> found;
+    for (BaseItem *item : scene->blockItems())
+        if (!blocksBefore.contains(item))
+            found.append(item);
+    std::sort(found.begin(), found.end(), [](BaseItem *a, BaseItem *b) { return a->blockNo() < b->blockNo(); });
+    for (QGraphicsItem *item : scene->packBlockItems())
+        if (!packsBefore.contains(item))
+            found.append(static_cast<BaseItem *>(item));
+    return found;
+}
+
 // Two linked blocks and a pack pasted with Ctrl+V: one step on the undo stack, named
 // after the paste; one Ctrl+Z takes all of it away, the redo key brings all of it back
 // where it was pasted. The pack lands among the others as its source stood.
@@ -702,14 +719,7 @@ void TestShellClipboard::pasteIsOneUndoStep()
     for (BaseItem *source : sources)
         corner = QPointF(qMin(corner.x(), source->x()), qMin(corner.y(), source->y()));
     const QPointF offset = view->mapToScene(mouse) - corner;
-    QList<BaseItem *> copies;
-    for (BaseItem *item : scene->blockItems())
-        if (!blocksBefore.contains(item))
-            copies.append(item);
-    std::sort(copies.begin(), copies.end(), [](BaseItem *a, BaseItem *b) { return a->blockNo() < b->blockNo(); });
-    for (QGraphicsItem *item : scene->packBlockItems())
-        if (!packsBefore.contains(item))
-            copies.append(static_cast<BaseItem *>(item));
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
     QCOMPARE(copies.size(), 3);
     QList<QPointF> places;
     for (int i = 0; i < copies.size(); ++i) {
@@ -757,13 +767,7 @@ void TestShellClipboard::pastedDiagramIsSavedAsShown()
     const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
     QTest::mouseMove(view->viewport(), offTheGrid(view, QPoint(613, 427)));
     QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
-    QList<BaseItem *> copies;
-    for (BaseItem *item : scene->blockItems())
-        if (!blocksBefore.contains(item))
-            copies.append(item);
-    for (QGraphicsItem *item : scene->packBlockItems())
-        if (!packsBefore.contains(item))
-            copies.append(static_cast<BaseItem *>(item));
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
     QCOMPARE(copies.size(), 3);
     for (BaseItem *copy : qAsConst(copies)) {
         QCOMPARE(copy->pos(), scene->snapToGrid(copy->pos()));

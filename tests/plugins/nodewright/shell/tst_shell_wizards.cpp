@@ -45,6 +45,19 @@ QString connector(int x, int type, const QString &prefix)
     return text + QStringLiteral("        </Item>\n");
 }
 
+// Picks the named wizard in the New dialog; -1 for any other dialog.
+int chooseWizard(QDialog &dialog, const QString &name)
+{
+    auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"));
+    if (!chooser)
+        return -1;
+    const QList<QTreeWidgetItem *> items = chooser->findItems(name, Qt::MatchRecursive);
+    if (items.isEmpty())
+        return int(QDialog::Rejected);
+    chooser->setCurrentItem(items.first());
+    return int(QDialog::Accepted);
+}
+
 QString expectedTemplate(int kind, const QString &background, const QString &blocks)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -210,13 +223,9 @@ void TestShellWizards::newDiagramJoinsItsProject()
         : QFileInfo((folder == QLatin1String("first") ? first : second)->projectFilePath()).absolutePath();
     QString proposed;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
-            const QList<QTreeWidgetItem *> items = chooser->findItems(QStringLiteral("Kvo File"), Qt::MatchRecursive);
-            if (items.isEmpty())
-                return int(QDialog::Rejected);
-            chooser->setCurrentItem(items.first());
-            return int(QDialog::Accepted);
-        }
+        const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
+        if (chosen >= 0)
+            return chosen;
         auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
         if (!files)
             return int(QDialog::Rejected);
@@ -257,13 +266,9 @@ void TestShellWizards::newPackGoesWhereTheBlockPacksListLooks()
     QString offered;
     QString said;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
-            const QList<QTreeWidgetItem *> items = chooser->findItems(QStringLiteral("Skvo File"), Qt::MatchRecursive);
-            if (items.isEmpty())
-                return int(QDialog::Rejected);
-            chooser->setCurrentItem(items.first());
-            return int(QDialog::Accepted);
-        }
+        const int chosen = chooseWizard(dialog, QStringLiteral("Skvo File"));
+        if (chosen >= 0)
+            return chosen;
         auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
         if (!files)
             return int(QDialog::Rejected);
