@@ -39,7 +39,9 @@ public:
     QString suggestedFileName() const override { return QString(); }
     QString mimeType() const override { return QStringLiteral("Diagram File"); }
     bool shouldAutoSave() const override { return true; }
-    bool isModified() const override { return m_modified; }
+    // Changed since the last save: by a change outside the undo stack, or the stack
+    // is away from the state saved.
+    bool isModified() const override;
     bool isSaveAsAllowed() const override { return true; }
     ReloadBehavior reloadBehavior(ChangeTrigger trigger, ChangeType type) const override;
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
@@ -65,7 +67,12 @@ public:
     void disconnectProject();
 
 public slots:
+    // A change outside the undo stack (a dialog, the diagram settings, a repair): the
+    // diagram stays modified until it is saved.
     void modified();
+    // A change through the undo stack: modified while the stack is away from the
+    // state saved.
+    void contentChanged();
     void projectKilled();
     void updateOptions();
     void updateSideBars();
@@ -77,6 +84,7 @@ public slots:
     void onModifiedSignal(Core::IDocument *document);
 
 private:
+    void sceneModified();
     void adoptRunState();
     void registerEditor(LumaflwProject *project);
     // A private tree holding this diagram under its name; it shows the diagram as the
