@@ -64,6 +64,8 @@ private slots:
     void unreadablePackKeepsItsLinks();
     void keptLinksGoWithTheirEnds_data();
     void keptLinksGoWithTheirEnds();
+    void keptLinksFollowNumbersTakenMeanwhile_data();
+    void keptLinksFollowNumbersTakenMeanwhile();
     void packLinkIntoAFedInputIsNamed();
     void storedRoutes_data();
     void storedRoutes();
@@ -436,6 +438,57 @@ void TestSceneLoading::keptLinksGoWithTheirEnds()
         QCOMPARE(pack->outputPort(0)->arrows().size(), deleted == QLatin1String("fed") ? 0 : 1);
     }
     QCOMPARE(reopened.itemsOfType<Arrow>(ItemType::Link).size(), keptAfter);
+}
+
+void TestSceneLoading::keptLinksFollowNumbersTakenMeanwhile_data()
+{
+    QTest::addColumn<bool>("standIn");
+    QTest::newRow("the block the pack feeds") << false;
+    QTest::newRow("the missing pack") << true;
+}
+
+// The undo of a delete that finds the item's numbers taken elsewhere renumbers it: the
+// links kept for a missing pack follow the new numbers.
+void TestSceneLoading::keptLinksFollowNumbersTakenMeanwhile()
+{
+    QFETCH(bool, standIn);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    const PackDiagram drawn = drawPackDiagram();
+    QVERIFY(!drawn.bytes.isEmpty());
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("lib/valve.skvo"))));
+    ProjectData *model = KvoFileProcessor::loadFileData(drawn.bytes);
+    QVERIFY(model);
+    EditDiagram loaded(model);
+    ItemCreator::buildScene(model, loaded.scene(), loaded.stack());
+    BaseItem *item = standIn ? loaded.scene()->missingPackItems().value(0)
+                             : loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block});
+    QVERIFY(item);
+    const int number = item->blockNo();
+    loaded.stack()->push(new DeleteCommand(item, loaded.scene()));
+
+    // Another diagram takes the numbers meanwhile.
+    std::unique_ptr<BlockLoadData_t> taker(new BlockLoadData_t(*item->loadData()));
+    loaded.numbers()->setBlockNo(taker.get(), number);
+    loaded.numbers()->setLocalBlockNo(taker.get(), item->localBlockNo());
+
+    loaded.stack()->undo();
+    QVERIFY(item->blockNo() != number);
+    QCOMPARE(loaded.shell.notices.size(), 2); // the block number and the local number
+    QCOMPARE(model->arrows.size(), 2);
+    if (standIn) {
+        QCOMPARE(item->loadData()->customBlockName, QStringLiteral("valve1"));
+        QCOMPARE(keptLinkCount(model, item->blockNo()), 2);
+    } else {
+        QCOMPARE(model->arrows.at(1)->endItemNo, item->blockNo());
+        QCOMPARE(model->arrows.at(1)->endSubBlockNo, -1);
+    }
+    // The input the pack feeds counts as fed again.
+    BaseItem *fed = standIn ? loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block}) : item;
+    BaseItem *feeder = loaded.scene()->blockItemWithNumber(drawn.feeder, {ItemType::Block});
+    AddLineCommand again(feeder->outputPort(0), fed->inputPort(0), loaded.scene());
+    QCOMPARE(again.arrow()->status(), int(Arrow::InputFed));
+    again.undo();
 }
 
 // A file whose pack link feeds an input that another link feeds: the pack's link is
