@@ -299,7 +299,8 @@ struct PackDiagram
     QPoint packAt;
 };
 
-PackDiagram drawPackDiagram(bool secondLinkIntoFed = false)
+// With labelFeeds, a line label of the AND feeds the pack instead.
+PackDiagram drawPackDiagram(bool secondLinkIntoFed = false, bool labelFeeds = false)
 {
     PackDiagram drawn;
     EditDiagram editor;
@@ -311,7 +312,14 @@ PackDiagram drawPackDiagram(bool secondLinkIntoFed = false)
         return drawn;
     }
     editor.stack()->push(add);
-    editor.link(feeder, 0, add->item(), 0);
+    if (labelFeeds) {
+        LineLabelWidget *label = editor.label(feeder, QPointF(150, 200));
+        label->setLabelId(editor.tree()->requestUniqueId()); // as the editor gives a new label
+        label->storePosition();
+        editor.stack()->push(new AddLineCommand(label->port(), add->item()->inputPort(0), editor.scene()));
+    } else {
+        editor.link(feeder, 0, add->item(), 0);
+    }
     editor.link(add->item(), 0, fed, 0);
     drawn.feeder = feeder->blockNo();
     drawn.fed = fed->blockNo();
@@ -337,6 +345,7 @@ void TestSceneLoading::keptLinksGoWithTheirEnds_data()
     QTest::addColumn<QString>("deleted");
     QTest::addColumn<int>("keptAfter");
     QTest::newRow("the block feeding the pack") << "feeder" << 1;
+    QTest::newRow("the line label feeding the pack") << "label" << 1;
     QTest::newRow("the block the pack feeds") << "fed" << 1;
     QTest::newRow("the missing pack") << "pack" << 0;
     QTest::newRow("all three") << "all" << 0;
@@ -353,7 +362,7 @@ void TestSceneLoading::keptLinksGoWithTheirEnds()
     QTemporaryDir dir;
     QVERIFY(makeValvePackFolder(dir.path()));
     const QString packFile = dir.filePath(QStringLiteral("lib/valve.skvo"));
-    const PackDiagram drawn = drawPackDiagram();
+    const PackDiagram drawn = drawPackDiagram(false, deleted == QLatin1String("label"));
     QVERIFY(!drawn.bytes.isEmpty());
     QVERIFY(QFile::remove(packFile));
 
@@ -394,6 +403,9 @@ void TestSceneLoading::keptLinksGoWithTheirEnds()
             selection << fed;
         if (deleted == QLatin1String("pack") || deleted == QLatin1String("all"))
             selection << standIn;
+        if (deleted == QLatin1String("label"))
+            selection << loaded.scene()->lineLabelItems().value(0);
+        QVERIFY(!selection.contains(nullptr));
         loaded.select(selection);
         loaded.stack()->push(new DeleteCommand(loaded.scene()));
         const auto checkDeleted = [&]() {
@@ -434,7 +446,8 @@ void TestSceneLoading::keptLinksGoWithTheirEnds()
     QCOMPARE(packsBack.size(), deleted == QLatin1String("pack") || deleted == QLatin1String("all") ? 0 : 1);
     if (!packsBack.isEmpty()) {
         BlockPackBlock *pack = packsBack.first();
-        QCOMPARE(pack->inputPort(0)->arrows().size(), deleted == QLatin1String("feeder") ? 0 : 1);
+        QCOMPARE(pack->inputPort(0)->arrows().size(),
+                 deleted == QLatin1String("feeder") || deleted == QLatin1String("label") ? 0 : 1);
         QCOMPARE(pack->outputPort(0)->arrows().size(), deleted == QLatin1String("fed") ? 0 : 1);
     }
     QCOMPARE(reopened.itemsOfType<Arrow>(ItemType::Link).size(), keptAfter);
