@@ -233,9 +233,19 @@ private:
     void clickOn(Nodewright *editor, QGraphicsItem *item);
     // Keys through the shortcut map of the widget with the keyboard.
     void pressKeys(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // Places and links pump.skvo as placeLinkedPack does, saves, closes the diagram and
-    // removes the pack file; the pack's bytes, number and position, or empty bytes.
-    QByteArray packThenFileGone(LumaflwProject *project, int *packNumber, QPoint *packAt, int *fedNumber);
+    struct GonePack
+    {
+        LumaflwProject *project = nullptr;
+        QString path;     // main.kvo
+        QString packPath; // lib/pump.skvo
+        QByteArray packBytes;
+        int packNumber = -1;
+        int fedNumber = -1;
+        QPoint packAt;
+    };
+    // A copy of the plant project under that name where pump.skvo is placed and linked
+    // as placeLinkedPack does; saved, the diagram closed and the pack file removed.
+    bool packThenFileGone(const QString &name, GonePack *gone);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -963,22 +973,24 @@ void TestShellKeepEdits::pressKeys(int key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(focus, Qt::Key(key), modifiers);
 }
 
-QByteArray TestShellKeepEdits::packThenFileGone(LumaflwProject *project, int *packNumber, QPoint *packAt,
-                                                 int *fedNumber)
+bool TestShellKeepEdits::packThenFileGone(const QString &name, GonePack *gone)
 {
+    gone->project = m_host->openProject(QStringLiteral("plant"), name);
+    if (!gone->project)
+        return false;
+    gone->path = folderOf(gone->project) + QStringLiteral("/main.kvo");
+    gone->packPath = folderOf(gone->project) + QStringLiteral("/lib/pump.skvo");
     Nodewright *editor = nullptr;
-    BlockPackBlock *pack = placeLinkedPack(project, &editor, fedNumber);
+    BlockPackBlock *pack = placeLinkedPack(gone->project, &editor, &gone->fedNumber);
     if (!pack)
-        return QByteArray();
-    *packNumber = pack->blockNo();
-    *packAt = pack->pos().toPoint();
+        return false;
+    gone->packNumber = pack->blockNo();
+    gone->packAt = pack->pos().toPoint();
     Core::EditorManager::activateEditor(editor);
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
-    const QString packPath = folderOf(project) + QStringLiteral("/lib/pump.skvo");
-    const QByteArray packBytes = fileBytes(packPath);
-    if (editor->document()->isModified() || !Core::EditorManager::closeAllEditors(false) || !QFile::remove(packPath))
-        return QByteArray();
-    return packBytes;
+    gone->packBytes = fileBytes(gone->packPath);
+    return !gone->packBytes.isEmpty() && !editor->document()->isModified()
+           && Core::EditorManager::closeAllEditors(false) && QFile::remove(gone->packPath);
 }
 
 namespace {
@@ -1002,15 +1014,12 @@ bool restore(const QString &path, const QByteArray &bytes)
 // the diagram showed, and Build gives one image with the diagram open or closed.
 void TestShellKeepEdits::editsWhileAPackFileIsGoneStayInStep()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packstep"));
-    QVERIFY(project);
-    const QString path = folderOf(project) + QStringLiteral("/main.kvo");
-    const QString packPath = folderOf(project) + QStringLiteral("/lib/pump.skvo");
-    int packNumber = -1;
-    int fedNumber = -1;
-    QPoint packAt;
-    const QByteArray packBytes = packThenFileGone(project, &packNumber, &packAt, &fedNumber);
-    QVERIFY2(!packBytes.isEmpty(), qPrintable(recordedTexts()));
+    GonePack gone;
+    QVERIFY2(packThenFileGone(QStringLiteral("packstep"), &gone), qPrintable(recordedTexts()));
+    LumaflwProject *project = gone.project;
+    const QString &path = gone.path;
+    const int packNumber = gone.packNumber;
+    const int fedNumber = gone.fedNumber;
 
     Nodewright *editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
@@ -1064,7 +1073,7 @@ void TestShellKeepEdits::editsWhileAPackFileIsGoneStayInStep()
     // nothing; no box.
     const QString projectFile = project->projectFilePath();
     ShellHost::closeEverything();
-    QVERIFY(restore(packPath, packBytes));
+    QVERIFY(restore(gone.packPath, gone.packBytes));
     Core::ICore::openFiles({projectFile});
     project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
     QVERIFY(project);
@@ -1103,15 +1112,12 @@ void TestShellKeepEdits::editsWhileAPackFileIsGoneStayInStep()
 // it is the pack again, where it was moved, with its links.
 void TestShellKeepEdits::missingPackIsShownAndEdited()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packshown"));
-    QVERIFY(project);
-    const QString path = folderOf(project) + QStringLiteral("/main.kvo");
-    const QString packPath = folderOf(project) + QStringLiteral("/lib/pump.skvo");
-    int packNumber = -1;
-    int fedNumber = -1;
-    QPoint packAt;
-    const QByteArray packBytes = packThenFileGone(project, &packNumber, &packAt, &fedNumber);
-    QVERIFY2(!packBytes.isEmpty(), qPrintable(recordedTexts()));
+    GonePack gone;
+    QVERIFY2(packThenFileGone(QStringLiteral("packshown"), &gone), qPrintable(recordedTexts()));
+    const QString &path = gone.path;
+    const int packNumber = gone.packNumber;
+    const int fedNumber = gone.fedNumber;
+    const QPoint packAt = gone.packAt;
     const Links links = fileLinks(*readDiagram(path));
 
     Nodewright *editor = ShellHost::openDiagram(path);
@@ -1195,7 +1201,7 @@ void TestShellKeepEdits::missingPackIsShownAndEdited()
 
     // The file back: the pack stands where its stand-in was moved, with its links.
     QVERIFY(Core::EditorManager::closeAllEditors(false));
-    QVERIFY(restore(packPath, packBytes));
+    QVERIFY(restore(gone.packPath, gone.packBytes));
     UserPrompt::clearRecorded();
     editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
