@@ -116,6 +116,18 @@ ArrowLoadData_t *Arrow::takeRecord()
     return m_record;
 }
 
+BaseItem *Arrow::endOfRecord(const ArrowLoadData_t *record, EditorScene *scene, PortWidget **port)
+{
+    *port = nullptr;
+    BaseItem *end = record->endSubBlockNo == -1
+                        ? scene->blockItemWithNumber(record->endItemNo,
+                                                     {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector})
+                        : scene->blockItemWithNumber(record->endSubBlockNo, {ItemType::PackBlock});
+    if (end)
+        *port = end->inputPort(int(record->endSubBlockNo == -1 ? record->endIndexNo : record->endSubIndexNo));
+    return end;
+}
+
 int Arrow::connectLoaded()
 {
     if (!m_editorScene)
@@ -141,18 +153,9 @@ int Arrow::connectLoaded()
         m_startPort = start->outputPort(int(m_record->startIndexNo));
     }
 
-    BaseItem *end = nullptr;
-    if (m_record->endSubBlockNo == -1) {
-        end = block(m_record->endItemNo);
-        if (!end)
-            return EndBlockMissing;
-        m_endPort = end->inputPort(int(m_record->endIndexNo));
-    } else {
-        end = pack(m_record->endSubBlockNo);
-        if (!end)
-            return EndBlockMissing;
-        m_endPort = end->inputPort(int(m_record->endSubIndexNo));
-    }
+    BaseItem *end = endOfRecord(m_record, m_editorScene, &m_endPort);
+    if (!end)
+        return EndBlockMissing;
 
     if (m_record->startLLID == -1 && m_record->startSubBlockNo == -1 && m_record->startItemNo == BusbarNumber)
         m_startPort = m_editorScene->getNearestBara(end->pos());

@@ -32,6 +32,10 @@ public:
     Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent = nullptr);
     ~Arrow() override;
 
+    // The block or pack a record's link ends at (null when none has its number), and
+    // the input port it names there (null when the block has no such pin).
+    static BaseItem *endOfRecord(const ArrowLoadData_t *record, EditorScene *scene, PortWidget **port);
+
     int type() const override { return ItemType::Link; }
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

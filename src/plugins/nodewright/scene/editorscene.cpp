@@ -56,12 +56,15 @@ void EditorScene::registerBlockItem(BaseItem *item)
     m_baseItems.insert(item);
     if (item->type() == ItemType::LibraryConnector)
         m_connectorItems.insert(item);
+    if (item->type() == ItemType::MissingPack)
+        m_missingPacks.insert(item);
 }
 
 void EditorScene::unregisterBlockItem(BaseItem *item)
 {
     m_baseItems.remove(item);
     m_connectorItems.remove(item);
+    m_missingPacks.remove(item);
 }
 
 void EditorScene::clear()
@@ -79,6 +82,7 @@ void EditorScene::clear()
     QGraphicsScene::clear();
     m_baseItems.clear();
     m_connectorItems.clear();
+    m_missingPacks.clear();
 }
 
 void EditorScene::setLineLabelSource(BaseItem *item)
@@ -182,6 +186,15 @@ QList<QGraphicsItem *> EditorScene::libIoConnectorItems() const
 QList<QGraphicsItem *> EditorScene::packBlockItems() const
 {
     return itemsOfType(ItemType::PackBlock);
+}
+
+QList<BaseItem *> EditorScene::missingPackItems() const
+{
+    QList<BaseItem *> packs;
+    for (BaseItem *item : m_missingPacks)
+        if (item->scene() == this)
+            packs.append(item);
+    return packs;
 }
 
 bool EditorScene::hasLibIOConnectors() const

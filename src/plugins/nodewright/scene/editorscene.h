@@ -85,6 +85,8 @@ public:
     QList<QGraphicsItem *> lineLabelItems() const;
     QList<QGraphicsItem *> libIoConnectorItems() const;
     QList<QGraphicsItem *> packBlockItems() const;
+    // The stand-ins of block packs whose file cannot be read.
+    QList<BaseItem *> missingPackItems() const;
     bool hasLibIOConnectors() const;
     // The first block item (stacking order, top first) whose property matches: 0 block
     // number, 1 register address, 3 line description (flag 0 exact, 1 contains).
@@ -167,6 +169,7 @@ private:
     QSet<BaseItem *> m_baseItems;
     // The block-pack connectors among them: asked after every edit.
     QSet<BaseItem *> m_connectorItems;
+    QSet<BaseItem *> m_missingPacks;
     mutable QHash<int, QList<BaseItem *>> m_itemsByNumber;
     mutable QHash<int, QPointer<PortWidget>> m_labelPorts;
     QMenu *m_itemMenu;

@@ -17,6 +17,7 @@ enum : int {
     LibraryConnector = QGraphicsItem::UserType + 29,
     ContactCoil = QGraphicsItem::UserType + 30,
     PackBlock = QGraphicsItem::UserType + 33,
+    MissingPack = QGraphicsItem::UserType + 34,
 };
 } // namespace ItemType
 

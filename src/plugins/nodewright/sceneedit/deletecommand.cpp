@@ -8,11 +8,14 @@
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
+#include "scene/missingpackitem.h"
 #include "scene/portwidget.h"
 #include "scene/textitem.h"
 
+#include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/llabelloaddata.h"
 #include "model/projectdata.h"
 
 #include <QSet>
@@ -62,6 +65,72 @@ DeleteCommand::~DeleteCommand()
     // Without its scene a note went with it: nothing is touched then.
     if (!sceneGone())
         qDeleteAll(m_taken);
+    for (const KeptLink &kept : qAsConst(m_keptLinks))
+        delete kept.record;
+}
+
+void DeleteCommand::takeKeptLinks()
+{
+    m_keptLinks.clear();
+    ProjectData *data = model();
+    const QSet<int> missing = data ? MissingPackItem::numbersIn(scene()) : QSet<int>();
+    if (missing.isEmpty())
+        return;
+    QSet<int> blocks;
+    QSet<int> packs;
+    QSet<int> labels;
+    for (QGraphicsItem *item : qAsConst(m_items)) {
+        if (!item->scene())
+            continue;
+        switch (item->type()) {
+        case ItemType::Block:
+        case ItemType::ContactCoil: blocks.insert(static_cast<BaseItem *>(item)->blockNo()); break;
+        case ItemType::PackBlock:
+        case ItemType::MissingPack: packs.insert(static_cast<BaseItem *>(item)->blockNo()); break;
+        case ItemType::LineLabel: labels.insert(static_cast<LineLabelWidget *>(item)->loadData()->lineLabelId); break;
+        default: break;
+        }
+    }
+    for (int i = 0; i < data->arrows.size(); ++i) {
+        ArrowLoadData_t *record = data->arrows.at(i);
+        if (!MissingPackItem::isKept(record, missing))
+            continue;
+        const bool start = record->startLLID != -1          ? labels.contains(record->startLLID)
+                           : record->startSubBlockNo != -1 ? packs.contains(record->startSubBlockNo)
+                                                           : blocks.contains(record->startItemNo);
+        const bool end = record->endSubBlockNo != -1 ? packs.contains(record->endSubBlockNo)
+                                                     : blocks.contains(record->endItemNo);
+        if (start || end)
+            m_keptLinks.append({record, i});
+    }
+    // The inputs are found while their blocks are still in the scene.
+    for (const KeptLink &kept : qAsConst(m_keptLinks))
+        MissingPackItem::feedInput(scene(), kept.record, missing, false);
+    for (int i = m_keptLinks.size() - 1; i >= 0; --i)
+        data->arrows.removeAt(m_keptLinks.at(i).index);
+}
+
+void DeleteCommand::putBackKeptLinks(const QHash<int, int> &blockMoves, const QHash<int, int> &packMoves)
+{
+    ProjectData *data = model();
+    if (!data)
+        return;
+    for (const KeptLink &kept : qAsConst(m_keptLinks)) {
+        ArrowLoadData_t *record = kept.record;
+        if (record->startLLID == -1 && record->startSubBlockNo == -1)
+            record->startItemNo = blockMoves.value(record->startItemNo, record->startItemNo);
+        if (record->startSubBlockNo != -1)
+            record->startSubBlockNo = packMoves.value(record->startSubBlockNo, record->startSubBlockNo);
+        if (record->endSubBlockNo == -1)
+            record->endItemNo = blockMoves.value(record->endItemNo, record->endItemNo);
+        else
+            record->endSubBlockNo = packMoves.value(record->endSubBlockNo, record->endSubBlockNo);
+        data->arrows.insert(qMin(kept.index, data->arrows.size()), record);
+    }
+    const QSet<int> missing = MissingPackItem::numbersIn(scene());
+    for (const KeptLink &kept : qAsConst(m_keptLinks))
+        MissingPackItem::feedInput(scene(), kept.record, missing, true);
+    m_keptLinks.clear();
 }
 
 void DeleteCommand::apply()
@@ -71,6 +140,7 @@ void DeleteCommand::apply()
     EditorScene *s = scene();
     ProjectData *data = model();
     m_taken.clear();
+    takeKeptLinks();
     const auto takeOut = [this](QGraphicsItem *item) {
         item->scene()->removeItem(item);
         m_taken.append(item);
@@ -96,7 +166,8 @@ void DeleteCommand::apply()
         switch (item->type()) {
         case ItemType::Block:
         case ItemType::ContactCoil:
-        case ItemType::PackBlock: {
+        case ItemType::PackBlock:
+        case ItemType::MissingPack: {
             if (!item->scene())
                 break;
             auto *block = static_cast<BaseItem *>(item);
@@ -125,7 +196,7 @@ void DeleteCommand::apply()
                 labels.append(label);
                 label->removeReference();
             }
-            if (data && item->type() == ItemType::PackBlock) {
+            if (data && (item->type() == ItemType::PackBlock || item->type() == ItemType::MissingPack)) {
                 leaveModel(block, data->blockPacks);
             } else if (data) {
                 // The model tells the project that its block left.
@@ -179,21 +250,33 @@ void DeleteCommand::revert()
     // Blocks that came back under other numbers (or a pack under another name and inner
     // numbers): their links are told.
     QSet<BaseItem *> renumbered;
+    // The numbers blocks and packs came back under, for the kept links at them.
+    QHash<int, int> blockMoves;
+    QHash<int, int> packMoves;
     for (QGraphicsItem *item : qAsConst(m_taken)) {
         switch (item->type()) {
         case ItemType::Block:
         case ItemType::ContactCoil:
-        case ItemType::PackBlock: {
+        case ItemType::PackBlock:
+        case ItemType::MissingPack: {
             auto *block = static_cast<BaseItem *>(item);
             BlockLoadData_t *record = block->loadData();
             const int number = record->blockNo();
             const int local = record->localBlockNo;
             putBackNumbers(block, number, local);
+            const bool pack = item->type() == ItemType::PackBlock || item->type() == ItemType::MissingPack;
+            if (record->blockNo() != number)
+                (pack ? packMoves : blockMoves).insert(number, record->blockNo());
             if (record->blockNo() != number || record->localBlockNo != local || item->type() == ItemType::PackBlock)
                 renumbered.insert(block);
             s->addItem(item);
             if (item->type() == ItemType::PackBlock) {
                 joinProject(static_cast<BlockPackBlock *>(item));
+                if (data && !data->blockPacks.contains(record))
+                    data->blockPacks.append(record);
+            } else if (item->type() == ItemType::MissingPack) {
+                // The instance name follows a local number taken meanwhile.
+                record->customBlockName = block->shortName() + QString::number(record->localBlockNo);
                 if (data && !data->blockPacks.contains(record))
                     data->blockPacks.append(record);
             } else if (data) {
@@ -237,6 +320,7 @@ void DeleteCommand::revert()
             joinModel(link, data->arrows);
     }
     m_taken.clear();
+    putBackKeptLinks(blockMoves, packMoves);
     refresh(s);
 }
 

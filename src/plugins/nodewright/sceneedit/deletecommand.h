@@ -10,10 +10,12 @@
 class BaseItem;
 class LineLabelWidget;
 class QGraphicsItem;
+struct ArrowLoadData_t;
 
 // Takes items out of the diagram with their links, and puts them all back on undo.
-// Block-pack connectors, ports and busbars stay where they are. What it took out is
-// the command's, records included, until the undo puts it back.
+// The links kept for a missing pack go with the item at either of their ends. Block-
+// pack connectors, ports and busbars stay where they are. What it took out is the
+// command's, records included, until the undo puts it back.
 class DeleteCommand : public SceneCommand
 {
 public:
@@ -28,9 +30,23 @@ protected:
     void revert() override;
 
 private:
+    // A kept link's record and where it stood in the model's list.
+    struct KeptLink
+    {
+        ArrowLoadData_t *record;
+        int index;
+    };
+    // Takes the kept links at the items out of the model, their inputs freed.
+    void takeKeptLinks();
+    // Puts them back where they stood, following the numbers their ends came back
+    // under, and feeds their inputs again.
+    void putBackKeptLinks(const QHash<int, int> &blockMoves, const QHash<int, int> &packMoves);
+
     QList<QGraphicsItem *> m_items;
     // The items the last run took out of the scene, held until the undo.
     QList<QGraphicsItem *> m_taken;
+    // The kept links the last run took, in the model's order; the command's until the undo.
+    QList<KeptLink> m_keptLinks;
     QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> m_boundLabels;
     int m_localNo = -1;
 };

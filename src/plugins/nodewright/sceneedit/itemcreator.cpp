@@ -11,6 +11,7 @@
 #include "scene/editorscene.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
+#include "scene/missingpackitem.h"
 #include "scene/portwidget.h"
 #include "scene/textitem.h"
 
@@ -30,9 +31,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QUndoStack>
 
-#include <algorithm>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcItemCreator, "lumaflow.scene.loading")
@@ -146,6 +147,14 @@ BlockPackBlock *ItemCreator::createBlockPack(BlockLoadData_t *record, EditorScen
     return command.item();
 }
 
+MissingPackItem *ItemCreator::createMissingPack(BlockLoadData_t *record, EditorScene *scene)
+{
+    auto *item = new MissingPackItem(record, scene);
+    scene->addItem(item);
+    item->setPos(record->itemPosX, record->itemPosY);
+    return item;
+}
+
 LineLabelWidget *ItemCreator::createLineLabel(LLabelLoadData_t *record, EditorScene *scene)
 {
     AddLineLabelCommand command(record, scene, true);
@@ -249,32 +258,39 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     for (LibIOConnectorLoadData_t *record : QList<LibIOConnectorLoadData_t *>(data->libConnectors))
         count(createLibIoConnectors(record, scene));
     // A pack whose file cannot be read stays in the model with its links, as the file
-    // holds them, so that they come back with the file.
+    // holds them, so that they come back with the file; a stand-in shows where it is.
     QList<const BlockLoadData_t *> unreadablePacks;
     for (BlockLoadData_t *record : QList<BlockLoadData_t *>(data->blockPacks))
         if (!count(createBlockPack(record, scene))) {
             unreadablePacks.append(record);
+            createMissingPack(record, scene);
             complete = false;
         }
-    const auto toUnreadablePack = [&unreadablePacks](const ArrowLoadData_t *record) {
-        return std::any_of(unreadablePacks.cbegin(), unreadablePacks.cend(), [record](const BlockLoadData_t *pack) {
-            return record->startSubBlockNo == pack->blockNo() || record->endSubBlockNo == pack->blockNo();
-        });
-    };
+    const QSet<int> missing = MissingPackItem::numbersIn(scene);
     for (LLabelLoadData_t *record : QList<LLabelLoadData_t *>(data->lineLabels))
         complete = count(createLineLabel(record, scene)) && complete;
     for (BlockGroupRectLoadData_t *record : QList<BlockGroupRectLoadData_t *>(data->groupRects))
         complete = count(createBlockGroup(record, scene)) && complete;
+    // Links at a pack come after the others: where a link at a pack and another link
+    // feed one input, the link at the pack is the one that does not fit.
     QStringList failedLinks;
-    for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows)) {
-        if (toUnreadablePack(record))
-            continue;
-        if (!count(createArrow(record, scene, &failedLinks))) {
-            data->arrows.removeAll(record);
-            delete record;
-            complete = false;
+    const auto atPack = [](const ArrowLoadData_t *record) {
+        return record->startSubBlockNo != -1 || record->endSubBlockNo != -1;
+    };
+    for (bool packLinks : {false, true}) {
+        for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows)) {
+            if (atPack(record) != packLinks || MissingPackItem::isKept(record, missing))
+                continue;
+            if (!count(createArrow(record, scene, &failedLinks))) {
+                data->arrows.removeAll(record);
+                delete record;
+                complete = false;
+            }
         }
     }
+    for (const ArrowLoadData_t *record : qAsConst(data->arrows))
+        if (MissingPackItem::isKept(record, missing))
+            MissingPackItem::feedInput(scene, record, missing, true);
     for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
         count(createTextItem(record, scene));
 

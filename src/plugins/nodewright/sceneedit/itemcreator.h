@@ -15,6 +15,7 @@ class ContactCoilWidget;
 class EditorScene;
 class LibraryIOConnector;
 class LineLabelWidget;
+class MissingPackItem;
 class ProjectData;
 class QUndoStack;
 class TextItem;
@@ -35,6 +36,8 @@ public:
     static ContactCoilWidget *createContactCoil(BlockLoadData_t *record, EditorScene *scene);
     static LibraryIOConnector *createLibIoConnectors(LibIOConnectorLoadData_t *record, EditorScene *scene);
     static BlockPackBlock *createBlockPack(BlockLoadData_t *record, EditorScene *scene);
+    // The stand-in of a pack whose file cannot be read, where the record places it.
+    static MissingPackItem *createMissingPack(BlockLoadData_t *record, EditorScene *scene);
     static LineLabelWidget *createLineLabel(LLabelLoadData_t *record, EditorScene *scene);
     static BlockGroupRectWidget *createBlockGroup(BlockGroupRectLoadData_t *record, EditorScene *scene);
     // A link that cannot be made is reported at once, or, with failures given,
@@ -45,8 +48,9 @@ public:
     // The whole diagram in the loader's order; the stack is cleared and clean after,
     // so loading cannot be undone. Returns false when an item could not be made.
     // A pack whose file cannot be read keeps its record and the records of its links
-    // in the model, unchanged; other links that cannot be made are dropped. Both are
-    // reported in one box once the load is done.
+    // in the model, unchanged, and is shown by a stand-in; an input such a link feeds
+    // counts as fed. Other links that cannot be made are dropped. Both are reported in
+    // one box once the load is done.
     // The progress is told the number of items made so far after each one.
     static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
                            const std::function<void(int made)> &progress = {});

@@ -87,9 +87,8 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
     if (!numbers)
         return;
     BlockLoadData_t *record = block->loadData();
-    const bool pack = block->type() == ItemType::PackBlock;
-    reserveOrRenumber(numbers, record, blockNo, localNo,
-                      pack ? instanceNameTaken(static_cast<BlockPackBlock *>(block)) : nullptr);
+    const bool pack = block->type() == ItemType::PackBlock || block->type() == ItemType::MissingPack;
+    reserveOrRenumber(numbers, record, blockNo, localNo, pack ? instanceNameTaken(block) : nullptr);
     QStringList changes;
     if (record->blockNo() != blockNo) {
         block->renumberOutputPorts();
@@ -106,12 +105,15 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
             shell->showNotice(change);
 }
 
-std::function<bool(int)> SceneCommand::instanceNameTaken(BlockPackBlock *pack) const
+std::function<bool(int)> SceneCommand::instanceNameTaken(BaseItem *pack) const
 {
     ProjectDataTree *tree = scene() ? scene()->projectTree() : nullptr;
-    return [pack, tree](int local) {
+    // A pack whose file is missing has no model of its own.
+    const ProjectData *own =
+        pack->type() == ItemType::PackBlock ? static_cast<BlockPackBlock *>(pack)->packData() : nullptr;
+    return [pack, tree, own](int local) {
         const ProjectData *held = tree ? tree->getData(pack->shortName() + QString::number(local)) : nullptr;
-        return held && held != pack->packData();
+        return held && held != own;
     };
 }
 

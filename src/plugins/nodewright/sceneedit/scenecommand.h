@@ -54,8 +54,9 @@ protected:
     // The lowest free local number, passing those whose name nameTaken says is held.
     static void chooseLocalNo(BlockNoManager *numbers, BlockLoadData_t *record,
                               const std::function<bool(int)> &nameTaken);
-    // Whether the project holds another model under the pack's name with that local number.
-    std::function<bool(int)> instanceNameTaken(BlockPackBlock *pack) const;
+    // Whether the project holds another model under the pack's name with that local number
+    // (a pack or the stand-in of a missing one).
+    std::function<bool(int)> instanceNameTaken(BaseItem *pack) const;
     // A pack's model joins the project under its instance name, pack name and local
     // number; the pack's ports follow the inner numbers the project gives.
     void joinProject(BlockPackBlock *pack) const;

@@ -10,6 +10,7 @@
 #include "model/programsettings.h"
 #include "model/textitemloaddata.h"
 #include "records/blockrecords.h"
+#include "scene/missingpackitem.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -61,6 +62,11 @@ private slots:
     void manyBrokenLinksGiveOneBox();
     void unreadablePackKeepsItsLinks_data();
     void unreadablePackKeepsItsLinks();
+    void keptLinksGoWithTheirEnds_data();
+    void keptLinksGoWithTheirEnds();
+    void keptLinksFollowNumbersTakenMeanwhile_data();
+    void keptLinksFollowNumbersTakenMeanwhile();
+    void packLinkIntoAFedInputIsNamed();
     void storedRoutes_data();
     void storedRoutes();
     void noteWithoutPaper();
@@ -280,6 +286,247 @@ void TestSceneLoading::unreadablePackKeepsItsLinks()
         QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
         QCOMPARE(packLinks(again), 2);
     }
+}
+
+namespace {
+// AND -> valve0 -> OR, drawn with the pack's file there and saved; the numbers drawn.
+struct PackDiagram
+{
+    QByteArray bytes;
+    int feeder = -1;
+    int fed = -1;
+    int pack = -1;
+    QPoint packAt;
+};
+
+// With labelFeeds, a line label of the AND feeds the pack instead.
+PackDiagram drawPackDiagram(bool secondLinkIntoFed = false, bool labelFeeds = false)
+{
+    PackDiagram drawn;
+    EditDiagram editor;
+    ChildItem *feeder = editor.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *fed = editor.addBlock(Gate::Or, QPointF(600, 0));
+    auto *add = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(300, 0), editor.scene(), false);
+    if (!add->isValid()) {
+        delete add;
+        return drawn;
+    }
+    editor.stack()->push(add);
+    if (labelFeeds) {
+        LineLabelWidget *label = editor.label(feeder, QPointF(150, 200));
+        label->setLabelId(editor.tree()->requestUniqueId()); // as the editor gives a new label
+        label->storePosition();
+        editor.stack()->push(new AddLineCommand(label->port(), add->item()->inputPort(0), editor.scene()));
+    } else {
+        editor.link(feeder, 0, add->item(), 0);
+    }
+    editor.link(add->item(), 0, fed, 0);
+    drawn.feeder = feeder->blockNo();
+    drawn.fed = fed->blockNo();
+    drawn.pack = add->item()->blockNo();
+    drawn.packAt = add->item()->pos().toPoint();
+    // A link that a file may hold besides: the feeder into the input the pack feeds.
+    if (secondLinkIntoFed)
+        editor.data->arrows.append(linkRecord(drawn.feeder, 0, drawn.fed, 0));
+    drawn.bytes = saved(editor.data);
+    return drawn;
+}
+
+int keptLinkCount(const ProjectData *model, int pack)
+{
+    return int(std::count_if(model->arrows.cbegin(), model->arrows.cend(), [pack](const ArrowLoadData_t *a) {
+        return a->startSubBlockNo == pack || a->endSubBlockNo == pack;
+    }));
+}
+} // namespace
+
+void TestSceneLoading::keptLinksGoWithTheirEnds_data()
+{
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<int>("keptAfter");
+    QTest::newRow("the block feeding the pack") << "feeder" << 1;
+    QTest::newRow("the line label feeding the pack") << "label" << 1;
+    QTest::newRow("the block the pack feeds") << "fed" << 1;
+    QTest::newRow("the missing pack") << "pack" << 0;
+    QTest::newRow("all three") << "all" << 0;
+}
+
+// While a pack's file is missing, a stand-in shows it; a delete takes the links kept
+// for it with the item at either end, an undo puts them back where they were, and an
+// input such a link feeds takes no other link. With the file back, the diagram holds
+// no link the user did not draw.
+void TestSceneLoading::keptLinksGoWithTheirEnds()
+{
+    QFETCH(QString, deleted);
+    QFETCH(int, keptAfter);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    const QString packFile = dir.filePath(QStringLiteral("lib/valve.skvo"));
+    const PackDiagram drawn = drawPackDiagram(false, deleted == QLatin1String("label"));
+    QVERIFY(!drawn.bytes.isEmpty());
+    QVERIFY(QFile::remove(packFile));
+
+    ProjectData *model = KvoFileProcessor::loadFileData(drawn.bytes);
+    QVERIFY(model);
+    QByteArray edited;
+    {
+        EditDiagram loaded(model);
+        QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+        const QList<MissingPackItem *> standIns = loaded.itemsOfType<MissingPackItem>(ItemType::MissingPack);
+        QCOMPARE(standIns.size(), 1);
+        MissingPackItem *standIn = standIns.first();
+        QCOMPARE(standIn->blockNo(), drawn.pack);
+        QCOMPARE(standIn->loadData()->customBlockName, QStringLiteral("valve0"));
+        QCOMPARE(standIn->pos().toPoint(), drawn.packAt);
+        QVERIFY(standIn->flags() & QGraphicsItem::ItemIsSelectable);
+        QVERIFY(standIn->flags() & QGraphicsItem::ItemIsMovable);
+        BaseItem *feeder = loaded.scene()->blockItemWithNumber(drawn.feeder, {ItemType::Block});
+        BaseItem *fed = loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block});
+        QVERIFY(feeder && fed);
+
+        // The input the pack feeds is fed: another link into it is refused.
+        const auto linkIntoFed = [&]() {
+            AddLineCommand command(feeder->outputPort(0), fed->inputPort(0), loaded.scene());
+            const int status = command.arrow()->status();
+            command.undo();
+            return status;
+        };
+        QCOMPARE(linkIntoFed(), int(Arrow::InputFed));
+
+        const QList<ArrowLoadData_t *> links = model->arrows;
+        const QList<BlockLoadData_t *> packs = model->blockPacks;
+        QCOMPARE(keptLinkCount(model, drawn.pack), 2);
+        QList<QGraphicsItem *> selection;
+        if (deleted == QLatin1String("feeder") || deleted == QLatin1String("all"))
+            selection << feeder;
+        if (deleted == QLatin1String("fed") || deleted == QLatin1String("all"))
+            selection << fed;
+        if (deleted == QLatin1String("pack") || deleted == QLatin1String("all"))
+            selection << standIn;
+        if (deleted == QLatin1String("label"))
+            selection << loaded.scene()->lineLabelItems().value(0);
+        QVERIFY(!selection.contains(nullptr));
+        loaded.select(selection);
+        loaded.stack()->push(new DeleteCommand(loaded.scene()));
+        const auto checkDeleted = [&]() {
+            QCOMPARE(keptLinkCount(model, drawn.pack), keptAfter);
+            QCOMPARE(model->arrows.size(), keptAfter);
+            QCOMPARE(model->blockPacks.isEmpty(), selection.contains(standIn));
+            QCOMPARE(loaded.itemsOfType<MissingPackItem>(ItemType::MissingPack).isEmpty(), selection.contains(standIn));
+            if (deleted == QLatin1String("pack"))
+                QCOMPARE(linkIntoFed(), int(Arrow::Ready));
+        };
+        checkDeleted();
+        const QByteArray afterDelete = saved(model);
+
+        // Undo gives every record back in its place; redo takes them again.
+        loaded.stack()->undo();
+        QCOMPARE(model->arrows, links);
+        QCOMPARE(model->blockPacks, packs);
+        QCOMPARE(linkIntoFed(), int(Arrow::InputFed));
+        loaded.stack()->redo();
+        checkDeleted();
+        QCOMPARE(QString::fromUtf8(saved(model)), QString::fromUtf8(afterDelete));
+
+        // A new block takes the deleted feeder's number: it is no feeder of the pack.
+        if (deleted == QLatin1String("feeder"))
+            QCOMPARE(loaded.addBlock(Gate::And, QPointF(0, 200))->blockNo(), drawn.feeder);
+        edited = saved(model);
+    }
+
+    // The file back: the pack has the links the diagram showed, and nothing is reported.
+    QVERIFY(writePack(packFile));
+    UserPrompt::clearRecorded();
+    ProjectData *again = KvoFileProcessor::loadFileData(edited);
+    QVERIFY(again);
+    EditDiagram reopened(again);
+    QVERIFY(ItemCreator::buildScene(again, reopened.scene(), reopened.stack()));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    const QList<BlockPackBlock *> packsBack = reopened.itemsOfType<BlockPackBlock>(ItemType::PackBlock);
+    QCOMPARE(packsBack.size(), deleted == QLatin1String("pack") || deleted == QLatin1String("all") ? 0 : 1);
+    if (!packsBack.isEmpty()) {
+        BlockPackBlock *pack = packsBack.first();
+        QCOMPARE(pack->inputPort(0)->arrows().size(),
+                 deleted == QLatin1String("feeder") || deleted == QLatin1String("label") ? 0 : 1);
+        QCOMPARE(pack->outputPort(0)->arrows().size(), deleted == QLatin1String("fed") ? 0 : 1);
+    }
+    QCOMPARE(reopened.itemsOfType<Arrow>(ItemType::Link).size(), keptAfter);
+}
+
+void TestSceneLoading::keptLinksFollowNumbersTakenMeanwhile_data()
+{
+    QTest::addColumn<bool>("standIn");
+    QTest::newRow("the block the pack feeds") << false;
+    QTest::newRow("the missing pack") << true;
+}
+
+// The undo of a delete that finds the item's numbers taken elsewhere renumbers it: the
+// links kept for a missing pack follow the new numbers.
+void TestSceneLoading::keptLinksFollowNumbersTakenMeanwhile()
+{
+    QFETCH(bool, standIn);
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    const PackDiagram drawn = drawPackDiagram();
+    QVERIFY(!drawn.bytes.isEmpty());
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("lib/valve.skvo"))));
+    ProjectData *model = KvoFileProcessor::loadFileData(drawn.bytes);
+    QVERIFY(model);
+    EditDiagram loaded(model);
+    ItemCreator::buildScene(model, loaded.scene(), loaded.stack());
+    BaseItem *item = standIn ? loaded.scene()->missingPackItems().value(0)
+                             : loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block});
+    QVERIFY(item);
+    const int number = item->blockNo();
+    loaded.stack()->push(new DeleteCommand(item, loaded.scene()));
+
+    // Another diagram takes the numbers meanwhile.
+    std::unique_ptr<BlockLoadData_t> taker(new BlockLoadData_t(*item->loadData()));
+    loaded.numbers()->setBlockNo(taker.get(), number);
+    loaded.numbers()->setLocalBlockNo(taker.get(), item->localBlockNo());
+
+    loaded.stack()->undo();
+    QVERIFY(item->blockNo() != number);
+    QCOMPARE(loaded.shell.notices.size(), 2); // the block number and the local number
+    QCOMPARE(model->arrows.size(), 2);
+    if (standIn) {
+        QCOMPARE(item->loadData()->customBlockName, QStringLiteral("valve1"));
+        QCOMPARE(keptLinkCount(model, item->blockNo()), 2);
+    } else {
+        QCOMPARE(model->arrows.at(1)->endItemNo, item->blockNo());
+        QCOMPARE(model->arrows.at(1)->endSubBlockNo, -1);
+    }
+    // The input the pack feeds counts as fed again.
+    BaseItem *fed = standIn ? loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block}) : item;
+    BaseItem *feeder = loaded.scene()->blockItemWithNumber(drawn.feeder, {ItemType::Block});
+    AddLineCommand again(feeder->outputPort(0), fed->inputPort(0), loaded.scene());
+    QCOMPARE(again.arrow()->status(), int(Arrow::InputFed));
+    again.undo();
+}
+
+// A file whose pack link feeds an input that another link feeds: the pack's link is
+// the one that does not fit, and the load box names it.
+void TestSceneLoading::packLinkIntoAFedInputIsNamed()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    const PackDiagram drawn = drawPackDiagram(true);
+    QVERIFY(!drawn.bytes.isEmpty());
+    ProjectData *model = KvoFileProcessor::loadFileData(drawn.bytes);
+    QVERIFY(model);
+    QCOMPARE(model->arrows.size(), 3);
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(
+                 QStringLiteral("Line insert error from block no: %1 to %2").arg(drawn.pack).arg(drawn.fed)),
+             qPrintable(UserPrompt::recorded().first().informativeText));
+    BaseItem *fed = loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block});
+    QVERIFY(fed);
+    QCOMPARE(fed->inputPort(0)->arrows().size(), 1);
+    QCOMPARE(fed->inputPort(0)->arrows().first()->startPort()->blockNo(), drawn.feeder);
+    QCOMPARE(model->arrows.size(), 2);
+    QCOMPARE(keptLinkCount(model, drawn.pack), 1);
 }
 
 void TestSceneLoading::storedRoutes_data()

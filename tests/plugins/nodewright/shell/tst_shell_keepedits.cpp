@@ -12,6 +12,7 @@
 #include "scene/itemtypes.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
+#include "scene/missingpackitem.h"
 #include "scene/portwidget.h"
 #include "scene/textitem.h"
 #include "shell/blockpacksidebar.h"
@@ -31,6 +32,7 @@
 #include "model/textitemloaddata.h"
 #include "project/archive/foldercompressor.h"
 #include "project/core/projectarchiver.h"
+#include "paintrecorder.h"
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/modemanager.h>
@@ -202,6 +204,8 @@ private slots:
     void closingTheProjectAfterAPackInsert();
     void placedPackIsKeptAcrossSaveAndReopen();
     void packWithItsFileGoneKeepsItsLinks();
+    void editsWhileAPackFileIsGoneStayInStep();
+    void missingPackIsShownAndEdited();
     void ladderReloadKeepsTheBusbars();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
@@ -228,6 +232,23 @@ private:
     // The editor in front, the window active and the keyboard in its view, as after a
     // click on the diagram's background.
     void workIn(Nodewright *editor);
+    // A click on the item through the view, as the user selects it.
+    void clickOn(Nodewright *editor, QGraphicsItem *item);
+    // Keys through the shortcut map of the widget with the keyboard.
+    void pressKeys(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    struct GonePack
+    {
+        LumaflwProject *project = nullptr;
+        QString path;     // main.kvo
+        QString packPath; // lib/pump.skvo
+        QByteArray packBytes;
+        int packNumber = -1;
+        int fedNumber = -1;
+        QPoint packAt;
+    };
+    // A copy of the plant project under that name where pump.skvo is placed and linked
+    // as placeLinkedPack does; saved, the diagram closed and the pack file removed.
+    bool packThenFileGone(const QString &name, GonePack *gone);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -939,6 +960,263 @@ void TestShellKeepEdits::packWithItsFileGoneKeepsItsLinks()
     QCOMPARE(pack->outputPort(0)->arrows().first()->endPort()->blockNo(), fedNumber);
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+}
+
+void TestShellKeepEdits::clickOn(Nodewright *editor, QGraphicsItem *item)
+{
+    DiagramView *view = mainOf(editor)->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(item->sceneBoundingRect().center()));
+}
+
+void TestShellKeepEdits::pressKeys(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+bool TestShellKeepEdits::packThenFileGone(const QString &name, GonePack *gone)
+{
+    gone->project = m_host->openProject(QStringLiteral("plant"), name);
+    if (!gone->project)
+        return false;
+    gone->path = folderOf(gone->project) + QStringLiteral("/main.kvo");
+    gone->packPath = folderOf(gone->project) + QStringLiteral("/lib/pump.skvo");
+    Nodewright *editor = nullptr;
+    BlockPackBlock *pack = placeLinkedPack(gone->project, &editor, &gone->fedNumber);
+    if (!pack)
+        return false;
+    gone->packNumber = pack->blockNo();
+    gone->packAt = pack->pos().toPoint();
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    gone->packBytes = fileBytes(gone->packPath);
+    return !gone->packBytes.isEmpty() && !editor->document()->isModified()
+           && Core::EditorManager::closeAllEditors(false) && QFile::remove(gone->packPath);
+}
+
+namespace {
+int keptLinks(const ProjectData &data, int packNumber)
+{
+    return int(std::count_if(data.arrows.cbegin(), data.arrows.cend(), [packNumber](const ArrowLoadData_t *a) {
+        return a->startSubBlockNo == packNumber || a->endSubBlockNo == packNumber;
+    }));
+}
+
+bool restore(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+} // namespace
+
+// While pump.skvo is gone, the links kept for its pack follow the edits: the block
+// feeding it is deleted (its link with it) and a new block takes its number, and the
+// input the pack feeds refuses another link. With the file back, the pack is wired as
+// the diagram showed, and Build gives one image with the diagram open or closed.
+void TestShellKeepEdits::editsWhileAPackFileIsGoneStayInStep()
+{
+    GonePack gone;
+    QVERIFY2(packThenFileGone(QStringLiteral("packstep"), &gone), qPrintable(recordedTexts()));
+    LumaflwProject *project = gone.project;
+    const QString &path = gone.path;
+    const int packNumber = gone.packNumber;
+    const int fedNumber = gone.fedNumber;
+
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    workIn(editor);
+    EditorScene *scene = editor->scene();
+    ProjectData *data = scene->projectData();
+    QCOMPARE(keptLinks(*data, packNumber), 2);
+
+    // DI1 selected with a click and deleted with the Delete key: its link to the pack
+    // goes with it; Ctrl+Z brings both back, the Redo command takes them again.
+    BaseItem *feeder = scene->findBlockItem(0, 6, 0);
+    QVERIFY(feeder);
+    clickOn(editor, feeder);
+    QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{feeder});
+    pressKeys(Qt::Key_Delete);
+    QVERIFY(!scene->items().contains(feeder));
+    QCOMPARE(keptLinks(*data, packNumber), 1);
+    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(scene->items().contains(feeder));
+    QCOMPARE(keptLinks(*data, packNumber), 2);
+    ShellHost::commandAction(Core::Constants::REDO)->trigger();
+    QVERIFY(!scene->items().contains(feeder));
+    QCOMPARE(keptLinks(*data, packNumber), 1);
+
+    // New gates until one takes DI1's number.
+    MainWidget *main = mainOf(editor);
+    ChildItem *taker = nullptr;
+    for (int i = 0; i < 10 && !taker; ++i) {
+        ChildItem *gate = main->itemInserted(NotGate, QPointF(200 + 100 * i, 700));
+        QVERIFY(gate);
+        if (gate->blockNo() == 6)
+            taker = gate;
+    }
+    QVERIFY(taker);
+
+    // DI0 into the input the pack feeds: refused as for any fed input.
+    BaseItem *di0 = scene->findBlockItem(0, 5, 0);
+    BaseItem *fed = scene->findBlockItem(0, fedNumber, 0);
+    QVERIFY(di0 && fed);
+    UserPrompt::clearRecorded();
+    dropLink(di0->outputPort(0), fed->inputPort(0));
+    QVERIFY(fed->inputPort(0)->arrows().isEmpty());
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Wrong Connection. Error Code: 1"));
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(keptLinks(*readDiagram(path), packNumber), 1);
+
+    // The file back, the project opened again: the pack feeds the gate and is fed by
+    // nothing; no box.
+    const QString projectFile = project->projectFilePath();
+    ShellHost::closeEverything();
+    QVERIFY(restore(gone.packPath, gone.packBytes));
+    Core::ICore::openFiles({projectFile});
+    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    UserPrompt::clearRecorded();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+    auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+    QVERIFY(pack->inputPort(0)->arrows().isEmpty());
+    QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->outputPort(0)->arrows().first()->endPort()->blockNo(), fedNumber);
+    BaseItem *six = editor->scene()->findBlockItem(0, 6, 0);
+    QVERIFY(six);
+    QVERIFY(six->outputPort(0)->arrows().isEmpty());
+
+    // Build with the diagram open, then closed: one image.
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    QSignalSpy finished(ProjectExplorer::BuildManager::instance(), &ProjectExplorer::BuildManager::buildQueueFinished);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(finished.count(), 1);
+    QVERIFY2(finished.first().first().toBool(), qPrintable(m_host->window->outputPane()->toPlainText()));
+    const QByteArray open = fileBytes(project->projectBinaryPath());
+    QVERIFY(!open.isEmpty());
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(finished.count(), 2);
+    QVERIFY(finished.last().first().toBool());
+    QCOMPARE(fileBytes(project->projectBinaryPath()), open);
+}
+
+// While pump.skvo is gone, a stand-in shows the pack with its instance name and "file
+// missing". It is selected with a click, dragged, and the move is saved; the Delete key
+// takes it with the links kept for it, and Ctrl+Z gives them back. With the file back
+// it is the pack again, where it was moved, with its links.
+void TestShellKeepEdits::missingPackIsShownAndEdited()
+{
+    GonePack gone;
+    QVERIFY2(packThenFileGone(QStringLiteral("packshown"), &gone), qPrintable(recordedTexts()));
+    const QString &path = gone.path;
+    const int packNumber = gone.packNumber;
+    const int fedNumber = gone.fedNumber;
+    const QPoint packAt = gone.packAt;
+    const Links links = fileLinks(*readDiagram(path));
+
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    workIn(editor);
+    QCOMPARE(editor->scene()->missingPackItems().size(), 1);
+    BaseItem *standIn = editor->scene()->missingPackItems().first();
+    QCOMPARE(standIn->pos().toPoint(), packAt);
+    QCOMPARE(standIn->blockNo(), packNumber);
+    {
+        PaintRecorder device;
+        QPainter painter(&device);
+        standIn->paint(&painter, nullptr, nullptr);
+        painter.end();
+        QVERIFY2(device.texts().contains(QStringLiteral("pump0")), qPrintable(device.texts().join('|')));
+        QVERIFY2(device.texts().contains(QStringLiteral("file missing")), qPrintable(device.texts().join('|')));
+    }
+
+    // Selected with a click and dragged: the move is an edit, saved with the diagram.
+    clickOn(editor, standIn);
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{standIn});
+    drag(mainOf(editor)->view(), standIn, QRectF(standIn->body()).center(), QPoint(100, 60));
+    const QPoint movedTo = packAt + QPoint(100, 60);
+    QCOMPARE(standIn->pos().toPoint(), movedTo);
+    QVERIFY(editor->document()->isModified());
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    {
+        Diagram saved = readDiagram(path);
+        QCOMPARE(saved->blockPacks.size(), 1);
+        QCOMPARE(QPoint(saved->blockPacks.first()->itemPosX, saved->blockPacks.first()->itemPosY), movedTo);
+        QCOMPARE(fileLinks(*saved), links);
+    }
+
+    // Reopened with the file still gone: the stand-in is where it was moved.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    workIn(editor);
+    EditorScene *scene = editor->scene();
+    ProjectData *data = scene->projectData();
+    QCOMPARE(scene->missingPackItems().size(), 1);
+    standIn = scene->missingPackItems().first();
+    QCOMPARE(standIn->pos().toPoint(), movedTo);
+
+    // The Delete key takes it and its links; the input it fed takes a new link.
+    clickOn(editor, standIn);
+    QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{standIn});
+    pressKeys(Qt::Key_Delete);
+    QVERIFY(scene->missingPackItems().isEmpty());
+    QVERIFY(data->blockPacks.isEmpty());
+    QCOMPARE(keptLinks(*data, packNumber), 0);
+    BaseItem *di0 = scene->findBlockItem(0, 5, 0);
+    BaseItem *fed = scene->findBlockItem(0, fedNumber, 0);
+    QVERIFY(di0 && fed);
+    dropLink(di0->outputPort(0), fed->inputPort(0));
+    QCOMPARE(fed->inputPort(0)->arrows().size(), 1);
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    {
+        Diagram saved = readDiagram(path);
+        QVERIFY(saved->blockPacks.isEmpty());
+        QCOMPARE(keptLinks(*saved, packNumber), 0);
+    }
+
+    // Ctrl+Z twice: the new link goes, the stand-in and its links come back, saved so.
+    workIn(editor);
+    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(fed->inputPort(0)->arrows().isEmpty());
+    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(scene->missingPackItems(), QList<BaseItem *>{standIn});
+    QCOMPARE(data->blockPacks.size(), 1);
+    QCOMPARE(keptLinks(*data, packNumber), 2);
+    UserPrompt::clearRecorded();
+    dropLink(di0->outputPort(0), fed->inputPort(0));
+    QVERIFY(fed->inputPort(0)->arrows().isEmpty());
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QCOMPARE(fileLinks(*readDiagram(path)), links);
+
+    // The file back: the pack stands where its stand-in was moved, with its links.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(restore(gone.packPath, gone.packBytes));
+    UserPrompt::clearRecorded();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QVERIFY(editor->scene()->missingPackItems().isEmpty());
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+    auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+    QCOMPARE(pack->pos().toPoint(), movedTo);
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->inputPort(0)->arrows().first()->startPort()->blockNo(), 6);
+    QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->outputPort(0)->arrows().first()->endPort()->blockNo(), fedNumber);
 }
 
 void TestShellKeepEdits::ladderReloadKeepsTheBusbars()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "scene/baseitem.h"
+
+#include <QSet>
+
+struct ArrowLoadData_t;
+
+// Stands where a block pack is placed whose file cannot be read: its instance name
+// and "file missing". It holds the pack's record, which stays in the diagram's model
+// with the links kept for it, and is selected, moved and deleted as the pack would be.
+// It has no ports: the kept links are not drawn.
+class MissingPackItem : public BaseItem
+{
+    Q_OBJECT
+public:
+    // The record is the model's and stays so.
+    MissingPackItem(BlockLoadData_t *record, EditorScene *scene);
+
+    int type() const override { return ItemType::MissingPack; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // The block numbers of the missing packs the scene shows.
+    static QSet<int> numbersIn(const EditorScene *scene);
+    // A link kept for a missing pack: one of its ends is at one of those numbers.
+    static bool isKept(const ArrowLoadData_t *record, const QSet<int> &missing);
+    // The input a kept link from a missing pack ends at counts as fed, as a drawn
+    // link's input does: with fed, a free input takes the link's source; without,
+    // an input holding that source is free again.
+    static void feedInput(EditorScene *scene, const ArrowLoadData_t *record, const QSet<int> &missing, bool fed);
+
+protected:
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+};
