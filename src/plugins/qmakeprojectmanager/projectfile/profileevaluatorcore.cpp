@@ -1239,7 +1239,15 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
     int parseFlags = QMakeParser::ParseCached;
     if (!(flags & LoadSilently))
         parseFlags |= QMakeParser::ParseWarnMissing;
-    ProFile *pro = parser->parseFile(fileName, parseFlags);
+    // The file's text counts against the characters of the evaluation as it is read.
+    const qint64 room = MaxExpandedCharacters - expandedCharacters;
+    qint64 readBudget = room;
+    ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget);
+    if (!chargeCharacters(readBudget < 0 ? room + 1 : room - readBudget)) {
+        if (pro)
+            pro->deref();
+        return StepFalse;
+    }
     if (!pro)
         return StepFalse;
     locationStack.append(current);

@@ -199,10 +199,16 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc < 1 || argc > 2)
             return countError("cat(file, singleline=true) requires one or two arguments.");
         const TextOptions o = textOptions(args);
-        QFile file(resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText())));
-        if (!file.open(QIODevice::ReadOnly))
+        // The bytes count against the characters of the evaluation as they are read.
+        const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
+        const qint64 room = MaxExpandedCharacters - expandedCharacters;
+        QByteArray bytes;
+        QString errorText;
+        const QMakeVfs::ReadStatus status = QMakeVfs::readDiskFile(path, room, &bytes, &errorText);
+        if (!chargeCharacters(status == QMakeVfs::ReadTooLarge ? room + 1 : bytes.size())
+            || status != QMakeVfs::ReadDone)
             return ret;
-        QTextStream stream(&file);
+        QTextStream stream(bytes);
         const QString text = stream.readAll();
         if (o.blob) {
             ret.append(ProValue(text));
