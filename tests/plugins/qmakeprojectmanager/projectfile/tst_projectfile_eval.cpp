@@ -537,10 +537,12 @@ void TstProjectFileEval::hugeTextsEndTheEvaluation_data()
     QTest::newRow("markers filled with markers")
         << QStringLiteral("y = $$sprintf(") + markers + QStringLiteral(", x)\n")
         << tooLong << 1 << 0 << Files();
+    // Replacing builds the new text once: it ends at the length of one value.
+    const QString eightMegabytes = doubling.arg(20);
     QTest::newRow("back references over a long value")
-        << megabyte + "x = $$y\ny = $$replace(x, (.), \\\\1\\\\1)\n" << tooMuch << 6 << 0 << Files();
+        << eightMegabytes + "x = $$y\ny = $$replace(x, (.), \\\\1\\\\1)\n" << tooLong << 6 << 0 << Files();
     QTest::newRow("substitution with back references over a long value")
-        << megabyte + "y ~= s/(.)/\\\\1\\\\1/\n" << tooMuch << 5 << 0 << Files();
+        << eightMegabytes + "y ~= s/(.)/\\\\1\\\\1/\n" << tooLong << 5 << 0 << Files();
     // Each read of the file stays within the budget; the reads together do not.
     QTest::newRow("a file read in each pass")
         << "for(i, 1..1000000) {\n    X = $$fromfile(long.pri, N)\n}\n" << tooMuch << 4 << 0
