@@ -20,13 +20,13 @@ class ProPattern
 public:
     // Atoms times the counts of the repetitions around them: a pattern weighing
     // more is refused before it is compiled.
-    static const qint64 MaxWeight = 100000;
+    static constexpr qint64 MaxWeight = 100000;
     // Engine steps one attempt may take before the search is repeated with more.
-    static const int FirstStepLimit = 8;
+    static constexpr int FirstStepLimit = 8;
     // An attempt that needs more steps than this is refused.
-    static const int LastStepLimit = 1 << 23;
+    static constexpr int LastStepLimit = 1 << 23;
     // Work units (as QMakeBuiltinHelpers counts them) of one allowed engine step.
-    static const qint64 StepWork = 32;
+    static constexpr qint64 StepWork = 32;
 
     // Work may be charged while budget.charge says true; budget.left gives the
     // work still allowed.
