@@ -142,6 +142,8 @@ public:
 
     void reportMessage(int type, const QString &text) const;
     void evalError(const QString &text) const { reportMessage(QMakeHandler::EvalError, text); }
+    // Reports the reason once and marks the evaluation abandoned; returns false.
+    bool abandonEvaluation(const QString &reason);
     ProFile *innermostFile() const;
     QString innermostDirectory() const;
     QString currentFilePath() const;
@@ -236,8 +238,6 @@ private:
     // The index of the variable's list, brought up to date; null while the list
     // stays shorter than reach says.
     ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach);
-    // Reports the reason once and marks the evaluation abandoned; returns false.
-    bool abandonEvaluation(const QString &reason);
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 
