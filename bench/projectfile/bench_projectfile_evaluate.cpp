@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPair>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -298,5 +300,48 @@ static void BM_ParseAndEvaluateTypicalProjectFile(benchmark::State &state)
     state.SetLabel("target: under 2 ms, parsing included");
 }
 BENCHMARK(BM_ParseAndEvaluateTypicalProjectFile)->Unit(benchmark::kMicrosecond);
+
+// Hostile files: a device or a huge file read, patterns whose repetitions
+// multiply, searches over a long value, back-tracking in a loop; each ends with
+// its message. Target: each ends within 2 s on the development machine.
+static void BM_HostileFileEnds(benchmark::State &state)
+{
+    static QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge"));
+    if (!QFile::exists(huge)) {
+        QFile file(huge);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(1) << 31)) {
+            state.SkipWithError("cannot make the 2 GB file");
+            return;
+        }
+    }
+    const QString nested = QStringLiteral("\"((a{0,999}){0,999}){0,999}\"");
+    const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
+    const QList<QPair<const char *, QString>> files = {
+        {"X = $$cat(/dev/zero)", QStringLiteral("X = $$cat(/dev/zero)\n")},
+        {"include(/dev/zero)", QStringLiteral("include(/dev/zero)\n")},
+        {"$$fromfile(/dev/urandom, Y)", QStringLiteral("X = $$fromfile(/dev/urandom, Y)\n")},
+        {"infile(/dev/zero, Y)", QStringLiteral("infile(/dev/zero, Y)\n")},
+        {"$$cat of a 2 GB file", QStringLiteral("X = $$cat(%1)\n").arg(huge)},
+        {"include of a 2 GB file", QStringLiteral("include(%1)\n").arg(huge)},
+        {"$$fromfile of a 2 GB file", QStringLiteral("X = $$fromfile(%1, Y)\n").arg(huge)},
+        {"infile of a 2 GB file", QStringLiteral("infile(%1, Y)\n").arg(huge)},
+        {"contains, nested repetitions", QStringLiteral("X = a\ncontains(X, %1): message(m)\n").arg(nested)},
+        {"$$replace, nested repetitions", QStringLiteral("X = a\nY = $$replace(X, %1, z)\n").arg(nested)},
+        {"$$find, nested repetitions", QStringLiteral("X = a\nY = $$find(X, %1)\n").arg(nested)},
+        {"$$replace(X, a*[bc], z), 131,072 characters", longValue + QStringLiteral("Y = $$replace(X, a*[bc], z)\n")},
+        {"X ~= s/a*[bc]/z/, 131,072 characters", longValue + QStringLiteral("X ~= s/a*[bc]/z/\n")},
+        {"$$find(X, a*[bc]), 131,072 characters", longValue + QStringLiteral("Y = $$find(X, a*[bc])\n")},
+        {"contains((a?){16}a{16}) in a loop",
+         QStringLiteral("X = aaaaaaaaaaaaaaaa\nfor(i, 1..1000000): contains(X, (a?){16}a{16}): N = 1\n")},
+        {"contains((a?){1000}a{1000}) on 1,024 characters in a loop",
+         QStringLiteral("X = a\nfor(i, 1..10): X = $$X$$X\n"
+                        "for(i, 1..1000000): contains(X, (a?){1000}a{1000}): N = 1\n")},
+    };
+    const auto &file = files.at(int(state.range(0)));
+    evaluateRepeatedly(state, file.second);
+    state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
+}
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

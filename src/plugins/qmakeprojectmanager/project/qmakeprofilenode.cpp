@@ -5,6 +5,7 @@
 #include "project/profilereader.h"
 #include "project/qmakenodeswatcher.h"
 #include "projectfile/profile.h"
+#include "projectfile/profileevaluatorcore.h"
 
 #include <projectexplorer/nodesvisitor.h>
 
@@ -16,6 +17,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 using namespace ProjectExplorer;
 
@@ -51,6 +54,35 @@ QmakeProjectType projectTypeOf(int kind)
     default:
         return InvalidProject;
     }
+}
+
+// Runs one step of an evaluation with the reader: parsing or evaluating. Qt's containers
+// throw when memory runs out, nothing else here does; that, or anything else thrown,
+// ends the evaluation the way its own limits do, with its message, and the step fails
+// with thrown set.
+template<typename Step>
+bool guardedStep(ProFileReader *reader, Step step, bool *thrown = nullptr)
+{
+    if (thrown)
+        *thrown = false;
+    QString reason;
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        reason = QStringLiteral("Evaluation too large (out of memory).");
+    } catch (const std::exception &error) {
+        reason = QStringLiteral("Evaluation stopped (%1).").arg(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        reason = QStringLiteral("Evaluation stopped (an unknown error).");
+    }
+    if (thrown)
+        *thrown = true;
+    // Shown even by a reader that reports parser errors only.
+    const bool verbose = reader->isVerbose();
+    reader->setVerbose(true);
+    reader->core()->abandonEvaluation(reason);
+    reader->setVerbose(verbose);
+    return false;
 }
 
 QStringList withoutDuplicates(const QStringList &list)
@@ -243,13 +275,15 @@ void QmakeProFileNode::destroyReaders()
 
 QmakeProFileNode::EvalResult QmakeProFileNode::evaluate()
 {
-    ProFile *pro = m_exactReader->parseFile(path());
-    if (!pro)
+    ProFile *pro = nullptr;
+    if (!guardedStep(m_exactReader, [&] { return (pro = m_exactReader->parseFile(path())) != nullptr; }))
         return EvalFail;
     EvalResult result = EvalOk;
-    if (!m_exactReader->evaluateProFile(pro, 3))
-        result = EvalPartial;
-    if (!m_cumulativeReader->evaluateProFile(pro, 1))
+    bool thrown = false;
+    if (!guardedStep(m_exactReader, [&] { return m_exactReader->evaluateProFile(pro, 3); }, &thrown))
+        result = thrown ? EvalFail : EvalPartial;
+    // What ran out of memory once would again: the second evaluation is not tried.
+    if (!thrown && !guardedStep(m_cumulativeReader, [&] { return m_cumulativeReader->evaluateProFile(pro, 1); }))
         result = EvalFail;
     pro->deref();
     return result;
@@ -597,8 +631,11 @@ TargetInformation QmakeProFileNode::computeTargetInformation() const
         if (names.isEmpty())
             names << build;
         passReader->setPresetVariables({{QStringLiteral("BUILD_PASS"), {build}}, {QStringLiteral("BUILD_NAME"), names}});
-        ProFile *pro = passReader->parseFile(path());
-        const bool ok = pro && passReader->evaluateProFile(pro, 3);
+        ProFile *pro = nullptr;
+        const bool ok = guardedStep(passReader, [&] {
+            pro = passReader->parseFile(path());
+            return pro && passReader->evaluateProFile(pro, 3);
+        });
         if (pro)
             pro->deref();
         if (!ok) {

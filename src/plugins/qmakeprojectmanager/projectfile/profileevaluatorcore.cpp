@@ -404,16 +404,74 @@ bool ProFileEvaluatorCore::joinCharged(const ProValueList &values, const QString
     return true;
 }
 
-bool ProFileEvaluatorCore::replaceCharged(const QString &text, const QRegExp &pattern, const QString &after,
-                                          QString *out)
+bool ProFileEvaluatorCore::replaceCharged(const QString &text, ProPattern *pattern, const QString &after,
+                                          QString *out, const ProValue &function)
 {
-    qint64 shifted = 0;
-    const qint64 bound = QMakeBuiltinHelpers::regExpReplaceBound(text, pattern, after, &shifted);
-    if (!chargeNewText(bound) || !chargeCharacters(shifted))
+    ProPattern::Budget budget = patternBudget(function);
+    QString result;
+    switch (pattern->replace(text, after, MaxValueLength, budget, &result)) {
+    case ProPattern::Refused:
+        return patternRefused(*pattern, function);
+    case ProPattern::TooLong:
+        return chargeNewText(qint64(MaxValueLength) + 1);
+    default:
+        break;
+    }
+    if (!chargeNewText(result.size()))
         return false;
-    *out = text;
-    out->replace(pattern, after);
+    *out = result;
     return true;
+}
+
+ProPattern *ProFileEvaluatorCore::patternOf(const QString &text, Qt::CaseSensitivity cs, const ProValue &function)
+{
+    // Patterns are mostly few and used in loops: each is compiled once.
+    const int maxKept = 64;
+    QHash<QString, QSharedPointer<ProPattern>> &kept = m_patterns[cs == Qt::CaseSensitive ? 0 : 1];
+    QSharedPointer<ProPattern> &pattern = kept[text];
+    if (!pattern) {
+        if (kept.size() > maxKept) {
+            kept.clear();
+            return patternOf(text, cs, function);
+        }
+        pattern.reset(new ProPattern(text, cs));
+    }
+    if (pattern->isTooLarge()) {
+        patternRefused(*pattern, function);
+        return nullptr;
+    }
+    return pattern.data();
+}
+
+ProPattern::Budget ProFileEvaluatorCore::patternBudget(const ProValue &function)
+{
+    ProPattern::Budget budget;
+    budget.left = [this] {
+        if (evaluationAbandoned)
+            return qint64(0);
+        return (qint64(MaxEvaluationSteps) - evaluationSteps) * ComparisonWorkPerStep
+            - comparisonWork % ComparisonWorkPerStep;
+    };
+    budget.charge = [this, function](qint64 work) { return chargeComparisons(work, &function); };
+    return budget;
+}
+
+bool ProFileEvaluatorCore::patternRefused(const ProPattern &pattern, const ProValue &function)
+{
+    if (evaluationAbandoned)
+        return false;
+    QString shown = pattern.pattern();
+    if (shown.size() > 100)
+        shown = shown.left(100) + QStringLiteral("...");
+    if (pattern.isTooLarge())
+        return abandonEvaluation(QStringLiteral("Evaluation too large (the pattern '%1' in '%2' repeats more "
+                                                "than %3 times).")
+                                     .arg(shown, function.toText())
+                                     .arg(ProPattern::MaxWeight));
+    return abandonEvaluation(QStringLiteral("Evaluation too long (the pattern '%1' in '%2' takes more than %3 "
+                                            "steps at one place).")
+                                 .arg(shown, function.toText())
+                                 .arg(ProPattern::LastStepLimit));
 }
 
 ProValueList ProFileEvaluatorCore::expandToList(const ushort *&tokPtr, int sizeHint, bool joined)
@@ -1109,11 +1167,14 @@ void ProFileEvaluatorCore::normalizeTemplate()
 void ProFileEvaluatorCore::substituteInList(ProValueList &list, const QString &pattern, const QString &replacement,
                                             bool global, Qt::CaseSensitivity cs)
 {
-    const QRegExp regexp(pattern, cs, QRegExp::RegExp);
+    static const ProValue operation(QStringLiteral("~="));
+    ProPattern *regexp = patternOf(pattern, cs, operation);
+    if (!regexp)
+        return;
     for (int i = 0; i < list.size();) {
         const QString text = list.at(i).toText();
         QString changed;
-        if (!replaceCharged(text, regexp, replacement, &changed))
+        if (!replaceCharged(text, regexp, replacement, &changed, operation))
             return;
         if (changed != text) {
             if (changed.isEmpty()) {
@@ -1239,7 +1300,15 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
     int parseFlags = QMakeParser::ParseCached;
     if (!(flags & LoadSilently))
         parseFlags |= QMakeParser::ParseWarnMissing;
-    ProFile *pro = parser->parseFile(fileName, parseFlags);
+    // The file's text counts against the characters of the evaluation as it is read.
+    const qint64 room = MaxExpandedCharacters - expandedCharacters;
+    qint64 readBudget = room;
+    ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget);
+    if (!chargeCharacters(readBudget < 0 ? room + 1 : room - readBudget)) {
+        if (pro)
+            pro->deref();
+        return StepFalse;
+    }
     if (!pro)
         return StepFalse;
     locationStack.append(current);

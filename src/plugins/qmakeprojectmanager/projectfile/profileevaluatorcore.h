@@ -1,6 +1,8 @@
 #pragma once
 
 #include "featuresearchpaths.h"
+#include "propattern.h"
+#include "qmakebuiltinhelpers.h"
 #include "profunctionbody.h"
 #include "provalue.h"
 #include "provalueindex.h"
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -111,9 +114,20 @@ public:
     // The values joined by the separator, charged as a new text; false (and out
     // untouched) when the text may not be made.
     bool joinCharged(const ProValueList &values, const QString &separator, QString *out);
-    // The text with every match of the pattern replaced, charged; false (and out
-    // untouched) when the result or the work would go past the limits.
-    bool replaceCharged(const QString &text, const QRegExp &pattern, const QString &after, QString *out);
+    // The text with every match of the pattern replaced, charged to the function;
+    // false (and out untouched) when the result or the work would go past the limits.
+    bool replaceCharged(const QString &text, ProPattern *pattern, const QString &after, QString *out,
+                        const ProValue &function);
+    // The pattern (QRegExp syntax) ready to match; null, with the evaluation
+    // abandoned, when it is too large to compile.
+    ProPattern *patternOf(const QString &text, Qt::CaseSensitivity cs, const ProValue &function);
+    // The step budget as the pattern's budget, charged to the function.
+    ProPattern::Budget patternBudget(const ProValue &function);
+    // A pattern that refused to go on: the evaluation is abandoned; false.
+    bool patternRefused(const ProPattern &pattern, const ProValue &function);
+    // contains/infile: whether q, as a pattern, matches a whole value (none for
+    // a plain q); the evaluation is abandoned when q is too large a pattern.
+    QMakeBuiltinHelpers::WholeMatch wholeMatch(const QString &q, const ProValue &function);
     // Counts one loop pass (function null) or one call of the function against
     // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
     bool chargeEvaluationStep(const ProValue *function);
@@ -128,6 +142,8 @@ public:
 
     void reportMessage(int type, const QString &text) const;
     void evalError(const QString &text) const { reportMessage(QMakeHandler::EvalError, text); }
+    // Reports the reason once and marks the evaluation abandoned; returns false.
+    bool abandonEvaluation(const QString &reason);
     ProFile *innermostFile() const;
     QString innermostDirectory() const;
     QString currentFilePath() const;
@@ -222,11 +238,11 @@ private:
     // The index of the variable's list, brought up to date; null while the list
     // stays shorter than reach says.
     ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach);
-    // Reports the reason once and marks the evaluation abandoned; returns false.
-    bool abandonEvaluation(const QString &reason);
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 
+    // Compiled patterns by text and case; cleared when full.
+    QHash<QString, QSharedPointer<ProPattern>> m_patterns[2];
     // Reused while matching a pattern against the CONFIG values.
     mutable QString m_scratch;
     // By variable name; an index whose variable changed its list is dropped

@@ -338,58 +338,17 @@ QString sectionOf(const QString &text, const QString &separator, int start, int 
     return text.section(separator, start, end);
 }
 
-bool regExpFinds(const QString &pattern, const QString &text)
-{
-    QRegExp re(pattern, Qt::CaseSensitive, QRegExp::RegExp);
-    return re.indexIn(text) != -1;
-}
-
-qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QString &after, qint64 *shifted)
-{
-    QRegExp rx(pattern);
-    // A back reference is at most as long as the match it is taken from.
-    qint64 references = 0;
-    if (rx.captureCount() > 0) {
-        for (int i = 0; i + 1 < after.size(); ++i) {
-            if (after.at(i) == QLatin1Char('\\') && after.at(i + 1).digitValue() > 0)
-                ++references;
-        }
-    }
-    // The matches as QString::replace walks them.
-    qint64 matches = 0;
-    qint64 matched = 0;
-    int index = 0;
-    QRegExp::CaretMode caret = QRegExp::CaretAtZero;
-    while (index <= text.size() && (index = rx.indexIn(text, index, caret)) != -1) {
-        const int length = rx.matchedLength();
-        ++matches;
-        matched += length;
-        index += length;
-        if (length == 0)
-            ++index;
-        caret = QRegExp::CaretWontMatch;
-    }
-    const qint64 bound = text.size() + matches * after.size() + references * matched;
-    if (!references)
-        *shifted = 0;
-    else if (matches && bound > std::numeric_limits<qint64>::max() / matches)
-        *shifted = std::numeric_limits<qint64>::max();
-    else
-        *shifted = matches * bound;
-    return bound;
-}
-
 namespace {
 
 // q itself, plus a whole-value pattern when q holds special characters.
 class ValueMatcher
 {
 public:
-    explicit ValueMatcher(const QString &q)
+    ValueMatcher(const QString &q, const WholeMatch &pattern)
         : m_q(q)
     {
         if (needsRegExp(q))
-            m_pattern.reset(new QRegExp(q, Qt::CaseSensitive, QRegExp::RegExp));
+            m_pattern = &pattern;
         else
             m_anyCharacterAtDots = q.contains(QLatin1Char('.'));
     }
@@ -399,25 +358,18 @@ public:
         if (m_anyCharacterAtDots)
             return matchesWithDots(value);
         if (m_pattern) {
-            QString raw;
-            if (m_pattern->exactMatch(value.rawText(raw)))
+            const int r = (*m_pattern)(value);
+            if (r < 0) {
+                ended = true;
+                return false;
+            }
+            if (r > 0)
                 return true;
         }
         return value == m_q;
     }
 
-    // Whether q is matched as a regular expression: whether it holds a character
-    // QRegExp::escape() would escape, other than dots. A dot, common in file
-    // names, matches any one character: q with dots only is compared directly.
-    static bool needsRegExp(const QString &q)
-    {
-        static const QString special = QStringLiteral("$()*+?[\\]^{|}");
-        for (const QChar c : q) {
-            if (special.contains(c))
-                return true;
-        }
-        return false;
-    }
+    bool ended = false;
 
 private:
     // q as a pattern of plain characters and dots, each dot matching any one character.
@@ -437,7 +389,7 @@ private:
 
     QString m_q;
     bool m_anyCharacterAtDots = false;
-    std::unique_ptr<QRegExp> m_pattern; // none for a plain value or one with dots only
+    const WholeMatch *m_pattern = nullptr; // none for a plain value or one with dots only
 
 };
 
@@ -460,19 +412,30 @@ bool isOneOf(const ProValue &value, const QStringList &alternatives)
 
 } // namespace
 
-bool valueListContains(const ProValueList &values, const QString &q)
+bool needsRegExp(const QString &q)
 {
-    ValueMatcher matcher(q);
+    static const QString special = QStringLiteral("$()*+?[\\]^{|}");
+    for (const QChar c : q) {
+        if (special.contains(c))
+            return true;
+    }
+    return false;
+}
+
+bool valueListContains(const ProValueList &values, const QString &q, const WholeMatch &pattern)
+{
+    ValueMatcher matcher(q, pattern);
     // From the end: a value looked up was mostly added lately.
-    for (int i = values.size() - 1; i >= 0; --i)
+    for (int i = values.size() - 1; i >= 0 && !matcher.ended; --i)
         if (matcher.matches(values.at(i)))
             return true;
     return false;
 }
 
-bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives)
+bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives,
+                       const WholeMatch &pattern)
 {
-    ValueMatcher matcher(q);
+    ValueMatcher matcher(q, pattern);
     const QStringList alts = trimmedAlternatives(alternatives);
     for (int i = values.size() - 1; i >= 0; --i) {
         const ProValue &v = values.at(i);
@@ -484,9 +447,9 @@ bool valueListContains(const ProValueList &values, const QString &q, const QStri
 
 qint64 valueListContainsWork(const ProValueList &values, const QString &q)
 {
-    if (ValueMatcher::needsRegExp(q))
-        return PatternCharacterWork * (values.joinedLength(0) + qint64(values.size()) * q.size());
     qint64 work = values.size();
+    if (needsRegExp(q))
+        return work;
     for (const ProValue &v : values) {
         if (v.size() == q.size())
             work += q.size();

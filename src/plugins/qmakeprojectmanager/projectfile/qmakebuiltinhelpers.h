@@ -58,15 +58,6 @@ QString baseName(const QString &path);
 QString dirName(const QString &path);
 QString sectionOf(const QString &text, const QString &separator, int start, int end);
 
-// QRegExp search anywhere in the text (find).
-bool regExpFinds(const QString &pattern, const QString &text);
-
-// What QString::replace(pattern, after) on text may write, at most, counted before
-// replacing (replace() and s///). *shifted receives the characters its in-place
-// path moves when after holds back references (each replacement moves the rest
-// of the text), else 0.
-qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QString &after, qint64 *shifted);
-
 // The work of look-ups and comparisons, in units of about a nanosecond: a value
 // looked at or a character compared is one unit.
 // A character matched against a regular expression or wildcard, or gone through
@@ -75,13 +66,23 @@ constexpr qint64 PatternCharacterWork = 10;
 // A value looked up in a hashed set, or moved within a list.
 constexpr qint64 HashedValueWork = 20;
 
-// contains/infile: q is also a whole-value pattern when it holds special
-// characters. With alternatives, only the last value that is one of them counts.
-bool valueListContains(const ProValueList &values, const QString &q);
-bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives);
-// The work valueListContains may do: every value looked at, and each character
-// of q compared with a value as long as q; when q is a regular expression,
-// every character of every value and of q matched.
+// Whether q is matched as a regular expression: whether it holds a character
+// QRegExp::escape() would escape, other than dots. A dot, common in file names,
+// matches any one character: q with dots only is compared directly.
+bool needsRegExp(const QString &q);
+
+// Whether q, as a regular expression, matches the whole value: 1 yes, 0 no,
+// -1 the evaluation ended meanwhile.
+using WholeMatch = std::function<int(const ProValue &)>;
+
+// contains/infile: q is also a whole-value pattern (matched by pattern) when it
+// holds special characters. With alternatives, only the last value that is one
+// of them counts. False once pattern said -1.
+bool valueListContains(const ProValueList &values, const QString &q, const WholeMatch &pattern);
+bool valueListContains(const ProValueList &values, const QString &q, const QString &alternatives,
+                       const WholeMatch &pattern);
+// The work valueListContains may do besides the pattern's own: every value
+// looked at, and each character of q compared with a value as long as q.
 qint64 valueListContainsWork(const ProValueList &values, const QString &q);
 
 // CONFIG(a, alternatives): the last value of config that is one of the

@@ -115,6 +115,26 @@ QStringList readLines(const QString &text)
 
 } // namespace
 
+QMakeBuiltinHelpers::WholeMatch ProFileEvaluatorCore::wholeMatch(const QString &q, const ProValue &function)
+{
+    if (!H::needsRegExp(q))
+        return H::WholeMatch();
+    ProPattern *pattern = patternOf(q, Qt::CaseSensitive, function);
+    if (!pattern)
+        return H::WholeMatch();
+    return [this, pattern, function, budget = patternBudget(function)](const ProValue &value) mutable {
+        switch (pattern->exactMatch(value.rawText(m_scratch), budget)) {
+        case ProPattern::Matched:
+            return 1;
+        case ProPattern::NotMatched:
+            return 0;
+        default:
+            patternRefused(*pattern, function);
+            return -1;
+        }
+    };
+}
+
 void ProFileEvaluatorCore::fillBuiltinTables(QHash<ProValue, int> *replaceIds, QHash<ProValue, int> *testIds)
 {
     replaceIds->reserve(int(sizeof(replaceTable) / sizeof(replaceTable[0])));
@@ -199,10 +219,16 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc < 1 || argc > 2)
             return countError("cat(file, singleline=true) requires one or two arguments.");
         const TextOptions o = textOptions(args);
-        QFile file(resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText())));
-        if (!file.open(QIODevice::ReadOnly))
+        // The bytes count against the characters of the evaluation as they are read.
+        const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
+        const qint64 room = MaxExpandedCharacters - expandedCharacters;
+        QByteArray bytes;
+        QString errorText;
+        const QMakeVfs::ReadStatus status = QMakeVfs::readDiskFile(path, room, &bytes, &errorText);
+        if (!chargeCharacters(status == QMakeVfs::ReadTooLarge ? room + 1 : bytes.size())
+            || status != QMakeVfs::ReadDone)
             return ret;
-        QTextStream stream(&file);
+        QTextStream stream(bytes);
         const QString text = stream.readAll();
         if (o.blob) {
             ret.append(ProValue(text));
@@ -323,10 +349,24 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RFind: {
         if (argc != 2)
             return countError("find(var, str) requires two arguments.");
-        const QString pattern = args.at(1).toText();
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name))
-            if (H::regExpFinds(pattern, v.toText()))
+        ProPattern *pattern = patternOf(args.at(1).toText(), Qt::CaseSensitive, name);
+        if (!pattern)
+            return ret;
+        ProPattern::Budget budget = patternBudget(name);
+        for (const ProValue &v : valuesOf(args.at(0))) {
+            int start = 0;
+            int length = 0;
+            switch (pattern->search(v.toText(), 0, budget, &start, &length)) {
+            case ProPattern::Matched:
                 ret.append(v);
+                break;
+            case ProPattern::NotMatched:
+                break;
+            default:
+                patternRefused(*pattern, name);
+                return ProValueList();
+            }
+        }
         return ret;
     }
     case RSystem:
@@ -396,11 +436,13 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RReplace: {
         if (argc != 3)
             return countError("replace(var, before, after) requires three arguments.");
-        const QRegExp before(args.at(1).toText(), Qt::CaseSensitive, QRegExp::RegExp);
+        ProPattern *before = patternOf(args.at(1).toText(), Qt::CaseSensitive, name);
+        if (!before)
+            return ret;
         const QString after = args.at(2).toText();
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name)) {
+        for (const ProValue &v : valuesOf(args.at(0))) {
             QString text;
-            if (!replaceCharged(v.toText(), before, after, &text))
+            if (!replaceCharged(v.toText(), before, after, &text, name))
                 return ProValueList();
             ret.append(derived(v, text));
         }
@@ -618,9 +660,12 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const QString q = args.at(1).toText();
         if (!chargeComparisons(H::valueListContainsWork(values, q), &name))
             return StepFalse;
+        const H::WholeMatch pattern = wholeMatch(q, name);
+        if (evaluationAbandoned)
+            return StepFalse;
         if (argc == 2)
-            return result(H::valueListContains(values, q));
-        return result(H::valueListContains(values, q, args.at(2).toText()));
+            return result(H::valueListContains(values, q, pattern));
+        return result(H::valueListContains(values, q, args.at(2).toText(), pattern));
     }
     case TInfile: {
         if (argc < 2 || argc > 3)
@@ -636,7 +681,10 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const QString q = args.at(2).toText();
         if (!chargeComparisons(H::valueListContainsWork(values, q), &name))
             return StepFalse;
-        return result(H::valueListContains(values, q));
+        const H::WholeMatch pattern = wholeMatch(q, name);
+        if (evaluationAbandoned)
+            return StepFalse;
+        return result(H::valueListContains(values, q, pattern));
     }
     case TCount: {
         if (argc < 2 || argc > 3)

@@ -85,7 +85,7 @@ QMakeParser::QMakeParser(ProFileCache *cache, QMakeVfs *vfs, QMakeParserHandler 
 
 QMakeParser::~QMakeParser() = default;
 
-ProFile *QMakeParser::parseFile(const QString &fileName, int flags)
+ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *readBudget)
 {
     ProFile *pro;
     if ((flags & ParseCached) && m_cache) {
@@ -109,7 +109,7 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags)
         m_cache->m_entries.insert(fileName, pending);
         lock.unlock();
 
-        const bool ok = readFile(pro, fileName, flags);
+        const bool ok = readFile(pro, fileName, flags, readBudget);
         if (ok)
             pro->tokensRef()->squeeze();
 
@@ -117,7 +117,10 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags)
         const auto entry = m_cache->m_entries.find(fileName);
         // The entry may have been discarded (and even re-requested) meanwhile.
         const bool stillOurs = entry != m_cache->m_entries.end() && entry->pending && entry->reader == pro;
-        if (stillOurs) {
+        if (stillOurs && readBudget && *readBudget < 0) {
+            // Too large for this reader's budget, not for every reader's.
+            m_cache->m_entries.erase(entry);
+        } else if (stillOurs) {
             entry->pending = false;
             entry->reader = nullptr;
             if (ok) {
@@ -133,7 +136,7 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags)
         return pro;
     }
     pro = new ProFile(fileName);
-    if (!readFile(pro, fileName, flags)) {
+    if (!readFile(pro, fileName, flags, readBudget)) {
         pro->deref();
         pro = nullptr;
     }
@@ -153,11 +156,16 @@ void QMakeParser::forgetCachedFile(const QString &fileName)
         m_cache->discardFile(fileName);
 }
 
-bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags)
+bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qint64 *readBudget)
 {
     QString contents;
     QString errorText;
-    if (!m_vfs || !m_vfs->readContents(fileName, &contents, &errorText)) {
+    bool tooLarge = false;
+    if (!m_vfs || !m_vfs->readContents(fileName, &contents, &errorText, readBudget ? *readBudget : -1, &tooLarge)) {
+        if (tooLarge) {
+            *readBudget = -1;
+            return false;
+        }
         if (m_handler && ((flags & ParseWarnMissing) || (m_vfs && m_vfs->fileExists(fileName)))) {
             m_handler->message(QMakeParserHandler::MsgIoError,
                                QStringLiteral("Cannot read %1: %2").arg(fileName, errorText),
@@ -165,6 +173,8 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags)
         }
         return false;
     }
+    if (readBudget)
+        *readBudget -= contents.size();
     tokenize(pro, contents, 1, FullMode);
     return true;
 }

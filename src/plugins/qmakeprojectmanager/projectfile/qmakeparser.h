@@ -27,7 +27,10 @@ public:
     QMakeParser(ProFileCache *cache, QMakeVfs *vfs, QMakeParserHandler *handler);
     virtual ~QMakeParser();
 
-    ProFile *parseFile(const QString &fileName, int flags = ParseDefault);
+    // readBudget, when given, holds the bytes a read of the file may take and is
+    // lowered by what was read; a longer file is not read (and not remembered as
+    // unreadable) and the budget becomes -1. A file from the cache reads nothing.
+    ProFile *parseFile(const QString &fileName, int flags = ParseDefault, qint64 *readBudget = nullptr);
     ProFile *parseText(const QString &text, const QString &name, int line = 1, GrammarMode mode = FullMode);
     void forgetCachedFile(const QString &fileName);
 
@@ -53,7 +56,7 @@ private:
         ushort terminator;
     };
 
-    bool readFile(ProFile *pro, const QString &fileName, int flags);
+    bool readFile(ProFile *pro, const QString &fileName, int flags, qint64 *readBudget);
     void tokenize(ProFile *pro, const QString &text, int line, GrammarMode mode);
 
     void putLineMarker(ushort *&tokPtr);

@@ -3,6 +3,7 @@
 #include "propathutils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTextCodec>
 
@@ -29,9 +30,12 @@ bool QMakeVfs::fileExists(const QString &fileName)
     return exists;
 }
 
-bool QMakeVfs::readContents(const QString &fileName, QString *contents, QString *errorText)
+bool QMakeVfs::readContents(const QString &fileName, QString *contents, QString *errorText, qint64 maxBytes,
+                            bool *tooLarge)
 {
     QMutexLocker lock(&m_mutex);
+    if (tooLarge)
+        *tooLarge = false;
     const auto it = m_entries.constFind(fileName);
     if (it != m_entries.constEnd()) {
         if (it->isSharedWith(m_missingMarker)) {
@@ -39,29 +43,74 @@ bool QMakeVfs::readContents(const QString &fileName, QString *contents, QString 
             return false;
         }
         if (!it->isSharedWith(m_existingMarker)) {
+            if (maxBytes >= 0 && it->size() > maxBytes) {
+                if (tooLarge)
+                    *tooLarge = true;
+                *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
+                return false;
+            }
             *contents = *it;
             return true;
         }
     }
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (ProPathUtils::pathExists(fileName)) {
-            *errorText = file.errorString();
-        } else {
+    QByteArray bytes;
+    const ReadStatus status = readDiskFile(fileName, maxBytes, &bytes, errorText);
+    if (tooLarge)
+        *tooLarge = status == ReadTooLarge;
+    if (status != ReadDone) {
+        if (!ProPathUtils::pathExists(fileName)) {
             m_entries.insert(fileName, m_missingMarker);
             *errorText = QStringLiteral("No such file or directory");
         }
         return false;
     }
     m_entries.insert(fileName, m_existingMarker);
-    const QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xef\xbb\xbf")) {
         *errorText = QStringLiteral("Unexpected UTF-8 BOM");
         return false;
     }
     *contents = QString::fromLocal8Bit(bytes);
     return true;
+}
+
+QMakeVfs::ReadStatus QMakeVfs::readDiskFile(const QString &fileName, qint64 maxBytes, QByteArray *bytes,
+                                            QString *errorText)
+{
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        *errorText = QStringLiteral("Not a regular file");
+        return ReadFailed;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *errorText = file.errorString();
+        return ReadFailed;
+    }
+    // The path may have been replaced between the look and the opening.
+    if (file.isSequential()) {
+        *errorText = QStringLiteral("Not a regular file");
+        return ReadFailed;
+    }
+    const qint64 piece = 1 << 16;
+    bytes->clear();
+    for (;;) {
+        const qint64 room = maxBytes < 0 ? piece : qMin(piece, maxBytes - bytes->size() + 1);
+        const QByteArray read = file.read(room);
+        if (read.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                *errorText = file.errorString();
+                return ReadFailed;
+            }
+            return ReadDone;
+        }
+        bytes->append(read);
+        if (maxBytes >= 0 && bytes->size() > maxBytes) {
+            bytes->clear();
+            *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
+            return ReadTooLarge;
+        }
+    }
 }
 
 bool QMakeVfs::writeContents(const QString &fileName, QIODevice::OpenMode mode, const QString &contents, QString *errorText)

@@ -14,10 +14,19 @@ public:
     QMakeVfs();
 
     bool fileExists(const QString &fileName);
-    bool readContents(const QString &fileName, QString *contents, QString *errorText);
+    // maxBytes (negative: no limit) bounds what is read: a longer file is not
+    // read, and *tooLarge (when given) says so.
+    bool readContents(const QString &fileName, QString *contents, QString *errorText, qint64 maxBytes = -1,
+                      bool *tooLarge = nullptr);
     bool writeContents(const QString &fileName, QIODevice::OpenMode mode, const QString &contents, QString *errorText);
     void forgetExistence();
     void dropContents();
+
+    enum ReadStatus { ReadDone, ReadFailed, ReadTooLarge };
+    // The bytes of a regular file on disk, read piece by piece and never more
+    // than maxBytes (negative: no limit). A device, a pipe or a socket is not
+    // read: it may never end, or block the opening thread.
+    static ReadStatus readDiskFile(const QString &fileName, qint64 maxBytes, QByteArray *bytes, QString *errorText);
 
 private:
     bool isMarker(const QString &entry) const;

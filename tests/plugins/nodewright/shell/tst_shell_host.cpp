@@ -4,6 +4,7 @@
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
 
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <coreplugin/newdialog.h>
 #include <projectexplorer/baseprojectwizarddialog.h>
@@ -12,6 +13,7 @@
 #include <projectexplorer/projecttreewidget.h>
 
 #include <QFont>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,6 +42,8 @@ private slots:
     void startupProjectFollowsTheEditor();
     void startupProjectFromTheTree();
     void toolBarInsertsPackConnectors();
+    void hostileProjectFileLeavesTheIdeUsable_data();
+    void hostileProjectFileLeavesTheIdeUsable();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -313,6 +317,102 @@ void TestShellHost::toolBarInsertsPackConnectors()
     // The diagram now saves only as a block pack, as the box says.
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QVERIFY(!ShellHost::commandAction(Core::Constants::SAVE)->isEnabled());
+}
+
+
+
+void TestShellHost::hostileProjectFileLeavesTheIdeUsable_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("listed");
+    // The message as the Output pane shows it; %1 stands for "<project file>(<line>)".
+    QTest::newRow("cat of a device") << QByteArray("X = $$cat(/dev/zero)") << QString() << true;
+    QTest::newRow("include of a device")
+        << QByteArray("include(/dev/zero)") << QStringLiteral("Cannot read /dev/zero: Not a regular file") << true;
+    // An abandoned evaluation is a failed one: its file nodes go until the file is mended.
+    const QString nested = QStringLiteral("((a{0,999}){0,999}){0,999}");
+    QTest::newRow("nested repetitions in contains")
+        << QStringLiteral("X = a\ncontains(X, \"%1\"): message(m)").arg(nested).toUtf8()
+        << QStringLiteral("%1: Evaluation too large (the pattern '") + nested
+               + QStringLiteral("' in 'contains' repeats more than 100000 times).")
+        << false;
+}
+
+// A project file that reads a device or compiles a runaway pattern: opening it shows
+// the evaluator's message and the IDE goes on: the diagram opens, the Projects tree
+// lists it (once the file is mended, where the evaluation was abandoned), and Build
+// makes the image that the untouched project makes.
+void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, message);
+    QFETCH(bool, listed);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QByteArray plain = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
+    const int lineNo = plain.count('\n') + line.count('\n') + 1;
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), plain + line + '\n');
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    Core::ICore::openFiles({file});
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    QVERIFY(project);
+    QString shown = message;
+    shown.replace(QStringLiteral("%1"), QStringLiteral("%1(%2)").arg(file).arg(lineNo));
+    auto isShown = [&written, &shown] {
+        for (const QList<QVariant> &arguments : written)
+            if (arguments.first().toString() == shown)
+                return true;
+        return false;
+    };
+    if (!message.isEmpty())
+        QTRY_VERIFY2(isShown(), qPrintable(shown));
+
+    const QString diagram = QFileInfo(file).absolutePath() + QStringLiteral("/main.kvo");
+    Nodewright *editor = ShellHost::openDiagram(diagram);
+    QVERIFY(editor);
+    QVERIFY(!editor->scene()->blockItems().isEmpty());
+
+    if (!listed) {
+        QSignalSpy evaluated(project, &LumaflwProject::proFilesEvaluated);
+        m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), plain);
+        project->updateTimer()->setInterval(0);
+        project->scheduleAsyncUpdate();
+        QVERIFY(evaluated.wait(20000));
+    }
+    QTreeView *tree = m_host->projectTree();
+    QVERIFY(tree);
+    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
+    QVERIFY(treeWidget);
+    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
+    QModelIndex found;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty() && !found.isValid()) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            ProjectExplorer::Node *node = model->nodeForIndex(index);
+            if (node && node->path() == diagram)
+                found = index;
+            pending.append(index);
+        }
+    }
+    QVERIFY(found.isValid());
+    QCOMPARE(found.data().toString(), QStringLiteral("main.kvo"));
+
+    auto build = [](LumaflwProject *built) {
+        QFile::remove(built->projectBinaryPath());
+        ProjectExplorer::SessionManager::setStartupProject(built);
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QFile image(built->projectBinaryPath());
+        return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
+    };
+    const QByteArray image = build(project);
+    QVERIFY(!image.isEmpty());
+    LumaflwProject *untouched = m_host->openProject(QStringLiteral("plant"), name + QStringLiteral("_untouched"));
+    QVERIFY(untouched);
+    QCOMPARE(image, build(untouched));
 }
 
 QTEST_MAIN(TestShellHost)

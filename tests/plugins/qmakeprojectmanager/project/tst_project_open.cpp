@@ -11,6 +11,17 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LF_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Opening as the host does: the project reads its saved map (fromMap).
 class TestProjectOpen : public QObject
 {
@@ -25,6 +36,8 @@ private slots:
     void foreignArchitecture();
     void missingConverter();
     void runawayProjectFileIsCut();
+    void memoryRunningOutEndsTheEvaluation_data();
+    void memoryRunningOutEndsTheEvaluation();
 
 private:
     LumaflwProject *create(const QByteArray &text);
@@ -150,6 +163,86 @@ void TestProjectOpen::runawayProjectFileIsCut()
         return false;
     };
     QTRY_VERIFY(errorShown());
+
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    project->updateTimer()->setInterval(0);
+    project->scheduleAsyncUpdate();
+    QVERIFY(evaluated.wait(20000));
+    QStringList names;
+    for (const QString &file : project->kvoFiles())
+        names.append(QFileInfo(file).fileName());
+    QCOMPARE(names, QStringList(QStringLiteral("main.kvo")));
+}
+
+namespace {
+
+// While it lives, the process may map only room bytes more than it has mapped now.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qint64 room)
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        statm.open(QIODevice::ReadOnly);
+        const qint64 mapped = statm.readAll().split(' ').first().toLongLong() * sysconf(_SC_PAGESIZE);
+        getrlimit(RLIMIT_AS, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = rlim_t(mapped + room);
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
+
+private:
+    rlimit m_old;
+};
+
+} // namespace
+
+void TestProjectOpen::memoryRunningOutEndsTheEvaluation_data()
+{
+    QTest::addColumn<bool>("async");
+    QTest::newRow("on opening") << false;
+    QTest::newRow("in the thread pool") << true;
+}
+
+// Thirty values of two million characters each stay within the evaluation's budgets, but not
+// within the memory left to the process: the evaluation ends with a message in the
+// output pane instead of the process, and the project works on once the file is mended.
+void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
+{
+#ifdef LF_ADDRESS_SANITIZER
+    QSKIP("The address sanitizer's allocator does not throw when memory runs out");
+#endif
+    QFETCH(bool, async);
+    m_fixture->write(QStringLiteral("p/main.kvo"));
+    const QByteArray hungry = "KVO_FILES += main.kvo\ny = abcdefgh\nfor(i, 1..18): y = $$y$$y\n"
+                              "for(i, 1..30): a$${i} = x$$y\n";
+    std::unique_ptr<LumaflwProject> project(create(async ? QByteArray("KVO_FILES += main.kvo\n") : hungry));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
+    if (async) {
+        QVERIFY(project->restoreSettings());
+        m_fixture->write(QStringLiteral("p/p.kvopro"), hungry);
+        project->updateTimer()->setInterval(0);
+        AddressSpaceLimit limit(40 << 20);
+        project->scheduleAsyncUpdate();
+        QVERIFY(evaluated.wait(20000));
+        QCOMPARE(evaluated.count(), 2);
+    } else {
+        AddressSpaceLimit limit(40 << 20);
+        QVERIFY(project->restoreSettings());
+        QCOMPARE(evaluated.count(), 1);
+    }
+    QVERIFY(project->rootQmakeProjectNode());
+    const QString error =
+        QStringLiteral("%1(4): Evaluation too large (out of memory).").arg(project->projectFilePath());
+    auto errorShown = [&written, &error] {
+        for (const QList<QVariant> &arguments : written)
+            if (arguments.first().toString() == error)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY2(errorShown(), qPrintable(error));
 
     m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
     project->updateTimer()->setInterval(0);

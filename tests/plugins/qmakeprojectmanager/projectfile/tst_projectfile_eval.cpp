@@ -12,6 +12,9 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 class RecordingHandler : public QMakeHandler
@@ -176,6 +179,8 @@ private slots:
     void recursiveFilesWalkEachFolderOnce_data();
     void recursiveFilesWalkEachFolderOnce();
     void filesOfAFileWithoutFolder();
+    void hostileReadsAndPatternsEnd_data();
+    void hostileReadsAndPatternsEnd();
     void functions_data();
     void functions();
     void includes_data();
@@ -537,10 +542,12 @@ void TstProjectFileEval::hugeTextsEndTheEvaluation_data()
     QTest::newRow("markers filled with markers")
         << QStringLiteral("y = $$sprintf(") + markers + QStringLiteral(", x)\n")
         << tooLong << 1 << 0 << Files();
+    // Replacing builds the new text once: it ends at the length of one value.
+    const QString eightMegabytes = doubling.arg(20);
     QTest::newRow("back references over a long value")
-        << megabyte + "x = $$y\ny = $$replace(x, (.), \\\\1\\\\1)\n" << tooMuch << 6 << 0 << Files();
+        << eightMegabytes + "x = $$y\ny = $$replace(x, (.), \\\\1\\\\1)\n" << tooLong << 6 << 0 << Files();
     QTest::newRow("substitution with back references over a long value")
-        << megabyte + "y ~= s/(.)/\\\\1\\\\1/\n" << tooMuch << 5 << 0 << Files();
+        << eightMegabytes + "y ~= s/(.)/\\\\1\\\\1/\n" << tooLong << 5 << 0 << Files();
     // Each read of the file stays within the budget; the reads together do not.
     QTest::newRow("a file read in each pass")
         << "for(i, 1..1000000) {\n    X = $$fromfile(long.pri, N)\n}\n" << tooMuch << 4 << 0
@@ -681,6 +688,109 @@ void TstProjectFileEval::filesOfAFileWithoutFolder()
     QVERIFY(ev.pro->directoryName().isEmpty());
     ev.evaluator.evaluateProFile(ev.pro);
     QCOMPARE(ev.output(), msgs({"<>"}));
+}
+
+void TstProjectFileEval::hostileReadsAndPatternsEnd_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    const QString tooMuch = QStringLiteral("ERR: Evaluation too large (more than 100000000 characters expanded).");
+    const QString tooLong =
+        QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), last in '%1'.");
+    const QString notRegular = QStringLiteral("IO: Cannot read %1: Not a regular file");
+    // Devices and pipes are not read: they may never end, or block the reader.
+    QTest::newRow("cat of a device") << "X = $$cat(/dev/zero)\nmessage(<$$X>)" << msgs({"<>"});
+    QTest::newRow("include of a device")
+        << "include(/dev/zero)\nmessage(after)" << QStringList {notRegular.arg("/dev/zero"), msgs({"after"}).first()};
+    QTest::newRow("fromfile of a device")
+        << "X = $$fromfile(/dev/urandom, Y)\nmessage(<$$X>)"
+        << QStringList {notRegular.arg("/dev/urandom"), msgs({"<>"}).first()};
+    QTest::newRow("infile of a device")
+        << "infile(/dev/zero, Y): message(found)\nmessage(after)"
+        << QStringList {notRegular.arg("/dev/zero"), msgs({"after"}).first()};
+    QTest::newRow("include of a pipe")
+        << "include(pipe)\nX = $$cat(pipe)\nmessage(<$$X>)"
+        << QStringList {notRegular.arg("%DIR%/pipe"), msgs({"<>"}).first()};
+    QTest::newRow("include of a folder")
+        << "include(folder)\nmessage(after)"
+        << QStringList {QStringLiteral("IO: Cannot read %DIR%/folder: file to open is a directory"),
+                        msgs({"after"}).first()};
+    // A 2 GB file (sparse, so it takes no disk) is read only as far as the budget.
+    QTest::newRow("cat of a huge file") << "X = $$cat(huge)\nmessage(after)" << QStringList(tooMuch);
+    QTest::newRow("cat of a huge file in one value") << "X = $$cat(huge, blob)\nmessage(after)" << QStringList(tooMuch);
+    QTest::newRow("include of a huge file") << "include(huge)\nmessage(after)" << QStringList(tooMuch);
+    QTest::newRow("fromfile of a huge file") << "X = $$fromfile(huge, Y)\nmessage(after)" << QStringList(tooMuch);
+    QTest::newRow("infile of a huge file") << "infile(huge, Y)\nmessage(after)" << QStringList(tooMuch);
+    // Counted repetitions inside each other are weighed before anything is compiled.
+    const QString nested = QStringLiteral("((a{0,999}){0,999}){0,999}");
+    const QString tooHeavy =
+        QStringLiteral("ERR: Evaluation too large (the pattern '%1' in '%2' repeats more than 100000 times).");
+    // Unquoted, the last comma ends the pattern, which then reads as none.
+    QTest::newRow("nested repetitions cut at a comma")
+        << "X = a\ncontains(X, " + nested + "): message(m)\nmessage(after)" << msgs({"after"});
+    QTest::newRow("nested repetitions in contains")
+        << "X = a\ncontains(X, \"" + nested + "\"): message(m)\nmessage(after)"
+        << QStringList(tooHeavy.arg(nested, QStringLiteral("contains")));
+    QTest::newRow("nested repetitions in replace")
+        << "X = a\nY = $$replace(X, \"" + nested + "\", z)\nmessage(after)"
+        << QStringList(tooHeavy.arg(nested, QStringLiteral("replace")));
+    QTest::newRow("nested repetitions in find")
+        << "X = a\nY = $$find(X, \"" + nested + "\")\nmessage(after)"
+        << QStringList(tooHeavy.arg(nested, QStringLiteral("find")));
+    QTest::newRow("nested repetitions in a substitution")
+        << "X = a\nX ~= s/" + nested + "/z/\nmessage(after)" << QStringList(tooHeavy.arg(nested, QStringLiteral("~=")));
+    QTest::newRow("nested repetitions in infile")
+        << "infile(values.pri, X, \"" + nested + "\")\nmessage(after)"
+        << QStringList(tooHeavy.arg(nested, QStringLiteral("infile")));
+    // Every start position of a long value is tried: each try is charged.
+    const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
+    QTest::newRow("a slow search in replace")
+        << longValue + "Y = $$replace(X, a*[bc], z)\nmessage(after)" << QStringList(tooLong.arg("replace"));
+    QTest::newRow("a slow search in a substitution")
+        << longValue + "X ~= s/a*[bc]/z/\nmessage(after)" << QStringList(tooLong.arg("~="));
+    QTest::newRow("a slow search in find")
+        << longValue + "Y = $$find(X, a*[bc])\nmessage(after)" << QStringList(tooLong.arg("find"));
+    // Back-tracking is charged by the steps the engine is allowed.
+    QTest::newRow("a back-tracking pattern in a loop")
+        << "X = aaaaaaaaaaaaaaaa\nfor(i, 1..1000000): contains(X, (a?){16}a{16}): N = 1\nmessage(after)"
+        << QStringList(tooLong.arg("contains"));
+    QTest::newRow("a pattern back-tracking without end")
+        << "X = a\nfor(i, 1..10): X = $$X$$X\nfor(i, 1..1000000): contains(X, (a?){1000}a{1000}): N = 1\n"
+           "message(after)"
+        << QStringList(QStringLiteral("ERR: Evaluation too long (the pattern '(a?){1000}a{1000}' in 'contains' "
+                                      "takes more than 8388608 steps at one place)."));
+    // Ordinary patterns keep their results.
+    QTest::newRow("ordinary patterns")
+        << "X = main.cpp lib/util.cpp README \"a b\"\nY = $$replace(X, \\\\.cpp$, .o)\n"
+           "Z = $$find(X, ^[a-z]+/)\ncontains(X, .*\\\\.cpp): C = yes\nW = $$X\nW ~= s/(\\\\w+)\\\\.(\\\\w+)/\\\\2:\\\\1/g\n"
+           "message($$Y|$$Z|$$C|$$W)"
+        << msgs({"main.o lib/util.o README a b|lib/util.cpp|yes|cpp:main lib/cpp:util README a b"});
+}
+
+// A file that never ends, and a pattern whose compiling or matching takes
+// without bound, end the evaluation with its message (or the error of a file
+// that cannot be read), within the budgets' memory.
+void TstProjectFileEval::hostileReadsAndPatternsEnd()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(::mkfifo(QFile::encodeName(ev.path(QStringLiteral("pipe"))).constData(), 0600) == 0);
+    QVERIFY(QDir(ev.dir.path()).mkdir(QStringLiteral("folder")));
+    QFile huge(ev.path(QStringLiteral("huge")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(1) << 31));
+    huge.close();
+    rusage before;
+    ::getrusage(RUSAGE_SELF, &before);
+    QVERIFY(ev.run(script, Files {{"values.pri", "X = a\n"}}));
+    QCOMPARE(ev.output(), expected);
+    rusage after;
+    ::getrusage(RUSAGE_SELF, &after);
+    // The budgets hold an evaluation to a few hundred megabytes.
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 1024 * 1024,
+             qPrintable(QStringLiteral("%1 KB more").arg(after.ru_maxrss - before.ru_maxrss)));
 }
 
 void TstProjectFileEval::functions_data()

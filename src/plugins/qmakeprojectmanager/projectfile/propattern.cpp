@@ -1,0 +1,683 @@
+#include "propattern.h"
+
+#include "qmakebuiltinhelpers.h"
+
+#include <algorithm>
+
+namespace {
+
+const qint64 Unbounded = -1;
+// Parentheses inside each other; the engine refuses deeper ones anyway.
+const int MaxGroupDepth = 250;
+const qint64 WeightCeiling = qint64(1) << 40;
+
+qint64 addWeights(qint64 a, qint64 b)
+{
+    return std::min(WeightCeiling, a + b);
+}
+
+qint64 timesWeight(qint64 a, qint64 b)
+{
+    if (a && b > WeightCeiling / a)
+        return WeightCeiling;
+    return std::min(WeightCeiling, a * b);
+}
+
+qint64 addLengths(qint64 a, qint64 b)
+{
+    return a == Unbounded || b == Unbounded ? Unbounded : std::min(WeightCeiling, a + b);
+}
+
+// Translates QRegExp syntax into the engine's, weighing the repetitions and
+// bounding what one attempt may look at.
+class Translator
+{
+public:
+    struct Part {
+        qint64 maxLength = 0;   // Unbounded for no bound
+        qint64 weight = 0;
+    };
+
+    explicit Translator(const QString &pattern)
+        : m_p(pattern)
+    {
+    }
+
+    bool translate(QString *out, qint64 *weight, qint64 *maxLength, int *captures)
+    {
+        const Part all = alternation();
+        if (m_i != m_p.size())
+            m_ok = false;   // a ")" without its "("
+        *out = m_out;
+        *weight = all.weight;
+        *maxLength = all.maxLength;
+        *captures = m_captures;
+        return m_ok;
+    }
+
+private:
+    bool atEnd() const { return m_i >= m_p.size(); }
+    QChar peek(int ahead = 0) const
+    {
+        return m_i + ahead < m_p.size() ? m_p.at(m_i + ahead) : QChar();
+    }
+
+    Part alternation()
+    {
+        Part all = sequence();
+        while (m_ok && !atEnd() && peek() == QLatin1Char('|')) {
+            ++m_i;
+            m_out += QLatin1Char('|');
+            const Part next = sequence();
+            all.weight = addWeights(all.weight, next.weight);
+            if (all.maxLength != Unbounded)
+                all.maxLength = next.maxLength == Unbounded ? Unbounded : std::max(all.maxLength, next.maxLength);
+        }
+        return all;
+    }
+
+    Part sequence()
+    {
+        Part all;
+        while (m_ok && !atEnd() && peek() != QLatin1Char('|') && peek() != QLatin1Char(')')) {
+            const Part next = quantified();
+            all.weight = addWeights(all.weight, next.weight);
+            all.maxLength = addLengths(all.maxLength, next.maxLength);
+        }
+        return all;
+    }
+
+    Part quantified()
+    {
+        Part part = atom();
+        if (!m_ok || atEnd())
+            return part;
+        qint64 least = 0;
+        qint64 most = 0;
+        const QChar c = peek();
+        if (c == QLatin1Char('*')) {
+            most = Unbounded;
+            ++m_i;
+            m_out += QLatin1Char('*');
+        } else if (c == QLatin1Char('+')) {
+            least = 1;
+            most = Unbounded;
+            ++m_i;
+            m_out += QLatin1Char('+');
+        } else if (c == QLatin1Char('?')) {
+            most = 1;
+            ++m_i;
+            m_out += QLatin1Char('?');
+        } else if (c == QLatin1Char('{')) {
+            if (!interval(&least, &most))
+                return part;
+        } else {
+            return part;
+        }
+        // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
+        if (!atEnd()) {
+            const QChar d = peek();
+            if (d == QLatin1Char('*') || d == QLatin1Char('+') || d == QLatin1Char('?') || d == QLatin1Char('{')) {
+                m_ok = false;
+                return part;
+            }
+        }
+        // The engine copies a counted group once per count.
+        part.weight = addWeights(timesWeight(part.weight, std::max<qint64>(1, most == Unbounded ? least + 1 : most)), 1);
+        if (most == 0)
+            part.maxLength = 0;
+        else if (most == Unbounded || part.maxLength == Unbounded)
+            part.maxLength = part.maxLength == 0 ? 0 : Unbounded;
+        else
+            part.maxLength = timesWeight(part.maxLength, most);
+        return part;
+    }
+
+    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 65535 each.
+    bool interval(qint64 *least, qint64 *most)
+    {
+        ++m_i;
+        auto number = [this](qint64 *value) {
+            int digits = 0;
+            *value = 0;
+            while (!atEnd() && peek().isDigit() && peek().unicode() < 128) {
+                *value = *value * 10 + (peek().unicode() - '0');
+                if (*value > 65535)
+                    return -1;
+                ++m_i;
+                ++digits;
+            }
+            return digits;
+        };
+        const int first = number(least);
+        if (first < 0)
+            return m_ok = false;
+        if (!atEnd() && peek() == QLatin1Char('}')) {
+            ++m_i;
+            if (!first)
+                return m_ok = false;
+            *most = *least;
+        } else if (!atEnd() && peek() == QLatin1Char(',')) {
+            ++m_i;
+            const int second = number(most);
+            if (second < 0 || atEnd() || peek() != QLatin1Char('}'))
+                return m_ok = false;
+            ++m_i;
+            if (!second)
+                *most = Unbounded;
+            else if (*most < *least)
+                return m_ok = false;
+        } else {
+            return m_ok = false;
+        }
+        m_out += QStringLiteral("{%1,%2}").arg(*least).arg(*most == Unbounded ? QString() : QString::number(*most));
+        return true;
+    }
+
+    Part atom()
+    {
+        const QChar c = peek();
+        ++m_i;
+        Part part;
+        part.weight = 1;
+        part.maxLength = 1;
+        switch (c.unicode()) {
+        case '(':
+            return group();
+        case '[':
+            characterClass();
+            return part;
+        case '\\':
+            return escape(false);
+        case '.':
+            m_out += QLatin1Char('.');
+            return part;
+        case '^':
+            m_out += QLatin1Char('^');
+            return part;
+        case '$':
+            // QRegExp's "$" is the end of the text only.
+            m_out += QLatin1String("\\z");
+            return part;
+        case '*':
+        case '+':
+        case '?':
+        case '{':
+        case '}':
+        case ']':
+        case ')':
+            m_ok = false;
+            return part;
+        default:
+            literal(c);
+            return part;
+        }
+    }
+
+    Part group()
+    {
+        if (++m_depth > MaxGroupDepth) {
+            m_ok = false;
+            return Part();
+        }
+        bool lookahead = false;
+        if (peek() == QLatin1Char('?')) {
+            const QChar kind = peek(1);
+            if (kind != QLatin1Char(':') && kind != QLatin1Char('=') && kind != QLatin1Char('!')) {
+                m_ok = false;
+                return Part();
+            }
+            lookahead = kind != QLatin1Char(':');
+            m_out += QLatin1String("(?") + kind;
+            m_i += 2;
+        } else {
+            ++m_captures;
+            m_out += QLatin1Char('(');
+        }
+        Part inner = alternation();
+        if (!m_ok || atEnd() || peek() != QLatin1Char(')')) {
+            m_ok = false;
+            return inner;
+        }
+        ++m_i;
+        --m_depth;
+        m_out += QLatin1Char(')');
+        inner.weight = addWeights(inner.weight, 1);
+        // A look-ahead consumes nothing but looks as far as its contents may.
+        Q_UNUSED(lookahead)
+        return inner;
+    }
+
+    // The escapes QRegExp knows; any other escaped character stands for itself.
+    Part escape(bool inClass)
+    {
+        Part part;
+        part.weight = 1;
+        part.maxLength = 1;
+        if (atEnd()) {
+            m_ok = false;
+            return part;
+        }
+        const QChar c = peek();
+        ++m_i;
+        switch (c.unicode()) {
+        case 'a': literal(QChar(7)); break;
+        case 'f': literal(QChar(12)); break;
+        case 'n': literal(QChar(10)); break;
+        case 'r': literal(QChar(13)); break;
+        case 't': literal(QChar(9)); break;
+        case 'v': literal(QChar(11)); break;
+        case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
+            m_out += QLatin1Char('\\') + c;
+            break;
+        case 'b': case 'B':
+            if (inClass)
+                literal(c);
+            else
+                m_out += QLatin1Char('\\') + c;
+            break;
+        case 'x': {
+            uint code = 0;
+            int digits = 0;
+            while (digits < 4 && !atEnd() && isHexDigit(peek())) {
+                code = code * 16 + uint(QChar(peek()).digitValue() >= 0 ? peek().digitValue()
+                                                                          : peek().toLower().unicode() - 'a' + 10);
+                ++m_i;
+                ++digits;
+            }
+            if (!digits)
+                literal(c);
+            else
+                literal(QChar(ushort(code)));
+            break;
+        }
+        case '0': {
+            uint code = 0;
+            int digits = 0;
+            while (digits < 3 && !atEnd() && peek().unicode() >= '0' && peek().unicode() <= '7') {
+                code = code * 8 + (peek().unicode() - '0');
+                ++m_i;
+                ++digits;
+            }
+            literal(QChar(ushort(code)));
+            break;
+        }
+        default:
+            if (!inClass && c.unicode() >= '1' && c.unicode() <= '9') {
+                // A back reference repeats a capture of any length.
+                m_out += QLatin1Char('\\') + c;
+                part.maxLength = Unbounded;
+            } else {
+                literal(c);
+            }
+            break;
+        }
+        return part;
+    }
+
+    static bool isHexDigit(QChar c)
+    {
+        const ushort u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+    }
+
+    // "[...]": "]" first stands for itself; "-" between two characters makes a range.
+    void characterClass()
+    {
+        m_out += QLatin1Char('[');
+        if (peek() == QLatin1Char('^')) {
+            m_out += QLatin1Char('^');
+            ++m_i;
+        }
+        bool first = true;
+        for (;;) {
+            if (atEnd()) {
+                m_ok = false;
+                return;
+            }
+            QChar c = peek();
+            if (c == QLatin1Char(']') && !first) {
+                ++m_i;
+                break;
+            }
+            first = false;
+            ++m_i;
+            if (c == QLatin1Char('\\')) {
+                const int before = m_out.size();
+                escape(true);
+                if (!m_ok)
+                    return;
+                // A class escape such as \d cannot start a range.
+                const QString item = m_out.mid(before);
+                if (rangeFollows() && item.size() >= 2 && item.at(0) == QLatin1Char('\\')
+                    && QStringLiteral("dDsSwW").contains(item.at(1)))
+                    continue;
+                if (rangeFollows()) {
+                    m_out.truncate(before);
+                    c = lastLiteral;
+                    range(c);
+                }
+                continue;
+            }
+            if (rangeFollows()) {
+                range(c);
+                continue;
+            }
+            literal(c);
+        }
+        m_out += QLatin1Char(']');
+    }
+
+    bool rangeFollows() const
+    {
+        return peek() == QLatin1Char('-') && m_i + 1 < m_p.size() && peek(1) != QLatin1Char(']');
+    }
+
+    // from, then "-" and the end of the range.
+    void range(QChar from)
+    {
+        ++m_i;   // the "-"
+        QChar to = peek();
+        ++m_i;
+        if (to == QLatin1Char('\\')) {
+            const int before = m_out.size();
+            escape(true);
+            if (!m_ok)
+                return;
+            const QString item = m_out.mid(before);
+            m_out.truncate(before);
+            if (item.size() >= 2 && item.at(0) == QLatin1Char('\\')
+                && QStringLiteral("dDsSwW").contains(item.at(1))) {
+                // "a-\d": the character, a dash and the class.
+                literal(from);
+                literal(QLatin1Char('-'));
+                m_out += item;
+                return;
+            }
+            to = lastLiteral;
+        }
+        if (to < from)
+            return;   // an empty range
+        literal(from);
+        m_out += QLatin1Char('-');
+        literal(to);
+    }
+
+    void literal(QChar c)
+    {
+        lastLiteral = c;
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || c.isSurrogate()) {
+            m_out += QStringLiteral("\\x{%1}").arg(u, 0, 16);
+        } else if (u < 128 && !c.isLetterOrNumber()) {
+            m_out += QLatin1Char('\\');
+            m_out += c;
+        } else {
+            m_out += c;
+        }
+    }
+
+    const QString &m_p;
+    int m_i = 0;
+    int m_depth = 0;
+    int m_captures = 0;
+    bool m_ok = true;
+    QChar lastLiteral;
+    QString m_out;
+};
+
+// The text with every lone surrogate replaced by U+FFFD (same length): the
+// engine refuses a text that is not well-formed.
+QString matchableText(const QString &text)
+{
+    const int size = text.size();
+    const QChar *chars = text.constData();
+    QString copy;
+    for (int i = 0; i < size; ++i) {
+        if (!chars[i].isSurrogate())
+            continue;
+        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (copy.isNull())
+            copy = text;
+        copy[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return copy.isNull() ? text : copy;
+}
+
+// A position inside a surrogate pair cannot start a match: the next one.
+int wholeCharacter(const QString &text, int index)
+{
+    if (index > 0 && index < text.size() && text.at(index).isLowSurrogate() && text.at(index - 1).isHighSurrogate())
+        return index + 1;
+    return index;
+}
+
+} // namespace
+
+ProPattern::ProPattern(const QString &pattern, Qt::CaseSensitivity cs)
+    : m_pattern(pattern)
+{
+    m_options = QRegularExpression::DotMatchesEverythingOption | QRegularExpression::UseUnicodePropertiesOption;
+    if (cs == Qt::CaseInsensitive)
+        m_options |= QRegularExpression::CaseInsensitiveOption;
+    Translator translator(pattern);
+    m_valid = translator.translate(&m_translated, &m_weight, &m_maxScan, &m_captureCount);
+    if (m_valid && m_weight > MaxWeight) {
+        m_valid = false;
+        m_tooLarge = true;
+    }
+}
+
+qint64 ProPattern::compileWork() const
+{
+    return QMakeBuiltinHelpers::PatternCharacterWork * (m_translated.size() + std::min(m_weight, MaxWeight));
+}
+
+const QRegularExpression &ProPattern::engine(bool whole, int stepLimit)
+{
+    const qint64 key = (qint64(whole) << 32) | stepLimit;
+    auto it = m_engines.find(key);
+    if (it == m_engines.end()) {
+        QString text = QStringLiteral("(*LIMIT_MATCH=%1)").arg(stepLimit);
+        text += whole ? QStringLiteral("(?:%1)\\z").arg(m_translated) : m_translated;
+        it = m_engines.insert(key, QRegularExpression(text, m_options));
+        if (!it->isValid()) {
+            const QString error = it->errorString();
+            m_valid = false;
+            m_tooLarge = error.contains(QLatin1String("too large")) || error.contains(QLatin1String("too big"))
+                || error.contains(QLatin1String("too complicated"));
+        }
+    }
+    return *it;
+}
+
+qint64 ProPattern::scanWork(qint64 size, qint64 from, qint64 to) const
+{
+    if (to < from)
+        return 0;
+    // Attempt at s may look at min(maxScan, size - s) characters, and one more.
+    auto upTo = [size](qint64 first, qint64 last) {
+        // sum of (size - s + 1) for s in first..last
+        const qint64 count = last - first + 1;
+        return count * (2 * size - first - last + 2) / 2;
+    };
+    if (m_maxScan == Unbounded)
+        return upTo(from, to);
+    // Attempts far from the end look at maxScan + 1 characters each.
+    const qint64 limited = std::min(to, size - m_maxScan);
+    qint64 work = 0;
+    if (limited >= from)
+        work += (limited - from + 1) * (m_maxScan + 1);
+    if (to > limited)
+        work += upTo(std::max(from, limited + 1), to);
+    return work;
+}
+
+ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode, Budget &budget,
+                                    QRegularExpressionMatch *match)
+{
+    const qint64 characterWork = QMakeBuiltinHelpers::PatternCharacterWork;
+    const qint64 size = subject.size();
+    m_backtracks = false;
+    int limit = FirstStepLimit;
+    // The subject is well-formed (matchableText): checking it on every search
+    // would make a search of a long text as slow as the text is long.
+    const QRegularExpression::MatchOptions checked = QRegularExpression::DontCheckSubjectStringMatchOption;
+    const QRegularExpression::MatchOptions anchored = checked | QRegularExpression::AnchoredMatchOption;
+    auto compiled = [&](bool whole) -> const QRegularExpression * {
+        const qint64 key = (qint64(whole) << 32) | limit;
+        if (!m_engines.contains(key) && !budget.charge(compileWork()))
+            return nullptr;
+        const QRegularExpression &re = engine(whole, limit);
+        return m_valid ? &re : nullptr;
+    };
+    auto moreSteps = [&]() {
+        if (limit >= LastStepLimit) {
+            m_backtracks = true;
+            return false;
+        }
+        limit *= 8;
+        return true;
+    };
+
+    if (mode != Search) {
+        for (;;) {
+            const QRegularExpression *re = compiled(mode == Whole);
+            if (!re)
+                return m_valid ? Refused : NotMatched;
+            if (!budget.charge(characterWork * scanWork(size, from, from) + StepWork * limit))
+                return Refused;
+            *match = re->match(subject, from, QRegularExpression::NormalMatch, anchored);
+            if (match->isValid())
+                return match->hasMatch() ? Matched : NotMatched;
+            if (!moreSteps())
+                return Refused;
+        }
+    }
+
+    from = wholeCharacter(subject, from);
+    for (;;) {
+        const QRegularExpression *re = compiled(false);
+        if (!re)
+            return m_valid ? Refused : NotMatched;
+        const qint64 worst = characterWork * scanWork(size, from, size) + StepWork * limit * (size - from + 1);
+        if (worst > budget.left())
+            break;
+        *match = re->match(subject, from, QRegularExpression::NormalMatch, checked);
+        if (match->isValid()) {
+            const qint64 last = match->hasMatch() ? match->capturedStart() : size;
+            budget.charge(characterWork * scanWork(size, from, last) + StepWork * limit * (last - from + 1));
+            return match->hasMatch() ? Matched : NotMatched;
+        }
+        budget.charge(worst);
+        if (!moreSteps())
+            return Refused;
+    }
+
+    // Too long a text for one search within the budget: one attempt after the
+    // other, each charged before it runs.
+    for (int s = from; s <= size;) {
+        const QRegularExpression *re = compiled(false);
+        if (!re)
+            return m_valid ? Refused : NotMatched;
+        if (!budget.charge(characterWork * scanWork(size, s, s) + StepWork * limit))
+            return Refused;
+        *match = re->match(subject, s, QRegularExpression::NormalMatch, anchored);
+        if (!match->isValid()) {
+            if (!moreSteps())
+                return Refused;
+            continue;
+        }
+        if (match->hasMatch())
+            return Matched;
+        s = wholeCharacter(subject, s + 1);
+    }
+    return NotMatched;
+}
+
+ProPattern::Outcome ProPattern::exactMatch(const QString &text, Budget &budget)
+{
+    if (!m_valid)
+        return NotMatched;
+    QRegularExpressionMatch match;
+    return run(matchableText(text), 0, Whole, budget, &match);
+}
+
+ProPattern::Outcome ProPattern::search(const QString &text, int from, Budget &budget, int *start, int *length)
+{
+    if (!m_valid)
+        return NotMatched;
+    QRegularExpressionMatch match;
+    const Outcome outcome = run(matchableText(text), from, Search, budget, &match);
+    if (outcome == Matched) {
+        *start = match.capturedStart();
+        *length = match.capturedLength();
+    }
+    return outcome;
+}
+
+ProPattern::Outcome ProPattern::replace(const QString &text, const QString &after, int maxLength, Budget &budget,
+                                        QString *out)
+{
+    if (!m_valid) {
+        *out = text;
+        return NotMatched;
+    }
+    const QString subject = matchableText(text);
+    const int size = text.size();
+    QString result;
+    int copied = 0;
+    int index = 0;
+    bool replaced = false;
+    while (index <= size) {
+        QRegularExpressionMatch match;
+        const Outcome outcome = run(subject, index, Search, budget, &match);
+        if (outcome == Refused)
+            return Refused;
+        if (outcome == NotMatched)
+            break;
+        replaced = true;
+        const int start = match.capturedStart();
+        const int length = match.capturedLength();
+        result += text.midRef(copied, start - copied);
+        // "\N" with N a capture (two digits when that is one), else as written.
+        const int afterSize = after.size();
+        for (int i = 0; i < afterSize; ++i) {
+            const QChar c = after.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < afterSize) {
+                int number = after.at(i + 1).digitValue();
+                if (number > 0 && number <= m_captureCount) {
+                    int used = 2;
+                    if (i + 2 < afterSize) {
+                        const int second = after.at(i + 2).digitValue();
+                        if (second >= 0 && number * 10 + second <= m_captureCount) {
+                            number = number * 10 + second;
+                            used = 3;
+                        }
+                    }
+                    if (match.capturedStart(number) >= 0)
+                        result += text.midRef(match.capturedStart(number), match.capturedLength(number));
+                    i += used - 1;
+                    if (result.size() > maxLength)
+                        return TooLong;
+                    continue;
+                }
+            }
+            result += c;
+        }
+        if (qint64(result.size()) + (size - start - length) > maxLength)
+            return TooLong;
+        copied = start + length;
+        index = copied + (length == 0 ? 1 : 0);
+    }
+    if (!replaced) {
+        *out = text;
+        return NotMatched;
+    }
+    result += text.midRef(copied);
+    *out = result;
+    return Matched;
+}

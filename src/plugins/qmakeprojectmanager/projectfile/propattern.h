@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+
+#include <functional>
+
+// A regular expression written in QRegExp syntax, as project files write them,
+// run by an engine whose work is bounded: the pattern is translated once, its
+// repetitions are weighed before anything is compiled, and every search is
+// charged, before it runs, at what it may cost (the characters each attempt may
+// look at and the engine steps it is allowed), so that neither a pattern nor a
+// long value can hold an evaluation beyond its budget.
+// Matches are those of QRegExp, except that among several matches at the
+// leftmost position the engine takes the first one in pattern order
+// ("a|ab" matches "a" of "ab"), where QRegExp took the longest.
+class ProPattern
+{
+public:
+    // Atoms times the counts of the repetitions around them: a pattern weighing
+    // more is refused before it is compiled.
+    static constexpr qint64 MaxWeight = 100000;
+    // Engine steps one attempt may take before the search is repeated with more.
+    static constexpr int FirstStepLimit = 8;
+    // An attempt that needs more steps than this is refused.
+    static constexpr int LastStepLimit = 1 << 23;
+    // Work units (as QMakeBuiltinHelpers counts them) of one allowed engine step.
+    static constexpr qint64 StepWork = 32;
+
+    // Work may be charged while budget.charge says true; budget.left gives the
+    // work still allowed.
+    struct Budget {
+        std::function<qint64()> left;
+        std::function<bool(qint64)> charge;
+    };
+
+    enum Outcome {
+        Matched,
+        NotMatched,
+        Refused,  // the budget is spent, or an attempt backtracks past LastStepLimit
+        TooLong   // replace: the result would be longer than asked
+    };
+
+    ProPattern(const QString &pattern, Qt::CaseSensitivity cs);
+
+    const QString &pattern() const { return m_pattern; }
+    // QRegExp would reject it (nothing matches), or the engine could not compile it.
+    bool isValid() const { return m_valid; }
+    // The repetitions weigh more than MaxWeight, or the engine found it too large.
+    bool isTooLarge() const { return m_tooLarge; }
+    // What compiling costs, charged by the owner once per compiled pattern.
+    qint64 compileWork() const;
+    // Set when the last Refused outcome came from backtracking, not the budget.
+    bool backtracksTooMuch() const { return m_backtracks; }
+
+    // The whole text matches.
+    Outcome exactMatch(const QString &text, Budget &budget);
+    // The leftmost match at or after from: *start and *length.
+    Outcome search(const QString &text, int from, Budget &budget, int *start, int *length);
+    // QString::replace with a QRegExp: every match replaced by after, where "\N"
+    // stands for capture N; after an empty match the search goes on one further.
+    // The result may not grow past maxLength (Refused then, budget untouched).
+    Outcome replace(const QString &text, const QString &after, int maxLength, Budget &budget, QString *out);
+
+private:
+    enum Mode { Search, Whole };
+    const QRegularExpression &engine(bool whole, int stepLimit);
+    // The characters attempts at from..to may look at, in a text of length size.
+    qint64 scanWork(qint64 size, qint64 from, qint64 to) const;
+    // One match, charged; *match receives it.
+    Outcome run(const QString &subject, int from, Mode mode, Budget &budget, QRegularExpressionMatch *match);
+
+    QString m_pattern;
+    QString m_translated;
+    QRegularExpression::PatternOptions m_options;
+    bool m_valid = false;
+    bool m_tooLarge = false;
+    bool m_backtracks = false;
+    qint64 m_weight = 0;
+    // The most characters one attempt may look at; -1: no bound.
+    qint64 m_maxScan = -1;
+    int m_captureCount = 0;
+    // By whole-match flag and step limit.
+    QHash<qint64, QRegularExpression> m_engines;
+};
