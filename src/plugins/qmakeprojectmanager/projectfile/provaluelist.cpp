@@ -73,8 +73,20 @@ bool ProValueList::contains(const QString &text, Qt::CaseSensitivity cs) const
 
 void ProValueList::removeDuplicates()
 {
+    // A list whose storage is shared gets a new one holding the distinct values
+    // only, instead of a copy of every value first.
     QSet<ProValue> seen;
-    seen.reserve(size());
+    if (!isDetached()) {
+        ProValueList distinct;
+        for (const ProValue &v : qAsConst(*this)) {
+            if (!seen.contains(v)) {
+                seen.insert(v);
+                distinct.append(v);
+            }
+        }
+        *this = distinct;
+        return;
+    }
     int out = 0;
     for (int i = 0; i < size(); ++i) {
         const ProValue &v = at(i);

@@ -74,6 +74,12 @@ qint64 regExpReplaceBound(const QString &text, const QRegExp &pattern, const QSt
 constexpr qint64 PatternCharacterWork = 10;
 // A value looked up in a hashed set, or moved within a list.
 constexpr qint64 HashedValueWork = 20;
+// A value put into a hashed set that builds a node for it.
+constexpr qint64 IndexedValueWork = 150;
+// Each value hashed and looked up once in a hashed set (unique).
+qint64 hashedValuesWork(const ProValueList &values);
+// Each value hashed and put into a hashed set (an index built).
+qint64 indexedValuesWork(const ProValueList &values);
 
 // contains/infile: q is also a whole-value pattern when it holds special
 // characters. With alternatives, only the last value that is one of them counts.
