@@ -645,9 +645,10 @@ void TstProjectFileEval::copiesAndIndexBuildsEndWithinTheBudgets_data()
         << longList + "defineTest(f) {\n    L += x\n}\nfor(i, 1..999000): f()\n" << tooMany << 4;
     QTest::newRow("unique appends to a global list in each call")
         << "for(i, 1..100000): G += $$i\ndefineTest(f) {\n    G *= x\n}\nfor(i, 1..1000000): f()\n" << tooMany << 3;
-    // The substitution changes the list behind the index: each unique append builds it anew.
+    // The substitution (of the first "a" only) changes the list behind the index:
+    // each unique append builds it anew.
     QTest::newRow("the index built anew in each pass")
-        << longList + "for(i, 1..999970) {\n    L *= b\n    L ~= s/b/c/\n}\n" << tooLong.arg("'*='") << 4;
+        << longList + "for(i, 1..999970) {\n    L *= b\n    L ~= s/a/c/\n}\n" << tooLong.arg("'*='") << 4;
 }
 
 // Work on long lists that no budget counted held the evaluation for days: a
