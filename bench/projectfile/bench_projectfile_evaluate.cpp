@@ -6,6 +6,9 @@
 // at most 0.8 x the qmake figure.
 // Unique appends, removals and dependency sorting in loops of 40,000 and a
 // million passes; target: about the time of a loop of plain appends.
+// Hostile files that copy long lists in function calls, build indexes anew, look
+// up every value of a long list or list a huge folder; target: each ends within
+// 2 s on the development machine.
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileglobals.h"
@@ -15,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QPair>
@@ -264,6 +268,63 @@ static void BM_DuplicateSearchOverManyDiagrams(benchmark::State &state)
     state.SetLabel("3,000 contains() over the names seen so far");
 }
 BENCHMARK(BM_DuplicateSearchOverManyDiagrams)->Unit(benchmark::kMillisecond);
+
+// A file that spends the budgets on copies and index builds, evaluated from disk
+// once per iteration, in its own folder.
+QString hostileCopyText(int file)
+{
+    const QString longList = QStringLiteral("L = a\nfor(i, 1..21): L += $$L\n");
+    switch (file) {
+    case 0:
+        return longList + QStringLiteral("defineTest(f) { L += x }\nfor(i, 1..999000): f()\n");
+    case 1:
+        return longList + QStringLiteral("for(i, 1..999970) {\n    L *= b\n    L ~= s/b/c/\n}\n");
+    case 2:
+        return longList + QStringLiteral("for(i, 1..1000000): X = $$unique(L)\n");
+    case 3:
+        return QStringLiteral("for(i, 1..100000): G += $$i\ndefineTest(f) { G *= x }\nfor(i, 1..1000000): f()\n");
+    default:
+        return QStringLiteral("for(i, 1..1000000): X = $$files(many/*)\n");
+    }
+}
+
+static void BM_HostileCopiesEnd(benchmark::State &state)
+{
+    static const char *const names[] = {"global list of 2^21 values changed in each call",
+                                        "index built anew in each pass (*= then ~=)",
+                                        "$$unique of 2^21 values in each pass",
+                                        "*= on a global list of 100,000 values in each call",
+                                        "$$files on a folder of 200,000 entries in each pass"};
+    const int file = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hostile.kvopro"));
+    if (!writeFile(path, hostileCopyText(file))) {
+        state.SkipWithError("cannot write the project file");
+        return;
+    }
+    if (file == 4) {
+        QDir().mkpath(dir.filePath(QStringLiteral("many")));
+        for (int i = 0; i < 200000; ++i) {
+            QFile entry(dir.filePath(QStringLiteral("many/entry_%1").arg(i)));
+            if (!entry.open(QIODevice::WriteOnly)) {
+                state.SkipWithError("cannot fill the folder");
+                return;
+            }
+        }
+    }
+    for (auto _ : state) {
+        ProFileGlobals globals;
+        QMakeVfs vfs;
+        SilentHandler handler;
+        QMakeParser parser(nullptr, &vfs, &handler);
+        ProFile *pro = parser.parseFile(path);
+        ProFileEvaluator evaluator(&globals, &parser, &vfs, &handler);
+        benchmark::DoNotOptimize(evaluator.evaluateProFile(pro));
+        pro->deref();
+    }
+    state.SetLabel(std::string(names[file]) + "; target: ends within 2 s on the development machine");
+}
+BENCHMARK(BM_HostileCopiesEnd)->DenseRange(0, 4)->ArgName("file")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 static void BM_EvaluateTypicalProjectFile(benchmark::State &state)
 {

@@ -79,6 +79,33 @@ void writeCharacters(QXmlStreamWriter &writer, const QString &text)
         writer.writeCharacters(text.mid(from));
 }
 
+// A lone surrogate is no character XML allows, and no encoding of the file can
+// carry it. The source text holds none, so each came from a reference in a text
+// or an attribute value: it is written back as that reference, so that the
+// converted file reads as the original did.
+void referLoneSurrogates(QString *body)
+{
+    const auto lone = [body](int i) {
+        const QChar c = body->at(i);
+        if (c.isHighSurrogate())
+            return i + 1 >= body->size() || !body->at(i + 1).isLowSurrogate();
+        return c.isLowSurrogate() && (i == 0 || !body->at(i - 1).isHighSurrogate());
+    };
+    int i = 0;
+    while (i < body->size() && !lone(i))
+        ++i;
+    if (i == body->size())
+        return;
+    QString out = body->left(i);
+    for (; i < body->size(); ++i) {
+        if (lone(i))
+            out += QStringLiteral("&#x") + QString::number(body->at(i).unicode(), 16).toUpper() + QLatin1Char(';');
+        else
+            out += body->at(i);
+    }
+    *body = out;
+}
+
 } // namespace
 
 void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
@@ -157,6 +184,7 @@ QByteArray DomXmlWriter::toBytes(const QDomDocument &document, const Declaration
     if (!document.doctype().name().isEmpty())
         writer.writeDTD(doctypeText(document.doctype()));
     writeChildren(writer, document);
+    referLoneSurrogates(&body);
     // The writer starts with a line break of its own.
     const int start = body.startsWith(QLatin1Char('\n')) ? 1 : 0;
 

@@ -21,17 +21,21 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
 }
 
-// A reference "&#...;" at text[at] to a character beyond 16 bits: its code and length.
-bool wideReference(QStringView text, int at, uint *code, int *length)
+// Reads "#", the digits and ";" of a character reference whose "&" has been read,
+// one character at a time from next (which gives 0 at the end): its code, or
+// false. Codes above 0x10FFFF are not read to the end.
+template<typename Next>
+bool referenceAfterAmpersand(Next next, uint *code)
 {
-    int i = at + 2; // "&#"
-    const bool hex = i < text.size() && text.at(i) == QLatin1Char('x');
+    if (next() != '#')
+        return false;
+    uint c = next();
+    const bool hex = c == 'x';
     if (hex)
-        ++i;
-    const int digitsFrom = i;
+        c = next();
     uint value = 0;
-    for (; i < text.size() && value <= 0x10FFFF; ++i) {
-        const ushort c = text.at(i).unicode();
+    int digits = 0;
+    for (; value <= 0x10FFFF; c = next(), ++digits) {
         if (c >= '0' && c <= '9')
             value = value * (hex ? 16 : 10) + (c - '0');
         else if (hex && c >= 'a' && c <= 'f')
@@ -41,10 +45,60 @@ bool wideReference(QStringView text, int at, uint *code, int *length)
         else
             break;
     }
-    if (i == digitsFrom || i >= text.size() || text.at(i) != QLatin1Char(';') || value < 0x10000 || value > 0x10FFFF)
+    if (digits == 0 || c != ';')
         return false;
     *code = value;
-    *length = i + 1 - at;
+    return true;
+}
+
+bool isWide(uint code)
+{
+    return code >= 0x10000 && code <= 0x10FFFF;
+}
+
+// A reference "&#...;" at text[at]: its code and length.
+bool characterReference(QStringView text, int at, uint *code, int *length)
+{
+    int i = at + 1; // after "&"
+    const auto next = [&]() -> uint { return i < text.size() ? text.at(i++).unicode() : 0; };
+    if (!referenceAfterAmpersand(next, code))
+        return false;
+    *length = i - at;
+    return true;
+}
+
+// A reference "&#...;" at text[at] to a character beyond 16 bits: its code and length.
+bool wideReference(QStringView text, int at, uint *code, int *length)
+{
+    return characterReference(text, at, code, length) && isWide(*code);
+}
+
+// In an entity value, references are replaced when the entity is declared, and
+// its text is read again where the entity is used: "&#38;#x1F600;" there is a
+// reference to U+1F600. A reference at text[at] to "&" that, with what follows
+// (written as it is or by references), forms one to a character beyond 16 bits:
+// that character's code and the length of all of it.
+bool referenceFormedInEntityValue(QStringView text, int at, uint *code, int *length)
+{
+    uint ampersand = 0;
+    int i = 0;
+    if (!characterReference(text, at, &ampersand, &i) || ampersand != '&')
+        return false;
+    i += at;
+    const auto next = [&]() -> uint {
+        if (i >= text.size())
+            return 0;
+        uint referenced = 0;
+        int referenceLength = 0;
+        if (text.at(i) == QLatin1Char('&') && characterReference(text, i, &referenced, &referenceLength)) {
+            i += referenceLength;
+            return referenced;
+        }
+        return text.at(i++).unicode();
+    };
+    if (!referenceAfterAmpersand(next, code) || !isWide(*code))
+        return false;
+    *length = i - at;
     return true;
 }
 
@@ -68,7 +122,9 @@ public:
                 if (c == QLatin1Char('&') && decodesReferences() && i + 1 < m_n && m_d[i + 1] == QLatin1Char('#')) {
                     uint code = 0;
                     int length = 0;
-                    if (wideReference(QStringView(m_d, m_n), i, &code, &length)) {
+                    if (wideReference(QStringView(m_d, m_n), i, &code, &length)
+                        || (inGeneralEntityValue()
+                            && referenceFormedInEntityValue(QStringView(m_d, m_n), i, &code, &length))) {
                         m_d[out++] = QChar(QChar::highSurrogate(code));
                         m_d[out++] = QChar(QChar::lowSurrogate(code));
                         i += length;
@@ -99,6 +155,11 @@ private:
     bool decodesReferences() const
     {
         return m_quote.isNull() ? m_place == Place::Content : m_literalHoldsText;
+    }
+
+    bool inGeneralEntityValue() const
+    {
+        return !m_quote.isNull() && m_literalHoldsText && m_entity && !m_parameterEntity;
     }
 
     bool at(int i, QLatin1String word) const { return QStringView(m_d + i, m_n - i).startsWith(word); }

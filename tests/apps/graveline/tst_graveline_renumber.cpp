@@ -296,6 +296,17 @@ void TestGravelineRenumber::textsReadAsTheIdeReadsThem_data()
         << diagram("<!DOCTYPE DiagramFile SYSTEM \"<!--\">\n", "<Notes>&#x1F600;</Notes>") << "Notes" << emoji;
     QTest::newRow("an instruction opened in an entity value")
         << diagram("<!DOCTYPE DiagramFile [<!ENTITY e '<?'>]>\n", "<Notes>&#x1F600;</Notes>") << "Notes" << emoji;
+    // The entity's text "&#x1F600;" is read again where it is used.
+    QTest::newRow("a reference formed by an entity's text")
+        << diagram("<!DOCTYPE DiagramFile [<!ENTITY e \"&#38;#x1F600;\">]>\n", "<Notes>a&e;b</Notes>") << "Notes"
+        << QStringLiteral("a") + emoji + QStringLiteral("b");
+    // No character XML allows, nor one an encoding can carry: the reference stays,
+    // and the IDE drops it from the converted file as from the original.
+    QTest::newRow("a lone surrogate") << diagram("", "<Notes>Pump &#xD83D;1</Notes>") << "Notes"
+                                      << QStringLiteral("Pump ") + QChar(0xD83D) + QLatin1Char('1');
+    QTest::newRow("lone surrogates in an attribute")
+        << diagram("", "<Notes lang=\"&#xDE00;&#xD83D;x\">x</Notes>") << "Notes@lang"
+        << QString(QChar(0xDE00)) + QChar(0xD83D) + QLatin1Char('x');
 }
 
 // The texts of an older diagram stay as the IDE reads them: characters beyond

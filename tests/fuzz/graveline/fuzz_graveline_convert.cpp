@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -20,11 +19,19 @@
 
 namespace {
 
-// Characters an XML document cannot carry are not text the conversion can keep.
-QString carriable(QString text)
+// Characters an XML document cannot carry are not text the conversion can keep,
+// except lone surrogates: they are written back as the references they came from.
+// (Code unit by code unit: a regular expression refuses a text with a lone surrogate.)
+QString carriable(const QString &text)
 {
-    text.remove(QRegularExpression(QStringLiteral("[^\\x{9}\\x{A}\\x{D}\\x{20}-\\x{D7FF}\\x{E000}-\\x{FFFD}\\x{10000}-\\x{10FFFF}]")));
-    return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x20 && u < 0xFFFE) || u == 0x9 || u == 0xA || u == 0xD)
+            kept += c;
+    }
+    return kept;
 }
 
 bool renumbered(const QString &name)

@@ -77,6 +77,14 @@ ProValueList ProFileEvaluatorCore::lookupValues(const ProValue &name) const
 
 ProValueList &ProFileEvaluatorCore::writableValues(const ProValue &name)
 {
+    // The caller may change the list in any way: an index sharing its storage
+    // would make that change copy the whole list, so it goes.
+    m_valueIndexes.remove(name);
+    return writableList(name);
+}
+
+ProValueList &ProFileEvaluatorCore::writableList(const ProValue &name)
+{
     ProVariableMap &top = scopes.back();
     auto it = top.find(name);
     if (it != top.end()) {
@@ -88,8 +96,12 @@ ProValueList &ProFileEvaluatorCore::writableValues(const ProValue &name)
         const auto entry = scope->constFind(name);
         if (entry != scope->constEnd()) {
             ProValueList &created = top[name];
-            if (!isRemovalMarker(*entry))
+            if (!isRemovalMarker(*entry)) {
+                // A function changes a copy of the list, as "$$name" would make
+                // one: its values are counted alike.
+                chargeValues(entry->size());
                 created = *entry;
+            }
             return created;
         }
     }
@@ -355,12 +367,19 @@ bool ProFileEvaluatorCore::chargeComparisons(qint64 work, const ProValue *functi
     return chargeEvaluationSteps(comparisonWork / ComparisonWorkPerStep - before, function);
 }
 
-bool ProFileEvaluatorCore::chargeExpansion(const ProValueList &values)
+bool ProFileEvaluatorCore::chargeValues(qint64 count)
 {
-    expandedValues += values.size();
+    expandedValues += count;
     if (expandedValues > MaxExpandedValues)
         return abandonEvaluation(
             QStringLiteral("Evaluation too large (more than %1 values expanded).").arg(MaxExpandedValues));
+    return true;
+}
+
+bool ProFileEvaluatorCore::chargeExpansion(const ProValueList &values)
+{
+    if (!chargeValues(values.size()))
+        return false;
     qint64 characters = 0;
     int longest = 0;
     for (const ProValue &v : values) {
@@ -1110,7 +1129,9 @@ void ProFileEvaluatorCore::runAssignment(ushort kind, const ProValueList &target
             quote = parts.at(3).contains(QLatin1Char('q'));
         }
         const QString pattern = quote ? QRegExp::escape(parts.at(1)) : parts.at(1);
-        substituteInList(writableValues(name), pattern, parts.at(2), global, cs);
+        ProValueList &list = writableValues(name);
+        if (!evaluationAbandoned)
+            substituteInList(list, pattern, parts.at(2), global, cs);
     } else {
         ProValueList value = expandToList(tokPtr, sizeHint, false);
         if (evaluationAbandoned)
@@ -1202,7 +1223,8 @@ void ProFileEvaluatorCore::removeEachValue(ProValueList &list, const ProValueLis
     list.removeAll(gone);
 }
 
-ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProValueList &list, qint64 reach)
+ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProValueList &list, qint64 reach,
+                                                const ProValue &operation)
 {
     auto it = m_valueIndexes.find(name);
     if (it != m_valueIndexes.end() && it->describes(list))
@@ -1224,14 +1246,19 @@ ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProV
         }
         it = m_valueIndexes.insert(name, ProValueIndex());
     }
+    // A build reads the whole list into the set.
+    if (!chargeComparisons(QMakeBuiltinHelpers::indexedValuesWork(list), &operation)) {
+        m_valueIndexes.erase(it);
+        return nullptr;
+    }
     it->rebuild(list);
     return &*it;
 }
 
 void ProFileEvaluatorCore::appendValues(const ProValue &name, const ProValueList &values)
 {
-    ProValueList &list = writableValues(name);
-    if (values.isEmpty())
+    ProValueList &list = writableList(name);
+    if (values.isEmpty() || evaluationAbandoned)
         return;
     const auto it = m_valueIndexes.find(name);
     if (it != m_valueIndexes.end()) {
@@ -1247,11 +1274,14 @@ void ProFileEvaluatorCore::appendValues(const ProValue &name, const ProValueList
 
 void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProValueList &values)
 {
-    ProValueList &list = writableValues(name);
-    if (ProValueIndex *index = valueIndex(name, list, qint64(list.size()) + values.size())) {
+    ProValueList &list = writableList(name);
+    static const ProValue operation("*=");
+    if (ProValueIndex *index = valueIndex(name, list, qint64(list.size()) + values.size(), operation)) {
         index->appendUnique(list, values);
         return;
     }
+    if (evaluationAbandoned)
+        return;
     for (const ProValue &v : values) {
         if (!v.isEmpty() && !list.contains(v))
             list.append(v);
@@ -1260,15 +1290,16 @@ void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProVal
 
 void ProFileEvaluatorCore::removeValues(const ProValue &name, const ProValueList &values)
 {
-    ProValueList &list = writableValues(name);
-    if (ProValueIndex *index = valueIndex(name, list, list.size())) {
+    ProValueList &list = writableList(name);
+    static const ProValue operation("-=");
+    if (ProValueIndex *index = valueIndex(name, list, list.size(), operation)) {
         // The values removed were counted when they were added; those kept and
         // moved were not.
-        static const ProValue operation("-=");
         chargeComparisons(QMakeBuiltinHelpers::HashedValueWork * index->removeEach(list, values), &operation);
         return;
     }
-    removeEachValue(list, values);
+    if (!evaluationAbandoned)
+        removeEachValue(list, values);
 }
 
 // ---------------------------------------------------------------------------

@@ -67,9 +67,10 @@ public:
     // nested loops and recursion that branches each stay within their own limits
     // yet could run for ever; past this the evaluation ends.
     static const int MaxEvaluationSteps = 1000000;
-    // Values that variable and function expansions may yield in one evaluation: a
-    // variable that grows by itself in a loop would otherwise take time and memory
-    // without end.
+    // Values that variable and function expansions may yield in one evaluation,
+    // with those of the lists that functions copy to change them: a variable that
+    // grows by itself in a loop, or a long list changed in each call, would
+    // otherwise take time and memory without end.
     static const qint64 MaxExpandedValues = 5000000;
     // Characters of one evaluation, counted together: those of the values each
     // expansion yields, of the variables built-in functions read through, and of
@@ -91,6 +92,8 @@ public:
 
     // Value store
     ProValueList lookupValues(const ProValue &name) const;
+    // The list of the name in the innermost scope, for any change (the name's
+    // index is dropped).
     ProValueList &writableValues(const ProValue &name);
     ProVariableMap *findDefiningScope(const ProValue &name, ProVariableMap::iterator *entry);
     ProValue mapDeprecatedName(const ProValue &name);
@@ -103,6 +106,8 @@ public:
     // Counts the values and characters an expansion yields; false (and the
     // evaluation abandoned) past a limit.
     bool chargeExpansion(const ProValueList &values);
+    // Counts values made (expanded or copied) against MaxExpandedValues.
+    bool chargeValues(qint64 count);
     // Counts characters read or moved; false (evaluation abandoned) past the budget.
     bool chargeCharacters(qint64 count);
     // Counts a text of the given length before it is made; false (evaluation
@@ -231,13 +236,18 @@ private:
     bool addValue(const ProValue &value, ProValueList &list, bool &pending, bool joined);
     bool addList(const ProValueList &values, ushort tok, ProValueList &list, bool &pending, bool joined);
     bool chargeGlue(const ProValue &target, int count, qint64 characters);
+    // writableValues() keeping the name's index (for the operations that keep it
+    // up to date).
+    ProValueList &writableList(const ProValue &name);
     // +=, *= and -= on the variable's list.
     void appendValues(const ProValue &name, const ProValueList &values);
     void appendUniqueValues(const ProValue &name, const ProValueList &values);
     void removeValues(const ProValue &name, const ProValueList &values);
-    // The index of the variable's list, brought up to date; null while the list
-    // stays shorter than reach says.
-    ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach);
+    // The index of the variable's list, brought up to date (a build is counted as
+    // work of the operation); null while the list stays shorter than reach says,
+    // or when the build would spend the budget.
+    ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach,
+                              const ProValue &operation);
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 

@@ -73,19 +73,18 @@ bool ProValueList::contains(const QString &text, Qt::CaseSensitivity cs) const
 
 void ProValueList::removeDuplicates()
 {
+    // The distinct values go into a new list: one whose storage is shared would
+    // otherwise be copied whole first.
     QSet<ProValue> seen;
-    seen.reserve(size());
-    int out = 0;
-    for (int i = 0; i < size(); ++i) {
-        const ProValue &v = at(i);
-        if (seen.contains(v))
-            continue;
+    ProValueList distinct;
+    for (const ProValue &v : qAsConst(*this)) {
+        const int before = seen.size();
         seen.insert(v);
-        if (out != i)
-            (*this)[out] = v;
-        ++out;
+        if (seen.size() != before)
+            distinct.append(v);
     }
-    resize(out);
+    if (distinct.size() != size())
+        *this = distinct;
 }
 
 namespace {

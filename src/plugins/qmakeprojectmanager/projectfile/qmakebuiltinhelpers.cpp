@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegExp>
 #include <QSet>
@@ -445,6 +446,16 @@ bool valueListContains(const ProValueList &values, const QString &q, const QStri
     return false;
 }
 
+qint64 hashedValuesWork(const ProValueList &values)
+{
+    return HashedValueWork * values.size() + values.joinedLength(0);
+}
+
+qint64 indexedValuesWork(const ProValueList &values)
+{
+    return IndexedValueWork * values.size() + values.joinedLength(0);
+}
+
 qint64 valueListContainsWork(const ProValueList &values, const QString &q)
 {
     qint64 work = values.size();
@@ -528,6 +539,32 @@ bool pathOrWildcardExists(const QString &path)
     return !QDir(dir).entryList(QStringList(name)).isEmpty();
 }
 
+namespace {
+
+// The entries of a folder (as QDir lists them: no hidden ones, no broken links),
+// each counted as it is read, so that a huge folder is not read whole first.
+// Sorted by name ignoring case, as QDir sorts; names that differ in case only
+// come in code order. False when counting ended the listing.
+bool listFolder(const QString &path, const std::function<bool()> &countEntry, QStringList *entries)
+{
+    QVector<QPair<QString, QString>> keyed; // (folded name, name)
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (!countEntry())
+            return false;
+        const QString name = it.fileName();
+        keyed.append(qMakePair(name.toLower(), name));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    entries->reserve(keyed.size());
+    for (const auto &entry : qAsConst(keyed))
+        entries->append(entry.second);
+    return true;
+}
+
+} // namespace
+
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
                           const std::function<bool()> &countEntry)
 {
@@ -559,12 +596,10 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     QStringList result;
     for (int d = 0; d < dirs.size(); ++d) {
         const QString dir = dirs.at(d);
-        const QStringList entries = QDir(prefix + dir).entryList();
-        for (const QString &entry : entries) {
-            if (entry == QLatin1String(".") || entry == QLatin1String(".."))
-                continue;
-            if (!countEntry())
-                return result;
+        QStringList entries;
+        if (!listFolder(prefix + dir, countEntry, &entries))
+            return result;
+        for (const QString &entry : qAsConst(entries)) {
             const QString name = dir + entry;
             if (recursive && ProPathUtils::fileKind(prefix + name) == 2) {
                 const QString real = QFileInfo(prefix + name).canonicalFilePath();

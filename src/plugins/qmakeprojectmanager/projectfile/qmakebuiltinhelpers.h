@@ -65,6 +65,12 @@ QString sectionOf(const QString &text, const QString &separator, int start, int 
 constexpr qint64 PatternCharacterWork = 10;
 // A value looked up in a hashed set, or moved within a list.
 constexpr qint64 HashedValueWork = 20;
+// A value put into a hashed set that builds a node for it.
+constexpr qint64 IndexedValueWork = 150;
+// Each value hashed and looked up once in a hashed set (unique).
+qint64 hashedValuesWork(const ProValueList &values);
+// Each value hashed and put into a hashed set (an index built).
+qint64 indexedValuesWork(const ProValueList &values);
 
 // Whether q is matched as a regular expression: whether it holds a character
 // QRegExp::escape() would escape, other than dots. A dot, common in file names,

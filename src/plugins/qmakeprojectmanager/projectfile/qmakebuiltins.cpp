@@ -378,8 +378,13 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RUnique:
         if (argc != 1)
             return countError("unique(var) requires one argument.");
-        ret = scannedValues(valuesOf(args.at(0)), name);
+        // Each value is looked up, each distinct one put into the set.
+        ret = valuesOf(args.at(0));
+        if (!chargeComparisons(H::hashedValuesWork(ret), &name))
+            return ProValueList();
         ret.removeDuplicates();
+        if (!chargeComparisons(H::IndexedValueWork * ret.size(), &name))
+            return ProValueList();
         return ret;
     case RReverse: {
         if (argc != 1)

@@ -282,6 +282,9 @@ private slots:
     void bothPathsGiveOneDiagram_data();
     void bothPathsGiveOneDiagram();
     void referencesInTextsThatStayText();
+    void referencesFormedByEntities_data();
+    void referencesFormedByEntities();
+    void loneSurrogatesAreNoCharacters();
     void lineEndsReadAsLineFeeds();
 
     // The fast reader
@@ -395,6 +398,55 @@ void TestModelKvoFilePaths::referencesInTextsThatStayText()
         QCOMPARE(d->textItems.first()->itemText, expected);
         QCOMPARE(d->blocks.first()->customBlockName, QStringLiteral("Pump ") + QString::fromUcs4(U"\U0001F600"));
     }
+}
+
+void TestModelKvoFilePaths::referencesFormedByEntities_data()
+{
+    QTest::addColumn<QByteArray>("entityValue");
+    QTest::addColumn<QString>("name");
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("&#38; then #x1F600;") << QByteArray("&#38;#x1F600;") << emoji;
+    QTest::newRow("decimal, quote written by reference") << QByteArray("&#x26;&#35;128512;") << emoji;
+    QTest::newRow("the last character") << QByteArray("&#38;#x10FFFF;") << QString::fromUcs4(U"\U0010FFFF");
+    QTest::newRow("within 16 bits") << QByteArray("&#38;#65;B") << QStringLiteral("AB");
+    QTest::newRow("&amp; is no reference") << QByteArray("&amp;#x1F600;") << QStringLiteral("&#x1F600;");
+    QTest::newRow("&#38;#38; gives text") << QByteArray("&#38;#38;#x1F600;") << QStringLiteral("&#x1F600;");
+}
+
+// An entity's text is read again where the entity is used: the references that
+// its declaration's references form are read there, beyond 16 bits too, on the
+// DOM path of the diagrams (which the strings table and Graveline share).
+void TestModelKvoFilePaths::referencesFormedByEntities()
+{
+    QFETCH(QByteArray, entityValue);
+    QFETCH(QString, name);
+    const QByteArray document = rewritten(
+        goldenWith({{"<customBlockName>Not  1</customBlockName>", "<customBlockName>&e;</customBlockName>"}}),
+        Trigger::DocumentType).replace("<!ENTITY unused \"x\">", "<!ENTITY e \"" + entityValue + "\">");
+    QVERIFY(document.contains("<!ENTITY e"));
+    Diagram d(KvoFileProcessor::loadFileData(document));
+    QVERIFY(d);
+    QCOMPARE(d->blocks.first()->customBlockName, name);
+}
+
+// A reference to a lone surrogate is no character XML allows: both readers drop
+// it, and the loader says so, as for every character a diagram cannot carry.
+void TestModelKvoFilePaths::loneSurrogatesAreNoCharacters()
+{
+    QStringList reported;
+    KvoFileProcessor::setOutputReporter([&reported](const QString &text) { reported << text; });
+    const QByteArray plain =
+        goldenWith({{"<customBlockName>Not  1</customBlockName>", "<customBlockName>Pump &#xD83D;1</customBlockName>"}});
+    for (const QByteArray &document : {plain, rewritten(plain, Trigger::DocumentType)}) {
+        reported.clear();
+        Diagram d(KvoFileProcessor::loadFileData(document));
+        QVERIFY(d);
+        QCOMPARE(d->blocks.first()->customBlockName, QStringLiteral("Pump 1"));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(QLatin1String("characters a diagram file cannot carry were removed")),
+                 qPrintable(reported.first()));
+    }
+    KvoFileProcessor::setOutputReporter(nullptr);
 }
 
 // CR LF and a lone CR are line ends, a referenced CR is a character.

@@ -176,6 +176,11 @@ private slots:
     void hugeTextsEndTheEvaluation();
     void listWorkEndsWithinTheBudgets_data();
     void listWorkEndsWithinTheBudgets();
+    void copiesAndIndexBuildsEndWithinTheBudgets_data();
+    void copiesAndIndexBuildsEndWithinTheBudgets();
+    void copiesKeepTheirResults_data();
+    void copiesKeepTheirResults();
+    void filesListedInNameOrder();
     void recursiveFilesWalkEachFolderOnce_data();
     void recursiveFilesWalkEachFolderOnce();
     void filesOfAFileWithoutFolder();
@@ -630,6 +635,102 @@ void TstProjectFileEval::listWorkEndsWithinTheBudgets()
     QVERIFY(ev.dir.isValid());
     QVERIFY(ev.run(script));
     QCOMPARE(ev.output(), expected);
+}
+
+void TstProjectFileEval::copiesAndIndexBuildsEndWithinTheBudgets_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("errorLine");
+    // 2,097,152 values, within the value budget.
+    const QString longList = QStringLiteral("L = a\nfor(i, 1..21): L += $$L\n");
+    const QString tooLong =
+        QStringLiteral("Evaluation too long (more than 1000000 loop passes and function calls), last in %1.");
+    const QString tooMany = QStringLiteral("Evaluation too large (more than 5000000 values expanded).");
+    // Each call changes a copy of the global list.
+    QTest::newRow("a long global list changed in each call")
+        << longList + "defineTest(f) {\n    L += x\n}\nfor(i, 1..999000): f()\n" << tooMany << 4;
+    QTest::newRow("unique appends to a global list in each call")
+        << "for(i, 1..100000): G += $$i\ndefineTest(f) {\n    G *= x\n}\nfor(i, 1..1000000): f()\n" << tooMany << 3;
+    // The substitution (of the first "a" only) changes the list behind the index:
+    // each unique append builds it anew.
+    QTest::newRow("the index built anew in each pass")
+        << longList + "for(i, 1..999970) {\n    L *= b\n    L ~= s/a/c/\n}\n" << tooLong.arg("'*='") << 4;
+}
+
+// Work on long lists that no budget counted held the evaluation for days: a
+// function changing a global list copies it in each call, a changed list has its
+// index built anew. Each ends on a budget, once, on the line that goes past,
+// with the memory of a few copies at most.
+void TstProjectFileEval::copiesAndIndexBuildsEndWithinTheBudgets()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    QFETCH(int, errorLine);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script + QStringLiteral("message(after)\n")));
+    const QStringList out = ev.output();
+    QVERIFY(!ev.result);
+    QCOMPARE(out, QStringList(QStringLiteral("ERR: ") + error));
+    QCOMPARE(ev.handler.errorLines.last(), errorLine);
+    // The peak of the whole test process: a long list takes 64 MB, a copy as much.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(status.readAll());
+        const QRegularExpression peak(QStringLiteral("VmHWM:\\s*(\\d+) kB"));
+        const QRegularExpressionMatch match = peak.match(text);
+        QVERIFY(match.hasMatch());
+        QVERIFY2(match.captured(1).toLongLong() < 2LL * 1024 * 1024, qPrintable(match.captured(0)));
+    }
+}
+
+void TstProjectFileEval::copiesKeepTheirResults_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    // A project adding each of its diagrams through a function copies its list
+    // 1,000 times: 500,000 values in all, well within the budget.
+    QTest::newRow("a function appending to a global list, exported")
+        << "defineTest(add) {\n    KVO_FILES += $$1\n    export(KVO_FILES)\n}\n"
+           "for(i, 1..1000): add(page_$${i}.kvo)\nmessage($$size(KVO_FILES) $$first(KVO_FILES) $$last(KVO_FILES))"
+        << msgs({"1000 page_1.kvo page_1000.kvo"});
+    QTest::newRow("a function's changes stay in its copy")
+        << "for(i, 1..100): G += $$i\ndefineTest(f) {\n    G *= x 5\n    G -= 1\n    message($$size(G) $$first(G) $$last(G))\n}\n"
+           "f()\nf()\nmessage($$size(G) $$first(G) $$last(G))"
+        << msgs({"100 2 x", "100 2 x", "100 1 100"});
+    QTest::newRow("unique leaves its variable as it was")
+        << "L = b a b c a\nfor(i, 1..40): L += b\nX = $$unique(L)\nmessage($$X / $$size(L))" << msgs({"b a c / 45"});
+    // The substitution drops the index; the next unique append builds a new one.
+    QTest::newRow("unique appends after each substitution")
+        << "for(i, 1..40): L += v$$i\nfor(i, 1..3) {\n    L *= b v1\n    L ~= s/^b$/c$$i/\n}\n"
+           "message($$size(L) $$member(L, 40, 42))"
+        << msgs({"43 c1 c2 c3"});
+}
+
+// Counting copies and index builds changes no result.
+void TstProjectFileEval::copiesKeepTheirResults()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
+}
+
+// files() reads a folder entry by entry; the names still come as QDir lists
+// them: by name ignoring case, without hidden entries or broken links.
+void TstProjectFileEval::filesListedInNameOrder()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    for (const char *name : {"B.txt", "a.txt", "A.txt", "_x.txt", "10.txt", "9.txt", "c.dat", ".hidden.txt"})
+        QVERIFY(writeFile(ev.path(QStringLiteral("sub/") + QLatin1String(name)), QString()));
+    QVERIFY(QFile::link(QStringLiteral("nowhere.txt"), ev.path(QStringLiteral("sub/broken.txt"))));
+    QVERIFY(QFile::link(QStringLiteral("a.txt"), ev.path(QStringLiteral("sub/link.txt"))));
+    QVERIFY(ev.run(QStringLiteral("message($$files(sub/*.txt))")));
+    QCOMPARE(ev.output(), msgs({"sub/10.txt sub/9.txt sub/_x.txt sub/A.txt sub/a.txt sub/B.txt sub/link.txt"}));
 }
 
 void TstProjectFileEval::recursiveFilesWalkEachFolderOnce_data()
