@@ -111,6 +111,9 @@ private:
     void registerLocalNo(BlockLoadData_t *block);
     void releaseLocalNo(BlockLoadData_t *block);
     void registerDiagram(ProjectData *data, bool clashTest);
+    void numberPackInstances(ProjectDataTree *tree, const QList<ProjectData *> &diagrams);
+    bool runFreeAt(const BlockLoadData_t *block, int number);
+    static void writeRun(BlockLoadData_t *block, int number);
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];
