@@ -570,21 +570,35 @@ void BlockNoManager::releaseLocalNo(BlockLoadData_t *block)
 // same diagram, the links stay with the block registered first.
 void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
 {
+    Aside aside;
+    enterDiagram(data, clashTest, &aside);
+    renumberAside(aside);
+}
+
+// Registers the blocks and packs whose runs are free (all of them without clashTest);
+// the others are put aside for renumberAside.
+void BlockNoManager::enterDiagram(ProjectData *data, bool clashTest, Aside *aside)
+{
+    aside->data = data;
     const QList<BlockLoadData_t *> *groups[2] = {data->getBlocks(), &data->blockPacks};
-    for (const QList<BlockLoadData_t *> *group : groups) {
-        QList<BlockLoadData_t *> aside;
-        QSet<int> ownNumbers;
-        for (BlockLoadData_t *b : *group) {
+    for (int g = 0; g < 2; ++g) {
+        for (BlockLoadData_t *b : *groups[g]) {
             if (clashTest && runInUse(b)) {
-                aside.append(b);
+                aside->blocks[g].append(b);
                 continue;
             }
             registerBlock(b);
             registerLocalNo(b);
-            ownNumbers.insert(b->blockNo());
+            aside->ownNumbers[g].insert(b->blockNo());
         }
+    }
+}
+
+void BlockNoManager::renumberAside(const Aside &aside)
+{
+    for (int g = 0; g < 2; ++g) {
         QHash<int, int> renumbered;
-        for (BlockLoadData_t *b : qAsConst(aside)) {
+        for (BlockLoadData_t *b : aside.blocks[g]) {
             registerLocalNo(b);
             const int old = b->blockNo();
             const int fresh = assignBlockNo(b);
@@ -592,15 +606,15 @@ void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
                 registerBlock(b);
                 continue;
             }
-            if (!ownNumbers.contains(old) && !renumbered.contains(old))
+            if (!aside.ownNumbers[g].contains(old) && !renumbered.contains(old))
                 renumbered.insert(old, fresh);
         }
         if (renumbered.isEmpty())
             continue;
-        if (group == &data->blockPacks)
-            followPacks(data, renumbered);
+        if (g == 1)
+            followPacks(aside.data, renumbered);
         else
-            followBlocks(data, renumbered);
+            followBlocks(aside.data, renumbered);
     }
 }
 
@@ -649,10 +663,7 @@ bool BlockNoManager::init(ProjectDataTree *tree)
     }
 
     updateDeviceConfig(tree);
-    // The main diagram keeps its numbers; a later diagram's block that meets them moves.
-    for (int i = 0; i < diagrams.size(); ++i)
-        registerDiagram(diagrams.at(i), i > 0 || !mainFirst);
-    numberPackInstances(tree, diagrams);
+    numberDiagrams(tree, diagrams, mainFirst);
     tree->clearOnlineBuffer();
     return true;
 }
@@ -673,12 +684,13 @@ bool BlockNoManager::runFreeAt(const BlockLoadData_t *block, int number)
     return true;
 }
 
-// Numbers the inner blocks of every placed pack from what the diagrams hold, whatever
-// order the models were read in: an inner block keeps the number the diagram's links to
-// its pins give it while that number is free; the others (no link names them, or the
-// number is taken) take free runs in the diagrams' order. The diagrams' links to the
-// pins are then written from the pins.
-void BlockNoManager::numberPackInstances(ProjectDataTree *tree, const QList<ProjectData *> &diagrams)
+// Numbers the diagrams and the inner blocks of their placed packs from what the
+// diagrams hold, whatever order the models were read in. Diagram by diagram, in order,
+// the blocks and packs keep their numbers (the main diagram's always), and each
+// pack's inner block keeps the number the diagram's links to its pins give it; what
+// met numbers in use (an inner block no link names, too) then takes a free run, in the
+// same order. The diagrams' links to the pins are then written from the pins.
+void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst)
 {
     std::vector<PackInstance> instances;
     QSet<const ProjectData *> numbered;
@@ -707,32 +719,43 @@ void BlockNoManager::numberPackInstances(ProjectDataTree *tree, const QList<Proj
         bindOlderLinks(host, placed);
     }
 
+    std::vector<Aside> asides(size_t(diagrams.size()));
     QVector<QPair<PackInstance *, BlockLoadData_t *>> pending;
-    for (PackInstance &instance : instances) {
-        for (BlockLoadData_t *b : qAsConst(instance.model->blocks)) {
-            registerLocalNo(b);
-            const auto name = instance.named.constFind(b);
-            if (name == instance.named.cend() || !runFreeAt(b, name.value())) {
-                pending.append({&instance, b});
+    for (int i = 0; i < diagrams.size(); ++i) {
+        enterDiagram(diagrams.at(i), i > 0 || !mainFirst, &asides[size_t(i)]);
+        for (PackInstance &instance : instances) {
+            if (instance.host != diagrams.at(i))
                 continue;
+            for (BlockLoadData_t *b : qAsConst(instance.model->blocks)) {
+                registerLocalNo(b);
+                const auto name = instance.named.constFind(b);
+                if (name == instance.named.cend() || !runFreeAt(b, name.value())) {
+                    pending.append({&instance, b});
+                    continue;
+                }
+                const int old = b->blockNo();
+                if (name.value() != old) {
+                    writeRun(b, name.value());
+                    if (!instance.moved.contains(old))
+                        instance.moved.insert(old, name.value());
+                }
+                registerBlock(b);
             }
-            const int old = b->blockNo();
-            if (name.value() != old) {
-                writeRun(b, name.value());
-                if (!instance.moved.contains(old))
-                    instance.moved.insert(old, name.value());
-            }
-            registerBlock(b);
         }
     }
-    for (const auto &entry : qAsConst(pending)) {
-        BlockLoadData_t *b = entry.second;
-        const int old = b->blockNo();
-        const int fresh = assignBlockNo(b);
-        if (fresh < 0)
-            registerBlock(b);
-        else if (fresh != old && !entry.first->moved.contains(old))
-            entry.first->moved.insert(old, fresh);
+    for (int i = 0; i < diagrams.size(); ++i) {
+        renumberAside(asides[size_t(i)]);
+        for (const auto &entry : qAsConst(pending)) {
+            if (entry.first->host != diagrams.at(i))
+                continue;
+            BlockLoadData_t *b = entry.second;
+            const int old = b->blockNo();
+            const int fresh = assignBlockNo(b);
+            if (fresh < 0)
+                registerBlock(b);
+            else if (fresh != old && !entry.first->moved.contains(old))
+                entry.first->moved.insert(old, fresh);
+        }
     }
 
     for (PackInstance &instance : instances) {
