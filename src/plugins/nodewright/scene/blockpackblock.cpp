@@ -6,7 +6,6 @@
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
 
-#include "compiler/kvocompiler.h"
 #include "model/blockloaddata.h"
 #include "model/blockpackpath.h"
 #include "model/category.h"
@@ -27,8 +26,6 @@
 Q_LOGGING_CATEGORY(packLog, "lumaflow.scene.packs", QtWarningMsg)
 
 namespace {
-constexpr quint16 InputConnectorNumber = 65000;
-constexpr quint16 OutputConnectorNumber = 65001;
 constexpr int PackSlots = 8;
 const QLatin1String PackSuffix(".skvo");
 
@@ -235,34 +232,11 @@ void BlockPackBlock::readPack(ProjectData *model)
         port->setPackItem(this, inner);
         return port;
     };
-    const auto slotCount = [](const BlockLoadData_t *inner, bool input) {
-        quint8 inputs = 0;
-        quint8 outputs = 0;
-        if (!KvoCompiler::getBlockIOCount(inner->blockCategory, inputs, outputs))
-            return 0;
-        return int(input ? inputs : outputs);
-    };
-    for (auto it = model->arrows.begin(); it != model->arrows.end();) {
-        ArrowLoadData_t *link = *it;
-        const bool fromInput = link->startItemNo == InputConnectorNumber;
-        const bool toOutput = !fromInput && link->endItemNo == OutputConnectorNumber;
-        if (!fromInput && !toOutput) {
-            ++it;
-            continue;
-        }
-        const int number = fromInput ? link->endItemNo : link->startItemNo;
-        const int index = int(fromInput ? link->endIndexNo : link->startIndexNo);
-        BlockLoadData_t *inner = model->getBlock(number);
-        // A pin the inner block does not have would be written past its record.
-        if (inner && index < slotCount(inner, fromInput)) {
-            if (fromInput)
-                m_innerInputs.prepend(innerPort(inner, number, index, PortWidget::Input));
-            else
-                m_innerOutputs.prepend(innerPort(inner, number, index, PortWidget::Output));
-        }
-        delete link;
-        it = model->arrows.erase(it);
-    }
+    // The connector links stay in the model: the project finds the pins from them too.
+    for (const ProjectData::PackPin &pin : model->packPins(true))
+        m_innerInputs.append(innerPort(pin.block, pin.block->blockNo(), pin.index, PortWidget::Input));
+    for (const ProjectData::PackPin &pin : model->packPins(false))
+        m_innerOutputs.append(innerPort(pin.block, pin.block->blockNo(), pin.index, PortWidget::Output));
     createVisiblePorts();
     followInnerNumbers();
     if (m_innerOutputs.size() != m_pack.output.connectedCount || m_innerInputs.size() != m_pack.input.connectedCount)

@@ -216,21 +216,11 @@ int KvoCompiler::createBinary_v17(CompilableProject *project)
 ProjectData *KvoCompiler::mergeProjectData(const QHash<QString, ProjectData *> &data)
 {
     auto *merged = new ProjectData;
-    ProjectData *mainDiagram = nullptr;
-    QList<ProjectData *> others;
-    for (auto it = data.cbegin(); it != data.cend(); ++it) {
-        const QString fileName = it.key().section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-        if (!mainDiagram && fileName == QLatin1String("main.kvo"))
-            mainDiagram = it.value();
-        else
-            others.append(it.value());
-    }
-    if (mainDiagram)
-        others.prepend(mainDiagram);
-    for (ProjectData *diagram : qAsConst(others)) {
+    for (const QString &name : ProjectDataTree::orderedNames(data)) {
+        const ProjectData *diagram = data.value(name);
         if (!diagram)
             continue;
-        merged->getBlocks()->append(*diagram->getBlocks());
+        merged->getBlocks()->append(diagram->blocks);
         merged->arrows.append(diagram->arrows);
         merged->lineLabels.append(diagram->lineLabels);
     }

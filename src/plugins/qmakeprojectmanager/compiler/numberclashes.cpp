@@ -11,6 +11,8 @@
 
 namespace {
 const QLatin1String MainDiagram("main.kvo");
+// The numbers a placed pack owns.
+constexpr int PackRun = 8;
 
 QString tr(const char *text)
 {
@@ -25,7 +27,20 @@ int runLength(const BlockLoadData_t *block)
 }
 } // namespace
 
-QStringList NumberClashes::find(const QHash<QString, const ProjectData *> &diagrams)
+NumberClashes::Holding NumberClashes::holding(const ProjectData *diagram)
+{
+    Holding holding;
+    if (!diagram)
+        return holding;
+    holding.runs.reserve(diagram->blocks.size());
+    for (const BlockLoadData_t *block : diagram->blocks)
+        holding.runs.append({block->blockNo(), runLength(block)});
+    for (const BlockLoadData_t *pack : diagram->blockPacks)
+        holding.packs.append({pack->blockNo(), pack->customBlockName});
+    return holding;
+}
+
+QStringList NumberClashes::find(const QHash<QString, Holding> &diagrams)
 {
     QStringList paths = diagrams.keys();
     std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
@@ -45,27 +60,33 @@ QStringList NumberClashes::find(const QHash<QString, const ProjectData *> &diagr
         return first == second ? tr("twice in %1").arg(a) : tr("in %1 and in %2").arg(a, b);
     };
     QHash<int, QString> numberOwners;
+    // The first number of a run that another run meets, or -1.
+    const auto taken = [&numberOwners](int first, int length) {
+        for (int number = first; number < first + length; ++number)
+            if (numberOwners.contains(number))
+                return number;
+        return -1;
+    };
+    const auto take = [&numberOwners](int first, int length, const QString &path) {
+        for (int number = first; number < first + length; ++number)
+            if (!numberOwners.contains(number))
+                numberOwners.insert(number, path);
+    };
     QHash<QString, QString> instanceOwners;
     for (const QString &path : qAsConst(paths)) {
-        const ProjectData *diagram = diagrams.value(path);
-        if (!diagram)
-            continue;
-        for (const BlockLoadData_t *block : diagram->blocks) {
-            const int first = block->blockNo();
-            const int length = runLength(block);
-            for (int number = first; number < first + length; ++number) {
-                const auto owner = numberOwners.constFind(number);
-                if (owner != numberOwners.cend()) {
-                    report(tr("Block number %1 is used %2.").arg(number).arg(where(owner.value(), path)));
-                    break;
-                }
-            }
-            for (int number = first; number < first + length; ++number)
-                if (!numberOwners.contains(number))
-                    numberOwners.insert(number, path);
+        const Holding &diagram = diagrams[path];
+        for (const QPair<int, int> &run : diagram.runs) {
+            const int number = taken(run.first, run.second);
+            if (number >= 0)
+                report(tr("Block number %1 is used %2.").arg(number).arg(where(numberOwners.value(number), path)));
+            take(run.first, run.second, path);
         }
-        for (const BlockLoadData_t *pack : diagram->blockPacks) {
-            const QString name = pack->customBlockName;
+        for (const QPair<int, QString> &pack : diagram.packs) {
+            const int number = taken(pack.first, PackRun);
+            if (number >= 0)
+                report(tr("Block pack number %1 is used %2.").arg(number).arg(where(numberOwners.value(number), path)));
+            take(pack.first, PackRun, path);
+            const QString &name = pack.second;
             if (name.isEmpty())
                 continue;
             const auto owner = instanceOwners.constFind(name);

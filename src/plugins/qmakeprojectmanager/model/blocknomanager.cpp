@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,136 @@ const int kRoom[BlockNoManager::kKindCount] = {3000, 2000, 1000, 328, 100};
 const int kDefaultLimit = 1000;
 
 const char kMainDiagram[] = "main.kvo";
+constexpr int kBusbar = 0xFFFE;
+
+// A diagram's links follow its renumbered blocks; an end at a pack names an inner block
+// of the pack, not one of these.
+void followBlocks(ProjectData *data, const QHash<int, int> &renumbered)
+{
+    for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
+        if (a->startSubBlockNo == -1)
+            a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
+        if (a->endSubBlockNo == -1)
+            a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
+    }
+}
+
+// A diagram's links follow its renumbered packs, which they name in their sub-block fields.
+void followPacks(ProjectData *data, const QHash<int, int> &renumbered)
+{
+    for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
+        if (a->startSubBlockNo != -1)
+            a->startSubBlockNo = renumbered.value(a->startSubBlockNo, a->startSubBlockNo);
+        if (a->endSubBlockNo != -1)
+            a->endSubBlockNo = renumbered.value(a->endSubBlockNo, a->endSubBlockNo);
+    }
+}
+
+// A pack placed in a diagram, with the model the project holds for it.
+struct PackInstance
+{
+    ProjectData *host = nullptr;
+    BlockLoadData_t *pack = nullptr;
+    ProjectData *model = nullptr;
+    QList<ProjectData::PackPin> inputs;
+    QList<ProjectData::PackPin> outputs;
+    // Inner block -> the number the host's links give it (the first link wins).
+    QHash<const BlockLoadData_t *, int> named;
+    // Inner numbers changed by the numbering, old -> new.
+    QHash<int, int> moved;
+};
+
+const ProjectData::PackPin *pinAt(const QList<ProjectData::PackPin> &pins, quint32 index)
+{
+    return index < quint32(pins.size()) ? &pins.at(int(index)) : nullptr;
+}
+
+void collectNames(PackInstance &instance)
+{
+    const int packNo = instance.pack->blockNo();
+    for (const ArrowLoadData_t *a : qAsConst(instance.host->arrows)) {
+        if (a->endSubBlockNo == packNo)
+            if (const ProjectData::PackPin *pin = pinAt(instance.inputs, a->endSubIndexNo))
+                if (!instance.named.contains(pin->block))
+                    instance.named.insert(pin->block, a->endItemNo);
+        if (a->startSubBlockNo == packNo)
+            if (const ProjectData::PackPin *pin = pinAt(instance.outputs, a->startSubIndexNo))
+                if (!instance.named.contains(pin->block))
+                    instance.named.insert(pin->block, a->startItemNo);
+    }
+}
+
+struct FoundPin
+{
+    PackInstance *instance = nullptr;
+    int pin = -1;
+};
+
+// The one pin of the diagram's packs that an inner number and index name: one whose
+// inner block the diagram's links give that number, else one whose inner block has it.
+FoundPin pinNamed(const QVector<PackInstance *> &instances, bool inputs, int number, quint32 index)
+{
+    FoundPin byName;
+    FoundPin byNumber;
+    int names = 0;
+    int numbers = 0;
+    for (PackInstance *instance : instances) {
+        const QList<ProjectData::PackPin> &pins = inputs ? instance->inputs : instance->outputs;
+        for (int j = 0; j < pins.size(); ++j) {
+            const ProjectData::PackPin &pin = pins.at(j);
+            if (pin.index != int(index))
+                continue;
+            const auto name = instance->named.constFind(pin.block);
+            if (name != instance->named.cend()) {
+                if (name.value() == number) {
+                    byName = {instance, j};
+                    ++names;
+                }
+            } else if (pin.block->blockNo() == number) {
+                byNumber = {instance, j};
+                ++numbers;
+            }
+        }
+    }
+    if (names)
+        return names == 1 ? byName : FoundPin();
+    return numbers == 1 ? byNumber : FoundPin();
+}
+
+// Links from a pack's output written without their pack fields (an older writer set
+// them only for links that start at a block port): a start that names no block of the
+// diagram but an inner output of a placed pack is bound to that pack's output, and an
+// end that names no block likewise to a pack's input.
+void bindOlderLinks(ProjectData *host, const QVector<PackInstance *> &instances)
+{
+    if (instances.isEmpty())
+        return;
+    for (ArrowLoadData_t *a : qAsConst(host->arrows)) {
+        if (a->startLLID != -1 || a->startSubBlockNo != -1 || a->endSubBlockNo != -1 || a->startItemNo == kBusbar
+            || host->getBlock(a->startItemNo))
+            continue;
+        const FoundPin start = pinNamed(instances, false, a->startItemNo, a->startIndexNo);
+        if (!start.instance)
+            continue;
+        a->startSubBlockNo = start.instance->pack->blockNo();
+        a->startSubIndexNo = quint32(start.pin);
+        a->connectionKind += 4;
+        const BlockLoadData_t *inner = start.instance->outputs.at(start.pin).block;
+        if (!start.instance->named.contains(inner))
+            start.instance->named.insert(inner, a->startItemNo);
+        if (host->getBlock(a->endItemNo))
+            continue;
+        const FoundPin end = pinNamed(instances, true, a->endItemNo, a->endIndexNo);
+        if (!end.instance)
+            continue;
+        a->endSubBlockNo = end.instance->pack->blockNo();
+        a->endSubIndexNo = quint32(end.pin);
+        a->connectionKind += 1;
+        const BlockLoadData_t *fed = end.instance->inputs.at(end.pin).block;
+        if (!end.instance->named.contains(fed))
+            end.instance->named.insert(fed, a->endItemNo);
+    }
+}
 
 } // namespace
 
@@ -229,18 +360,23 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
 
 int BlockNoManager::assignBlockNo(BlockLoadData_t *block)
 {
-    const int count = runLength(block);
-    const int number = chooseaBlockNo(Category::IOType(kindOf(block)), count);
+    const int number = chooseaBlockNo(Category::IOType(kindOf(block)), runLength(block));
     if (number < 0)
         return -1;
+    writeRun(block, number);
+    return number;
+}
+
+// Gives the block's record the number and its outputs the numbers of the run.
+void BlockNoManager::writeRun(BlockLoadData_t *block, int number)
+{
     block->setBlockNo(number);
     ProjectData::noteBlockNumbersChanged();
     if (quint16 *outputs = outputArray(block)) {
-        const int slotCount = qMin(count, outputSlots(block->blockCategory));
+        const int slotCount = qMin(runLength(block), outputSlots(block->blockCategory));
         for (int i = 0; i < slotCount; ++i)
             outputs[i] = quint16(number + i);
     }
-    return number;
 }
 
 void BlockNoManager::unAssisgnBlockNo(BlockLoadData_t *block)
@@ -434,21 +570,35 @@ void BlockNoManager::releaseLocalNo(BlockLoadData_t *block)
 // same diagram, the links stay with the block registered first.
 void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
 {
+    Aside aside;
+    enterDiagram(data, clashTest, &aside);
+    renumberAside(aside);
+}
+
+// Registers the blocks and packs whose runs are free (all of them without clashTest);
+// the others are put aside for renumberAside.
+void BlockNoManager::enterDiagram(ProjectData *data, bool clashTest, Aside *aside)
+{
+    aside->data = data;
     const QList<BlockLoadData_t *> *groups[2] = {data->getBlocks(), &data->blockPacks};
-    for (const QList<BlockLoadData_t *> *group : groups) {
-        QList<BlockLoadData_t *> aside;
-        QSet<int> ownNumbers;
-        for (BlockLoadData_t *b : *group) {
+    for (int g = 0; g < 2; ++g) {
+        for (BlockLoadData_t *b : *groups[g]) {
             if (clashTest && runInUse(b)) {
-                aside.append(b);
+                aside->blocks[g].append(b);
                 continue;
             }
             registerBlock(b);
             registerLocalNo(b);
-            ownNumbers.insert(b->blockNo());
+            aside->ownNumbers[g].insert(b->blockNo());
         }
+    }
+}
+
+void BlockNoManager::renumberAside(const Aside &aside)
+{
+    for (int g = 0; g < 2; ++g) {
         QHash<int, int> renumbered;
-        for (BlockLoadData_t *b : qAsConst(aside)) {
+        for (BlockLoadData_t *b : aside.blocks[g]) {
             registerLocalNo(b);
             const int old = b->blockNo();
             const int fresh = assignBlockNo(b);
@@ -456,15 +606,15 @@ void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
                 registerBlock(b);
                 continue;
             }
-            if (!ownNumbers.contains(old) && !renumbered.contains(old))
+            if (!aside.ownNumbers[g].contains(old) && !renumbered.contains(old))
                 renumbered.insert(old, fresh);
         }
         if (renumbered.isEmpty())
             continue;
-        for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
-            a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
-            a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
-        }
+        if (g == 1)
+            followPacks(aside.data, renumbered);
+        else
+            followBlocks(aside.data, renumbered);
     }
 }
 
@@ -488,29 +638,166 @@ bool BlockNoManager::init(ProjectDataTree *tree)
     for (QList<int> *l : qAsConst(m_localLists))
         l->clear();
 
-    ProjectData *mainData = nullptr;
-    QList<ProjectData *> others;
-    const QHash<QString, ProjectData *> *all = tree->getData();
-    for (auto it = all->cbegin(); it != all->cend(); ++it) {
-        if (!it.value())
+    // A model that a placed pack names is that instance's; the others are diagrams.
+    const QHash<QString, ProjectData *> &all = *tree->getData();
+    QSet<const ProjectData *> instanceModels;
+    for (const ProjectData *d : all) {
+        if (!d)
             continue;
-        if (QFileInfo(it.key()).fileName() == QLatin1String(kMainDiagram)) {
-            // an earlier diagram of that name is still checked and registered
-            if (mainData)
-                others.append(mainData);
-            mainData = it.value();
-        } else {
-            others.append(it.value());
+        for (const BlockLoadData_t *pack : d->blockPacks) {
+            const ProjectData *model = all.value(pack->customBlockName);
+            if (model && model != d)
+                instanceModels.insert(model);
         }
+    }
+    const QStringList names = ProjectDataTree::orderedNames(all);
+    QList<ProjectData *> diagrams;
+    bool mainFirst = false;
+    for (const QString &name : names) {
+        ProjectData *d = all.value(name);
+        if (!d || instanceModels.contains(d))
+            continue;
+        if (diagrams.isEmpty())
+            mainFirst = QFileInfo(name).fileName() == QLatin1String(kMainDiagram);
+        diagrams.append(d);
     }
 
     updateDeviceConfig(tree);
-    if (mainData)
-        registerDiagram(mainData, false);
-    for (ProjectData *d : qAsConst(others))
-        registerDiagram(d, true);
+    numberDiagrams(tree, diagrams, mainFirst);
     tree->clearOnlineBuffer();
     return true;
+}
+
+bool BlockNoManager::runFreeAt(const BlockLoadData_t *block, int number)
+{
+    const int kind = kindOf(block);
+    KindList *list = kindList(kind);
+    if (!list)
+        return false;
+    const int first = number - kBase[kind];
+    const int count = qMax(1, runLength(block));
+    if (first < 0 || first + count > kRange[kind])
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (list->contains(first + i))
+            return false;
+    return true;
+}
+
+// Numbers the diagrams and the inner blocks of their placed packs from what the
+// diagrams hold, whatever order the models were read in. Diagram by diagram, in order,
+// the blocks and packs keep their numbers (the main diagram's always), and each
+// pack's inner block keeps the number the diagram's links to its pins give it; what
+// met numbers in use (an inner block no link names, too) then takes a free run, in the
+// same order. The diagrams' links to the pins are then written from the pins.
+void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst)
+{
+    std::vector<PackInstance> instances;
+    QSet<const ProjectData *> numbered;
+    for (ProjectData *host : diagrams) {
+        for (BlockLoadData_t *pack : qAsConst(host->blockPacks)) {
+            ProjectData *model = tree->getData(pack->customBlockName);
+            if (!model || model == host || numbered.contains(model))
+                continue;
+            numbered.insert(model);
+            PackInstance instance;
+            instance.host = host;
+            instance.pack = pack;
+            instance.model = model;
+            instance.inputs = model->packPins(true);
+            instance.outputs = model->packPins(false);
+            instances.push_back(std::move(instance));
+        }
+    }
+    for (PackInstance &instance : instances)
+        collectNames(instance);
+    for (ProjectData *host : diagrams) {
+        QVector<PackInstance *> placed;
+        for (PackInstance &instance : instances)
+            if (instance.host == host)
+                placed.append(&instance);
+        bindOlderLinks(host, placed);
+    }
+
+    std::vector<Aside> asides(size_t(diagrams.size()));
+    QVector<QPair<PackInstance *, BlockLoadData_t *>> pending;
+    for (int i = 0; i < diagrams.size(); ++i) {
+        enterDiagram(diagrams.at(i), i > 0 || !mainFirst, &asides[size_t(i)]);
+        for (PackInstance &instance : instances) {
+            if (instance.host != diagrams.at(i))
+                continue;
+            for (BlockLoadData_t *b : qAsConst(instance.model->blocks)) {
+                registerLocalNo(b);
+                const auto name = instance.named.constFind(b);
+                if (name == instance.named.cend() || !runFreeAt(b, name.value())) {
+                    pending.append({&instance, b});
+                    continue;
+                }
+                const int old = b->blockNo();
+                if (name.value() != old) {
+                    writeRun(b, name.value());
+                    if (!instance.moved.contains(old))
+                        instance.moved.insert(old, name.value());
+                }
+                registerBlock(b);
+            }
+        }
+    }
+    for (int i = 0; i < diagrams.size(); ++i) {
+        renumberAside(asides[size_t(i)]);
+        for (const auto &entry : qAsConst(pending)) {
+            if (entry.first->host != diagrams.at(i))
+                continue;
+            BlockLoadData_t *b = entry.second;
+            const int old = b->blockNo();
+            const int fresh = assignBlockNo(b);
+            if (fresh < 0)
+                registerBlock(b);
+            else if (fresh != old && !entry.first->moved.contains(old))
+                entry.first->moved.insert(old, fresh);
+        }
+    }
+
+    for (PackInstance &instance : instances) {
+        // Packs placed inside a pack keep their numbers where free.
+        for (BlockLoadData_t *b : qAsConst(instance.model->blockPacks)) {
+            registerLocalNo(b);
+            if (!runInUse(b) || assignBlockNo(b) < 0)
+                registerBlock(b);
+        }
+        if (!instance.moved.isEmpty()) {
+            for (ArrowLoadData_t *a : qAsConst(instance.model->arrows)) {
+                a->startItemNo = instance.moved.value(a->startItemNo, a->startItemNo);
+                a->endItemNo = instance.moved.value(a->endItemNo, a->endItemNo);
+            }
+        }
+        const int packNo = instance.pack->blockNo();
+        for (ArrowLoadData_t *a : qAsConst(instance.host->arrows)) {
+            if (a->endSubBlockNo == packNo) {
+                if (const ProjectData::PackPin *pin = pinAt(instance.inputs, a->endSubIndexNo)) {
+                    a->endItemNo = pin->block->blockNo();
+                    a->endIndexNo = quint32(pin->index);
+                }
+            }
+            if (a->startSubBlockNo == packNo) {
+                if (const ProjectData::PackPin *pin = pinAt(instance.outputs, a->startSubIndexNo)) {
+                    a->startItemNo = pin->block->blockNo();
+                    a->startIndexNo = quint32(pin->index);
+                }
+            }
+        }
+    }
+
+    // Models the diagrams' packs name but that were not numbered above (a pack inside a
+    // pack, one model under two names) are registered as diagrams are.
+    const QHash<QString, ProjectData *> &all = *tree->getData();
+    for (const QString &name : ProjectDataTree::orderedNames(all)) {
+        ProjectData *model = all.value(name);
+        if (model && !numbered.contains(model) && !diagrams.contains(model)) {
+            numbered.insert(model);
+            registerDiagram(model, true);
+        }
+    }
 }
 
 void BlockNoManager::updateDeviceConfig(ProjectDataTree *tree)
@@ -614,10 +901,7 @@ void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *da
         else if (!packsRenumbered.contains(old))
             packsRenumbered.insert(old, fresh);
     }
-    for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
-        a->startItemNo = packsRenumbered.value(a->startItemNo, a->startItemNo);
-        a->endItemNo = packsRenumbered.value(a->endItemNo, a->endItemNo);
-    }
+    followPacks(data, packsRenumbered);
 
     tree->insertKvoData(fileName, data);
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 struct BlockLoadData_t;
@@ -110,7 +111,19 @@ private:
     void releaseRun(int kind, int number, int length);
     void registerLocalNo(BlockLoadData_t *block);
     void releaseLocalNo(BlockLoadData_t *block);
+    // A diagram's blocks and packs whose numbers were in use when it was entered.
+    struct Aside
+    {
+        ProjectData *data = nullptr;
+        QList<BlockLoadData_t *> blocks[2];
+        QSet<int> ownNumbers[2];
+    };
     void registerDiagram(ProjectData *data, bool clashTest);
+    void enterDiagram(ProjectData *data, bool clashTest, Aside *aside);
+    void renumberAside(const Aside &aside);
+    void numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst);
+    bool runFreeAt(const BlockLoadData_t *block, int number);
+    static void writeRun(BlockLoadData_t *block, int number);
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];

@@ -66,6 +66,29 @@ void ProjectData::noteBlockNumbersChanged()
 
 // ---- blocks ----
 
+QList<ProjectData::PackPin> ProjectData::packPins(bool inputs)
+{
+    constexpr int InputConnector = 65000;
+    constexpr int OutputConnector = 65001;
+    QList<PackPin> pins;
+    for (const ArrowLoadData_t *link : qAsConst(arrows)) {
+        const bool fromInput = link->startItemNo == InputConnector;
+        const bool toOutput = !fromInput && link->endItemNo == OutputConnector;
+        if (fromInput != inputs || (!fromInput && !toOutput))
+            continue;
+        BlockLoadData_t *inner = getBlock(fromInput ? link->endItemNo : link->startItemNo);
+        const int index = int(fromInput ? link->endIndexNo : link->startIndexNo);
+        quint8 inputCount = 0;
+        quint8 outputCount = 0;
+        // A pin the inner block does not have would be written past its record.
+        if (!inner || !BlockRecords::getBlockIOCount(inner->blockCategory, inputCount, outputCount)
+            || index >= (fromInput ? inputCount : outputCount))
+            continue;
+        pins.prepend({inner, index});
+    }
+    return pins;
+}
+
 void ProjectData::addBlock(BlockLoadData_t *block)
 {
     blocks.append(block);

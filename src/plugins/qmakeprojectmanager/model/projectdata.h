@@ -88,6 +88,17 @@ public:
     void checkForLoopBack(QMap<int, std::vector<int>> &map);
     void levelOrder(BlockLoadData_t *block, QMap<int, std::vector<int>> &map);
 
+    // A pin of a block pack: the inner block and its input or output index.
+    struct PackPin
+    {
+        BlockLoadData_t *block = nullptr;
+        int index = 0;
+    };
+    // The pins this block-pack model offers, one for each link from its input connector
+    // (inputs) or into its output connector, in the order a placed pack shows them (the
+    // last link found is pin 0). A link to a block or pin the model lacks gives none.
+    QList<PackPin> packPins(bool inputs);
+
     bool equals(const ProjectData &other) const;
     void clear();
     void erase();

@@ -1,4 +1,5 @@
 #include "model/projectdatatree.h"
+
 #include "model/registeraddress.h"
 
 #include "model/blocknomanager.h"
@@ -8,6 +9,8 @@
 
 #include <QDebug>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +125,20 @@ void ProjectDataTree::insertKvoData(const QString &fileName, ProjectData *model)
     if (model && previous != model)
         connectModel(model);
     clearOnlineBuffer();
+}
+
+QStringList ProjectDataTree::orderedNames(const QHash<QString, ProjectData *> &models)
+{
+    QStringList names = models.keys();
+    const auto isMain = [](const QString &name) {
+        return name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1) == QLatin1String("main.kvo");
+    };
+    std::sort(names.begin(), names.end(), [&isMain](const QString &a, const QString &b) {
+        const bool aMain = isMain(a);
+        const bool bMain = isMain(b);
+        return aMain != bMain ? aMain : a < b;
+    });
+    return names;
 }
 
 void ProjectDataTree::removeKvoData(const QString &fileName)

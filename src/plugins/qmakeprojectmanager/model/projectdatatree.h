@@ -86,6 +86,9 @@ public:
     void insertKvoData(const QString &fileName, ProjectData *model);
     void removeKvoData(const QString &fileName);
     void selfDestruct();
+    // The names in the order numbering and building take them, whatever the hash's:
+    // main.kvo first, then by name.
+    static QStringList orderedNames(const QHash<QString, ProjectData *> &models);
 
     // Blocks and labels across diagrams
     QList<BlockLoadData_t *> getAllBlocks() const;

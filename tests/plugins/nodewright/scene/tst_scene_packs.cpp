@@ -291,8 +291,11 @@ void TestScenePacks::layout()
         QCOMPARE(block.getInput(i), quint16(0xFFFF));
     if (inputs)
         QCOMPARE(block.inputPort(0)->portClass(), int(PortWidget::PackBlockPort));
-    // The links to the connectors are gone from the pack's model, the others stay.
-    QCOMPARE(block.packData()->arrows.size(), inputs > 1 ? 1 : 0);
+    // The pack's model keeps every link: the project finds the pins from the links to
+    // the connectors, as the block does.
+    QCOMPARE(block.packData()->arrows.size(), inputs + outputs + (inputs > 1 ? 1 : 0));
+    QCOMPARE(block.packData()->packPins(true).size(), inputs);
+    QCOMPARE(block.packData()->packPins(false).size(), outputs);
 }
 
 void TestScenePacks::portsFollowTheLinksReversed()

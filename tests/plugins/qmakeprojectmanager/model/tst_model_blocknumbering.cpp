@@ -73,6 +73,8 @@ private slots:
     void initRegistersEverything();
     void initRenumbersRepeatsInOneDiagram();
     void initWritesLockedChannels();
+    void packRenumberingMovesItsLinks_data();
+    void packRenumberingMovesItsLinks();
     void appendNewProjectData();
     void appendNewProjectDataKeepsNoRefusedRun();
     void removeProjectData();
@@ -380,6 +382,52 @@ void TestModelBlockNumbering::initRenumbersClashes()
     QCOMPARE(sorted(*m.listForOutputType(Category::LOGIC_IO)), (QList<int> {0, 1, 2, 5}));
     tree.removeKvoData(QStringLiteral("/p/main.kvo"));
     tree.removeKvoData(QStringLiteral("/p/other.kvo"));
+}
+
+void TestModelBlockNumbering::packRenumberingMovesItsLinks_data()
+{
+    QTest::addColumn<bool>("bound");
+    QTest::newRow("numbered with the project") << false;
+    QTest::newRow("bound to the project") << true;
+}
+
+// A pack whose number another diagram's pack has takes a new one: its links name it in
+// their pack fields, which follow; their item fields name its inner blocks and stay.
+void TestModelBlockNumbering::packRenumberingMovesItsLinks()
+{
+    QFETCH(bool, bound);
+    Diagram main, other;
+    main.d->blockPacks << makePack(35000, QStringLiteral("pump0"));
+    other.add(AND, 3);
+    other.add(AND, 4, 1);
+    other.d->blockPacks << makePack(35000, QStringLiteral("valve0"));
+    ArrowLoadData_t *intoPack = other.d->forceAddArrow(3, 0, 7, 0);
+    intoPack->endSubBlockNo = 35000;
+    ArrowLoadData_t *fromPack = other.d->forceAddArrow(7, 0, 4, 1);
+    fromPack->startSubBlockNo = 35000;
+    ArrowLoadData_t *plain = other.d->forceAddArrow(3, 0, 4, 0);
+    ProjectDataTree tree;
+    tree.insertKvoData(QStringLiteral("/p/main.kvo"), main.d.get());
+    if (!bound)
+        tree.insertKvoData(QStringLiteral("/p/other.kvo"), other.d.get());
+    BlockNoManager m;
+    m.init(&tree);
+    if (bound)
+        m.appendNewProjectData(&tree, other.d.get(), QStringLiteral("/p/other.kvo"));
+
+    QCOMPARE(main.d->blockPacks.first()->blockNo(), 35000);
+    QCOMPARE(other.d->blockPacks.first()->blockNo(), 35008);
+    QCOMPARE(intoPack->endSubBlockNo, 35008);
+    QCOMPARE(fromPack->startSubBlockNo, 35008);
+    QCOMPARE(intoPack->startItemNo, 3);
+    QCOMPARE(intoPack->endItemNo, 7);
+    QCOMPARE(fromPack->startItemNo, 7);
+    QCOMPARE(fromPack->endItemNo, 4);
+    QCOMPARE(plain->startSubBlockNo, -1);
+    QCOMPARE(plain->endSubBlockNo, -1);
+    QCOMPARE(plain->endItemNo, 4);
+    for (const QString &name : tree.getData()->keys())
+        tree.removeKvoData(name);
 }
 
 void TestModelBlockNumbering::initWithoutMainDiagram()

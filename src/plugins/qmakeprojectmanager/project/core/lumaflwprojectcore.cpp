@@ -417,6 +417,8 @@ struct DiagramRead
 {
     QString file;
     QString readPath;
+    qint64 size = -1;     // of readPath, taken before it was read
+    QDateTime modified;
     QByteArray bytes; // kept only when the device list is to be cut out of it
     ProjectData *model = nullptr;
     QString error;
@@ -429,6 +431,9 @@ DiagramRead readDiagram(const QString &file)
     read.file = file;
     const QString autosave = file + QLatin1String(".autosave");
     read.readPath = QFileInfo::exists(autosave) ? autosave : file;
+    const QFileInfo info(read.readPath);
+    read.size = info.size();
+    read.modified = info.lastModified();
     QFile input(read.readPath);
     // Read only: a read-only diagram is still part of the project.
     if (!input.open(QIODevice::ReadOnly)) {
@@ -461,30 +466,45 @@ QVector<DiagramRead> readDiagrams(const QStringList &files)
     return reads;
 }
 
-// Block numbers and pack instances that the project's diagrams hold twice, read as
-// their files hold them (a build saves the edits first; the sync may have renumbered
-// clashing blocks in memory). A diagram without a readable file counts as it stands.
-QStringList clashesInDiagramFiles(const ProjectDataTree *tree)
-{
-    QStringList files;
-    const QHash<QString, ProjectData *> &models = *tree->getData();
-    for (auto it = models.cbegin(); it != models.cend(); ++it)
-        // Pack instances are named after their blocks, diagrams after their files.
-        if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo"))
-            files.append(it.key());
-    const QVector<DiagramRead> reads = readDiagrams(files);
-    QHash<QString, const ProjectData *> diagrams;
-    for (const DiagramRead &read : reads)
-        diagrams.insert(read.file, read.model ? read.model : models.value(read.file));
-    const QStringList clashes = NumberClashes::find(diagrams);
-    for (const DiagramRead &read : reads)
-        if (read.model) {
-            read.model->erase();
-            delete read.model;
-        }
-    return clashes;
-}
 } // namespace
+
+// Block numbers, pack numbers and pack instances that the project's diagrams hold twice,
+// as their files hold them (a build saves the edits first; the sync may have renumbered
+// or renamed clashing blocks in memory). What a file held is kept from when the sync read
+// it; a file changed since is read again. A diagram without a readable file counts as
+// it stands.
+QStringList LumaflwProjectCore::clashesInDiagramFiles()
+{
+    QHash<QString, NumberClashes::Holding> holdings;
+    QStringList changed;
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
+        // Pack instances are named after their blocks, diagrams after their files.
+        if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
+            continue;
+        const QString autosave = it.key() + QLatin1String(".autosave");
+        const QFileInfo info(QFileInfo::exists(autosave) ? autosave : it.key());
+        const auto held = m_fileHoldings.constFind(it.key());
+        if (held != m_fileHoldings.cend() && held->readPath == info.filePath() && held->size == info.size()
+            && held->modified == info.lastModified())
+            holdings.insert(it.key(), held->holding);
+        else
+            changed.append(it.key());
+    }
+    for (const DiagramRead &read : readDiagrams(changed)) {
+        if (!read.model) {
+            m_fileHoldings.remove(read.file);
+            holdings.insert(read.file, NumberClashes::holding(models.value(read.file)));
+            continue;
+        }
+        const NumberClashes::Holding holding = NumberClashes::holding(read.model);
+        m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, holding});
+        holdings.insert(read.file, holding);
+        read.model->erase();
+        delete read.model;
+    }
+    return NumberClashes::find(holdings);
+}
 
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
                                          const std::function<bool(const QString &)> &handOver)
@@ -523,6 +543,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         }
         ProjectData *model = read.model;
+        m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty()) {
             m_tree->mainDeviceCode = model->deviceCodes.first();
@@ -553,14 +574,20 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
     }
 
-    finishSync();
+    QList<ProjectData *> readNow;
+    for (const DiagramRead &read : reads)
+        if (read.model && m_tree->getData(read.file) == read.model)
+            readNow.append(read.model);
+    finishSync(readNow);
 }
 
-void LumaflwProjectCore::finishSync()
+void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
 {
     if (!m_tree)
         return;
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
+    // The packs' models are in the tree before the numbering, which numbers them from
+    // what the diagrams hold.
+    loadBlockPacks(readNow);
     init();
     // The time sources show their blocks' labels: read once the diagrams are in.
     if (m_tree->timeSyncTable)
@@ -570,14 +597,50 @@ void LumaflwProjectCore::finishSync()
     if (m_tree->mqttTable)
         m_tree->mqttTable->initTableModels();
 
-    // Block packs the diagrams use, one model per instance, from the "lib" folder.
-    const QHash<QString, ProjectData *> diagrams = *m_tree->getData();
-    for (ProjectData *diagram : diagrams) {
-        if (!diagram)
-            continue;
+    m_tree->projectFilePath = m_projectFilePath;
+    m_tree->synchronised = true;
+}
+
+void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &readNow)
+{
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    QList<ProjectData *> diagrams;
+    for (const QString &name : ProjectDataTree::orderedNames(models))
+        if (models.value(name) && QFileInfo(name).suffix() == QLatin1String("kvo"))
+            diagrams.append(models.value(name));
+
+    // A pack of a diagram read just now whose instance name a diagram held from before,
+    // or an earlier pack, already holds gets the first free name, as a pasted pack does.
+    QSet<QString> taken(models.keyBegin(), models.keyEnd());
+    QSet<QString> claimed;
+    for (ProjectData *diagram : qAsConst(diagrams)) {
+        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            taken.insert(pack->customBlockName);
+            if (!readNow.contains(diagram))
+                claimed.insert(pack->customBlockName);
+        }
+    }
+    for (ProjectData *diagram : qAsConst(diagrams)) {
+        const bool renaming = readNow.contains(diagram);
         for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            if (pack->customBlockName.isEmpty())
+                continue;
+            if (renaming) {
+                if (claimed.contains(pack->customBlockName)) {
+                    const QString shortName = QString(pack->subRoutineName).remove(QLatin1String(".skvo"));
+                    int local = 0;
+                    while (taken.contains(shortName + QString::number(local)))
+                        ++local;
+                    pack->localBlockNo = local;
+                    pack->customBlockName = shortName + QString::number(local);
+                    taken.insert(pack->customBlockName);
+                }
+                claimed.insert(pack->customBlockName);
+            }
+            // One model per instance, from the "lib" folder.
             const QString instance = pack->customBlockName;
-            if (instance.isEmpty() || m_tree->containsFileName(instance))
+            if (m_tree->containsFileName(instance))
                 continue;
             // The name comes from the diagram file: only packs inside the lib folder.
             const QString packPath = blockPackPath(libDir, pack->subRoutineName);
@@ -585,11 +648,9 @@ void LumaflwProjectCore::finishSync()
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
             if (ProjectData *model = KvoFileProcessor::loadFileData(packFile.readAll()))
-                m_blockNumbers->appendNewProjectData(m_tree, model, instance);
+                m_tree->insertKvoData(instance, model);
         }
     }
-    m_tree->projectFilePath = m_projectFilePath;
-    m_tree->synchronised = true;
 }
 
 void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)
@@ -730,7 +791,7 @@ bool LumaflwProjectCore::buildImage()
     QStringList refusals;
     if (m_tree) {
         refusals = unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"));
-        refusals += clashesInDiagramFiles(m_tree);
+        refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty()) {
         m_simImage.clear();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "compiler/compilableproject.h"
+#include "compiler/numberclashes.h"
 #include "database/programsettingstable.h"
 #include "model/projectdata.h"
 #include "project/core/projectkeyvalues.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -98,9 +101,10 @@ public:
                          const std::function<bool(const QString &)> &handOver);
     // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
     void init();
-    // The end of every synchronisation, once the diagrams are in the tree: init(), the
-    // tables that show blocks, the block packs from the "lib" folder, the synchronised mark.
-    void finishSync();
+    // The end of every synchronisation, once the diagrams are in the tree: the block packs
+    // from the "lib" folder, init(), the tables that show blocks, the synchronised mark.
+    // A pack of a diagram in readNow whose instance name another pack holds gets a free one.
+    void finishSync(const QList<ProjectData *> &readNow = {});
     // The project-wide checks over a merged model of every diagram.
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
     QList<int> checkForCopyPasteError() const;
@@ -168,6 +172,17 @@ signals:
     void outputLine(const QString &html);
 
 private:
+    // What a diagram file held when it was last read, by the file it was read from.
+    struct FileHolding
+    {
+        QString readPath;
+        qint64 size = -1;
+        QDateTime modified;
+        NumberClashes::Holding holding;
+    };
+    void loadBlockPacks(const QList<ProjectData *> &readNow);
+    QStringList clashesInDiagramFiles();
+
     QString m_projectFilePath;
     ProjectDataTree *m_tree;
     BlockNoManager *m_blockNumbers;
@@ -185,4 +200,5 @@ private:
     ProjectDeviceLink *m_deviceLink;
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
+    QHash<QString, FileHolding> m_fileHoldings;
 };

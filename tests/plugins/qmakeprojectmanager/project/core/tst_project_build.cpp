@@ -234,9 +234,14 @@ void TestProjectBuild::clashingNumbersAreNotBuilt_data()
     QTest::newRow("a number twice in one diagram")
         << QList<int>{10, 11} << QList<int>{12, 12} << QStringList() << QStringList()
         << QStringList{"Block number 12 is used twice in second.kvo."};
+    // Each diagram numbers its first pack 35000.
     QTest::newRow("a pack instance in both diagrams")
         << QList<int>{10} << QList<int>{11} << QStringList{"pump0", "pump1"} << QStringList{"pump1"}
-        << QStringList{"Block pack pump1 is used in main.kvo and in second.kvo."};
+        << QStringList{"Block pack number 35000 is used in main.kvo and in second.kvo.",
+                       "Block pack pump1 is used in main.kvo and in second.kvo."};
+    QTest::newRow("a pack number in both diagrams")
+        << QList<int>{10} << QList<int>{11} << QStringList{"pump0"} << QStringList{"pump1"}
+        << QStringList{"Block pack number 35000 is used in main.kvo and in second.kvo."};
 }
 
 // A project whose diagrams, as saved, give one number or one pack instance to two
