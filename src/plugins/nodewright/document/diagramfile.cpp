@@ -382,6 +382,7 @@ void DiagramFile::connectProject()
         connect(m_project, &ProjectExplorer::Project::fileListChanged, m_shell->scene(),
                 &EditorScene::validateLineLabels, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::openedDiagramUnlisted, this, &DiagramFile::unlisted, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::deviceListUpdated, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
     if (ProjectDataTree *tree = m_project->projectTree())
@@ -405,6 +406,7 @@ void DiagramFile::disconnectProject()
         disconnect(m_project, &ProjectExplorer::Project::fileListChanged, m_shell->scene(),
                    &EditorScene::validateLineLabels);
     disconnect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled);
+    disconnect(m_project, &LumaflwProject::openedDiagramUnlisted, this, &DiagramFile::unlisted);
     disconnect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions);
     disconnect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted);
     disconnect(m_project, &LumaflwProject::stopSimulation, this, &DiagramFile::simulationStopped);
@@ -438,6 +440,12 @@ void DiagramFile::projectKilled()
     // The project goes; the diagram shown here stays with the editor.
     leaveProject(m_fileName);
     m_project = nullptr;
+}
+
+void DiagramFile::unlisted(const QString &fileName)
+{
+    if (fileName == m_fileName && !m_isPacket)
+        leaveProject(m_fileName);
 }
 
 void DiagramFile::updateOptions()

@@ -24,7 +24,8 @@ class IEditor;
 // private ones. Every diagram has its own undo stack, in the editors' undo group.
 // The model an editor shows stays with the editor: saved under a name its project does
 // not list, or left open when its project closes, the diagram (with the models of the
-// packs it places) moves into a private tree.
+// packs it places) moves into a private tree; so does a diagram the project stops
+// listing while it is open.
 class DiagramFile : public Core::IDocument, public SceneDocument
 {
     Q_OBJECT
@@ -67,6 +68,8 @@ public:
 public slots:
     void modified();
     void projectKilled();
+    // The project no longer lists fileName: when it is this diagram, it leaves the project.
+    void unlisted(const QString &fileName);
     void updateOptions();
     void updateSideBars();
     void simulationStarted();

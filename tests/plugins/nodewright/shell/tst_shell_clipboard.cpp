@@ -1,3 +1,4 @@
+#include "../../qmakeprojectmanager/model/diagramptr.h"
 #include "droplink.h"
 #include "imageframes.h"
 #include "shellfixture.h"
@@ -17,9 +18,14 @@
 #include "scene/linelabelwidget.h"
 #include "sceneedit/gateclipboard.h"
 
+#include <coreplugin/documentmodel.h>
 #include <coreplugin/messagemanager.h>
+#include <projectexplorer/flatmodel.h>
+#include <projectexplorer/projectnodes.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -28,6 +34,7 @@
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int AndGate = 5;
 
 using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
 
@@ -95,7 +102,9 @@ private slots:
     void pasteIsRedoneWhereItWasPasted_data();
     void pasteIsRedoneWhereItWasPasted();
     void cutCarriedToAnotherDiagramAndUndone();
+    void blockPutBackTakesAFreeLineLabel();
     void packCarriedBackAndForthIsBuiltOnce();
+    void diagramRemovedWhileOpenKeepsItsPacks();
 
 private:
     MainWidget *open(const QString &name);
@@ -113,6 +122,10 @@ private:
     };
     Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
+    // The project tree's context menu entry on the file's node, answered with Yes.
+    void fromTreeMenu(const QString &path, const QString &entry);
+    // What the Output pane was told while spy listened, one line per message.
+    static QString written(const QSignalSpy &spy);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -190,6 +203,46 @@ void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbe
     scene->clearSelection();
     for (int number : blockNumbers)
         scene->findBlockItem(0, number, 0)->setSelected(true);
+}
+
+void TestShellClipboard::fromTreeMenu(const QString &path, const QString &entry)
+{
+    QTreeView *tree = m_host->projectTree();
+    QVERIFY(tree);
+    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
+    QVERIFY(treeWidget);
+    // Other projects of the session may list a file of that name too.
+    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
+    ProjectExplorer::Node *node = nullptr;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty() && !node) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            ProjectExplorer::Node *candidate = model->nodeForIndex(index);
+            if (candidate && candidate->nodeType() == ProjectExplorer::FileNodeType && candidate->path() == path)
+                node = candidate;
+            pending.append(index);
+        }
+    }
+    QVERIFY(node);
+    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(node));
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == entry)
+            chosen = action;
+    QVERIFY(chosen);
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    chosen->trigger();
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+}
+
+QString TestShellClipboard::written(const QSignalSpy &spy)
+{
+    QStringList lines;
+    for (const QList<QVariant> &message : spy)
+        lines.append(message.at(0).toString());
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TestShellClipboard::copiesNumberedInSourceOrder()
@@ -558,6 +611,70 @@ void TestShellClipboard::cutCarriedToAnotherDiagramAndUndone()
     QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 }
 
+// An AND placed in main.kvo (label "#AND0"), cut, pasted in second.kvo (where it keeps
+// name and label), the cut undone in main.kvo: the block put back gets a free label with
+// its new name, and no label is used twice; a redo and a second undo keep it so.
+void TestShellClipboard::blockPutBackTakesAFreeLineLabel()
+{
+    const Pair pair = openPair(QStringLiteral("label"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    EditorScene *main = pair.first->scene();
+    QGraphicsView *mainView = mainOf(pair.first)->view();
+    QGraphicsView *secondView = mainOf(pair.second)->view();
+
+    clickInto(pair.first);
+    ChildItem *placed = mainOf(pair.first)->itemInserted(AndGate, QPointF(900, 200));
+    QVERIFY(placed);
+    const QString name = placed->customBlockName();
+    const QString label = placed->lineDescription();
+    QCOMPARE(label, QLatin1Char('#') + name);
+    QTest::mouseClick(mainView->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(mainView, placed));
+    QCOMPARE(main->selectedItems(), (QList<QGraphicsItem *>{placed}));
+    QTest::keyClick(mainView->viewport(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!placed->scene());
+
+    clickInto(pair.second);
+    QTest::mouseMove(secondView->viewport(), QPoint(300, 300));
+    QTest::keyClick(secondView->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const QList<BaseItem *> pasted = pair.second->scene()->blockItems();
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(pasted.first()->customBlockName(), name);
+    QCOMPARE(pasted.first()->lineDescription(), label);
+
+    clickInto(pair.first);
+    QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(mainView->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(placed->scene(), main);
+    QVERIFY(placed->customBlockName() != name);
+    QCOMPARE(placed->lineDescription(), label + QStringLiteral("-1"));
+    QCOMPARE(pasted.first()->lineDescription(), label);
+    QVERIFY(pair.project->checkForDublicateLineLabels().isEmpty());
+    QVERIFY2(written(said).contains(label + QStringLiteral(" is in use elsewhere"))
+                 && written(said).contains(label + QStringLiteral("-1")),
+             qPrintable(written(said)));
+
+    // Cut again by the redo, put back again: the label it has now is free.
+    QTest::keySequence(mainView->viewport(), QKeySequence::Redo);
+    QVERIFY(!placed->scene());
+    QTest::keyClick(mainView->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(placed->scene(), main);
+    QCOMPARE(placed->lineDescription(), label + QStringLiteral("-1"));
+    QVERIFY(pair.project->checkForDublicateLineLabels().isEmpty());
+
+    // Both files hold the labels the diagrams show.
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    QStringList labels;
+    for (Nodewright *editor : {pair.first, pair.second}) {
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(editor->document()->filePath())));
+        QVERIFY(saved);
+        for (const BlockLoadData_t *block : saved->blocks)
+            if (block->lineDescription.startsWith(label))
+                labels.append(block->lineDescription);
+    }
+    labels.sort();
+    QCOMPARE(labels, (QStringList{label, label + QStringLiteral("-1")}));
+}
+
 // A pack placed, linked, undone and redone, deleted and put back, cut and pasted into
 // another diagram; the cut and the paste undone, a new edit, Build, the paste redone,
 // Build: every placed instance is built from a model of its own, and every model the
@@ -626,6 +743,120 @@ void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
     QCOMPARE(frames.size(), int(u16(image, 6)));
     // The new NOT and the inner NOT of each instance.
     QCOMPARE(framesOfType(frames, NotGate).size(), 3);
+}
+
+// second.kvo, open, holds a pack between two NOTs, saved; the project tree's Remove File...
+// takes it out of the project while its editor stays open. The diagram goes on with its
+// pack: Delete, Ctrl+Z, a copy and a paste (a pack of a new name and number), Ctrl+S;
+// the file holds both packs and their links, and opens so again.
+void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
+{
+    const Pair pair = openPair(QStringLiteral("removed"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *second = pair.second;
+    EditorScene *scene = second->scene();
+    QGraphicsView *view = mainOf(second)->view();
+    QWidget *viewport = view->viewport();
+    const QString path = second->document()->filePath();
+
+    clickInto(second);
+    ChildItem *feeding = mainOf(second)->itemInserted(NotGate, QPointF(200, 200));
+    BlockPackBlock *pack = mainOf(second)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(500, 200));
+    ChildItem *fed = mainOf(second)->itemInserted(NotGate, QPointF(800, 200));
+    QVERIFY(feeding && pack && fed);
+    QCOMPARE(pack->customBlockName(), QStringLiteral("pump0"));
+    dropLink(feeding->outputPort(0), pack->inputPort(0));
+    dropLink(pack->outputPort(0), fed->inputPort(0));
+    const QList<Link> links = sceneLinks(scene);
+    QCOMPARE(links.size(), 2);
+    QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!second->document()->isModified());
+    ProjectData *packModel = pack->packData();
+    QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), packModel);
+
+    fromTreeMenu(path, QStringLiteral("Remove File..."));
+    QVERIFY(!project->kvoFiles().contains(path));
+    QVERIFY(Core::EditorManager::documentModel()->editors().contains(second));
+    DiagramFile *document = second->diagramFile();
+
+    // Delete and undo through the keys.
+    clickInto(second);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QCOMPARE(scene->selectedItems(), (QList<QGraphicsItem *>{pack}));
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    QVERIFY(!pack->scene());
+    QVERIFY(sceneLinks(scene).isEmpty());
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pack->scene(), scene);
+    QCOMPARE(pack->customBlockName(), QStringLiteral("pump0"));
+    QCOMPARE(sceneLinks(scene), links);
+    QCOMPARE(modelLinks(document->projectData()), links);
+
+    // Copied and pasted: named and numbered against the diagram's own pack.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(viewport, Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseMove(viewport, QPoint(400, 450));
+    QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->packBlockItems().size(), 2);
+    BlockPackBlock *copy = nullptr;
+    for (QGraphicsItem *item : scene->packBlockItems())
+        if (item != pack)
+            copy = static_cast<BlockPackBlock *>(item);
+    QVERIFY(copy);
+    QCOMPARE(copy->customBlockName(), QStringLiteral("pump1"));
+    QVERIFY(copy->blockNo() != pack->blockNo());
+    // The diagram and its packs' models are the editor's.
+    QVERIFY(!document->project());
+    QCOMPARE(document->projectTree()->getData(path), document->projectData());
+    QCOMPARE(pack->packData(), packModel);
+    QCOMPARE(document->projectTree()->getData(QStringLiteral("pump0")), packModel);
+    QCOMPARE(document->projectTree()->getData(QStringLiteral("pump1")), copy->packData());
+    QVERIFY(!project->projectTree()->getData()->values().contains(packModel));
+    QVERIFY(!project->openedFilesNames()->contains(path));
+    QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!second->document()->isModified());
+
+    // The file: two packs of their own names and numbers, the links of the first.
+    const int packNo = pack->blockNo();
+    const int copyNo = copy->blockNo();
+    const auto checkFile = [&] {
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(path)));
+        QVERIFY(saved);
+        QCOMPARE(saved->blockPacks.size(), 2);
+        QMap<QString, int> packs;
+        for (const BlockLoadData_t *record : saved->blockPacks)
+            packs.insert(record->customBlockName, record->blockNo());
+        QCOMPARE(packs, (QMap<QString, int>{{QStringLiteral("pump0"), packNo}, {QStringLiteral("pump1"), copyNo}}));
+        QCOMPARE(saved->arrows.size(), 2);
+        for (const ArrowLoadData_t *arrow : saved->arrows)
+            QVERIFY(arrow->endSubBlockNo == packNo || arrow->startSubBlockNo == packNo);
+    };
+    checkFile();
+    if (QTest::currentTestFailed())
+        return;
+
+    // main.kvo is built alone, the same with the diagram closed.
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY(!image.isEmpty());
+    QCOMPARE(readFrames(image).size(), int(u16(image, 6)));
+    QVERIFY(framesOfType(readFrames(image), NotGate).isEmpty());
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    checkFile();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+
+    // Opened again, outside the project: both packs with the links.
+    UserPrompt::clearRecorded();
+    Nodewright *reopened = ShellHost::openDiagram(path);
+    QVERIFY(reopened);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(reopened->scene()->packBlockItems().size(), 2);
+    QCOMPARE(sceneLinks(reopened->scene()), links);
 }
 
 QTEST_MAIN(TestShellClipboard)
