@@ -35,6 +35,7 @@ DiagramFile::DiagramFile(EditorShell *shell, QObject *parent)
 {
     if (m_shell && m_shell->scene())
         connect(m_shell->scene(), &EditorScene::modified, this, &DiagramFile::modified);
+    connect(this, &Core::IDocument::filePathChanged, this, &DiagramFile::followRename);
 }
 
 DiagramFile::~DiagramFile()
@@ -192,6 +193,29 @@ void DiagramFile::followNewName(const QString &oldName)
     // The project's model of the old name is its file again.
     if (left)
         left->syncProjectData();
+}
+
+void DiagramFile::followRename(const QString &oldName, const QString &newName)
+{
+    // Opening and saving name the file themselves before they announce it.
+    if (oldName != m_fileName || newName == m_fileName)
+        return;
+    m_fileName = newName;
+    const QString title = QFileInfo(newName).fileName();
+    if (m_shell)
+        m_shell->setTitle(title);
+    setDisplayName(title);
+    if (m_project && !m_isPacket) {
+        QList<QString> *opened = m_project->openedFilesNames();
+        const int at = opened->indexOf(oldName);
+        if (at >= 0)
+            opened->replace(at, newName);
+    }
+    ProjectDataTree *tree = m_project && !m_isPacket ? m_project->projectTree() : (m_ownsTree ? m_tree : nullptr);
+    if (tree && m_projectData && tree->getData(oldName) == m_projectData) {
+        tree->removeKvoData(oldName);
+        tree->insertKvoData(newName, m_projectData);
+    }
 }
 
 QUndoStack *DiagramFile::undoStack()

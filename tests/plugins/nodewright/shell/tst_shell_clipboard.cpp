@@ -24,6 +24,7 @@
 #include <projectexplorer/projectnodes.h>
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -105,6 +106,7 @@ private slots:
     void blockPutBackTakesAFreeLineLabel();
     void packCarriedBackAndForthIsBuiltOnce();
     void diagramRemovedWhileOpenKeepsItsPacks();
+    void diagramRenamedWhileOpenStaysInTheProject();
 
 private:
     MainWidget *open(const QString &name);
@@ -857,6 +859,72 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(reopened->scene()->packBlockItems().size(), 2);
     QCOMPARE(sceneLinks(reopened->scene()), links);
+}
+
+// The same diagram renamed from the project tree while open: it stays the project's under
+// the new name, with its pack; Delete and Ctrl+Z work, and Build gives the image it gave
+// before, open and closed.
+void TestShellClipboard::diagramRenamedWhileOpenStaysInTheProject()
+{
+    const Pair pair = openPair(QStringLiteral("renamed"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *second = pair.second;
+    EditorScene *scene = second->scene();
+    QGraphicsView *view = mainOf(second)->view();
+    QWidget *viewport = view->viewport();
+    const QString path = second->document()->filePath();
+    const QString renamed = QFileInfo(path).absolutePath() + QStringLiteral("/third.kvo");
+
+    clickInto(second);
+    ChildItem *feeding = mainOf(second)->itemInserted(NotGate, QPointF(200, 200));
+    BlockPackBlock *pack = mainOf(second)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(500, 200));
+    ChildItem *fed = mainOf(second)->itemInserted(NotGate, QPointF(800, 200));
+    QVERIFY(feeding && pack && fed);
+    dropLink(feeding->outputPort(0), pack->inputPort(0));
+    dropLink(pack->outputPort(0), fed->inputPort(0));
+    const QList<Link> links = sceneLinks(scene);
+    QCOMPARE(links.size(), 2);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    // The two NOTs and the pack's own.
+    QCOMPARE(framesOfType(readFrames(image), NotGate).size(), 3);
+
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        auto *input = qobject_cast<QInputDialog *>(&dialog);
+        if (!input)
+            return int(QDialog::Rejected);
+        input->setTextValue(QStringLiteral("third.kvo"));
+        return int(QDialog::Accepted);
+    });
+    fromTreeMenu(path, QStringLiteral("Rename..."));
+    UserPrompt::setDialogHandler(nullptr);
+    QCOMPARE(project->kvoFiles(), (QStringList{QFileInfo(path).absolutePath() + QStringLiteral("/main.kvo"), renamed}));
+    QVERIFY(QFile::exists(renamed));
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(Core::EditorManager::editorArea()->indexOf(second->widget())),
+             QStringLiteral("third.kvo"));
+    DiagramFile *document = second->diagramFile();
+    QCOMPARE(document->fileName(), renamed);
+    QCOMPARE(document->project(), project);
+    QCOMPARE(project->dataOfFilename(renamed), document->projectData());
+    QVERIFY(!project->dataOfFilename(path));
+    QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), pack->packData());
+
+    clickInto(second);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    QVERIFY(!pack->scene());
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pack->scene(), scene);
+    QCOMPARE(sceneLinks(scene), links);
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+    QVERIFY(!document->isModified());
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 }
 
 QTEST_MAIN(TestShellClipboard)
