@@ -134,6 +134,7 @@ void DiagramFile::movePackModels(ProjectDataTree *from, ProjectDataTree *to, Blo
         } else {
             to->insertKvoData(key, model);
         }
+        pack->setTree(to);
     }
 }
 

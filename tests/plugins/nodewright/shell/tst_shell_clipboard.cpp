@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -106,6 +107,7 @@ private slots:
     void blockPutBackTakesAFreeLineLabel();
     void packCarriedBackAndForthIsBuiltOnce();
     void diagramRemovedWhileOpenKeepsItsPacks();
+    void diagramRemovedAndAddedBackWhileOpen();
     void diagramRenamedWhileOpenStaysInTheProject();
 
 private:
@@ -126,6 +128,16 @@ private:
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
     // The project tree's context menu entry on the file's node, answered with Yes.
     void fromTreeMenu(const QString &path, const QString &entry);
+    // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
+    // saves them.
+    struct Chain
+    {
+        ChildItem *feeding = nullptr;
+        BlockPackBlock *pack = nullptr;
+        ChildItem *fed = nullptr;
+        QList<Link> links;
+    };
+    Chain placeChain(Nodewright *editor);
     // What the Output pane was told while spy listened, one line per message.
     static QString written(const QSignalSpy &spy);
     static QAction *action(MainWidget *widget, const char *name)
@@ -237,6 +249,22 @@ void TestShellClipboard::fromTreeMenu(const QString &path, const QString &entry)
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
     chosen->trigger();
     UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+}
+
+TestShellClipboard::Chain TestShellClipboard::placeChain(Nodewright *editor)
+{
+    Chain chain;
+    clickInto(editor);
+    MainWidget *widget = mainOf(editor);
+    chain.feeding = widget->itemInserted(NotGate, QPointF(200, 200));
+    chain.pack = widget->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(500, 200));
+    chain.fed = widget->itemInserted(NotGate, QPointF(800, 200));
+    if (!chain.feeding || !chain.pack || !chain.fed)
+        return chain;
+    dropLink(chain.feeding->outputPort(0), chain.pack->inputPort(0));
+    dropLink(chain.pack->outputPort(0), chain.fed->inputPort(0));
+    chain.links = sceneLinks(editor->scene());
+    return chain;
 }
 
 QString TestShellClipboard::written(const QSignalSpy &spy)
@@ -762,15 +790,11 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     QWidget *viewport = view->viewport();
     const QString path = second->document()->filePath();
 
-    clickInto(second);
-    ChildItem *feeding = mainOf(second)->itemInserted(NotGate, QPointF(200, 200));
-    BlockPackBlock *pack = mainOf(second)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(500, 200));
-    ChildItem *fed = mainOf(second)->itemInserted(NotGate, QPointF(800, 200));
-    QVERIFY(feeding && pack && fed);
+    const Chain chain = placeChain(second);
+    BlockPackBlock *pack = chain.pack;
+    QVERIFY(pack);
     QCOMPARE(pack->customBlockName(), QStringLiteral("pump0"));
-    dropLink(feeding->outputPort(0), pack->inputPort(0));
-    dropLink(pack->outputPort(0), fed->inputPort(0));
-    const QList<Link> links = sceneLinks(scene);
+    const QList<Link> links = chain.links;
     QCOMPARE(links.size(), 2);
     QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!second->document()->isModified());
@@ -861,6 +885,86 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     QCOMPARE(sceneLinks(reopened->scene()), links);
 }
 
+// The same diagram removed, a copy of its pack pasted, and added back with the project
+// tree's Add Existing Files...: it is the project's again with both packs, each under its
+// own name; Delete and Ctrl+Z work, and Build gives one image open and closed.
+void TestShellClipboard::diagramRemovedAndAddedBackWhileOpen()
+{
+    const Pair pair = openPair(QStringLiteral("backagain"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *second = pair.second;
+    EditorScene *scene = second->scene();
+    QGraphicsView *view = mainOf(second)->view();
+    QWidget *viewport = view->viewport();
+    const QString path = second->document()->filePath();
+    const Chain chain = placeChain(second);
+    BlockPackBlock *pack = chain.pack;
+    QVERIFY(pack);
+    QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
+
+    fromTreeMenu(path, QStringLiteral("Remove File..."));
+    QVERIFY(!second->diagramFile()->project());
+    clickInto(second);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(viewport, Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseMove(viewport, QPoint(400, 450));
+    QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->packBlockItems().size(), 2);
+
+    QTreeView *tree = m_host->projectTree();
+    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
+    QVERIFY(treeWidget);
+    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(project->rootProjectNode()));
+    QAction *add = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Add Existing Files..."))
+            add = action;
+    QVERIFY(add);
+    UserPrompt::setDialogHandler([path](QDialog &dialog) {
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        files->selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    add->trigger();
+    UserPrompt::setDialogHandler(nullptr);
+    QVERIFY(project->kvoFiles().contains(path));
+    DiagramFile *document = second->diagramFile();
+    QCOMPARE(document->project(), project);
+    QCOMPARE(project->dataOfFilename(path), document->projectData());
+    QStringList names;
+    for (QGraphicsItem *item : scene->packBlockItems()) {
+        auto *placed = static_cast<BlockPackBlock *>(item);
+        names.append(placed->customBlockName());
+        QCOMPARE(project->projectTree()->getData(placed->customBlockName()), placed->packData());
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{"pump0", "pump1"}));
+
+    clickInto(second);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    QVERIFY(!pack->scene());
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pack->scene(), scene);
+    QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), pack->packData());
+    const QList<Link> links = sceneLinks(scene);
+    QCOMPARE(links, chain.links);
+
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    // The two NOTs and one of each pack.
+    QCOMPARE(framesOfType(readFrames(image), NotGate).size(), 4);
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+}
+
 // The same diagram renamed from the project tree while open: it stays the project's under
 // the new name, with its pack; Delete and Ctrl+Z work, and Build gives the image it gave
 // before, open and closed.
@@ -876,14 +980,10 @@ void TestShellClipboard::diagramRenamedWhileOpenStaysInTheProject()
     const QString path = second->document()->filePath();
     const QString renamed = QFileInfo(path).absolutePath() + QStringLiteral("/third.kvo");
 
-    clickInto(second);
-    ChildItem *feeding = mainOf(second)->itemInserted(NotGate, QPointF(200, 200));
-    BlockPackBlock *pack = mainOf(second)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(500, 200));
-    ChildItem *fed = mainOf(second)->itemInserted(NotGate, QPointF(800, 200));
-    QVERIFY(feeding && pack && fed);
-    dropLink(feeding->outputPort(0), pack->inputPort(0));
-    dropLink(pack->outputPort(0), fed->inputPort(0));
-    const QList<Link> links = sceneLinks(scene);
+    const Chain chain = placeChain(second);
+    BlockPackBlock *pack = chain.pack;
+    QVERIFY(pack);
+    const QList<Link> links = chain.links;
     QCOMPARE(links.size(), 2);
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     const QByteArray image = fileBytes(project->projectBinaryPath());
