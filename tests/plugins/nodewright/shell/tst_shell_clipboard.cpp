@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QInputDialog>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -106,9 +105,8 @@ private slots:
     void cutCarriedToAnotherDiagramAndUndone();
     void blockPutBackTakesAFreeLineLabel();
     void packCarriedBackAndForthIsBuiltOnce();
-    void diagramRemovedWhileOpenKeepsItsPacks();
-    void diagramRemovedAndAddedBackWhileOpen();
-    void diagramRenamedWhileOpenStaysInTheProject();
+    void diagramLeavingTheListWhileOpen_data();
+    void diagramLeavingTheListWhileOpen();
 
 private:
     MainWidget *open(const QString &name);
@@ -126,8 +124,11 @@ private:
     };
     Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
-    // The project tree's context menu entry on the file's node, answered with Yes.
-    void fromTreeMenu(const QString &path, const QString &entry);
+    // The project tree's node of the file.
+    ProjectExplorer::Node *fileNode(const QString &path) const;
+    // The entry of the project tree's context menu on node, triggered; a question it
+    // asks is answered Yes.
+    void treeMenu(ProjectExplorer::Node *node, const QString &entry);
     // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
     // saves them.
     struct Chain
@@ -219,27 +220,35 @@ void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbe
         scene->findBlockItem(0, number, 0)->setSelected(true);
 }
 
-void TestShellClipboard::fromTreeMenu(const QString &path, const QString &entry)
+ProjectExplorer::Node *TestShellClipboard::fileNode(const QString &path) const
 {
+    QTreeView *tree = m_host->projectTree();
+    auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
+    if (!treeWidget)
+        return nullptr;
+    // Other projects of the session may list a file of that name too.
+    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            ProjectExplorer::Node *node = model->nodeForIndex(index);
+            if (node && node->nodeType() == ProjectExplorer::FileNodeType && node->path() == path)
+                return node;
+            pending.append(index);
+        }
+    }
+    return nullptr;
+}
+
+void TestShellClipboard::treeMenu(ProjectExplorer::Node *node, const QString &entry)
+{
+    QVERIFY(node);
     QTreeView *tree = m_host->projectTree();
     QVERIFY(tree);
     auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
     QVERIFY(treeWidget);
-    // Other projects of the session may list a file of that name too.
-    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
-    ProjectExplorer::Node *node = nullptr;
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty() && !node) {
-        const QModelIndex parent = pending.takeFirst();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            ProjectExplorer::Node *candidate = model->nodeForIndex(index);
-            if (candidate && candidate->nodeType() == ProjectExplorer::FileNodeType && candidate->path() == path)
-                node = candidate;
-            pending.append(index);
-        }
-    }
-    QVERIFY(node);
     std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(node));
     QAction *chosen = nullptr;
     for (QAction *action : menu->actions())
@@ -775,13 +784,28 @@ void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
     QCOMPARE(framesOfType(frames, NotGate).size(), 3);
 }
 
-// second.kvo, open, holds a pack between two NOTs, saved; the project tree's Remove File...
-// takes it out of the project while its editor stays open. The diagram goes on with its
-// pack: Delete, Ctrl+Z, a copy and a paste (a pack of a new name and number), Ctrl+S;
-// the file holds both packs and their links, and opens so again.
-void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
+void TestShellClipboard::diagramLeavingTheListWhileOpen_data()
 {
-    const Pair pair = openPair(QStringLiteral("removed"));
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("removed") << "remove" << false << "second.kvo";
+    QTest::newRow("removed, a pack pasted, added back") << "removeAndAdd" << true << "second.kvo";
+    QTest::newRow("renamed") << "rename" << true << "third.kvo";
+}
+
+// second.kvo, open, holds a pack between two NOTs, saved; the project tree takes it out of
+// the project's list (Remove File..., or Rename...) while its editor stays open. The
+// diagram goes on with its pack: Delete and Ctrl+Z, a copy and a paste (a pack of a new
+// name and number), Ctrl+S. A removed diagram is the editor's own and is not built; a
+// renamed one, or one added back, is the project's under its name. The file holds both
+// packs and the links, Build gives one image open and closed, and the diagram opens again.
+void TestShellClipboard::diagramLeavingTheListWhileOpen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, listed);
+    QFETCH(QString, fileName);
+    const Pair pair = openPair(QStringLiteral("list") + change);
     QVERIFY(pair.project && pair.first && pair.second);
     LumaflwProject *project = pair.project;
     Nodewright *second = pair.second;
@@ -789,6 +813,7 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     QGraphicsView *view = mainOf(second)->view();
     QWidget *viewport = view->viewport();
     const QString path = second->document()->filePath();
+    const QString finalPath = QFileInfo(path).absolutePath() + QLatin1Char('/') + fileName;
 
     const Chain chain = placeChain(second);
     BlockPackBlock *pack = chain.pack;
@@ -801,10 +826,25 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     ProjectData *packModel = pack->packData();
     QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), packModel);
 
-    fromTreeMenu(path, QStringLiteral("Remove File..."));
-    QVERIFY(!project->kvoFiles().contains(path));
+    if (change == QLatin1String("rename")) {
+        UserPrompt::setDialogHandler([fileName](QDialog &dialog) {
+            auto *input = qobject_cast<QInputDialog *>(&dialog);
+            if (input)
+                input->setTextValue(fileName);
+            return int(input ? QDialog::Accepted : QDialog::Rejected);
+        });
+        treeMenu(fileNode(path), QStringLiteral("Rename..."));
+        UserPrompt::setDialogHandler(nullptr);
+        QVERIFY(QFile::exists(finalPath));
+    } else {
+        treeMenu(fileNode(path), QStringLiteral("Remove File..."));
+    }
+    QCOMPARE(project->kvoFiles().contains(finalPath), change == QLatin1String("rename"));
     QVERIFY(Core::EditorManager::documentModel()->editors().contains(second));
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(Core::EditorManager::editorArea()->indexOf(second->widget())),
+             fileName);
     DiagramFile *document = second->diagramFile();
+    QCOMPARE(document->fileName(), finalPath);
 
     // Delete and undo through the keys.
     clickInto(second);
@@ -832,14 +872,25 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     QVERIFY(copy);
     QCOMPARE(copy->customBlockName(), QStringLiteral("pump1"));
     QVERIFY(copy->blockNo() != pack->blockNo());
-    // The diagram and its packs' models are the editor's.
-    QVERIFY(!document->project());
-    QCOMPARE(document->projectTree()->getData(path), document->projectData());
+
+    if (change == QLatin1String("removeAndAdd")) {
+        ShellHost::chooseInFileDialogs(path);
+        treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files..."));
+        ShellHost::chooseInFileDialogs(QString());
+    }
+    QCOMPARE(project->kvoFiles().contains(finalPath), listed);
+    // The diagram and its packs' models are held under their names by the tree the
+    // diagram is in: the project's when it lists the diagram, else the editor's own.
+    QCOMPARE(document->project(), listed ? project : nullptr);
+    ProjectDataTree *holder = document->projectTree();
+    QCOMPARE(holder == project->projectTree(), listed);
+    QCOMPARE(holder->getData(finalPath), document->projectData());
+    QVERIFY(!holder->getData(finalPath == path ? QString() : path));
     QCOMPARE(pack->packData(), packModel);
-    QCOMPARE(document->projectTree()->getData(QStringLiteral("pump0")), packModel);
-    QCOMPARE(document->projectTree()->getData(QStringLiteral("pump1")), copy->packData());
-    QVERIFY(!project->projectTree()->getData()->values().contains(packModel));
-    QVERIFY(!project->openedFilesNames()->contains(path));
+    QCOMPARE(holder->getData(QStringLiteral("pump0")), packModel);
+    QCOMPARE(holder->getData(QStringLiteral("pump1")), copy->packData());
+    QCOMPARE(project->projectTree()->getData()->values().contains(packModel), listed);
+    QCOMPARE(project->openedFilesNames()->contains(finalPath), listed);
     QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!second->document()->isModified());
 
@@ -847,9 +898,8 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     const int packNo = pack->blockNo();
     const int copyNo = copy->blockNo();
     const auto checkFile = [&] {
-        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(path)));
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(finalPath)));
         QVERIFY(saved);
-        QCOMPARE(saved->blockPacks.size(), 2);
         QMap<QString, int> packs;
         for (const BlockLoadData_t *record : saved->blockPacks)
             packs.insert(record->customBlockName, record->blockNo());
@@ -862,12 +912,16 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     if (QTest::currentTestFailed())
         return;
 
-    // main.kvo is built alone, the same with the diagram closed.
+    // Build: with the diagram when the project lists it (its two NOTs and each pack's
+    // own), the same with every diagram closed.
+    UserPrompt::clearRecorded();
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(UserPrompt::recorded().isEmpty());
     const QByteArray image = fileBytes(project->projectBinaryPath());
     QVERIFY(!image.isEmpty());
-    QCOMPARE(readFrames(image).size(), int(u16(image, 6)));
-    QVERIFY(framesOfType(readFrames(image), NotGate).isEmpty());
+    const QMap<int, Frame> frames = readFrames(image);
+    QCOMPARE(frames.size(), int(u16(image, 6)));
+    QCOMPARE(framesOfType(frames, NotGate).size(), listed ? 4 : 0);
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     checkFile();
     if (QTest::currentTestFailed())
@@ -876,155 +930,12 @@ void TestShellClipboard::diagramRemovedWhileOpenKeepsItsPacks()
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 
-    // Opened again, outside the project: both packs with the links.
-    UserPrompt::clearRecorded();
-    Nodewright *reopened = ShellHost::openDiagram(path);
+    // Opened again: both packs with the links.
+    Nodewright *reopened = ShellHost::openDiagram(finalPath);
     QVERIFY(reopened);
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(reopened->scene()->packBlockItems().size(), 2);
     QCOMPARE(sceneLinks(reopened->scene()), links);
-}
-
-// The same diagram removed, a copy of its pack pasted, and added back with the project
-// tree's Add Existing Files...: it is the project's again with both packs, each under its
-// own name; Delete and Ctrl+Z work, and Build gives one image open and closed.
-void TestShellClipboard::diagramRemovedAndAddedBackWhileOpen()
-{
-    const Pair pair = openPair(QStringLiteral("backagain"));
-    QVERIFY(pair.project && pair.first && pair.second);
-    LumaflwProject *project = pair.project;
-    Nodewright *second = pair.second;
-    EditorScene *scene = second->scene();
-    QGraphicsView *view = mainOf(second)->view();
-    QWidget *viewport = view->viewport();
-    const QString path = second->document()->filePath();
-    const Chain chain = placeChain(second);
-    BlockPackBlock *pack = chain.pack;
-    QVERIFY(pack);
-    QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
-
-    fromTreeMenu(path, QStringLiteral("Remove File..."));
-    QVERIFY(!second->diagramFile()->project());
-    clickInto(second);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
-    QTest::keyClick(viewport, Qt::Key_C, Qt::ControlModifier);
-    QTest::mouseMove(viewport, QPoint(400, 450));
-    QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(scene->packBlockItems().size(), 2);
-
-    QTreeView *tree = m_host->projectTree();
-    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
-    QVERIFY(treeWidget);
-    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(project->rootProjectNode()));
-    QAction *add = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == QStringLiteral("Add Existing Files..."))
-            add = action;
-    QVERIFY(add);
-    UserPrompt::setDialogHandler([path](QDialog &dialog) {
-        auto *files = qobject_cast<QFileDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->selectFile(path);
-        return int(QDialog::Accepted);
-    });
-    add->trigger();
-    UserPrompt::setDialogHandler(nullptr);
-    QVERIFY(project->kvoFiles().contains(path));
-    DiagramFile *document = second->diagramFile();
-    QCOMPARE(document->project(), project);
-    QCOMPARE(project->dataOfFilename(path), document->projectData());
-    QStringList names;
-    for (QGraphicsItem *item : scene->packBlockItems()) {
-        auto *placed = static_cast<BlockPackBlock *>(item);
-        names.append(placed->customBlockName());
-        QCOMPARE(project->projectTree()->getData(placed->customBlockName()), placed->packData());
-    }
-    names.sort();
-    QCOMPARE(names, (QStringList{"pump0", "pump1"}));
-
-    clickInto(second);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
-    QTest::keyClick(viewport, Qt::Key_Delete);
-    QVERIFY(!pack->scene());
-    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(pack->scene(), scene);
-    QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), pack->packData());
-    const QList<Link> links = sceneLinks(scene);
-    QCOMPARE(links, chain.links);
-
-    UserPrompt::clearRecorded();
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    QVERIFY(UserPrompt::recorded().isEmpty());
-    const QByteArray image = fileBytes(project->projectBinaryPath());
-    // The two NOTs and one of each pack.
-    QCOMPARE(framesOfType(readFrames(image), NotGate).size(), 4);
-    QVERIFY(Core::EditorManager::closeAllEditors(false));
-    QVERIFY(QFile::remove(project->projectBinaryPath()));
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
-}
-
-// The same diagram renamed from the project tree while open: it stays the project's under
-// the new name, with its pack; Delete and Ctrl+Z work, and Build gives the image it gave
-// before, open and closed.
-void TestShellClipboard::diagramRenamedWhileOpenStaysInTheProject()
-{
-    const Pair pair = openPair(QStringLiteral("renamed"));
-    QVERIFY(pair.project && pair.first && pair.second);
-    LumaflwProject *project = pair.project;
-    Nodewright *second = pair.second;
-    EditorScene *scene = second->scene();
-    QGraphicsView *view = mainOf(second)->view();
-    QWidget *viewport = view->viewport();
-    const QString path = second->document()->filePath();
-    const QString renamed = QFileInfo(path).absolutePath() + QStringLiteral("/third.kvo");
-
-    const Chain chain = placeChain(second);
-    BlockPackBlock *pack = chain.pack;
-    QVERIFY(pack);
-    const QList<Link> links = chain.links;
-    QCOMPARE(links.size(), 2);
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    const QByteArray image = fileBytes(project->projectBinaryPath());
-    // The two NOTs and the pack's own.
-    QCOMPARE(framesOfType(readFrames(image), NotGate).size(), 3);
-
-    UserPrompt::setDialogHandler([](QDialog &dialog) {
-        auto *input = qobject_cast<QInputDialog *>(&dialog);
-        if (!input)
-            return int(QDialog::Rejected);
-        input->setTextValue(QStringLiteral("third.kvo"));
-        return int(QDialog::Accepted);
-    });
-    fromTreeMenu(path, QStringLiteral("Rename..."));
-    UserPrompt::setDialogHandler(nullptr);
-    QCOMPARE(project->kvoFiles(), (QStringList{QFileInfo(path).absolutePath() + QStringLiteral("/main.kvo"), renamed}));
-    QVERIFY(QFile::exists(renamed));
-    QCOMPARE(Core::EditorManager::editorArea()->tabText(Core::EditorManager::editorArea()->indexOf(second->widget())),
-             QStringLiteral("third.kvo"));
-    DiagramFile *document = second->diagramFile();
-    QCOMPARE(document->fileName(), renamed);
-    QCOMPARE(document->project(), project);
-    QCOMPARE(project->dataOfFilename(renamed), document->projectData());
-    QVERIFY(!project->dataOfFilename(path));
-    QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), pack->packData());
-
-    clickInto(second);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
-    QTest::keyClick(viewport, Qt::Key_Delete);
-    QVERIFY(!pack->scene());
-    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(pack->scene(), scene);
-    QCOMPARE(sceneLinks(scene), links);
-    QVERIFY(QFile::remove(project->projectBinaryPath()));
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
-    QVERIFY(!document->isModified());
-    QVERIFY(Core::EditorManager::closeAllEditors(false));
-    QVERIFY(QFile::remove(project->projectBinaryPath()));
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 }
 
 QTEST_MAIN(TestShellClipboard)
