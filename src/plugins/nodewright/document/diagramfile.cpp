@@ -34,8 +34,22 @@ DiagramFile::DiagramFile(EditorShell *shell, QObject *parent)
     , m_fileName(NoFileName)
 {
     if (m_shell && m_shell->scene())
-        connect(m_shell->scene(), &EditorScene::modified, this, &DiagramFile::modified);
+        connect(m_shell->scene(), &EditorScene::modified, this, &DiagramFile::sceneModified);
     connect(this, &Core::IDocument::filePathChanged, this, &DiagramFile::followRename);
+}
+
+bool DiagramFile::isModified() const
+{
+    return m_modified || (m_undoStack && !m_undoStack->isClean());
+}
+
+void DiagramFile::sceneModified()
+{
+    EditorScene *scene = m_shell ? m_shell->scene() : nullptr;
+    if (scene && scene->isRunningCommand())
+        contentChanged();
+    else
+        modified();
 }
 
 DiagramFile::~DiagramFile()
@@ -224,6 +238,8 @@ QUndoStack *DiagramFile::undoStack()
     if (!m_undoStack) {
         m_undoStack = new QUndoStack;
         undoGroup()->addStack(m_undoStack);
+        // Back at the state saved, or away from it: "*" follows.
+        connect(m_undoStack, &QUndoStack::cleanChanged, this, &IDocument::changed);
     }
     return m_undoStack;
 }
@@ -346,10 +362,12 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
         followNewName(oldName);
     }
     m_shell->contentSaved();
-    if (m_modified) {
-        m_modified = false;
+    const bool wasModified = isModified();
+    m_modified = false;
+    if (m_undoStack)
+        m_undoStack->setClean(); // announces itself when the stack was away from it
+    if (wasModified)
         emit changed();
-    }
     return ok;
 }
 
@@ -448,6 +466,12 @@ void DiagramFile::modified()
         m_modified = true;
         emit changed();
     }
+    contentChanged();
+}
+
+void DiagramFile::contentChanged()
+{
+    // The model is no longer the file's, even when an undo brings the same content back.
     if (m_project)
         emit m_project->modified();
     if (m_projectData)

@@ -40,7 +40,9 @@ public:
     QString suggestedFileName() const override { return QString(); }
     QString mimeType() const override { return QStringLiteral("Diagram File"); }
     bool shouldAutoSave() const override { return true; }
-    bool isModified() const override { return m_modified; }
+    // Changed since the last save: by a change outside the undo stack, or the stack
+    // is away from the state saved.
+    bool isModified() const override;
     bool isSaveAsAllowed() const override { return true; }
     ReloadBehavior reloadBehavior(ChangeTrigger trigger, ChangeType type) const override;
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
@@ -66,7 +68,12 @@ public:
     void disconnectProject();
 
 public slots:
+    // A change outside the undo stack (a dialog, the diagram settings, a repair): the
+    // diagram stays modified until it is saved.
     void modified();
+    // A change through the undo stack: modified while the stack is away from the
+    // state saved.
+    void contentChanged();
     void projectKilled();
     // The project no longer lists fileName: when it is this diagram, it leaves the project.
     void unlisted(const QString &fileName);
@@ -80,6 +87,7 @@ public slots:
     void onModifiedSignal(Core::IDocument *document);
 
 private:
+    void sceneModified();
     void adoptRunState();
     void registerEditor(LumaflwProject *project);
     // A private tree holding this diagram under its name; it shows the diagram as the

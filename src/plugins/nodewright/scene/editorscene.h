@@ -57,6 +57,11 @@ public:
     QMenu *backgroundMenu() const { return m_backgroundMenu; }
     int runState() const { return m_runState; }
     void setRunState(int state) { m_runState = state; }
+    // While an undo command changes the diagram, what it changes is the undo stack's to
+    // track: the modified signals it causes mark no change of their own.
+    bool isRunningCommand() const { return m_commandDepth > 0; }
+    void beginCommand() { ++m_commandDepth; }
+    void endCommand() { --m_commandDepth; }
     ProjectData *projectData() const;
     ProjectDataTree *projectTree() const;
     BlockNoManager *blockNoManager();
@@ -174,6 +179,7 @@ private:
     // for the rows to come back.
     QList<BaraPortWidget *> m_offGridBusbars;
     int m_runState = 5;
+    int m_commandDepth = 0;
     QPoint m_dragPoint;
     QPoint m_pressPoint;
     QPointF m_pressScenePos;

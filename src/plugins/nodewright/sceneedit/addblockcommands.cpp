@@ -163,6 +163,7 @@ void AddContactCoilCommand::apply()
     m_item->setPos(m_position);
     clearSelection();
     repaint();
+    setText(m_item->isContact() ? QObject::tr(" ,Add Contact") : QObject::tr(" ,Add Coil"));
     m_item->storePosition();
     // A new contact or coil joins the model whatever flags its caller passed; a loaded
     // one is the model's already.

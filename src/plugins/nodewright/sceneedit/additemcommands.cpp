@@ -145,6 +145,7 @@ void AddLineCommand::apply()
     m_arrow->attach();
     repaint();
     m_arrow->updatePath();
+    setText(QObject::tr(" ,Add Line"));
     if (!m_loaded)
         if (ProjectData *data = model()) {
             ArrowLoadData_t *record = m_arrow->takeRecord();
@@ -203,6 +204,7 @@ void AddLineLabelCommand::apply()
     m_label->setPos(m_position);
     clearSelection();
     repaint();
+    setText(QObject::tr(" ,Add Line Label"));
     // A record read from the diagram is the model's already; every other one joins it,
     // whatever flags the caller passed.
     if (!m_loaded)
@@ -278,6 +280,7 @@ void AddTextCommand::apply()
     m_note->setVisible(true);
     clearSelection();
     repaint();
+    setText(QObject::tr(" ,Add Note"));
     if (!m_loaded)
         if (ProjectData *data = model()) {
             TextItemLoadData_t *record = m_note->takeRecord();
@@ -356,6 +359,7 @@ void AddBGroupRectCommand::apply()
     myBRectWidget->storePosition();
     clearSelection();
     repaint();
+    setText(QObject::tr(" ,Add Block Group"));
     if (!m_loaded)
         if (ProjectData *data = model()) {
             BlockGroupRectLoadData_t *record = myBRectWidget->takeRecord();

@@ -48,8 +48,43 @@ bool isPlaced(int type)
         || type == ItemType::Note || type == ItemType::BlockGroup;
 }
 
+// The commands of one paste, grouped under one step of the stack when the first of
+// them is pushed, so that a paste that makes nothing leaves no step behind.
+class PasteSteps
+{
+public:
+    explicit PasteSteps(QUndoStack *stack) : m_stack(stack) {}
+    ~PasteSteps()
+    {
+        if (m_open)
+            m_stack->endMacro();
+    }
+    PasteSteps(const PasteSteps &) = delete;
+    PasteSteps &operator=(const PasteSteps &) = delete;
+
+    void push(QUndoCommand *command)
+    {
+        if (!m_open) {
+            m_stack->beginMacro(QObject::tr(" ,Paste"));
+            m_open = true;
+        }
+        m_stack->push(command);
+    }
+
+private:
+    QUndoStack *m_stack;
+    bool m_open = false;
+};
+
+// A copy with the place of the item it was made from.
+struct Pasted
+{
+    QGraphicsItem *copy;
+    QPointF sourcePos;
+};
+
 // Pastes one block; null when the device allows no more of its type.
-BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source, QSet<QString> *usedNames)
+BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, BaseItem *source, QSet<QString> *usedNames)
 {
     BlockNoManager *numbers = scene->blockNoManager();
     if (numbers && !numbers->canAddBlockWithType(source->blockType(), false)) {
@@ -58,7 +93,7 @@ BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source, QS
         return nullptr;
     }
     auto *command = new AddCommand(source, scene);
-    stack->push(command);
+    steps->push(command);
     ChildItem *copy = command->item();
     if (!source->lineDescription().isEmpty()) {
         const QString name = uniqueLineDescription(*usedNames, source->lineDescription());
@@ -68,7 +103,7 @@ BaseItem *pasteBlock(EditorScene *scene, QUndoStack *stack, BaseItem *source, QS
     return copy;
 }
 
-QGraphicsItem *pasteOther(EditorScene *scene, QUndoStack *stack, QGraphicsItem *item)
+QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, QGraphicsItem *item)
 {
     GateClipBoard *clipboard = GateClipBoard::instance();
     switch (item->type()) {
@@ -81,13 +116,13 @@ QGraphicsItem *pasteOther(EditorScene *scene, QUndoStack *stack, QGraphicsItem *
             return nullptr;
         }
         BlockPackBlock *copy = command->item();
-        stack->push(command.release());
+        steps->push(command.release());
         return copy;
     }
     case ItemType::LineLabel: {
         auto *source = static_cast<LineLabelWidget *>(item);
         auto *command = new AddLineLabelCommand(source->pos(), scene, true, true);
-        stack->push(command);
+        steps->push(command);
         LineLabelWidget *copy = command->label();
         BlockLoadData_t *block = source->referencedBlock();
         ProjectDataTree *tree = scene->projectTree();
@@ -103,7 +138,7 @@ QGraphicsItem *pasteOther(EditorScene *scene, QUndoStack *stack, QGraphicsItem *
     case ItemType::Note: {
         auto *source = static_cast<TextItem *>(item);
         auto *command = new AddTextCommand(source->pos(), scene, source->text());
-        stack->push(command);
+        steps->push(command);
         command->note()->setFont(source->font());
         command->note()->setTextColor(source->textColor());
         return command->note();
@@ -117,7 +152,7 @@ QGraphicsItem *pasteOther(EditorScene *scene, QUndoStack *stack, QGraphicsItem *
             delete command;
             return nullptr;
         }
-        stack->push(command);
+        steps->push(command);
         BlockGroupRectWidget *copy = command->group();
         copy->setViewType(source->viewType());
         copy->setColor(QColor(source->loadData()->color));
@@ -130,12 +165,14 @@ QGraphicsItem *pasteOther(EditorScene *scene, QUndoStack *stack, QGraphicsItem *
     }
 }
 
-void placePasted(EditorScene *scene, const QPointF &offset)
+// Each copy goes where its source is plus the offset, on the grid as a dropped item.
+void placePasted(EditorScene *scene, const QList<Pasted> &pasted, const QPointF &offset)
 {
-    for (QGraphicsItem *item : GateClipBoard::instance()->pastedItems()) {
-        const QPointF target = item->pos() + offset;
+    for (const Pasted &entry : pasted) {
+        QGraphicsItem *item = entry.copy;
+        const QPointF target = entry.sourcePos + offset;
         if (!scene->isLadder()) {
-            item->setPos(target);
+            item->setPos(scene->snapToGrid(target));
         } else {
             // A cell that any item overlaps is taken: the item stays where it was made.
             const QRectF cell = scene->ladderGrid()->cellRectAt(target);
@@ -146,7 +183,7 @@ void placePasted(EditorScene *scene, const QPointF &offset)
     }
 }
 
-void pushLink(EditorScene *scene, QUndoStack *stack, PortWidget *start, PortWidget *end)
+void pushLink(EditorScene *scene, PasteSteps *steps, PortWidget *start, PortWidget *end)
 {
     if (!start || !end)
         return;
@@ -155,10 +192,10 @@ void pushLink(EditorScene *scene, QUndoStack *stack, PortWidget *start, PortWidg
         command->undo();
         return;
     }
-    stack->push(command.release());
+    steps->push(command.release());
 }
 
-void pasteLinks(EditorScene *scene, QUndoStack *stack, const QList<Arrow *> &links, const QList<QGraphicsItem *> &copied)
+void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<Arrow *> &links, const QList<QGraphicsItem *> &copied)
 {
     GateClipBoard *clipboard = GateClipBoard::instance();
     for (Arrow *link : links) {
@@ -175,14 +212,14 @@ void pasteLinks(EditorScene *scene, QUndoStack *stack, const QList<Arrow *> &lin
             const QList<LineLabelWidget *> copies =
                 copy ? QList<LineLabelWidget *>{copy} : clipboard->pastedLineLabelsWithId(link->loadData()->startLLID);
             for (LineLabelWidget *label : copies)
-                pushLink(scene, stack, label->port(), end);
+                pushLink(scene, steps, label->port(), end);
             continue;
         }
         BaseItem *start = link->startBlock();
         if (!start || !copied.contains(start) || !copied.contains(link->endBlock()))
             continue;
         if (BaseItem *startCopy = clipboard->pastedBlockFor(start))
-            pushLink(scene, stack, startCopy->outputPort(link->outputConnectPoint()), end);
+            pushLink(scene, steps, startCopy->outputPort(link->outputConnectPoint()), end);
     }
 }
 
@@ -191,6 +228,12 @@ void pasteLinks(EditorScene *scene, QUndoStack *stack, const QList<Arrow *> &lin
 void copySelection(EditorScene *scene)
 {
     GateClipBoard::instance()->setItems(scene->selectedItems());
+}
+
+bool canPaste()
+{
+    const QList<QGraphicsItem *> copied = GateClipBoard::instance()->items();
+    return std::any_of(copied.cbegin(), copied.cend(), [](const QGraphicsItem *item) { return isPlaced(item->type()); });
 }
 
 void cutSelection(EditorScene *scene, QUndoStack *stack)
@@ -240,24 +283,30 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const BaseItem *a, const BaseItem *b) { return a->blockNo() < b->blockNo(); });
 
+    // One undo step for the whole paste.
+    PasteSteps steps(stack);
+    QList<Pasted> placed;
     // The names in use, looked up once for the whole paste.
     ProjectDataTree *tree = scene->projectTree();
     QSet<QString> usedNames = tree ? tree->usedLineDescriptions() : QSet<QString>();
     for (BaseItem *source : qAsConst(blocks))
-        if (BaseItem *copy = pasteBlock(scene, stack, source, &usedNames)) {
+        if (BaseItem *copy = pasteBlock(scene, &steps, source, &usedNames)) {
             clipboard->addPasteMapping({source, copy, nullptr, nullptr});
             clipboard->addPastedItem(copy);
+            placed.append({copy, source->pos()});
         }
     for (QGraphicsItem *item : copied)
         if (item->type() != ItemType::Block)
-            if (QGraphicsItem *copy = pasteOther(scene, stack, item))
+            if (QGraphicsItem *copy = pasteOther(scene, &steps, item)) {
                 clipboard->addPastedItem(copy);
+                placed.append({copy, item->pos()});
+            }
 
     scene->clearSelection();
     const QPointF offset = cursor && topLeft.x() < std::numeric_limits<qreal>::max() ? *cursor - topLeft
                                                                                       : DefaultOffset;
-    placePasted(scene, offset);
-    pasteLinks(scene, stack, links, copied);
+    placePasted(scene, placed, offset);
+    pasteLinks(scene, &steps, links, copied);
 
     const QList<QGraphicsItem *> pasted = clipboard->pastedItems();
     for (QGraphicsItem *item : pasted) {

@@ -16,6 +16,9 @@ class QUndoStack;
 namespace ClipboardActions {
 
 void copySelection(EditorScene *scene);
+// Whether a paste would make anything: a copied block, pack, line label, note or group
+// still exists (links alone are not pasted, nor are items of a closed diagram).
+bool canPaste();
 void cutSelection(EditorScene *scene, QUndoStack *stack);
 // Pastes the clipboard's items into the scene, moved so that their top-left corner
 // is at the cursor (a scene position; without one, 20 right and 40 down), and

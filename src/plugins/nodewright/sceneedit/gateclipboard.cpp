@@ -4,6 +4,8 @@
 #include "scene/linelabelwidget.h"
 #include "model/llabelloaddata.h"
 
+#include <QTimer>
+
 GateClipBoard *GateClipBoard::instance()
 {
     static GateClipBoard *clipboard = new GateClipBoard;
@@ -12,11 +14,16 @@ GateClipBoard *GateClipBoard::instance()
 
 void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
 {
+    for (const Held &held : qAsConst(m_items))
+        if (held.guard)
+            disconnect(held.guard, &QObject::destroyed, this, nullptr);
     m_items.clear();
     for (QGraphicsItem *item : items) {
         auto *object = dynamic_cast<QObject *>(item);
-        if (object)
-            m_items.append({item, object});
+        if (!object)
+            continue;
+        m_items.append({item, object});
+        connect(object, &QObject::destroyed, this, &GateClipBoard::copiedItemGone, Qt::UniqueConnection);
     }
     if (!items.isEmpty())
         m_hasItems = true;
@@ -30,6 +37,19 @@ QList<QGraphicsItem *> GateClipBoard::items() const
         if (held.guard)
             living.append(held.item);
     return living;
+}
+
+void GateClipBoard::copiedItemGone()
+{
+    // A closing diagram takes many items at once, and its editor is going: one
+    // announcement, after the close.
+    if (m_gonePending)
+        return;
+    m_gonePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_gonePending = false;
+        emit clipboardEvent();
+    });
 }
 
 void GateClipBoard::addPasteMapping(const PasteMapping &mapping)

@@ -12,7 +12,7 @@ class QGraphicsItem;
 // The process-wide clipboard of diagram items: copy and cut keep the items
 // themselves; a paste in any diagram builds new items from them and maps each
 // copied block and line label to the item pasted in its place. Items that are gone
-// (their diagram closed) are skipped.
+// (their diagram closed) are skipped, and their going is announced like a copy.
 class GateClipBoard : public QObject
 {
     Q_OBJECT
@@ -46,6 +46,8 @@ signals:
 
 private:
     GateClipBoard() = default;
+    // Announces, once the running change is over, that copied items went.
+    void copiedItemGone();
 
     struct Held
     {
@@ -58,4 +60,5 @@ private:
     QHash<LineLabelWidget *, LineLabelWidget *> m_labels;
     QList<PasteMapping> m_pasteMap;
     bool m_hasItems = false;
+    bool m_gonePending = false;
 };

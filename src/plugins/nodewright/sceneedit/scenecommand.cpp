@@ -20,9 +20,33 @@ SceneCommand::SceneCommand(EditorScene *scene, QUndoCommand *parent)
 {
 }
 
+namespace {
+// Marks the scene as changed by a command for the length of a run.
+class CommandRun
+{
+public:
+    explicit CommandRun(EditorScene *scene) : m_scene(scene)
+    {
+        if (m_scene)
+            m_scene->beginCommand();
+    }
+    ~CommandRun()
+    {
+        if (m_scene)
+            m_scene->endCommand();
+    }
+    CommandRun(const CommandRun &) = delete;
+    CommandRun &operator=(const CommandRun &) = delete;
+
+private:
+    QPointer<EditorScene> m_scene;
+};
+} // namespace
+
 void SceneCommand::redo()
 {
     const bool again = m_hasRun;
+    CommandRun run(m_scene);
     apply();
     m_hasRun = true;
     if (again && m_scene)
@@ -31,6 +55,7 @@ void SceneCommand::redo()
 
 void SceneCommand::undo()
 {
+    CommandRun run(m_scene);
     revert();
     if (m_hasRun && m_scene)
         emit m_scene->modified();

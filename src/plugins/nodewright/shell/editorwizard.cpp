@@ -1,11 +1,19 @@
 #include "shell/editorwizard.h"
 
 #include <coreplugin/basefilewizard.h>
+#include <coreplugin/editormanager.h>
 #include <coreplugin/generatedfile.h>
+#include <coreplugin/idocument.h>
+#include <coreplugin/ieditor.h>
+#include <projectexplorer/project.h>
+#include <projectexplorer/session.h>
+#include <utils/filewizarddialog.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <QWizard>
+#include <QWizardPage>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -48,6 +56,43 @@ EditorWizard::EditorWizard(int kind, QObject *parent)
 }
 
 EditorWizard::~EditorWizard() = default;
+
+QString EditorWizard::packFolderFor(const QString &proposed)
+{
+    using ProjectExplorer::SessionManager;
+    ProjectExplorer::Project *project =
+        proposed.isEmpty() ? nullptr : SessionManager::projectForFile(QDir(proposed).filePath(QStringLiteral("lib")));
+    if (!project)
+        if (Core::IEditor *editor = Core::EditorManager::currentEditor())
+            if (editor->document() && !editor->document()->filePath().isEmpty())
+                project = SessionManager::projectForFile(editor->document()->filePath());
+    if (!project)
+        project = SessionManager::startupProject();
+    return project ? QDir::cleanPath(QDir(project->projectDirectory()).filePath(QStringLiteral("lib"))) : QString();
+}
+
+QWizard *EditorWizard::createWizardDialog(QWidget *parent, const Core::WizardDialogParameters &parameters) const
+{
+    QWizard *dialog = Core::StandardFileWizard::createWizardDialog(parent, parameters);
+    if (m_kind != 1 || !dialog)
+        return dialog;
+    // The folder is made when the file is written.
+    const QString folder = packFolderFor(parameters.defaultPath());
+    if (!folder.isEmpty())
+        if (auto *files = qobject_cast<Utils::FileWizardDialog *>(dialog))
+            files->setPath(QDir::toNativeSeparators(folder));
+    if (QWizardPage *page = dialog->page(dialog->startId()))
+        page->setSubTitle(
+            folder.isEmpty()
+                ? QCoreApplication::translate("NodewrightPluginPrivate",
+                                              "The BlockPacks list shows the block packs in the \"lib\" folder "
+                                              "of a project.")
+                : QCoreApplication::translate("NodewrightPluginPrivate",
+                                              "The BlockPacks list shows the block packs in the project's \"lib\" "
+                                              "folder, %1; a pack saved elsewhere is not listed there.")
+                      .arg(QDir::toNativeSeparators(folder)));
+    return dialog;
+}
 
 Core::GeneratedFiles EditorWizard::generateFilesFromPath(const QString &path, const QString &name,
                                                          QString *errorMessage) const

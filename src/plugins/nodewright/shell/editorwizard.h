@@ -16,8 +16,13 @@ public:
     ~EditorWizard() override;
 
     QString fileTemplate(int kind) const;
+    // Where a new block pack is offered: the "lib" folder of the project that holds the
+    // folder proposed (else of the diagram in front's project, else of the startup
+    // project), which the BlockPacks list shows; empty without a project.
+    static QString packFolderFor(const QString &proposed);
 
 protected:
+    QWizard *createWizardDialog(QWidget *parent, const Core::WizardDialogParameters &parameters) const override;
     Core::GeneratedFiles generateFilesFromPath(const QString &path, const QString &name,
                                                QString *errorMessage) const override;
 

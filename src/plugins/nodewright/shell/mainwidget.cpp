@@ -510,7 +510,7 @@ void MainWidget::updateActions()
     m_modeGroup->button(EditMode::InsertLineLabel)->setEnabled(lineLabelEnabled);
     m_fileGroup->button(SaveButton)->setEnabled(saveEnabled);
     m_fileGroup->button(SaveAsButton)->setEnabled(saveEnabled);
-    m_ui->pasteAction->setEnabled(GateClipBoard::instance()->hasItems());
+    m_ui->pasteAction->setEnabled(ClipboardActions::canPaste());
     // Find searches a project's model: a diagram outside any project has none.
     const bool findEnabled = m_document && m_document->project();
     m_ui->actionFind->setEnabled(findEnabled);
@@ -750,7 +750,7 @@ void MainWidget::onCutItems()
     if (isRunning() || !m_editorData.undoStack)
         return;
     ClipboardActions::cutSelection(m_editorData.scene, m_editorData.undoStack);
-    m_ui->pasteAction->setEnabled(GateClipBoard::instance()->hasItems());
+    m_ui->pasteAction->setEnabled(ClipboardActions::canPaste());
     afterDelete();
 }
 
@@ -1352,6 +1352,8 @@ void MainWidget::applySettings()
     scene->setSceneRect(0, 0, size.width, size.height);
     scene->update();
     emit modified();
+    // No command takes this back: the diagram stays modified until it is saved.
+    emit scene->modified();
     for (QGraphicsItem *item : scene->items())
         item->update();
     if (scene->isLadder())

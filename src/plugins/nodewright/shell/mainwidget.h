@@ -127,6 +127,7 @@ public:
     void showLoadProgress(int total, int done);
 
 signals:
+    // An edit: a command pushed on the undo stack (the diagram settings also say so).
     void modified();
 
 public slots:

@@ -41,9 +41,10 @@ EditorScene *NodewrightWidget::scene() const
 void NodewrightWidget::setDocument(DiagramFile *document)
 {
     m_mainWidget->setDocument(document);
-    // Every edit of the main widget marks the document modified.
+    // The main widget's edits are commands on the document's undo stack.
     if (document)
-        connect(this, &NodewrightWidget::contentModified, document, &DiagramFile::modified, Qt::UniqueConnection);
+        connect(this, &NodewrightWidget::contentModified, document, &DiagramFile::contentChanged,
+                Qt::UniqueConnection);
 }
 
 void NodewrightWidget::loadData(ProjectData *data)

@@ -296,7 +296,8 @@ QList<int> ProjectData::checkForCopyPasteError() const
     return result;
 }
 
-QList<BlockLoadData_t *> ProjectData::checkForDublicateLineLabels() const
+QList<BlockLoadData_t *> ProjectData::checkForDublicateLineLabels(
+    const QHash<const BlockLoadData_t *, QString> &packInstanceOf) const
 {
     QMap<QString, QList<BlockLoadData_t *>> groups;
     for (BlockLoadData_t *b : blocks) {
@@ -305,8 +306,23 @@ QList<BlockLoadData_t *> ProjectData::checkForDublicateLineLabels() const
     }
     QList<BlockLoadData_t *> result;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        if (it.value().size() >= 2)
-            result += it.value();
+        const QList<BlockLoadData_t *> &group = it.value();
+        if (group.size() < 2)
+            continue;
+        int outside = 0;
+        QHash<QString, int> perInstance;
+        for (const BlockLoadData_t *b : group) {
+            const QString instance = packInstanceOf.value(b);
+            if (instance.isEmpty())
+                ++outside;
+            else
+                ++perInstance[instance];
+        }
+        for (BlockLoadData_t *b : group) {
+            const QString instance = packInstanceOf.value(b);
+            if (instance.isEmpty() || outside > 0 || perInstance.value(instance) > 1)
+                result.append(b);
+        }
     }
     return result;
 }

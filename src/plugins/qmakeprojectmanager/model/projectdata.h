@@ -74,7 +74,11 @@ public:
     bool blockHasError(BlockLoadData_t *block) const;
     QList<BlockLoadData_t *> checkForBlockNoError() const;
     QList<int> checkForCopyPasteError() const;
-    QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
+    // The blocks whose line label (case ignored) another block carries too. A block that
+    // packInstanceOf gives a pack instance for meets the blocks of its own instance and
+    // those outside any pack, never those of another instance of a pack.
+    QList<BlockLoadData_t *> checkForDublicateLineLabels(
+        const QHash<const BlockLoadData_t *, QString> &packInstanceOf = {}) const;
     // Unconnects every connected input that no link ends at; a block is listed once per
     // input repaired.
     QList<int> fixLoopBackError();

@@ -174,14 +174,18 @@ void TestSceneClipboard::linksInsideTheCopyOnly()
 void TestSceneClipboard::offset_data()
 {
     QTest::addColumn<bool>("withCursor");
+    QTest::addColumn<QPointF>("cursor");
     QTest::addColumn<QPointF>("expected");
-    QTest::newRow("no cursor") << false << QPointF(120, 140);
-    QTest::newRow("cursor") << true << QPointF(500, 300);
+    QTest::newRow("no cursor") << false << QPointF() << QPointF(120, 140);
+    QTest::newRow("cursor") << true << QPointF(500, 300) << QPointF(500, 300);
+    // On the grid, as a dropped block: what the scene shows is what is stored.
+    QTest::newRow("cursor off the grid") << true << QPointF(508.5, 304.2) << QPointF(500, 300);
 }
 
 void TestSceneClipboard::offset()
 {
     QFETCH(bool, withCursor);
+    QFETCH(QPointF, cursor);
     QFETCH(QPointF, expected);
     EditDiagram d;
     ChildItem *a = d.addBlock(Gate::And, QPointF(100, 100));
@@ -189,10 +193,11 @@ void TestSceneClipboard::offset()
     d.select({a, b});
     ClipboardActions::copySelection(d.scene());
     const QList<ChildItem *> pasted = blocksOf(
-        ClipboardActions::paste(d.scene(), d.stack(), withCursor ? std::optional<QPointF>(QPointF(500, 300)) : std::nullopt));
+        ClipboardActions::paste(d.scene(), d.stack(), withCursor ? std::optional<QPointF>(cursor) : std::nullopt));
     QCOMPARE(pasted.first()->pos(), expected);
     QCOMPARE(pasted.last()->pos(), expected + QPointF(100, 50));
     QCOMPARE(pasted.first()->loadData()->itemPosX, int(expected.x()));
+    QCOMPARE(pasted.first()->loadData()->itemPosY, int(expected.y()));
 }
 
 void TestSceneClipboard::redoneWhereItWasPasted_data()
@@ -320,15 +325,24 @@ void TestSceneClipboard::afterCutAndAfterUndoingIt()
 void TestSceneClipboard::itemsOfAClosedDiagramAreSkipped()
 {
     EditDiagram target;
+    QSignalSpy events(GateClipBoard::instance(), &GateClipBoard::clipboardEvent);
     {
         EditDiagram closing(nullptr, QStringLiteral("closing.kvo"));
         ChildItem *a = closing.addBlock(Gate::And);
-        closing.select({a});
+        ChildItem *b = closing.addBlock(Gate::And, QPointF(300, 100));
+        closing.select({a, b});
         ClipboardActions::copySelection(closing.scene());
-        QCOMPARE(GateClipBoard::instance()->items().size(), 1);
+        QCOMPARE(GateClipBoard::instance()->items().size(), 2);
+        QVERIFY(ClipboardActions::canPaste());
+        events.clear();
     }
     QVERIFY(GateClipBoard::instance()->items().isEmpty());
+    QVERIFY(!ClipboardActions::canPaste());
+    // The editors hear of it once, after the diagram went.
+    QCOMPARE(events.count(), 0);
+    QTRY_COMPARE(events.count(), 1);
     QVERIFY(ClipboardActions::paste(target.scene(), target.stack()).isEmpty());
+    QCOMPARE(target.stack()->count(), 0);
 }
 
 void TestSceneClipboard::nothingInARun()

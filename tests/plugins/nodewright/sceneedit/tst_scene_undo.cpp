@@ -6,6 +6,7 @@
 #include "records/fblock.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -33,6 +34,8 @@ private slots:
     void itemsOutOfTheSceneGoWithTheirCommand_data();
     void itemsOutOfTheSceneGoWithTheirCommand();
     void undoAndRedoMarkTheDiagram();
+    void everyStepIsNamed();
+    void markFollowsTheSavedState();
     void deletedSelectionKeepsItsConnector();
     void connectorPair();
     void moveCommand();
@@ -229,6 +232,79 @@ void TestSceneUndo::packNamesFollowTheirLocalNumbers()
     EditDiagram reopened(KvoFileProcessor::loadFileData(bytes));
     ItemCreator::buildScene(reopened.data, reopened.scene(), reopened.stack());
     check(reopened, {"valve0", "valve1"});
+}
+
+// Every command the editor pushes names its step, so Edit > Undo and Redo say what they
+// take back; a paste is one step of its own name.
+void TestSceneUndo::everyStepIsNamed()
+{
+    QTemporaryDir dir;
+    QVERIFY(makeValvePackFolder(dir.path()));
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(300, 0));
+    Arrow *ab = d.link(a, 0, b, 0);
+    d.label(a, QPointF(0, 300));
+    d.note(QPointF(300, 300), QStringLiteral("note"));
+    d.group(QRectF(600, 300, 200, 100));
+    d.stack()->push(new AddContactCoilCommand(QPointF(0, 600), ContactCoilWidget::Contact, d.scene(), false, false));
+    d.stack()->push(new AddContactCoilCommand(QPointF(300, 600), ContactCoilWidget::Coil, d.scene(), false, false));
+    auto *pack = new AddSubRoutineCommand(QStringLiteral("valve.skvo"), QPointF(600, 0), d.scene(), false);
+    QVERIFY(pack->isValid());
+    d.stack()->push(pack);
+    d.stack()->push(new AddLibIoConnectorCommand(QPointF(0, 900), d.scene(), false));
+    const QPointF from = b->pos();
+    b->setPos(from + QPointF(0, 100));
+    d.stack()->push(new MoveCommand({b}, {from}));
+    d.select({a, b, ab});
+    ClipboardActions::copySelection(d.scene());
+    QVERIFY(!ClipboardActions::paste(d.scene(), d.stack()).isEmpty());
+    d.select({a});
+    d.stack()->push(new DeleteCommand(d.scene()));
+
+    QStringList texts;
+    for (int i = 0; i < d.stack()->count(); ++i)
+        texts.append(d.stack()->text(i));
+    QCOMPARE(texts, (QStringList{" ,Add Block", " ,Add Block", " ,Add Line", " ,Add Line Label", " ,Add Note",
+                                 " ,Add Block Group", " ,Add Contact", " ,Add Coil", " ,Add BlockPack", " ,Add",
+                                 " ,Move", " ,Paste", " ,Delete"}));
+    // The paste holds its two blocks and their link.
+    QCOMPARE(d.stack()->command(11)->childCount(), 3);
+}
+
+// A diagram is modified while its stack is away from the state last saved, and after a
+// change that no command takes back until the next save.
+void TestSceneUndo::markFollowsTheSavedState()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    d.stack()->setClean(); // as a save leaves it
+    QVERIFY(!d.document.isModified());
+    QSignalSpy changed(&d.document, &Core::IDocument::changed);
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(300, 0));
+    QVERIFY(d.document.isModified());
+    QVERIFY(!changed.isEmpty());
+    d.stack()->undo();
+    QVERIFY(!d.document.isModified());
+    // A delete's undo puts a line label back on its block: still the command's change.
+    d.label(a, QPointF(0, 300));
+    d.select({a});
+    d.stack()->push(new DeleteCommand(d.scene()));
+    d.stack()->undo();
+    d.stack()->undo();
+    QVERIFY(!d.document.isModified());
+    d.stack()->redo();
+    QVERIFY(d.document.isModified());
+    d.stack()->undo();
+    changed.clear();
+    // A change outside the stack stays until a save.
+    emit d.scene()->modified();
+    QVERIFY(d.document.isModified());
+    QCOMPARE(changed.count(), 1);
+    d.stack()->redo();
+    d.stack()->undo();
+    QVERIFY(d.document.isModified());
+    Q_UNUSED(b)
 }
 
 void TestSceneUndo::deletedSelectionKeepsItsConnector()

@@ -11,6 +11,7 @@
 #include "shell/blockpacksidebarwidgetfactory.h"
 
 #include "blockdialogs/childitem.h"
+#include "project/projecterrorcheck.h"
 
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -89,6 +91,7 @@ private slots:
     void packInstancesKeepTheirOwnLinks();
     void everyPlaceableTypeBuildsTheSameImage();
     void typedMessageBuildsAsReadBack();
+    void packPlacedTwiceRaisesNoLabelAlarm();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -128,6 +131,8 @@ void TestShellBuildImage::init()
 
 void TestShellBuildImage::cleanup()
 {
+    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
+        check->close();
     ShellHost::closeEverything();
     UserPrompt::stopRecording();
 }
@@ -369,6 +374,59 @@ void TestShellBuildImage::typedMessageBuildsAsReadBack()
     QVERIFY(project);
     const QString difference = firstDifference(open, build(project));
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
+}
+
+namespace {
+// The block numbers the project error check lists, when it shows.
+QList<int> labelAlarm()
+{
+    QList<int> numbers;
+    ProjectErrorCheck *check = ProjectErrorCheck::current();
+    if (!check || !check->isVisible())
+        return numbers;
+    for (int row = 0; row < check->model()->rowCount(); ++row)
+        numbers.append(check->model()->item(row, 0)->text().toInt());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+} // namespace
+
+// One pack placed twice brings its inner gate's label twice, inside each instance: no
+// alarm at Build or when the project opens. Labels the user gives twice still raise it.
+void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("labelalarm"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString path = folder + QStringLiteral("/main.kvo");
+    m_host->write(QStringLiteral("labelalarm/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    Nodewright *editor = openShown(path);
+    QVERIFY(editor);
+    QVERIFY(placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200)));
+    QVERIFY(placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 400)));
+    QVERIFY(!build(project).isEmpty());
+    QCOMPARE(labelAlarm(), QList<int>());
+
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(labelAlarm(), QList<int>());
+    QVERIFY(!build(project).isEmpty());
+    QCOMPARE(labelAlarm(), QList<int>());
+
+    // Two gates the user labels alike.
+    editor = openShown(path);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BaseItem *x = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 400));
+    QVERIFY(x && y);
+    x->setLineDescription(QStringLiteral("Tank"));
+    y->setLineDescription(QStringLiteral("tank"));
+    build(project);
+    QList<int> twice{x->blockNo(), y->blockNo()};
+    std::sort(twice.begin(), twice.end());
+    QCOMPARE(labelAlarm(), twice);
 }
 
 QTEST_MAIN(TestShellBuildImage)

@@ -107,6 +107,10 @@ private slots:
     void packCarriedBackAndForthIsBuiltOnce();
     void diagramLeavingTheListWhileOpen_data();
     void diagramLeavingTheListWhileOpen();
+    void pasteIsOneUndoStep();
+    void pastedDiagramIsSavedAsShown();
+    void pasteIsOfferedOnlyWhenItPastes_data();
+    void pasteIsOfferedOnlyWhenItPastes();
 
 private:
     MainWidget *open(const QString &name);
@@ -141,6 +145,14 @@ private:
     Chain placeChain(Nodewright *editor);
     // What the Output pane was told while spy listened, one line per message.
     static QString written(const QSignalSpy &spy);
+    // DI0, the AND (10) with the link between them and a pump pack placed at 900, 200,
+    // selected with clicks and copied with Ctrl+C; the sources, the pack last.
+    QList<BaseItem *> copyLinkedBlocksAndAPack(Nodewright *editor);
+    // The view's point where the scene's position is off the grid, near wanted.
+    static QPoint offTheGrid(QGraphicsView *view, QPoint wanted);
+    // The blocks (by number) and then the packs that are new in the scene.
+    static QList<BaseItem *> newBlocksAndPacks(EditorScene *scene, const QList<BaseItem *> &blocksBefore,
+                                               const QList<QGraphicsItem *> &packsBefore);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -510,8 +522,8 @@ void TestShellClipboard::pasteIsRedoneWhereItWasPasted()
     };
     const QList<BaseItem *> pasted = copies();
     QCOMPARE(pasted.size(), copied.size());
-    // The copy's corner is under the mouse.
-    QCOMPARE(pasted.first()->pos(), view->mapToScene(mouse));
+    // The copy's corner is under the mouse, on the grid.
+    QCOMPARE(pasted.first()->pos(), scene->snapToGrid(view->mapToScene(mouse)));
     QList<QPointF> places;
     QList<int> numbers;
     for (BaseItem *item : pasted) {
@@ -521,6 +533,7 @@ void TestShellClipboard::pasteIsRedoneWhereItWasPasted()
     const QList<Link> linksPasted = sceneLinks(scene);
     QCOMPARE(linksPasted.size(), linksBefore.size() + copied.size() - 1);
     const int pasteCommands = stack->count() - commands;
+    QCOMPARE(pasteCommands, 1);
 
     for (int i = 0; i < pasteCommands; ++i)
         QTest::keyClick(view->viewport(), Qt::Key_Z, Qt::ControlModifier);
@@ -936,6 +949,201 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(reopened->scene()->packBlockItems().size(), 2);
     QCOMPARE(sceneLinks(reopened->scene()), links);
+}
+
+QList<BaseItem *> TestShellClipboard::copyLinkedBlocksAndAPack(Nodewright *editor)
+{
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    clickInto(editor);
+    BlockPackBlock *pack = mainOf(editor)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200));
+    if (!pack)
+        return {};
+    const QList<BaseItem *> sources{scene->findBlockItem(0, 5, 0), scene->findBlockItem(0, 10, 0), pack};
+    for (int i = 0; i < sources.size(); ++i)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier,
+                          onBody(view, sources.at(i)));
+    for (Arrow *link : sources.at(0)->links())
+        if (link->endBlock() == sources.at(1))
+            link->setSelected(true);
+    if (scene->selectedItems().size() != 4)
+        return {};
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+    return sources;
+}
+
+QPoint TestShellClipboard::offTheGrid(QGraphicsView *view, QPoint wanted)
+{
+    const auto onGrid = [view](const QPoint &point) {
+        const QPointF at = view->mapToScene(point);
+        return int(at.x()) % 10 == 0 || int(at.y()) % 10 == 0;
+    };
+    while (onGrid(wanted))
+        wanted += QPoint(3, 3);
+    return wanted;
+}
+
+QList<BaseItem *> TestShellClipboard::newBlocksAndPacks(EditorScene *scene, const QList<BaseItem *> &blocksBefore,
+                                                        const QList<QGraphicsItem *> &packsBefore)
+{
+    QList<BaseItem *> found;
+    for (BaseItem *item : scene->blockItems())
+        if (!blocksBefore.contains(item))
+            found.append(item);
+    std::sort(found.begin(), found.end(), [](BaseItem *a, BaseItem *b) { return a->blockNo() < b->blockNo(); });
+    for (QGraphicsItem *item : scene->packBlockItems())
+        if (!packsBefore.contains(item))
+            found.append(static_cast<BaseItem *>(item));
+    return found;
+}
+
+// Two linked blocks and a pack pasted with Ctrl+V: one step on the undo stack, named
+// after the paste; one Ctrl+Z takes all of it away, the redo key brings all of it back
+// where it was pasted. The pack lands among the others as its source stood.
+void TestShellClipboard::pasteIsOneUndoStep()
+{
+    const Pair pair = openPair(QStringLiteral("onestep"));
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    QWidget *viewport = view->viewport();
+    const QList<BaseItem *> sources = copyLinkedBlocksAndAPack(editor);
+    QCOMPARE(sources.size(), 3);
+
+    QUndoStack *stack = editor->diagramFile()->undoStack();
+    const int commands = stack->count();
+    const QList<BaseItem *> blocksBefore = scene->blockItems();
+    const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
+    const QList<Link> linksBefore = sceneLinks(scene);
+    const QPoint mouse = offTheGrid(view, QPoint(613, 427));
+    QTest::mouseMove(viewport, mouse);
+    QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(stack->count(), commands + 1);
+    QCOMPARE(ShellHost::commandAction(Core::Constants::UNDO)->text(), QStringLiteral("&Undo  ,Paste"));
+
+    // Each copy where its source stands, moved by the cursor's distance from the
+    // copied items' corner, on the grid.
+    QPointF corner(1e9, 1e9);
+    for (BaseItem *source : sources)
+        corner = QPointF(qMin(corner.x(), source->x()), qMin(corner.y(), source->y()));
+    const QPointF offset = view->mapToScene(mouse) - corner;
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
+    QCOMPARE(copies.size(), 3);
+    QList<QPointF> places;
+    for (int i = 0; i < copies.size(); ++i) {
+        QCOMPARE(copies.at(i)->type(), sources.at(i)->type());
+        QCOMPARE(copies.at(i)->pos(), scene->snapToGrid(sources.at(i)->pos() + offset));
+        places.append(copies.at(i)->pos());
+    }
+    const QList<Link> linksPasted = sceneLinks(scene);
+    QCOMPARE(linksPasted.size(), linksBefore.size() + 1);
+
+    // One Ctrl+Z: none of it is left.
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    for (BaseItem *copy : qAsConst(copies))
+        QVERIFY(!copy->scene());
+    QCOMPARE(sceneLinks(scene), linksBefore);
+    QCOMPARE(modelLinks(editor->diagramFile()->projectData()), linksBefore);
+    QCOMPARE(stack->index(), commands);
+
+    // The redo key: all of it, where it was.
+    QTest::keySequence(viewport, QKeySequence::Redo);
+    for (int i = 0; i < copies.size(); ++i) {
+        QCOMPARE(copies.at(i)->scene(), scene);
+        QCOMPARE(copies.at(i)->pos(), places.at(i));
+    }
+    QCOMPARE(sceneLinks(scene), linksPasted);
+    QCOMPARE(modelLinks(editor->diagramFile()->projectData()), linksPasted);
+
+    // A link drawn by the user is a step with a name as well.
+    dropLink(copies.at(0)->outputPort(0), copies.at(2)->inputPort(0));
+    QCOMPARE(stack->count(), commands + 2);
+    QCOMPARE(ShellHost::commandAction(Core::Constants::UNDO)->text(), QStringLiteral("&Undo  ,Add Line"));
+}
+
+// Pasted blocks and a pack are stored where the scene shows them: saved, reopened and
+// saved again without an edit, the file keeps its bytes.
+void TestShellClipboard::pastedDiagramIsSavedAsShown()
+{
+    const Pair pair = openPair(QStringLiteral("asshown"));
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    QCOMPARE(copyLinkedBlocksAndAPack(editor).size(), 3);
+    const QList<BaseItem *> blocksBefore = scene->blockItems();
+    const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
+    QTest::mouseMove(view->viewport(), offTheGrid(view, QPoint(613, 427)));
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
+    QCOMPARE(copies.size(), 3);
+    for (BaseItem *copy : qAsConst(copies)) {
+        QCOMPARE(copy->pos(), scene->snapToGrid(copy->pos()));
+        QCOMPARE(QPointF(copy->loadData()->itemPosX, copy->loadData()->itemPosY), copy->pos());
+    }
+
+    const QString path = editor->diagramFile()->fileName();
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    const QByteArray saved = fileBytes(path);
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    Nodewright *reopened = ShellHost::openDiagram(path);
+    QVERIFY(reopened);
+    QString error;
+    QVERIFY(reopened->document()->save(&error));
+    QCOMPARE(fileBytes(path), saved);
+}
+
+void TestShellClipboard::pasteIsOfferedOnlyWhenItPastes_data()
+{
+    QTest::addColumn<bool>("projectClosed");
+    QTest::newRow("diagram closed") << false;
+    QTest::newRow("project closed") << true;
+}
+
+// What was copied from a diagram that is closed, or from a closed project, cannot be
+// pasted: Edit > Paste is greyed and Ctrl+V changes nothing.
+void TestShellClipboard::pasteIsOfferedOnlyWhenItPastes()
+{
+    QFETCH(bool, projectClosed);
+    const QString tag = projectClosed ? QStringLiteral("offerproject") : QStringLiteral("offerdiagram");
+    LumaflwProject *source = m_host->openProject(QStringLiteral("plant"), tag);
+    QVERIFY(source);
+    Nodewright *copiedFrom =
+        ShellHost::openDiagram(QFileInfo(source->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo"));
+    QVERIFY(copiedFrom);
+    QGraphicsView *view = mainOf(copiedFrom)->view();
+    clickInto(copiedFrom);
+    QAction *paste = ShellHost::commandAction(Core::Constants::PASTE);
+    QVERIFY(paste);
+    // Nothing a paste makes: only a link.
+    Arrow *link = copiedFrom->scene()->findBlockItem(0, 5, 0)->links().value(0);
+    QVERIFY(link);
+    link->setSelected(true);
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(!paste->isEnabled());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      onBody(view, copiedFrom->scene()->findBlockItem(0, 10, 0)));
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(paste->isEnabled());
+
+    if (projectClosed)
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(source);
+    else
+        QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(copiedFrom));
+
+    Nodewright *target = ShellHost::openDiagram(m_host->write(tag + QStringLiteral("/elsewhere.kvo"), EmptyDiagram));
+    QVERIFY(target);
+    clickInto(target);
+    QTRY_VERIFY(!paste->isEnabled());
+    QVERIFY(!action(mainOf(target), "pasteAction")->isEnabled());
+    QUndoStack *stack = target->diagramFile()->undoStack();
+    QTest::keyClick(mainOf(target)->view()->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(stack->count(), 0);
+    QVERIFY(target->scene()->blockItems().isEmpty());
+    QVERIFY(!target->document()->isModified());
 }
 
 QTEST_MAIN(TestShellClipboard)

@@ -172,7 +172,8 @@ void TestShellHost::editMenuReachesTheDiagram()
     const int before = scene->blockItems().size();
     paste->trigger();
     QCOMPARE(scene->blockItems().size(), before + 1);
-    QAction *undo = editMenuAction(QStringLiteral("&Undo  ,Add Block"));
+    // The paste is one step, named after it.
+    QAction *undo = editMenuAction(QStringLiteral("&Undo  ,Paste"));
     QVERIFY(undo && undo->isEnabled());
     undo->trigger();
     QCOMPARE(scene->blockItems().size(), before);

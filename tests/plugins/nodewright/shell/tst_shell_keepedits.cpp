@@ -16,6 +16,7 @@
 #include "scene/textitem.h"
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/currentdoptionsdialog.h"
 #include "shell/iodisplaywidget.h"
 
 #include "blockdialogs/childitem.h"
@@ -39,6 +40,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QListWidget>
 #include <QMessageBox>
@@ -204,6 +206,7 @@ private slots:
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
+    void markFollowsTheSavedState();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -1118,13 +1121,14 @@ void TestShellKeepEdits::undoActsOnTheDiagramInFront()
     QCOMPARE(second->scene()->blockItems().size(), 1);
     QVERIFY(!second->document()->isModified());
 
-    // An edit of main.kvo is undone in main.kvo.
+    // An edit of main.kvo is undone in main.kvo, which is then as it was opened.
     QVERIFY(mainOf(first)->itemInserted(NotGate, QPointF(700, 300)));
+    QVERIFY(first->document()->isModified());
     QCOMPARE(undo->text(), QStringLiteral("&Undo  ,Add Block"));
     undo->trigger();
     QCOMPARE(first->scene()->blockItems().size(), 5);
     QCOMPARE(second->scene()->blockItems().size(), 1);
-    QVERIFY(first->document()->isModified());
+    QVERIFY(!first->document()->isModified());
     QVERIFY(!second->document()->isModified());
 
     // second.kvo in front: its insert is undone there, and marked.
@@ -1147,6 +1151,73 @@ void TestShellKeepEdits::undoActsOnTheDiagramInFront()
     QVERIFY(!undo->isEnabled());
     ShellHost::commandAction(Core::Constants::REDO)->trigger();
     QCOMPARE(first->scene()->blockItems().size(), 6);
+}
+
+// The tab's "*" and the close question follow the state last saved: an undo back to it
+// leaves nothing to save, a redo away from it marks the diagram again. A change no
+// command takes back (the diagram settings) stays marked until a save.
+void TestShellKeepEdits::markFollowsTheSavedState()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("savedstate"), &path);
+    QVERIFY(editor);
+    MainWidget *main = mainOf(editor);
+    QWidget *viewport = main->view()->viewport();
+    Core::IDocument *document = editor->document();
+    const auto tab = [editor] { return Core::EditorManager::editorArea()->tabText(tabOf(editor)); };
+    workIn(editor);
+    QVERIFY(main->itemInserted(NotGate, QPointF(700, 300)));
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!document->isModified());
+    const QByteArray saved = fileBytes(path);
+
+    QVERIFY(main->itemInserted(NotGate, QPointF(700, 500)));
+    QVERIFY(document->isModified());
+    QCOMPARE(tab(), QStringLiteral("main.kvo*"));
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!document->isModified());
+    QCOMPARE(tab(), QStringLiteral("main.kvo"));
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(document->isModified());
+    QCOMPARE(tab(), QStringLiteral("main.kvo*"));
+    QTest::keySequence(viewport, QKeySequence::Redo);
+    QVERIFY(!document->isModified());
+    QCOMPARE(tab(), QStringLiteral("main.kvo"));
+    QTest::keySequence(viewport, QKeySequence::Redo);
+    QVERIFY(document->isModified());
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!document->isModified());
+
+    // Back at the saved state, closing asks nothing and the file stays as saved.
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
+    QCOMPARE(fileBytes(path), saved);
+
+    // The diagram settings applied, then an edit undone: still marked.
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    main = mainOf(editor);
+    workIn(editor);
+    document = editor->document();
+    QVERIFY(!document->isModified());
+    main->findChild<QAction *>(QStringLiteral("actionAyarlar"))->trigger();
+    CurrentDoptionsDialog *settings = main->settingsDialog();
+    QVERIFY(settings && settings->isVisible());
+    settings->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(document->isModified());
+    workIn(editor);
+    QVERIFY(main->itemInserted(NotGate, QPointF(700, 500)));
+    QTest::keyClick(main->view()->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(document->isModified());
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(tabOf(editor)), QStringLiteral("main.kvo*"));
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!document->isModified());
 }
 
 QTEST_MAIN(TestShellKeepEdits)

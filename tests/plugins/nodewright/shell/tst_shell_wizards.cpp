@@ -3,6 +3,10 @@
 #include "shell/editorwizard.h"
 
 #include "scene/editorscene.h"
+#include "shell/blockpacksidebar.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
+
+#include <extensionsystem/pluginmanager.h>
 
 #include <coreplugin/basefilewizard.h>
 #include <coreplugin/generatedfile.h>
@@ -12,6 +16,7 @@
 #include <utils/filewizarddialog.h>
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTreeWidget>
@@ -38,6 +43,19 @@ QString connector(int x, int type, const QString &prefix)
     for (int n = 0; n < 8; ++n)
         text += QStringLiteral("            <Connection%1 name=\"%2%1\" isConnected=\"0\"/>\n").arg(QString::number(n), prefix);
     return text + QStringLiteral("        </Item>\n");
+}
+
+// Picks the named wizard in the New dialog; -1 for any other dialog.
+int chooseWizard(QDialog &dialog, const QString &name)
+{
+    auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"));
+    if (!chooser)
+        return -1;
+    const QList<QTreeWidgetItem *> items = chooser->findItems(name, Qt::MatchRecursive);
+    if (items.isEmpty())
+        return int(QDialog::Rejected);
+    chooser->setCurrentItem(items.first());
+    return int(QDialog::Accepted);
 }
 
 QString expectedTemplate(int kind, const QString &background, const QString &blocks)
@@ -80,6 +98,7 @@ private slots:
     void generatedFileOpens();
     void newDiagramJoinsItsProject_data();
     void newDiagramJoinsItsProject();
+    void newPackGoesWhereTheBlockPacksListLooks();
 
 private:
     std::unique_ptr<ShellHost> m_host;
@@ -204,13 +223,9 @@ void TestShellWizards::newDiagramJoinsItsProject()
         : QFileInfo((folder == QLatin1String("first") ? first : second)->projectFilePath()).absolutePath();
     QString proposed;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = dialog.findChild<QTreeWidget *>(QStringLiteral("WizardTree"))) {
-            const QList<QTreeWidgetItem *> items = chooser->findItems(QStringLiteral("Kvo File"), Qt::MatchRecursive);
-            if (items.isEmpty())
-                return int(QDialog::Rejected);
-            chooser->setCurrentItem(items.first());
-            return int(QDialog::Accepted);
-        }
+        const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
+        if (chosen >= 0)
+            return chosen;
         auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
         if (!files)
             return int(QDialog::Rejected);
@@ -233,6 +248,48 @@ void TestShellWizards::newDiagramJoinsItsProject()
     QFile projectFile(owner->projectFilePath());
     QVERIFY(projectFile.open(QIODevice::ReadOnly));
     QVERIFY(projectFile.readAll().contains("extra.kvo"));
+}
+
+// File > New > Skvo File with a project's diagram open: the wizard offers the project's
+// "lib" folder, which does not exist yet, and says that the BlockPacks list looks there;
+// the pack saved there is listed.
+void TestShellWizards::newPackGoesWhereTheBlockPacksListLooks()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("packlib"));
+    QVERIFY(project);
+    const auto release = qScopeGuard([] { ShellHost::closeEverything(); });
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString lib = folder + QStringLiteral("/lib");
+    QVERIFY(!QFileInfo::exists(lib));
+    Nodewright *diagram = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(diagram);
+    QString offered;
+    QString said;
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        const int chosen = chooseWizard(dialog, QStringLiteral("Skvo File"));
+        if (chosen >= 0)
+            return chosen;
+        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        offered = files->path();
+        said = files->page(files->startId())->subTitle();
+        files->setFileName(QStringLiteral("valve"));
+        return int(QDialog::Accepted);
+    });
+    ShellHost::commandAction(Core::Constants::NEW)->trigger();
+    QCOMPARE(QDir::fromNativeSeparators(offered), lib);
+    QVERIFY2(said.contains(QStringLiteral("BlockPacks")) && said.contains(QDir::toNativeSeparators(lib)), qPrintable(said));
+    const QString created = lib + QStringLiteral("/valve.skvo");
+    QVERIFY(QFile::exists(created));
+    auto *pack = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(pack && pack->scene()->hasLibIOConnectors());
+
+    // Back in the diagram, the BlockPacks list holds the new pack.
+    Core::EditorManager::activateEditor(diagram);
+    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+    QCOMPARE(sidebar->listWidget()->findItems(QStringLiteral("valve.skvo"), Qt::MatchExactly).size(), 1);
 }
 
 QTEST_MAIN(TestShellWizards)

@@ -48,6 +48,8 @@ private slots:
     void blockHasError();
     void copyPasteCheck();
     void duplicateLabels();
+    void duplicateLabelsOfPackInstances_data();
+    void duplicateLabelsOfPackInstances();
     void conductorEdits();
     void replaceBlockInputs();
     void loopBackRepair();
@@ -252,6 +254,37 @@ void TestModelDiagram::duplicateLabels()
     BlockLoadData_t *pumpB = m.add(AND, 7, QStringLiteral("Pump"));
     QCOMPARE(m.d->checkForDublicateLineLabels(),
              (QList<BlockLoadData_t *> {motor, motorUpper, pumpA, pumpB}));
+}
+
+void TestModelDiagram::duplicateLabelsOfPackInstances_data()
+{
+    // Each block as "number label instance" (no instance: placed by the user).
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QList<int>>("listed");
+    QTest::newRow("one pack placed twice") << QStringList{"1 #NOT0 pump0", "2 #NOT0 pump1"} << QList<int>{};
+    QTest::newRow("twice inside one instance")
+        << QStringList{"1 Gate pump0", "2 GATE pump0", "3 gate pump1"} << QList<int>{1, 2};
+    QTest::newRow("a placed block meets inner ones")
+        << QStringList{"1 Gate pump0", "2 gate", "3 Gate pump1"} << QList<int>{1, 2, 3};
+    QTest::newRow("placed blocks as before") << QStringList{"1 Tank", "2 Motor pump0", "3 tank"} << QList<int>{1, 3};
+}
+
+void TestModelDiagram::duplicateLabelsOfPackInstances()
+{
+    QFETCH(QStringList, blocks);
+    QFETCH(QList<int>, listed);
+    Model m;
+    QHash<const BlockLoadData_t *, QString> instanceOf;
+    for (const QString &block : qAsConst(blocks)) {
+        const QStringList fields = block.split(QLatin1Char(' '));
+        const BlockLoadData_t *b = m.add(AND, fields.at(0).toInt(), fields.at(1));
+        if (fields.size() > 2)
+            instanceOf.insert(b, fields.at(2));
+    }
+    QList<int> found;
+    for (const BlockLoadData_t *b : m.d->checkForDublicateLineLabels(instanceOf))
+        found.append(b->blockNo());
+    QCOMPARE(found, listed);
 }
 
 void TestModelDiagram::conductorEdits()

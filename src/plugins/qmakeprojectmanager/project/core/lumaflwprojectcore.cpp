@@ -643,7 +643,21 @@ QList<BlockLoadData_t *> LumaflwProjectCore::checkForDublicateLineLabels() const
     if (!m_tree)
         return {};
     MergedModel merged(m_tree);
-    return merged.model ? merged.model->checkForDublicateLineLabels() : QList<BlockLoadData_t *>();
+    if (!merged.model)
+        return {};
+    // A pack placed twice brings its inner blocks twice: each instance counts its own.
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    QSet<QString> instances;
+    for (const ProjectData *diagram : models)
+        if (diagram)
+            for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks))
+                instances.insert(pack->customBlockName);
+    QHash<const BlockLoadData_t *, QString> packInstanceOf;
+    for (auto it = models.cbegin(); it != models.cend(); ++it)
+        if (it.value() && instances.contains(it.key()))
+            for (const BlockLoadData_t *block : qAsConst(it.value()->blocks))
+                packInstanceOf.insert(block, it.key());
+    return merged.model->checkForDublicateLineLabels(packInstanceOf);
 }
 
 QList<int> LumaflwProjectCore::checkForCopyPasteError() const
