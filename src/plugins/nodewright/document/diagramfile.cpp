@@ -35,6 +35,7 @@ DiagramFile::DiagramFile(EditorShell *shell, QObject *parent)
 {
     if (m_shell && m_shell->scene())
         connect(m_shell->scene(), &EditorScene::modified, this, &DiagramFile::sceneModified);
+    connect(this, &Core::IDocument::filePathChanged, this, &DiagramFile::followRename);
 }
 
 bool DiagramFile::isModified() const
@@ -147,6 +148,7 @@ void DiagramFile::movePackModels(ProjectDataTree *from, ProjectDataTree *to, Blo
         } else {
             to->insertKvoData(key, model);
         }
+        pack->setTree(to);
     }
 }
 
@@ -206,6 +208,29 @@ void DiagramFile::followNewName(const QString &oldName)
     // The project's model of the old name is its file again.
     if (left)
         left->syncProjectData();
+}
+
+void DiagramFile::followRename(const QString &oldName, const QString &newName)
+{
+    // Opening and saving name the file themselves before they announce it.
+    if (oldName != m_fileName || newName == m_fileName)
+        return;
+    m_fileName = newName;
+    const QString title = QFileInfo(newName).fileName();
+    if (m_shell)
+        m_shell->setTitle(title);
+    setDisplayName(title);
+    if (m_project && !m_isPacket) {
+        QList<QString> *opened = m_project->openedFilesNames();
+        const int at = opened->indexOf(oldName);
+        if (at >= 0)
+            opened->replace(at, newName);
+    }
+    ProjectDataTree *tree = m_project && !m_isPacket ? m_project->projectTree() : (m_ownsTree ? m_tree : nullptr);
+    if (tree && m_projectData && tree->getData(oldName) == m_projectData) {
+        tree->removeKvoData(oldName);
+        tree->insertKvoData(newName, m_projectData);
+    }
 }
 
 QUndoStack *DiagramFile::undoStack()
@@ -400,6 +425,7 @@ void DiagramFile::connectProject()
         connect(m_project, &ProjectExplorer::Project::fileListChanged, m_shell->scene(),
                 &EditorScene::validateLineLabels, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled, Qt::UniqueConnection);
+    connect(m_project, &LumaflwProject::openedDiagramUnlisted, this, &DiagramFile::unlisted, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::deviceListUpdated, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
     if (ProjectDataTree *tree = m_project->projectTree())
@@ -423,6 +449,7 @@ void DiagramFile::disconnectProject()
         disconnect(m_project, &ProjectExplorer::Project::fileListChanged, m_shell->scene(),
                    &EditorScene::validateLineLabels);
     disconnect(m_project, &LumaflwProject::projectKilled, this, &DiagramFile::projectKilled);
+    disconnect(m_project, &LumaflwProject::openedDiagramUnlisted, this, &DiagramFile::unlisted);
     disconnect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions);
     disconnect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted);
     disconnect(m_project, &LumaflwProject::stopSimulation, this, &DiagramFile::simulationStopped);
@@ -462,6 +489,12 @@ void DiagramFile::projectKilled()
     // The project goes; the diagram shown here stays with the editor.
     leaveProject(m_fileName);
     m_project = nullptr;
+}
+
+void DiagramFile::unlisted(const QString &fileName)
+{
+    if (fileName == m_fileName && !m_isPacket)
+        leaveProject(m_fileName);
 }
 
 void DiagramFile::updateOptions()

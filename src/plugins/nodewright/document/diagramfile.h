@@ -24,7 +24,8 @@ class IEditor;
 // private ones. Every diagram has its own undo stack, in the editors' undo group.
 // The model an editor shows stays with the editor: saved under a name its project does
 // not list, or left open when its project closes, the diagram (with the models of the
-// packs it places) moves into a private tree.
+// packs it places) moves into a private tree; so does a diagram the project stops
+// listing while it is open. A diagram renamed from the project tree stays in the project.
 class DiagramFile : public Core::IDocument, public SceneDocument
 {
     Q_OBJECT
@@ -74,6 +75,8 @@ public slots:
     // state saved.
     void contentChanged();
     void projectKilled();
+    // The project no longer lists fileName: when it is this diagram, it leaves the project.
+    void unlisted(const QString &fileName);
     void updateOptions();
     void updateSideBars();
     void simulationStarted();
@@ -97,6 +100,9 @@ private:
     // project that lists it, else a diagram of its own; the project it leaves reads its
     // copy of the old file again.
     void followNewName(const QString &oldName);
+    // The host renamed the file under the open editor (the project tree's Rename...): the
+    // diagram goes on under the new name, in the project's lists and tree too.
+    void followRename(const QString &oldName, const QString &newName);
     // Moves the models of the packs placed in this diagram between trees; numbered
     // into the new tree when numbers are given.
     void movePackModels(ProjectDataTree *from, ProjectDataTree *to, BlockNoManager *numbers);

@@ -199,6 +199,11 @@ void BlockPackBlock::followInnerNumbers()
     follow(m_outputPorts, true);
 }
 
+void BlockPackBlock::setTree(ProjectDataTree *tree)
+{
+    m_tree = tree;
+}
+
 void BlockPackBlock::layOut()
 {
     m_tableInputs = quint8(m_pack.input.connectedCount);

@@ -46,6 +46,8 @@ public:
     // Gives the ports the current numbers of the inner blocks they stand for (the
     // project renumbers a pack's inner blocks when it takes the pack's model).
     void followInnerNumbers();
+    // The tree that lists the model from now on (it moves with its diagram).
+    void setTree(ProjectDataTree *tree);
 
 protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
@@ -68,7 +70,7 @@ private:
     // Owned; the project's tree lists it while the block is placed and, when the
     // project goes first, deletes it with its own diagrams (the pointer then reads null).
     QPointer<ProjectData> m_packData;
-    // The tree of the diagram the block was made for: the block leaves it even when
+    // The tree of the diagram the block is placed in: the block leaves it even when
     // its document has already gone.
     QPointer<ProjectDataTree> m_tree;
     QList<PortWidget *> m_innerInputs;

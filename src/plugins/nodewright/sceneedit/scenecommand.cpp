@@ -1,5 +1,7 @@
 #include "sceneedit/scenecommand.h"
 
+#include "sceneedit/clipboardactions.h"
+
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/blockpackblock.h"
@@ -100,6 +102,16 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
         changes << (pack ? QObject::tr("Block pack %1%2 is in use elsewhere: the pack put back is %1%3.")
                          : QObject::tr("%1%2 is in use elsewhere: the block put back is %1%3."))
                        .arg(block->shortName(), QString::number(localNo), QString::number(record->localBlockNo));
+    // Its line label too, as a paste gives it one.
+    const QString label = record->lineDescription;
+    if (block->type() == ItemType::Block && !label.isEmpty()) {
+        const QString free = ClipboardActions::uniqueLineDescription(scene(), label);
+        if (free != label) {
+            block->setLineDescription(free);
+            changes << QObject::tr("Line label %1 is in use elsewhere: the block put back is labelled %2.")
+                           .arg(label, free);
+        }
+    }
     if (EditorShell *shell = scene()->mainWidget())
         for (const QString &change : qAsConst(changes))
             shell->showNotice(change);

@@ -44,6 +44,7 @@ protected:
     // The saved numbers go back into the numbering (a redo after an undo, the undo of a
     // delete). Another diagram of the project may have taken them meanwhile: the block
     // then gets new ones as a paste does, its output ports follow, and the editor says so.
+    // A block's line label taken meanwhile gets a free one, as in a paste.
     void putBackNumbers(BaseItem *block, int blockNo, int localNo) const;
     // The record's numbers leave the numbering; returns the local number it had.
     static int leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record);

@@ -868,7 +868,12 @@ bool LumaflwProject::runGraveline()
 
 void LumaflwProject::syncProjectData()
 {
-    m_core->syncProjectData(kvoFiles(), m_openedNames, [this](const QString &file) {
+    const QStringList listed = kvoFiles();
+    const QList<QString> opened = m_openedNames;
+    for (const QString &file : opened)
+        if (!listed.contains(file))
+            emit openedDiagramUnlisted(file);
+    m_core->syncProjectData(listed, m_openedNames, [this](const QString &file) {
         // A diagram open in an editor stays that editor's; the editor binds it.
         Core::DocumentModel *model = Core::EditorManager::documentModel();
         Core::IDocument *document = model ? model->documentForFilePath(file) : nullptr;

@@ -190,6 +190,9 @@ signals:
     void modified(Core::IDocument *document);
     void modified();
     void projectSynched(LumaflwProject *project);
+    // An open diagram the project no longer lists: its editor takes it, with the models
+    // of its packs, out of the project before the sync drops what is not listed.
+    void openedDiagramUnlisted(const QString &fileName);
     void stopOnlinePlugin();
     void plcParametersChanged(const PlcParameterData &parameters);
     void loginChanged(bool loggedIn);

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -131,6 +132,22 @@ public:
     static Nodewright *openDiagram(const QString &path)
     {
         return qobject_cast<Nodewright *>(Core::EditorManager::openEditor(path));
+    }
+
+    // The file dialogs shown from now on choose path; an empty path ends that.
+    static void chooseInFileDialogs(const QString &path)
+    {
+        if (path.isEmpty()) {
+            UserPrompt::setDialogHandler(nullptr);
+            return;
+        }
+        UserPrompt::setDialogHandler([path](QDialog &dialog) {
+            auto *files = qobject_cast<QFileDialog *>(&dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            files->selectFile(path);
+            return int(QDialog::Accepted);
+        });
     }
 
     std::unique_ptr<Core::MainWindow> window;

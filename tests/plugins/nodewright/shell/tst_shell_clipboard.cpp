@@ -1,3 +1,4 @@
+#include "../../qmakeprojectmanager/model/diagramptr.h"
 #include "droplink.h"
 #include "imageframes.h"
 #include "shellfixture.h"
@@ -19,8 +20,13 @@
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/messagemanager.h>
+#include <projectexplorer/flatmodel.h>
+#include <projectexplorer/projectnodes.h>
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -29,6 +35,7 @@
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int AndGate = 5;
 
 using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
 
@@ -96,7 +103,10 @@ private slots:
     void pasteIsRedoneWhereItWasPasted_data();
     void pasteIsRedoneWhereItWasPasted();
     void cutCarriedToAnotherDiagramAndUndone();
+    void blockPutBackTakesAFreeLineLabel();
     void packCarriedBackAndForthIsBuiltOnce();
+    void diagramLeavingTheListWhileOpen_data();
+    void diagramLeavingTheListWhileOpen();
     void pasteIsOneUndoStep();
     void pastedDiagramIsSavedAsShown();
     void pasteIsOfferedOnlyWhenItPastes_data();
@@ -118,6 +128,23 @@ private:
     };
     Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
+    // The project tree's node of the file.
+    ProjectExplorer::Node *fileNode(const QString &path) const;
+    // The entry of the project tree's context menu on node, triggered; a question it
+    // asks is answered Yes.
+    void treeMenu(ProjectExplorer::Node *node, const QString &entry);
+    // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
+    // saves them.
+    struct Chain
+    {
+        ChildItem *feeding = nullptr;
+        BlockPackBlock *pack = nullptr;
+        ChildItem *fed = nullptr;
+        QList<Link> links;
+    };
+    Chain placeChain(Nodewright *editor);
+    // What the Output pane was told while spy listened, one line per message.
+    static QString written(const QSignalSpy &spy);
     // DI0, the AND (10) with the link between them and a pump pack placed at 900, 200,
     // selected with clicks and copied with Ctrl+C; the sources, the pack last.
     QList<BaseItem *> copyLinkedBlocksAndAPack(Nodewright *editor);
@@ -203,6 +230,70 @@ void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbe
     scene->clearSelection();
     for (int number : blockNumbers)
         scene->findBlockItem(0, number, 0)->setSelected(true);
+}
+
+ProjectExplorer::Node *TestShellClipboard::fileNode(const QString &path) const
+{
+    QTreeView *tree = m_host->projectTree();
+    auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
+    if (!treeWidget)
+        return nullptr;
+    // Other projects of the session may list a file of that name too.
+    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeFirst();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            ProjectExplorer::Node *node = model->nodeForIndex(index);
+            if (node && node->nodeType() == ProjectExplorer::FileNodeType && node->path() == path)
+                return node;
+            pending.append(index);
+        }
+    }
+    return nullptr;
+}
+
+void TestShellClipboard::treeMenu(ProjectExplorer::Node *node, const QString &entry)
+{
+    QVERIFY(node);
+    QTreeView *tree = m_host->projectTree();
+    QVERIFY(tree);
+    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
+    QVERIFY(treeWidget);
+    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(node));
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == entry)
+            chosen = action;
+    QVERIFY(chosen);
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    chosen->trigger();
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+}
+
+TestShellClipboard::Chain TestShellClipboard::placeChain(Nodewright *editor)
+{
+    Chain chain;
+    clickInto(editor);
+    MainWidget *widget = mainOf(editor);
+    chain.feeding = widget->itemInserted(NotGate, QPointF(200, 200));
+    chain.pack = widget->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(500, 200));
+    chain.fed = widget->itemInserted(NotGate, QPointF(800, 200));
+    if (!chain.feeding || !chain.pack || !chain.fed)
+        return chain;
+    dropLink(chain.feeding->outputPort(0), chain.pack->inputPort(0));
+    dropLink(chain.pack->outputPort(0), chain.fed->inputPort(0));
+    chain.links = sceneLinks(editor->scene());
+    return chain;
+}
+
+QString TestShellClipboard::written(const QSignalSpy &spy)
+{
+    QStringList lines;
+    for (const QList<QVariant> &message : spy)
+        lines.append(message.at(0).toString());
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TestShellClipboard::copiesNumberedInSourceOrder()
@@ -572,6 +663,70 @@ void TestShellClipboard::cutCarriedToAnotherDiagramAndUndone()
     QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 }
 
+// An AND placed in main.kvo (label "#AND0"), cut, pasted in second.kvo (where it keeps
+// name and label), the cut undone in main.kvo: the block put back gets a free label with
+// its new name, and no label is used twice; a redo and a second undo keep it so.
+void TestShellClipboard::blockPutBackTakesAFreeLineLabel()
+{
+    const Pair pair = openPair(QStringLiteral("label"));
+    QVERIFY(pair.project && pair.first && pair.second);
+    EditorScene *main = pair.first->scene();
+    QGraphicsView *mainView = mainOf(pair.first)->view();
+    QGraphicsView *secondView = mainOf(pair.second)->view();
+
+    clickInto(pair.first);
+    ChildItem *placed = mainOf(pair.first)->itemInserted(AndGate, QPointF(900, 200));
+    QVERIFY(placed);
+    const QString name = placed->customBlockName();
+    const QString label = placed->lineDescription();
+    QCOMPARE(label, QLatin1Char('#') + name);
+    QTest::mouseClick(mainView->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(mainView, placed));
+    QCOMPARE(main->selectedItems(), (QList<QGraphicsItem *>{placed}));
+    QTest::keyClick(mainView->viewport(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!placed->scene());
+
+    clickInto(pair.second);
+    QTest::mouseMove(secondView->viewport(), QPoint(300, 300));
+    QTest::keyClick(secondView->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const QList<BaseItem *> pasted = pair.second->scene()->blockItems();
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(pasted.first()->customBlockName(), name);
+    QCOMPARE(pasted.first()->lineDescription(), label);
+
+    clickInto(pair.first);
+    QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(mainView->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(placed->scene(), main);
+    QVERIFY(placed->customBlockName() != name);
+    QCOMPARE(placed->lineDescription(), label + QStringLiteral("-1"));
+    QCOMPARE(pasted.first()->lineDescription(), label);
+    QVERIFY(pair.project->checkForDublicateLineLabels().isEmpty());
+    QVERIFY2(written(said).contains(label + QStringLiteral(" is in use elsewhere"))
+                 && written(said).contains(label + QStringLiteral("-1")),
+             qPrintable(written(said)));
+
+    // Cut again by the redo, put back again: the label it has now is free.
+    QTest::keySequence(mainView->viewport(), QKeySequence::Redo);
+    QVERIFY(!placed->scene());
+    QTest::keyClick(mainView->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(placed->scene(), main);
+    QCOMPARE(placed->lineDescription(), label + QStringLiteral("-1"));
+    QVERIFY(pair.project->checkForDublicateLineLabels().isEmpty());
+
+    // Both files hold the labels the diagrams show.
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    QStringList labels;
+    for (Nodewright *editor : {pair.first, pair.second}) {
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(editor->document()->filePath())));
+        QVERIFY(saved);
+        for (const BlockLoadData_t *block : saved->blocks)
+            if (block->lineDescription.startsWith(label))
+                labels.append(block->lineDescription);
+    }
+    labels.sort();
+    QCOMPARE(labels, (QStringList{label, label + QStringLiteral("-1")}));
+}
+
 // A pack placed, linked, undone and redone, deleted and put back, cut and pasted into
 // another diagram; the cut and the paste undone, a new edit, Build, the paste redone,
 // Build: every placed instance is built from a model of its own, and every model the
@@ -640,6 +795,160 @@ void TestShellClipboard::packCarriedBackAndForthIsBuiltOnce()
     QCOMPARE(frames.size(), int(u16(image, 6)));
     // The new NOT and the inner NOT of each instance.
     QCOMPARE(framesOfType(frames, NotGate).size(), 3);
+}
+
+void TestShellClipboard::diagramLeavingTheListWhileOpen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("removed") << "remove" << false << "second.kvo";
+    QTest::newRow("removed, a pack pasted, added back") << "removeAndAdd" << true << "second.kvo";
+    QTest::newRow("renamed") << "rename" << true << "third.kvo";
+}
+
+// second.kvo, open, holds a pack between two NOTs, saved; the project tree takes it out of
+// the project's list (Remove File..., or Rename...) while its editor stays open. The
+// diagram goes on with its pack: Delete and Ctrl+Z, a copy and a paste (a pack of a new
+// name and number), Ctrl+S. A removed diagram is the editor's own and is not built; a
+// renamed one, or one added back, is the project's under its name. The file holds both
+// packs and the links, Build gives one image open and closed, and the diagram opens again.
+void TestShellClipboard::diagramLeavingTheListWhileOpen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, listed);
+    QFETCH(QString, fileName);
+    const Pair pair = openPair(QStringLiteral("list") + change);
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    Nodewright *second = pair.second;
+    EditorScene *scene = second->scene();
+    QGraphicsView *view = mainOf(second)->view();
+    QWidget *viewport = view->viewport();
+    const QString path = second->document()->filePath();
+    const QString finalPath = QFileInfo(path).absolutePath() + QLatin1Char('/') + fileName;
+
+    const Chain chain = placeChain(second);
+    BlockPackBlock *pack = chain.pack;
+    QVERIFY(pack);
+    QCOMPARE(pack->customBlockName(), QStringLiteral("pump0"));
+    const QList<Link> links = chain.links;
+    QCOMPARE(links.size(), 2);
+    QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!second->document()->isModified());
+    ProjectData *packModel = pack->packData();
+    QCOMPARE(project->projectTree()->getData(QStringLiteral("pump0")), packModel);
+
+    if (change == QLatin1String("rename")) {
+        UserPrompt::setDialogHandler([fileName](QDialog &dialog) {
+            auto *input = qobject_cast<QInputDialog *>(&dialog);
+            if (input)
+                input->setTextValue(fileName);
+            return int(input ? QDialog::Accepted : QDialog::Rejected);
+        });
+        treeMenu(fileNode(path), QStringLiteral("Rename..."));
+        UserPrompt::setDialogHandler(nullptr);
+        QVERIFY(QFile::exists(finalPath));
+    } else {
+        treeMenu(fileNode(path), QStringLiteral("Remove File..."));
+    }
+    QCOMPARE(project->kvoFiles().contains(finalPath), change == QLatin1String("rename"));
+    QVERIFY(Core::EditorManager::documentModel()->editors().contains(second));
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(Core::EditorManager::editorArea()->indexOf(second->widget())),
+             fileName);
+    DiagramFile *document = second->diagramFile();
+    QCOMPARE(document->fileName(), finalPath);
+
+    // Delete and undo through the keys.
+    clickInto(second);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QCOMPARE(scene->selectedItems(), (QList<QGraphicsItem *>{pack}));
+    QTest::keyClick(viewport, Qt::Key_Delete);
+    QVERIFY(!pack->scene());
+    QVERIFY(sceneLinks(scene).isEmpty());
+    QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pack->scene(), scene);
+    QCOMPARE(pack->customBlockName(), QStringLiteral("pump0"));
+    QCOMPARE(sceneLinks(scene), links);
+    QCOMPARE(modelLinks(document->projectData()), links);
+
+    // Copied and pasted: named and numbered against the diagram's own pack.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(viewport, Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseMove(viewport, QPoint(400, 450));
+    QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->packBlockItems().size(), 2);
+    BlockPackBlock *copy = nullptr;
+    for (QGraphicsItem *item : scene->packBlockItems())
+        if (item != pack)
+            copy = static_cast<BlockPackBlock *>(item);
+    QVERIFY(copy);
+    QCOMPARE(copy->customBlockName(), QStringLiteral("pump1"));
+    QVERIFY(copy->blockNo() != pack->blockNo());
+
+    if (change == QLatin1String("removeAndAdd")) {
+        ShellHost::chooseInFileDialogs(path);
+        treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files..."));
+        ShellHost::chooseInFileDialogs(QString());
+    }
+    QCOMPARE(project->kvoFiles().contains(finalPath), listed);
+    // The diagram and its packs' models are held under their names by the tree the
+    // diagram is in: the project's when it lists the diagram, else the editor's own.
+    QCOMPARE(document->project(), listed ? project : nullptr);
+    ProjectDataTree *holder = document->projectTree();
+    QCOMPARE(holder == project->projectTree(), listed);
+    QCOMPARE(holder->getData(finalPath), document->projectData());
+    QVERIFY(!holder->getData(finalPath == path ? QString() : path));
+    QCOMPARE(pack->packData(), packModel);
+    QCOMPARE(holder->getData(QStringLiteral("pump0")), packModel);
+    QCOMPARE(holder->getData(QStringLiteral("pump1")), copy->packData());
+    QCOMPARE(project->projectTree()->getData()->values().contains(packModel), listed);
+    QCOMPARE(project->openedFilesNames()->contains(finalPath), listed);
+    QTest::keyClick(viewport, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!second->document()->isModified());
+
+    // The file: two packs of their own names and numbers, the links of the first.
+    const int packNo = pack->blockNo();
+    const int copyNo = copy->blockNo();
+    const auto checkFile = [&] {
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(finalPath)));
+        QVERIFY(saved);
+        QMap<QString, int> packs;
+        for (const BlockLoadData_t *record : saved->blockPacks)
+            packs.insert(record->customBlockName, record->blockNo());
+        QCOMPARE(packs, (QMap<QString, int>{{QStringLiteral("pump0"), packNo}, {QStringLiteral("pump1"), copyNo}}));
+        QCOMPARE(saved->arrows.size(), 2);
+        for (const ArrowLoadData_t *arrow : saved->arrows)
+            QVERIFY(arrow->endSubBlockNo == packNo || arrow->startSubBlockNo == packNo);
+    };
+    checkFile();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Build: with the diagram when the project lists it (its two NOTs and each pack's
+    // own), the same with every diagram closed.
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY(!image.isEmpty());
+    const QMap<int, Frame> frames = readFrames(image);
+    QCOMPARE(frames.size(), int(u16(image, 6)));
+    QCOMPARE(framesOfType(frames, NotGate).size(), listed ? 4 : 0);
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    checkFile();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+
+    // Opened again: both packs with the links.
+    Nodewright *reopened = ShellHost::openDiagram(finalPath);
+    QVERIFY(reopened);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(reopened->scene()->packBlockItems().size(), 2);
+    QCOMPARE(sceneLinks(reopened->scene()), links);
 }
 
 QList<BaseItem *> TestShellClipboard::copyLinkedBlocksAndAPack(Nodewright *editor)

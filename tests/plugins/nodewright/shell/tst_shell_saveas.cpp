@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -146,15 +145,9 @@ void TestShellSaveAs::show(Nodewright *editor)
 void TestShellSaveAs::saveAs(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    UserPrompt::setDialogHandler([path](QDialog &dialog) {
-        auto *files = qobject_cast<QFileDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->selectFile(path);
-        return int(QDialog::Accepted);
-    });
+    ShellHost::chooseInFileDialogs(path);
     ShellHost::commandAction(Core::Constants::SAVEAS)->trigger();
-    UserPrompt::setDialogHandler(nullptr);
+    ShellHost::chooseInFileDialogs(QString());
 }
 
 QByteArray TestShellSaveAs::build(LumaflwProject *project)
