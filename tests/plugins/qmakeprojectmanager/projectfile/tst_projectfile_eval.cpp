@@ -178,8 +178,6 @@ private slots:
     void listWorkEndsWithinTheBudgets();
     void copiesAndIndexBuildsEndWithinTheBudgets_data();
     void copiesAndIndexBuildsEndWithinTheBudgets();
-    void copiesKeepTheirResults_data();
-    void copiesKeepTheirResults();
     void filesListedInNameOrder();
     void recursiveFilesWalkEachFolderOnce_data();
     void recursiveFilesWalkEachFolderOnce();
@@ -588,6 +586,8 @@ void TstProjectFileEval::hugeTextsEndTheEvaluation()
     QVERIFY(!out.contains(QStringLiteral("Project MESSAGE: after")));
 }
 
+static void addCopyRows();
+
 void TstProjectFileEval::listWorkEndsWithinTheBudgets_data()
 {
     QTest::addColumn<QString>("script");
@@ -622,6 +622,7 @@ void TstProjectFileEval::listWorkEndsWithinTheBudgets_data()
                       "for(f, KVO_FILES) {\n    contains(SEEN, $$f): DUP += $$f\n    SEEN += $$f\n}\n"
                       "message($$size(SEEN) $$DUP)"
         << msgs({"3002 diagrams/page_7.kvo diagrams/page_2999.kvo"});
+    addCopyRows();
 }
 
 // Operations on long lists cost about what the list costs: a loop over them
@@ -685,10 +686,10 @@ void TstProjectFileEval::copiesAndIndexBuildsEndWithinTheBudgets()
     }
 }
 
-void TstProjectFileEval::copiesKeepTheirResults_data()
+// Counting copies and index builds changes no result: rows of
+// listWorkEndsWithinTheBudgets.
+static void addCopyRows()
 {
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QStringList>("expected");
     // A project adding each of its diagrams through a function copies its list
     // 1,000 times: 500,000 values in all, well within the budget.
     QTest::newRow("a function appending to a global list, exported")
@@ -708,16 +709,6 @@ void TstProjectFileEval::copiesKeepTheirResults_data()
         << msgs({"43 c1 c2 c3"});
 }
 
-// Counting copies and index builds changes no result.
-void TstProjectFileEval::copiesKeepTheirResults()
-{
-    QFETCH(QString, script);
-    QFETCH(QStringList, expected);
-    Evaluation ev;
-    QVERIFY(ev.dir.isValid());
-    QVERIFY(ev.run(script));
-    QCOMPARE(ev.output(), expected);
-}
 
 // files() reads a folder entry by entry; the names still come as QDir lists
 // them: by name ignoring case, without hidden entries or broken links.
