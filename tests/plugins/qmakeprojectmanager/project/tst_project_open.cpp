@@ -14,11 +14,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LF_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LF_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LF_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LF_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
@@ -210,8 +210,8 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation_data()
 // output pane instead of the process, and the project works on once the file is mended.
 void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
 {
-#ifdef LF_ADDRESS_SANITIZER
-    QSKIP("The address sanitizer's allocator does not throw when memory runs out");
+#ifdef LF_SANITIZER_ALLOCATOR
+    QSKIP("A sanitizer's allocator does not throw when memory runs out");
 #endif
     QFETCH(bool, async);
     m_fixture->write(QStringLiteral("p/main.kvo"));
