@@ -41,6 +41,8 @@ private slots:
 
 private:
     LumaflwProject *create(const QByteArray &text);
+    // Writes a sound project file, lets the project read it again and names its diagrams.
+    QStringList diagramsAfterMending(LumaflwProject *project, QSignalSpy &evaluated);
     std::unique_ptr<ProjectFixture> m_fixture;
 };
 
@@ -144,6 +146,27 @@ void TestProjectOpen::missingConverter()
 // A short project file whose loop doubles a value forty times: opening it ends its
 // evaluation with an error in the output pane, and the project works on: once the
 // file is mended it is read again.
+static bool messageWritten(const QSignalSpy &written, const QString &text)
+{
+    for (const QList<QVariant> &arguments : written)
+        if (arguments.first().toString() == text)
+            return true;
+    return false;
+}
+
+QStringList TestProjectOpen::diagramsAfterMending(LumaflwProject *project, QSignalSpy &evaluated)
+{
+    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    project->updateTimer()->setInterval(0);
+    project->scheduleAsyncUpdate();
+    if (!evaluated.wait(20000))
+        return {QStringLiteral("(not evaluated again)")};
+    QStringList names;
+    for (const QString &file : project->kvoFiles())
+        names.append(QFileInfo(file).fileName());
+    return names;
+}
+
 void TestProjectOpen::runawayProjectFileIsCut()
 {
     m_fixture->write(QStringLiteral("p/main.kvo"));
@@ -156,22 +179,10 @@ void TestProjectOpen::runawayProjectFileIsCut()
     QVERIFY(project->rootQmakeProjectNode());
     const QString error = QStringLiteral("%1(4): Evaluation too large (a value of more than 10000000 characters).")
                               .arg(project->projectFilePath());
-    auto errorShown = [&written, &error] {
-        for (const QList<QVariant> &arguments : written)
-            if (arguments.first().toString() == error)
-                return true;
-        return false;
-    };
+    auto errorShown = [&written, &error] { return messageWritten(written, error); };
     QTRY_VERIFY(errorShown());
 
-    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
-    project->updateTimer()->setInterval(0);
-    project->scheduleAsyncUpdate();
-    QVERIFY(evaluated.wait(20000));
-    QStringList names;
-    for (const QString &file : project->kvoFiles())
-        names.append(QFileInfo(file).fileName());
-    QCOMPARE(names, QStringList(QStringLiteral("main.kvo")));
+    QCOMPARE(diagramsAfterMending(project.get(), evaluated), QStringList(QStringLiteral("main.kvo")));
 }
 
 namespace {
@@ -236,22 +247,10 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
     QVERIFY(project->rootQmakeProjectNode());
     const QString error =
         QStringLiteral("%1(4): Evaluation too large (out of memory).").arg(project->projectFilePath());
-    auto errorShown = [&written, &error] {
-        for (const QList<QVariant> &arguments : written)
-            if (arguments.first().toString() == error)
-                return true;
-        return false;
-    };
+    auto errorShown = [&written, &error] { return messageWritten(written, error); };
     QTRY_VERIFY2(errorShown(), qPrintable(error));
 
-    m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
-    project->updateTimer()->setInterval(0);
-    project->scheduleAsyncUpdate();
-    QVERIFY(evaluated.wait(20000));
-    QStringList names;
-    for (const QString &file : project->kvoFiles())
-        names.append(QFileInfo(file).fileName());
-    QCOMPARE(names, QStringList(QStringLiteral("main.kvo")));
+    QCOMPARE(diagramsAfterMending(project.get(), evaluated), QStringList(QStringLiteral("main.kvo")));
 }
 
 QTEST_MAIN(TestProjectOpen)
