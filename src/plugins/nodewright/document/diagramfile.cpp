@@ -11,6 +11,7 @@
 #include "model/programsettings.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 
 #include <projectexplorer/session.h>
@@ -438,6 +439,12 @@ void DiagramFile::connectProject()
     connect(m_project, &LumaflwProject::diagramError, this, &DiagramFile::onDiagramError, Qt::UniqueConnection);
     connect(m_project, QOverload<Core::IDocument *>::of(&LumaflwProject::modified), this,
             &DiagramFile::onModifiedSignal, Qt::UniqueConnection);
+    if (LumaflwProjectCore *core = m_project->core()) {
+        connect(core, &LumaflwProjectCore::openedDiagramLeavesPacks, this, &DiagramFile::letGoOfPacks,
+                Qt::UniqueConnection);
+        connect(core, &LumaflwProjectCore::openedDiagramTakesPacks, this, &DiagramFile::takePacksAnew,
+                Qt::UniqueConnection);
+    }
 }
 
 void DiagramFile::disconnectProject()
@@ -458,6 +465,37 @@ void DiagramFile::disconnectProject()
     disconnect(m_project, &LumaflwProject::diagramError, this, &DiagramFile::onDiagramError);
     disconnect(m_project, QOverload<Core::IDocument *>::of(&LumaflwProject::modified), this,
                &DiagramFile::onModifiedSignal);
+    if (LumaflwProjectCore *core = m_project->core()) {
+        disconnect(core, &LumaflwProjectCore::openedDiagramLeavesPacks, this, &DiagramFile::letGoOfPacks);
+        disconnect(core, &LumaflwProjectCore::openedDiagramTakesPacks, this, &DiagramFile::takePacksAnew);
+    }
+}
+
+void DiagramFile::letGoOfPacks(const QString &fileName)
+{
+    if (fileName != m_fileName || m_isPacket || !m_shell || !m_shell->scene() || !m_projectData)
+        return;
+    m_retakingPacks = true;
+    m_modifiedBeforeRetake = isModified();
+    m_savedBeforeRetake = m_projectData->isSaved;
+    // As when the editor closes: the commands first, then the items, whose packs take
+    // their models out of the project's tree; the diagram's records stay in its model.
+    if (m_undoStack)
+        m_undoStack->clear();
+    m_shell->scene()->clear();
+}
+
+void DiagramFile::takePacksAnew(const QString &fileName)
+{
+    if (fileName != m_fileName || !m_retakingPacks || !m_shell || !m_projectData)
+        return;
+    m_retakingPacks = false;
+    m_shell->loadData(m_projectData);
+    adoptRunState();
+    m_projectData->isSaved = m_savedBeforeRetake;
+    // The undo history is gone: "*" stays as it was.
+    m_modified = m_modifiedBeforeRetake;
+    emit changed();
 }
 
 void DiagramFile::modified()

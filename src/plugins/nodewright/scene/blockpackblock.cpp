@@ -5,7 +5,10 @@
 #include "scene/blockpackfilesreader.h"
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "scene/missingpackitem.h"
 
+#include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/blockpackpath.h"
 #include "model/category.h"
@@ -13,7 +16,6 @@
 #include "model/programsettings.h"
 #include "model/projectdata.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +31,12 @@ namespace {
 constexpr int PackSlots = 8;
 const QLatin1String PackSuffix(".skvo");
 
-// A pack parsed once per file version (path, size and modification time).
+// A pack parsed once per file content.
 struct ParsedPack
 {
-    qint64 size = -1;
-    QDateTime modified;
+    bool read = false;
+    bool readable = false;
+    QByteArray bytes;
     bool valid = false;
     BlockPackBlock::PackRecord record;
     std::shared_ptr<const ProjectData> model;
@@ -65,28 +68,35 @@ void copyConnector(LibIOConnectorLoadData_t &to, const LibIOConnectorLoadData_t 
 
 const ParsedPack *parsedPack(const QString &path)
 {
-    const QFileInfo info(path);
+    // Compared by content: two saves within a second that keep the size are two packs.
+    QFile file(path);
+    const bool readable = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    file.close();
     ParsedPack &entry = packCache()[path];
-    if (entry.size == info.size() && entry.modified == info.lastModified())
+    if (entry.read && entry.readable == readable && entry.bytes == bytes)
         return &entry;
     entry = ParsedPack();
-    entry.size = info.size();
-    entry.modified = info.lastModified();
+    entry.read = true;
+    entry.readable = readable;
+    entry.bytes = bytes;
+    if (!readable) {
+        qCDebug(packLog) << "dosya acilamadi" << path;
+        return &entry;
+    }
     BlockPackFilesReader *reader = BlockPackFilesReader::instance();
-    entry.valid = reader->readPack(path);
+    entry.valid = reader->parsePack(bytes);
     if (!entry.valid)
         return &entry;
     const BlockPackFilesReader::Pack *pack = reader->currentPack();
     copyConnector(entry.record.input, pack->input.get());
     copyConnector(entry.record.output, pack->output.get());
-    entry.record.fileName = pack->fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(packLog) << "dosya acilamadi" << path;
-        return &entry;
-    }
+    entry.record.fileName = QFileInfo(path).fileName();
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    if (model)
+        model->packSource = bytes;
     // The model owns its records only through erase().
-    entry.model.reset(KvoFileProcessor::loadFileData(file.readAll()), [](const ProjectData *model) {
+    entry.model.reset(model, [](const ProjectData *model) {
         if (!model)
             return;
         const_cast<ProjectData *>(model)->erase();
@@ -202,6 +212,41 @@ void BlockPackBlock::followInnerNumbers()
 void BlockPackBlock::setTree(ProjectDataTree *tree)
 {
     m_tree = tree;
+}
+
+namespace {
+// A pin a pack placed in the scene as packNo no longer has.
+bool isGonePin(const EditorScene *scene, int packNo, quint32 index, bool input, QString *text)
+{
+    if (packNo == -1)
+        return false;
+    const auto *pack = static_cast<const BlockPackBlock *>(scene->blockItemWithNumber(packNo, {ItemType::PackBlock}));
+    if (!pack || (input ? pack->inputPort(int(index)) : pack->outputPort(int(index))))
+        return false;
+    if (text)
+        *text = (input ? BlockPackBlock::tr("%1 has no input pin %2 any more (%3): the link to it is kept in the "
+                                            "diagram, and the project is not built until the link is deleted or the "
+                                            "pin is back.")
+                       : BlockPackBlock::tr("%1 has no output pin %2 any more (%3): the link from it is kept in the "
+                                            "diagram, and the project is not built until the link is deleted or the "
+                                            "pin is back."))
+                    .arg(pack->customBlockName())
+                    .arg(index)
+                    .arg(QDir::toNativeSeparators(pack->packPath()));
+    return true;
+}
+} // namespace
+
+bool BlockPackBlock::reachesGonePin(const ArrowLoadData_t *record, const EditorScene *scene, QString *text)
+{
+    return isGonePin(scene, record->endSubBlockNo, record->endSubIndexNo, true, text)
+        || isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, false, text);
+}
+
+void BlockPackBlock::feedFromGonePin(EditorScene *scene, const ArrowLoadData_t *record, bool fed)
+{
+    if (isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, false, nullptr))
+        MissingPackItem::feedInput(scene, record, {record->startSubBlockNo}, fed);
 }
 
 void BlockPackBlock::layOut()

@@ -74,7 +74,7 @@ void DeleteCommand::takeKeptLinks()
     m_keptLinks.clear();
     ProjectData *data = model();
     const QSet<int> missing = data ? MissingPackItem::numbersIn(scene()) : QSet<int>();
-    if (missing.isEmpty())
+    if (missing.isEmpty() && (!data || scene()->packBlockItems().isEmpty()))
         return;
     QSet<int> blocks;
     QSet<int> packs;
@@ -93,7 +93,7 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = 0; i < data->arrows.size(); ++i) {
         ArrowLoadData_t *record = data->arrows.at(i);
-        if (!MissingPackItem::isKept(record, missing))
+        if (!MissingPackItem::isKept(record, missing) && !BlockPackBlock::reachesGonePin(record, scene()))
             continue;
         const bool start = record->startLLID != -1          ? labels.contains(record->startLLID)
                            : record->startSubBlockNo != -1 ? packs.contains(record->startSubBlockNo)
@@ -104,8 +104,10 @@ void DeleteCommand::takeKeptLinks()
             m_keptLinks.append({record, i});
     }
     // The inputs are found while their blocks are still in the scene.
-    for (const KeptLink &kept : qAsConst(m_keptLinks))
+    for (const KeptLink &kept : qAsConst(m_keptLinks)) {
         MissingPackItem::feedInput(scene(), kept.record, missing, false);
+        BlockPackBlock::feedFromGonePin(scene(), kept.record, false);
+    }
     for (int i = m_keptLinks.size() - 1; i >= 0; --i)
         data->arrows.removeAt(m_keptLinks.at(i).index);
 }
@@ -128,8 +130,10 @@ void DeleteCommand::putBackKeptLinks(const QHash<int, int> &blockMoves, const QH
         data->arrows.insert(qMin(kept.index, data->arrows.size()), record);
     }
     const QSet<int> missing = MissingPackItem::numbersIn(scene());
-    for (const KeptLink &kept : qAsConst(m_keptLinks))
+    for (const KeptLink &kept : qAsConst(m_keptLinks)) {
         MissingPackItem::feedInput(scene(), kept.record, missing, true);
+        BlockPackBlock::feedFromGonePin(scene(), kept.record, true);
+    }
     m_keptLinks.clear();
 }
 

@@ -274,6 +274,9 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     // Links at a pack come after the others: where a link at a pack and another link
     // feed one input, the link at the pack is the one that does not fit.
     QStringList failedLinks;
+    // A link to a pin its pack's file no longer gives is kept as the file holds it, so
+    // that the user deletes or links it again.
+    QStringList gonePins;
     const auto atPack = [](const ArrowLoadData_t *record) {
         return record->startSubBlockNo != -1 || record->endSubBlockNo != -1;
     };
@@ -281,6 +284,13 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows)) {
             if (atPack(record) != packLinks || MissingPackItem::isKept(record, missing))
                 continue;
+            QString gonePin;
+            if (packLinks && BlockPackBlock::reachesGonePin(record, scene, &gonePin)) {
+                gonePins.append(gonePin);
+                BlockPackBlock::feedFromGonePin(scene, record, true);
+                complete = false;
+                continue;
+            }
             if (!count(createArrow(record, scene, &failedLinks))) {
                 data->arrows.removeAll(record);
                 delete record;
@@ -297,7 +307,7 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     stack->clear();
     stack->setClean();
     g_loadLog = nullptr;
-    reportFailures(unreadablePacks, failedLinks);
+    reportFailures(unreadablePacks, gonePins, failedLinks);
     return complete;
 }
 
@@ -315,9 +325,10 @@ QString ItemCreator::failedLinksText(const QStringList &failures)
     return text;
 }
 
-void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &failedLinks)
+void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &gonePins,
+                                 const QStringList &failedLinks)
 {
-    if (unreadablePacks.isEmpty()) {
+    if (unreadablePacks.isEmpty() && gonePins.isEmpty()) {
         if (failedLinks.size() == 1)
             OutputMessage::errorMessage(LineInsertMessage, failedLinks.first());
         else if (!failedLinks.isEmpty())
@@ -332,6 +343,10 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
                                                                         "in the diagram until the file is back.")
                                  .arg(QDir::toNativeSeparators(folder.filePath(pack->subRoutineName)),
                                       pack->customBlockName);
+        qCWarning(lcItemCreator).noquote() << line;
+        detail += QStringLiteral("\n") + line;
+    }
+    for (const QString &line : gonePins) {
         qCWarning(lcItemCreator).noquote() << line;
         detail += QStringLiteral("\n") + line;
     }

@@ -61,8 +61,8 @@ public:
 
 private:
     // One error box for what one load could not make: the packs whose file cannot be
-    // read, then the links.
-    static void reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks,
+    // read, the links kept at pins their pack no longer has, then the links.
+    static void reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &gonePins,
                                const QStringList &failedLinks);
     // The links that could not be made, a line each, as a box's detail.
     static QString failedLinksText(const QStringList &failures);

@@ -45,6 +45,7 @@ ProjectData::ProjectData()
 
 ProjectData::ProjectData(const ProjectData &other)
     : QObject(nullptr)
+    , packSource(other.packSource)
 {
     for (const BlockLoadData_t *b : other.blocks)
         blocks.append(new BlockLoadData_t(*b));

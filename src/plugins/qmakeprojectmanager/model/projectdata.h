@@ -9,6 +9,7 @@
 #include "model/textitemloaddata.h"
 #include "records/psettingstype0.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -45,6 +46,8 @@ public:
     QList<int> deviceCodes;
     QList<BlockLoadData_t *> blocks;
     pSettingsType0_t parameters;
+    // A block-pack model: the bytes of the pack file it was parsed from.
+    QByteArray packSource;
 
     ProjectData();
     ProjectData(const ProjectData &other);

@@ -14,6 +14,9 @@
 #include "blockdialogs/childitem.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/projecterrorcheck.h"
+#include "model/arrowloaddata.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
 
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
@@ -31,6 +34,7 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTreeWidget>
+#include <QTextDocumentFragment>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -110,7 +114,12 @@ private slots:
     void packInstancesKeepTheirOwnLinks();
     void packNumbersFollowTheFiles_data();
     void packNumbersFollowTheFiles();
+    void packNumbersIgnoreTheHashSeed_data();
     void packNumbersIgnoreTheHashSeed();
+    void changedPackIsBuilt_data();
+    void changedPackIsBuilt();
+    void pinThatWentIsNotBuilt_data();
+    void pinThatWentIsNotBuilt();
     void olderPackLinksAreKept();
     void diagramBroughtInKeepsItsPackLinks_data();
     void diagramBroughtInKeepsItsPackLinks();
@@ -127,8 +136,12 @@ private:
     BlockPackBlock *placePack(Nodewright *editor, const QString &fileName, const QPointF &position);
     // The gate chosen in the block tree and placed with a click.
     BaseItem *placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position);
-    // The host's Build; the image it leaves.
+    // The host's Build; the image it leaves (and the Output lines it writes).
     QByteArray build(LumaflwProject *project);
+    QByteArray build(LumaflwProject *project, QStringList *output);
+    // The pack file opened in the pack editor, a NOT placed in it, saved with the host's
+    // Save and closed.
+    void addGateInPackEditor(const QString &packPath);
     LumaflwProject *reopen(LumaflwProject *project);
     // Builds with the diagram at path closed, after reopening the project (project then
     // points at it) and with the diagram shown again: where an image differs from the
@@ -227,6 +240,34 @@ QByteArray TestShellBuildImage::build(LumaflwProject *project)
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     return fileBytes(project->projectBinaryPath());
+}
+
+QByteArray TestShellBuildImage::build(LumaflwProject *project, QStringList *output)
+{
+    QStringList lines;
+    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                                                       [&lines](const QString &line) { lines.append(line); });
+    const QByteArray image = build(project);
+    disconnect(collecting);
+    // The lines as the Output pane shows them.
+    for (QString &line : lines)
+        line = QTextDocumentFragment::fromHtml(line).toPlainText();
+    *output = lines;
+    return image;
+}
+
+void TestShellBuildImage::addGateInPackEditor(const QString &packPath)
+{
+    Nodewright *packEditor = openShown(packPath);
+    QVERIFY(packEditor);
+    QTreeWidget tree;
+    mainOf(packEditor)->initGateTreeWidget(&tree);
+    QVERIFY(placeGate(packEditor, &tree, NotGate, QPointF(500, 500)));
+    QVERIFY(packEditor->document()->isModified());
+    Core::EditorManager::activateEditor(packEditor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!packEditor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
 }
 
 LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
@@ -455,13 +496,24 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
-// The numbering test run again under other hash seeds builds the same images: no hash
-// order reaches the numbers.
+void TestShellBuildImage::packNumbersIgnoreTheHashSeed_data()
+{
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<int>("images"); // the image lines the test writes
+    QTest::newRow("numbers follow the files") << "packNumbersFollowTheFiles" << 3;
+    QTest::newRow("a changed pack") << "changedPackIsBuilt" << 3;
+    QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
+}
+
+// The tests run again under other hash seeds build the same images: no hash order
+// reaches the numbers.
 void TestShellBuildImage::packNumbersIgnoreTheHashSeed()
 {
+    QFETCH(QString, test);
+    QFETCH(int, images);
     if (qEnvironmentVariableIsSet("QT_HASH_SEED"))
         QSKIP("run by this test under a seed of its own");
-    static const QRegularExpression imageLine(QStringLiteral("packNumbersFollowTheFiles\\((.*)\\) image ([0-9a-f]+)"));
+    const QRegularExpression imageLine(QStringLiteral("%1\\((.*)\\) image ([0-9a-f]+)").arg(test));
     QMap<QString, QString> first;
     for (const char *seed : {"0", "1", "7"}) {
         QProcess run;
@@ -470,20 +522,20 @@ void TestShellBuildImage::packNumbersIgnoreTheHashSeed()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("packNumbersFollowTheFiles")});
+        run.start(QCoreApplication::applicationFilePath(), {test});
         QVERIFY(run.waitForFinished(300000));
         const QString output = QString::fromLocal8Bit(run.readAll());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
                  qPrintable(QStringLiteral("seed %1:\n%2").arg(QLatin1String(seed), output)));
-        QMap<QString, QString> images;
+        QMap<QString, QString> found;
         for (auto it = imageLine.globalMatch(output); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
-            images.insert(match.captured(1), match.captured(2));
+            found.insert(match.captured(1), match.captured(2));
         }
-        QCOMPARE(images.size(), 3);
+        QCOMPARE(found.size(), images);
         if (first.isEmpty())
-            first = images;
-        QCOMPARE(images, first);
+            first = found;
+        QCOMPARE(found, first);
     }
 }
 
@@ -668,6 +720,224 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
     const QString difference = differenceFromOpen(&project, open, page);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::changedPackIsBuilt_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("edited in the pack editor, the diagram open") << 0;
+    QTest::newRow("edited in the pack editor, the diagram not opened since the project") << 1;
+    QTest::newRow("replaced on disk, same size and time, the diagram open") << 2;
+}
+
+// pump0 (In0 -> NOT -> Out0) between DI0 and X, built; then pump.skvo changes while the
+// project stays open. The next Build compiles the pack as its file now holds it, with
+// the diagram open or not, as the reopened project does; an open diagram shows the
+// new pack, and the Output pane says so.
+void TestShellBuildImage::changedPackIsBuilt()
+{
+    QFETCH(int, change);
+    const QString name = QStringLiteral("changedpack%1").arg(change);
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QByteArray twice = ShellHost::fixture(QStringLiteral("packs/pumptwice.skvo"));
+    QByteArray once = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
+    QVERIFY(!once.isEmpty() && once.size() < twice.size());
+    // Blanks after the document: the two packs have one size.
+    once.append(QByteArray(twice.size() - once.size(), ' '));
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/pump.skvo"), once);
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BaseItem *x = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(pump0 && x && di0);
+    dropLink(di0->outputPort(0), pump0->inputPort(0));
+    dropLink(pump0->outputPort(0), x->inputPort(0));
+    const int xNumber = x->blockNo();
+    const QByteArray before = build(project);
+    QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
+    const int notsBefore = framesOfType(readFrames(before), NotGate).size();
+    if (change == 1) {
+        // Built closed once the project is opened again: the project holds the pack.
+        project = reopen(project);
+        QVERIFY(project);
+        QCOMPARE(build(project), before);
+        editor = nullptr;
+    }
+
+    if (change == 2) {
+        const QDateTime written = QFileInfo(packPath).lastModified();
+        m_host->write(name + QStringLiteral("/lib/pump.skvo"), twice);
+        QFile file(packPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(packPath).size(), qint64(once.size()));
+        QCOMPARE(QFileInfo(packPath).lastModified(), written);
+    } else {
+        addGateInPackEditor(packPath);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    UserPrompt::clearRecorded();
+    QStringList output;
+    const QByteArray open = build(project, &output);
+    QVERIFY2(!open.isEmpty(), qPrintable(output.join(QLatin1Char('\n')) + recordedTexts()));
+    const QMap<int, Frame> frames = readFrames(open);
+    const int gate = frames.value(xNumber).inputs.value(0);
+    QVERIFY(frames.contains(gate));
+    if (change == 2) {
+        // DI0 -> NOT -> NOT -> X.
+        const int first = frames.value(gate).inputs.value(0);
+        QVERIFY(frames.contains(first));
+        QCOMPARE(frames.value(first).type, NotGate);
+        QCOMPARE(frames.value(first).inputs.value(0), 5);
+    } else {
+        QCOMPARE(frames.value(gate).inputs.value(0), 5);
+        QCOMPARE(framesOfType(frames, NotGate).size(), notsBefore + 1);
+    }
+    const QString line = QStringLiteral("main.kvo: the block pack pump0 is read again from %1, which changed.")
+                             .arg(QDir::toNativeSeparators(packPath));
+    QVERIFY2(output.contains(QStringLiteral("> ") + line), qPrintable(output.join(QLatin1Char('\n'))));
+    if (editor) {
+        // The diagram open shows the new pack, wired as before, and is not modified.
+        QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+        auto *shown = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+        QCOMPARE(shown->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(shown->outputPort(0)->arrows().size(), 1);
+        QCOMPARE(shown->outputPort(0)->blockNo(), gate);
+        QCOMPARE(shown->packData()->blocks.size(), 2); // two NOTs either way
+        QVERIFY(!editor->document()->isModified());
+    }
+    qInfo("image %s", QCryptographicHash::hash(open, QCryptographicHash::Md5).toHex().constData());
+    const QString difference = differenceFromOpen(&project, open, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::pinThatWentIsNotBuilt_data()
+{
+    QTest::addColumn<bool>("inPackEditor");
+    QTest::newRow("the other channel deleted in the pack editor") << true;
+    QTest::newRow("the file replaced by a one-channel pack") << false;
+}
+
+// A two-channel pack with DI0 into its pin 1 and pin 1's output into Y; then the pack
+// loses a channel and pin 1 with it. Build is refused, naming the diagram, the instance
+// and the pins, closed, open, after a save and after the project is opened again; the
+// diagram opened keeps both links, names them, and its save keeps them.
+void TestShellBuildImage::pinThatWentIsNotBuilt()
+{
+    QFETCH(bool, inPackEditor);
+    const QString name = inPackEditor ? QStringLiteral("pinwent0") : QStringLiteral("pinwent1");
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"),
+                                           ShellHost::fixture(QStringLiteral("packs/twochannel.skvo")));
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *two0 = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(two0 && y && di0);
+    QCOMPARE(two0->customBlockName(), QStringLiteral("two0"));
+    QVERIFY(two0->inputPort(1) && two0->outputPort(1));
+    dropLink(di0->outputPort(0), two0->inputPort(1));
+    dropLink(two0->outputPort(1), y->inputPort(0));
+    const int packNumber = two0->blockNo();
+    const int gate = two0->inputPort(1)->blockNo();
+    const int yNumber = y->blockNo();
+    const QByteArray before = build(project);
+    QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(before).value(gate).inputs.value(0), 5);
+    QCOMPARE(readFrames(before).value(yNumber).inputs.value(0), gate);
+    qInfo("image %s", QCryptographicHash::hash(before, QCryptographicHash::Md5).toHex().constData());
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+
+    if (inPackEditor) {
+        // The channel pin 0 stands for: its gate selected and deleted with the key.
+        Nodewright *packEditor = openShown(packPath);
+        QVERIFY(packEditor);
+        BaseItem *other = packEditor->scene()->findBlockItem(0, 1, 0);
+        QVERIFY(other);
+        deleteWithKey(packEditor, other);
+        if (QTest::currentTestFailed())
+            return;
+        Core::EditorManager::activateEditor(packEditor);
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        QVERIFY(!packEditor->document()->isModified());
+        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    } else {
+        m_host->write(name + QStringLiteral("/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    }
+
+    const QString file = QDir::toNativeSeparators(packPath);
+    const QStringList refusals{
+        QStringLiteral("> main.kvo: a link reaches input pin 1 of the block pack two0, which %1 no longer gives it.")
+            .arg(file),
+        QStringLiteral("> main.kvo: a link leaves output pin 1 of the block pack two0, which %1 no longer gives it.")
+            .arg(file)};
+    const auto refused = [&](const QString &when) {
+        QStringList output;
+        const QByteArray image = build(project, &output);
+        const QString shown = when + QStringLiteral(":\n") + output.join(QLatin1Char('\n'));
+        if (!image.isEmpty())
+            return shown + QStringLiteral("\nan image was written");
+        for (const QString &line : refusals)
+            if (!output.contains(line))
+                return shown;
+        return QString();
+    };
+    const auto packLinks = [packNumber](const ProjectData &data) {
+        return int(std::count_if(data.arrows.cbegin(), data.arrows.cend(), [packNumber](const ArrowLoadData_t *a) {
+            return a->startSubBlockNo == packNumber || a->endSubBlockNo == packNumber;
+        }));
+    };
+    QString failure = refused(QStringLiteral("closed"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // Opened: both links stay in the diagram, and the box names them.
+    UserPrompt::clearRecorded();
+    editor = openShown(main);
+    QVERIFY(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString box = UserPrompt::recorded().first().text + UserPrompt::recorded().first().informativeText;
+    QVERIFY2(box.contains(QStringLiteral("two0 has no input pin 1 any more")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("two0 has no output pin 1 any more")), qPrintable(box));
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
+    failure = refused(QStringLiteral("open"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // An edit and the save the build makes keep them in the file.
+    QTreeWidget shownTree;
+    mainOf(editor)->initGateTreeWidget(&shownTree);
+    QVERIFY(placeGate(editor, &shownTree, NotGate, QPointF(300, 700)));
+    failure = refused(QStringLiteral("saved"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!editor->document()->isModified());
+    {
+        QFile saved(main);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        std::unique_ptr<ProjectData> data(KvoFileProcessor::loadFileData(saved.readAll()));
+        QVERIFY(data);
+        QCOMPARE(packLinks(*data), 2);
+        data->erase();
+    }
+
+    project = reopen(project);
+    QVERIFY(project);
+    failure = refused(QStringLiteral("reopened"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // One block of every type the block tree offers, placed with clicks: the image is the

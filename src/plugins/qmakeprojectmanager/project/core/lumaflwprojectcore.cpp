@@ -424,6 +424,12 @@ struct DiagramRead
     QString error;
 };
 
+// A line for the Output pane in a colour.
+QString coloured(const QString &colour, const QString &text)
+{
+    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
+}
+
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
 DiagramRead readDiagram(const QString &file)
 {
@@ -511,6 +517,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 {
     if (!m_tree)
         return;
+    m_openedNames = openedNames;
     QStringList toRead;
     QSet<QString> queued;
     for (const QString &file : kvoFiles) {
@@ -587,6 +594,7 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
         return;
     // The packs' models are in the tree before the numbering, which numbers them from
     // what the diagrams hold.
+    const QStringList retaking = dropChangedPacks();
     loadBlockPacks(readNow);
     init();
     // The time sources show their blocks' labels: read once the diagrams are in.
@@ -599,6 +607,80 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
 
     m_tree->projectFilePath = m_projectFilePath;
     m_tree->synchronised = true;
+    for (const QString &diagram : retaking)
+        emit openedDiagramTakesPacks(diagram);
+}
+
+QStringList LumaflwProjectCore::dropChangedPacks()
+{
+    m_stalePacks.clear();
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
+    struct Changed
+    {
+        QString host;
+        QString instance;
+        QString path;
+        QPointer<ProjectData> model;
+    };
+    QVector<Changed> changed;
+    QSet<QString> seen;
+    // Each pack file is read once; a file that cannot be read holds nothing.
+    QHash<QString, QByteArray> files;
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (const QString &name : ProjectDataTree::orderedNames(models)) {
+        const ProjectData *host = models.value(name);
+        if (!host || QFileInfo(name).suffix() != QLatin1String("kvo"))
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(host->blockPacks)) {
+            ProjectData *model = m_tree->getData(pack->customBlockName);
+            const QString path = blockPackPath(libDir, pack->subRoutineName);
+            if (!model || model == host || path.isEmpty() || seen.contains(pack->customBlockName))
+                continue;
+            auto file = files.constFind(path);
+            if (file == files.cend()) {
+                QFile input(path);
+                file = files.insert(path, input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray());
+            }
+            if (!file->isNull() && model->packSource == *file)
+                continue;
+            seen.insert(pack->customBlockName);
+            changed.append({name, pack->customBlockName, path, model});
+        }
+    }
+    if (changed.isEmpty())
+        return {};
+
+    // An editor's items own the models they show: it lets them go itself.
+    QStringList asked;
+    for (const Changed &entry : qAsConst(changed)) {
+        if (m_openedNames.contains(entry.host) && !asked.contains(entry.host)) {
+            asked.append(entry.host);
+            emit openedDiagramLeavesPacks(entry.host);
+        }
+    }
+    QStringList retaking;
+    for (const Changed &entry : qAsConst(changed)) {
+        const QString diagram = QFileInfo(entry.host).fileName();
+        const QString path = QDir::toNativeSeparators(entry.path);
+        if (entry.model && m_openedNames.contains(entry.host)) {
+            m_stalePacks.append(tr("%1 shows the block pack %2 as %3 held it before it changed; open the diagram again.")
+                                    .arg(diagram, entry.instance, path));
+            continue;
+        }
+        if (entry.model) {
+            if (m_tree->getData(entry.instance) == entry.model)
+                m_tree->removeKvoData(entry.instance);
+            entry.model->erase();
+            delete entry.model.data();
+        } else if (!retaking.contains(entry.host)) {
+            retaking.append(entry.host);
+        }
+        emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                 tr("%1: the block pack %2 is read again from %3, which changed.")
+                                     .arg(diagram, entry.instance, path)
+                                     .toHtmlEscaped()));
+    }
+    return retaking;
 }
 
 void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &readNow)
@@ -647,8 +729,11 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &readNow)
             QFile packFile(packPath);
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
-            if (ProjectData *model = KvoFileProcessor::loadFileData(packFile.readAll()))
+            const QByteArray bytes = packFile.readAll();
+            if (ProjectData *model = KvoFileProcessor::loadFileData(bytes)) {
+                model->packSource = bytes;
                 m_tree->insertKvoData(instance, model);
+            }
         }
     }
 }
@@ -757,11 +842,6 @@ QString LumaflwProjectCore::projectBinaryPath() const
 }
 
 namespace {
-QString coloured(const QString &colour, const QString &text)
-{
-    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
-}
-
 // The packs placed in the diagrams whose file cannot be read, a line each naming the
 // diagram and the file: an image without their logic is not what the diagrams show.
 QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &libDir)
@@ -782,6 +862,44 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
     lines.sort();
     return lines;
 }
+
+// Links to a pin that a placed pack's file no longer gives it, a line each naming the
+// diagram, the pack instance and the pin: the compiler would wire them by a number that
+// no pin stands for.
+QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
+{
+    QStringList lines;
+    const QHash<QString, ProjectData *> &models = *tree.getData();
+    for (const QString &name : ProjectDataTree::orderedNames(models)) {
+        const ProjectData *diagram = models.value(name);
+        if (!diagram || diagram->blockPacks.isEmpty())
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            ProjectData *model = tree.getData(pack->customBlockName);
+            if (!model || model == diagram)
+                continue;
+            const quint32 inputs = quint32(model->packPins(true).size());
+            const quint32 outputs = quint32(model->packPins(false).size());
+            const int packNo = pack->blockNo();
+            const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
+            for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
+                if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
+                    lines.append(LumaflwProjectCore::tr("%1: a link reaches input pin %2 of the block pack %3, which %4 "
+                                                        "no longer gives it.")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(a->endSubIndexNo)
+                                     .arg(pack->customBlockName, file));
+                if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
+                    lines.append(LumaflwProjectCore::tr("%1: a link leaves output pin %2 of the block pack %3, which "
+                                                        "%4 no longer gives it.")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(a->startSubIndexNo)
+                                     .arg(pack->customBlockName, file));
+            }
+        }
+    }
+    return lines;
+}
 } // namespace
 
 bool LumaflwProjectCore::buildImage()
@@ -790,7 +908,10 @@ bool LumaflwProjectCore::buildImage()
     // Diagrams that would give an image other than what they show are not built.
     QStringList refusals;
     if (m_tree) {
-        refusals = unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"));
+        const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+        refusals = unreadableBlockPacks(*m_tree, libDir);
+        refusals += m_stalePacks;
+        refusals += linksToGonePins(*m_tree, libDir);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty()) {

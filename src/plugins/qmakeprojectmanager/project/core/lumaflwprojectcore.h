@@ -170,6 +170,11 @@ signals:
     void dataViewEdited();
     // A line for the Output pane, in HTML.
     void outputLine(const QString &html);
+    // A pack file changed under a diagram an editor shows: the editor lets go of the
+    // diagram's pack models (they leave the tree), and once the sync has read the packs
+    // anew and numbered them, shows the diagram again with them.
+    void openedDiagramLeavesPacks(const QString &fileName);
+    void openedDiagramTakesPacks(const QString &fileName);
 
 private:
     // What a diagram file held when it was last read, by the file it was read from.
@@ -181,6 +186,9 @@ private:
         NumberClashes::Holding holding;
     };
     void loadBlockPacks(const QList<ProjectData *> &readNow);
+    // Drops the pack models whose file no longer holds the bytes they were read from, so
+    // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
+    QStringList dropChangedPacks();
     QStringList clashesInDiagramFiles();
 
     QString m_projectFilePath;
@@ -201,4 +209,8 @@ private:
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
     QHash<QString, FileHolding> m_fileHoldings;
+    // The diagrams open in editors at the last sync.
+    QStringList m_openedNames;
+    // Changed packs an open diagram kept showing as they were: Build refuses them.
+    QStringList m_stalePacks;
 };
