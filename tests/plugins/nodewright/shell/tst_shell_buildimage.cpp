@@ -915,6 +915,15 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
     QVERIFY2(box.contains(QStringLiteral("two0 has no input pin 1 any more")), qPrintable(box));
     QVERIFY2(box.contains(QStringLiteral("two0 has no output pin 1 any more")), qPrintable(box));
     QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
+    // Y deleted with the key takes the link kept from the pin along; undo brings it back.
+    BaseItem *shownY = editor->scene()->findBlockItem(0, yNumber, 0);
+    QVERIFY(shownY);
+    deleteWithKey(editor, shownY);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 1);
+    ShellHost::commandAction(Core::Constants::UNDO)->trigger();
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
     failure = refused(QStringLiteral("open"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 

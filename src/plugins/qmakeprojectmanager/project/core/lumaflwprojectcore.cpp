@@ -424,11 +424,8 @@ struct DiagramRead
     QString error;
 };
 
-// A line for the Output pane in a colour.
-QString coloured(const QString &colour, const QString &text)
-{
-    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
-}
+// A line for the Output pane in a colour (defined with the build's lines).
+QString coloured(const QString &colour, const QString &text);
 
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
 DiagramRead readDiagram(const QString &file)
@@ -620,6 +617,7 @@ QStringList LumaflwProjectCore::dropChangedPacks()
         QString host;
         QString instance;
         QString path;
+        bool readable;
         QPointer<ProjectData> model;
     };
     QVector<Changed> changed;
@@ -644,7 +642,7 @@ QStringList LumaflwProjectCore::dropChangedPacks()
             if (!file->isNull() && model->packSource == *file)
                 continue;
             seen.insert(pack->customBlockName);
-            changed.append({name, pack->customBlockName, path, model});
+            changed.append({name, pack->customBlockName, path, !file->isNull(), model});
         }
     }
     if (changed.isEmpty())
@@ -675,10 +673,9 @@ QStringList LumaflwProjectCore::dropChangedPacks()
         } else if (!retaking.contains(entry.host)) {
             retaking.append(entry.host);
         }
-        emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                 tr("%1: the block pack %2 is read again from %3, which changed.")
-                                     .arg(diagram, entry.instance, path)
-                                     .toHtmlEscaped()));
+        const QString line = entry.readable ? tr("%1: the block pack %2 is read again from %3, which changed.")
+                                            : tr("%1: the block pack %2 cannot be read from %3 any more.");
+        emit outputLine(coloured(QStringLiteral("#0000FF"), line.arg(diagram, entry.instance, path).toHtmlEscaped()));
     }
     return retaking;
 }
@@ -842,6 +839,11 @@ QString LumaflwProjectCore::projectBinaryPath() const
 }
 
 namespace {
+QString coloured(const QString &colour, const QString &text)
+{
+    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
+}
+
 // The packs placed in the diagrams whose file cannot be read, a line each naming the
 // diagram and the file: an image without their logic is not what the diagrams show.
 QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &libDir)
