@@ -1,5 +1,6 @@
 #include "project/qmakeprifilenode.h"
 
+#include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 #include "project/profilereader.h"
 #include "project/provirtualfoldernode.h"
@@ -638,7 +639,8 @@ QSet<QString> QmakePriFileNode::filesInSubTree()
 bool QmakePriFileNode::addFiles(const QStringList &filePaths, QStringList *notAdded)
 {
     const QSet<QString> known = filesInSubTree();
-    const QMap<QString, QStringList> grouped = byMimeType(filePaths);
+    const QMap<QString, QStringList> grouped =
+        byMimeType(m_project && m_project->core() ? m_project->core()->bringDiagramsIn(filePaths) : filePaths);
     QStringList failedAll;
     bool lastOk = true;
     for (auto it = grouped.cbegin(); it != grouped.cend(); ++it) {
