@@ -713,6 +713,8 @@ void LumaflwProjectCore::saveRenumberedDiagrams()
             continue;
         }
         model->isSaved = true;
+        // The file now holds what an ".autosave" copy, read in its place, held.
+        QFile::remove(fileName + QLatin1String(".autosave"));
         m_fileHoldings.remove(fileName);
         emit outputLine(coloured(QStringLiteral("#0000FF"),
                                  tr("%1 saved with its new numbers.").arg(QFileInfo(fileName).fileName())
