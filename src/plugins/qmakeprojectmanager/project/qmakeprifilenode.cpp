@@ -636,11 +636,15 @@ QSet<QString> QmakePriFileNode::filesInSubTree()
     return QSet<QString>(paths.cbegin(), paths.cend());
 }
 
+QStringList QmakePriFileNode::existingFilesToAdd(const QStringList &filePaths)
+{
+    return m_project && m_project->core() ? m_project->core()->bringDiagramsIn(filePaths) : filePaths;
+}
+
 bool QmakePriFileNode::addFiles(const QStringList &filePaths, QStringList *notAdded)
 {
     const QSet<QString> known = filesInSubTree();
-    const QMap<QString, QStringList> grouped =
-        byMimeType(m_project && m_project->core() ? m_project->core()->bringDiagramsIn(filePaths) : filePaths);
+    const QMap<QString, QStringList> grouped = byMimeType(filePaths);
     QStringList failedAll;
     bool lastOk = true;
     for (auto it = grouped.cbegin(); it != grouped.cend(); ++it) {
