@@ -7,6 +7,7 @@
 #include "scene/itemtypes.h"
 
 #include "model/blocknomanager.h"
+#include "model/diagramnumbers.h"
 #include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
 #include "model/projectdata.h"
@@ -307,6 +308,9 @@ bool DiagramFile::open(const QString &fileName, bool reload)
         }
         connectProject();
         adoptRunState();
+        // The sync changed numbers of the file to clear clashes: shown as an edit.
+        if (!projectModel->isSaved)
+            modified();
     }
 
     const QString title = QFileInfo(fileName).fileName();
@@ -391,6 +395,7 @@ void DiagramFile::setProject(LumaflwProject *project)
     m_ownsTree = false;
     m_tree = project->projectTree();
     BlockNoManager *numbers = project->blockNumberManager();
+    const DiagramNumbers shown(m_projectData);
     if (numbers && m_projectData)
         numbers->appendNewProjectData(m_tree, m_projectData, m_fileName);
     if (privateTree) {
@@ -406,6 +411,9 @@ void DiagramFile::setProject(LumaflwProject *project)
         registerEditor(project);
     connectProject();
     adoptRunState();
+    // Numbers that clashed with the project's are the diagram's edits now.
+    if (LumaflwProjectCore *core = projectCore())
+        core->reportRenumbering(m_fileName, shown.changesIn(m_projectData), true);
 }
 
 void DiagramFile::adoptRunState()

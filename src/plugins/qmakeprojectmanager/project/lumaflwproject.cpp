@@ -117,6 +117,8 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     m_core->setEditorAccess([this](int blockNo) -> QObject * { return isEditorOpenedContainingBlock(blockNo); },
                             [this](QObject *editor) { setEditorModified(qobject_cast<Core::IEditor *>(editor)); });
     connect(this, QOverload<>::of(&LumaflwProject::modified), m_core, &LumaflwProjectCore::modified);
+    connect(m_core, &LumaflwProjectCore::diagramRenumbered, this,
+            [this](const QString &file) { setEditorModified(openedEditorForFile(file)); });
     connect(m_core, &LumaflwProjectCore::updateLineLabelList, this, &LumaflwProject::updateLineLabelList);
     connect(m_core, &LumaflwProjectCore::mainDeviceEdited, this, &LumaflwProject::addMainDevice);
     connect(m_core, &LumaflwProjectCore::extDevicesEdited, this, &LumaflwProject::addExtDevices);
@@ -223,6 +225,8 @@ bool LumaflwProject::buildProject()
 {
     ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
     syncProjectData();
+    // Numbers the sync changed in open diagrams are saved before they are built.
+    ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
     return m_core->buildImage();
 }
 

@@ -1,5 +1,6 @@
 #include "project/qmakeprifilenode.h"
 
+#include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 #include "project/profilereader.h"
 #include "project/provirtualfoldernode.h"
@@ -633,6 +634,11 @@ QSet<QString> QmakePriFileNode::filesInSubTree()
     accept(&visitor);
     const QStringList paths = visitor.filePaths();
     return QSet<QString>(paths.cbegin(), paths.cend());
+}
+
+QStringList QmakePriFileNode::existingFilesToAdd(const QStringList &filePaths)
+{
+    return m_project && m_project->core() ? m_project->core()->bringDiagramsIn(filePaths) : filePaths;
 }
 
 bool QmakePriFileNode::addFiles(const QStringList &filePaths, QStringList *notAdded)

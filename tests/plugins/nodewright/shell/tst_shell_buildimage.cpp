@@ -18,6 +18,7 @@
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <projectexplorer/projectnodes.h>
@@ -32,6 +33,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextDocument>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QTextDocumentFragment>
@@ -97,6 +100,18 @@ QString firstDifference(const QByteArray &expected, const QByteArray &actual)
     return QStringLiteral("%1: %2, then %3").arg(where).arg(quint8(expected.at(at))).arg(quint8(actual.at(at)));
 }
 
+// The lines a spy on the Output pane caught, as text.
+QStringList outputLines(const QSignalSpy &written)
+{
+    QStringList lines;
+    for (const QList<QVariant> &line : written) {
+        QTextDocument html;
+        html.setHtml(line.value(0).toString());
+        lines.append(html.toPlainText());
+    }
+    return lines;
+}
+
 } // namespace
 
 // A project builds the image its diagram shows, whether the diagram is open, closed,
@@ -123,6 +138,9 @@ private slots:
     void olderPackLinksAreKept();
     void diagramBroughtInKeepsItsPackLinks_data();
     void diagramBroughtInKeepsItsPackLinks();
+    void renumberingFollowsItsCause_data();
+    void renumberingFollowsItsCause();
+    void packsAtOneNumberKeepTheirLinks();
     void everyPlaceableTypeBuildsTheSameImage();
     void typedMessageBuildsAsReadBack();
     void packPlacedTwiceRaisesNoLabelAlarm();
@@ -503,6 +521,8 @@ void TestShellBuildImage::packNumbersIgnoreTheHashSeed_data()
     QTest::newRow("numbers follow the files") << "packNumbersFollowTheFiles" << 3;
     QTest::newRow("a changed pack") << "changedPackIsBuilt" << 3;
     QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
+    QTest::newRow("renumbering follows its cause") << "renumberingFollowsItsCause" << 3;
+    QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 1;
 }
 
 // The tests run again under other hash seeds build the same images: no hash order
@@ -561,8 +581,14 @@ void TestShellBuildImage::addExistingFiles(LumaflwProject *project, const QStrin
     });
     add->trigger();
     UserPrompt::setDialogHandler(nullptr);
-    for (const QString &file : files)
-        QVERIFY2(project->kvoFiles().contains(QDir::cleanPath(file)), qPrintable(file));
+    // A diagram from outside the project folder is added as a copy in it.
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    for (const QString &file : files) {
+        const QString added = QDir::cleanPath(file).startsWith(folder + QLatin1Char('/'))
+                                  ? QDir::cleanPath(file)
+                                  : folder + QLatin1Char('/') + QFileInfo(file).fileName();
+        QVERIFY2(project->kvoFiles().contains(added), qPrintable(added));
+    }
 }
 
 // A diagram written before links from a pack's output carried the pack's fields: the
@@ -621,29 +647,27 @@ void TestShellBuildImage::olderPackLinksAreKept()
 void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks_data()
 {
     QTest::addColumn<bool>("copiedPage");
-    QTest::addColumn<QString>("instance");     // the name the brought pack takes
-    QTest::addColumn<QStringList>("refusals"); // the build's lines until the page is saved
-    QTest::newRow("from another project") << false << "valve0"
-                                          << QStringList{"Block pack number 35000 is used in main.kvo and in page.kvo."};
-    QTest::newRow("a copied page") << true << "pump1"
-                                   << QStringList{"Block pack number 35000 is used in main.kvo and in page.kvo.",
-                                                  "Block pack pump0 is used in main.kvo and in page.kvo."};
+    QTest::addColumn<QString>("instance"); // the name the brought pack takes
+    QTest::addColumn<QString>("said");     // what the Output pane says of the page
+    QTest::newRow("from another project") << false << "valve0" << "pack valve0 (35000) becomes valve0 (35008)";
+    QTest::newRow("a copied page") << true << "pump1" << "pack pump0 (35000) becomes pump1 (35008)";
 }
 
 // A diagram whose pack has the number (and, copied, the name) of this project's pack,
-// added through the project tree: Build refuses it closed and open, naming both files;
-// opened, it keeps every link; saved, it builds, each pack wired as shown.
+// added through the project tree from another folder: the project takes a copy, with
+// the pack file its lib folder lacks, and says so; the sync gives the pack a free name
+// and number and says so; Build saves the copy and builds it, each pack wired as shown,
+// the same bytes closed, reopened and shown. The other folder's files stay as they are.
 void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
 {
     QFETCH(bool, copiedPage);
     QFETCH(QString, instance);
-    QFETCH(QStringList, refusals);
+    QFETCH(QString, said);
     const QString name = copiedPage ? QStringLiteral("copied") : QStringLiteral("brought");
     LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
     QVERIFY(project);
     const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
     m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    m_host->write(name + QStringLiteral("/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     const QString main = folder + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(main);
     QVERIFY(editor);
@@ -667,57 +691,255 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
                                                     ShellHost::fixture(QStringLiteral("packs/valvepage.kvo")));
     m_host->write(name + QStringLiteral("-other/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     m_host->write(name + QStringLiteral("-other/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QByteArray pageBytes = fileBytes(page);
+    const QString copy = folder + QStringLiteral("/page.kvo");
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     addExistingFiles(project, {page});
     if (QTest::currentTestFailed())
         return;
-    const QByteArray pageBytes = fileBytes(page);
+    QStringList lines = outputLines(written);
+    QVERIFY2(lines.filter(QStringLiteral("page.kvo is outside the project folder: it is added as a copy, page.kvo."))
+                     .size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral("The block pack valve.skvo it uses is copied into the project's lib folder."))
+                 .size(),
+             copiedPage ? 0 : 1);
+    QCOMPARE(fileBytes(folder + QStringLiteral("/lib/valve.skvo")).isEmpty(), copiedPage);
+    const QStringList telling = lines.filter(QStringLiteral("page.kvo: numbers that clashed in the project were changed: "));
+    QVERIFY2(telling.size() == 1 && telling.first().contains(said), qPrintable(lines.join(QLatin1Char('\n'))));
+    UserPrompt::clearRecorded(); // the file dialog
 
-    // Refused closed and open, as long as the files clash.
-    QStringList output;
-    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
-                                                       [&output](const QString &line) { output.append(line); });
-    UserPrompt::clearRecorded();
-    for (bool open : {false, true}) {
-        QVERIFY(!open || openShown(page));
-        output.clear();
-        QVERIFY(build(project).isEmpty());
-        for (const QString &line : qAsConst(refusals))
-            QVERIFY2(output.filter(line).size() == 1, qPrintable(output.join(QLatin1Char('\n'))));
-    }
-    disconnect(collecting);
+    // Build saves the copy with its new numbers and builds it.
+    written.clear();
+    const QByteArray closed = build(project);
+    lines = outputLines(written);
+    QVERIFY2(!closed.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral("page.kvo saved with its new numbers.")).size(), 1);
+    QVERIFY(fileBytes(copy).contains("<FunctionNo>35008</FunctionNo>"));
     QCOMPARE(fileBytes(page), pageBytes);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 
-    // Open, the brought pack has its own name and number and keeps both links.
-    Nodewright *shown = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    // Open, the brought pack shows its own name and number, unmarked, and keeps both links.
+    Nodewright *shown = openShown(copy);
     QVERIFY(shown);
+    QVERIFY(!shown->document()->isModified());
     BlockPackBlock *brought = nullptr;
     for (QGraphicsItem *item : shown->scene()->packBlockItems())
         if (static_cast<BlockPackBlock *>(item)->customBlockName() == instance)
             brought = static_cast<BlockPackBlock *>(item);
     QVERIFY(brought);
-    QVERIFY(brought->blockNo() != 35000);
+    QCOMPARE(brought->blockNo(), 35008);
     QCOMPARE(brought->inputPort(0)->arrows().size(), 1);
     QCOMPARE(brought->outputPort(0)->arrows().size(), 1);
     const int feeder = brought->inputPort(0)->arrows().first()->startBlock()->blockNo();
     const int fed = brought->outputPort(0)->arrows().first()->endBlock()->blockNo();
     const int gate = brought->inputPort(0)->blockNo();
-    const int broughtNumber = brought->blockNo();
     QVERIFY(gate != gate0);
 
-    // An edit and the save the build makes: the page no longer clashes and is built.
-    QTreeWidget pageTree;
-    mainOf(shown)->initGateTreeWidget(&pageTree);
-    QVERIFY(placeGate(shown, &pageTree, NotGate, QPointF(300, 700)));
     const QByteArray open = build(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
-    QVERIFY(fileBytes(page).contains(QStringLiteral("<FunctionNo>%1</FunctionNo>").arg(broughtNumber).toUtf8()));
+    QCOMPARE(firstDifference(closed, open), QString());
     const QMap<int, Frame> frames = readFrames(open);
     QCOMPARE(frames.value(gate0).inputs.value(0), 5);
     QCOMPARE(frames.value(xNumber).inputs.value(0), gate0);
     QCOMPARE(frames.value(gate).inputs.value(0), feeder);
     QCOMPARE(frames.value(fed).inputs.value(0), gate);
-    const QString difference = differenceFromOpen(&project, open, page);
+    const QString difference = differenceFromOpen(&project, open, copy);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(fileBytes(page), pageBytes);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::renumberingFollowsItsCause_data()
+{
+    QTest::addColumn<bool>("builtWhileClashing");
+    QTest::addColumn<bool>("openWhenAdded");
+    QTest::newRow("built while the clash stood") << true << false;
+    QTest::newRow("the clash gone before a build") << false << false;
+    QTest::newRow("open when added back") << true << true;
+}
+
+// second.kvo (NOT a -> pump0 -> NOT b) comes back into the project after a gate of
+// main.kvo took its pack's inner number: the Output pane names the diagram and both
+// numbers, an open editor shows "*", and Build saves the new number before it builds.
+// A number never built is not kept once main.kvo's gate goes. Every way of building
+// gives the same bytes, wired as the files show.
+void TestShellBuildImage::renumberingFollowsItsCause()
+{
+    QFETCH(bool, builtWhileClashing);
+    QFETCH(bool, openWhenAdded);
+    const QString name = QStringLiteral("cause%1%2").arg(int(builtWhileClashing)).arg(int(openWhenAdded));
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QString second = m_host->write(name + QStringLiteral("/second.kvo"), blankDiagram());
+    {
+        QFile file(projectFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("KVO_FILES += second.kvo\n");
+    }
+    Core::ICore::openFiles({projectFile});
+    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+
+    Nodewright *other = openShown(second);
+    QVERIFY(other);
+    QTreeWidget otherTree;
+    mainOf(other)->initGateTreeWidget(&otherTree);
+    BlockPackBlock *pump0 = placePack(other, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BaseItem *a = placeGate(other, &otherTree, NotGate, QPointF(300, 200));
+    BaseItem *b = placeGate(other, &otherTree, NotGate, QPointF(1000, 200));
+    QVERIFY(pump0 && a && b);
+    QCOMPARE(pump0->inputPort(0)->blockNo(), 0);
+    dropLink(a->outputPort(0), pump0->inputPort(0));
+    dropLink(pump0->outputPort(0), b->inputPort(0));
+    const int aNumber = a->blockNo();
+    const int bNumber = b->blockNo();
+    QVERIFY(!build(project).isEmpty());
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    const QByteArray secondBytes = fileBytes(second);
+
+    // Out of the project; a gate of main.kvo takes 0.
+    QVERIFY(m_host->treeMenu(m_host->fileNode(second), QStringLiteral("Remove File...")));
+    QVERIFY(!project->kvoFiles().contains(second));
+    UserPrompt::clearRecorded(); // the question
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BaseItem *taker = placeGate(editor, &tree, NotGate, QPointF(400, 600));
+    QVERIFY(taker);
+    QCOMPARE(taker->blockNo(), 0);
+    QVERIFY(!build(project).isEmpty());
+    Nodewright *shownSecond = nullptr;
+    if (openWhenAdded) {
+        shownSecond = openShown(second);
+        QVERIFY(shownSecond);
+        QVERIFY(!shownSecond->document()->isModified());
+    }
+
+    // Back in: the pack's gate cannot keep 0.
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    addExistingFiles(project, {second});
+    if (QTest::currentTestFailed())
+        return;
+    UserPrompt::clearRecorded(); // the file dialog
+    const QStringList lines = outputLines(written);
+    static const QRegularExpression told(
+        QStringLiteral("^> second\\.kvo: numbers that clashed in the project were changed: pump0 inner block 0 becomes (\\d+)\\."));
+    QStringList telling;
+    int gate = -1;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = told.match(line);
+        if (match.hasMatch()) {
+            telling.append(line);
+            gate = match.captured(1).toInt();
+        }
+    }
+    QVERIFY2(telling.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(gate > 0);
+    if (shownSecond)
+        QVERIFY(shownSecond->document()->isModified());
+    QCOMPARE(fileBytes(second), secondBytes);
+
+    if (builtWhileClashing) {
+        const QByteArray clashing = build(project);
+        QVERIFY2(!clashing.isEmpty(), qPrintable(recordedTexts()));
+        const QMap<int, Frame> frames = readFrames(clashing);
+        QCOMPARE(frames.value(gate).inputs.value(0), aNumber);
+        QCOMPARE(frames.value(bNumber).inputs.value(0), gate);
+        QVERIFY(fileBytes(second) != secondBytes);
+        if (shownSecond)
+            QVERIFY(!shownSecond->document()->isModified());
+    }
+
+    // main.kvo's gate goes.
+    deleteWithKey(editor, taker);
+    if (QTest::currentTestFailed())
+        return;
+    const int expected = builtWhileClashing ? gate : 0;
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    const QMap<int, Frame> frames = readFrames(open);
+    QCOMPARE(frames.value(expected).inputs.value(0), aNumber);
+    QCOMPARE(frames.value(bNumber).inputs.value(0), expected);
+    if (!builtWhileClashing)
+        QCOMPARE(fileBytes(second), secondBytes);
+    // The hash-seed test compares this line between runs.
+    qInfo("image %s", QCryptographicHash::hash(open, QCryptographicHash::Md5).toHex().constData());
+    const QString difference = differenceFromOpen(&project, open, QStringList{main, second});
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// Two packs at one number in a main.kvo edited by hand: the sync gives the second a
+// number of its own with its own links and says so, Build saves the file, and every
+// way of building gives the same bytes, each gate wired as before the edit.
+void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("sharednumber"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    m_host->write(QStringLiteral("sharednumber/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BlockPackBlock *pump1 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 400));
+    BaseItem *x = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 400));
+    QVERIFY(pump0 && pump1 && x && y);
+    QCOMPARE(pump1->blockNo(), 35008);
+    dropLink(editor->scene()->findBlockItem(0, 5, 0)->outputPort(0), pump0->inputPort(0));
+    dropLink(editor->scene()->findBlockItem(0, 6, 0)->outputPort(0), pump1->inputPort(0));
+    dropLink(pump0->outputPort(0), x->inputPort(0));
+    dropLink(pump1->outputPort(0), y->inputPort(0));
+    const int xNumber = x->blockNo();
+    const int yNumber = y->blockNo();
+    const QByteArray before = build(project);
+    QVERIFY(!before.isEmpty());
+    const int gate0 = readFrames(before).value(xNumber).inputs.value(0);
+    const int gate1 = readFrames(before).value(yNumber).inputs.value(0);
+    QVERIFY(gate0 != gate1);
+
+    // pump1 put at pump0's number by hand, with its links.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QByteArray text = fileBytes(main);
+    QCOMPARE(text.count("35008<"), 3);
+    text.replace("35008<", "35000<");
+    m_host->write(QStringLiteral("sharednumber/main.kvo"), text);
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    project = reopen(project);
+    QVERIFY(project);
+    const QStringList lines = outputLines(written);
+    QVERIFY2(lines.filter(QStringLiteral("main.kvo: numbers that clashed in the project were changed: "
+                                         "pack pump1 (35000) becomes pump1 (35008)."))
+                     .size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    const QByteArray closed = build(project);
+    QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(fileBytes(main).count("35008<"), 3);
+    const QMap<int, Frame> frames = readFrames(closed);
+    QCOMPARE(frames.value(gate0).inputs.value(0), 5);
+    QCOMPARE(frames.value(gate1).inputs.value(0), 6);
+    QCOMPARE(frames.value(xNumber).inputs.value(0), gate0);
+    QCOMPARE(frames.value(yNumber).inputs.value(0), gate1);
+    qInfo("image %s", QCryptographicHash::hash(closed, QCryptographicHash::Md5).toHex().constData());
+
+    // Opened: each pack keeps its two links.
+    editor = openShown(main);
+    QVERIFY(editor);
+    QVERIFY(!editor->document()->isModified());
+    for (QGraphicsItem *item : editor->scene()->packBlockItems()) {
+        auto *pack = static_cast<BlockPackBlock *>(item);
+        QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    }
+    QCOMPARE(firstDifference(closed, build(project)), QString());
+    const QString difference = differenceFromOpen(&project, closed, main);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }

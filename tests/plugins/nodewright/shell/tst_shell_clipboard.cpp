@@ -128,11 +128,6 @@ private:
     };
     Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
-    // The project tree's node of the file.
-    ProjectExplorer::Node *fileNode(const QString &path) const;
-    // The entry of the project tree's context menu on node, triggered; a question it
-    // asks is answered Yes.
-    void treeMenu(ProjectExplorer::Node *node, const QString &entry);
     // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
     // saves them.
     struct Chain
@@ -230,46 +225,6 @@ void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbe
     scene->clearSelection();
     for (int number : blockNumbers)
         scene->findBlockItem(0, number, 0)->setSelected(true);
-}
-
-ProjectExplorer::Node *TestShellClipboard::fileNode(const QString &path) const
-{
-    QTreeView *tree = m_host->projectTree();
-    auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
-    if (!treeWidget)
-        return nullptr;
-    // Other projects of the session may list a file of that name too.
-    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeFirst();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            ProjectExplorer::Node *node = model->nodeForIndex(index);
-            if (node && node->nodeType() == ProjectExplorer::FileNodeType && node->path() == path)
-                return node;
-            pending.append(index);
-        }
-    }
-    return nullptr;
-}
-
-void TestShellClipboard::treeMenu(ProjectExplorer::Node *node, const QString &entry)
-{
-    QVERIFY(node);
-    QTreeView *tree = m_host->projectTree();
-    QVERIFY(tree);
-    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
-    QVERIFY(treeWidget);
-    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(node));
-    QAction *chosen = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == entry)
-            chosen = action;
-    QVERIFY(chosen);
-    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
-    chosen->trigger();
-    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
 }
 
 TestShellClipboard::Chain TestShellClipboard::placeChain(Nodewright *editor)
@@ -846,11 +801,11 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
                 input->setTextValue(fileName);
             return int(input ? QDialog::Accepted : QDialog::Rejected);
         });
-        treeMenu(fileNode(path), QStringLiteral("Rename..."));
+        QVERIFY(m_host->treeMenu(m_host->fileNode(path), QStringLiteral("Rename...")));
         UserPrompt::setDialogHandler(nullptr);
         QVERIFY(QFile::exists(finalPath));
     } else {
-        treeMenu(fileNode(path), QStringLiteral("Remove File..."));
+        QVERIFY(m_host->treeMenu(m_host->fileNode(path), QStringLiteral("Remove File...")));
     }
     QCOMPARE(project->kvoFiles().contains(finalPath), change == QLatin1String("rename"));
     QVERIFY(Core::EditorManager::documentModel()->editors().contains(second));
@@ -888,7 +843,7 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
 
     if (change == QLatin1String("removeAndAdd")) {
         ShellHost::chooseInFileDialogs(path);
-        treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files..."));
+        QVERIFY(m_host->treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files...")));
         ShellHost::chooseInFileDialogs(QString());
     }
     QCOMPARE(project->kvoFiles().contains(finalPath), listed);

@@ -134,6 +134,12 @@ QString TestShellCommands::openPairProject(const QString &name)
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
     Core::ICore::openFiles({file});
+    // second.kvo repeats main.kvo's numbers: Build saves it renumbered, so it opens unmodified.
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    if (!project)
+        return QString();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     return QFileInfo(file).absolutePath();
 }
 

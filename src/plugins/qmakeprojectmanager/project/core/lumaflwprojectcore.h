@@ -103,7 +103,7 @@ public:
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
     // from the "lib" folder, init(), the tables that show blocks, the synchronised mark.
-    // A pack of a diagram in readNow whose instance name another pack holds gets a free one.
+    // A pack whose instance name another pack holds gets a free one (renameClashingPacks).
     void finishSync(const QList<ProjectData *> &readNow = {});
     // The project-wide checks over a merged model of every diagram.
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
@@ -119,6 +119,14 @@ public:
     // Compiles the diagrams into the images and writes the device image file. A
     // failed compile writes nothing, clears the images and lists its errors.
     bool buildImage();
+    // A renumbering that clears clashes, said in the Output pane with the diagram's old
+    // and new numbers; an open diagram is marked modified, a closed one is saved by the
+    // next Build (until then each sync reads its file again).
+    void reportRenumbering(const QString &fileName, const QStringList &changes, bool open);
+    // Files being added to the project: a diagram from outside the project folder is
+    // copied into it (under a free name), with the packs it uses that "lib" lacks, and
+    // the Output pane says so; the answer lists the files to add.
+    QStringList bringDiagramsIn(const QStringList &files);
 
     // Save as, the packed copy for the device, the diagram texts in the database.
     ProjectArchiver *archiver() const { return m_archiver; }
@@ -175,6 +183,8 @@ signals:
     // anew and numbered them, shows the diagram again with them.
     void openedDiagramLeavesPacks(const QString &fileName);
     void openedDiagramTakesPacks(const QString &fileName);
+    // The sync changed numbers of a diagram open in an editor: it is to be marked modified.
+    void diagramRenumbered(const QString &fileName);
 
 private:
     // What a diagram file held when it was last read, by the file it was read from.
@@ -189,7 +199,10 @@ private:
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
     QStringList dropChangedPacks();
+    void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
+    // Writes the closed diagrams the last sync renumbered.
+    void saveRenumberedDiagrams();
 
     QString m_projectFilePath;
     ProjectDataTree *m_tree;
@@ -209,7 +222,9 @@ private:
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
     QHash<QString, FileHolding> m_fileHoldings;
-    // The diagrams open in editors at the last sync.
+    // Closed diagrams whose numbers the last sync changed, not yet written.
+    QStringList m_renumberedClosed;
+    // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
     QStringList m_stalePacks;
