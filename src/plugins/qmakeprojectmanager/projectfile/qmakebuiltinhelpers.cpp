@@ -1,6 +1,7 @@
 #include "qmakebuiltinhelpers.h"
 
 #include "propathutils.h"
+#include "prowildcard.h"
 
 #include <algorithm>
 #include <limits>
@@ -527,7 +528,7 @@ static bool hasWildcard(const QString &name)
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-bool pathOrWildcardExists(const QString &path)
+bool pathOrWildcardExists(const QString &path, const std::function<bool()> &countEntry)
 {
     if (ProPathUtils::fileKind(path) != 0)
         return true;
@@ -535,8 +536,20 @@ bool pathOrWildcardExists(const QString &path)
     const QString name = path.mid(slash + 1);
     if (!hasWildcard(name))
         return false;
-    const QString dir = path.left(slash + 1);
-    return !QDir(dir).entryList(QStringList(name)).isEmpty();
+    // The entries QDir's name filter would list ("." and ".." too, no hidden ones),
+    // compared ignoring case as it does; the first match ends the walk.
+    const ProWildcard matcher(name, Qt::CaseInsensitive);
+    if (!matcher.isValid())
+        return false;
+    QDirIterator it(path.left(slash + 1), QDir::AllEntries);
+    while (it.hasNext()) {
+        it.next();
+        if (!countEntry())
+            return false;
+        if (matcher.matches(it.fileName()))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -587,7 +600,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     } else {
         dirs.append(QString());
     }
-    QRegExp matcher(namePattern, Qt::CaseSensitive, QRegExp::Wildcard);
+    const ProWildcard matcher(namePattern);
     // Folders by their real paths: a link to a folder already walked (its own
     // folder, a parent) is listed but not walked again.
     QSet<QString> walked;
@@ -608,7 +621,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
                     dirs.append(name + QLatin1Char('/'));
                 }
             }
-            if (matcher.exactMatch(entry))
+            if (matcher.matches(entry))
                 result.append(name);
         }
     }
