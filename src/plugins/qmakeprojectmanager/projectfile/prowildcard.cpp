@@ -17,7 +17,20 @@ ProWildcard::ProWildcard(const QString &pattern, Qt::CaseSensitivity cs)
                 m_parts.append(Part());
             continue;
         }
-        if (c == '?') {
+        if (c == '\\') {
+            // The backslash stays, and makes the next character plain; one before
+            // a letter or digit starts an escape of the expression syntax, which
+            // nothing matches here.
+            m_parts.last().append({Item::Literal, folded(c)});
+            if (i < size) {
+                const ushort next = p[i++];
+                if (QChar(next).isLetterOrNumber()) {
+                    m_valid = false;
+                    return;
+                }
+                m_parts.last().append({Item::Literal, folded(next)});
+            }
+        } else if (c == '?') {
             m_parts.last().append({Item::Any, 0});
         } else if (c == '[') {
             CharSet set;

@@ -4,8 +4,8 @@
 #include <QVector>
 
 // A wildcard as QRegExp's Wildcard mode reads it ("*" any run, "?" any one
-// character, "[...]" a set, "[^...]" its complement; a backslash is an ordinary
-// character), matched against whole texts without backtracking: the parts between
+// character, "[...]" a set, "[^...]" its complement; outside a set a backslash
+// stands for itself and makes the next character plain), matched against whole texts without backtracking: the parts between
 // stars are found leftmost one after the other, so a match costs at most the
 // text's length times the longest part, whatever the number of stars.
 class ProWildcard
