@@ -632,7 +632,10 @@ namespace {
 
 struct DependencyTables
 {
-    QHash<ProValue, QSet<ProValue>> dependencies;
+    // By item: how many of its distinct dependencies are not taken yet (an item
+    // is here once it has been visited).
+    QHash<ProValue, int> pending;
+    // By item: the items that depend on it, each once.
     QHash<ProValue, ProValueList> dependees;
     ProValueList roots;
 };
@@ -655,21 +658,30 @@ void collectDependencies(const ProValueList &items, const QString &prefix, const
             continue;
         }
         const ProValue item = level.items.at(level.next++);
-        if (tables.dependencies.contains(item))
+        if (tables.pending.contains(item))
             continue;
-        tables.dependencies.insert(item, QSet<ProValue>());
         ProValueList deps;
         const QString itemText = item.toText();
         for (const QString &suffix : suffixes)
             deps += lookup(prefix + itemText + suffix);
         if (deps.isEmpty()) {
+            tables.pending.insert(item, 0);
             tables.roots.append(item);
             continue;
         }
+        // A dependency named twice counts once.
+        int distinct = 0;
+        QSet<ProValue> seen;
         for (const ProValue &dep : qAsConst(deps)) {
-            tables.dependencies[item].insert(dep);
+            if (deps.size() > 1) {
+                if (seen.contains(dep))
+                    continue;
+                seen.insert(dep);
+            }
+            ++distinct;
             tables.dependees[dep].append(item);
         }
+        tables.pending.insert(item, distinct);
         stack.append({deps, 0});
     }
 }
@@ -694,12 +706,10 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
         if (resolve || wanted.contains(item))
             result.append(item);
         const ProValueList dependees = tables.dependees.value(item);
-        for (const ProValue &dep : dependees) {
-            // A dependency named twice lists its dependee twice: the dependee is
-            // free once, when its last dependency goes.
-            QSet<ProValue> &set = tables.dependencies[dep];
-            if (set.remove(item) && set.isEmpty())
-                tables.roots.append(dep);
+        for (const ProValue &dependee : dependees) {
+            // Free once its last dependency is taken.
+            if (--tables.pending[dependee] == 0)
+                tables.roots.append(dependee);
         }
     }
     std::reverse(result.begin(), result.end());
