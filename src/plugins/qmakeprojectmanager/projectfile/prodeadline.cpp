@@ -1,5 +1,7 @@
 #include "prodeadline.h"
 
+#include <atomic>
+
 #include <time.h>
 
 namespace {
@@ -12,7 +14,20 @@ qint64 nanoseconds(clockid_t clock)
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+std::atomic<ProDeadline::ThreadClock> threadClock {nullptr};
+
+qint64 threadCpuTime()
+{
+    const ProDeadline::ThreadClock clock = threadClock.load(std::memory_order_relaxed);
+    return clock ? clock() : nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
 } // namespace
+
+void ProDeadline::setThreadClock(ThreadClock clock)
+{
+    threadClock.store(clock);
+}
 
 void ProDeadline::begin()
 {
@@ -20,7 +35,7 @@ void ProDeadline::begin()
         return;
     m_passed = false;
     m_reported = false;
-    m_end = nanoseconds(CLOCK_THREAD_CPUTIME_ID) + qint64(Seconds) * 1000000000;
+    m_end = threadCpuTime() + qint64(Seconds) * 1000000000;
     m_nextLook = nanoseconds(CLOCK_MONOTONIC_COARSE) + qint64(Seconds) * 1000000000;
 }
 
@@ -35,7 +50,7 @@ bool ProDeadline::lookAtClock()
     const qint64 wall = nanoseconds(CLOCK_MONOTONIC_COARSE);
     if (wall < m_nextLook)
         return false;
-    const qint64 cpu = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    const qint64 cpu = threadCpuTime();
     if (cpu >= m_end) {
         m_passed = true;
         return true;

@@ -28,6 +28,11 @@ public:
     bool takeReport();
     static QString message(const QString &fileName, int line);
 
+    // The thread's CPU clock (nanoseconds) as tests make it stand still or move;
+    // null: the real one.
+    using ThreadClock = qint64 (*)();
+    static void setThreadClock(ThreadClock clock);
+
 private:
     bool lookAtClock();
 

@@ -3,6 +3,7 @@
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
+#include "projectfile/prodeadline.h"
 #include "projectfile/prowildcard.h"
 #include "projectfile/qmakehandler.h"
 #include "projectfile/qmakeparser.h"
@@ -75,8 +76,16 @@ bool writeFile(const QString &path, const QString &text)
     return f.write(bytes) == bytes.size();
 }
 
-// One evaluation of a main file in a fresh temporary directory.
+qint64 stillClock()
+{
+    return 0;
+}
+
+// One evaluation of a main file in a fresh temporary directory. Its thread clock
+// stands still unless realClock is set: the rows that end on a budget say so
+// however fast the machine is; the deadline has its own rows.
 struct Evaluation {
+    explicit Evaluation(bool realClock = false) { ProDeadline::setThreadClock(realClock ? nullptr : stillClock); }
     QTemporaryDir dir;
     ProFileGlobals globals;
     QMakeVfs vfs;
@@ -92,6 +101,7 @@ struct Evaluation {
         if (pro)
             pro->deref();
         delete cache;
+        ProDeadline::setThreadClock(nullptr);
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -930,7 +940,7 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline()
 {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
-    Evaluation ev;
+    Evaluation ev(true);
     QVERIFY(ev.dir.isValid());
     QVERIFY(QDir(ev.dir.path()).mkdir(QStringLiteral("many")));
     for (int i = 0; i < 2000; ++i)
