@@ -59,26 +59,39 @@ struct ProPatternEngine::Private {
 
 ProPatternEngine::ProPatternEngine(const QString &pattern, QRegularExpression::PatternOptions options)
     : d(new Private)
+    , m_pattern(pattern)
+    , m_options(options)
+{
+    m_code = compile(false);
+    if (!m_code)
+        return;
+    d->context = pcre2_match_context_create(nullptr);
+    d->jitStack = pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr);
+    pcre2_jit_stack_assign(d->context, nullptr, d->jitStack);
+    pcre2_set_callout(d->context, calloutStop, &d->callout);
+}
+
+void *ProPatternEngine::compile(bool watched)
 {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                                     compileOptions(options), &errorCode, &errorOffset, nullptr);
+    uint32_t options = compileOptions(m_options);
+    if (watched)
+        options |= PCRE2_AUTO_CALLOUT;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.utf16()), PCRE2_SIZE(m_pattern.size()),
+                                     options, &errorCode, &errorOffset, nullptr);
     if (!code) {
         PCRE2_UCHAR buffer[256];
         const int length = pcre2_get_error_message(errorCode, buffer, sizeof(buffer) / sizeof(buffer[0]));
         m_error = length > 0 ? QString::fromUtf16(reinterpret_cast<const ushort *>(buffer), length)
                              : QStringLiteral("invalid pattern");
-        return;
+        return nullptr;
     }
-    m_code = code;
     // Without the compiler the same matches run interpreted.
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    d->context = pcre2_match_context_create(nullptr);
-    d->data = pcre2_match_data_create_from_pattern(code, nullptr);
-    d->jitStack = pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr);
-    pcre2_jit_stack_assign(d->context, nullptr, d->jitStack);
-    pcre2_set_callout(d->context, calloutStop, &d->callout);
+    if (!d->data)
+        d->data = pcre2_match_data_create_from_pattern(code, nullptr);
+    return code;
 }
 
 ProPatternEngine::~ProPatternEngine()
@@ -87,6 +100,7 @@ ProPatternEngine::~ProPatternEngine()
     pcre2_match_data_free(d->data);
     pcre2_match_context_free(d->context);
     pcre2_code_free(static_cast<pcre2_code *>(m_code));
+    pcre2_code_free(static_cast<pcre2_code *>(m_watchedCode));
     delete d;
 }
 
@@ -102,10 +116,20 @@ void ProPatternEngine::match(const QString &subject, int from, bool anchored, in
     pcre2_set_match_limit(d->context, uint32_t(stepLimit));
     d->callout = CalloutState();
     d->callout.deadline = deadline;
+    // Each step may look at what is left of the subject, at each start position.
+    const double left = double(subject.size() - from + 1);
+    const double work = double(stepLimit) * left * (anchored ? 1.0 : left);
+    void *code = m_code;
+    if (deadline && work > UnwatchedWork) {
+        if (!m_watchedCode)
+            m_watchedCode = compile(true);
+        if (m_watchedCode)
+            code = m_watchedCode;
+    }
     uint32_t options = PCRE2_NO_UTF_CHECK;
     if (anchored)
         options |= PCRE2_ANCHORED;
-    const int rc = pcre2_match(static_cast<pcre2_code *>(m_code), reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
+    const int rc = pcre2_match(static_cast<pcre2_code *>(code), reinterpret_cast<PCRE2_SPTR>(subject.utf16()),
                                PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), options, d->data, d->context);
     if (rc == PCRE2_ERROR_NOMATCH) {
         out->m_valid = true;

@@ -33,8 +33,9 @@ private:
 };
 
 // One compiled pattern (engine syntax, UTF-16) and its matches: each match is
-// held to a number of engine steps, and asks the deadline at the engine's items
-// (an automatic callout) so that no single match outlasts it.
+// held to a number of engine steps and, when those steps may look at many
+// characters, asks the deadline at the engine's items (an automatic callout, kept
+// off short matches, which it would slow) so that no single match outlasts it.
 class ProPatternEngine
 {
 public:
@@ -50,9 +51,19 @@ public:
     void match(const QString &subject, int from, bool anchored, int stepLimit, ProDeadline *deadline,
                ProPatternMatch *out);
 
+    // Matches whose steps may look at fewer characters than this are too short
+    // to ask the deadline.
+    static constexpr double UnwatchedWork = 1 << 22;
+
 private:
+    void *compile(bool watched);
+
     struct Private;
     Private *d;
+    QString m_pattern;
+    QRegularExpression::PatternOptions m_options;
     void *m_code = nullptr;
+    // The same pattern with the callout at every item; compiled when first needed.
+    void *m_watchedCode = nullptr;
     QString m_error;
 };
