@@ -35,6 +35,7 @@ void ProDeadline::begin()
         return;
     m_passed = false;
     m_reported = false;
+    m_countdown = 0;
     m_end = threadCpuTime() + qint64(Seconds) * 1000000000;
     m_nextLook = nanoseconds(CLOCK_MONOTONIC_COARSE) + qint64(Seconds) * 1000000000;
 }

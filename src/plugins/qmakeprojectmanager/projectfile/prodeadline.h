@@ -22,7 +22,10 @@ public:
     {
         if (m_passed)
             return true;
-        return m_end >= 0 && lookAtClock();
+        if (m_end < 0 || --m_countdown > 0)
+            return false;
+        m_countdown = QuestionsPerLook;
+        return lookAtClock();
     }
     // True once after the time is up: the caller reports it.
     bool takeReport();
@@ -34,12 +37,16 @@ public:
     static void setThreadClock(ThreadClock clock);
 
 private:
+    // Every kind of work asks often: only every so many questions look at a clock.
+    static constexpr int QuestionsPerLook = 32;
+
     bool lookAtClock();
 
     // Thread CPU time (ns) at which the time is up; -1: not running.
     qint64 m_end = -1;
     // Coarse wall time (ns) before which the thread's CPU time cannot reach m_end.
     qint64 m_nextLook = 0;
+    int m_countdown = 0;
     bool m_passed = false;
     bool m_reported = false;
 };

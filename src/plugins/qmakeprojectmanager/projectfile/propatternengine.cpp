@@ -7,7 +7,7 @@
 
 namespace {
 
-// Matches ask the deadline at every item; its clock is looked at every few calls.
+// Watched matches ask the deadline at every few items.
 const unsigned CalloutsPerLook = 16;
 
 struct CalloutState {
