@@ -294,11 +294,35 @@ void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<ArrowLoadData
     }
 }
 
+// The selected items with every link whose two ends are among them, selected or not.
+QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
+{
+    QList<QGraphicsItem *> items = scene->selectedItems();
+    QSet<const QGraphicsItem *> ends;
+    for (const QGraphicsItem *item : qAsConst(items))
+        if (item->type() == ItemType::Block || item->type() == ItemType::PackBlock
+            || item->type() == ItemType::LineLabel)
+            ends.insert(item);
+    if (ends.isEmpty())
+        return items;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() != ItemType::Link || item->isSelected())
+            continue;
+        const auto *link = static_cast<Arrow *>(item);
+        const QGraphicsItem *start = link->startBlock();
+        if (!start && link->startPort())
+            start = link->startPort()->parentItem(); // a line label's port
+        if (start && ends.contains(start) && ends.contains(link->endBlock()))
+            items.append(item);
+    }
+    return items;
+}
+
 } // namespace
 
 void copySelection(EditorScene *scene)
 {
-    GateClipBoard::instance()->setItems(scene->selectedItems());
+    GateClipBoard::instance()->setItems(selectionWithItsLinks(scene));
 }
 
 bool canPaste()
@@ -315,7 +339,7 @@ void cutSelection(EditorScene *scene, QUndoStack *stack)
 {
     if (inRun(scene))
         return;
-    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
     // The cut items go with their diagram; what was cut stays on the clipboard.

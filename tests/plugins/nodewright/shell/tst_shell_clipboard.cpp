@@ -1154,17 +1154,20 @@ void TestShellClipboard::pasteIsOfferedOnlyWhenItPastes()
 void TestShellClipboard::linksAtPacksArePasted_data()
 {
     QTest::addColumn<bool>("packFeeds"); // the copied link starts at the pack
-    QTest::newRow("block to pack") << false;
-    QTest::newRow("pack to block") << true;
+    QTest::addColumn<bool>("linkSelected");
+    QTest::newRow("block to pack") << false << true;
+    QTest::newRow("pack to block") << true << true;
+    QTest::newRow("block to pack, the link not selected") << false << false;
 }
 
-// A block, a pack and the link between them, selected with clicks and copied with
-// Ctrl+C; Ctrl+V: the copies are linked as their sources are. Saved, the file holds
+// A block, a pack and the link between them (selected or not), selected with clicks
+// and copied with Ctrl+C; Ctrl+V: the copies are linked as their sources are. Saved, the file holds
 // the link; reopened, the diagram shows it.
 void TestShellClipboard::linksAtPacksArePasted()
 {
     QFETCH(bool, packFeeds);
-    const Pair pair = openPair(packFeeds ? QStringLiteral("packfeeds") : QStringLiteral("packfed"));
+    QFETCH(bool, linkSelected);
+    const Pair pair = openPair(QStringLiteral("packlink%1%2").arg(int(packFeeds)).arg(int(linkSelected)));
     QVERIFY(pair.project && pair.first);
     Nodewright *editor = pair.first;
     EditorScene *scene = editor->scene();
@@ -1182,8 +1185,8 @@ void TestShellClipboard::linksAtPacksArePasted()
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, block));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, pack));
-    link->setSelected(true);
-    QCOMPARE(scene->selectedItems().size(), 3);
+    link->setSelected(linkSelected);
+    QCOMPARE(scene->selectedItems().size(), linkSelected ? 3 : 2);
     QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
     const QList<BaseItem *> blocksBefore = scene->blockItems();
     const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
