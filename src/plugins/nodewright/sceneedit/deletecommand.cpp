@@ -7,6 +7,7 @@
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
 #include "scene/linelabelwidget.h"
 #include "scene/missingpackitem.h"
 #include "scene/portwidget.h"
@@ -41,6 +42,8 @@ void refresh(EditorScene *scene)
 {
     if (scene->mainWidget())
         scene->mainWidget()->updateSideBars();
+    if (!scene->keptLinkItems().isEmpty() || !scene->missingPackItems().isEmpty())
+        KeptLinkItem::refresh(scene);
     scene->update();
 }
 
@@ -93,11 +96,13 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = 0; i < data->arrows.size(); ++i) {
         ArrowLoadData_t *record = data->arrows.at(i);
-        if (!MissingPackItem::isKept(record, missing) && !BlockPackBlock::reachesGonePin(record, scene()))
+        if (!MissingPackItem::isKept(record, scene(), missing) && !BlockPackBlock::reachesGonePin(record, scene()))
             continue;
-        const bool start = record->startLLID != -1          ? labels.contains(record->startLLID)
-                           : record->startSubBlockNo != -1 ? packs.contains(record->startSubBlockNo)
-                                                           : blocks.contains(record->startItemNo);
+        const int startPack = record->startSubBlockNo != -1 ? record->startSubBlockNo
+                                                            : MissingPackItem::keptStartPack(record, scene(), missing);
+        const bool start = record->startLLID != -1 ? labels.contains(record->startLLID)
+                           : startPack != -1       ? packs.contains(startPack)
+                                                   : blocks.contains(record->startItemNo);
         const bool end = record->endSubBlockNo != -1 ? packs.contains(record->endSubBlockNo)
                                                      : blocks.contains(record->endItemNo);
         if (start || end)

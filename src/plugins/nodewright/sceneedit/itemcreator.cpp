@@ -9,6 +9,7 @@
 #include "scene/blockpackblock.h"
 #include "scene/contactcoilwidget.h"
 #include "scene/editorscene.h"
+#include "scene/keptlinkitem.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "scene/missingpackitem.h"
@@ -282,7 +283,7 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     };
     for (bool packLinks : {false, true}) {
         for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows)) {
-            if (atPack(record) != packLinks || MissingPackItem::isKept(record, missing))
+            if (atPack(record) != packLinks || MissingPackItem::isKept(record, scene, missing))
                 continue;
             QString gonePin;
             if (packLinks && BlockPackBlock::reachesGonePin(record, scene, &gonePin)) {
@@ -299,8 +300,9 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         }
     }
     for (const ArrowLoadData_t *record : qAsConst(data->arrows))
-        if (MissingPackItem::isKept(record, missing))
+        if (MissingPackItem::isKept(record, scene, missing))
             MissingPackItem::feedInput(scene, record, missing, true);
+    KeptLinkItem::refresh(scene);
     for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
         count(createTextItem(record, scene));
 
@@ -336,13 +338,11 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
         return;
     }
     // One box for the whole load: the pack files that could not be read, then the links.
-    const QDir folder(ProgramSettings::instance()->getCurrentProjectLibDir());
     QString detail;
     for (const BlockLoadData_t *pack : unreadablePacks) {
         const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read: %2 and its links are kept "
                                                                         "in the diagram until the file is back.")
-                                 .arg(QDir::toNativeSeparators(folder.filePath(pack->subRoutineName)),
-                                      pack->customBlockName);
+                                 .arg(packFilePath(pack->subRoutineName), pack->customBlockName);
         qCWarning(lcItemCreator).noquote() << line;
         detail += QStringLiteral("\n") + line;
     }
@@ -353,4 +353,17 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
     if (!failedLinks.isEmpty())
         detail += QStringLiteral("\n") + OutputMessage::errorText(LineInsertMessage) + failedLinksText(failedLinks);
     OutputMessage::errorMessage(PackMissingMessage, detail);
+}
+
+QString ItemCreator::packFilePath(const QString &packName)
+{
+    const QDir folder(ProgramSettings::instance()->getCurrentProjectLibDir());
+    return QDir::toNativeSeparators(folder.filePath(packName));
+}
+
+void ItemCreator::reportUnreadablePack(const QString &packName)
+{
+    const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(packFilePath(packName));
+    qCWarning(lcItemCreator).noquote() << line;
+    OutputMessage::errorMessage(PackMissingMessage, QStringLiteral("\n") + line);
 }

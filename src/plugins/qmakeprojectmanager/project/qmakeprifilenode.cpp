@@ -109,6 +109,19 @@ void FolderEntry::fill(const QString &baseDirectory, const QSet<QString> &fileSe
         if (!base.isEmpty() && file.startsWith(base + QLatin1Char('/'))) {
             rest = file.mid(base.size() + 1);
             accumulated = base + QLatin1Char('/');
+        } else if (!base.isEmpty()) {
+            // A file brought in from elsewhere sits in its folder, named as the project
+            // reaches it ("../other").
+            const QString folder = QFileInfo(file).absolutePath();
+            FolderEntry *&sub = subFolders[folder];
+            if (!sub) {
+                sub = new FolderEntry;
+                sub->type = fileType;
+                sub->fullPath = folder;
+                sub->displayName = QDir(base).relativeFilePath(folder);
+            }
+            sub->files.append(file);
+            continue;
         } else {
             rest = file;
         }

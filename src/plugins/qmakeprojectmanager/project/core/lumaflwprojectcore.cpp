@@ -1049,6 +1049,23 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
 }
 } // namespace
 
+QString LumaflwProjectCore::buildFailedLine(int problems) const
+{
+    QString why;
+    if (problems == 1)
+        why = tr("the problem listed above");
+    else if (problems > 1)
+        why = tr("the %1 problems listed above").arg(problems);
+    else if (imageFormat() != 17 && imageFormat() != 18)
+        why = tr("the device takes image format %1, and images are built in formats 17 and 18 only")
+                  .arg(imageFormat());
+    else if (!m_tree)
+        why = tr("the project's diagrams are not read");
+    else
+        why = tr("the diagrams could not be compiled");
+    return tr("Build failed (image format %1): %2; nothing was written.").arg(imageFormat()).arg(why);
+}
+
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
@@ -1067,8 +1084,7 @@ bool LumaflwProjectCore::buildImage()
         m_deviceImage.clear();
         for (const QString &line : qAsConst(refusals))
             emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
-        emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                 tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
+        emit outputLine(coloured(QStringLiteral("#FF0000"), buildFailedLine(refusals.size()).toHtmlEscaped()));
         return false;
     }
     KvoCompiler *compiler = KvoCompiler::instance();
@@ -1087,7 +1103,7 @@ bool LumaflwProjectCore::buildImage()
         m_simImage.clear();
         m_deviceImage.clear();
         emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                 tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
+                                 buildFailedLine(compiler->lastConnectionErrors().size()).toHtmlEscaped()));
         return false;
     }
     // The image file is replaced only once the new image is whole.

@@ -114,6 +114,9 @@ public:
 
     // The device image beside the project file: its complete base name and ".bin".
     QString projectBinaryPath() const;
+    // The last line of a failed build, saying why: the problems listed before it, or
+    // what stopped the build when none were.
+    QString buildFailedLine(int problems) const;
     // The image format of the next build: the firmware major of the last device, else 18.
     quint8 imageFormat() const { return m_firmwareMajor ? m_firmwareMajor : quint8(18); }
     // Compiles the diagrams into the images and writes the device image file. A

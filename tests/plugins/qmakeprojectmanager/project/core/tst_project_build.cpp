@@ -191,7 +191,11 @@ void TestProjectBuild::failedCompileWritesNothing()
     QVERIFY(core->simImage().isEmpty());
     QCOMPARE(m_output.size(), 1);
     QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
-    QVERIFY(m_output.first().contains(QStringLiteral("Build failed")));
+    // The line says why.
+    QVERIFY2(m_output.first().contains(QStringLiteral("Build failed (image format 16): the device takes image format "
+                                                      "16, and images are built in formats 17 and 18 only; nothing "
+                                                      "was written.")),
+             qPrintable(m_output.first()));
 }
 
 void TestProjectBuild::unwritableImageIsReported()
@@ -216,7 +220,9 @@ void TestProjectBuild::errorsNameDiagramAndBlock()
     QVERIFY2(m_output.first().contains(QStringLiteral("main.kvo: Ladder element 101 has 17 predecessors")),
              qPrintable(m_output.first()));
     QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
-    QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
+    QVERIFY2(m_output.last().contains(QStringLiteral("Build failed (image format 17): the problem listed above; "
+                                                     "nothing was written.")),
+             qPrintable(m_output.last()));
 }
 
 void TestProjectBuild::clashingNumbersAreMendedBeforeTheBuild_data()
