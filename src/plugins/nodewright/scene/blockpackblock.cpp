@@ -344,7 +344,8 @@ void BlockPackBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
     for (int k = 0; k < m_outputPinPositions.size(); ++k) {
         const QPointF p = m_outputPinPositions.at(k);
         painter->setPen(nameColour);
-        if (k == 0 && m_pack.output.connectedFlags.value(0) && !lineDescription.isEmpty())
+        // A line description stands in for connection 0's name.
+        if (m_outputConnections.value(k) == 0 && !lineDescription.isEmpty())
             painter->drawText(QRectF(p.x() - 10, p.y() + 2, m_lineDescriptionWidth * 1.2 + 40, 40), Qt::TextWordWrap,
                               lineDescription);
         else

@@ -46,6 +46,7 @@ QListWidget *BlockPackSidebar::updateForEditor()
     m_mainWidget->initSRListWidget(m_ui->listWidget);
     // With no pack to offer, the list says where packs go.
     const bool none = m_ui->listWidget->count() == 0;
+    m_ui->listWidget->setHidden(none);
     m_ui->emptyLabel->setVisible(none);
     if (none) {
         const QString folder = QDir::toNativeSeparators(BlockPackFilesReader::instance()->libDir());

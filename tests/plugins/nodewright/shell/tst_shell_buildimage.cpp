@@ -1078,6 +1078,7 @@ void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
         std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
             ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
         QCOMPARE(sidebar->listWidget()->count(), 0);
+        QVERIFY(sidebar->listWidget()->isHidden());
         QVERIFY(!sidebar->emptyLabel()->isHidden());
         QCOMPARE(sidebar->emptyLabel()->text(),
                  QStringLiteral("No block packs. Block packs (.skvo files) saved in the project's \"lib\" folder, "
@@ -1091,6 +1092,7 @@ void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
         std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
             ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
         QCOMPARE(sidebar->listWidget()->count(), 1);
+        QVERIFY(!sidebar->listWidget()->isHidden());
         QVERIFY(sidebar->emptyLabel()->isHidden());
     }
     BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
