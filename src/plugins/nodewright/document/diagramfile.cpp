@@ -270,11 +270,13 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     setFilePath(fileName);
     m_isPacket = fileName.contains(PackSuffix);
 
-    const QString libDir = m_isPacket ? BlockPackFilesReader::NoFolder : BlockPackFilesReader::libFolderFor(fileName);
+    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName));
+    const QString libDir = m_isPacket ? BlockPackFilesReader::NoFolder
+                                      : BlockPackFilesReader::libFolderFor(
+                                          fileName, m_project ? m_project->projectFilePath() : QString());
     BlockPackFilesReader::instance()->setLibDir(libDir);
     ProgramSettings::instance()->setCurrentProjectLibDir(libDir);
 
-    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName));
     if (m_shell) {
         m_shell->setDocument(this);
         m_shell->setFileName(fileName);

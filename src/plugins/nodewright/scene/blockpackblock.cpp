@@ -283,10 +283,14 @@ void BlockPackBlock::readPack(ProjectData *model)
         return port;
     };
     // The connector links stay in the model: the project finds the pins from them too.
-    for (const ProjectData::PackPin &pin : model->packPins(true))
+    for (const ProjectData::PackPin &pin : model->packPins(true)) {
         m_innerInputs.append(innerPort(pin.block, pin.block->blockNo(), pin.index, PortWidget::Input));
-    for (const ProjectData::PackPin &pin : model->packPins(false))
+        m_inputConnections.append(pin.connection);
+    }
+    for (const ProjectData::PackPin &pin : model->packPins(false)) {
         m_innerOutputs.append(innerPort(pin.block, pin.block->blockNo(), pin.index, PortWidget::Output));
+        m_outputConnections.append(pin.connection);
+    }
     createVisiblePorts();
     followInnerNumbers();
     if (m_innerOutputs.size() != m_pack.output.connectedCount || m_innerInputs.size() != m_pack.input.connectedCount)
@@ -329,6 +333,11 @@ void BlockPackBlock::createVisiblePorts()
     }
 }
 
+QString BlockPackBlock::pinName(const LibIOConnectorLoadData_t &connector, const QList<int> &connections, int pin)
+{
+    return connector.connectionNames.value(connections.value(pin, -1));
+}
+
 void BlockPackBlock::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
     if (m_packPath.isEmpty())
@@ -366,30 +375,26 @@ void BlockPackBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
 
     painter->setFont(m_smallFont);
     const QColor nameColour(0, 64, 22);
-    int k = 0;
-    for (int i = 0; i < m_pack.input.connectionNames.size() && k < m_inputPinPositions.size(); ++i) {
-        if (!m_pack.input.connectedFlags.value(i))
-            continue;
-        const QPointF p = m_inputPinPositions.at(k++);
+    // Each pin is named after the connector connection it reaches.
+    for (int k = 0; k < m_inputPinPositions.size(); ++k) {
+        const QPointF p = m_inputPinPositions.at(k);
         painter->setPen(nameColour);
-        painter->drawText(QPointF(p.x() - 20, p.y() + 11), m_pack.input.connectionNames.at(i).left(6));
+        painter->drawText(QPointF(p.x() - 20, p.y() + 11), pinName(m_pack.input, m_inputConnections, k).left(6));
         painter->setPen(QPen(Qt::black, 2));
         painter->drawLine(p, QPointF(p.x() + 10, p.y()));
         painter->setPen(QPen(Qt::black, 1));
         painter->drawEllipse(p, 2, 2);
     }
-    k = 0;
     const QString lineDescription = loadData()->lineDescription;
-    for (int i = 0; i < m_pack.output.connectionNames.size() && k < m_outputPinPositions.size(); ++i) {
-        if (!m_pack.output.connectedFlags.value(i))
-            continue;
-        const QPointF p = m_outputPinPositions.at(k++);
+    for (int k = 0; k < m_outputPinPositions.size(); ++k) {
+        const QPointF p = m_outputPinPositions.at(k);
         painter->setPen(nameColour);
-        if (i == 0 && !lineDescription.isEmpty())
+        // A line description stands in for connection 0's name.
+        if (m_outputConnections.value(k) == 0 && !lineDescription.isEmpty())
             painter->drawText(QRectF(p.x() - 10, p.y() + 2, m_lineDescriptionWidth * 1.2 + 40, 40), Qt::TextWordWrap,
                               lineDescription);
         else
-            painter->drawText(QPointF(p.x() - 10, p.y() + 11), m_pack.output.connectionNames.at(i));
+            painter->drawText(QPointF(p.x() - 10, p.y() + 11), pinName(m_pack.output, m_outputConnections, k));
         painter->setPen(QPen(Qt::black, 2));
         painter->drawLine(QPointF(p.x() - 10, p.y()), p);
         painter->setPen(QPen(Qt::black, 1));

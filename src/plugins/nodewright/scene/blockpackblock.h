@@ -69,6 +69,8 @@ private:
     // Takes the model over and makes the ports of its connector links.
     void readPack(ProjectData *model);
     void createVisiblePorts();
+    // The name of the connector connection that a pin reaches.
+    static QString pinName(const LibIOConnectorLoadData_t &connector, const QList<int> &connections, int pin);
 
     EditorScene *m_scene;
     PackRecord m_pack;
@@ -83,4 +85,7 @@ private:
     QPointer<ProjectDataTree> m_tree;
     QList<PortWidget *> m_innerInputs;
     QList<PortWidget *> m_innerOutputs;
+    // The connector connection each pin stands for, in pin order.
+    QList<int> m_inputConnections;
+    QList<int> m_outputConnections;
 };

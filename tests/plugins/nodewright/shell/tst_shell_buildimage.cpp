@@ -1,10 +1,14 @@
 #include "droplink.h"
 #include "imageframes.h"
+#include "paintrecorder.h"
 #include "shellfixture.h"
 
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/blockpackblock.h"
+#include "scene/libraryioconnector.h"
+#include "scene/connectionwidget.h"
+#include "scene/linelabelwidget.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/portwidget.h"
@@ -12,6 +16,8 @@
 #include "shell/blockpacksidebarwidgetfactory.h"
 
 #include "blockdialogs/childitem.h"
+#include "pickers/tagselectbox.h"
+#include "pickers/tagselector.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/projecterrorcheck.h"
 #include "model/arrowloaddata.h"
@@ -25,6 +31,11 @@
 #include <projectexplorer/projecttreewidget.h>
 
 #include <QCryptographicHash>
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
+#include <QLabel>
+#include <QStyleOptionGraphicsItem>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
@@ -43,6 +54,7 @@
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int OrGate = 2;
 constexpr int TxPackage = 109;
 constexpr int GateItemBase = 1001;
 
@@ -112,6 +124,19 @@ QStringList outputLines(const QSignalSpy &written)
     return lines;
 }
 
+// The block numbers the project error check lists, when it shows.
+QList<int> labelAlarm()
+{
+    QList<int> numbers;
+    ProjectErrorCheck *check = ProjectErrorCheck::current();
+    if (!check || !check->isVisible())
+        return numbers;
+    for (int row = 0; row < check->model()->rowCount(); ++row)
+        numbers.append(check->model()->item(row, 0)->text().toInt());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 } // namespace
 
 // A project builds the image its diagram shows, whether the diagram is open, closed,
@@ -129,8 +154,8 @@ private slots:
     void packInstancesKeepTheirOwnLinks();
     void packNumbersFollowTheFiles_data();
     void packNumbersFollowTheFiles();
-    void packNumbersIgnoreTheHashSeed_data();
-    void packNumbersIgnoreTheHashSeed();
+    void imagesIgnoreTheHashSeed_data();
+    void imagesIgnoreTheHashSeed();
     void changedPackIsBuilt_data();
     void changedPackIsBuilt();
     void pinThatWentIsNotBuilt_data();
@@ -144,6 +169,9 @@ private slots:
     void everyPlaceableTypeBuildsTheSameImage();
     void typedMessageBuildsAsReadBack();
     void packPlacedTwiceRaisesNoLabelAlarm();
+    void packPinNamesAreTheConnectionsTheyReach();
+    void lineLabelReachesNoGateInsideAPack();
+    void blockPacksListOffersWhatBuildReads();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -170,6 +198,8 @@ private:
     void addExistingFiles(LumaflwProject *project, const QStringList &files);
     // The selected item removed with the Delete key, as a user does.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
+    // Runs testFunction in child processes under each seed: the image lines it prints
+    // ("image <md5>", by data tag) are the same under every seed.
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -514,7 +544,7 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
-void TestShellBuildImage::packNumbersIgnoreTheHashSeed_data()
+void TestShellBuildImage::imagesIgnoreTheHashSeed_data()
 {
     QTest::addColumn<QString>("test");
     QTest::addColumn<int>("images"); // the image lines the test writes
@@ -523,11 +553,12 @@ void TestShellBuildImage::packNumbersIgnoreTheHashSeed_data()
     QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
     QTest::newRow("renumbering follows its cause") << "renumberingFollowsItsCause" << 3;
     QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 1;
+    QTest::newRow("line label beside a pack") << "lineLabelReachesNoGateInsideAPack" << 1;
 }
 
 // The tests run again under other hash seeds build the same images: no hash order
 // reaches the numbers.
-void TestShellBuildImage::packNumbersIgnoreTheHashSeed()
+void TestShellBuildImage::imagesIgnoreTheHashSeed()
 {
     QFETCH(QString, test);
     QFETCH(int, images);
@@ -535,7 +566,7 @@ void TestShellBuildImage::packNumbersIgnoreTheHashSeed()
         QSKIP("run by this test under a seed of its own");
     const QRegularExpression imageLine(QStringLiteral("%1\\((.*)\\) image ([0-9a-f]+)").arg(test));
     QMap<QString, QString> first;
-    for (const char *seed : {"0", "1", "7"}) {
+    for (const char *seed : {"0", "1", "2", "7"}) {
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
@@ -605,6 +636,8 @@ void TestShellBuildImage::olderPackLinksAreKept()
 
     const QByteArray closed = build(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
+    // Labels inside the packs meet no label of the diagram.
+    QCOMPARE(labelAlarm(), QList<int>());
     // pump0's gate: DI0 -> gate -> NOT 20; pump1's: DI1 -> gate -> NOT 21.
     const QMap<int, Frame> frames = readFrames(closed);
     const int gate0 = frames.value(20).inputs.value(0);
@@ -1255,20 +1288,6 @@ void TestShellBuildImage::typedMessageBuildsAsReadBack()
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
 }
 
-namespace {
-// The block numbers the project error check lists, when it shows.
-QList<int> labelAlarm()
-{
-    QList<int> numbers;
-    ProjectErrorCheck *check = ProjectErrorCheck::current();
-    if (!check || !check->isVisible())
-        return numbers;
-    for (int row = 0; row < check->model()->rowCount(); ++row)
-        numbers.append(check->model()->item(row, 0)->text().toInt());
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-} // namespace
 
 // One pack placed twice brings its inner gate's label twice, inside each instance: no
 // alarm at Build or when the project opens. Labels the user gives twice still raise it.
@@ -1306,6 +1325,277 @@ void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
     QList<int> twice{x->blockNo(), y->blockNo()};
     std::sort(twice.begin(), twice.end());
     QCOMPARE(labelAlarm(), twice);
+}
+
+namespace {
+// The input pin beside which the pack paints name.
+PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
+{
+    PaintRecorder device;
+    {
+        QPainter painter(&device);
+        QStyleOptionGraphicsItem option;
+        pack->paint(&painter, &option, nullptr);
+    }
+    qreal middle = 0;
+    bool drawn = false;
+    // A text's recorded box starts at its baseline and is as high as its ascent.
+    for (const PaintRecorder::Operation &text : device.operations(PaintRecorder::Text))
+        if (text.text == name) {
+            middle = text.bounds.top() - text.bounds.height() / 2;
+            drawn = true;
+        }
+    if (!drawn)
+        return nullptr;
+    PortWidget *nearest = nullptr;
+    for (int i = 0; PortWidget *pin = pack->inputPort(i); ++i)
+        if (!nearest || qAbs(pin->pos().y() - middle) < qAbs(nearest->pos().y() - middle))
+            nearest = pin;
+    return nearest;
+}
+
+// Keeps the drag a port starts on the watched widget (the platform may end it at once).
+class DragCatcher : public QObject
+{
+public:
+    explicit DragCatcher(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~DragCatcher() override { m_widget->removeEventFilter(this); }
+    QMimeData *mimeData() const
+    {
+        for (const QPointer<QObject> &child : m_children)
+            if (auto *drag = qobject_cast<QDrag *>(child.data()))
+                return drag->mimeData();
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Told while the child is being made: its type is known only afterwards.
+        if (watched == m_widget && event->type() == QEvent::ChildAdded)
+            m_children.append(static_cast<QChildEvent *>(event)->child());
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QList<QPointer<QObject>> m_children;
+};
+
+// A link drawn with the mouse: pressed on from's pin and moved (the pin starts its
+// drag), then dragged over onto's pin and dropped there, as the view delivers it.
+void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto)
+{
+    QWidget *viewport = view->viewport();
+    view->ensureVisible(from->sceneBoundingRect(), 20, 20);
+    const QPoint start = view->mapFromScene(from->scenePos());
+    DragCatcher catcher(viewport);
+    // The pointer comes over the pin first: the pin sets the scene to draw a link.
+    QMouseEvent hover(QEvent::MouseMove, start, viewport->mapToGlobal(start), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &hover);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(6, 0), viewport->mapToGlobal(start + QPoint(6, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QMimeData *data = catcher.mimeData();
+    QVERIFY2(data, "the pin started no drag");
+    view->ensureVisible(onto->sceneBoundingRect(), 20, 20);
+    const QPoint end = view->mapFromScene(onto->scenePos());
+    QDragEnterEvent enter(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent over(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &over);
+    QDropEvent drop(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+}
+} // namespace
+
+// A pack whose author drew In0's links first: the pin drawn "In0" is the one that
+// reaches the gate the pack's own editor shows behind In0, in the image built open,
+// closed and reopened.
+void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("pinnames"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString main = folder + QStringLiteral("/main.kvo");
+    m_host->write(QStringLiteral("pinnames/lib/notandor.skvo"),
+                  ShellHost::fixture(QStringLiteral("packs/notandor.skvo")));
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    BlockPackBlock *pack = placePack(editor, QStringLiteral("notandor.skvo"), QPointF(700, 200));
+    QVERIFY(pack);
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+
+    // What the pack's editor, opened with a double-click, shows behind In0.
+    QGraphicsView *view = mainOf(editor)->view();
+    view->ensureVisible(pack->sceneBoundingRect(), 20, 20);
+    const QPoint onPack = view->mapFromScene(pack->mapToScene(QRectF(pack->body()).center()));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onPack);
+    auto *packEditor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(packEditor && packEditor != editor);
+    QCOMPARE(QFileInfo(packEditor->document()->filePath()).fileName(), QStringLiteral("notandor.skvo"));
+    int behindIn0 = -1;
+    for (QGraphicsItem *item : packEditor->scene()->items()) {
+        auto *connector = dynamic_cast<LibraryIOConnector *>(item);
+        if (!connector || connector->connectorType() != LibraryIOConnector::InputConnector)
+            continue;
+        QCOMPARE(connector->connectionNames().value(0), QStringLiteral("In0"));
+        QCOMPARE(connector->outputPort(0)->arrows().size(), 1);
+        behindIn0 = connector->outputPort(0)->arrows().first()->endBlock()->blockType();
+    }
+    QCOMPARE(behindIn0, NotGate);
+    QVERIFY(Core::EditorManager::closeEditors({packEditor}, false));
+    Core::EditorManager::activateEditor(editor);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onPack);
+
+    PortWidget *in0 = inputPinNamed(pack, QStringLiteral("In0"));
+    PortWidget *in1 = inputPinNamed(pack, QStringLiteral("In1"));
+    QVERIFY(in0 && in1 && in0 != in1);
+    linkThroughViewport(view, di0->outputPort(0), in0);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(in0->arrows().size(), 1);
+
+    UserPrompt::clearRecorded();
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    // Of the pack's two gates (the diagram has no other NOT or OR), the one DI0 feeds.
+    QList<int> fedTypes;
+    for (const Frame &frame : readFrames(open))
+        if ((frame.type == NotGate || frame.type == OrGate) && frame.inputs.contains(5))
+            fedTypes.append(frame.type);
+    QCOMPARE(fedTypes, QList<int>{behindIn0});
+    const QString difference = differenceFromOpen(&project, open, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// The user's first NOT and pump0's inner NOT both carry "#NOT0". A line label placed
+// with Ctrl+H and a click is given "#NOT0 :: NOT0" in its dialog, which offers it once:
+// saved and built, the label feeds the user's NOT, under any hash seed (the seed test
+// runs this one), and no label alarm opens at Build or when the project opens again.
+void TestShellBuildImage::lineLabelReachesNoGateInsideAPack()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("samelabel"));
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    m_host->write(QStringLiteral("samelabel/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BaseItem *mine = placeGate(editor, &tree, NotGate, QPointF(300, 600));
+    QVERIFY(mine);
+    QCOMPARE(mine->lineDescription(), QStringLiteral("#NOT0"));
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    QVERIFY(pump0);
+    QCOMPARE(pump0->innerInputs().value(0)->block()->lineDescription, QStringLiteral("#NOT0"));
+    BaseItem *fed = placeGate(editor, &tree, NotGate, QPointF(1000, 600));
+    QVERIFY(fed);
+
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QGraphicsView *view = mainOf(editor)->view();
+    const QList<QGraphicsItem *> before = editor->scene()->lineLabelItems();
+    QTest::keyClick(view->viewport(), Qt::Key_H, Qt::ControlModifier);
+    // The tool button's shortcut clicks it as an animated click does.
+    QTRY_COMPARE(editor->scene()->mode(), int(EditMode::InsertLineLabel));
+    clickAt(editor, QPointF(700, 600));
+    LineLabelWidget *label = nullptr;
+    for (QGraphicsItem *item : editor->scene()->lineLabelItems())
+        if (!before.contains(item))
+            label = static_cast<LineLabelWidget *>(item);
+    QVERIFY(label);
+    QStringList offered;
+    UserPrompt::setDialogHandler([&offered](QDialog &dialog) {
+        auto *box = dialog.findChild<TagSelectBox *>(QStringLiteral("widgetLineLabels"));
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        if (!box || !buttons)
+            return int(QDialog::Rejected);
+        const QAbstractItemModel *rows = box->selector()->filterModel()->sourceModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            offered.append(rows->index(row, 0).data().toString());
+        box->setText(QStringLiteral("#NOT0 :: NOT0"));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        return int(QDialog::Accepted);
+    });
+    const QPoint onLabel = view->mapFromScene(label->sceneBoundingRect().center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLabel);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLabel);
+    UserPrompt::setDialogHandler(nullptr);
+    QCOMPARE(offered.count(QStringLiteral("#NOT0 :: NOT0")), 1);
+    QVERIFY(label->isBound());
+    linkThroughViewport(view, label->port(), fed->inputPort(0));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fed->inputPort(0)->arrows().size(), 1);
+
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    UserPrompt::clearRecorded();
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(open).value(fed->blockNo()).inputs.value(0), mine->blockNo());
+    QCOMPARE(labelAlarm(), QList<int>());
+    qInfo("image %s", QCryptographicHash::hash(open, QCryptographicHash::Md5).toHex().constData());
+
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(labelAlarm(), QList<int>());
+    const QString difference = differenceFromOpen(&project, open, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(labelAlarm(), QList<int>());
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+
+// A project without a "lib" folder, a pack beside its diagram: the BlockPacks list
+// offers nothing and names the folder Build reads packs from. A pack saved there is
+// offered, placed and built.
+void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("nolib"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    m_host->write(QStringLiteral("nolib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    {
+        std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+            ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+        QCOMPARE(sidebar->listWidget()->count(), 0);
+        QVERIFY(sidebar->listWidget()->isHidden());
+        QVERIFY(!sidebar->emptyLabel()->isHidden());
+        QCOMPARE(sidebar->emptyLabel()->text(),
+                 QStringLiteral("No block packs. Block packs (.skvo files) saved in the project's \"lib\" folder, "
+                                "%1, are listed here.")
+                     .arg(QDir::toNativeSeparators(folder + QStringLiteral("/lib"))));
+    }
+    QVERIFY(!placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200)));
+
+    m_host->write(QStringLiteral("nolib/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    {
+        std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+            ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+        QCOMPARE(sidebar->listWidget()->count(), 1);
+        QVERIFY(!sidebar->listWidget()->isHidden());
+        QVERIFY(sidebar->emptyLabel()->isHidden());
+    }
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    QVERIFY(pump0);
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+    dropLink(di0->outputPort(0), pump0->inputPort(0));
+    UserPrompt::clearRecorded();
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(open).value(pump0->inputPort(0)->blockNo()).inputs.value(0), 5);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
 QTEST_MAIN(TestShellBuildImage)

@@ -938,13 +938,9 @@ QList<BlockLoadData_t *> LumaflwProjectCore::checkForDublicateLineLabels() const
     MergedModel merged(m_tree);
     if (!merged.model)
         return {};
-    // A pack placed twice brings its inner blocks twice: each instance counts its own.
+    // A pack's inner labels count within their instance only.
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
-    QSet<QString> instances;
-    for (const ProjectData *diagram : models)
-        if (diagram)
-            for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks))
-                instances.insert(pack->customBlockName);
+    const QSet<QString> instances = m_tree->packInstanceNames();
     QHash<const BlockLoadData_t *, QString> packInstanceOf;
     for (auto it = models.cbegin(); it != models.cend(); ++it)
         if (it.value() && instances.contains(it.key()))
