@@ -348,6 +348,10 @@ bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
 
 bool ProFileEvaluatorCore::chargeEvaluationSteps(qint64 steps, const ProValue *function)
 {
+    if (cancelRequest && cancelRequest->load(std::memory_order_relaxed)) {
+        evaluationAbandoned = true;
+        return false;
+    }
     if (steps <= qint64(MaxEvaluationSteps) - evaluationSteps) {
         evaluationSteps += int(steps);
         return true;
@@ -1377,6 +1381,7 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.outputDirectory = outputDirectory;
     visitor.featureSearchPaths = featureSearchPaths;
     visitor.nestingDepth = nestingDepth;
+    visitor.cancelRequest = cancelRequest;
     // The file spends this evaluation's budgets: a file read in each pass of a loop
     // must not start afresh every time.
     visitor.evaluationSteps = evaluationSteps;

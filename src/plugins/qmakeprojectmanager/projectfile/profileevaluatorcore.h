@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 class ProFile;
 class ProFileGlobals;
 class QMakeParser;
@@ -225,6 +227,8 @@ public:
     // Set when nesting or calls went past their limits: every running block then
     // returns an error as soon as it regains control.
     bool evaluationAbandoned = false;
+    // Set from another thread to end the evaluation at its next step, silently.
+    const std::atomic<bool> *cancelRequest = nullptr;
 
     ProFileGlobals *globals;
     QMakeParser *parser;

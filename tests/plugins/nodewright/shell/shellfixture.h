@@ -109,7 +109,16 @@ public:
     {
         const QString file = copyProject(fixture, name);
         Core::ICore::openFiles({file});
-        return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        if (project)
+            waitUntilOpened(project);
+        return project;
+    }
+
+    // A project's first evaluation runs in the worker pool: true once its result has arrived.
+    static bool waitUntilOpened(LumaflwProject *project)
+    {
+        return QTest::qWaitFor([project] { return !project->isOpening(); }, 20000);
     }
 
     // Writes a file into the scratch folder and returns its path.

@@ -784,12 +784,26 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
 }
 } // namespace
 
+void LumaflwProjectCore::setProjectFileState(ProjectFileState state)
+{
+    if (state == m_projectFileState)
+        return;
+    m_projectFileState = state;
+    emit projectFileStateChanged();
+}
+
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
     // Diagrams that would give an image other than what they show are not built.
     QStringList refusals;
-    if (m_tree) {
+    if (m_projectFileState == ProjectFileBeingRead)
+        refusals << tr("The project file %1 is still being read; build again once it is read.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_projectFileState == ProjectFileUnreadable)
+        refusals << tr("The project file %1 could not be read; nothing is built from it until it is mended.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_tree) {
         refusals = unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"));
         refusals += clashesInDiagramFiles();
     }

@@ -119,6 +119,12 @@ public:
     // Compiles the diagrams into the images and writes the device image file. A
     // failed compile writes nothing, clears the images and lists its errors.
     bool buildImage();
+    // Whether the project file's keys and diagram list are known: only a file read
+    // whole gives them. While it is being read, or after its last reading was
+    // abandoned or failed, nothing is built.
+    enum ProjectFileState { ProjectFileRead, ProjectFileBeingRead, ProjectFileUnreadable };
+    ProjectFileState projectFileState() const { return m_projectFileState; }
+    void setProjectFileState(ProjectFileState state);
 
     // Save as, the packed copy for the device, the diagram texts in the database.
     ProjectArchiver *archiver() const { return m_archiver; }
@@ -170,6 +176,7 @@ signals:
     void dataViewEdited();
     // A line for the Output pane, in HTML.
     void outputLine(const QString &html);
+    void projectFileStateChanged();
 
 private:
     // What a diagram file held when it was last read, by the file it was read from.
@@ -193,6 +200,7 @@ private:
     bool m_online = false;
     bool m_projectFilesSupported = false;
     quint8 m_firmwareMajor = 0;
+    ProjectFileState m_projectFileState = ProjectFileRead;
     QByteArray m_archive;
     QByteArray m_simImage;
     QByteArray m_deviceImage;

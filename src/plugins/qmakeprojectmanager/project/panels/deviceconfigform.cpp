@@ -123,6 +123,9 @@ DeviceConfigForm::DeviceConfigForm(LumaflwProjectCore *project, QWidget *parent)
     }
     init();
     connect(m_project, &LumaflwProjectCore::deviceListUpdated, this, &DeviceConfigForm::init);
+    connect(m_project, &LumaflwProjectCore::projectFileStateChanged, this, [this] {
+        setEnabled(m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead);
+    });
     m_scene->selectCpu();
     updatePanelTabs(m_catalogue.value(m_project->projectTree() ? m_project->projectTree()->mainDeviceCode : 0));
 }
@@ -255,7 +258,14 @@ void DeviceConfigForm::init()
 {
     if (!m_project || !m_project->projectTree())
         return;
+    // The devices are the project file's: until it is read whole there are none to show,
+    // and none to replace.
+    const bool read = m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead;
+    setEnabled(read);
+    if (!read)
+        return;
     ProjectDataTree *tree = m_project->projectTree();
+    updatePanelTabs(m_catalogue.value(tree->mainDeviceCode));
     m_scene->clearDevices();
     m_deviceConfiguration->updateDeviceSpec(tree->mainDeviceCode, tree->extDeviceCodes);
     m_deviceSet = m_deviceConfiguration->getCurrentDeviceFeatures();
