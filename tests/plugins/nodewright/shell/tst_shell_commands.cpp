@@ -133,7 +133,8 @@ QString TestShellCommands::openPairProject(const QString &name)
         return QString();
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
-    Core::ICore::openFiles({file});
+    if (!ShellHost::openProjectFile(file))
+        return QString();
     return QFileInfo(file).absolutePath();
 }
 

@@ -127,7 +127,12 @@ DeviceConfigForm::DeviceConfigForm(LumaflwProjectCore *project, QWidget *parent)
         setEnabled(m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead);
     });
     m_scene->selectCpu();
-    updatePanelTabs(m_catalogue.value(m_project->projectTree() ? m_project->projectTree()->mainDeviceCode : 0));
+    // The device's protocols decide the tabs, again when the project file's keys arrive.
+    const auto followDevice = [this] {
+        updatePanelTabs(m_catalogue.value(m_project->projectTree() ? m_project->projectTree()->mainDeviceCode : 0));
+    };
+    followDevice();
+    connect(m_project, &LumaflwProjectCore::deviceListUpdated, this, followDevice);
 }
 
 DeviceConfigForm::~DeviceConfigForm()
@@ -265,7 +270,6 @@ void DeviceConfigForm::init()
     if (!read)
         return;
     ProjectDataTree *tree = m_project->projectTree();
-    updatePanelTabs(m_catalogue.value(tree->mainDeviceCode));
     m_scene->clearDevices();
     m_deviceConfiguration->updateDeviceSpec(tree->mainDeviceCode, tree->extDeviceCodes);
     m_deviceSet = m_deviceConfiguration->getCurrentDeviceFeatures();
