@@ -349,6 +349,11 @@ bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
 
 bool ProFileEvaluatorCore::mustStop()
 {
+    // A cancel from another thread ends the evaluation silently.
+    if (cancelRequest && cancelRequest->load(std::memory_order_relaxed)) {
+        evaluationAbandoned = true;
+        return true;
+    }
     if (!deadline->passed())
         return false;
     if (deadline->takeReport())
@@ -1416,6 +1421,7 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.nestingDepth = nestingDepth;
     visitor.deadline = deadline;
     visitor.writtenFiles = writtenFiles;
+    visitor.cancelRequest = cancelRequest;
     // The file spends this evaluation's budgets: a file read in each pass of a loop
     // must not start afresh every time.
     visitor.evaluationSteps = evaluationSteps;

@@ -23,6 +23,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 class ProFile;
 class ProFileGlobals;
 class QMakeParser;
@@ -244,6 +246,8 @@ public:
     // when it ends; a file read into a map adds to its caller's.
     QSet<QString> ownWrittenFiles;
     QSet<QString> *writtenFiles = &ownWrittenFiles;
+    // Set from another thread to end the evaluation at its next step, silently.
+    const std::atomic<bool> *cancelRequest = nullptr;
 
     ProFileGlobals *globals;
     QMakeParser *parser;

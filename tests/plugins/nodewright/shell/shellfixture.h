@@ -153,9 +153,30 @@ public:
 
     LumaflwProject *openProject(const QString &fixture, const QString &name)
     {
-        const QString file = copyProject(fixture, name);
+        return openProjectFile(copyProject(fixture, name));
+    }
+
+    // Opens a project file as File > Open does and waits until it has been read.
+    static LumaflwProject *openProjectFile(const QString &file)
+    {
         Core::ICore::openFiles({file});
-        return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        if (project && !waitUntilOpened(project))
+            return nullptr;
+        // A window the reading brought up (the project's error check) hands the
+        // activation back to the main window, where the tests' clicks go.
+        if (QWidget *main = Core::ICore::mainWindow()) {
+            QCoreApplication::processEvents();
+            main->activateWindow();
+            QTest::qWaitForWindowActive(main);
+        }
+        return project;
+    }
+
+    // A project's first evaluation runs in the worker pool: true once its result has arrived.
+    static bool waitUntilOpened(LumaflwProject *project)
+    {
+        return QTest::qWaitFor([project] { return !project->isOpening(); }, 20000);
     }
 
     // Writes a file into the scratch folder and returns its path.

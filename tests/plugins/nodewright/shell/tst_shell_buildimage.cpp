@@ -324,8 +324,7 @@ LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
     if (!Core::EditorManager::closeAllEditors(false))
         return nullptr;
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
-    Core::ICore::openFiles({projectFile});
-    return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    return ShellHost::openProjectFile(projectFile);
 }
 
 QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const QByteArray &open,
@@ -458,8 +457,7 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
         QVERIFY(file.open(QIODevice::Append));
         file.write("KVO_FILES += second.kvo\n");
     }
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(main);
@@ -630,8 +628,7 @@ void TestShellBuildImage::olderPackLinksAreKept()
     const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("older"));
     const QString main = m_host->write(QStringLiteral("older/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
     m_host->write(QStringLiteral("older/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
 
     const QByteArray closed = build(project);
@@ -1218,8 +1215,7 @@ void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
     QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write(text);
     settings.close();
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(path);

@@ -215,8 +215,7 @@ TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
         return pair;
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
-    Core::ICore::openFiles({file});
-    pair.project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    pair.project = ShellHost::openProjectFile(file);
     if (!pair.project)
         return pair;
     ProjectExplorer::SessionManager::setStartupProject(pair.project);

@@ -133,9 +133,8 @@ QString TestShellCommands::openPairProject(const QString &name)
         return QString();
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
-    Core::ICore::openFiles({file});
     // second.kvo repeats main.kvo's numbers: Build saves it renumbered, so it opens unmodified.
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    LumaflwProject *project = ShellHost::openProjectFile(file);
     if (!project)
         return QString();
     ProjectExplorer::SessionManager::setStartupProject(project);

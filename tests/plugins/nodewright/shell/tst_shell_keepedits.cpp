@@ -540,8 +540,7 @@ void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
     bytes.replace("<LineDescription>Start</LineDescription>", "<LineDescription>DI0</LineDescription>");
     bytes.replace("<LineDescription>Motor</LineDescription>", "<LineDescription>DQ0</LineDescription>");
     m_host->write(QStringLiteral("fresh/main.kvo"), bytes);
-    Core::ICore::openFiles({file});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    auto *project = ShellHost::openProjectFile(file);
     QVERIFY(project);
     const QString path = folder + QStringLiteral("/main.kvo");
     Nodewright *editor = ShellHost::openDiagram(path);
@@ -853,8 +852,7 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
     UserPrompt::clearRecorded();
-    Core::ICore::openFiles({projectFile});
-    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     ProjectExplorer::SessionManager::setStartupProject(project);
     buildAgain();
@@ -1082,8 +1080,7 @@ void TestShellKeepEdits::editsWhileAPackFileIsGoneStayInStep()
     const QString projectFile = project->projectFilePath();
     ShellHost::closeEverything();
     QVERIFY(restore(gone.packPath, gone.packBytes));
-    Core::ICore::openFiles({projectFile});
-    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     UserPrompt::clearRecorded();
     editor = ShellHost::openDiagram(path);
@@ -1492,7 +1489,7 @@ void TestShellKeepEdits::undoActsOnTheDiagramInFront()
         QVERIFY(projectFile.open(QIODevice::Append));
         projectFile.write("KVO_FILES += second.kvo\n");
     }
-    Core::ICore::openFiles({file});
+    QVERIFY(ShellHost::openProjectFile(file));
     Nodewright *first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
     Nodewright *second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
     QVERIFY(first && second);

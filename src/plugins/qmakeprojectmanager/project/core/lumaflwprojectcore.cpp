@@ -1062,12 +1062,26 @@ QString LumaflwProjectCore::buildFailedLine(int problems) const
     return tr("Build failed (image format %1): %2; nothing was written.").arg(imageFormat()).arg(why);
 }
 
+void LumaflwProjectCore::setProjectFileState(ProjectFileState state)
+{
+    if (state == m_projectFileState)
+        return;
+    m_projectFileState = state;
+    emit projectFileStateChanged();
+}
+
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
     // Diagrams that would give an image other than what they show are not built.
     QStringList refusals;
-    if (m_tree) {
+    if (m_projectFileState == ProjectFileBeingRead)
+        refusals << tr("The project file %1 is still being read; build again once it is read.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_projectFileState == ProjectFileUnreadable)
+        refusals << tr("The project file %1 could not be read; nothing is built from it until it is mended.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_tree) {
         saveRenumberedDiagrams();
         const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
         refusals = unreadableBlockPacks(*m_tree, libDir);

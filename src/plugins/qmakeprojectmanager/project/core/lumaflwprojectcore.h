@@ -130,6 +130,12 @@ public:
     // copied into it (under a free name), with the packs it uses that "lib" lacks, and
     // the Output pane says so; the answer lists the files to add.
     QStringList bringDiagramsIn(const QStringList &files);
+    // Whether the project file's keys and diagram list are known: only a file read
+    // whole gives them. While it is being read, or after its last reading was
+    // abandoned or failed, nothing is built.
+    enum ProjectFileState { ProjectFileRead, ProjectFileBeingRead, ProjectFileUnreadable };
+    ProjectFileState projectFileState() const { return m_projectFileState; }
+    void setProjectFileState(ProjectFileState state);
 
     // Save as, the packed copy for the device, the diagram texts in the database.
     ProjectArchiver *archiver() const { return m_archiver; }
@@ -188,6 +194,7 @@ signals:
     void openedDiagramTakesPacks(const QString &fileName);
     // The sync changed numbers of a diagram open in an editor: it is to be marked modified.
     void diagramRenumbered(const QString &fileName);
+    void projectFileStateChanged();
 
 private:
     // What a diagram file held when it was last read, by the file it was read from.
@@ -217,6 +224,7 @@ private:
     bool m_online = false;
     bool m_projectFilesSupported = false;
     quint8 m_firmwareMajor = 0;
+    ProjectFileState m_projectFileState = ProjectFileRead;
     QByteArray m_archive;
     QByteArray m_simImage;
     QByteArray m_deviceImage;
