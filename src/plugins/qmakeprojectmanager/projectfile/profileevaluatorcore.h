@@ -139,8 +139,8 @@ public:
     // contains/infile: whether q, as a pattern, matches a whole value (none for
     // a plain q); the evaluation is abandoned when q is too large a pattern.
     QMakeBuiltinHelpers::WholeMatch wholeMatch(const QString &q, const ProValue &function);
-    // Whether the evaluation must stop now (its time is up): the evaluation is then
-    // abandoned, with the message naming the file and line reached. Every kind of
+    // Whether the evaluation must stop now: cancelled (silently), or its time is up
+    // (abandoned, with the message naming the file and line reached). Every kind of
     // work asks this, directly or through the charges.
     bool mustStop();
     // Counts one loop pass (function null) or one call of the function against
