@@ -807,8 +807,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
         QVERIFY(file.open(QIODevice::Append));
         file.write("KVO_FILES += second.kvo\n");
     }
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
 

@@ -1313,8 +1313,7 @@ void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
         m_host->write(QStringLiteral("olderkept/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
     const Links links = fileLinks(*readDiagram(path));
     QCOMPARE(links.size(), 4);
-    Core::ICore::openFiles({projectFile});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     UserPrompt::clearRecorded();
     Nodewright *editor = ShellHost::openDiagram(path);
@@ -1364,8 +1363,7 @@ void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
     // The file back and the project opened again: each pack is wired as before.
     m_host->write(QStringLiteral("olderkept/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     ShellHost::closeEverything();
-    Core::ICore::openFiles({projectFile});
-    QVERIFY(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(ShellHost::openProjectFile(projectFile));
     UserPrompt::clearRecorded();
     editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
