@@ -363,8 +363,9 @@ static void BM_ParseAndEvaluateTypicalProjectFile(benchmark::State &state)
 BENCHMARK(BM_ParseAndEvaluateTypicalProjectFile)->Unit(benchmark::kMicrosecond);
 
 // Hostile files: a device or a huge file read, patterns whose repetitions
-// multiply, searches over a long value, back-tracking in a loop; each ends with
-// its message. Target: each ends within 2 s on the development machine.
+// multiply, searches over a long value, back-tracking in a loop, a long
+// pattern; each ends with its message. Target: each ends within 2 s on the
+// development machine.
 static void BM_HostileFileEnds(benchmark::State &state)
 {
     static QTemporaryDir dir;
@@ -398,11 +399,13 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"contains((a?){1000}a{1000}) on 1,024 characters in a loop",
          QStringLiteral("X = a\nfor(i, 1..10): X = $$X$$X\n"
                         "for(i, 1..1000000): contains(X, (a?){1000}a{1000}): N = 1\n")},
+        {"contains with a pattern of 4,194,304 characters",
+         QStringLiteral("X = a\nP = a[b]\nfor(i, 1..20): P = $$P$$P\ncontains(X, $$P): message(m)\n")},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
