@@ -7,8 +7,10 @@
 // Unique appends, removals and dependency sorting in loops of 40,000 and a
 // million passes; target: about the time of a loop of plain appends.
 // Hostile files that copy long lists in function calls, build indexes anew, look
-// up every value of a long list or list a huge folder; target: each ends within
-// 2 s on the development machine.
+// up every value of a long list or list a huge folder, or whose single steps
+// (pattern matches, folder listings, wildcards) take long; target: each ends
+// within 2 s on the development machine (the evaluation's deadline is 2 s of its
+// thread's CPU time).
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileglobals.h"
@@ -401,11 +403,28 @@ static void BM_HostileFileEnds(benchmark::State &state)
                         "for(i, 1..1000000): contains(X, (a?){1000}a{1000}): N = 1\n")},
         {"contains with a pattern of 4,194,304 characters",
          QStringLiteral("X = a\nP = a[b]\nfor(i, 1..20): P = $$P$$P\ncontains(X, $$P): message(m)\n")},
+        // Ended by the deadline (2 s of the thread's CPU time) or the step budget.
+        {"249 nested groups, contains in a 999,000-pass loop",
+         QStringLiteral("X = aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\nfor(i, 1..999000): contains(X, \"%1a%2*b\"): N = 1\n")
+             .arg(QString(249, QLatin1Char('(')), QString(249, QLatin1Char(')')))},
+        {"$$find(X, ((?=a*$)a)*b) on 65,536 characters",
+         QStringLiteral("X = a\nfor(i, 1..16): X = $$X$$X\nY = $$find(X, \"((?=a*$)a)*b\")\n")},
+        {"exists(/usr/lib/x86_64-linux-gnu/*zz) in a loop",
+         QStringLiteral("for(i, 1..999000): exists(/usr/lib/x86_64-linux-gnu/*zz): N = 1\n")},
+        {"exists with a 65,536-star wildcard",
+         QStringLiteral("S = *\nfor(i, 1..16): S = $$S$$S\nexists(/usr/lib/x86_64-linux-gnu/$${S}zz): N = 1\n")},
+        {"4,096 stars in a scope condition, 10 times",
+         QStringLiteral("S = *a\nfor(i, 1..12): S = $$S$$S\nCONFIG += aaaaaaaaaa\nfor(i, 1..10): $${S}b: N = 1\n")},
+        {"$$files of a missing folder in a 999,000-pass loop",
+         QStringLiteral("for(i, 1..999000): X = $$files(/nowhere/*.kvo)\n")},
+        {"write_file(..., append) in a loop",
+         QStringLiteral("V = 0123456789\nfor(i, 1..13): V = $$V$$V\n"
+                        "for(i, 1..999000): write_file(/bench/w.txt, V, append)\n")},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 16)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

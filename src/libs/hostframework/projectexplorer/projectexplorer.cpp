@@ -401,6 +401,9 @@ void ProjectExplorerPlugin::addExistingFiles(Node *node, bool directory)
     }
     if (files.isEmpty())
         return;
+    files = project->existingFilesToAdd(files);
+    if (files.isEmpty())
+        return;
     QStringList notAdded;
     project->addFiles(files, &notAdded);
     if (!notAdded.isEmpty())

@@ -165,6 +165,9 @@ public:
     virtual bool addSubProjects(const QStringList &proFilePaths);
     virtual bool removeSubProjects(const QStringList &proFilePaths);
     virtual bool addFiles(const QStringList &filePaths, QStringList *notAdded = nullptr);
+    // Files the user chose with "Add Existing Files...": the ones to add (a project may
+    // take copies of files kept elsewhere). All of them by default.
+    virtual QStringList existingFilesToAdd(const QStringList &filePaths) { return filePaths; }
     virtual bool removeFiles(const QStringList &filePaths, QStringList *notRemoved = nullptr);
     virtual bool deleteFiles(const QStringList &filePaths);
     virtual bool renameFile(const QString &filePath, const QString &newFilePath);

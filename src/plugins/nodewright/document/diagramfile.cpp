@@ -7,10 +7,12 @@
 #include "scene/itemtypes.h"
 
 #include "model/blocknomanager.h"
+#include "model/diagramnumbers.h"
 #include "model/kvofileprocessor.h"
 #include "model/programsettings.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 
 #include <projectexplorer/session.h>
@@ -268,11 +270,13 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     setFilePath(fileName);
     m_isPacket = fileName.contains(PackSuffix);
 
-    const QString libDir = m_isPacket ? BlockPackFilesReader::NoFolder : BlockPackFilesReader::libFolderFor(fileName);
+    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName));
+    const QString libDir = m_isPacket ? BlockPackFilesReader::NoFolder
+                                      : BlockPackFilesReader::libFolderFor(
+                                          fileName, m_project ? m_project->projectFilePath() : QString());
     BlockPackFilesReader::instance()->setLibDir(libDir);
     ProgramSettings::instance()->setCurrentProjectLibDir(libDir);
 
-    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName));
     if (m_shell) {
         m_shell->setDocument(this);
         m_shell->setFileName(fileName);
@@ -306,6 +310,9 @@ bool DiagramFile::open(const QString &fileName, bool reload)
         }
         connectProject();
         adoptRunState();
+        // The sync changed numbers of the file to clear clashes: shown as an edit.
+        if (!projectModel->isSaved)
+            modified();
     }
 
     const QString title = QFileInfo(fileName).fileName();
@@ -390,6 +397,7 @@ void DiagramFile::setProject(LumaflwProject *project)
     m_ownsTree = false;
     m_tree = project->projectTree();
     BlockNoManager *numbers = project->blockNumberManager();
+    const DiagramNumbers shown(m_projectData);
     if (numbers && m_projectData)
         numbers->appendNewProjectData(m_tree, m_projectData, m_fileName);
     if (privateTree) {
@@ -405,6 +413,9 @@ void DiagramFile::setProject(LumaflwProject *project)
         registerEditor(project);
     connectProject();
     adoptRunState();
+    // Numbers that clashed with the project's are the diagram's edits now.
+    if (LumaflwProjectCore *core = projectCore())
+        core->reportRenumbering(m_fileName, shown.changesIn(m_projectData), true);
 }
 
 void DiagramFile::adoptRunState()
@@ -438,6 +449,12 @@ void DiagramFile::connectProject()
     connect(m_project, &LumaflwProject::diagramError, this, &DiagramFile::onDiagramError, Qt::UniqueConnection);
     connect(m_project, QOverload<Core::IDocument *>::of(&LumaflwProject::modified), this,
             &DiagramFile::onModifiedSignal, Qt::UniqueConnection);
+    if (LumaflwProjectCore *core = m_project->core()) {
+        connect(core, &LumaflwProjectCore::openedDiagramLeavesPacks, this, &DiagramFile::letGoOfPacks,
+                Qt::UniqueConnection);
+        connect(core, &LumaflwProjectCore::openedDiagramTakesPacks, this, &DiagramFile::takePacksAnew,
+                Qt::UniqueConnection);
+    }
 }
 
 void DiagramFile::disconnectProject()
@@ -458,6 +475,37 @@ void DiagramFile::disconnectProject()
     disconnect(m_project, &LumaflwProject::diagramError, this, &DiagramFile::onDiagramError);
     disconnect(m_project, QOverload<Core::IDocument *>::of(&LumaflwProject::modified), this,
                &DiagramFile::onModifiedSignal);
+    if (LumaflwProjectCore *core = m_project->core()) {
+        disconnect(core, &LumaflwProjectCore::openedDiagramLeavesPacks, this, &DiagramFile::letGoOfPacks);
+        disconnect(core, &LumaflwProjectCore::openedDiagramTakesPacks, this, &DiagramFile::takePacksAnew);
+    }
+}
+
+void DiagramFile::letGoOfPacks(const QString &fileName)
+{
+    if (fileName != m_fileName || m_isPacket || !m_shell || !m_shell->scene() || !m_projectData)
+        return;
+    m_retakingPacks = true;
+    m_modifiedBeforeRetake = isModified();
+    m_savedBeforeRetake = m_projectData->isSaved;
+    // As when the editor closes: the commands first, then the items, whose packs take
+    // their models out of the project's tree; the diagram's records stay in its model.
+    if (m_undoStack)
+        m_undoStack->clear();
+    m_shell->scene()->clear();
+}
+
+void DiagramFile::takePacksAnew(const QString &fileName)
+{
+    if (fileName != m_fileName || !m_retakingPacks || !m_shell || !m_projectData)
+        return;
+    m_retakingPacks = false;
+    m_shell->loadData(m_projectData);
+    adoptRunState();
+    m_projectData->isSaved = m_savedBeforeRetake;
+    // The undo history is gone: "*" stays as it was.
+    m_modified = m_modifiedBeforeRetake;
+    emit changed();
 }
 
 void DiagramFile::modified()

@@ -85,6 +85,11 @@ public slots:
     void onlineStopped();
     void onDiagramError(int blockNo);
     void onModifiedSignal(Core::IDocument *document);
+    // A pack file of this diagram changed: its items let go of the packs' models (the
+    // undo history goes with them), then the diagram is shown again with the packs the
+    // project read anew, as modified as it was.
+    void letGoOfPacks(const QString &fileName);
+    void takePacksAnew(const QString &fileName);
 
 private:
     void sceneModified();
@@ -118,4 +123,8 @@ private:
     bool m_isPacket = false;
     QString m_errorString;
     Core::IEditor *m_registeredEditor = nullptr;
+    // Between letGoOfPacks and takePacksAnew: the saved state to show again.
+    bool m_retakingPacks = false;
+    bool m_modifiedBeforeRetake = false;
+    bool m_savedBeforeRetake = true;
 };

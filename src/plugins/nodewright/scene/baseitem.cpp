@@ -3,6 +3,7 @@
 #include "scene/arrow.h"
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
+#include "scene/keptlinkitem.h"
 
 #include "compiler/kvocompiler.h"
 #include "model/blockloaddata.h"
@@ -438,6 +439,8 @@ QVariant BaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
     } else if (change == ItemScenePositionHasChanged) {
         // Every move (drag, arrow key, undo, alignment) is written and the links follow.
         storePosition();
+        if (auto *current = qobject_cast<EditorScene *>(scene()); current && !current->keptLinkItems().isEmpty())
+            KeptLinkItem::follow(current->keptLinkItems());
     }
     return QGraphicsObject::itemChange(change, value);
 }

@@ -5,7 +5,10 @@
 #include "scene/blockpackfilesreader.h"
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "scene/missingpackitem.h"
 
+#include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/blockpackpath.h"
 #include "model/category.h"
@@ -13,7 +16,6 @@
 #include "model/programsettings.h"
 #include "model/projectdata.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +31,12 @@ namespace {
 constexpr int PackSlots = 8;
 const QLatin1String PackSuffix(".skvo");
 
-// A pack parsed once per file version (path, size and modification time).
+// A pack parsed once per file content.
 struct ParsedPack
 {
-    qint64 size = -1;
-    QDateTime modified;
+    bool read = false;
+    bool readable = false;
+    QByteArray bytes;
     bool valid = false;
     BlockPackBlock::PackRecord record;
     std::shared_ptr<const ProjectData> model;
@@ -65,28 +68,35 @@ void copyConnector(LibIOConnectorLoadData_t &to, const LibIOConnectorLoadData_t 
 
 const ParsedPack *parsedPack(const QString &path)
 {
-    const QFileInfo info(path);
+    // Compared by content: two saves within a second that keep the size are two packs.
+    QFile file(path);
+    const bool readable = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    file.close();
     ParsedPack &entry = packCache()[path];
-    if (entry.size == info.size() && entry.modified == info.lastModified())
+    if (entry.read && entry.readable == readable && entry.bytes == bytes)
         return &entry;
     entry = ParsedPack();
-    entry.size = info.size();
-    entry.modified = info.lastModified();
+    entry.read = true;
+    entry.readable = readable;
+    entry.bytes = bytes;
+    if (!readable) {
+        qCDebug(packLog) << "dosya acilamadi" << path;
+        return &entry;
+    }
     BlockPackFilesReader *reader = BlockPackFilesReader::instance();
-    entry.valid = reader->readPack(path);
+    entry.valid = reader->parsePack(bytes);
     if (!entry.valid)
         return &entry;
     const BlockPackFilesReader::Pack *pack = reader->currentPack();
     copyConnector(entry.record.input, pack->input.get());
     copyConnector(entry.record.output, pack->output.get());
-    entry.record.fileName = pack->fileName;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(packLog) << "dosya acilamadi" << path;
-        return &entry;
-    }
+    entry.record.fileName = QFileInfo(path).fileName();
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    if (model)
+        model->packSource = bytes;
     // The model owns its records only through erase().
-    entry.model.reset(KvoFileProcessor::loadFileData(file.readAll()), [](const ProjectData *model) {
+    entry.model.reset(model, [](const ProjectData *model) {
         if (!model)
             return;
         const_cast<ProjectData *>(model)->erase();
@@ -204,6 +214,41 @@ void BlockPackBlock::setTree(ProjectDataTree *tree)
     m_tree = tree;
 }
 
+namespace {
+// A pin a pack placed in the scene as packNo no longer has.
+bool isGonePin(const EditorScene *scene, int packNo, quint32 index, bool input, QString *text)
+{
+    if (packNo == -1)
+        return false;
+    const auto *pack = static_cast<const BlockPackBlock *>(scene->blockItemWithNumber(packNo, {ItemType::PackBlock}));
+    if (!pack || (input ? pack->inputPort(int(index)) : pack->outputPort(int(index))))
+        return false;
+    if (text)
+        *text = (input ? BlockPackBlock::tr("%1 has no input pin %2 any more (%3): the link to it is kept in the "
+                                            "diagram, and the project is not built until the link is deleted or the "
+                                            "pin is back.")
+                       : BlockPackBlock::tr("%1 has no output pin %2 any more (%3): the link from it is kept in the "
+                                            "diagram, and the project is not built until the link is deleted or the "
+                                            "pin is back."))
+                    .arg(pack->customBlockName())
+                    .arg(index)
+                    .arg(QDir::toNativeSeparators(pack->packPath()));
+    return true;
+}
+} // namespace
+
+bool BlockPackBlock::reachesGonePin(const ArrowLoadData_t *record, const EditorScene *scene, QString *text)
+{
+    return isGonePin(scene, record->endSubBlockNo, record->endSubIndexNo, true, text)
+        || isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, false, text);
+}
+
+void BlockPackBlock::feedFromGonePin(EditorScene *scene, const ArrowLoadData_t *record, bool fed)
+{
+    if (isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, false, nullptr))
+        MissingPackItem::feedInput(scene, record, {record->startSubBlockNo}, fed);
+}
+
 void BlockPackBlock::layOut()
 {
     m_tableInputs = quint8(m_pack.input.connectedCount);
@@ -238,10 +283,14 @@ void BlockPackBlock::readPack(ProjectData *model)
         return port;
     };
     // The connector links stay in the model: the project finds the pins from them too.
-    for (const ProjectData::PackPin &pin : model->packPins(true))
+    for (const ProjectData::PackPin &pin : model->packPins(true)) {
         m_innerInputs.append(innerPort(pin.block, pin.block->blockNo(), pin.index, PortWidget::Input));
-    for (const ProjectData::PackPin &pin : model->packPins(false))
+        m_inputConnections.append(pin.connection);
+    }
+    for (const ProjectData::PackPin &pin : model->packPins(false)) {
         m_innerOutputs.append(innerPort(pin.block, pin.block->blockNo(), pin.index, PortWidget::Output));
+        m_outputConnections.append(pin.connection);
+    }
     createVisiblePorts();
     followInnerNumbers();
     if (m_innerOutputs.size() != m_pack.output.connectedCount || m_innerInputs.size() != m_pack.input.connectedCount)
@@ -284,6 +333,11 @@ void BlockPackBlock::createVisiblePorts()
     }
 }
 
+QString BlockPackBlock::pinName(const LibIOConnectorLoadData_t &connector, const QList<int> &connections, int pin)
+{
+    return connector.connectionNames.value(connections.value(pin, -1));
+}
+
 void BlockPackBlock::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
 {
     if (m_packPath.isEmpty())
@@ -321,30 +375,26 @@ void BlockPackBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *op
 
     painter->setFont(m_smallFont);
     const QColor nameColour(0, 64, 22);
-    int k = 0;
-    for (int i = 0; i < m_pack.input.connectionNames.size() && k < m_inputPinPositions.size(); ++i) {
-        if (!m_pack.input.connectedFlags.value(i))
-            continue;
-        const QPointF p = m_inputPinPositions.at(k++);
+    // Each pin is named after the connector connection it reaches.
+    for (int k = 0; k < m_inputPinPositions.size(); ++k) {
+        const QPointF p = m_inputPinPositions.at(k);
         painter->setPen(nameColour);
-        painter->drawText(QPointF(p.x() - 20, p.y() + 11), m_pack.input.connectionNames.at(i).left(6));
+        painter->drawText(QPointF(p.x() - 20, p.y() + 11), pinName(m_pack.input, m_inputConnections, k).left(6));
         painter->setPen(QPen(Qt::black, 2));
         painter->drawLine(p, QPointF(p.x() + 10, p.y()));
         painter->setPen(QPen(Qt::black, 1));
         painter->drawEllipse(p, 2, 2);
     }
-    k = 0;
     const QString lineDescription = loadData()->lineDescription;
-    for (int i = 0; i < m_pack.output.connectionNames.size() && k < m_outputPinPositions.size(); ++i) {
-        if (!m_pack.output.connectedFlags.value(i))
-            continue;
-        const QPointF p = m_outputPinPositions.at(k++);
+    for (int k = 0; k < m_outputPinPositions.size(); ++k) {
+        const QPointF p = m_outputPinPositions.at(k);
         painter->setPen(nameColour);
-        if (i == 0 && !lineDescription.isEmpty())
+        // A line description stands in for connection 0's name.
+        if (m_outputConnections.value(k) == 0 && !lineDescription.isEmpty())
             painter->drawText(QRectF(p.x() - 10, p.y() + 2, m_lineDescriptionWidth * 1.2 + 40, 40), Qt::TextWordWrap,
                               lineDescription);
         else
-            painter->drawText(QPointF(p.x() - 10, p.y() + 11), m_pack.output.connectionNames.at(i));
+            painter->drawText(QPointF(p.x() - 10, p.y() + 11), pinName(m_pack.output, m_outputConnections, k));
         painter->setPen(QPen(Qt::black, 2));
         painter->drawLine(QPointF(p.x() - 10, p.y()), p);
         painter->setPen(QPen(Qt::black, 1));

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+struct ArrowLoadData_t;
 class ProjectData;
 class ProjectDataTree;
 
@@ -48,6 +49,13 @@ public:
     void followInnerNumbers();
     // The tree that lists the model from now on (it moves with its diagram).
     void setTree(ProjectDataTree *tree);
+    // A link of the diagram's model that reaches a pin a pack placed in the scene no
+    // longer has (its file changed): it is kept in the model, neither drawn nor built.
+    // text, when given, names the pack instance and the pin.
+    static bool reachesGonePin(const ArrowLoadData_t *record, const EditorScene *scene, QString *text = nullptr);
+    // The input such a link from a gone output pin ends at counts as fed, or is free
+    // again, as for a link kept for a missing pack.
+    static void feedFromGonePin(EditorScene *scene, const ArrowLoadData_t *record, bool fed);
 
 protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
@@ -61,6 +69,8 @@ private:
     // Takes the model over and makes the ports of its connector links.
     void readPack(ProjectData *model);
     void createVisiblePorts();
+    // The name of the connector connection that a pin reaches.
+    static QString pinName(const LibIOConnectorLoadData_t &connector, const QList<int> &connections, int pin);
 
     EditorScene *m_scene;
     PackRecord m_pack;
@@ -75,4 +85,7 @@ private:
     QPointer<ProjectDataTree> m_tree;
     QList<PortWidget *> m_innerInputs;
     QList<PortWidget *> m_innerOutputs;
+    // The connector connection each pin stands for, in pin order.
+    QList<int> m_inputConnections;
+    QList<int> m_outputConnections;
 };

@@ -20,11 +20,10 @@ BlockPackFilesReader::BlockPackFilesReader()
 
 BlockPackFilesReader::~BlockPackFilesReader() = default;
 
-QString BlockPackFilesReader::libFolderFor(const QString &diagramPath)
+QString BlockPackFilesReader::libFolderFor(const QString &diagramPath, const QString &projectFile)
 {
-    QDir folder = QFileInfo(diagramPath).absoluteDir();
-    const QString own = folder.absolutePath();
-    return folder.cd(QStringLiteral("lib")) ? folder.absolutePath() : own;
+    const QDir folder = QFileInfo(projectFile.isEmpty() ? diagramPath : projectFile).absoluteDir();
+    return QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("lib")));
 }
 
 BlockPackFilesReader *BlockPackFilesReader::instance()
@@ -36,7 +35,7 @@ BlockPackFilesReader *BlockPackFilesReader::instance()
 void BlockPackFilesReader::setLibDir(const QString &dir)
 {
     m_libDir = dir;
-    if (dir != NoFolder && !m_watcher->directories().contains(dir))
+    if (dir != NoFolder && QFileInfo(dir).isDir() && !m_watcher->directories().contains(dir))
         m_watcher->addPath(dir);
     rescan();
 }

@@ -25,8 +25,9 @@ public:
     };
 
     static BlockPackFilesReader *instance();
-    // The diagram's "lib" sub-folder when there is one, else the diagram's own folder.
-    static QString libFolderFor(const QString &diagramPath);
+    // The "lib" folder a build reads the packs from: beside the project file, or beside
+    // the diagram when no project holds it (whether or not the folder exists yet).
+    static QString libFolderFor(const QString &diagramPath, const QString &projectFile = QString());
 
     void setLibDir(const QString &dir);
     QString libDir() const { return m_libDir; }

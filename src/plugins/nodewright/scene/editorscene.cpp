@@ -83,6 +83,7 @@ void EditorScene::clear()
     m_baseItems.clear();
     m_connectorItems.clear();
     m_missingPacks.clear();
+    m_keptLinkItems.clear();
 }
 
 void EditorScene::setLineLabelSource(BaseItem *item)
@@ -625,8 +626,20 @@ void EditorScene::keyPressEvent(QKeyEvent *event)
             continue;
         moved.append(item);
         before.append(item->pos());
-        item->setPos(item->pos() + step);
     }
+    // The selection stops at the canvas's edge, as a drag does: no step takes an item
+    // out of it (one that is out may come back).
+    const QRectF canvas = sceneRect();
+    for (const QPointF &from : qAsConst(before)) {
+        const QPointF to = from + step;
+        if ((step.x() < 0 && to.x() < canvas.left()) || (step.y() < 0 && to.y() < canvas.top())
+            || (step.x() > 0 && to.x() > canvas.right()) || (step.y() > 0 && to.y() > canvas.bottom())) {
+            event->accept();
+            return;
+        }
+    }
+    for (QGraphicsItem *item : qAsConst(moved))
+        item->setPos(item->pos() + step);
     if (moved.isEmpty())
         QGraphicsScene::keyPressEvent(event);
     else

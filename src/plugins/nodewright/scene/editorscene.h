@@ -19,6 +19,7 @@ class BaseItem;
 class BaraPortWidget;
 class BlockNoManager;
 class EditorShell;
+class KeptLinkItem;
 class LineLabelWidget;
 class PortWidget;
 class ProjectDataTree;
@@ -87,6 +88,8 @@ public:
     QList<QGraphicsItem *> packBlockItems() const;
     // The stand-ins of block packs whose file cannot be read.
     QList<BaseItem *> missingPackItems() const;
+    // The drawn links the model keeps without a link item (KeptLinkItem::refresh).
+    QList<KeptLinkItem *> &keptLinkItems() { return m_keptLinkItems; }
     bool hasLibIOConnectors() const;
     // The first block item (stacking order, top first) whose property matches: 0 block
     // number, 1 register address, 3 line description (flag 0 exact, 1 contains).
@@ -170,6 +173,7 @@ private:
     // The block-pack connectors among them: asked after every edit.
     QSet<BaseItem *> m_connectorItems;
     QSet<BaseItem *> m_missingPacks;
+    QList<KeptLinkItem *> m_keptLinkItems;
     mutable QHash<int, QList<BaseItem *>> m_itemsByNumber;
     mutable QHash<int, QPointer<PortWidget>> m_labelPorts;
     QMenu *m_itemMenu;

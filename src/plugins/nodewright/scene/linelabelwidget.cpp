@@ -212,11 +212,17 @@ void LineLabelWidget::restoreReference()
 void LineLabelWidget::recheckReference()
 {
     // While the tree holds the bound record, its current description is followed (a
-    // renamed Line Definition keeps its labels); a record gone with a dropped diagram
-    // is never read and is found again by the description remembered.
+    // renamed Line Definition keeps its labels) and the label stays with that block
+    // while it has one; a record gone with a dropped diagram is never read and is found
+    // again by the description remembered.
     if (m_bound)
-        if (const BlockLoadData_t *held = heldBlock())
+        if (const BlockLoadData_t *held = heldBlock()) {
             m_rememberedLabel = held->lineDescription;
+            if (!m_rememberedLabel.isEmpty()) {
+                m_text = entryOf(held);
+                return;
+            }
+        }
     BlockLoadData_t *again = m_bound ? blockByLineDescription(m_rememberedLabel) : nullptr;
     if (!again) {
         removeReference();

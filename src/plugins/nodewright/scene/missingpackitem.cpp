@@ -6,6 +6,7 @@
 
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
+#include "model/projectdata.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -14,6 +15,7 @@
 namespace {
 constexpr int FreeInput = 0xFFFF;
 const QLatin1String PackSuffix(".skvo");
+constexpr int BusbarNumber = 0xFFFE;
 } // namespace
 
 MissingPackItem::MissingPackItem(BlockLoadData_t *record, EditorScene *scene)
@@ -37,16 +39,54 @@ QSet<int> MissingPackItem::numbersIn(const EditorScene *scene)
     return numbers;
 }
 
-bool MissingPackItem::isKept(const ArrowLoadData_t *record, const QSet<int> &missing)
+namespace {
+// A link written without pack fields whose start names no block of the scene.
+bool isOlderPackLink(const ArrowLoadData_t *record, const EditorScene *scene)
 {
+    return record->startLLID == -1 && record->startSubBlockNo == -1 && record->endSubBlockNo == -1
+        && record->startItemNo != BusbarNumber
+        && !scene->blockItemWithNumber(record->startItemNo,
+                                       {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector});
+}
+} // namespace
+
+bool MissingPackItem::isKept(const ArrowLoadData_t *record, const EditorScene *scene, const QSet<int> &missing)
+{
+    if (missing.isEmpty())
+        return false;
     return (record->startSubBlockNo != -1 && missing.contains(record->startSubBlockNo))
-        || (record->endSubBlockNo != -1 && missing.contains(record->endSubBlockNo));
+        || (record->endSubBlockNo != -1 && missing.contains(record->endSubBlockNo)) || isOlderPackLink(record, scene);
+}
+
+int MissingPackItem::keptStartPack(const ArrowLoadData_t *record, const EditorScene *scene, const QSet<int> &missing)
+{
+    if (record->startSubBlockNo != -1)
+        return missing.contains(record->startSubBlockNo) ? record->startSubBlockNo : -1;
+    if (missing.isEmpty() || !isOlderPackLink(record, scene))
+        return -1;
+    // The pack's inner blocks have numbers of their own: a link with pack fields that
+    // names the same inner block tells the instance.
+    QSet<int> named;
+    if (const ProjectData *data = scene->projectData())
+        for (const ArrowLoadData_t *other : data->arrows) {
+            if (other->startSubBlockNo != -1 && other->startItemNo == record->startItemNo
+                && missing.contains(other->startSubBlockNo))
+                named.insert(other->startSubBlockNo);
+            if (other->endSubBlockNo != -1 && other->endItemNo == record->startItemNo
+                && missing.contains(other->endSubBlockNo))
+                named.insert(other->endSubBlockNo);
+        }
+    if (named.size() == 1)
+        return *named.cbegin();
+    return named.isEmpty() && missing.size() == 1 ? *missing.cbegin() : -1;
 }
 
 void MissingPackItem::feedInput(EditorScene *scene, const ArrowLoadData_t *record, const QSet<int> &missing,
                                 bool fed)
 {
-    if (record->startSubBlockNo == -1 || !missing.contains(record->startSubBlockNo))
+    const bool fromPack = record->startSubBlockNo != -1 ? missing.contains(record->startSubBlockNo)
+                                                        : !missing.isEmpty() && isOlderPackLink(record, scene);
+    if (!fromPack)
         return;
     PortWidget *input = nullptr;
     const BaseItem *end = Arrow::endOfRecord(record, scene, &input);

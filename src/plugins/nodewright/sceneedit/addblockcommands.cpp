@@ -31,20 +31,25 @@ AddCommand::AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool
 }
 
 AddCommand::AddCommand(BaseItem *source, EditorScene *scene)
+    : AddCommand(*source->loadData(), source->pos(), scene)
+{
+}
+
+AddCommand::AddCommand(const BlockLoadData_t &source, const QPointF &pos, EditorScene *scene)
     : SceneCommand(scene)
-    , m_fbdType(source->blockType())
-    , m_position(scene->snapToGrid(source->pos()))
+    , m_fbdType(source.blockType())
+    , m_position(scene->snapToGrid(pos))
 {
     m_item = new ChildItem(m_fbdType, scene);
     BlockLoadData_t *record = m_item->loadData();
     const int size = BlockRecords::recordSize(record->blockCategory);
-    if (source->fblock() && record->fblock && size > 0)
-        std::memcpy(record->fblock, source->fblock(), size_t(size));
+    if (source.fblock && record->fblock && size > 0)
+        std::memcpy(record->fblock, source.fblock, size_t(size));
     // Connections stay behind; parameters kept in slots come along.
     m_item->clearConnections();
 
     // The source's numbers when they are free (a cut), else new ones.
-    reserveOrRenumber(numbering(), record, record->blockNo(), source->localBlockNo());
+    reserveOrRenumber(numbering(), record, record->blockNo(), source.localBlockNo);
     m_item->renumberOutputPorts();
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;

@@ -18,6 +18,8 @@ class AddCommand : public SceneCommand
 public:
     AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool loaded);
     AddCommand(BaseItem *source, EditorScene *scene);
+    // A paste of the block the record holds (a copied block's, or one a cut kept), at pos.
+    AddCommand(const BlockLoadData_t &source, const QPointF &pos, EditorScene *scene);
     AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded);
     ~AddCommand() override;
 

@@ -311,7 +311,10 @@ AddBGroupRectCommand::AddBGroupRectCommand(qreal x1, qreal y1, qreal x2, qreal y
     , m_bottomRight(qMax(x1, x2), qMax(y1, y2))
 {
     // The flag says the group needs no dialog (a pasted group); its record is new all the same.
+    // The new group's dialog is part of this command: its answer marks nothing by itself.
+    scene->beginCommand();
     myBRectWidget = new BlockGroupRectWidget(QRectF(m_topLeft, m_bottomRight).toRect(), scene, loaded);
+    scene->endCommand();
     afterMaking();
 }
 

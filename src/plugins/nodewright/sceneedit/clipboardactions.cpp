@@ -4,6 +4,7 @@
 #include "sceneedit/additemcommands.h"
 #include "sceneedit/deletecommand.h"
 #include "sceneedit/gateclipboard.h"
+#include "sceneedit/itemcreator.h"
 
 #include "blockdialogs/childitem.h"
 #include "scene/arrow.h"
@@ -24,6 +25,7 @@
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
 
+#include <QHash>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -35,7 +37,6 @@ namespace {
 
 const QPointF DefaultOffset(20, 40);
 constexpr int DeviceLimitMessage = 4;
-constexpr int PackMissingMessage = 13;
 
 bool inRun(EditorScene *scene)
 {
@@ -83,48 +84,122 @@ struct Pasted
     QPointF sourcePos;
 };
 
-// Pastes one block; null when the device allows no more of its type.
-BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, BaseItem *source, QSet<QString> *usedNames)
+// The copies a paste made, by the numbers and label ids their sources had, for the
+// links between them.
+struct PastedEnds
 {
+    QHash<int, BaseItem *> blocks;
+    QHash<int, BaseItem *> packs;
+    QMultiHash<int, LineLabelWidget *> labels;
+};
+
+// What a paste reads of the items; a kept copy owns copies of their records and
+// names no item.
+ClipContent contentOf(const QList<QGraphicsItem *> &items, bool kept)
+{
+    ClipContent content;
+    for (QGraphicsItem *item : items) {
+        ClipItem entry;
+        entry.type = item->type();
+        entry.pos = item->pos();
+        entry.item = kept ? nullptr : item;
+        switch (item->type()) {
+        case ItemType::Link: {
+            const auto *link = static_cast<Arrow *>(item);
+            ArrowLoadData_t record = *link->loadData();
+            record.arrowItem = nullptr;
+            // A link from a line label names the label by the id its record holds.
+            if (link->startPort() && link->startPort()->portClass() == PortWidget::LineLabelPort) {
+                QGraphicsItem *owner = link->startPort()->parentItem();
+                if (owner && owner->type() == ItemType::LineLabel)
+                    record.startLLID = static_cast<LineLabelWidget *>(owner)->loadData()->lineLabelId;
+            }
+            content.links.append(record);
+            continue;
+        }
+        case ItemType::Block:
+        case ItemType::PackBlock: {
+            const BlockLoadData_t *record = static_cast<BaseItem *>(item)->loadData();
+            if (kept) {
+                content.records.push_back(std::make_unique<BlockLoadData_t>(*record));
+                record = content.records.back().get();
+            }
+            entry.record = record;
+            break;
+        }
+        case ItemType::LineLabel: {
+            auto *label = static_cast<LineLabelWidget *>(item);
+            entry.labelBlock = kept ? nullptr : label->referencedBlock();
+            entry.labelId = label->loadData()->lineLabelId;
+            break;
+        }
+        case ItemType::Note: {
+            auto *note = static_cast<TextItem *>(item);
+            entry.text = note->text();
+            entry.font = note->font();
+            entry.color = note->textColor();
+            break;
+        }
+        case ItemType::BlockGroup: {
+            auto *group = static_cast<BlockGroupRectWidget *>(item);
+            entry.group = *group->loadData();
+            entry.group.headerText = group->title();
+            entry.group.width = group->width();
+            entry.group.height = group->height();
+            entry.group.viewType = group->viewType();
+            break;
+        }
+        default:
+            continue; // contacts, coils, connectors and stand-ins are not pasted
+        }
+        content.items.append(entry);
+    }
+    return content;
+}
+
+// Pastes one block; null when the device allows no more of its type.
+BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, const ClipItem &source, QSet<QString> *usedNames)
+{
+    const BlockLoadData_t &record = *source.record;
     BlockNoManager *numbers = scene->blockNoManager();
-    if (numbers && !numbers->canAddBlockWithType(source->blockType(), false)) {
-        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(source->blockType());
+    if (numbers && !numbers->canAddBlockWithType(record.blockType(), false)) {
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(record.blockType());
         OutputMessage::errorMessage(DeviceLimitMessage, gate ? gate->blockName : QString());
         return nullptr;
     }
-    auto *command = new AddCommand(source, scene);
+    auto *command = new AddCommand(record, source.pos, scene);
     steps->push(command);
     ChildItem *copy = command->item();
-    if (!source->lineDescription().isEmpty()) {
-        const QString name = uniqueLineDescription(*usedNames, source->lineDescription());
+    if (!record.lineDescription.isEmpty()) {
+        const QString name = uniqueLineDescription(*usedNames, record.lineDescription);
         usedNames->insert(name);
         copy->setLineDescription(name);
     }
     return copy;
 }
 
-QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, QGraphicsItem *item)
+QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem &source, PastedEnds *ends)
 {
     GateClipBoard *clipboard = GateClipBoard::instance();
-    switch (item->type()) {
+    switch (source.type) {
     case ItemType::PackBlock: {
-        auto *source = static_cast<BlockPackBlock *>(item);
-        auto command = std::make_unique<AddSubRoutineCommand>(source->loadData()->subRoutineName, source->pos(), scene,
-                                                              false);
+        auto command = std::make_unique<AddSubRoutineCommand>(source.record->subRoutineName, source.pos, scene, false);
         if (!command->isValid()) {
-            OutputMessage::errorMessage(PackMissingMessage);
+            ItemCreator::reportUnreadablePack(source.record->subRoutineName);
             return nullptr;
         }
         BlockPackBlock *copy = command->item();
         steps->push(command.release());
+        if (source.item)
+            clipboard->addPasteMapping({static_cast<BaseItem *>(source.item), copy, nullptr, nullptr});
+        ends->packs.insert(source.record->blockNo(), copy);
         return copy;
     }
     case ItemType::LineLabel: {
-        auto *source = static_cast<LineLabelWidget *>(item);
-        auto *command = new AddLineLabelCommand(source->pos(), scene, true, true);
+        auto *command = new AddLineLabelCommand(source.pos, scene, true, true);
         steps->push(command);
         LineLabelWidget *copy = command->label();
-        BlockLoadData_t *block = source->referencedBlock();
+        BlockLoadData_t *block = source.labelBlock;
         ProjectDataTree *tree = scene->projectTree();
         const bool sameProject = block && tree && tree->getAllBlocks().contains(block);
         ConnectionWidget *old = copy->port();
@@ -132,36 +207,37 @@ QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, QGraphicsItem *
         if (old && old != copy->port())
             delete old;
         copy->setLabelId(tree ? tree->requestUniqueId() : 0);
-        clipboard->addPasteMapping({nullptr, nullptr, source, copy});
+        if (source.item)
+            clipboard->addPasteMapping({nullptr, nullptr, static_cast<LineLabelWidget *>(source.item), copy});
+        ends->labels.insert(source.labelId, copy);
         return copy;
     }
     case ItemType::Note: {
-        auto *source = static_cast<TextItem *>(item);
-        auto *command = new AddTextCommand(source->pos(), scene, source->text());
+        auto *command = new AddTextCommand(source.pos, scene, source.text);
         steps->push(command);
-        command->note()->setFont(source->font());
-        command->note()->setTextColor(source->textColor());
+        command->note()->setFont(source.font);
+        command->note()->setTextColor(source.color);
         return command->note();
     }
     case ItemType::BlockGroup: {
-        auto *source = static_cast<BlockGroupRectWidget *>(item);
-        const QPointF at = source->pos();
-        auto *command = new AddBGroupRectCommand(at.x(), at.y(), at.x() + source->width(), at.y() + source->height(),
-                                                 scene, true);
+        const QPointF at = source.pos;
+        const BlockGroupRectLoadData_t &group = source.group;
+        auto *command = new AddBGroupRectCommand(at.x(), at.y(), at.x() + group.width, at.y() + group.height, scene,
+                                                 true);
         if (!command->group()) {
             delete command;
             return nullptr;
         }
         steps->push(command);
         BlockGroupRectWidget *copy = command->group();
-        copy->setViewType(source->viewType());
-        copy->setColor(QColor(source->loadData()->color));
-        copy->setTitle(source->title());
-        copy->setSelectable(source->loadData()->selectable);
+        copy->setViewType(group.viewType);
+        copy->setColor(QColor(group.color));
+        copy->setTitle(group.headerText);
+        copy->setSelectable(group.selectable);
         return copy;
     }
     default:
-        return nullptr; // links come later; contacts, coils and connectors are not pasted
+        return nullptr;
     }
 }
 
@@ -195,52 +271,79 @@ void pushLink(EditorScene *scene, PasteSteps *steps, PortWidget *start, PortWidg
     steps->push(command.release());
 }
 
-void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<Arrow *> &links, const QList<QGraphicsItem *> &copied)
+// A copied link whose ends were both pasted joins their copies: blocks by number,
+// packs by pack number and pin, line labels by id.
+void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<ArrowLoadData_t> &links, const PastedEnds &ends)
 {
-    GateClipBoard *clipboard = GateClipBoard::instance();
-    for (Arrow *link : links) {
-        BaseItem *endCopy = clipboard->pastedBlockFor(link->endBlock());
-        if (!endCopy || !link->startPort() || !link->endPort())
+    for (const ArrowLoadData_t &link : links) {
+        const bool endAtPack = link.endSubBlockNo != -1;
+        BaseItem *endCopy = endAtPack ? ends.packs.value(link.endSubBlockNo) : ends.blocks.value(link.endItemNo);
+        if (!endCopy)
             continue;
-        PortWidget *end = endCopy->inputPort(link->inputConnectPoint());
-        if (link->startPort()->portClass() == PortWidget::LineLabelPort) {
-            // The label whose port starts the link, or the labels with the link's start id.
-            QGraphicsItem *owner = link->startPort()->parentItem();
-            LineLabelWidget *copy = owner && owner->type() == ItemType::LineLabel
-                                        ? clipboard->pastedLineLabelFor(static_cast<LineLabelWidget *>(owner))
-                                        : nullptr;
-            const QList<LineLabelWidget *> copies =
-                copy ? QList<LineLabelWidget *>{copy} : clipboard->pastedLineLabelsWithId(link->loadData()->startLLID);
-            for (LineLabelWidget *label : copies)
+        PortWidget *end = endCopy->inputPort(int(endAtPack ? link.endSubIndexNo : link.endIndexNo));
+        if (link.startLLID != -1) {
+            for (LineLabelWidget *label : ends.labels.values(link.startLLID))
                 pushLink(scene, steps, label->port(), end);
             continue;
         }
-        BaseItem *start = link->startBlock();
-        if (!start || !copied.contains(start) || !copied.contains(link->endBlock()))
-            continue;
-        if (BaseItem *startCopy = clipboard->pastedBlockFor(start))
-            pushLink(scene, steps, startCopy->outputPort(link->outputConnectPoint()), end);
+        const bool startAtPack = link.startSubBlockNo != -1;
+        BaseItem *startCopy = startAtPack ? ends.packs.value(link.startSubBlockNo) : ends.blocks.value(link.startItemNo);
+        if (startCopy)
+            pushLink(scene, steps, startCopy->outputPort(int(startAtPack ? link.startSubIndexNo : link.startIndexNo)),
+                     end);
     }
+}
+
+// The selected items with every link whose two ends are among them, selected or not.
+QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
+{
+    QList<QGraphicsItem *> items = scene->selectedItems();
+    QSet<const QGraphicsItem *> ends;
+    for (const QGraphicsItem *item : qAsConst(items))
+        if (item->type() == ItemType::Block || item->type() == ItemType::PackBlock
+            || item->type() == ItemType::LineLabel)
+            ends.insert(item);
+    if (ends.isEmpty())
+        return items;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() != ItemType::Link || item->isSelected())
+            continue;
+        const auto *link = static_cast<Arrow *>(item);
+        const QGraphicsItem *start = link->startBlock();
+        if (!start && link->startPort())
+            start = link->startPort()->parentItem(); // a line label's port
+        if (start && ends.contains(start) && ends.contains(link->endBlock()))
+            items.append(item);
+    }
+    return items;
 }
 
 } // namespace
 
 void copySelection(EditorScene *scene)
 {
-    GateClipBoard::instance()->setItems(scene->selectedItems());
+    GateClipBoard::instance()->setItems(selectionWithItsLinks(scene));
 }
 
 bool canPaste()
 {
-    const QList<QGraphicsItem *> copied = GateClipBoard::instance()->items();
-    return std::any_of(copied.cbegin(), copied.cend(), [](const QGraphicsItem *item) { return isPlaced(item->type()); });
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    const QList<QGraphicsItem *> copied = clipboard->items();
+    if (std::any_of(copied.cbegin(), copied.cend(), [](const QGraphicsItem *item) { return isPlaced(item->type()); }))
+        return true;
+    const std::shared_ptr<const ClipContent> kept = clipboard->keptCut();
+    return kept && !clipboard->itemsLive() && !kept->items.isEmpty();
 }
 
 void cutSelection(EditorScene *scene, QUndoStack *stack)
 {
     if (inRun(scene))
         return;
-    GateClipBoard::instance()->setItems(scene->selectedItems());
+    const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    clipboard->setItems(selected);
+    // The cut items go with their diagram; what was cut stays on the clipboard.
+    clipboard->keepCut(std::make_shared<const ClipContent>(contentOf(selected, true)));
     stack->push(new DeleteCommand(scene));
 }
 
@@ -266,47 +369,51 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     if (inRun(scene))
         return {};
     GateClipBoard *clipboard = GateClipBoard::instance();
-    const QList<QGraphicsItem *> copied = clipboard->items();
+    // The copied items while they exist, else what a cut kept of them.
+    const std::shared_ptr<const ClipContent> kept = clipboard->keptCut();
+    const ClipContent live = kept && !clipboard->itemsLive() ? ClipContent() : contentOf(clipboard->items(), false);
+    const ClipContent &content = kept && !clipboard->itemsLive() ? *kept : live;
     clipboard->clearPasteState();
 
-    QList<BaseItem *> blocks;
-    QList<Arrow *> links;
+    QList<const ClipItem *> blocks;
     QPointF topLeft(std::numeric_limits<qreal>::max(), std::numeric_limits<qreal>::max());
-    for (QGraphicsItem *item : copied) {
-        if (item->type() == ItemType::Block)
-            blocks.append(static_cast<BaseItem *>(item));
-        else if (item->type() == ItemType::Link)
-            links.append(static_cast<Arrow *>(item));
-        if (isPlaced(item->type()))
-            topLeft = QPointF(qMin(topLeft.x(), item->pos().x()), qMin(topLeft.y(), item->pos().y()));
+    for (const ClipItem &entry : content.items) {
+        if (entry.type == ItemType::Block)
+            blocks.append(&entry);
+        topLeft = QPointF(qMin(topLeft.x(), entry.pos.x()), qMin(topLeft.y(), entry.pos.y()));
     }
-    std::stable_sort(blocks.begin(), blocks.end(),
-                     [](const BaseItem *a, const BaseItem *b) { return a->blockNo() < b->blockNo(); });
+    std::stable_sort(blocks.begin(), blocks.end(), [](const ClipItem *a, const ClipItem *b) {
+        return a->record->blockNo() < b->record->blockNo();
+    });
 
     // One undo step for the whole paste.
     PasteSteps steps(stack);
     QList<Pasted> placed;
+    PastedEnds ends;
     // The names in use, looked up once for the whole paste.
     ProjectDataTree *tree = scene->projectTree();
     QSet<QString> usedNames = tree ? tree->usedLineDescriptions() : QSet<QString>();
-    for (BaseItem *source : qAsConst(blocks))
-        if (BaseItem *copy = pasteBlock(scene, &steps, source, &usedNames)) {
-            clipboard->addPasteMapping({source, copy, nullptr, nullptr});
+    for (const ClipItem *source : qAsConst(blocks))
+        if (BaseItem *copy = pasteBlock(scene, &steps, *source, &usedNames)) {
+            if (source->item)
+                clipboard->addPasteMapping({static_cast<BaseItem *>(source->item), copy, nullptr, nullptr});
+            if (!ends.blocks.contains(source->record->blockNo()))
+                ends.blocks.insert(source->record->blockNo(), copy);
             clipboard->addPastedItem(copy);
-            placed.append({copy, source->pos()});
+            placed.append({copy, source->pos});
         }
-    for (QGraphicsItem *item : copied)
-        if (item->type() != ItemType::Block)
-            if (QGraphicsItem *copy = pasteOther(scene, &steps, item)) {
+    for (const ClipItem &entry : content.items)
+        if (entry.type != ItemType::Block)
+            if (QGraphicsItem *copy = pasteOther(scene, &steps, entry, &ends)) {
                 clipboard->addPastedItem(copy);
-                placed.append({copy, item->pos()});
+                placed.append({copy, entry.pos});
             }
 
     scene->clearSelection();
     const QPointF offset = cursor && topLeft.x() < std::numeric_limits<qreal>::max() ? *cursor - topLeft
                                                                                       : DefaultOffset;
     placePasted(scene, placed, offset);
-    pasteLinks(scene, &steps, links, copied);
+    pasteLinks(scene, &steps, content.links, ends);
 
     const QList<QGraphicsItem *> pasted = clipboard->pastedItems();
     for (QGraphicsItem *item : pasted) {

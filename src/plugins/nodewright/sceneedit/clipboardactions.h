@@ -15,6 +15,7 @@ class QUndoStack;
 // command on the diagram's stack. Nothing happens in a simulation or online view.
 namespace ClipboardActions {
 
+// Copy and cut take the selection and every link between its blocks, packs and labels.
 void copySelection(EditorScene *scene);
 // Whether a paste would make anything: a copied block, pack, line label, note or group
 // still exists (links alone are not pasted, nor are items of a closed diagram).

@@ -7,6 +7,7 @@
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
 #include "scene/linelabelwidget.h"
 #include "scene/missingpackitem.h"
 #include "scene/portwidget.h"
@@ -41,6 +42,8 @@ void refresh(EditorScene *scene)
 {
     if (scene->mainWidget())
         scene->mainWidget()->updateSideBars();
+    if (!scene->keptLinkItems().isEmpty() || !scene->missingPackItems().isEmpty())
+        KeptLinkItem::refresh(scene);
     scene->update();
 }
 
@@ -74,7 +77,7 @@ void DeleteCommand::takeKeptLinks()
     m_keptLinks.clear();
     ProjectData *data = model();
     const QSet<int> missing = data ? MissingPackItem::numbersIn(scene()) : QSet<int>();
-    if (missing.isEmpty())
+    if (missing.isEmpty() && (!data || scene()->packBlockItems().isEmpty()))
         return;
     QSet<int> blocks;
     QSet<int> packs;
@@ -93,19 +96,23 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = 0; i < data->arrows.size(); ++i) {
         ArrowLoadData_t *record = data->arrows.at(i);
-        if (!MissingPackItem::isKept(record, missing))
+        if (!MissingPackItem::isKept(record, scene(), missing) && !BlockPackBlock::reachesGonePin(record, scene()))
             continue;
-        const bool start = record->startLLID != -1          ? labels.contains(record->startLLID)
-                           : record->startSubBlockNo != -1 ? packs.contains(record->startSubBlockNo)
-                                                           : blocks.contains(record->startItemNo);
+        const int startPack = record->startSubBlockNo != -1 ? record->startSubBlockNo
+                                                            : MissingPackItem::keptStartPack(record, scene(), missing);
+        const bool start = record->startLLID != -1 ? labels.contains(record->startLLID)
+                           : startPack != -1       ? packs.contains(startPack)
+                                                   : blocks.contains(record->startItemNo);
         const bool end = record->endSubBlockNo != -1 ? packs.contains(record->endSubBlockNo)
                                                      : blocks.contains(record->endItemNo);
         if (start || end)
             m_keptLinks.append({record, i});
     }
     // The inputs are found while their blocks are still in the scene.
-    for (const KeptLink &kept : qAsConst(m_keptLinks))
+    for (const KeptLink &kept : qAsConst(m_keptLinks)) {
         MissingPackItem::feedInput(scene(), kept.record, missing, false);
+        BlockPackBlock::feedFromGonePin(scene(), kept.record, false);
+    }
     for (int i = m_keptLinks.size() - 1; i >= 0; --i)
         data->arrows.removeAt(m_keptLinks.at(i).index);
 }
@@ -128,8 +135,10 @@ void DeleteCommand::putBackKeptLinks(const QHash<int, int> &blockMoves, const QH
         data->arrows.insert(qMin(kept.index, data->arrows.size()), record);
     }
     const QSet<int> missing = MissingPackItem::numbersIn(scene());
-    for (const KeptLink &kept : qAsConst(m_keptLinks))
+    for (const KeptLink &kept : qAsConst(m_keptLinks)) {
         MissingPackItem::feedInput(scene(), kept.record, missing, true);
+        BlockPackBlock::feedFromGonePin(scene(), kept.record, true);
+    }
     m_keptLinks.clear();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 GateClipBoard *GateClipBoard::instance()
 {
     static GateClipBoard *clipboard = new GateClipBoard;
@@ -18,6 +20,7 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
         if (held.guard)
             disconnect(held.guard, &QObject::destroyed, this, nullptr);
     m_items.clear();
+    m_keptCut.reset();
     for (QGraphicsItem *item : items) {
         auto *object = dynamic_cast<QObject *>(item);
         if (!object)
@@ -37,6 +40,11 @@ QList<QGraphicsItem *> GateClipBoard::items() const
         if (held.guard)
             living.append(held.item);
     return living;
+}
+
+bool GateClipBoard::itemsLive() const
+{
+    return std::all_of(m_items.cbegin(), m_items.cend(), [](const Held &held) { return !held.guard.isNull(); });
 }
 
 void GateClipBoard::copiedItemGone()

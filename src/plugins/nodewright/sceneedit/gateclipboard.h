@@ -1,18 +1,52 @@
 #pragma once
 
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
+#include "model/blockloaddata.h"
+
+#include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPointF>
+
+#include <memory>
+#include <vector>
 
 class BaseItem;
 class LineLabelWidget;
 class QGraphicsItem;
 
+// What a paste makes one item from, read from a copied item or kept by a cut.
+struct ClipItem
+{
+    int type = 0;
+    QPointF pos;
+    QGraphicsItem *item = nullptr;          // the copied item; null in a kept copy
+    const BlockLoadData_t *record = nullptr; // a block or pack
+    BlockLoadData_t *labelBlock = nullptr;   // the block a line label names, while it exists
+    int labelId = -1;
+    QString text;                            // a note's
+    QFont font;
+    QColor color;
+    BlockGroupRectLoadData_t group;          // a group's size, view, colour, title, selectability
+};
+
+// The items and links a paste makes copies of. A kept copy owns its records.
+struct ClipContent
+{
+    QList<ClipItem> items;
+    QList<ArrowLoadData_t> links;
+    std::vector<std::unique_ptr<BlockLoadData_t>> records;
+};
+
 // The process-wide clipboard of diagram items: copy and cut keep the items
 // themselves; a paste in any diagram builds new items from them and maps each
 // copied block and line label to the item pasted in its place. Items that are gone
-// (their diagram closed) are skipped, and their going is announced like a copy.
+// (their diagram closed) are skipped, and their going is announced like a copy; a
+// cut also keeps a copy of its own, pasted once its items went.
 class GateClipBoard : public QObject
 {
     Q_OBJECT
@@ -30,6 +64,11 @@ public:
     void setItems(const QList<QGraphicsItem *> &items);
     // The copied items that still exist, in copy order.
     QList<QGraphicsItem *> items() const;
+    // Whether every copied item still exists.
+    bool itemsLive() const;
+    // A cut's own copy of its items, kept until the next copy or cut.
+    void keepCut(std::shared_ptr<const ClipContent> content) { m_keptCut = std::move(content); }
+    std::shared_ptr<const ClipContent> keptCut() const { return m_keptCut; }
     bool hasItems() const { return m_hasItems; }
 
     void addPasteMapping(const PasteMapping &mapping);
@@ -55,6 +94,7 @@ private:
         QPointer<QObject> guard; // every diagram item is also a QObject
     };
     QList<Held> m_items;
+    std::shared_ptr<const ClipContent> m_keptCut;
     QList<QGraphicsItem *> m_pastedItems;
     QHash<BaseItem *, BaseItem *> m_blocks;
     QHash<LineLabelWidget *, LineLabelWidget *> m_labels;

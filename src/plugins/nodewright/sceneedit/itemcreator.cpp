@@ -9,6 +9,7 @@
 #include "scene/blockpackblock.h"
 #include "scene/contactcoilwidget.h"
 #include "scene/editorscene.h"
+#include "scene/keptlinkitem.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "scene/missingpackitem.h"
@@ -274,13 +275,23 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     // Links at a pack come after the others: where a link at a pack and another link
     // feed one input, the link at the pack is the one that does not fit.
     QStringList failedLinks;
+    // A link to a pin its pack's file no longer gives is kept as the file holds it, so
+    // that the user deletes or links it again.
+    QStringList gonePins;
     const auto atPack = [](const ArrowLoadData_t *record) {
         return record->startSubBlockNo != -1 || record->endSubBlockNo != -1;
     };
     for (bool packLinks : {false, true}) {
         for (ArrowLoadData_t *record : QList<ArrowLoadData_t *>(data->arrows)) {
-            if (atPack(record) != packLinks || MissingPackItem::isKept(record, missing))
+            if (atPack(record) != packLinks || MissingPackItem::isKept(record, scene, missing))
                 continue;
+            QString gonePin;
+            if (packLinks && BlockPackBlock::reachesGonePin(record, scene, &gonePin)) {
+                gonePins.append(gonePin);
+                BlockPackBlock::feedFromGonePin(scene, record, true);
+                complete = false;
+                continue;
+            }
             if (!count(createArrow(record, scene, &failedLinks))) {
                 data->arrows.removeAll(record);
                 delete record;
@@ -289,15 +300,16 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
         }
     }
     for (const ArrowLoadData_t *record : qAsConst(data->arrows))
-        if (MissingPackItem::isKept(record, missing))
+        if (MissingPackItem::isKept(record, scene, missing))
             MissingPackItem::feedInput(scene, record, missing, true);
+    KeptLinkItem::refresh(scene);
     for (TextItemLoadData_t *record : QList<TextItemLoadData_t *>(data->textItems))
         count(createTextItem(record, scene));
 
     stack->clear();
     stack->setClean();
     g_loadLog = nullptr;
-    reportFailures(unreadablePacks, failedLinks);
+    reportFailures(unreadablePacks, gonePins, failedLinks);
     return complete;
 }
 
@@ -315,9 +327,10 @@ QString ItemCreator::failedLinksText(const QStringList &failures)
     return text;
 }
 
-void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &failedLinks)
+void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &gonePins,
+                                 const QStringList &failedLinks)
 {
-    if (unreadablePacks.isEmpty()) {
+    if (unreadablePacks.isEmpty() && gonePins.isEmpty()) {
         if (failedLinks.size() == 1)
             OutputMessage::errorMessage(LineInsertMessage, failedLinks.first());
         else if (!failedLinks.isEmpty())
@@ -325,17 +338,32 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
         return;
     }
     // One box for the whole load: the pack files that could not be read, then the links.
-    const QDir folder(ProgramSettings::instance()->getCurrentProjectLibDir());
     QString detail;
     for (const BlockLoadData_t *pack : unreadablePacks) {
         const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read: %2 and its links are kept "
                                                                         "in the diagram until the file is back.")
-                                 .arg(QDir::toNativeSeparators(folder.filePath(pack->subRoutineName)),
-                                      pack->customBlockName);
+                                 .arg(packFilePath(pack->subRoutineName), pack->customBlockName);
+        qCWarning(lcItemCreator).noquote() << line;
+        detail += QStringLiteral("\n") + line;
+    }
+    for (const QString &line : gonePins) {
         qCWarning(lcItemCreator).noquote() << line;
         detail += QStringLiteral("\n") + line;
     }
     if (!failedLinks.isEmpty())
         detail += QStringLiteral("\n") + OutputMessage::errorText(LineInsertMessage) + failedLinksText(failedLinks);
     OutputMessage::errorMessage(PackMissingMessage, detail);
+}
+
+QString ItemCreator::packFilePath(const QString &packName)
+{
+    const QDir folder(ProgramSettings::instance()->getCurrentProjectLibDir());
+    return QDir::toNativeSeparators(folder.filePath(packName));
+}
+
+void ItemCreator::reportUnreadablePack(const QString &packName)
+{
+    const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(packFilePath(packName));
+    qCWarning(lcItemCreator).noquote() << line;
+    OutputMessage::errorMessage(PackMissingMessage, QStringLiteral("\n") + line);
 }

@@ -59,10 +59,15 @@ public:
     // is switched on; during a load the file is opened once.
     static void writeLog(const QString &text);
 
+    // The error box for a block pack that cannot be placed, naming its file.
+    static void reportUnreadablePack(const QString &packName);
+
 private:
+    // The pack file in the block-pack folder, as the user reads a path.
+    static QString packFilePath(const QString &packName);
     // One error box for what one load could not make: the packs whose file cannot be
-    // read, then the links.
-    static void reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks,
+    // read, the links kept at pins their pack no longer has, then the links.
+    static void reportFailures(const QList<const BlockLoadData_t *> &unreadablePacks, const QStringList &gonePins,
                                const QStringList &failedLinks);
     // The links that could not be made, a line each, as a box's detail.
     static QString failedLinksText(const QStringList &failures);

@@ -6,6 +6,7 @@
 #include <memory>
 
 class MainWidget;
+class QLabel;
 class QListWidget;
 
 namespace Ui {
@@ -20,9 +21,11 @@ public:
     explicit BlockPackSidebar(QWidget *parent = nullptr);
     ~BlockPackSidebar() override;
 
-    // Binds the list to the current editor's main widget and lets it fill the list.
+    // Binds the list to the current editor's main widget and lets it fill the list; an
+    // empty list is explained by a line naming the folder the packs are read from.
     QListWidget *updateForEditor();
     QListWidget *listWidget() const;
+    QLabel *emptyLabel() const;
 
 private:
     std::unique_ptr<Ui::SubRoutineSideBar> m_ui;

@@ -92,7 +92,6 @@ constexpr int MaxSceneSide = 20000;
 constexpr int WrongConnectionMessage = 1;
 constexpr int DeviceLimitMessage = 4;
 constexpr int OneLibIoMessage = 12;
-constexpr int PackMissingMessage = 13;
 // Gate items and "Add Block" actions carry the gate type plus this.
 constexpr int GateItemBase = 1001;
 
@@ -1113,7 +1112,7 @@ BlockPackBlock *MainWidget::subRoutineBlockInserted(const QString &packName, QPo
     }
     auto command = std::make_unique<AddSubRoutineCommand>(packName, pos, m_editorData.scene, false);
     if (!command->isValid()) {
-        OutputMessage::errorMessage(PackMissingMessage);
+        ItemCreator::reportUnreadablePack(packName);
         command->undo();
         setMode(EditMode::MoveItem);
         return nullptr;

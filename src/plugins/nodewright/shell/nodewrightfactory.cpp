@@ -10,6 +10,7 @@
 #include "document/diagramfile.h"
 
 #include "model/programsettings.h"
+#include "project/lumaflwproject.h"
 
 #include <coreplugin/editormanager.h>
 
@@ -55,7 +56,8 @@ void NodewrightFactory::updateSideBars(Core::IEditor *editor)
     if (!diagram)
         return;
     const QString path = diagram->document()->filePath();
-    const QString libDir = BlockPackFilesReader::libFolderFor(path);
+    const LumaflwProject *project = diagram->diagramFile()->project();
+    const QString libDir = BlockPackFilesReader::libFolderFor(path, project ? project->projectFilePath() : QString());
     BlockPackFilesReader::instance()->setLibDir(libDir);
     ProgramSettings::instance()->setCurrentProjectLibDir(libDir);
 

@@ -692,6 +692,7 @@ bool BlockNoManager::runFreeAt(const BlockLoadData_t *block, int number)
 // same order. The diagrams' links to the pins are then written from the pins.
 void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst)
 {
+    separateSharedPackNumbers(diagrams);
     std::vector<PackInstance> instances;
     QSet<const ProjectData *> numbered;
     for (ProjectData *host : diagrams) {
@@ -796,6 +797,69 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
         if (model && !numbered.contains(model) && !diagrams.contains(model)) {
             numbered.insert(model);
             registerDiagram(model, true);
+        }
+    }
+}
+
+// Two packs at one number in one diagram (a hand-edited file): each later one takes a
+// run no pack of the diagrams uses, with its own links. The links at that number name,
+// at each pin, the inner numbers of the packs' pins in file order: the k-th inner number
+// a pin's links name is the k-th pack's.
+void BlockNoManager::separateSharedPackNumbers(const QList<ProjectData *> &diagrams)
+{
+    const int run = 8;
+    QSet<int> used;
+    for (const ProjectData *d : diagrams)
+        for (const BlockLoadData_t *pack : d->blockPacks)
+            for (int i = 0; i < run; ++i)
+                used.insert(pack->blockNo() + i);
+    const auto freeRun = [&used] {
+        for (int first = kBase[Category::SUBROUTINE_IO]; first + run <= 65536; ++first) {
+            bool free = true;
+            for (int i = 0; i < run && free; ++i)
+                free = !used.contains(first + i);
+            if (free)
+                return first;
+        }
+        return -1;
+    };
+    for (ProjectData *d : diagrams) {
+        QHash<int, int> seen;
+        for (BlockLoadData_t *pack : qAsConst(d->blockPacks)) {
+            const int old = pack->blockNo();
+            const int rank = seen[old]++;
+            if (rank == 0)
+                continue;
+            const int fresh = freeRun();
+            if (fresh < 0)
+                continue;
+            for (int i = 0; i < run; ++i)
+                used.insert(fresh + i);
+            writeRun(pack, fresh);
+            // Inner numbers by pin (side, index), in file order.
+            QHash<QPair<bool, quint32>, QList<qint32>> named;
+            for (const ArrowLoadData_t *a : qAsConst(d->arrows)) {
+                if (a->endSubBlockNo == old) {
+                    QList<qint32> &numbers = named[{true, a->endSubIndexNo}];
+                    if (!numbers.contains(a->endItemNo))
+                        numbers.append(a->endItemNo);
+                }
+                if (a->startSubBlockNo == old) {
+                    QList<qint32> &numbers = named[{false, a->startSubIndexNo}];
+                    if (!numbers.contains(a->startItemNo))
+                        numbers.append(a->startItemNo);
+                }
+            }
+            const auto owns = [&named, rank](bool input, quint32 pin, qint32 item) {
+                const QList<qint32> numbers = named.value({input, pin});
+                return rank < numbers.size() && numbers.at(rank) == item;
+            };
+            for (ArrowLoadData_t *a : qAsConst(d->arrows)) {
+                if (a->endSubBlockNo == old && owns(true, a->endSubIndexNo, a->endItemNo))
+                    a->endSubBlockNo = fresh;
+                if (a->startSubBlockNo == old && owns(false, a->startSubIndexNo, a->startItemNo))
+                    a->startSubBlockNo = fresh;
+            }
         }
     }
 }

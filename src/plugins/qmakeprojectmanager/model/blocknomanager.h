@@ -124,6 +124,7 @@ private:
     void numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst);
     bool runFreeAt(const BlockLoadData_t *block, int number);
     static void writeRun(BlockLoadData_t *block, int number);
+    static void separateSharedPackNumbers(const QList<ProjectData *> &diagrams);
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];

@@ -45,6 +45,7 @@ ProjectData::ProjectData()
 
 ProjectData::ProjectData(const ProjectData &other)
     : QObject(nullptr)
+    , packSource(other.packSource)
 {
     for (const BlockLoadData_t *b : other.blocks)
         blocks.append(new BlockLoadData_t(*b));
@@ -84,7 +85,7 @@ QList<ProjectData::PackPin> ProjectData::packPins(bool inputs)
         if (!inner || !BlockRecords::getBlockIOCount(inner->blockCategory, inputCount, outputCount)
             || index >= (fromInput ? inputCount : outputCount))
             continue;
-        pins.prepend({inner, index});
+        pins.prepend({inner, index, int(fromInput ? link->startIndexNo : link->endIndexNo)});
     }
     return pins;
 }
@@ -343,7 +344,7 @@ QList<BlockLoadData_t *> ProjectData::checkForDublicateLineLabels(
         }
         for (BlockLoadData_t *b : group) {
             const QString instance = packInstanceOf.value(b);
-            if (instance.isEmpty() || outside > 0 || perInstance.value(instance) > 1)
+            if (instance.isEmpty() ? outside > 1 : perInstance.value(instance) > 1)
                 result.append(b);
         }
     }

@@ -9,6 +9,7 @@
 #include "model/textitemloaddata.h"
 #include "records/psettingstype0.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -45,6 +46,8 @@ public:
     QList<int> deviceCodes;
     QList<BlockLoadData_t *> blocks;
     pSettingsType0_t parameters;
+    // A block-pack model: the bytes of the pack file it was parsed from.
+    QByteArray packSource;
 
     ProjectData();
     ProjectData(const ProjectData &other);
@@ -75,8 +78,8 @@ public:
     QList<BlockLoadData_t *> checkForBlockNoError() const;
     QList<int> checkForCopyPasteError() const;
     // The blocks whose line label (case ignored) another block carries too. A block that
-    // packInstanceOf gives a pack instance for meets the blocks of its own instance and
-    // those outside any pack, never those of another instance of a pack.
+    // packInstanceOf gives a pack instance for meets only the blocks of its own instance;
+    // the blocks outside any pack meet only each other.
     QList<BlockLoadData_t *> checkForDublicateLineLabels(
         const QHash<const BlockLoadData_t *, QString> &packInstanceOf = {}) const;
     // Unconnects every connected input that no link ends at; a block is listed once per
@@ -88,11 +91,13 @@ public:
     void checkForLoopBack(QMap<int, std::vector<int>> &map);
     void levelOrder(BlockLoadData_t *block, QMap<int, std::vector<int>> &map);
 
-    // A pin of a block pack: the inner block and its input or output index.
+    // A pin of a block pack: the inner block and its input or output index, and the
+    // connection of the pack's connector that the pin stands for.
     struct PackPin
     {
         BlockLoadData_t *block = nullptr;
         int index = 0;
+        int connection = 0;
     };
     // The pins this block-pack model offers, one for each link from its input connector
     // (inputs) or into its output connector, in the order a placed pack shows them (the

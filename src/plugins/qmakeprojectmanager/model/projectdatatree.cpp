@@ -141,6 +141,27 @@ QStringList ProjectDataTree::orderedNames(const QHash<QString, ProjectData *> &m
     return names;
 }
 
+QSet<QString> ProjectDataTree::packInstanceNames() const
+{
+    QSet<QString> names;
+    for (const ProjectData *d : data)
+        if (d)
+            for (const BlockLoadData_t *pack : qAsConst(d->blockPacks))
+                names.insert(pack->customBlockName);
+    return names;
+}
+
+QList<ProjectData *> ProjectDataTree::labelledModels() const
+{
+    const QSet<QString> instances = packInstanceNames();
+    QList<ProjectData *> models;
+    for (const QString &name : orderedNames(data))
+        if (ProjectData *d = data.value(name))
+            if (!instances.contains(name))
+                models.append(d);
+    return models;
+}
+
 void ProjectDataTree::removeKvoData(const QString &fileName)
 {
     const auto it = data.find(fileName);
@@ -258,6 +279,13 @@ bool ProjectDataTree::blockMatches(BlockLoadData_t *block, BlockProperty key, co
 
 BlockLoadData_t *ProjectDataTree::getBlock(BlockProperty key, const QVariant &value, Qt::MatchFlag flags) const
 {
+    if (key == LINE_LABEL) {
+        for (ProjectData *d : labelledModels())
+            for (BlockLoadData_t *b : qAsConst(d->blocks))
+                if (blockMatches(b, key, value, flags, true))
+                    return b;
+        return nullptr;
+    }
     for (ProjectData *d : data) {
         if (!d)
             continue;
@@ -349,9 +377,7 @@ QList<LLabelLoadData_t *> ProjectDataTree::getLineLabels(const QString &text, Qt
 QStringList ProjectDataTree::getavailableLLlist() const
 {
     QStringList result;
-    for (ProjectData *d : data) {
-        if (!d)
-            continue;
+    for (const ProjectData *d : labelledModels()) {
         for (const BlockLoadData_t *b : qAsConst(d->blocks))
             if (!b->lineDescription.isEmpty())
                 result.append(b->lineDescription + QLatin1String(kLabelSeparator) + b->customBlockName);
@@ -363,9 +389,7 @@ QStringList ProjectDataTree::getavailableLLlist() const
 QMap<QString, int> ProjectDataTree::getLLlistMap() const
 {
     QMap<QString, int> result;
-    for (ProjectData *d : data) {
-        if (!d)
-            continue;
+    for (const ProjectData *d : labelledModels()) {
         for (const BlockLoadData_t *b : qAsConst(d->blocks))
             if (!b->lineDescription.isEmpty())
                 result.insert(b->lineDescription.trimmed(), b->blockNo());
@@ -378,25 +402,23 @@ bool ProjectDataTree::isLineLabelNameFree(const QString &name) const
     // The label is the part of an entry before its first separator.
     if (name.contains(QLatin1String(kLabelSeparator)))
         return true;
-    for (const ProjectData *d : data)
-        if (d)
-            for (const BlockLoadData_t *b : qAsConst(d->blocks)) {
-                const QString &label = b->lineDescription;
-                if (!label.isEmpty() && label.startsWith(name)
-                    && (label.size() == name.size() || label.midRef(name.size()).startsWith(QLatin1String(kLabelSeparator))))
-                    return false;
-            }
+    for (const ProjectData *d : labelledModels())
+        for (const BlockLoadData_t *b : qAsConst(d->blocks)) {
+            const QString &label = b->lineDescription;
+            if (!label.isEmpty() && label.startsWith(name)
+                && (label.size() == name.size() || label.midRef(name.size()).startsWith(QLatin1String(kLabelSeparator))))
+                return false;
+        }
     return true;
 }
 
 QSet<QString> ProjectDataTree::usedLineDescriptions() const
 {
     QSet<QString> names;
-    for (const ProjectData *d : data)
-        if (d)
-            for (const BlockLoadData_t *b : qAsConst(d->blocks))
-                if (!b->lineDescription.isEmpty())
-                    names.insert(b->lineDescription.section(QLatin1String(kLabelSeparator), 0, 0));
+    for (const ProjectData *d : labelledModels())
+        for (const BlockLoadData_t *b : qAsConst(d->blocks))
+            if (!b->lineDescription.isEmpty())
+                names.insert(b->lineDescription.section(QLatin1String(kLabelSeparator), 0, 0));
     return names;
 }
 

@@ -89,6 +89,11 @@ public:
     // The names in the order numbering and building take them, whatever the hash's:
     // main.kvo first, then by name.
     static QStringList orderedNames(const QHash<QString, ProjectData *> &models);
+    // The names of the placed packs' instances (the models of their inner blocks).
+    QSet<QString> packInstanceNames() const;
+    // The diagrams' own models, pack instances left out, in the order of orderedNames:
+    // the blocks a line label may name.
+    QList<ProjectData *> labelledModels() const;
 
     // Blocks and labels across diagrams
     QList<BlockLoadData_t *> getAllBlocks() const;
@@ -102,6 +107,8 @@ public:
     QString getFileNameContainingLLabel(int id) const;
     LLabelLoadData_t *getLineLabel(int id) const;
     QList<LLabelLoadData_t *> getLineLabels(const QString &text, Qt::MatchFlag flags) const;
+    // Line-label look-ups (getBlock with LINE_LABEL too) see the blocks of
+    // labelledModels only: a block inside a placed pack is no line-label target.
     QStringList getavailableLLlist() const;
     QMap<QString, int> getLLlistMap() const;
     // False when a block of the project already carries that line description.

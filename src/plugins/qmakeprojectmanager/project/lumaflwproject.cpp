@@ -117,6 +117,8 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     m_core->setEditorAccess([this](int blockNo) -> QObject * { return isEditorOpenedContainingBlock(blockNo); },
                             [this](QObject *editor) { setEditorModified(qobject_cast<Core::IEditor *>(editor)); });
     connect(this, QOverload<>::of(&LumaflwProject::modified), m_core, &LumaflwProjectCore::modified);
+    connect(m_core, &LumaflwProjectCore::diagramRenumbered, this,
+            [this](const QString &file) { setEditorModified(openedEditorForFile(file)); });
     connect(m_core, &LumaflwProjectCore::updateLineLabelList, this, &LumaflwProject::updateLineLabelList);
     connect(m_core, &LumaflwProjectCore::mainDeviceEdited, this, &LumaflwProject::addMainDevice);
     connect(m_core, &LumaflwProjectCore::extDevicesEdited, this, &LumaflwProject::addExtDevices);
@@ -222,7 +224,12 @@ QStringList LumaflwProject::kvoFiles() const
 bool LumaflwProject::buildProject()
 {
     ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
-    syncProjectData();
+    // A project file not read whole gives no diagram list: the build refuses.
+    if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead) {
+        syncProjectData();
+        // Numbers the sync changed in open diagrams are saved before they are built.
+        ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
+    }
     return m_core->buildImage();
 }
 
@@ -365,20 +372,33 @@ bool LumaflwProject::openRootNode()
         m_manager->registerProject(this);
     m_rootNode = new QmakeProFileNode(this, projectFilePath(), this);
     m_rootNode->registerWatcher(m_nodesWatcher);
-    m_rootNode->update();
-    m_updateState = Evaluated;
-    readProjectKeys();
-    updateFileList();
-    updateBuildSystemData();
-    if (activeTarget()) {
-        activeTarget()->updateDefaultDeployConfigurations();
-        activeTarget()->updateDefaultRunConfigurations();
-    }
-    emit proFilesEvaluated();
+    connect(m_nodesWatcher, &QmakeNodesWatcher::proFileUpdated, this, &LumaflwProject::proFileUpdated);
+    // Read in the worker pool like every later evaluation; the IDE goes on meanwhile.
+    m_opening = true;
+    m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
+    m_updateState = FullUpdatePending;
+    asyncUpdate();
 
-    // Projects of another device architecture are converted, never opened.
-    const QString arch = projectTree() ? projectTree()->deviceArch : QString();
-    if (arch != QLatin1String("ARM")) {
+    m_activeTarget = activeTarget();
+    if (m_activeTarget)
+        connect(m_activeTarget, &Target::activeBuildConfigurationChanged, this,
+                QOverload<>::of(&LumaflwProject::scheduleAsyncUpdate));
+    connect(this, &Project::activeTargetChanged, this, &LumaflwProject::activeTargetWasChanged);
+    // The host closes a refused project once the refusal's call has returned.
+    connect(this, &LumaflwProject::openingRefused, this, [this] { ProjectExplorerPlugin::unloadProject(this); },
+            Qt::QueuedConnection);
+    return true;
+}
+
+void LumaflwProject::finishOpening()
+{
+    m_opening = false;
+    // Projects of another device architecture are converted, never opened. Only a file
+    // read whole names its architecture.
+    const QString arch = m_rootNode->deviceArch();
+    if (m_rootNode->validParse() && arch != QLatin1String("ARM")) {
+        m_updateState = ShuttingDown;
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileUnreadable);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"),
                         tr("This projects device configuration is not %1, but %2. You cannot open the project with "
                            "this Lumaflow version.Would you like to convert project for ARM?")
@@ -387,17 +407,35 @@ bool LumaflwProject::openRootNode()
         box.setDefaultButton(QMessageBox::NoButton);
         if (UserPrompt::exec(box) == QMessageBox::Ok)
             runGraveline();
-        return false;
+        emit openingRefused();
+        return;
     }
-
-    connect(m_nodesWatcher, &QmakeNodesWatcher::proFileUpdated, this, &LumaflwProject::proFileUpdated);
+    takeEvaluation(true);
+    if (activeTarget()) {
+        activeTarget()->updateDefaultDeployConfigurations();
+        activeTarget()->updateDefaultRunConfigurations();
+    }
+    emit proFilesEvaluated();
     m_rootNode->emitProFileUpdatedRecursive();
-    m_activeTarget = activeTarget();
-    if (m_activeTarget)
-        connect(m_activeTarget, &Target::activeBuildConfigurationChanged, this,
-                QOverload<>::of(&LumaflwProject::scheduleAsyncUpdate));
-    connect(this, &Project::activeTargetChanged, this, &LumaflwProject::activeTargetWasChanged);
-    return true;
+}
+
+void LumaflwProject::takeEvaluation(bool readKeys)
+{
+    if (!m_rootNode)
+        return;
+    // Nothing acts on values an evaluation did not give: an abandoned or failed one
+    // leaves the keys, the diagram list and the tree's diagrams as they were.
+    const bool read = m_rootNode->validParse();
+    if (read)
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileRead);
+    else if (!m_opening)
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileUnreadable);
+    if (read) {
+        if (readKeys)
+            readProjectKeys();
+        updateFileList();
+    }
+    updateBuildSystemData();
 }
 
 void LumaflwProject::scheduleAsyncUpdate()
@@ -507,9 +545,11 @@ void LumaflwProject::decrementPendingEvaluateFutures()
         m_updateTimer.start();
     } else if (m_updateState != ShuttingDown) {
         m_updateState = Evaluated;
-        readProjectKeys();
-        updateFileList();
-        updateBuildSystemData();
+        if (m_opening) {
+            finishOpening();
+            return;
+        }
+        takeEvaluation(true);
         updateRunConfigurations();
         emit proFilesEvaluated();
     }
@@ -519,11 +559,14 @@ void LumaflwProject::update()
 {
     if (!m_rootNode)
         return;
+    // The opening's evaluation is still running: it is read again once that ends.
+    if (m_opening) {
+        scheduleAsyncUpdate();
+        return;
+    }
     m_rootNode->update();
     m_updateState = Evaluated;
-    readProjectKeys();
-    updateFileList();
-    updateBuildSystemData();
+    takeEvaluation(true);
     if (activeTarget()) {
         activeTarget()->updateDefaultDeployConfigurations();
         activeTarget()->updateDefaultRunConfigurations();
@@ -602,7 +645,14 @@ void LumaflwProject::projectFileSaved(const QString &file)
 
 void LumaflwProject::reevaluate(const QString &file, bool readKeys)
 {
-    if (!files(ExcludeGeneratedFiles).contains(file) || !m_rootNode)
+    if (!m_rootNode)
+        return;
+    if (m_opening) {
+        if (file == projectFilePath())
+            scheduleAsyncUpdate();
+        return;
+    }
+    if (!files(ExcludeGeneratedFiles).contains(file))
         return;
     // The root nodes whose own file, or one of whose include files, is the file.
     QList<QmakeProFileNode *> found;
@@ -622,9 +672,7 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
     for (QmakeProFileNode *node : qAsConst(found))
         node->update();
     // Keys typed into the file: the link and the build use them from now on.
-    if (readKeys && !found.isEmpty())
-        readProjectKeys();
-    updateFileList();
+    takeEvaluation(readKeys && !found.isEmpty());
 }
 
 void LumaflwProject::updateFileList()
@@ -754,8 +802,15 @@ void LumaflwProject::removeLinesContainingKey(Pravane::Internal::ProFileEditor *
     editor->setCursorPosition(editor->position(TextEditor::BaseTextEditor::EndOfDoc));
 }
 
+bool LumaflwProject::projectFileRead() const
+{
+    return m_rootNode && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead;
+}
+
 void LumaflwProject::writeThroughEditor(const QList<QPair<QString, QString>> &keyValues)
 {
+    if (!projectFileRead())
+        return;
     auto *editor = qobject_cast<Pravane::Internal::ProFileEditor *>(Core::EditorManager::openEditor(
         projectFilePath(), Core::Id("Qt4.proFileEditor"), Core::EditorManager::DoNotMakeVisible));
     if (!editor)
@@ -794,23 +849,28 @@ void LumaflwProject::addDataView()
 
 void LumaflwProject::addDeviceArch()
 {
-    if (m_rootNode)
-        m_rootNode->setProVariable(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch}, QString(),
-                                   ProFileWriter::ReplaceExisting);
+    if (!projectFileRead())
+        return;
+    m_rootNode->setProVariable(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch}, QString(),
+                               ProFileWriter::ReplaceExisting);
 }
 
 void LumaflwProject::addDeviceIp()
 {
+    if (!projectFileRead())
+        return;
     InterCommunicator *comm = communicator();
-    if (m_rootNode && comm && comm->tcpcomm() && comm->tcpcomm()->connection())
+    if (comm && comm->tcpcomm() && comm->tcpcomm()->connection())
         m_rootNode->setProVariable(QStringLiteral("DEVICE_IP"), {comm->tcpcomm()->connection()->host}, QString(),
                                    ProFileWriter::ReplaceExisting);
 }
 
 void LumaflwProject::addDevicePort()
 {
+    if (!projectFileRead())
+        return;
     InterCommunicator *comm = communicator();
-    if (m_rootNode && comm && comm->tcpcomm() && comm->tcpcomm()->connection())
+    if (comm && comm->tcpcomm() && comm->tcpcomm()->connection())
         m_rootNode->setProVariable(QStringLiteral("DEVICE_PORT"),
                                    {QString::number(comm->tcpcomm()->connection()->port)}, QString(),
                                    ProFileWriter::ReplaceExisting);
@@ -818,20 +878,22 @@ void LumaflwProject::addDevicePort()
 
 void LumaflwProject::addMainDevice()
 {
-    if (m_rootNode)
-        m_rootNode->setProVariable(QStringLiteral("MAIN_DEVICE"),
-                                   {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}, QString(),
-                                   ProFileWriter::ReplaceExisting);
+    if (!projectFileRead())
+        return;
+    m_rootNode->setProVariable(QStringLiteral("MAIN_DEVICE"),
+                               {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}, QString(),
+                               ProFileWriter::ReplaceExisting);
     m_core->writeDeviceRows();
 }
 
 void LumaflwProject::addExtDevices()
 {
+    if (!projectFileRead())
+        return;
     QStringList names;
     for (int code : qAsConst(projectTree()->extDeviceCodes))
         names.append(LumaflwProjectCore::deviceNameValue(code));
-    if (m_rootNode)
-        m_rootNode->setProVariable(QStringLiteral("EXT_DEVICES"), names, QString(), ProFileWriter::ReplaceExisting);
+    m_rootNode->setProVariable(QStringLiteral("EXT_DEVICES"), names, QString(), ProFileWriter::ReplaceExisting);
     m_core->writeDeviceRows();
 }
 

@@ -158,9 +158,15 @@ public:
     void updateBuildSystemData();
     void updateRunConfigurations();
 
-    // Opens the project without the host's settings map: root node, one evaluation, keys;
-    // false for a project of another device architecture (its conversion is offered).
+    // Opens the project without the host's settings map: the root node, and its first
+    // evaluation started in the worker pool. The keys, the diagram list and the device
+    // architecture's check follow when its result arrives (openingRefused for a
+    // project of another device architecture, whose conversion is offered then).
     bool openRootNode();
+    // The first evaluation has not arrived yet.
+    bool isOpening() const { return m_opening; }
+    // The last evaluation read the file whole: its keys may be acted on and written.
+    bool projectFileRead() const;
     // Starts the converter for this project's file; false (with a box) when it cannot start.
     bool runGraveline();
     // Where the stand-alone programs are: the application folder unless set.
@@ -198,6 +204,8 @@ signals:
     void loginChanged(bool loggedIn);
     void optionsUpdated();
     void openEditorSelectItem(BlockProperty property, int value);
+    // The project file is of another device architecture: the project is closed.
+    void openingRefused();
 
 protected:
     bool fromMap(const QVariantMap &map) override;
@@ -206,6 +214,11 @@ private:
     // Re-evaluates the root nodes that hold the file; the keys are read again only
     // when asked, since a key writer's own change leaves the others' edits in memory.
     void reevaluate(const QString &file, bool readKeys);
+    // After an evaluation cycle: whether the file was read whole, and when it was, its
+    // keys (when asked) and diagram list.
+    void takeEvaluation(bool readKeys);
+    // The first evaluation's result: the architecture check, then the keys and lists.
+    void finishOpening();
     struct FileLists
     {
         QVector<QStringList> files = QVector<QStringList>(9);
@@ -234,6 +247,7 @@ private:
     int m_pendingEvaluations = 0;
     UpdateState m_updateState = New;
     bool m_cancelEvaluation = false;
+    bool m_opening = false;
     QList<QmakeProjectManager::QmakeProFileNode *> m_partialUpdateNodes;
     QFutureInterface<void> m_updateFuture;
     QmakeProjectManager::CentralizedFolderWatcher *m_folderWatcher = nullptr;

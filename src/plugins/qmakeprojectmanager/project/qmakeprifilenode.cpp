@@ -1,5 +1,6 @@
 #include "project/qmakeprifilenode.h"
 
+#include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 #include "project/profilereader.h"
 #include "project/provirtualfoldernode.h"
@@ -108,6 +109,19 @@ void FolderEntry::fill(const QString &baseDirectory, const QSet<QString> &fileSe
         if (!base.isEmpty() && file.startsWith(base + QLatin1Char('/'))) {
             rest = file.mid(base.size() + 1);
             accumulated = base + QLatin1Char('/');
+        } else if (!base.isEmpty()) {
+            // A file brought in from elsewhere sits in its folder, named as the project
+            // reaches it ("../other").
+            const QString folder = QFileInfo(file).absolutePath();
+            FolderEntry *&sub = subFolders[folder];
+            if (!sub) {
+                sub = new FolderEntry;
+                sub->type = fileType;
+                sub->fullPath = folder;
+                sub->displayName = QDir(base).relativeFilePath(folder);
+            }
+            sub->files.append(file);
+            continue;
         } else {
             rest = file;
         }
@@ -633,6 +647,11 @@ QSet<QString> QmakePriFileNode::filesInSubTree()
     accept(&visitor);
     const QStringList paths = visitor.filePaths();
     return QSet<QString>(paths.cbegin(), paths.cend());
+}
+
+QStringList QmakePriFileNode::existingFilesToAdd(const QStringList &filePaths)
+{
+    return m_project && m_project->core() ? m_project->core()->bringDiagramsIn(filePaths) : filePaths;
 }
 
 bool QmakePriFileNode::addFiles(const QStringList &filePaths, QStringList *notAdded)

@@ -50,6 +50,8 @@ public:
     // Tree actions and the file operations that edit the project file's text.
     QList<ProjectExplorer::ProjectAction> supportedActions(ProjectExplorer::Node *node) const override;
     bool addFiles(const QStringList &filePaths, QStringList *notAdded = nullptr) override;
+    // A diagram kept outside the project folder comes in as a copy.
+    QStringList existingFilesToAdd(const QStringList &filePaths) override;
     bool removeFiles(const QStringList &filePaths, QStringList *notRemoved = nullptr) override;
     bool deleteFiles(const QStringList &filePaths) override;
     bool renameFile(const QString &filePath, const QString &newFilePath) override;

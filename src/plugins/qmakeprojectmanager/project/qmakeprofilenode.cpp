@@ -122,7 +122,8 @@ QmakeProFileNode::QmakeProFileNode(LumaflwProject *project, const QString &fileP
 
 QmakeProFileNode::~QmakeProFileNode()
 {
-    // A running evaluation finishes first; a started one that was not applied is dropped.
+    // A running evaluation ends at its next step; a started one that was not applied is dropped.
+    m_cancelRequest = true;
     m_parseFutureWatcher.disconnect(this);
     m_parseFutureWatcher.waitForFinished();
     if (m_exactReader) {
@@ -153,6 +154,21 @@ void QmakeProFileNode::setParseInProgress(bool inProgress)
         return;
     m_parseInProgress = inProgress;
     emitOnWatchers([this](QmakeNodesWatcher *w) { emit w->proFileUpdated(this, m_validParse, m_parseInProgress); });
+    // The tree shows the new name.
+    for (NodesWatcher *watcher : watchers())
+        emit watcher->nodeUpdated(this);
+}
+
+QString QmakeProFileNode::displayName() const
+{
+    const QString name = QmakePriFileNode::displayName();
+    return m_parseInProgress ? tr("%1 (being read)").arg(name) : name;
+}
+
+QString QmakeProFileNode::tooltip() const
+{
+    const QString path = QmakePriFileNode::tooltip();
+    return m_parseInProgress ? tr("%1\nThe project file is being read.").arg(path) : path;
 }
 
 void QmakeProFileNode::setParseInProgressRecursive(bool inProgress)
@@ -261,6 +277,8 @@ void QmakeProFileNode::createReaders()
     m_exactReader = m_project->createProFileReader(this);
     m_cumulativeReader = m_project->createProFileReader(this);
     m_cumulativeReader->setCumulative(true);
+    m_exactReader->core()->cancelRequest = &m_cancelRequest;
+    m_cumulativeReader->core()->cancelRequest = &m_cancelRequest;
 }
 
 void QmakeProFileNode::destroyReaders()
@@ -282,8 +300,9 @@ QmakeProFileNode::EvalResult QmakeProFileNode::evaluate()
     bool thrown = false;
     if (!guardedStep(m_exactReader, [&] { return m_exactReader->evaluateProFile(pro, 3); }, &thrown))
         result = thrown ? EvalFail : EvalPartial;
-    // What ran out of memory once would again: the second evaluation is not tried.
-    if (!thrown && !guardedStep(m_cumulativeReader, [&] { return m_cumulativeReader->evaluateProFile(pro, 1); }))
+    // What ran out of memory once would again: the second evaluation is not tried; nor
+    // is it after a cancel.
+    if (!thrown && !m_cancelRequest && !guardedStep(m_cumulativeReader, [&] { return m_cumulativeReader->evaluateProFile(pro, 1); }))
         result = EvalFail;
     pro->deref();
     return result;
@@ -301,6 +320,7 @@ void QmakeProFileNode::asyncUpdate()
     m_project->incrementPendingEvaluateFutures();
     createReaders();
     m_parseFutureWatcher.waitForFinished();
+    m_cancelRequest = false;
     QFutureInterface<EvalResult> future;
     future.reportStarted();
     m_parseFutureWatcher.setFuture(future.future());
@@ -318,8 +338,15 @@ void QmakeProFileNode::applyAsyncEvaluate()
 
 void QmakeProFileNode::update()
 {
+    // The readers are the running evaluation's until its result is applied: this one
+    // waits for the next cycle.
+    if (holdsReaders()) {
+        scheduleUpdate();
+        return;
+    }
     setParseInProgressRecursive(true);
     createReaders();
+    m_cancelRequest = false;
     applyEvaluate(evaluate(), false);
 }
 
@@ -353,12 +380,14 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     } reset{m_fileChecks};
 
     // Failure or cancellation: nothing of this evaluation is kept.
-    if (result == EvalFail || m_project->wasEvaluateCanceled()) {
+    // A cancelled evaluation ended on the request, not on the file: nothing is said.
+    const bool cancelled = m_cancelRequest;
+    if (result == EvalFail || cancelled || m_project->wasEvaluateCanceled()) {
         m_validParse = false;
         destroyReaders();
         setValidParseRecursive(false);
         setParseInProgressRecursive(false);
-        if (result == EvalFail) {
+        if (result == EvalFail && !cancelled) {
             LumaflwProject::proFileParseError(tr("Error while parsing file %1. Giving up.").arg(path()));
             if (m_projectType != InvalidProject) {
                 const QmakeProjectType old = m_projectType;

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <atomic>
+
 class ProFileReader;
 
 namespace QmakeProjectManager {
@@ -65,6 +67,10 @@ public:
     const QmakeProFileNode *findProFileFor(const QString &path) const;
     bool isParent(QmakeProFileNode *node) const;
 
+    // The file's name, and while it is being read, that it is.
+    QString displayName() const override;
+    QString tooltip() const override;
+
     bool showInSimpleTree() const override;
     static bool showInSimpleTree(QmakeProjectType projectType);
     ProjectExplorer::AddNewInformation addNewInformation(const QStringList &files,
@@ -76,6 +82,8 @@ public:
     void applyEvaluate(EvalResult result, bool async);
     void updateUiFiles();
     bool holdsReaders() const { return m_exactReader; }
+    // Ends a running evaluation at its next step; its result is dropped.
+    void cancelEvaluation() { m_cancelRequest = true; }
 
 public slots:
     void asyncUpdate();
@@ -104,6 +112,7 @@ private:
     QFutureWatcher<EvalResult> m_parseFutureWatcher;
     ProFileReader *m_exactReader = nullptr;
     ProFileReader *m_cumulativeReader = nullptr;
+    std::atomic<bool> m_cancelRequest{false};
 };
 
 } // namespace QmakeProjectManager

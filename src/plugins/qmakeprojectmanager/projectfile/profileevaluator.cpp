@@ -3,6 +3,7 @@
 #include "profile.h"
 #include "profileevaluatorcore.h"
 #include "profileglobals.h"
+#include "qmakeparser.h"
 #include "propathutils.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 ProFileEvaluator::ProFileEvaluator(ProFileGlobals *globals, QMakeParser *parser, QMakeVfs *vfs, QMakeHandler *handler)
     : m_core(new ProFileEvaluatorCore(globals, parser, vfs, handler))
 {
+    // The parse of the project file counts in the time of the evaluation that follows.
+    if (parser)
+        parser->setDeadline(m_core->deadline);
 }
 
 ProFileEvaluator::~ProFileEvaluator()
@@ -20,7 +24,11 @@ ProFileEvaluator::~ProFileEvaluator()
 
 bool ProFileEvaluator::evaluateProFile(ProFile *pro, int loadFlags)
 {
-    return m_core->runFile(pro, QMakeHandler::EvalProjectFile, loadFlags) == StepTrue;
+    m_core->deadline->begin();
+    const bool ok = m_core->runFile(pro, QMakeHandler::EvalProjectFile, loadFlags) == StepTrue;
+    m_core->deadline->end();
+    m_core->releaseWrittenFiles();
+    return ok;
 }
 
 QStringList ProFileEvaluator::variableValues(const QString &name) const

@@ -4,6 +4,7 @@
 #include "profile.h"
 #include "profileglobals.h"
 #include "propathutils.h"
+#include "prowildcard.h"
 #include "protoken.h"
 #include "qmakebuiltinhelpers.h"
 #include "qmakeparser.h"
@@ -346,8 +347,25 @@ bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
     return chargeEvaluationSteps(1, function);
 }
 
+bool ProFileEvaluatorCore::mustStop()
+{
+    // A cancel from another thread ends the evaluation silently.
+    if (cancelRequest && cancelRequest->load(std::memory_order_relaxed)) {
+        evaluationAbandoned = true;
+        return true;
+    }
+    if (!deadline->passed())
+        return false;
+    if (deadline->takeReport())
+        abandonEvaluation(ProDeadline::message(current.pro ? current.pro->fileName() : QString(), current.line));
+    evaluationAbandoned = true;
+    return true;
+}
+
 bool ProFileEvaluatorCore::chargeEvaluationSteps(qint64 steps, const ProValue *function)
 {
+    if (mustStop())
+        return false;
     if (steps <= qint64(MaxEvaluationSteps) - evaluationSteps) {
         evaluationSteps += int(steps);
         return true;
@@ -397,8 +415,12 @@ bool ProFileEvaluatorCore::chargeCharacters(qint64 count)
         return true;
     }
     expandedCharacters = MaxExpandedCharacters;
-    return abandonEvaluation(
-        QStringLiteral("Evaluation too large (more than %1 characters expanded).").arg(MaxExpandedCharacters));
+    return abandonEvaluation(tooManyCharactersMessage());
+}
+
+QString ProFileEvaluatorCore::tooManyCharactersMessage()
+{
+    return QStringLiteral("Evaluation too large (more than %1 characters expanded).").arg(MaxExpandedCharacters);
 }
 
 bool ProFileEvaluatorCore::chargeNewText(qint64 length)
@@ -472,12 +494,13 @@ ProPattern::Budget ProFileEvaluatorCore::patternBudget(const ProValue &function)
             - comparisonWork % ComparisonWorkPerStep;
     };
     budget.charge = [this, function](qint64 work) { return chargeComparisons(work, &function); };
+    budget.deadline = deadline;
     return budget;
 }
 
 bool ProFileEvaluatorCore::patternRefused(const ProPattern &pattern, const ProValue &function)
 {
-    if (evaluationAbandoned)
+    if (evaluationAbandoned || mustStop())
         return false;
     QString shown = pattern.pattern();
     if (shown.size() > 100)
@@ -717,6 +740,8 @@ StepResult ProFileEvaluatorCore::runBlock(const ushort *tokPtr)
             return okey ? StepTrue : StepFalse;
         case LineNumber:
             current.line = *tokPtr++;
+            if (mustStop())
+                return StepError;
             continue;
         case AssignSet:
         case AssignAppend:
@@ -884,13 +909,13 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
         return hostBuild;
 
     if (allowPattern && (word.contains(QLatin1Char('*')) || word.contains(QLatin1Char('?')))) {
-        QRegExp pattern(word.toText(), Qt::CaseSensitive, QRegExp::Wildcard);
-        if (pattern.exactMatch(specName))
+        const ProWildcard pattern(word.toText());
+        if (pattern.matches(specName))
             return true;
         const ProValueList config = lookupValues(statics.nameCONFIG);
         // Each value is matched against the pattern.
         for (const ProValue &value : scannedValues(config, statics.nameCONFIG)) {
-            if (pattern.exactMatch(value.rawText(m_scratch)))
+            if (pattern.matches(value.rawText(m_scratch)))
                 return true;
         }
         return false;
@@ -1308,6 +1333,15 @@ void ProFileEvaluatorCore::removeValues(const ProValue &name, const ProValueList
 // ---------------------------------------------------------------------------
 // Files, includes and features
 
+void ProFileEvaluatorCore::releaseWrittenFiles()
+{
+    for (const QString &fileName : qAsConst(*writtenFiles)) {
+        vfs->dropWrittenContents(fileName);
+        parser->forgetCachedFile(fileName);
+    }
+    writtenFiles->clear();
+}
+
 StepResult ProFileEvaluatorCore::runFile(ProFile *pro, QMakeHandler::EvalFileType type, int flags)
 {
     Q_UNUSED(flags)
@@ -1331,6 +1365,8 @@ StepResult ProFileEvaluatorCore::runFile(ProFile *pro, QMakeHandler::EvalFileTyp
 
 StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags)
 {
+    if (mustStop())
+        return StepError;
     int parseFlags = QMakeParser::ParseCached;
     if (!(flags & LoadSilently))
         parseFlags |= QMakeParser::ParseWarnMissing;
@@ -1338,6 +1374,12 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
     const qint64 room = MaxExpandedCharacters - expandedCharacters;
     qint64 readBudget = room;
     ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget);
+    // A parse stopped by the deadline reported where it stopped.
+    if (mustStop()) {
+        if (pro)
+            pro->deref();
+        return StepError;
+    }
     if (!chargeCharacters(readBudget < 0 ? room + 1 : room - readBudget)) {
         if (pro)
             pro->deref();
@@ -1380,6 +1422,9 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.outputDirectory = outputDirectory;
     visitor.featureSearchPaths = featureSearchPaths;
     visitor.nestingDepth = nestingDepth;
+    visitor.deadline = deadline;
+    visitor.writtenFiles = writtenFiles;
+    visitor.cancelRequest = cancelRequest;
     // The file spends this evaluation's budgets: a file read in each pass of a loop
     // must not start afresh every time.
     visitor.evaluationSteps = evaluationSteps;

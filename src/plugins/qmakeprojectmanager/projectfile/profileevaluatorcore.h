@@ -1,6 +1,7 @@
 #pragma once
 
 #include "featuresearchpaths.h"
+#include "prodeadline.h"
 #include "propattern.h"
 #include "qmakebuiltinhelpers.h"
 #include "profunctionbody.h"
@@ -16,10 +17,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <atomic>
 
 class ProFile;
 class ProFileGlobals;
@@ -110,6 +114,8 @@ public:
     bool chargeValues(qint64 count);
     // Counts characters read or moved; false (evaluation abandoned) past the budget.
     bool chargeCharacters(qint64 count);
+    // What an evaluation says when its characters (or its project file) pass MaxExpandedCharacters.
+    static QString tooManyCharactersMessage();
     // Counts a text of the given length before it is made; false (evaluation
     // abandoned) when it is longer than MaxValueLength or spends the budget.
     bool chargeNewText(qint64 length);
@@ -133,6 +139,10 @@ public:
     // contains/infile: whether q, as a pattern, matches a whole value (none for
     // a plain q); the evaluation is abandoned when q is too large a pattern.
     QMakeBuiltinHelpers::WholeMatch wholeMatch(const QString &q, const ProValue &function);
+    // Whether the evaluation must stop now: cancelled (silently), or its time is up
+    // (abandoned, with the message naming the file and line reached). Every kind of
+    // work asks this, directly or through the charges.
+    bool mustStop();
     // Counts one loop pass (function null) or one call of the function against
     // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
     bool chargeEvaluationStep(const ProValue *function);
@@ -156,6 +166,10 @@ public:
     static void flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map);
     static void flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map);
     static void flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map);
+
+    // The end of an evaluation: what it wrote is dropped from the virtual file
+    // system (and from the parsed-file cache).
+    void releaseWrittenFiles();
 
     // Statements
     StepResult runBlock(const ushort *tokPtr);
@@ -225,6 +239,15 @@ public:
     // Set when nesting or calls went past their limits: every running block then
     // returns an error as soon as it regains control.
     bool evaluationAbandoned = false;
+    // The time of this evaluation; a file read into a map shares its caller's.
+    ProDeadline ownDeadline;
+    ProDeadline *deadline = &ownDeadline;
+    // The files this evaluation "wrote" into the virtual file system, released
+    // when it ends; a file read into a map adds to its caller's.
+    QSet<QString> ownWrittenFiles;
+    QSet<QString> *writtenFiles = &ownWrittenFiles;
+    // Set from another thread to end the evaluation at its next step, silently.
+    const std::atomic<bool> *cancelRequest = nullptr;
 
     ProFileGlobals *globals;
     QMakeParser *parser;

@@ -1,5 +1,8 @@
 #include "prolongestmatch.h"
 
+#include "prodeadline.h"
+#include "propatternengine.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -15,13 +18,28 @@ struct Walk {
     int best = -1;         // the furthest end seen
     int captureCount = 0;
     QVector<int> *captures = nullptr;
+    bool dfa = false;      // the DFA matcher runs: the pattern's end is no path's
+    ProDeadline *deadline = nullptr;
+    bool stopped = false;
 };
 
-// Called where the pattern ends: remembers the end and makes the engine go
-// on with the next path, or accepts the path that ends where asked.
-int atPatternEnd(pcre2_callout_block *block, void *data)
+// The number of the callouts the engine puts at every item.
+const uint32_t AutomaticCallout = 255;
+
+// At every item (watched code): stops once the deadline has passed. Where the
+// pattern ends: remembers the end and makes the engine go on with the next
+// path, or accepts the path that ends where asked.
+int atCallout(pcre2_callout_block *block, void *data)
 {
     Walk *walk = static_cast<Walk *>(data);
+    if (block->callout_number == AutomaticCallout) {
+        if (!walk->deadline || !walk->deadline->passed())
+            return 0;
+        walk->stopped = true;
+        return PCRE2_ERROR_CALLOUT;
+    }
+    if (walk->dfa)
+        return 0;
     const int position = int(block->current_position);
     if (walk->end >= 0) {
         if (position != walk->end)
@@ -50,15 +68,10 @@ int atPatternEnd(pcre2_callout_block *block, void *data)
 } // namespace
 
 ProLongestMatch::ProLongestMatch(const QString &translated, bool caseInsensitive)
+    : m_text(QStringLiteral("(?:%1)(?C1)").arg(translated))
+    , m_caseInsensitive(caseInsensitive)
 {
-    const QString text = QStringLiteral("(?:%1)(?C1)").arg(translated);
-    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOTALL | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE;
-    if (caseInsensitive)
-        options |= PCRE2_CASELESS;
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), options, &error,
-                           &offset, nullptr);
+    m_code = compile(false);
     if (!m_code)
         return;
     uint32_t count = 0;
@@ -70,30 +83,57 @@ ProLongestMatch::ProLongestMatch(const QString &translated, bool caseInsensitive
     m_context = pcre2_match_context_create(nullptr);
 }
 
+pcre2_code *ProLongestMatch::compile(bool watched)
+{
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOTALL | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE;
+    if (m_caseInsensitive)
+        options |= PCRE2_CASELESS;
+    if (watched)
+        options |= PCRE2_AUTO_CALLOUT;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_text.utf16()), PCRE2_SIZE(m_text.size()), options, &error,
+                         &offset, nullptr);
+}
+
+pcre2_code *ProLongestMatch::code(const QString &subject, int start, int stepLimit, ProDeadline *deadline)
+{
+    if (!deadline || !ProPatternEngine::isWatched(subject, start, true, stepLimit))
+        return m_code;
+    if (!m_watchedCode)
+        m_watchedCode = compile(true);
+    return m_watchedCode ? m_watchedCode : m_code;
+}
+
 ProLongestMatch::~ProLongestMatch()
 {
     pcre2_match_context_free(m_context);
     pcre2_code_free(m_code);
+    pcre2_code_free(m_watchedCode);
 }
 
-ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int start, int stepLimit, int *end,
-                                                 QVector<int> *captures)
+ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int start, int stepLimit,
+                                                 ProDeadline *deadline, int *end, QVector<int> *captures)
 {
     if (!m_code || !m_context)
         return Failed;
     if (m_pathsOnly)
-        return walkPaths(subject, start, -1, stepLimit, end, captures);
+        return walkPaths(subject, start, -1, stepLimit, deadline, end, captures);
 
+    Walk walk;
+    walk.dfa = true;
+    walk.deadline = deadline;
+    pcre2_code *code = this->code(subject, start, stepLimit, deadline);
     pcre2_set_match_limit(m_context, uint32_t(stepLimit));
     pcre2_set_depth_limit(m_context, uint32_t(stepLimit));
-    pcre2_set_callout(m_context, nullptr, nullptr);
+    pcre2_set_callout(m_context, atCallout, &walk);
     pcre2_match_data *data = pcre2_match_data_create(1, nullptr);
     if (!data)
         return Failed;
     std::vector<int> workspace(1000);
     int rc = 0;
     for (;;) {
-        rc = pcre2_dfa_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
+        rc = pcre2_dfa_match(code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
                              PCRE2_SIZE(start), PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, data, m_context,
                              workspace.data(), workspace.size());
         if (rc != PCRE2_ERROR_DFA_WSSIZE || workspace.size() >= size_t(MaxWorkspace))
@@ -103,6 +143,9 @@ ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int sta
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
     const int matchEnd = rc >= 0 ? int(ovector[1]) : -1;
     pcre2_match_data_free(data);
+    pcre2_set_callout(m_context, nullptr, nullptr);
+    if (walk.stopped)
+        return Stopped;
     if (rc == PCRE2_ERROR_NOMATCH)
         return NotFound;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_DFA_WSSIZE)
@@ -114,25 +157,27 @@ ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int sta
         return Found;
     // The DFA matcher keeps no captures: the first path that ends there gives them.
     int found = -1;
-    return walkPaths(subject, start, matchEnd, stepLimit, &found, captures);
+    return walkPaths(subject, start, matchEnd, stepLimit, deadline, &found, captures);
 }
 
 // Every path of the pattern from start, up to its end: the furthest end (end
 // < 0) or the first path ending at end.
 ProLongestMatch::Result ProLongestMatch::walkPaths(const QString &subject, int start, int end, int stepLimit,
-                                                   int *found, QVector<int> *captures)
+                                                   ProDeadline *deadline, int *found, QVector<int> *captures)
 {
     Walk walk;
     walk.end = end;
     walk.captureCount = m_captureCount;
     walk.captures = end < 0 ? captures : nullptr;
+    walk.deadline = deadline;
+    pcre2_code *code = this->code(subject, start, stepLimit, deadline);
     pcre2_set_match_limit(m_context, uint32_t(stepLimit));
     pcre2_set_depth_limit(m_context, uint32_t(stepLimit));
-    pcre2_set_callout(m_context, atPatternEnd, &walk);
-    pcre2_match_data *data = pcre2_match_data_create_from_pattern(m_code, nullptr);
+    pcre2_set_callout(m_context, atCallout, &walk);
+    pcre2_match_data *data = pcre2_match_data_create_from_pattern(code, nullptr);
     if (!data)
         return Failed;
-    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
                                PCRE2_SIZE(start), PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, data, m_context);
     if (rc > 0 && end >= 0 && captures) {
         const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
@@ -146,6 +191,8 @@ ProLongestMatch::Result ProLongestMatch::walkPaths(const QString &subject, int s
     }
     pcre2_match_data_free(data);
     pcre2_set_callout(m_context, nullptr, nullptr);
+    if (walk.stopped)
+        return Stopped;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
         return MoreSteps;
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_CALLOUT)

@@ -591,22 +591,31 @@ qint64 ProPattern::compileWork() const
     return QMakeBuiltinHelpers::PatternCharacterWork * (m_translated.size() + std::min(m_weight, MaxWeight));
 }
 
-const QRegularExpression &ProPattern::engine(bool whole, int stepLimit)
+ProPatternEngine *ProPattern::engine(bool whole)
 {
-    const qint64 key = (qint64(whole) << 32) | stepLimit;
-    auto it = m_engines.find(key);
-    if (it == m_engines.end()) {
-        QString text = QStringLiteral("(*LIMIT_MATCH=%1)").arg(stepLimit);
-        text += whole ? QStringLiteral("(?:%1)\\z").arg(m_translated) : m_translated;
-        it = m_engines.insert(key, QRegularExpression(text, m_options));
-        if (!it->isValid()) {
-            const QString error = it->errorString();
+    std::unique_ptr<ProPatternEngine> &engine = m_engines[whole ? 1 : 0];
+    if (!engine) {
+        engine.reset(new ProPatternEngine(whole ? QStringLiteral("(?:%1)\\z").arg(m_translated) : m_translated,
+                                          m_options));
+        if (!engine->isValid()) {
+            const QString error = engine->errorString();
             m_valid = false;
             m_tooLarge = error.contains(QLatin1String("too large")) || error.contains(QLatin1String("too big"))
                 || error.contains(QLatin1String("too complicated"));
         }
     }
-    return *it;
+    return m_valid ? engine.get() : nullptr;
+}
+
+bool ProPattern::moreSteps(int *limit)
+{
+    if (*limit >= LastStepLimit) {
+        m_backtracks = true;
+        return false;
+    }
+    // The last try is allowed LastStepLimit steps, no more.
+    *limit = int(std::min<qint64>(qint64(*limit) * 8, LastStepLimit));
+    return true;
 }
 
 qint64 ProPattern::scanWork(qint64 size, qint64 from, qint64 to) const
@@ -632,77 +641,66 @@ qint64 ProPattern::scanWork(qint64 size, qint64 from, qint64 to) const
 }
 
 ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode, Budget &budget,
-                                    QRegularExpressionMatch *match)
+                                    ProPatternMatch *match)
 {
     const qint64 characterWork = QMakeBuiltinHelpers::PatternCharacterWork;
     const qint64 size = subject.size();
     m_backtracks = false;
     int limit = FirstStepLimit;
-    // The subject is well-formed (UnitText): checking it on every search
-    // would make a search of a long text as slow as the text is long.
-    const QRegularExpression::MatchOptions checked = QRegularExpression::DontCheckSubjectStringMatchOption;
-    const QRegularExpression::MatchOptions anchored = checked | QRegularExpression::AnchoredMatchOption;
-    auto compiled = [&](bool whole) -> const QRegularExpression * {
-        const qint64 key = (qint64(whole) << 32) | limit;
-        if (!m_engines.contains(key) && !budget.charge(compileWork()))
+    // The subject is well-formed (UnitText): it is not checked again.
+    auto compiled = [&](bool whole) -> ProPatternEngine * {
+        if (!m_engines[whole ? 1 : 0] && !budget.charge(compileWork()))
             return nullptr;
-        const QRegularExpression &re = engine(whole, limit);
-        return m_valid ? &re : nullptr;
+        return engine(whole);
     };
-    auto moreSteps = [&]() {
-        if (limit >= LastStepLimit) {
-            m_backtracks = true;
-            return false;
-        }
-        limit *= 8;
-        return true;
-    };
+    // A match the deadline stopped, or one that needs more steps than allowed.
+    auto unfinished = [&]() { return match->wasStopped() || !moreSteps(&limit); };
 
     if (mode != Search) {
         for (;;) {
-            const QRegularExpression *re = compiled(mode == Whole);
+            ProPatternEngine *re = compiled(mode == Whole);
             if (!re)
                 return m_valid ? Refused : NotMatched;
             if (!budget.charge(characterWork * scanWork(size, from, from) + StepWork * limit))
                 return Refused;
-            *match = re->match(subject, from, QRegularExpression::NormalMatch, anchored);
+            re->match(subject, from, true, limit, budget.deadline, match);
             if (match->isValid())
                 return match->hasMatch() ? Matched : NotMatched;
-            if (!moreSteps())
+            if (unfinished())
                 return Refused;
         }
     }
 
     from = wholeCharacter(subject, from);
     for (;;) {
-        const QRegularExpression *re = compiled(false);
+        ProPatternEngine *re = compiled(false);
         if (!re)
             return m_valid ? Refused : NotMatched;
         const qint64 worst = characterWork * scanWork(size, from, size) + StepWork * limit * (size - from + 1);
         if (worst > budget.left())
             break;
-        *match = re->match(subject, from, QRegularExpression::NormalMatch, checked);
+        re->match(subject, from, false, limit, budget.deadline, match);
         if (match->isValid()) {
             const qint64 last = match->hasMatch() ? match->capturedStart() : size;
             budget.charge(characterWork * scanWork(size, from, last) + StepWork * limit * (last - from + 1));
             return match->hasMatch() ? Matched : NotMatched;
         }
         budget.charge(worst);
-        if (!moreSteps())
+        if (unfinished())
             return Refused;
     }
 
     // Too long a text for one search within the budget: one attempt after the
     // other, each charged before it runs.
     for (int s = from; s <= size;) {
-        const QRegularExpression *re = compiled(false);
+        ProPatternEngine *re = compiled(false);
         if (!re)
             return m_valid ? Refused : NotMatched;
         if (!budget.charge(characterWork * scanWork(size, s, s) + StepWork * limit))
             return Refused;
-        *match = re->match(subject, s, QRegularExpression::NormalMatch, anchored);
+        re->match(subject, s, true, limit, budget.deadline, match);
         if (!match->isValid()) {
-            if (!moreSteps())
+            if (unfinished())
                 return Refused;
             continue;
         }
@@ -717,7 +715,7 @@ ProPattern::Outcome ProPattern::exactMatch(const QString &text, Budget &budget)
 {
     if (!m_valid)
         return NotMatched;
-    QRegularExpressionMatch match;
+    ProPatternMatch match;
     return run(UnitText(text).subject(), 0, Whole, budget, &match);
 }
 
@@ -732,7 +730,7 @@ ProPattern::Outcome ProPattern::search(const QString &text, int from, Budget &bu
         while (subjectFrom < unitText.subject().size() && unitText.textIndex(subjectFrom) < from)
             ++subjectFrom;
     }
-    QRegularExpressionMatch match;
+    ProPatternMatch match;
     const Outcome outcome = run(unitText.subject(), subjectFrom, Search, budget, &match);
     if (outcome == Matched) {
         *start = unitText.textIndex(match.capturedStart());
@@ -758,12 +756,13 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
     const qint64 characterWork = QMakeBuiltinHelpers::PatternCharacterWork;
     // One pass over what an attempt may look at, path by path where the
     // pattern asks for it; more steps as a search is given them.
-    for (int limit = FirstStepLimit;; limit *= 8) {
+    for (int limit = FirstStepLimit;;) {
         if (!budget.charge(characterWork * scanWork(subject.size(), start, start) + StepWork * limit))
             return Refused;
         int longest = end;
         QVector<int> captures;
-        switch (m_longest->longest(subject, start, limit, &longest, withCaptures ? &captures : nullptr)) {
+        switch (m_longest->longest(subject, start, limit, budget.deadline, &longest,
+                                   withCaptures ? &captures : nullptr)) {
         case ProLongestMatch::Found:
             if (longest > end) {
                 found->bounds[1] = longest;
@@ -773,11 +772,11 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
                 }
             }
             return Matched;
+        case ProLongestMatch::Stopped:
+            return Refused;
         case ProLongestMatch::MoreSteps:
-            if (limit >= LastStepLimit) {
-                m_backtracks = true;
+            if (!moreSteps(&limit))
                 return Refused;
-            }
             break;
         default:
             return Matched;
@@ -802,7 +801,7 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
     int index = 0;
     bool replaced = false;
     while (index <= size) {
-        QRegularExpressionMatch match;
+        ProPatternMatch match;
         const Outcome outcome = run(subject, index, Search, budget, &match);
         if (outcome == Refused)
             return Refused;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "propatternengine.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QVector>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class ProDeadline;
 class ProLongestMatch;
 
 // A regular expression written in QRegExp syntax, as project files write them,
@@ -34,16 +36,17 @@ public:
     static constexpr qint64 StepWork = 32;
 
     // Work may be charged while budget.charge says true; budget.left gives the
-    // work still allowed.
+    // work still allowed. A match stops (Refused) once the deadline has passed.
     struct Budget {
         std::function<qint64()> left;
         std::function<bool(qint64)> charge;
+        ProDeadline *deadline = nullptr;
     };
 
     enum Outcome {
         Matched,
         NotMatched,
-        Refused,  // the budget is spent, or an attempt backtracks past LastStepLimit
+        Refused,  // the budget is spent, an attempt backtracks past LastStepLimit, or the deadline passed
         TooLong   // replace: the result would be longer than asked
     };
 
@@ -72,11 +75,14 @@ public:
 
 private:
     enum Mode { Search, Whole };
-    const QRegularExpression &engine(bool whole, int stepLimit);
+    // The compiled pattern (whole: anchored at the end too); null when invalid.
+    ProPatternEngine *engine(bool whole);
+    // The step limit after limit for one attempt; false past LastStepLimit.
+    bool moreSteps(int *limit);
     // The characters attempts at from..to may look at, in a text of length size.
     qint64 scanWork(qint64 size, qint64 from, qint64 to) const;
     // One match, charged; *match receives it.
-    Outcome run(const QString &subject, int from, Mode mode, Budget &budget, QRegularExpressionMatch *match);
+    Outcome run(const QString &subject, int from, Mode mode, Budget &budget, ProPatternMatch *match);
     // Start and end of a match, then of each capture (-1: did not take part).
     struct Extent {
         QVector<int> bounds;
@@ -100,6 +106,6 @@ private:
     // The most characters one attempt may look at; -1: no bound.
     qint64 m_maxScan = -1;
     int m_captureCount = 0;
-    // By whole-match flag and step limit.
-    QHash<qint64, QRegularExpression> m_engines;
+    // By whole-match flag.
+    std::unique_ptr<ProPatternEngine> m_engines[2];
 };

@@ -1,6 +1,7 @@
 #include "qmakebuiltinhelpers.h"
 
 #include "propathutils.h"
+#include "prowildcard.h"
 
 #include <algorithm>
 #include <limits>
@@ -527,7 +528,7 @@ static bool hasWildcard(const QString &name)
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-bool pathOrWildcardExists(const QString &path)
+bool pathOrWildcardExists(const QString &path, const std::function<bool()> &countEntry)
 {
     if (ProPathUtils::fileKind(path) != 0)
         return true;
@@ -535,8 +536,20 @@ bool pathOrWildcardExists(const QString &path)
     const QString name = path.mid(slash + 1);
     if (!hasWildcard(name))
         return false;
-    const QString dir = path.left(slash + 1);
-    return !QDir(dir).entryList(QStringList(name)).isEmpty();
+    // The entries QDir's name filter would list ("." and ".." too, no hidden ones),
+    // compared ignoring case as it does; the first match ends the walk.
+    const ProWildcard matcher(name, Qt::CaseInsensitive);
+    if (!matcher.isValid())
+        return false;
+    QDirIterator it(path.left(slash + 1), QDir::AllEntries);
+    while (it.hasNext()) {
+        it.next();
+        if (!countEntry())
+            return false;
+        if (matcher.matches(it.fileName()))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -587,7 +600,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     } else {
         dirs.append(QString());
     }
-    QRegExp matcher(namePattern, Qt::CaseSensitive, QRegExp::Wildcard);
+    const ProWildcard matcher(namePattern);
     // Folders by their real paths: a link to a folder already walked (its own
     // folder, a parent) is listed but not walked again.
     QSet<QString> walked;
@@ -608,7 +621,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
                     dirs.append(name + QLatin1Char('/'));
                 }
             }
-            if (matcher.exactMatch(entry))
+            if (matcher.matches(entry))
                 result.append(name);
         }
     }
@@ -619,7 +632,10 @@ namespace {
 
 struct DependencyTables
 {
-    QHash<ProValue, QSet<ProValue>> dependencies;
+    // By item: how many of its distinct dependencies are not taken yet (an item
+    // is here once it has been visited).
+    QHash<ProValue, int> pending;
+    // By item: the items that depend on it, each once.
     QHash<ProValue, ProValueList> dependees;
     ProValueList roots;
 };
@@ -642,21 +658,30 @@ void collectDependencies(const ProValueList &items, const QString &prefix, const
             continue;
         }
         const ProValue item = level.items.at(level.next++);
-        if (tables.dependencies.contains(item))
+        if (tables.pending.contains(item))
             continue;
-        tables.dependencies.insert(item, QSet<ProValue>());
         ProValueList deps;
         const QString itemText = item.toText();
         for (const QString &suffix : suffixes)
             deps += lookup(prefix + itemText + suffix);
         if (deps.isEmpty()) {
+            tables.pending.insert(item, 0);
             tables.roots.append(item);
             continue;
         }
+        // A dependency named twice counts once.
+        int distinct = 0;
+        QSet<ProValue> seen;
         for (const ProValue &dep : qAsConst(deps)) {
-            tables.dependencies[item].insert(dep);
+            if (deps.size() > 1) {
+                if (seen.contains(dep))
+                    continue;
+                seen.insert(dep);
+            }
+            ++distinct;
             tables.dependees[dep].append(item);
         }
+        tables.pending.insert(item, distinct);
         stack.append({deps, 0});
     }
 }
@@ -681,12 +706,10 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
         if (resolve || wanted.contains(item))
             result.append(item);
         const ProValueList dependees = tables.dependees.value(item);
-        for (const ProValue &dep : dependees) {
-            // A dependency named twice lists its dependee twice: the dependee is
-            // free once, when its last dependency goes.
-            QSet<ProValue> &set = tables.dependencies[dep];
-            if (set.remove(item) && set.isEmpty())
-                tables.roots.append(dep);
+        for (const ProValue &dependee : dependees) {
+            // Free once its last dependency is taken.
+            if (--tables.pending[dependee] == 0)
+                tables.roots.append(dependee);
         }
     }
     std::reverse(result.begin(), result.end());

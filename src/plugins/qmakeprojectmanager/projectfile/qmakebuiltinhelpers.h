@@ -107,7 +107,9 @@ QString relativePath(const QString &path, const QString &baseDirectory);
 QString cleanPath(const QString &path);
 
 // exists: an existing path, or a wildcard in the last component that lists a match.
-bool pathOrWildcardExists(const QString &path);
+// countEntry is called for each folder entry looked at; when it says false the
+// walk ends there (and nothing was found).
+bool pathOrWildcardExists(const QString &path, const std::function<bool()> &countEntry);
 
 // files: names (written like the pattern) of the entries that match the wildcard
 // in the last component, breadth first through subdirectories when recursive;

@@ -169,6 +169,7 @@ static bool writeVirtualFile(ProFileEvaluatorCore *core, const QString &fileName
 {
     QString errorText;
     core->vfs->writeContents(fileName, mode, contents, &errorText);
+    core->writtenFiles->insert(fileName);
     core->parser->forgetCachedFile(fileName);
     return true;
 }
@@ -221,6 +222,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const TextOptions o = textOptions(args);
         // The bytes count against the characters of the evaluation as they are read.
         const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
+        if (mustStop())
+            return ret;
         const qint64 room = MaxExpandedCharacters - expandedCharacters;
         QByteArray bytes;
         QString errorText;
@@ -418,6 +421,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc < 1 || argc > 2)
             return countError("files(pattern, recursive=false) requires one or two arguments.");
         const bool recursive = argc == 2 && isTrueValue(args.at(1));
+        if (mustStop())
+            return ret;
         QString pattern = globals->substituteEnvironment(args.at(0).toText());
         pattern.replace(QLatin1Char('\\'), QLatin1Char('/'));
         ProFile *source = innermostFile();
@@ -557,8 +562,11 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
     case TExists:
         if (argc != 1)
             return countError("exists(file) requires one argument.");
+        if (mustStop())
+            return StepError;
         return result(H::pathOrWildcardExists(
-            resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()))));
+            resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText())),
+            [this, &name] { return chargeEvaluationSteps(StepsPerFileEntry, &name); }));
     case TExport: {
         if (argc != 1)
             return countError("export(variable) requires one argument.");
@@ -800,6 +808,8 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
     case TWriteFile: {
         if (argc < 1 || argc > 3)
             return countError("write_file(name, [content var, [append]]) requires one to three arguments.");
+        if (mustStop())
+            return StepError;
         QString contents;
         QIODevice::OpenMode mode = QIODevice::Truncate;
         if (argc >= 2) {

@@ -2,6 +2,8 @@
 
 #include "profile.h"
 #include "profilecache.h"
+#include "prodeadline.h"
+#include "profileevaluatorcore.h"
 #include "protoken.h"
 #include "qmakeparserhandler.h"
 #include "qmakevfs.h"
@@ -87,6 +89,8 @@ QMakeParser::~QMakeParser() = default;
 
 ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *readBudget)
 {
+    if (m_deadline)
+        m_deadline->begin();
     ProFile *pro;
     if ((flags & ParseCached) && m_cache) {
         QMutexLocker lock(&m_cache->m_mutex);
@@ -117,8 +121,9 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *read
         const auto entry = m_cache->m_entries.find(fileName);
         // The entry may have been discarded (and even re-requested) meanwhile.
         const bool stillOurs = entry != m_cache->m_entries.end() && entry->pending && entry->reader == pro;
-        if (stillOurs && readBudget && *readBudget < 0) {
-            // Too large for this reader's budget, not for every reader's.
+        if (stillOurs && ((readBudget && *readBudget < 0) || m_stopped)) {
+            // Too large for this reader's budget, or stopped at its deadline: not
+            // unreadable for every reader.
             m_cache->m_entries.erase(entry);
         } else if (stillOurs) {
             entry->pending = false;
@@ -161,9 +166,17 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qin
     QString contents;
     QString errorText;
     bool tooLarge = false;
-    if (!m_vfs || !m_vfs->readContents(fileName, &contents, &errorText, readBudget ? *readBudget : -1, &tooLarge)) {
-        if (tooLarge) {
+    // The project file itself may be as large as an included one.
+    const qint64 budget = readBudget ? *readBudget : ProFileEvaluatorCore::MaxExpandedCharacters;
+    if (!m_vfs || !m_vfs->readContents(fileName, &contents, &errorText, budget, &tooLarge)) {
+        if (tooLarge && readBudget) {
             *readBudget = -1;
+            return false;
+        }
+        if (tooLarge) {
+            if (m_handler)
+                m_handler->message(QMakeParserHandler::EvaluationError,
+                                   ProFileEvaluatorCore::tooManyCharactersMessage(), fileName, 0);
             return false;
         }
         if (m_handler && ((flags & ParseWarnMissing) || (m_vfs && m_vfs->fileExists(fileName)))) {
@@ -176,6 +189,19 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qin
     if (readBudget)
         *readBudget -= contents.size();
     tokenize(pro, contents, 1, FullMode);
+    return !m_stopped;
+}
+
+bool QMakeParser::stopAtDeadline()
+{
+    if (!m_deadline || !m_deadline->passed())
+        return false;
+    m_stopped = true;
+    if (m_deadline->takeReport() && m_handler) {
+        const QString fileName = m_proFile->fileName();
+        m_handler->message(QMakeParserHandler::EvaluationError, ProDeadline::message(fileName, m_lineNo), fileName,
+                           m_lineNo);
+    }
     return true;
 }
 
@@ -519,6 +545,7 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
 {
     m_proFile = pro;
     m_lineNo = line;
+    m_stopped = false;
 
     int inLength = text.size();
     {
@@ -1054,7 +1081,7 @@ freshLine:
             } else {
                 finalizeCond(tokPtr, buf, ptr, wordCount);
             }
-            if (!cur)
+            if (!cur || stopAtDeadline())
                 break;
             ++m_lineNo;
             goto freshLine;
@@ -1064,6 +1091,8 @@ freshLine:
         lineMarked = false;
     ignore:
         cur = cptr;
+        if (stopAtDeadline())
+            break;
         ++m_lineNo;
     }
 
@@ -1073,6 +1102,8 @@ freshLine:
     }
     while (!m_scopes.isEmpty())
         leaveScope(tokPtr);
+    if (m_stopped)
+        pro->setOk(false);
     tokBuff.resize(int(tokPtr - tokBase));
     *pro->tokensRef() = tokBuff;
     m_proFile = nullptr;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVector>
 
+class ProDeadline;
 class ProFile;
 class ProFileCache;
 class QMakeVfs;
@@ -33,6 +34,9 @@ public:
     ProFile *parseFile(const QString &fileName, int flags = ParseDefault, qint64 *readBudget = nullptr);
     ProFile *parseText(const QString &text, const QString &name, int line = 1, GrammarMode mode = FullMode);
     void forgetCachedFile(const QString &fileName);
+    // Parsing stops (the file is not ok and not kept) once the deadline has
+    // passed; parseFile starts it when it does not run yet.
+    void setDeadline(ProDeadline *deadline) { m_deadline = deadline; }
 
 private:
     enum StatementState { StFresh = 0, StAfterControl = 1, StAfterCondition = 2 };
@@ -80,6 +84,11 @@ private:
     QMakeVfs *m_vfs;
     QMakeParserHandler *m_handler;
 
+    bool stopAtDeadline();
+
+    ProDeadline *m_deadline = nullptr;
+    // The last tokenize stopped at the deadline.
+    bool m_stopped = false;
     ProFile *m_proFile = nullptr;
     int m_lineNo = 0;
     QVector<ScopeFrame> m_scopes;

@@ -23,7 +23,10 @@ public:
         ParserWarnDeprecated = SourceParser | WarningMessage | WarnDeprecated,
 
         ParserIoError = ErrorMessage | SourceParser,
-        ParserError = ErrorMessage | SourceParser | 1
+        ParserError = ErrorMessage | SourceParser | 1,
+        // An error of the evaluation (source 1) found while its file was read or
+        // parsed: its time ran out, or the file is larger than it may read.
+        EvaluationError = ErrorMessage | 0x10
     };
     // Names used across the reader.
     enum MessageType {

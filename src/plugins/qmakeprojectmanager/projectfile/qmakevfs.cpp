@@ -7,6 +7,11 @@
 #include <QMutexLocker>
 #include <QTextCodec>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QMakeVfs::QMakeVfs()
     : m_missingMarker(QString::fromLatin1("missing"))
     , m_existingMarker(QString::fromLatin1("existing"))
@@ -74,42 +79,86 @@ bool QMakeVfs::readContents(const QString &fileName, QString *contents, QString 
     return true;
 }
 
+// The built-in feature files.
+static QMakeVfs::ReadStatus readResource(const QString &fileName, qint64 maxBytes, QByteArray *bytes,
+                                        QString *errorText)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *errorText = file.errorString();
+        return QMakeVfs::ReadFailed;
+    }
+    if (maxBytes >= 0 && file.size() > maxBytes) {
+        *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
+        return QMakeVfs::ReadTooLarge;
+    }
+    *bytes = file.readAll();
+    return QMakeVfs::ReadDone;
+}
+
 QMakeVfs::ReadStatus QMakeVfs::readDiskFile(const QString &fileName, qint64 maxBytes, QByteArray *bytes,
                                             QString *errorText)
 {
+    // A device is not even opened when the path shows it.
     const QFileInfo info(fileName);
     if (info.exists() && !info.isFile() && !info.isDir()) {
         *errorText = QStringLiteral("Not a regular file");
         return ReadFailed;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *errorText = file.errorString();
+    if (fileName.startsWith(QLatin1Char(':')))
+        return readResource(fileName, maxBytes, bytes, errorText);
+    // Opened without blocking (a pipe that replaced the file meanwhile would
+    // wait for a writer), then the opened file itself is looked at.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *errorText = qt_error_string(errno);
         return ReadFailed;
     }
-    // The path may have been replaced between the look and the opening.
-    if (file.isSequential()) {
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer {fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *errorText = qt_error_string(errno);
+        return ReadFailed;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *errorText = QStringLiteral("file to open is a directory");
+        return ReadFailed;
+    }
+    if (!S_ISREG(st.st_mode)) {
         *errorText = QStringLiteral("Not a regular file");
         return ReadFailed;
     }
-    const qint64 piece = 1 << 16;
     bytes->clear();
+    auto tooLarge = [&] {
+        bytes->clear();
+        *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
+        return ReadTooLarge;
+    };
+    // Refused before reading when its size says so; it may still grow meanwhile.
+    if (maxBytes >= 0 && st.st_size > maxBytes)
+        return tooLarge();
+    const qint64 piece = 1 << 16;
     for (;;) {
         const qint64 room = maxBytes < 0 ? piece : qMin(piece, maxBytes - bytes->size() + 1);
-        const QByteArray read = file.read(room);
-        if (read.isEmpty()) {
-            if (file.error() != QFileDevice::NoError) {
-                *errorText = file.errorString();
-                return ReadFailed;
-            }
-            return ReadDone;
-        }
-        bytes->append(read);
-        if (maxBytes >= 0 && bytes->size() > maxBytes) {
+        const int before = bytes->size();
+        bytes->resize(before + int(room));
+        ssize_t got;
+        do {
+            got = ::read(fd, bytes->data() + before, size_t(room));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            *errorText = qt_error_string(errno);
             bytes->clear();
-            *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
-            return ReadTooLarge;
+            return ReadFailed;
         }
+        bytes->resize(before + int(got));
+        if (got == 0)
+            return ReadDone;
+        if (maxBytes >= 0 && bytes->size() > maxBytes)
+            return tooLarge();
     }
 }
 
@@ -138,6 +187,14 @@ void QMakeVfs::forgetExistence()
         else
             ++it;
     }
+}
+
+void QMakeVfs::dropWrittenContents(const QString &fileName)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_entries.find(fileName);
+    if (it != m_entries.end() && !isMarker(*it))
+        m_entries.erase(it);
 }
 
 void QMakeVfs::dropContents()

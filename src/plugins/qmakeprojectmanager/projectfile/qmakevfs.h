@@ -21,6 +21,8 @@ public:
     bool writeContents(const QString &fileName, QIODevice::OpenMode mode, const QString &contents, QString *errorText);
     void forgetExistence();
     void dropContents();
+    // Forgets the text written to the file (its existence too, looked up again).
+    void dropWrittenContents(const QString &fileName);
 
     enum ReadStatus { ReadDone, ReadFailed, ReadTooLarge };
     // The bytes of a regular file on disk, read piece by piece and never more

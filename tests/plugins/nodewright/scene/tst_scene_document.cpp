@@ -141,7 +141,7 @@ void TestSceneDocument::libFolder()
     write(without, diagram(QStringLiteral("x")));
     DiagramFile other(m_shell.get());
     QVERIFY(other.open(without));
-    QCOMPARE(BlockPackFilesReader::instance()->libDir(), QDir(m_dir.filePath(QStringLiteral("b"))).absolutePath());
+    QCOMPARE(BlockPackFilesReader::instance()->libDir(), QDir(m_dir.filePath(QStringLiteral("b/lib"))).absolutePath());
 }
 
 void TestSceneDocument::privateTree()

@@ -520,10 +520,14 @@ void TestSceneUndo::itemsOutOfTheSceneGoWithTheirCommand()
         QCOMPARE(graphicsItem(item)->scene(), d.scene());
     }
     QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
-    // A clipboard whose items went pastes nothing.
+    // A clipboard whose cut items went pastes the copy it kept of them, never the items.
     if (taken == CutItems) {
         QVERIFY(GateClipBoard::instance()->items().isEmpty());
-        QVERIFY(ClipboardActions::paste(d.scene(), d.stack()).isEmpty());
+        QVERIFY(ClipboardActions::canPaste());
+        const QList<QGraphicsItem *> pasted = ClipboardActions::paste(d.scene(), d.stack());
+        QCOMPARE(pasted.size(), 1);
+        QCOMPARE(pasted.first()->scene(), d.scene());
+        QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
     }
 }
 

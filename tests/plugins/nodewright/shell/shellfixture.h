@@ -15,7 +15,9 @@
 #include <coreplugin/icore.h>
 #include <coreplugin/mainwindow.h>
 #include <coreplugin/navigationwidget.h>
+#include <projectexplorer/flatmodel.h>
 #include <projectexplorer/projectexplorer.h>
+#include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
 #include <projectexplorer/session.h>
 #include <texteditor/texteditormanager.h>
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -88,6 +92,48 @@ public:
         return nullptr;
     }
 
+    // The project tree's node of a file.
+    ProjectExplorer::Node *fileNode(const QString &path) const
+    {
+        QTreeView *tree = projectTree();
+        auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
+        if (!treeWidget)
+            return nullptr;
+        ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeFirst();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                ProjectExplorer::Node *node = model->nodeForIndex(index);
+                if (node && node->nodeType() == ProjectExplorer::FileNodeType && node->path() == path)
+                    return node;
+                pending.append(index);
+            }
+        }
+        return nullptr;
+    }
+
+    // The entry of a node's context menu in the project tree, its question answered Yes.
+    bool treeMenu(ProjectExplorer::Node *node, const QString &entry) const
+    {
+        QTreeView *tree = node ? projectTree() : nullptr;
+        auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
+        if (!treeWidget)
+            return false;
+        std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(node));
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == entry)
+                chosen = action;
+        if (!chosen)
+            return false;
+        UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+        chosen->trigger();
+        UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+        return true;
+    }
+
     // Copies a fixture project folder ("plant" is FBD, "rungs" ladder) under a new name.
     QString copyProject(const QString &fixture, const QString &name)
     {
@@ -107,9 +153,30 @@ public:
 
     LumaflwProject *openProject(const QString &fixture, const QString &name)
     {
-        const QString file = copyProject(fixture, name);
+        return openProjectFile(copyProject(fixture, name));
+    }
+
+    // Opens a project file as File > Open does and waits until it has been read.
+    static LumaflwProject *openProjectFile(const QString &file)
+    {
         Core::ICore::openFiles({file});
-        return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        if (project && !waitUntilOpened(project))
+            return nullptr;
+        // A window the reading brought up (the project's error check) hands the
+        // activation back to the main window, where the tests' clicks go.
+        if (QWidget *main = Core::ICore::mainWindow()) {
+            QCoreApplication::processEvents();
+            main->activateWindow();
+            QTest::qWaitForWindowActive(main);
+        }
+        return project;
+    }
+
+    // A project's first evaluation runs in the worker pool: true once its result has arrived.
+    static bool waitUntilOpened(LumaflwProject *project)
+    {
+        return QTest::qWaitFor([project] { return !project->isOpening(); }, 20000);
     }
 
     // Writes a file into the scratch folder and returns its path.

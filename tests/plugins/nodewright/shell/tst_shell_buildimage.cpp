@@ -1,10 +1,14 @@
 #include "droplink.h"
 #include "imageframes.h"
+#include "paintrecorder.h"
 #include "shellfixture.h"
 
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/blockpackblock.h"
+#include "scene/libraryioconnector.h"
+#include "scene/connectionwidget.h"
+#include "scene/linelabelwidget.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/portwidget.h"
@@ -12,15 +16,26 @@
 #include "shell/blockpacksidebarwidgetfactory.h"
 
 #include "blockdialogs/childitem.h"
+#include "pickers/tagselectbox.h"
+#include "pickers/tagselector.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/projecterrorcheck.h"
+#include "model/arrowloaddata.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
 
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
 
 #include <QCryptographicHash>
+#include <QDrag>
+#include <QMimeData>
+#include <QPointer>
+#include <QLabel>
+#include <QStyleOptionGraphicsItem>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
@@ -29,13 +44,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextDocument>
 #include <QStandardItemModel>
 #include <QTreeWidget>
+#include <QTextDocumentFragment>
 #include <QTreeWidgetItemIterator>
 
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int OrGate = 2;
 constexpr int TxPackage = 109;
 constexpr int GateItemBase = 1001;
 
@@ -93,6 +112,31 @@ QString firstDifference(const QByteArray &expected, const QByteArray &actual)
     return QStringLiteral("%1: %2, then %3").arg(where).arg(quint8(expected.at(at))).arg(quint8(actual.at(at)));
 }
 
+// The lines a spy on the Output pane caught, as text.
+QStringList outputLines(const QSignalSpy &written)
+{
+    QStringList lines;
+    for (const QList<QVariant> &line : written) {
+        QTextDocument html;
+        html.setHtml(line.value(0).toString());
+        lines.append(html.toPlainText());
+    }
+    return lines;
+}
+
+// The block numbers the project error check lists, when it shows.
+QList<int> labelAlarm()
+{
+    QList<int> numbers;
+    ProjectErrorCheck *check = ProjectErrorCheck::current();
+    if (!check || !check->isVisible())
+        return numbers;
+    for (int row = 0; row < check->model()->rowCount(); ++row)
+        numbers.append(check->model()->item(row, 0)->text().toInt());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 } // namespace
 
 // A project builds the image its diagram shows, whether the diagram is open, closed,
@@ -110,13 +154,24 @@ private slots:
     void packInstancesKeepTheirOwnLinks();
     void packNumbersFollowTheFiles_data();
     void packNumbersFollowTheFiles();
-    void packNumbersIgnoreTheHashSeed();
+    void imagesIgnoreTheHashSeed_data();
+    void imagesIgnoreTheHashSeed();
+    void changedPackIsBuilt_data();
+    void changedPackIsBuilt();
+    void pinThatWentIsNotBuilt_data();
+    void pinThatWentIsNotBuilt();
     void olderPackLinksAreKept();
     void diagramBroughtInKeepsItsPackLinks_data();
     void diagramBroughtInKeepsItsPackLinks();
+    void renumberingFollowsItsCause_data();
+    void renumberingFollowsItsCause();
+    void packsAtOneNumberKeepTheirLinks();
     void everyPlaceableTypeBuildsTheSameImage();
     void typedMessageBuildsAsReadBack();
     void packPlacedTwiceRaisesNoLabelAlarm();
+    void packPinNamesAreTheConnectionsTheyReach();
+    void lineLabelReachesNoGateInsideAPack();
+    void blockPacksListOffersWhatBuildReads();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -127,8 +182,12 @@ private:
     BlockPackBlock *placePack(Nodewright *editor, const QString &fileName, const QPointF &position);
     // The gate chosen in the block tree and placed with a click.
     BaseItem *placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position);
-    // The host's Build; the image it leaves.
+    // The host's Build; the image it leaves (and the Output lines it writes).
     QByteArray build(LumaflwProject *project);
+    QByteArray build(LumaflwProject *project, QStringList *output);
+    // The pack file opened in the pack editor, a NOT placed in it, saved with the host's
+    // Save and closed.
+    void addGateInPackEditor(const QString &packPath);
     LumaflwProject *reopen(LumaflwProject *project);
     // Builds with the diagram at path closed, after reopening the project (project then
     // points at it) and with the diagram shown again: where an image differs from the
@@ -139,6 +198,8 @@ private:
     void addExistingFiles(LumaflwProject *project, const QStringList &files);
     // The selected item removed with the Delete key, as a user does.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
+    // Runs testFunction in child processes under each seed: the image lines it prints
+    // ("image <md5>", by data tag) are the same under every seed.
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -229,14 +290,41 @@ QByteArray TestShellBuildImage::build(LumaflwProject *project)
     return fileBytes(project->projectBinaryPath());
 }
 
+QByteArray TestShellBuildImage::build(LumaflwProject *project, QStringList *output)
+{
+    QStringList lines;
+    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                                                       [&lines](const QString &line) { lines.append(line); });
+    const QByteArray image = build(project);
+    disconnect(collecting);
+    // The lines as the Output pane shows them.
+    for (QString &line : lines)
+        line = QTextDocumentFragment::fromHtml(line).toPlainText();
+    *output = lines;
+    return image;
+}
+
+void TestShellBuildImage::addGateInPackEditor(const QString &packPath)
+{
+    Nodewright *packEditor = openShown(packPath);
+    QVERIFY(packEditor);
+    QTreeWidget tree;
+    mainOf(packEditor)->initGateTreeWidget(&tree);
+    QVERIFY(placeGate(packEditor, &tree, NotGate, QPointF(500, 500)));
+    QVERIFY(packEditor->document()->isModified());
+    Core::EditorManager::activateEditor(packEditor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!packEditor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+}
+
 LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
 {
     const QString projectFile = project->projectFilePath();
     if (!Core::EditorManager::closeAllEditors(false))
         return nullptr;
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
-    Core::ICore::openFiles({projectFile});
-    return qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    return ShellHost::openProjectFile(projectFile);
 }
 
 QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const QByteArray &open,
@@ -369,8 +457,7 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
         QVERIFY(file.open(QIODevice::Append));
         file.write("KVO_FILES += second.kvo\n");
     }
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(main);
@@ -455,35 +542,49 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
-// The numbering test run again under other hash seeds builds the same images: no hash
-// order reaches the numbers.
-void TestShellBuildImage::packNumbersIgnoreTheHashSeed()
+void TestShellBuildImage::imagesIgnoreTheHashSeed_data()
 {
+    QTest::addColumn<QString>("test");
+    QTest::addColumn<int>("images"); // the image lines the test writes
+    QTest::newRow("numbers follow the files") << "packNumbersFollowTheFiles" << 3;
+    QTest::newRow("a changed pack") << "changedPackIsBuilt" << 3;
+    QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
+    QTest::newRow("renumbering follows its cause") << "renumberingFollowsItsCause" << 3;
+    QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 1;
+    QTest::newRow("line label beside a pack") << "lineLabelReachesNoGateInsideAPack" << 1;
+}
+
+// The tests run again under other hash seeds build the same images: no hash order
+// reaches the numbers.
+void TestShellBuildImage::imagesIgnoreTheHashSeed()
+{
+    QFETCH(QString, test);
+    QFETCH(int, images);
     if (qEnvironmentVariableIsSet("QT_HASH_SEED"))
         QSKIP("run by this test under a seed of its own");
-    static const QRegularExpression imageLine(QStringLiteral("packNumbersFollowTheFiles\\((.*)\\) image ([0-9a-f]+)"));
+    const QRegularExpression imageLine(QStringLiteral("%1\\((.*)\\) image ([0-9a-f]+)").arg(test));
     QMap<QString, QString> first;
-    for (const char *seed : {"0", "1", "7"}) {
+    for (const char *seed : {"0", "1", "2", "7"}) {
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("packNumbersFollowTheFiles")});
+        run.start(QCoreApplication::applicationFilePath(), {test});
         QVERIFY(run.waitForFinished(300000));
         const QString output = QString::fromLocal8Bit(run.readAll());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
                  qPrintable(QStringLiteral("seed %1:\n%2").arg(QLatin1String(seed), output)));
-        QMap<QString, QString> images;
+        QMap<QString, QString> found;
         for (auto it = imageLine.globalMatch(output); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
-            images.insert(match.captured(1), match.captured(2));
+            found.insert(match.captured(1), match.captured(2));
         }
-        QCOMPARE(images.size(), 3);
+        QCOMPARE(found.size(), images);
         if (first.isEmpty())
-            first = images;
-        QCOMPARE(images, first);
+            first = found;
+        QCOMPARE(found, first);
     }
 }
 
@@ -509,8 +610,14 @@ void TestShellBuildImage::addExistingFiles(LumaflwProject *project, const QStrin
     });
     add->trigger();
     UserPrompt::setDialogHandler(nullptr);
-    for (const QString &file : files)
-        QVERIFY2(project->kvoFiles().contains(QDir::cleanPath(file)), qPrintable(file));
+    // A diagram from outside the project folder is added as a copy in it.
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    for (const QString &file : files) {
+        const QString added = QDir::cleanPath(file).startsWith(folder + QLatin1Char('/'))
+                                  ? QDir::cleanPath(file)
+                                  : folder + QLatin1Char('/') + QFileInfo(file).fileName();
+        QVERIFY2(project->kvoFiles().contains(added), qPrintable(added));
+    }
 }
 
 // A diagram written before links from a pack's output carried the pack's fields: the
@@ -521,12 +628,13 @@ void TestShellBuildImage::olderPackLinksAreKept()
     const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("older"));
     const QString main = m_host->write(QStringLiteral("older/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
     m_host->write(QStringLiteral("older/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
 
     const QByteArray closed = build(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
+    // Labels inside the packs meet no label of the diagram.
+    QCOMPARE(labelAlarm(), QList<int>());
     // pump0's gate: DI0 -> gate -> NOT 20; pump1's: DI1 -> gate -> NOT 21.
     const QMap<int, Frame> frames = readFrames(closed);
     const int gate0 = frames.value(20).inputs.value(0);
@@ -569,29 +677,27 @@ void TestShellBuildImage::olderPackLinksAreKept()
 void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks_data()
 {
     QTest::addColumn<bool>("copiedPage");
-    QTest::addColumn<QString>("instance");     // the name the brought pack takes
-    QTest::addColumn<QStringList>("refusals"); // the build's lines until the page is saved
-    QTest::newRow("from another project") << false << "valve0"
-                                          << QStringList{"Block pack number 35000 is used in main.kvo and in page.kvo."};
-    QTest::newRow("a copied page") << true << "pump1"
-                                   << QStringList{"Block pack number 35000 is used in main.kvo and in page.kvo.",
-                                                  "Block pack pump0 is used in main.kvo and in page.kvo."};
+    QTest::addColumn<QString>("instance"); // the name the brought pack takes
+    QTest::addColumn<QString>("said");     // what the Output pane says of the page
+    QTest::newRow("from another project") << false << "valve0" << "pack valve0 (35000) becomes valve0 (35008)";
+    QTest::newRow("a copied page") << true << "pump1" << "pack pump0 (35000) becomes pump1 (35008)";
 }
 
 // A diagram whose pack has the number (and, copied, the name) of this project's pack,
-// added through the project tree: Build refuses it closed and open, naming both files;
-// opened, it keeps every link; saved, it builds, each pack wired as shown.
+// added through the project tree from another folder: the project takes a copy, with
+// the pack file its lib folder lacks, and says so; the sync gives the pack a free name
+// and number and says so; Build saves the copy and builds it, each pack wired as shown,
+// the same bytes closed, reopened and shown. The other folder's files stay as they are.
 void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
 {
     QFETCH(bool, copiedPage);
     QFETCH(QString, instance);
-    QFETCH(QStringList, refusals);
+    QFETCH(QString, said);
     const QString name = copiedPage ? QStringLiteral("copied") : QStringLiteral("brought");
     LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
     QVERIFY(project);
     const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
     m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    m_host->write(name + QStringLiteral("/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     const QString main = folder + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(main);
     QVERIFY(editor);
@@ -615,59 +721,484 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
                                                     ShellHost::fixture(QStringLiteral("packs/valvepage.kvo")));
     m_host->write(name + QStringLiteral("-other/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     m_host->write(name + QStringLiteral("-other/lib/valve.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QByteArray pageBytes = fileBytes(page);
+    const QString copy = folder + QStringLiteral("/page.kvo");
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     addExistingFiles(project, {page});
     if (QTest::currentTestFailed())
         return;
-    const QByteArray pageBytes = fileBytes(page);
+    QStringList lines = outputLines(written);
+    QVERIFY2(lines.filter(QStringLiteral("page.kvo is outside the project folder: it is added as a copy, page.kvo."))
+                     .size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral("The block pack valve.skvo it uses is copied into the project's lib folder."))
+                 .size(),
+             copiedPage ? 0 : 1);
+    QCOMPARE(fileBytes(folder + QStringLiteral("/lib/valve.skvo")).isEmpty(), copiedPage);
+    const QStringList telling = lines.filter(QStringLiteral("page.kvo: numbers that clashed in the project were changed: "));
+    QVERIFY2(telling.size() == 1 && telling.first().contains(said), qPrintable(lines.join(QLatin1Char('\n'))));
+    UserPrompt::clearRecorded(); // the file dialog
 
-    // Refused closed and open, as long as the files clash.
-    QStringList output;
-    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
-                                                       [&output](const QString &line) { output.append(line); });
-    UserPrompt::clearRecorded();
-    for (bool open : {false, true}) {
-        QVERIFY(!open || openShown(page));
-        output.clear();
-        QVERIFY(build(project).isEmpty());
-        for (const QString &line : qAsConst(refusals))
-            QVERIFY2(output.filter(line).size() == 1, qPrintable(output.join(QLatin1Char('\n'))));
-    }
-    disconnect(collecting);
+    // Build saves the copy with its new numbers and builds it.
+    written.clear();
+    const QByteArray closed = build(project);
+    lines = outputLines(written);
+    QVERIFY2(!closed.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral("page.kvo saved with its new numbers.")).size(), 1);
+    QVERIFY(fileBytes(copy).contains("<FunctionNo>35008</FunctionNo>"));
     QCOMPARE(fileBytes(page), pageBytes);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 
-    // Open, the brought pack has its own name and number and keeps both links.
-    Nodewright *shown = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    // Open, the brought pack shows its own name and number, unmarked, and keeps both links.
+    Nodewright *shown = openShown(copy);
     QVERIFY(shown);
+    QVERIFY(!shown->document()->isModified());
     BlockPackBlock *brought = nullptr;
     for (QGraphicsItem *item : shown->scene()->packBlockItems())
         if (static_cast<BlockPackBlock *>(item)->customBlockName() == instance)
             brought = static_cast<BlockPackBlock *>(item);
     QVERIFY(brought);
-    QVERIFY(brought->blockNo() != 35000);
+    QCOMPARE(brought->blockNo(), 35008);
     QCOMPARE(brought->inputPort(0)->arrows().size(), 1);
     QCOMPARE(brought->outputPort(0)->arrows().size(), 1);
     const int feeder = brought->inputPort(0)->arrows().first()->startBlock()->blockNo();
     const int fed = brought->outputPort(0)->arrows().first()->endBlock()->blockNo();
     const int gate = brought->inputPort(0)->blockNo();
-    const int broughtNumber = brought->blockNo();
     QVERIFY(gate != gate0);
 
-    // An edit and the save the build makes: the page no longer clashes and is built.
-    QTreeWidget pageTree;
-    mainOf(shown)->initGateTreeWidget(&pageTree);
-    QVERIFY(placeGate(shown, &pageTree, NotGate, QPointF(300, 700)));
     const QByteArray open = build(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
-    QVERIFY(fileBytes(page).contains(QStringLiteral("<FunctionNo>%1</FunctionNo>").arg(broughtNumber).toUtf8()));
+    QCOMPARE(firstDifference(closed, open), QString());
     const QMap<int, Frame> frames = readFrames(open);
     QCOMPARE(frames.value(gate0).inputs.value(0), 5);
     QCOMPARE(frames.value(xNumber).inputs.value(0), gate0);
     QCOMPARE(frames.value(gate).inputs.value(0), feeder);
     QCOMPARE(frames.value(fed).inputs.value(0), gate);
-    const QString difference = differenceFromOpen(&project, open, page);
+    const QString difference = differenceFromOpen(&project, open, copy);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(fileBytes(page), pageBytes);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::renumberingFollowsItsCause_data()
+{
+    QTest::addColumn<bool>("builtWhileClashing");
+    QTest::addColumn<bool>("openWhenAdded");
+    QTest::newRow("built while the clash stood") << true << false;
+    QTest::newRow("the clash gone before a build") << false << false;
+    QTest::newRow("open when added back") << true << true;
+}
+
+// second.kvo (NOT a -> pump0 -> NOT b) comes back into the project after a gate of
+// main.kvo took its pack's inner number: the Output pane names the diagram and both
+// numbers, an open editor shows "*", and Build saves the new number before it builds.
+// A number never built is not kept once main.kvo's gate goes. Every way of building
+// gives the same bytes, wired as the files show.
+void TestShellBuildImage::renumberingFollowsItsCause()
+{
+    QFETCH(bool, builtWhileClashing);
+    QFETCH(bool, openWhenAdded);
+    const QString name = QStringLiteral("cause%1%2").arg(int(builtWhileClashing)).arg(int(openWhenAdded));
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QString second = m_host->write(name + QStringLiteral("/second.kvo"), blankDiagram());
+    {
+        QFile file(projectFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("KVO_FILES += second.kvo\n");
+    }
+    Core::ICore::openFiles({projectFile});
+    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+
+    Nodewright *other = openShown(second);
+    QVERIFY(other);
+    QTreeWidget otherTree;
+    mainOf(other)->initGateTreeWidget(&otherTree);
+    BlockPackBlock *pump0 = placePack(other, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BaseItem *a = placeGate(other, &otherTree, NotGate, QPointF(300, 200));
+    BaseItem *b = placeGate(other, &otherTree, NotGate, QPointF(1000, 200));
+    QVERIFY(pump0 && a && b);
+    QCOMPARE(pump0->inputPort(0)->blockNo(), 0);
+    dropLink(a->outputPort(0), pump0->inputPort(0));
+    dropLink(pump0->outputPort(0), b->inputPort(0));
+    const int aNumber = a->blockNo();
+    const int bNumber = b->blockNo();
+    QVERIFY(!build(project).isEmpty());
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    const QByteArray secondBytes = fileBytes(second);
+
+    // Out of the project; a gate of main.kvo takes 0.
+    QVERIFY(m_host->treeMenu(m_host->fileNode(second), QStringLiteral("Remove File...")));
+    QVERIFY(!project->kvoFiles().contains(second));
+    UserPrompt::clearRecorded(); // the question
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BaseItem *taker = placeGate(editor, &tree, NotGate, QPointF(400, 600));
+    QVERIFY(taker);
+    QCOMPARE(taker->blockNo(), 0);
+    QVERIFY(!build(project).isEmpty());
+    Nodewright *shownSecond = nullptr;
+    if (openWhenAdded) {
+        shownSecond = openShown(second);
+        QVERIFY(shownSecond);
+        QVERIFY(!shownSecond->document()->isModified());
+    }
+
+    // Back in: the pack's gate cannot keep 0.
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    addExistingFiles(project, {second});
+    if (QTest::currentTestFailed())
+        return;
+    UserPrompt::clearRecorded(); // the file dialog
+    const QStringList lines = outputLines(written);
+    static const QRegularExpression told(
+        QStringLiteral("^> second\\.kvo: numbers that clashed in the project were changed: pump0 inner block 0 becomes (\\d+)\\."));
+    QStringList telling;
+    int gate = -1;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = told.match(line);
+        if (match.hasMatch()) {
+            telling.append(line);
+            gate = match.captured(1).toInt();
+        }
+    }
+    QVERIFY2(telling.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(gate > 0);
+    if (shownSecond)
+        QVERIFY(shownSecond->document()->isModified());
+    QCOMPARE(fileBytes(second), secondBytes);
+
+    if (builtWhileClashing) {
+        const QByteArray clashing = build(project);
+        QVERIFY2(!clashing.isEmpty(), qPrintable(recordedTexts()));
+        const QMap<int, Frame> frames = readFrames(clashing);
+        QCOMPARE(frames.value(gate).inputs.value(0), aNumber);
+        QCOMPARE(frames.value(bNumber).inputs.value(0), gate);
+        QVERIFY(fileBytes(second) != secondBytes);
+        if (shownSecond)
+            QVERIFY(!shownSecond->document()->isModified());
+    }
+
+    // main.kvo's gate goes.
+    deleteWithKey(editor, taker);
+    if (QTest::currentTestFailed())
+        return;
+    const int expected = builtWhileClashing ? gate : 0;
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    const QMap<int, Frame> frames = readFrames(open);
+    QCOMPARE(frames.value(expected).inputs.value(0), aNumber);
+    QCOMPARE(frames.value(bNumber).inputs.value(0), expected);
+    if (!builtWhileClashing)
+        QCOMPARE(fileBytes(second), secondBytes);
+    // The hash-seed test compares this line between runs.
+    qInfo("image %s", QCryptographicHash::hash(open, QCryptographicHash::Md5).toHex().constData());
+    const QString difference = differenceFromOpen(&project, open, QStringList{main, second});
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// Two packs at one number in a main.kvo edited by hand: the sync gives the second a
+// number of its own with its own links and says so, Build saves the file, and every
+// way of building gives the same bytes, each gate wired as before the edit.
+void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("sharednumber"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    m_host->write(QStringLiteral("sharednumber/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BlockPackBlock *pump1 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 400));
+    BaseItem *x = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 400));
+    QVERIFY(pump0 && pump1 && x && y);
+    QCOMPARE(pump1->blockNo(), 35008);
+    dropLink(editor->scene()->findBlockItem(0, 5, 0)->outputPort(0), pump0->inputPort(0));
+    dropLink(editor->scene()->findBlockItem(0, 6, 0)->outputPort(0), pump1->inputPort(0));
+    dropLink(pump0->outputPort(0), x->inputPort(0));
+    dropLink(pump1->outputPort(0), y->inputPort(0));
+    const int xNumber = x->blockNo();
+    const int yNumber = y->blockNo();
+    const QByteArray before = build(project);
+    QVERIFY(!before.isEmpty());
+    const int gate0 = readFrames(before).value(xNumber).inputs.value(0);
+    const int gate1 = readFrames(before).value(yNumber).inputs.value(0);
+    QVERIFY(gate0 != gate1);
+
+    // pump1 put at pump0's number by hand, with its links.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QByteArray text = fileBytes(main);
+    QCOMPARE(text.count("35008<"), 3);
+    text.replace("35008<", "35000<");
+    m_host->write(QStringLiteral("sharednumber/main.kvo"), text);
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    project = reopen(project);
+    QVERIFY(project);
+    const QStringList lines = outputLines(written);
+    QVERIFY2(lines.filter(QStringLiteral("main.kvo: numbers that clashed in the project were changed: "
+                                         "pack pump1 (35000) becomes pump1 (35008)."))
+                     .size() == 1,
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    const QByteArray closed = build(project);
+    QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(fileBytes(main).count("35008<"), 3);
+    const QMap<int, Frame> frames = readFrames(closed);
+    QCOMPARE(frames.value(gate0).inputs.value(0), 5);
+    QCOMPARE(frames.value(gate1).inputs.value(0), 6);
+    QCOMPARE(frames.value(xNumber).inputs.value(0), gate0);
+    QCOMPARE(frames.value(yNumber).inputs.value(0), gate1);
+    qInfo("image %s", QCryptographicHash::hash(closed, QCryptographicHash::Md5).toHex().constData());
+
+    // Opened: each pack keeps its two links.
+    editor = openShown(main);
+    QVERIFY(editor);
+    QVERIFY(!editor->document()->isModified());
+    for (QGraphicsItem *item : editor->scene()->packBlockItems()) {
+        auto *pack = static_cast<BlockPackBlock *>(item);
+        QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    }
+    QCOMPARE(firstDifference(closed, build(project)), QString());
+    const QString difference = differenceFromOpen(&project, closed, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::changedPackIsBuilt_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("edited in the pack editor, the diagram open") << 0;
+    QTest::newRow("edited in the pack editor, the diagram not opened since the project") << 1;
+    QTest::newRow("replaced on disk, same size and time, the diagram open") << 2;
+}
+
+// pump0 (In0 -> NOT -> Out0) between DI0 and X, built; then pump.skvo changes while the
+// project stays open. The next Build compiles the pack as its file now holds it, with
+// the diagram open or not, as the reopened project does; an open diagram shows the
+// new pack, and the Output pane says so.
+void TestShellBuildImage::changedPackIsBuilt()
+{
+    QFETCH(int, change);
+    const QString name = QStringLiteral("changedpack%1").arg(change);
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QByteArray twice = ShellHost::fixture(QStringLiteral("packs/pumptwice.skvo"));
+    QByteArray once = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
+    QVERIFY(!once.isEmpty() && once.size() < twice.size());
+    // Blanks after the document: the two packs have one size.
+    once.append(QByteArray(twice.size() - once.size(), ' '));
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/pump.skvo"), once);
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BaseItem *x = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(pump0 && x && di0);
+    dropLink(di0->outputPort(0), pump0->inputPort(0));
+    dropLink(pump0->outputPort(0), x->inputPort(0));
+    const int xNumber = x->blockNo();
+    const QByteArray before = build(project);
+    QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
+    const int notsBefore = framesOfType(readFrames(before), NotGate).size();
+    if (change == 1) {
+        // Built closed once the project is opened again: the project holds the pack.
+        project = reopen(project);
+        QVERIFY(project);
+        QCOMPARE(build(project), before);
+        editor = nullptr;
+    }
+
+    if (change == 2) {
+        const QDateTime written = QFileInfo(packPath).lastModified();
+        m_host->write(name + QStringLiteral("/lib/pump.skvo"), twice);
+        QFile file(packPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(packPath).size(), qint64(once.size()));
+        QCOMPARE(QFileInfo(packPath).lastModified(), written);
+    } else {
+        addGateInPackEditor(packPath);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    UserPrompt::clearRecorded();
+    QStringList output;
+    const QByteArray open = build(project, &output);
+    QVERIFY2(!open.isEmpty(), qPrintable(output.join(QLatin1Char('\n')) + recordedTexts()));
+    const QMap<int, Frame> frames = readFrames(open);
+    const int gate = frames.value(xNumber).inputs.value(0);
+    QVERIFY(frames.contains(gate));
+    if (change == 2) {
+        // DI0 -> NOT -> NOT -> X.
+        const int first = frames.value(gate).inputs.value(0);
+        QVERIFY(frames.contains(first));
+        QCOMPARE(frames.value(first).type, NotGate);
+        QCOMPARE(frames.value(first).inputs.value(0), 5);
+    } else {
+        QCOMPARE(frames.value(gate).inputs.value(0), 5);
+        QCOMPARE(framesOfType(frames, NotGate).size(), notsBefore + 1);
+    }
+    const QString line = QStringLiteral("main.kvo: the block pack pump0 is read again from %1, which changed.")
+                             .arg(QDir::toNativeSeparators(packPath));
+    QVERIFY2(output.contains(QStringLiteral("> ") + line), qPrintable(output.join(QLatin1Char('\n'))));
+    if (editor) {
+        // The diagram open shows the new pack, wired as before, and is not modified.
+        QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+        auto *shown = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+        QCOMPARE(shown->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(shown->outputPort(0)->arrows().size(), 1);
+        QCOMPARE(shown->outputPort(0)->blockNo(), gate);
+        QCOMPARE(shown->packData()->blocks.size(), 2); // two NOTs either way
+        QVERIFY(!editor->document()->isModified());
+    }
+    qInfo("image %s", QCryptographicHash::hash(open, QCryptographicHash::Md5).toHex().constData());
+    const QString difference = differenceFromOpen(&project, open, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::pinThatWentIsNotBuilt_data()
+{
+    QTest::addColumn<bool>("inPackEditor");
+    QTest::newRow("the other channel deleted in the pack editor") << true;
+    QTest::newRow("the file replaced by a one-channel pack") << false;
+}
+
+// A two-channel pack with DI0 into its pin 1 and pin 1's output into Y; then the pack
+// loses a channel and pin 1 with it. Build is refused, naming the diagram, the instance
+// and the pins, closed, open, after a save and after the project is opened again; the
+// diagram opened keeps both links, names them, and its save keeps them.
+void TestShellBuildImage::pinThatWentIsNotBuilt()
+{
+    QFETCH(bool, inPackEditor);
+    const QString name = inPackEditor ? QStringLiteral("pinwent0") : QStringLiteral("pinwent1");
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"),
+                                           ShellHost::fixture(QStringLiteral("packs/twochannel.skvo")));
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *two0 = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(two0 && y && di0);
+    QCOMPARE(two0->customBlockName(), QStringLiteral("two0"));
+    QVERIFY(two0->inputPort(1) && two0->outputPort(1));
+    dropLink(di0->outputPort(0), two0->inputPort(1));
+    dropLink(two0->outputPort(1), y->inputPort(0));
+    const int packNumber = two0->blockNo();
+    const int gate = two0->inputPort(1)->blockNo();
+    const int yNumber = y->blockNo();
+    const QByteArray before = build(project);
+    QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(before).value(gate).inputs.value(0), 5);
+    QCOMPARE(readFrames(before).value(yNumber).inputs.value(0), gate);
+    qInfo("image %s", QCryptographicHash::hash(before, QCryptographicHash::Md5).toHex().constData());
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+
+    if (inPackEditor) {
+        // The channel pin 0 stands for: its gate selected and deleted with the key.
+        Nodewright *packEditor = openShown(packPath);
+        QVERIFY(packEditor);
+        BaseItem *other = packEditor->scene()->findBlockItem(0, 1, 0);
+        QVERIFY(other);
+        deleteWithKey(packEditor, other);
+        if (QTest::currentTestFailed())
+            return;
+        Core::EditorManager::activateEditor(packEditor);
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        QVERIFY(!packEditor->document()->isModified());
+        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    } else {
+        m_host->write(name + QStringLiteral("/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    }
+
+    const QString file = QDir::toNativeSeparators(packPath);
+    const QStringList refusals{
+        QStringLiteral("> main.kvo: a link reaches input pin 1 of the block pack two0, which %1 no longer gives it.")
+            .arg(file),
+        QStringLiteral("> main.kvo: a link leaves output pin 1 of the block pack two0, which %1 no longer gives it.")
+            .arg(file)};
+    const auto refused = [&](const QString &when) {
+        QStringList output;
+        const QByteArray image = build(project, &output);
+        const QString shown = when + QStringLiteral(":\n") + output.join(QLatin1Char('\n'));
+        if (!image.isEmpty())
+            return shown + QStringLiteral("\nan image was written");
+        for (const QString &line : refusals)
+            if (!output.contains(line))
+                return shown;
+        return QString();
+    };
+    const auto packLinks = [packNumber](const ProjectData &data) {
+        return int(std::count_if(data.arrows.cbegin(), data.arrows.cend(), [packNumber](const ArrowLoadData_t *a) {
+            return a->startSubBlockNo == packNumber || a->endSubBlockNo == packNumber;
+        }));
+    };
+    QString failure = refused(QStringLiteral("closed"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // Opened: both links stay in the diagram, and the box names them.
+    UserPrompt::clearRecorded();
+    editor = openShown(main);
+    QVERIFY(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString box = UserPrompt::recorded().first().text + UserPrompt::recorded().first().informativeText;
+    QVERIFY2(box.contains(QStringLiteral("two0 has no input pin 1 any more")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("two0 has no output pin 1 any more")), qPrintable(box));
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
+    // Y deleted with the key takes the link kept from the pin along; undo brings it back.
+    BaseItem *shownY = editor->scene()->findBlockItem(0, yNumber, 0);
+    QVERIFY(shownY);
+    deleteWithKey(editor, shownY);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 1);
+    ShellHost::commandAction(Core::Constants::UNDO)->trigger();
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
+    failure = refused(QStringLiteral("open"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // An edit and the save the build makes keep them in the file.
+    QTreeWidget shownTree;
+    mainOf(editor)->initGateTreeWidget(&shownTree);
+    QVERIFY(placeGate(editor, &shownTree, NotGate, QPointF(300, 700)));
+    failure = refused(QStringLiteral("saved"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!editor->document()->isModified());
+    {
+        QFile saved(main);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        std::unique_ptr<ProjectData> data(KvoFileProcessor::loadFileData(saved.readAll()));
+        QVERIFY(data);
+        QCOMPARE(packLinks(*data), 2);
+        data->erase();
+    }
+
+    project = reopen(project);
+    QVERIFY(project);
+    failure = refused(QStringLiteral("reopened"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // One block of every type the block tree offers, placed with clicks: the image is the
@@ -684,8 +1215,7 @@ void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
     QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write(text);
     settings.close();
-    Core::ICore::openFiles({projectFile});
-    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(path);
@@ -754,20 +1284,6 @@ void TestShellBuildImage::typedMessageBuildsAsReadBack()
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
 }
 
-namespace {
-// The block numbers the project error check lists, when it shows.
-QList<int> labelAlarm()
-{
-    QList<int> numbers;
-    ProjectErrorCheck *check = ProjectErrorCheck::current();
-    if (!check || !check->isVisible())
-        return numbers;
-    for (int row = 0; row < check->model()->rowCount(); ++row)
-        numbers.append(check->model()->item(row, 0)->text().toInt());
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-} // namespace
 
 // One pack placed twice brings its inner gate's label twice, inside each instance: no
 // alarm at Build or when the project opens. Labels the user gives twice still raise it.
@@ -805,6 +1321,277 @@ void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
     QList<int> twice{x->blockNo(), y->blockNo()};
     std::sort(twice.begin(), twice.end());
     QCOMPARE(labelAlarm(), twice);
+}
+
+namespace {
+// The input pin beside which the pack paints name.
+PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
+{
+    PaintRecorder device;
+    {
+        QPainter painter(&device);
+        QStyleOptionGraphicsItem option;
+        pack->paint(&painter, &option, nullptr);
+    }
+    qreal middle = 0;
+    bool drawn = false;
+    // A text's recorded box starts at its baseline and is as high as its ascent.
+    for (const PaintRecorder::Operation &text : device.operations(PaintRecorder::Text))
+        if (text.text == name) {
+            middle = text.bounds.top() - text.bounds.height() / 2;
+            drawn = true;
+        }
+    if (!drawn)
+        return nullptr;
+    PortWidget *nearest = nullptr;
+    for (int i = 0; PortWidget *pin = pack->inputPort(i); ++i)
+        if (!nearest || qAbs(pin->pos().y() - middle) < qAbs(nearest->pos().y() - middle))
+            nearest = pin;
+    return nearest;
+}
+
+// Keeps the drag a port starts on the watched widget (the platform may end it at once).
+class DragCatcher : public QObject
+{
+public:
+    explicit DragCatcher(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~DragCatcher() override { m_widget->removeEventFilter(this); }
+    QMimeData *mimeData() const
+    {
+        for (const QPointer<QObject> &child : m_children)
+            if (auto *drag = qobject_cast<QDrag *>(child.data()))
+                return drag->mimeData();
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Told while the child is being made: its type is known only afterwards.
+        if (watched == m_widget && event->type() == QEvent::ChildAdded)
+            m_children.append(static_cast<QChildEvent *>(event)->child());
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QList<QPointer<QObject>> m_children;
+};
+
+// A link drawn with the mouse: pressed on from's pin and moved (the pin starts its
+// drag), then dragged over onto's pin and dropped there, as the view delivers it.
+void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto)
+{
+    QWidget *viewport = view->viewport();
+    view->ensureVisible(from->sceneBoundingRect(), 20, 20);
+    const QPoint start = view->mapFromScene(from->scenePos());
+    DragCatcher catcher(viewport);
+    // The pointer comes over the pin first: the pin sets the scene to draw a link.
+    QMouseEvent hover(QEvent::MouseMove, start, viewport->mapToGlobal(start), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &hover);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(6, 0), viewport->mapToGlobal(start + QPoint(6, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QMimeData *data = catcher.mimeData();
+    QVERIFY2(data, "the pin started no drag");
+    view->ensureVisible(onto->sceneBoundingRect(), 20, 20);
+    const QPoint end = view->mapFromScene(onto->scenePos());
+    QDragEnterEvent enter(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent over(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &over);
+    QDropEvent drop(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+}
+} // namespace
+
+// A pack whose author drew In0's links first: the pin drawn "In0" is the one that
+// reaches the gate the pack's own editor shows behind In0, in the image built open,
+// closed and reopened.
+void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("pinnames"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString main = folder + QStringLiteral("/main.kvo");
+    m_host->write(QStringLiteral("pinnames/lib/notandor.skvo"),
+                  ShellHost::fixture(QStringLiteral("packs/notandor.skvo")));
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    BlockPackBlock *pack = placePack(editor, QStringLiteral("notandor.skvo"), QPointF(700, 200));
+    QVERIFY(pack);
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+
+    // What the pack's editor, opened with a double-click, shows behind In0.
+    QGraphicsView *view = mainOf(editor)->view();
+    view->ensureVisible(pack->sceneBoundingRect(), 20, 20);
+    const QPoint onPack = view->mapFromScene(pack->mapToScene(QRectF(pack->body()).center()));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onPack);
+    auto *packEditor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(packEditor && packEditor != editor);
+    QCOMPARE(QFileInfo(packEditor->document()->filePath()).fileName(), QStringLiteral("notandor.skvo"));
+    int behindIn0 = -1;
+    for (QGraphicsItem *item : packEditor->scene()->items()) {
+        auto *connector = dynamic_cast<LibraryIOConnector *>(item);
+        if (!connector || connector->connectorType() != LibraryIOConnector::InputConnector)
+            continue;
+        QCOMPARE(connector->connectionNames().value(0), QStringLiteral("In0"));
+        QCOMPARE(connector->outputPort(0)->arrows().size(), 1);
+        behindIn0 = connector->outputPort(0)->arrows().first()->endBlock()->blockType();
+    }
+    QCOMPARE(behindIn0, NotGate);
+    QVERIFY(Core::EditorManager::closeEditors({packEditor}, false));
+    Core::EditorManager::activateEditor(editor);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onPack);
+
+    PortWidget *in0 = inputPinNamed(pack, QStringLiteral("In0"));
+    PortWidget *in1 = inputPinNamed(pack, QStringLiteral("In1"));
+    QVERIFY(in0 && in1 && in0 != in1);
+    linkThroughViewport(view, di0->outputPort(0), in0);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(in0->arrows().size(), 1);
+
+    UserPrompt::clearRecorded();
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    // Of the pack's two gates (the diagram has no other NOT or OR), the one DI0 feeds.
+    QList<int> fedTypes;
+    for (const Frame &frame : readFrames(open))
+        if ((frame.type == NotGate || frame.type == OrGate) && frame.inputs.contains(5))
+            fedTypes.append(frame.type);
+    QCOMPARE(fedTypes, QList<int>{behindIn0});
+    const QString difference = differenceFromOpen(&project, open, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// The user's first NOT and pump0's inner NOT both carry "#NOT0". A line label placed
+// with Ctrl+H and a click is given "#NOT0 :: NOT0" in its dialog, which offers it once:
+// saved and built, the label feeds the user's NOT, under any hash seed (the seed test
+// runs this one), and no label alarm opens at Build or when the project opens again.
+void TestShellBuildImage::lineLabelReachesNoGateInsideAPack()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("samelabel"));
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    m_host->write(QStringLiteral("samelabel/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BaseItem *mine = placeGate(editor, &tree, NotGate, QPointF(300, 600));
+    QVERIFY(mine);
+    QCOMPARE(mine->lineDescription(), QStringLiteral("#NOT0"));
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    QVERIFY(pump0);
+    QCOMPARE(pump0->innerInputs().value(0)->block()->lineDescription, QStringLiteral("#NOT0"));
+    BaseItem *fed = placeGate(editor, &tree, NotGate, QPointF(1000, 600));
+    QVERIFY(fed);
+
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QGraphicsView *view = mainOf(editor)->view();
+    const QList<QGraphicsItem *> before = editor->scene()->lineLabelItems();
+    QTest::keyClick(view->viewport(), Qt::Key_H, Qt::ControlModifier);
+    // The tool button's shortcut clicks it as an animated click does.
+    QTRY_COMPARE(editor->scene()->mode(), int(EditMode::InsertLineLabel));
+    clickAt(editor, QPointF(700, 600));
+    LineLabelWidget *label = nullptr;
+    for (QGraphicsItem *item : editor->scene()->lineLabelItems())
+        if (!before.contains(item))
+            label = static_cast<LineLabelWidget *>(item);
+    QVERIFY(label);
+    QStringList offered;
+    UserPrompt::setDialogHandler([&offered](QDialog &dialog) {
+        auto *box = dialog.findChild<TagSelectBox *>(QStringLiteral("widgetLineLabels"));
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        if (!box || !buttons)
+            return int(QDialog::Rejected);
+        const QAbstractItemModel *rows = box->selector()->filterModel()->sourceModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            offered.append(rows->index(row, 0).data().toString());
+        box->setText(QStringLiteral("#NOT0 :: NOT0"));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        return int(QDialog::Accepted);
+    });
+    const QPoint onLabel = view->mapFromScene(label->sceneBoundingRect().center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLabel);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, onLabel);
+    UserPrompt::setDialogHandler(nullptr);
+    QCOMPARE(offered.count(QStringLiteral("#NOT0 :: NOT0")), 1);
+    QVERIFY(label->isBound());
+    linkThroughViewport(view, label->port(), fed->inputPort(0));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fed->inputPort(0)->arrows().size(), 1);
+
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    UserPrompt::clearRecorded();
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(open).value(fed->blockNo()).inputs.value(0), mine->blockNo());
+    QCOMPARE(labelAlarm(), QList<int>());
+    qInfo("image %s", QCryptographicHash::hash(open, QCryptographicHash::Md5).toHex().constData());
+
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(labelAlarm(), QList<int>());
+    const QString difference = differenceFromOpen(&project, open, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    QCOMPARE(labelAlarm(), QList<int>());
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+
+// A project without a "lib" folder, a pack beside its diagram: the BlockPacks list
+// offers nothing and names the folder Build reads packs from. A pack saved there is
+// offered, placed and built.
+void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("nolib"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    m_host->write(QStringLiteral("nolib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    {
+        std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+            ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+        QCOMPARE(sidebar->listWidget()->count(), 0);
+        QVERIFY(sidebar->listWidget()->isHidden());
+        QVERIFY(!sidebar->emptyLabel()->isHidden());
+        QCOMPARE(sidebar->emptyLabel()->text(),
+                 QStringLiteral("No block packs. Block packs (.skvo files) saved in the project's \"lib\" folder, "
+                                "%1, are listed here.")
+                     .arg(QDir::toNativeSeparators(folder + QStringLiteral("/lib"))));
+    }
+    QVERIFY(!placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200)));
+
+    m_host->write(QStringLiteral("nolib/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    {
+        std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+            ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+        QCOMPARE(sidebar->listWidget()->count(), 1);
+        QVERIFY(!sidebar->listWidget()->isHidden());
+        QVERIFY(sidebar->emptyLabel()->isHidden());
+    }
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    QVERIFY(pump0);
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+    dropLink(di0->outputPort(0), pump0->inputPort(0));
+    UserPrompt::clearRecorded();
+    const QByteArray open = build(project);
+    QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(open).value(pump0->inputPort(0)->blockNo()).inputs.value(0), 5);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
 QTEST_MAIN(TestShellBuildImage)

@@ -111,6 +111,11 @@ private slots:
     void pastedDiagramIsSavedAsShown();
     void pasteIsOfferedOnlyWhenItPastes_data();
     void pasteIsOfferedOnlyWhenItPastes();
+    void linksAtPacksArePasted_data();
+    void linksAtPacksArePasted();
+    void cutStaysPasteableAfterItsDiagramCloses_data();
+    void cutStaysPasteableAfterItsDiagramCloses();
+    void packPastedWithoutItsFileIsNamed();
 
 private:
     MainWidget *open(const QString &name);
@@ -128,11 +133,6 @@ private:
     };
     Pair openPair(const QString &name);
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
-    // The project tree's node of the file.
-    ProjectExplorer::Node *fileNode(const QString &path) const;
-    // The entry of the project tree's context menu on node, triggered; a question it
-    // asks is answered Yes.
-    void treeMenu(ProjectExplorer::Node *node, const QString &entry);
     // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
     // saves them.
     struct Chain
@@ -215,8 +215,7 @@ TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
         return pair;
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
-    Core::ICore::openFiles({file});
-    pair.project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    pair.project = ShellHost::openProjectFile(file);
     if (!pair.project)
         return pair;
     ProjectExplorer::SessionManager::setStartupProject(pair.project);
@@ -230,46 +229,6 @@ void TestShellClipboard::select(EditorScene *scene, const QList<int> &blockNumbe
     scene->clearSelection();
     for (int number : blockNumbers)
         scene->findBlockItem(0, number, 0)->setSelected(true);
-}
-
-ProjectExplorer::Node *TestShellClipboard::fileNode(const QString &path) const
-{
-    QTreeView *tree = m_host->projectTree();
-    auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
-    if (!treeWidget)
-        return nullptr;
-    // Other projects of the session may list a file of that name too.
-    ProjectExplorer::Internal::FlatModel *model = treeWidget->model();
-    QList<QModelIndex> pending{QModelIndex()};
-    while (!pending.isEmpty()) {
-        const QModelIndex parent = pending.takeFirst();
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            ProjectExplorer::Node *node = model->nodeForIndex(index);
-            if (node && node->nodeType() == ProjectExplorer::FileNodeType && node->path() == path)
-                return node;
-            pending.append(index);
-        }
-    }
-    return nullptr;
-}
-
-void TestShellClipboard::treeMenu(ProjectExplorer::Node *node, const QString &entry)
-{
-    QVERIFY(node);
-    QTreeView *tree = m_host->projectTree();
-    QVERIFY(tree);
-    auto *treeWidget = qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget());
-    QVERIFY(treeWidget);
-    std::unique_ptr<QMenu> menu(treeWidget->contextMenuFor(node));
-    QAction *chosen = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->text() == entry)
-            chosen = action;
-    QVERIFY(chosen);
-    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
-    chosen->trigger();
-    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
 }
 
 TestShellClipboard::Chain TestShellClipboard::placeChain(Nodewright *editor)
@@ -846,11 +805,11 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
                 input->setTextValue(fileName);
             return int(input ? QDialog::Accepted : QDialog::Rejected);
         });
-        treeMenu(fileNode(path), QStringLiteral("Rename..."));
+        QVERIFY(m_host->treeMenu(m_host->fileNode(path), QStringLiteral("Rename...")));
         UserPrompt::setDialogHandler(nullptr);
         QVERIFY(QFile::exists(finalPath));
     } else {
-        treeMenu(fileNode(path), QStringLiteral("Remove File..."));
+        QVERIFY(m_host->treeMenu(m_host->fileNode(path), QStringLiteral("Remove File...")));
     }
     QCOMPARE(project->kvoFiles().contains(finalPath), change == QLatin1String("rename"));
     QVERIFY(Core::EditorManager::documentModel()->editors().contains(second));
@@ -888,7 +847,7 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
 
     if (change == QLatin1String("removeAndAdd")) {
         ShellHost::chooseInFileDialogs(path);
-        treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files..."));
+        QVERIFY(m_host->treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files...")));
         ShellHost::chooseInFileDialogs(QString());
     }
     QCOMPARE(project->kvoFiles().contains(finalPath), listed);
@@ -1144,6 +1103,189 @@ void TestShellClipboard::pasteIsOfferedOnlyWhenItPastes()
     QCOMPARE(stack->count(), 0);
     QVERIFY(target->scene()->blockItems().isEmpty());
     QVERIFY(!target->document()->isModified());
+}
+
+void TestShellClipboard::linksAtPacksArePasted_data()
+{
+    QTest::addColumn<bool>("packFeeds"); // the copied link starts at the pack
+    QTest::addColumn<bool>("linkSelected");
+    QTest::newRow("block to pack") << false << true;
+    QTest::newRow("pack to block") << true << true;
+    QTest::newRow("block to pack, the link not selected") << false << false;
+}
+
+// A block, a pack and the link between them (selected or not), selected with clicks
+// and copied with Ctrl+C; Ctrl+V: the copies are linked as their sources are. Saved, the file holds
+// the link; reopened, the diagram shows it.
+void TestShellClipboard::linksAtPacksArePasted()
+{
+    QFETCH(bool, packFeeds);
+    QFETCH(bool, linkSelected);
+    const Pair pair = openPair(QStringLiteral("packlink%1%2").arg(int(packFeeds)).arg(int(linkSelected)));
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    clickInto(editor);
+    BlockPackBlock *pack = mainOf(editor)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200));
+    ChildItem *fed = mainOf(editor)->itemInserted(NotGate, QPointF(1200, 200));
+    BaseItem *feeding = scene->findBlockItem(0, 6, 0);
+    QVERIFY(pack && fed && feeding);
+    dropLink(feeding->outputPort(0), pack->inputPort(0));
+    dropLink(pack->outputPort(0), fed->inputPort(0));
+    BaseItem *block = packFeeds ? static_cast<BaseItem *>(fed) : feeding;
+    Arrow *link = (packFeeds ? pack->outputPort(0) : pack->inputPort(0))->arrows().value(0);
+    QVERIFY(link);
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, block));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, pack));
+    link->setSelected(linkSelected);
+    QCOMPARE(scene->selectedItems().size(), linkSelected ? 3 : 2);
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+    const QList<BaseItem *> blocksBefore = scene->blockItems();
+    const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
+    QTest::mouseMove(view->viewport(), QPoint(300, 500));
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
+    QCOMPARE(copies.size(), 2);
+    BaseItem *blockCopy = copies.at(0);
+    BaseItem *packCopy = copies.at(1);
+    QCOMPARE(packCopy->type(), int(ItemType::PackBlock));
+    PortWidget *pin = packFeeds ? packCopy->outputPort(0) : packCopy->inputPort(0);
+    QCOMPARE(pin->arrows().size(), 1);
+    const Arrow *pasted = pin->arrows().first();
+    QCOMPARE(packFeeds ? pasted->endBlock() : pasted->startBlock(), blockCopy);
+
+    // The file holds the pasted link with its pack end.
+    const int packNo = packCopy->blockNo();
+    const int blockNo = blockCopy->blockNo();
+    const auto isPasted = [&](const ArrowLoadData_t *a) {
+        return packFeeds ? a->startSubBlockNo == packNo && a->startSubIndexNo == 0 && a->endItemNo == blockNo
+                               && a->endIndexNo == 0
+                         : a->endSubBlockNo == packNo && a->endSubIndexNo == 0 && a->startItemNo == blockNo
+                               && a->startIndexNo == 0;
+    };
+    const QString path = editor->diagramFile()->fileName();
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    {
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(path)));
+        QVERIFY(saved);
+        QCOMPARE(std::count_if(saved->arrows.cbegin(), saved->arrows.cend(), isPasted), 1);
+    }
+
+    // Reopened: the copies are linked.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    Nodewright *reopened = ShellHost::openDiagram(path);
+    QVERIFY(reopened);
+    BaseItem *packAgain = reopened->scene()->blockItemWithNumber(packNo, {ItemType::PackBlock});
+    QVERIFY(packAgain);
+    PortWidget *pinAgain = packFeeds ? packAgain->outputPort(0) : packAgain->inputPort(0);
+    QCOMPARE(pinAgain->arrows().size(), 1);
+    const Arrow *again = pinAgain->arrows().first();
+    QCOMPARE((packFeeds ? again->endBlock() : again->startBlock())->blockNo(), blockNo);
+}
+
+void TestShellClipboard::cutStaysPasteableAfterItsDiagramCloses_data()
+{
+    QTest::addColumn<bool>("projectClosed");
+    QTest::newRow("diagram closed") << false;
+    QTest::newRow("project closed") << true;
+}
+
+// DI0, the AND (10) and the link between them cut with Ctrl+X; the diagram saved and
+// closed, or its project: Paste is offered, and Ctrl+V in another diagram (of the same
+// project, or of another) brings the blocks, linked, which its file then holds.
+void TestShellClipboard::cutStaysPasteableAfterItsDiagramCloses()
+{
+    QFETCH(bool, projectClosed);
+    const QString tag = projectClosed ? QStringLiteral("cutproject") : QStringLiteral("cutdiagram");
+    const Pair pair = openPair(tag);
+    QVERIFY(pair.project && pair.first && pair.second);
+    Nodewright *first = pair.first;
+    EditorScene *main = first->scene();
+    QGraphicsView *view = mainOf(first)->view();
+    clickInto(first);
+    BaseItem *di = main->findBlockItem(0, 5, 0);
+    BaseItem *gate = main->findBlockItem(0, 10, 0);
+    QVERIFY(di && gate);
+    const QList<int> types{di->blockType(), gate->blockType()};
+    const QString gateLabel = gate->lineDescription();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, gate));
+    for (Arrow *link : di->links())
+        if (link->endBlock() == gate)
+            link->setSelected(true);
+    QCOMPARE(main->selectedItems().size(), 3);
+    QTest::keyClick(view->viewport(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!gate->scene());
+
+    const QString path = first->diagramFile()->fileName();
+    Core::EditorManager::activateEditor(first);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!first->document()->isModified());
+    Nodewright *target = nullptr;
+    if (projectClosed) {
+        // Pasted into the empty diagram of another project.
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(pair.project);
+        const Pair other = openPair(tag + QStringLiteral("other"));
+        QVERIFY(Core::EditorManager::closeEditor(other.first, false));
+        target = other.second;
+    } else {
+        QVERIFY(Core::EditorManager::closeEditor(first, false));
+        target = pair.second;
+    }
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(first));
+    QVERIFY(target);
+    {
+        const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(path)));
+        QVERIFY(saved && !saved->getBlock(10));
+    }
+
+    clickInto(target);
+    QAction *paste = ShellHost::commandAction(Core::Constants::PASTE);
+    QTRY_VERIFY(paste->isEnabled());
+    QTest::mouseMove(mainOf(target)->view()->viewport(), QPoint(300, 300));
+    QTest::keyClick(mainOf(target)->view()->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QList<BaseItem *> pasted = target->scene()->blockItems();
+    std::sort(pasted.begin(), pasted.end(), [](BaseItem *a, BaseItem *b) { return a->blockNo() < b->blockNo(); });
+    QCOMPARE(pasted.size(), 2);
+    QCOMPARE((QList<int>{pasted.at(0)->blockType(), pasted.at(1)->blockType()}), types);
+    QCOMPARE(pasted.at(1)->lineDescription(), gateLabel);
+    const QList<Link> links = sceneLinks(target->scene());
+    QCOMPARE(links, (QList<Link>{{pasted.at(0)->blockNo(), 0, pasted.at(1)->blockNo(), 0}}));
+
+    const QString targetPath = target->diagramFile()->fileName();
+    Core::EditorManager::activateEditor(target);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(targetPath)));
+    QVERIFY(saved);
+    QCOMPARE(saved->blocks.size(), 2);
+    QCOMPARE(modelLinks(saved.get()), links);
+}
+
+// A pack copied, its file then gone: the paste's box names the file.
+void TestShellClipboard::packPastedWithoutItsFileIsNamed()
+{
+    const Pair pair = openPair(QStringLiteral("packgone"));
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    QGraphicsView *view = mainOf(editor)->view();
+    clickInto(editor);
+    BlockPackBlock *pack = mainOf(editor)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200));
+    QVERIFY(pack);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, pack));
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+    const QString packFile = QFileInfo(pair.project->projectFilePath()).absolutePath() + QStringLiteral("/lib/pump.skvo");
+    QVERIFY(QFile::remove(packFile));
+    UserPrompt::clearRecorded();
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const UserPrompt::Record box = UserPrompt::recorded().first();
+    QVERIFY2(box.text.contains(QStringLiteral("Error Code: 13")), qPrintable(box.text));
+    QVERIFY2(box.informativeText.contains(QDir::toNativeSeparators(packFile)), qPrintable(box.informativeText));
 }
 
 QTEST_MAIN(TestShellClipboard)

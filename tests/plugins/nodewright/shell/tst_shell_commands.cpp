@@ -133,7 +133,12 @@ QString TestShellCommands::openPairProject(const QString &name)
         return QString();
     projectFile.write("KVO_FILES += second.kvo\n");
     projectFile.close();
-    Core::ICore::openFiles({file});
+    // second.kvo repeats main.kvo's numbers: Build saves it renumbered, so it opens unmodified.
+    LumaflwProject *project = ShellHost::openProjectFile(file);
+    if (!project)
+        return QString();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     return QFileInfo(file).absolutePath();
 }
 

@@ -83,7 +83,7 @@ void TestShellEditor::packFolder_data()
 {
     QTest::addColumn<bool>("withLib");
     QTest::newRow("lib folder") << true;
-    QTest::newRow("own folder") << false;
+    QTest::newRow("no lib folder yet") << false;
 }
 
 void TestShellEditor::packFolder()
@@ -97,7 +97,8 @@ void TestShellEditor::packFolder()
     const QString other = m_host->write(QStringLiteral("other/main.kvo"), ShellHost::fixture("plant/main.kvo"));
     QVERIFY(ShellHost::openDiagram(other));
     QVERIFY(ShellHost::openDiagram(path));
-    const QString expected = QDir::cleanPath(m_host->dir.filePath(withLib ? folder + QStringLiteral("/lib") : folder));
+    // Packs are read from the "lib" folder only, made or not.
+    const QString expected = QDir::cleanPath(m_host->dir.filePath(folder + QStringLiteral("/lib")));
     QCOMPARE(BlockPackFilesReader::instance()->libDir(), expected);
     QCOMPARE(ProgramSettings::instance()->getCurrentProjectLibDir(), expected);
 }

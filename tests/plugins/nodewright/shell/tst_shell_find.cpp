@@ -121,8 +121,7 @@ void TestShellFind::initTestCase()
     QVERIFY(file.open(QIODevice::Append));
     file.write("\nKVO_FILES += tanks.kvo\n");
     file.close();
-    Core::ICore::openFiles({project});
-    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(project));
+    m_project = ShellHost::openProjectFile(project);
     QVERIFY(m_project);
     QVERIFY(m_project->projectTree()->getBlock(3010));
     QVERIFY(m_project->projectTree()->getBlock(5000));
@@ -379,8 +378,7 @@ void TestShellFind::closesWithProject()
     QTRY_VERIFY(!open);
     m_project = nullptr;
 
-    Core::ICore::openFiles({file});
-    m_project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    m_project = ShellHost::openProjectFile(file);
     QVERIFY(m_project);
     search(2, QStringLiteral("temp"));
     QCOMPARE(dialog()->results()->rowCount(), 2);

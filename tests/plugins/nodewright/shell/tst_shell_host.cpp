@@ -17,6 +17,9 @@
 #include <QGraphicsView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -44,6 +47,8 @@ private slots:
     void toolBarInsertsPackConnectors();
     void hostileProjectFileLeavesTheIdeUsable_data();
     void hostileProjectFileLeavesTheIdeUsable();
+    void projectFileBeingRead_data();
+    void projectFileBeingRead();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -105,8 +110,11 @@ void TestShellHost::newProjectShowsInTheTree()
     QCOMPARE(ProjectExplorer::SessionManager::projects().size(), 1);
     ProjectExplorer::Project *project = ProjectExplorer::SessionManager::projects().first();
 
-    // The sidebar, on screen since the start, shows the project at once.
+    // The sidebar, on screen since the start, shows the project at once (being read
+    // until its evaluation arrives).
     const QModelIndex row = tree->model()->index(0, 0);
+    QVERIFY(row.data().toString().startsWith(QStringLiteral("press")));
+    QVERIFY(ShellHost::waitUntilOpened(qobject_cast<LumaflwProject *>(project)));
     QCOMPARE(row.data().toString(), QStringLiteral("press"));
     QVERIFY(tree->visualRect(row).isValid());
     auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
@@ -170,6 +178,10 @@ void TestShellHost::editMenuReachesTheDiagram()
         QVERIFY2(action && action->isEnabled(), qPrintable(text));
     }
     edit->hide();
+    // The menu's activation may still be queued: once it is through, the window takes it back.
+    QCoreApplication::processEvents();
+    m_host->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
     editMenuAction(QStringLiteral("&Copy"))->trigger();
     QAction *paste = editMenuAction(QStringLiteral("&Paste"));
     QVERIFY(paste->isEnabled());
@@ -326,17 +338,22 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("listed");
+    // Build before the file is mended: 0 not pressed, 1 with no diagram open, 2 with one open.
+    QTest::addColumn<int>("buildBeforeMending");
     // The message as the Output pane shows it; %1 stands for "<project file>(<line>)".
-    QTest::newRow("cat of a device") << QByteArray("X = $$cat(/dev/zero)") << QString() << true;
+    QTest::newRow("cat of a device") << QByteArray("X = $$cat(/dev/zero)") << QString() << true << 0;
     QTest::newRow("include of a device")
-        << QByteArray("include(/dev/zero)") << QStringLiteral("Cannot read /dev/zero: Not a regular file") << true;
-    // An abandoned evaluation is a failed one: its file nodes go until the file is mended.
+        << QByteArray("include(/dev/zero)") << QStringLiteral("Cannot read /dev/zero: Not a regular file") << true
+        << 0;
+    // An abandoned evaluation is a failed one: its file nodes go until the file is mended,
+    // and nothing is built or asked from values it did not give.
     const QString nested = QStringLiteral("((a{0,999}){0,999}){0,999}");
-    QTest::newRow("nested repetitions in contains")
-        << QStringLiteral("X = a\ncontains(X, \"%1\"): message(m)").arg(nested).toUtf8()
-        << QStringLiteral("%1: Evaluation too large (the pattern '") + nested
-               + QStringLiteral("' in 'contains' repeats more than 100000 times).")
-        << false;
+    const QByteArray nestedLine = QStringLiteral("X = a\ncontains(X, \"%1\"): message(m)").arg(nested).toUtf8();
+    const QString nestedMessage = QStringLiteral("%1: Evaluation too large (the pattern '") + nested
+                                  + QStringLiteral("' in 'contains' repeats more than 100000 times).");
+    QTest::newRow("nested repetitions in contains") << nestedLine << nestedMessage << false << 0;
+    QTest::newRow("nested repetitions, Build with no diagram open") << nestedLine << nestedMessage << false << 1;
+    QTest::newRow("nested repetitions, Build with the diagram open") << nestedLine << nestedMessage << false << 2;
 }
 
 // A project file that reads a device or compiles a runaway pattern: opening it shows
@@ -348,16 +365,25 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
     QFETCH(QByteArray, line);
     QFETCH(QString, message);
     QFETCH(bool, listed);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QFETCH(int, buildBeforeMending);
+    const QString name = QString::fromLatin1(QTest::currentDataTag())
+                             .replace(QLatin1Char(' '), QLatin1Char('_'))
+                             .remove(QLatin1Char(','));
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
     const QByteArray plain = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
     const int lineNo = plain.count('\n') + line.count('\n') + 1;
-    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), plain + line + '\n');
+    const QByteArray hostile = plain + line + '\n';
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), hostile);
 
+    // Were the device question answered, the project's devices would be replaced.
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     Core::ICore::openFiles({file});
     auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
     QVERIFY(project);
+    // The evaluation runs in the worker pool: the project is open, being read.
+    QVERIFY(project->isOpening());
+    QVERIFY(ShellHost::waitUntilOpened(project));
     QString shown = message;
     shown.replace(QStringLiteral("%1"), QStringLiteral("%1(%2)").arg(file).arg(lineNo));
     auto isShown = [&written, &shown] {
@@ -370,6 +396,34 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
         QTRY_VERIFY2(isShown(), qPrintable(shown));
 
     const QString diagram = QFileInfo(file).absolutePath() + QStringLiteral("/main.kvo");
+    auto build = [](LumaflwProject *built) {
+        QFile::remove(built->projectBinaryPath());
+        ProjectExplorer::SessionManager::setStartupProject(built);
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QFile image(built->projectBinaryPath());
+        return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
+    };
+    if (buildBeforeMending) {
+        if (buildBeforeMending == 2)
+            QVERIFY(ShellHost::openDiagram(diagram));
+        written.clear();
+        QVERIFY(build(project).isEmpty());
+        QVERIFY(!QFile::exists(project->projectBinaryPath()));
+        const QString refusal = QStringLiteral("The project file %1 could not be read; nothing is built from it "
+                                               "until it is mended.")
+                                    .arg(file)
+                                    .toHtmlEscaped();
+        bool refused = false;
+        for (const QList<QVariant> &arguments : qAsConst(written))
+            refused = refused || arguments.first().toString().contains(refusal);
+        QVERIFY2(refused, qPrintable(refusal));
+        QFile projectFile(file);
+        QVERIFY(projectFile.open(QIODevice::ReadOnly));
+        QCOMPARE(projectFile.readAll(), hostile);
+        for (const UserPrompt::Record &box : UserPrompt::recorded())
+            QVERIFY2(!box.text.contains(QStringLiteral("Replace the CPU module")), qPrintable(box.text));
+    }
+
     Nodewright *editor = ShellHost::openDiagram(diagram);
     QVERIFY(editor);
     QVERIFY(!editor->scene()->blockItems().isEmpty());
@@ -401,18 +455,97 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
     QVERIFY(found.isValid());
     QCOMPARE(found.data().toString(), QStringLiteral("main.kvo"));
 
-    auto build = [](LumaflwProject *built) {
-        QFile::remove(built->projectBinaryPath());
-        ProjectExplorer::SessionManager::setStartupProject(built);
-        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-        QFile image(built->projectBinaryPath());
-        return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
-    };
     const QByteArray image = build(project);
     QVERIFY(!image.isEmpty());
     LumaflwProject *untouched = m_host->openProject(QStringLiteral("plant"), name + QStringLiteral("_untouched"));
     QVERIFY(untouched);
     QCOMPARE(image, build(untouched));
+}
+
+void TestShellHost::projectFileBeingRead_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("Build pressed meanwhile") << false;
+    QTest::newRow("project closed meanwhile") << true;
+}
+
+// A project file whose evaluation takes seconds (a pattern of 249 groups tried in a
+// loop of 100,000 passes): the project opens at once and says it is being read, the GUI
+// answers meanwhile, Build refuses with a line naming the file, and Close Project ends
+// the evaluation without writing anything.
+void TestShellHost::projectFileBeingRead()
+{
+    QFETCH(bool, close);
+    const QString name = close ? QStringLiteral("closed_meanwhile") : QStringLiteral("built_meanwhile");
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
+    const QByteArray slow = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"))
+                            + QStringLiteral("X = a\nfor(i, 1..100000): contains(X, \"%1\"): Y = $$i\n")
+                                  .arg(groups)
+                                  .toUtf8();
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), slow);
+
+    bool fired = false;
+    bool openingWhenFired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        auto *opened = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        openingWhenFired = opened && opened->isOpening();
+    });
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    Core::ICore::openFiles({file});
+    QPointer<LumaflwProject> project =
+        qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    QVERIFY(project);
+    QTRY_VERIFY(fired);
+    QVERIFY(openingWhenFired);
+
+    // The Projects tree says so.
+    QTreeView *tree = m_host->projectTree();
+    QVERIFY(tree);
+    QModelIndex row;
+    for (int i = 0; i < tree->model()->rowCount(); ++i)
+        if (tree->model()->index(i, 0).data(Qt::UserRole).toString() == file)
+            row = tree->model()->index(i, 0);
+    QVERIFY(row.isValid());
+    QCOMPARE(row.data().toString(), QStringLiteral("%1 (being read)").arg(QFileInfo(file).completeBaseName()));
+
+    const QString database = QFileInfo(file).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".data");
+    auto contents = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray databaseBefore = contents(database);
+    if (!close) {
+        QFile::remove(project->projectBinaryPath());
+        ProjectExplorer::SessionManager::setStartupProject(project);
+        written.clear();
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QVERIFY(!QFile::exists(project->projectBinaryPath()));
+        const QString refusal = QStringLiteral("The project file %1 is still being read; build again once it is read.")
+                                    .arg(file)
+                                    .toHtmlEscaped();
+        bool refused = false;
+        for (const QList<QVariant> &arguments : qAsConst(written))
+            refused = refused || arguments.first().toString().contains(refusal);
+        QVERIFY2(refused, qPrintable(refusal));
+        QVERIFY(project->isOpening());
+    }
+
+    written.clear();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(project.isNull());
+    QVERIFY(!ProjectExplorer::SessionManager::projectForFile(file));
+    QCoreApplication::processEvents();
+    // Nothing said of the evaluation, nothing written: the project file, the database
+    // (no device rows) and no image.
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        QVERIFY2(!arguments.first().toString().contains(QStringLiteral("Giving up")),
+                 qPrintable(arguments.first().toString()));
+    QCOMPARE(contents(file), slow);
+    QCOMPARE(contents(database), databaseBefore);
+    QVERIFY(!QFile::exists(QFileInfo(file).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".bin")));
 }
 
 QTEST_MAIN(TestShellHost)

@@ -10,6 +10,7 @@
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "scene/missingpackitem.h"
@@ -41,6 +42,7 @@
 #include <projectexplorer/buildmanager.h>
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -206,11 +208,14 @@ private slots:
     void packWithItsFileGoneKeepsItsLinks();
     void editsWhileAPackFileIsGoneStayInStep();
     void missingPackIsShownAndEdited();
+    void olderLinksOfAMissingPackAreKeptAndDrawn();
     void ladderReloadKeepsTheBusbars();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
     void markFollowsTheSavedState();
+    void arrowKeysKeepBlocksOnTheCanvas();
+    void newGroupUndoneLeavesNoMark();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -535,8 +540,7 @@ void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
     bytes.replace("<LineDescription>Start</LineDescription>", "<LineDescription>DI0</LineDescription>");
     bytes.replace("<LineDescription>Motor</LineDescription>", "<LineDescription>DQ0</LineDescription>");
     m_host->write(QStringLiteral("fresh/main.kvo"), bytes);
-    Core::ICore::openFiles({file});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    auto *project = ShellHost::openProjectFile(file);
     QVERIFY(project);
     const QString path = folder + QStringLiteral("/main.kvo");
     Nodewright *editor = ShellHost::openDiagram(path);
@@ -848,8 +852,7 @@ void TestShellKeepEdits::placedPackIsKeptAcrossSaveAndReopen()
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
     UserPrompt::clearRecorded();
-    Core::ICore::openFiles({projectFile});
-    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     ProjectExplorer::SessionManager::setStartupProject(project);
     buildAgain();
@@ -1077,8 +1080,7 @@ void TestShellKeepEdits::editsWhileAPackFileIsGoneStayInStep()
     const QString projectFile = project->projectFilePath();
     ShellHost::closeEverything();
     QVERIFY(restore(gone.packPath, gone.packBytes));
-    Core::ICore::openFiles({projectFile});
-    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     UserPrompt::clearRecorded();
     editor = ShellHost::openDiagram(path);
@@ -1271,6 +1273,116 @@ void TestShellKeepEdits::ladderReloadKeepsTheBusbars()
     QVERIFY(followsItsPorts(fromRail));
 }
 
+namespace {
+// The links a scene draws for what its model keeps.
+QList<QGraphicsPathItem *> keptLinksDrawn(EditorScene *scene)
+{
+    QList<QGraphicsPathItem *> drawn;
+    for (QGraphicsItem *item : scene->items())
+        if (item->type() == KeptLinkItem::Type)
+            drawn.append(static_cast<QGraphicsPathItem *>(item));
+    return drawn;
+}
+
+// Whether one of them runs from the start (a point inside it) to the end.
+bool drawnBetween(EditorScene *scene, const QRectF &start, const QRectF &end)
+{
+    for (QGraphicsPathItem *item : keptLinksDrawn(scene)) {
+        const QPainterPath path = item->mapToScene(item->path());
+        if (path.elementCount() >= 2 && start.contains(path.elementAt(0))
+            && end.contains(path.elementAt(path.elementCount() - 1)))
+            return true;
+    }
+    return false;
+}
+
+QRectF around(const QPointF &point)
+{
+    return QRectF(point - QPointF(1, 1), QSizeF(2, 2));
+}
+} // namespace
+
+// The fixture's links from its packs' outputs are in the older form (no pack fields).
+// Opened with pump.skvo gone, every link is kept and drawn dashed to its stand-in, and
+// the inputs they feed refuse another link; a stand-in dragged, its links follow;
+// saved, the file holds all four links, and with the file back they bind to the packs.
+void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
+{
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("olderkept"));
+    const QString path =
+        m_host->write(QStringLiteral("olderkept/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
+    const Links links = fileLinks(*readDiagram(path));
+    QCOMPARE(links.size(), 4);
+    Core::ICore::openFiles({projectFile});
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    UserPrompt::clearRecorded();
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    workIn(editor);
+    // One box, about the pack file; no link left out.
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString said = UserPrompt::recorded().first().informativeText;
+    QVERIFY2(said.contains(QStringLiteral("pump.skvo")) && !said.contains(QStringLiteral("Line insert error")),
+             qPrintable(said));
+    EditorScene *scene = editor->scene();
+    QCOMPARE(fileLinks(*scene->projectData()), links);
+    QVERIFY(!editor->document()->isModified());
+
+    // Drawn: DI0 into pump0, pump0 out to NOT 20; DI1 into pump1, pump1 out to NOT 21.
+    QCOMPARE(keptLinksDrawn(scene).size(), 4);
+    BaseItem *pump0 = scene->blockItemWithNumber(35000, {ItemType::MissingPack});
+    BaseItem *pump1 = scene->blockItemWithNumber(35008, {ItemType::MissingPack});
+    BaseItem *not20 = scene->findBlockItem(0, 20, 0);
+    BaseItem *not21 = scene->findBlockItem(0, 21, 0);
+    QVERIFY(pump0 && pump1 && not20 && not21);
+    QVERIFY(drawnBetween(scene, around(scene->findBlockItem(0, 5, 0)->outputPort(0)->anchor()),
+                         pump0->sceneBoundingRect()));
+    QVERIFY(drawnBetween(scene, pump0->sceneBoundingRect(), around(not20->inputPort(0)->anchor())));
+    QVERIFY(drawnBetween(scene, around(scene->findBlockItem(0, 6, 0)->outputPort(0)->anchor()),
+                         pump1->sceneBoundingRect()));
+    QVERIFY(drawnBetween(scene, pump1->sceneBoundingRect(), around(not21->inputPort(0)->anchor())));
+
+    // The input a kept link feeds takes no other link.
+    dropLink(scene->findBlockItem(0, 6, 0)->outputPort(0), not20->inputPort(0));
+    QVERIFY(not20->inputPort(0)->arrows().isEmpty());
+    QVERIFY(!editor->document()->isModified());
+
+    // pump0's stand-in dragged: its links follow; saved, the file holds every link.
+    workIn(editor);
+    drag(mainOf(editor)->view(), pump0, bodyCentre(pump0), QPoint(100, 60));
+    QCOMPARE(pump0->pos().toPoint(), QPoint(700, 160));
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(drawnBetween(scene, pump0->sceneBoundingRect(), around(not20->inputPort(0)->anchor())));
+    QVERIFY(drawnBetween(scene, around(scene->findBlockItem(0, 5, 0)->outputPort(0)->anchor()),
+                         pump0->sceneBoundingRect()));
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(fileLinks(*readDiagram(path)), links);
+
+    // The file back and the project opened again: each pack is wired as before.
+    m_host->write(QStringLiteral("olderkept/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    ShellHost::closeEverything();
+    Core::ICore::openFiles({projectFile});
+    QVERIFY(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    UserPrompt::clearRecorded();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    const QList<QGraphicsItem *> packs = editor->scene()->packBlockItems();
+    QCOMPARE(packs.size(), 2);
+    for (QGraphicsItem *item : packs) {
+        auto *pack = static_cast<BlockPackBlock *>(item);
+        QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+        QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    }
+    QCOMPARE(static_cast<BaseItem *>(packs.first())->blockNo() == 35000 ? packs.first()->pos().toPoint()
+                                                                        : packs.last()->pos().toPoint(),
+             QPoint(700, 160));
+    QVERIFY(keptLinksDrawn(editor->scene()).isEmpty());
+}
+
 void TestShellKeepEdits::workIn(Nodewright *editor)
 {
     show(editor);
@@ -1377,7 +1489,7 @@ void TestShellKeepEdits::undoActsOnTheDiagramInFront()
         QVERIFY(projectFile.open(QIODevice::Append));
         projectFile.write("KVO_FILES += second.kvo\n");
     }
-    Core::ICore::openFiles({file});
+    QVERIFY(ShellHost::openProjectFile(file));
     Nodewright *first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
     Nodewright *second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
     QVERIFY(first && second);
@@ -1496,6 +1608,83 @@ void TestShellKeepEdits::markFollowsTheSavedState()
     QVERIFY2(recordedTitle(QStringLiteral("Save Changes")), qPrintable(recordedTexts()));
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     QVERIFY(!document->isModified());
+}
+
+// A block near the canvas's top-left corner moved by the arrow keys through the
+// shortcut map stops at the edge, as a drag does; the file keeps it there.
+void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("canvasedge"), &path);
+    QVERIFY(editor);
+    workIn(editor);
+    ChildItem *gate = mainOf(editor)->itemInserted(NotGate, QPointF(30, 20));
+    QVERIFY(gate);
+    QCOMPARE(gate->pos(), QPointF(30, 20));
+    clickOn(editor, gate);
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{gate});
+    for (int i = 0; i < 7; ++i)
+        pressKeys(Qt::Key_Left);
+    for (int i = 0; i < 5; ++i)
+        pressKeys(Qt::Key_Up);
+    QCOMPARE(gate->pos(), QPointF(0, 0));
+    // Back in by one step, and out again no further.
+    pressKeys(Qt::Key_Right);
+    pressKeys(Qt::Key_Left);
+    pressKeys(Qt::Key_Left);
+    QCOMPARE(gate->pos(), QPointF(0, 0));
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    const Diagram saved = readDiagram(path);
+    QVERIFY(saved);
+    const BlockLoadData_t *record = saved->getBlock(gate->blockNo());
+    QVERIFY(record);
+    QCOMPARE(QPoint(record->itemPosX, record->itemPosY), QPoint(0, 0));
+}
+
+// A block group drawn with the group tool and accepted in its dialog, then undone with
+// Ctrl+Z: the diagram is as saved, and closing it asks nothing.
+void TestShellKeepEdits::newGroupUndoneLeavesNoMark()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("groupundo"), &path);
+    QVERIFY(editor);
+    workIn(editor);
+    MainWidget *main = mainOf(editor);
+    const QByteArray before = fileBytes(path);
+    auto *modes = main->findChild<QButtonGroup *>();
+    QVERIFY(modes && modes->button(EditMode::InsertBlockGroup));
+    modes->button(EditMode::InsertBlockGroup)->click();
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+            buttons->button(QDialogButtonBox::Ok)->click();
+        return int(QDialog::Accepted);
+    });
+    QWidget *viewport = main->view()->viewport();
+    const QPoint from = main->view()->mapFromScene(QPointF(700, 600));
+    const QPoint to = main->view()->mapFromScene(QPointF(900, 700));
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    UserPrompt::setDialogHandler(nullptr);
+    int groups = 0;
+    for (QGraphicsItem *item : editor->scene()->items())
+        groups += item->type() == ItemType::BlockGroup ? 1 : 0;
+    QCOMPARE(groups, 1);
+    QVERIFY(editor->document()->isModified());
+
+    workIn(editor);
+    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    for (QGraphicsItem *item : editor->scene()->items())
+        QVERIFY(item->type() != ItemType::BlockGroup);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(Core::EditorManager::editorArea()->tabText(tabOf(editor)), QStringLiteral("main.kvo"));
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
+    QCOMPARE(fileBytes(path), before);
 }
 
 QTEST_MAIN(TestShellKeepEdits)

@@ -295,8 +295,7 @@ void TestShellSaveAs::savedOverAListedDiagramIsThatDiagram()
         QVERIFY(file.open(QIODevice::Append));
         file.write("KVO_FILES += second.kvo third.kvo\n");
     }
-    Core::ICore::openFiles({projectFile});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    auto *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     QVERIFY(project->dataOfFilename(thirdPath));
 
@@ -330,8 +329,7 @@ void TestShellSaveAs::savedOverAListedDiagramIsThatDiagram()
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     QCOMPARE(build(project), image);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
-    Core::ICore::openFiles({projectFile});
-    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     QCOMPARE(build(project), image);
 }

@@ -230,8 +230,7 @@ void TestShellSimulation::feedbackLoopDoesNotStart()
     QVERIFY(diagram.open(QIODevice::WriteOnly));
     diagram.write(loop);
     diagram.close();
-    Core::ICore::openFiles({projectFile});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    auto *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     ProjectExplorer::SessionManager::setStartupProject(project);
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
@@ -255,8 +254,7 @@ void TestShellSimulation::brokenBuildDoesNotStart()
     const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("nobuild"));
     // A folder stands where the image goes, so the build cannot write it.
     QVERIFY(QDir(QFileInfo(projectFile).absolutePath()).mkpath(QStringLiteral("nobuild.bin")));
-    Core::ICore::openFiles({projectFile});
-    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    auto *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     ProjectExplorer::SessionManager::setStartupProject(project);
     UserPrompt::clearRecorded();

@@ -264,8 +264,10 @@ void TestModelDiagram::duplicateLabelsOfPackInstances_data()
     QTest::newRow("one pack placed twice") << QStringList{"1 #NOT0 pump0", "2 #NOT0 pump1"} << QList<int>{};
     QTest::newRow("twice inside one instance")
         << QStringList{"1 Gate pump0", "2 GATE pump0", "3 gate pump1"} << QList<int>{1, 2};
-    QTest::newRow("a placed block meets inner ones")
-        << QStringList{"1 Gate pump0", "2 gate", "3 Gate pump1"} << QList<int>{1, 2, 3};
+    QTest::newRow("a placed block meets no inner ones")
+        << QStringList{"1 Gate pump0", "2 gate", "3 Gate pump1"} << QList<int>{};
+    QTest::newRow("placed blocks meet each other only")
+        << QStringList{"1 Gate pump0", "2 gate", "3 Gate pump1", "4 GATE"} << QList<int>{2, 4};
     QTest::newRow("placed blocks as before") << QStringList{"1 Tank", "2 Motor pump0", "3 tank"} << QList<int>{1, 3};
 }
 

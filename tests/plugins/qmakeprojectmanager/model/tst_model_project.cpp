@@ -77,6 +77,7 @@ private slots:
     void outputNumberSearch();
     void lineLabels();
     void lineLabelLists();
+    void packBlocksAreNoLineLabelTargets();
     void uniqueId();
     void coilsAndContacts();
     void forceAddBlockWithType();
@@ -236,6 +237,26 @@ void TestModelProject::lineLabelLists()
     tree.diagram(QStringLiteral("a.kvo"))->blockPacks.append(pack);
     QVERIFY(tree.t.isUsingBlockpack(QStringLiteral("Filler")));
     QVERIFY(!tree.t.isUsingBlockpack(QStringLiteral("filler")));
+}
+
+// The blocks of a placed pack's instance are listed, looked up and counted by no line
+// label; other look-ups still find them.
+void TestModelProject::packBlocksAreNoLineLabelTargets()
+{
+    Tree tree;
+    BlockLoadData_t *mine = tree.add(QStringLiteral("main.kvo"), AND, 0, QStringLiteral("#NOT0"));
+    mine->customBlockName = QStringLiteral("NOT0");
+    tree.diagram(QStringLiteral("main.kvo"))->blockPacks.append(makePack(35000, QStringLiteral("pump0")));
+    BlockLoadData_t *inner = tree.add(QStringLiteral("pump0"), AND, 7, QStringLiteral("#NOT0"));
+    inner->customBlockName = QStringLiteral("NOT0");
+    tree.add(QStringLiteral("pump0"), AND, 8, QStringLiteral("Inside"));
+    QCOMPARE(tree.t.getBlock(LINE_LABEL, QStringLiteral("#NOT0 :: NOT0"), Qt::MatchExactly), mine);
+    QVERIFY(!tree.t.getBlock(LINE_LABEL, QStringLiteral("Inside"), Qt::MatchExactly));
+    QCOMPARE(tree.t.getavailableLLlist(), QStringList{QStringLiteral("#NOT0 :: NOT0")});
+    QCOMPARE(tree.t.usedLineDescriptions(), QSet<QString>{QStringLiteral("#NOT0")});
+    QVERIFY(tree.t.isLineLabelNameFree(QStringLiteral("Inside")));
+    QVERIFY(!tree.t.isLineLabelNameFree(QStringLiteral("#NOT0")));
+    QCOMPARE(tree.t.getBlock(BLOCK_NO, 7, Qt::MatchExactly), inner);
 }
 
 void TestModelProject::uniqueId()

@@ -146,10 +146,13 @@ void TestProjectPlugin::opensProjectFiles()
     file.write("TEMPLATE = app\nMAIN_DEVICE = LFC-1610.E\n");
     file.close();
     Core::ICore::openFiles({file.fileName()});
-    QCOMPARE(UserPrompt::recorded().size(), 0);
     const QList<ProjectExplorer::Project *> projects = ProjectExplorer::SessionManager::projects();
     QCOMPARE(projects.size(), 1);
-    QVERIFY(qobject_cast<LumaflwProject *>(projects.first()));
+    auto *project = qobject_cast<LumaflwProject *>(projects.first());
+    QVERIFY(project);
+    // Read in the worker pool; nothing is asked once it has been read either.
+    QTRY_VERIFY(!project->isOpening());
+    QCOMPARE(UserPrompt::recorded().size(), 0);
     // Its database was made beside it.
     QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("press/press.data"))));
 }
@@ -216,6 +219,8 @@ void TestProjectPlugin::protocolTabsFollowTheDevice()
     QString error;
     ProjectExplorer::Project *project = ProjectExplorer::ProjectExplorerPlugin::openProject(file.fileName(), &error);
     QVERIFY2(project, qPrintable(error));
+    // The device is known once the project file has been read.
+    QTRY_VERIFY(!qobject_cast<LumaflwProject *>(project)->isOpening());
     ProjectExplorer::Internal::ProjectWindow *window = m_projectExplorer->proWindow();
     window->setCurrentProject(project);
 

@@ -29,14 +29,21 @@ public:
     {
         return relativePath.isEmpty() ? m_dir.path() : QDir::cleanPath(m_dir.filePath(relativePath));
     }
-    // Opens the project file as the host would, evaluating it once.
+    // Opens the project file as the host would and waits for its first evaluation.
     LumaflwProject *open(const QString &relativePath)
     {
         QString error;
         auto *project = static_cast<LumaflwProject *>(manager.openProject(path(relativePath), &error));
-        if (project)
+        if (project) {
             project->openRootNode();
+            waitUntilOpened(project);
+        }
         return project;
+    }
+    // The first evaluation runs in the worker pool: true once its result has arrived.
+    static bool waitUntilOpened(LumaflwProject *project)
+    {
+        return QTest::qWaitFor([project] { return !project->isOpening(); }, 20000);
     }
 
     LumaflowManager manager;

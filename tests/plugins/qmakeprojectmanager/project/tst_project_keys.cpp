@@ -128,6 +128,7 @@ LumaflwProject *TestProjectKeys::open(const QByteArray &text)
     m_settings->initProgSettingsTableModels();
     m_project->core()->setProgramSettingsTable(m_settings);
     m_project->openRootNode();
+    ProjectFixture::waitUntilOpened(m_project.get());
     return m_project.get();
 }
 

@@ -263,6 +263,7 @@ void TestProjectNodes::settingsRowsPerProject()
             fixture.manager.openProject(fixture.path(QString::fromLatin1(names[i]) + QStringLiteral(".kvopro")), &error));
         project->core()->setProgramSettingsTable(databases[i].settings.get());
         project->openRootNode();
+        QVERIFY(ProjectFixture::waitUntilOpened(project));
         projects.append(project);
     }
     // Opening wrote each project's codes into its own table (unknown names are -1).

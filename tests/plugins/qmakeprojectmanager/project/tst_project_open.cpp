@@ -1,5 +1,7 @@
 #include "projectfixture.h"
 
+#include "database/programsettingstable.h"
+#include "database/sqliteconnector.h"
 #include "model/projectdatatree.h"
 
 #include <coreplugin/icore.h>
@@ -38,6 +40,7 @@ private slots:
     void runawayProjectFileIsCut();
     void memoryRunningOutEndsTheEvaluation_data();
     void memoryRunningOutEndsTheEvaluation();
+    void closingWhileReadingWritesNothing();
 
 private:
     LumaflwProject *create(const QByteArray &text);
@@ -74,6 +77,7 @@ void TestProjectOpen::opensAndRegisters()
     QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
     QVERIFY(project->restoreSettings());
     QCOMPARE(registered.count(), 1);
+    QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
     QCOMPARE(evaluated.count(), 1);
     QCOMPARE(int(project->updateState()), int(LumaflwProject::Evaluated));
     QVERIFY(project->rootQmakeProjectNode());
@@ -115,7 +119,12 @@ void TestProjectOpen::foreignArchitecture()
 
     std::unique_ptr<LumaflwProject> project(create("DEVICE_ARCH = arm\n"));
     UserPrompt::setScriptedAnswer(answer);
-    QVERIFY(!project->restoreSettings());
+    QSignalSpy refused(project.get(), &LumaflwProject::openingRefused);
+    QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
+    QVERIFY(project->restoreSettings());
+    QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(evaluated.count(), 0);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     const QString text = UserPrompt::recorded().first().text;
     QVERIFY2(text.contains(QStringLiteral("is not ARM, but arm.")), qPrintable(text));
@@ -135,7 +144,10 @@ void TestProjectOpen::missingConverter()
     LumaflwProject::setProgramFolder(m_fixture->path(QStringLiteral("nothing-here")));
     std::unique_ptr<LumaflwProject> project(create("DEVICE_ARCH = OTHER\n"));
     UserPrompt::setScriptedAnswer(QMessageBox::Ok);
-    QVERIFY(!project->restoreSettings());
+    QSignalSpy refused(project.get(), &LumaflwProject::openingRefused);
+    QVERIFY(project->restoreSettings());
+    QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
+    QCOMPARE(refused.count(), 1);
     QCOMPARE(UserPrompt::recorded().size(), 2);
     const UserPrompt::Record box = UserPrompt::recorded().last();
     QCOMPARE(box.title, QStringLiteral("SelvarinEditor"));
@@ -175,6 +187,7 @@ void TestProjectOpen::runawayProjectFileIsCut()
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
     QVERIFY(project->restoreSettings());
+    QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
     QCOMPARE(evaluated.count(), 1);
     QVERIFY(project->rootQmakeProjectNode());
     const QString error = QStringLiteral("%1(4): Evaluation too large (a value of more than 10000000 characters).")
@@ -233,6 +246,7 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
     QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
     if (async) {
         QVERIFY(project->restoreSettings());
+        QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
         m_fixture->write(QStringLiteral("p/p.kvopro"), hungry);
         project->updateTimer()->setInterval(0);
         AddressSpaceLimit limit(40 << 20);
@@ -242,6 +256,7 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
     } else {
         AddressSpaceLimit limit(40 << 20);
         QVERIFY(project->restoreSettings());
+        QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
         QCOMPARE(evaluated.count(), 1);
     }
     QVERIFY(project->rootQmakeProjectNode());
@@ -251,6 +266,43 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
     QTRY_VERIFY2(errorShown(), qPrintable(error));
 
     QCOMPARE(diagramsAfterMending(project.get(), evaluated), QStringList(QStringLiteral("main.kvo")));
+}
+
+// A project file whose evaluation takes seconds (a pattern of 249 groups tried in each of
+// 100,000 passes): the project is open at once, being read; closed meanwhile (as the IDE
+// closes its projects too), the evaluation ends on the close, and nothing of it is written
+// (no device rows, no key) or said.
+void TestProjectOpen::closingWhileReadingWritesNothing()
+{
+    const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
+    const QByteArray text = "MAIN_DEVICE = LFC-1610.E\nX = a\n"
+                            + QStringLiteral("for(i, 1..100000): contains(X, \"%1\"): Y = $$i\n").arg(groups).toUtf8();
+    std::unique_ptr<LumaflwProject> project(create(text));
+    SqliteConnector connector;
+    connector.setDatabaseName(m_fixture->path(QStringLiteral("p/p.data")));
+    QVERIFY(connector.open());
+    ProgramSettingsTable settings(&connector, nullptr);
+    settings.createTables();
+    settings.initProgSettingsTableModels();
+    project->core()->setProgramSettingsTable(&settings);
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QSignalSpy evaluated(project.get(), &LumaflwProject::proFilesEvaluated);
+    QVERIFY(project->restoreSettings());
+    QVERIFY(project->isOpening());
+    QCOMPARE(int(project->core()->projectFileState()), int(LumaflwProjectCore::ProjectFileBeingRead));
+    QVERIFY(project->rootQmakeProjectNode()->parseInProgress());
+    QTest::qWait(50);
+    project.reset();
+
+    QCOMPARE(evaluated.count(), 0);
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        QVERIFY2(!arguments.first().toString().contains(QStringLiteral("Giving up")),
+                 qPrintable(arguments.first().toString()));
+    QCOMPARE(settings.getSettingsValue(QStringLiteral("MAIN_DEVICE"), QStringLiteral("unset")), QStringLiteral("unset"));
+    QFile file(m_fixture->path(QStringLiteral("p/p.kvopro")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), text);
 }
 
 QTEST_MAIN(TestProjectOpen)

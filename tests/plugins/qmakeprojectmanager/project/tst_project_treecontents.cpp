@@ -18,6 +18,7 @@ class TestProjectTreeContents : public QObject
 private slots:
     void kvoFolderWithSubFolder();
     void singleFolderChainsJoin();
+    void broughtInFolderIsNamedFromTheProject();
     void otherFilesByKind();
     void resourcesWithoutFileNodes();
     void projectFileNodeOnce();
@@ -78,6 +79,25 @@ void TestProjectTreeContents::singleFolderChainsJoin()
     QCOMPARE(chain->displayName(), QStringLiteral("x/y/z"));
     QCOMPARE(chain->path(), fixture.path(QStringLiteral("p/x/y/z")));
     QCOMPARE(fileNames(chain), QStringList({"deep.kvo"}));
+}
+
+// A diagram of another folder, listed in the project: its folder is shown as the
+// project reaches it, not by its absolute path.
+void TestProjectTreeContents::broughtInFolderIsNamedFromTheProject()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo ../other/page.kvo\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    fixture.write(QStringLiteral("other/page.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    FolderNode *kvo = child(project->rootQmakeProjectNode(), QStringLiteral("Kvo"));
+    QVERIFY(kvo);
+    QCOMPARE(fileNames(kvo), QStringList({"main.kvo"}));
+    QCOMPARE(kvo->subFolderNodes().size(), 1);
+    FolderNode *other = kvo->subFolderNodes().first();
+    QCOMPARE(other->displayName(), QStringLiteral("../other"));
+    QCOMPARE(other->path(), fixture.path(QStringLiteral("other")));
+    QCOMPARE(fileNames(other), QStringList({"page.kvo"}));
 }
 
 void TestProjectTreeContents::otherFilesByKind()

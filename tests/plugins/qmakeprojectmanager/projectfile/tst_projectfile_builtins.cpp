@@ -208,21 +208,23 @@ void TstProjectFileBuiltins::cacheFilesUnderOutputDirectory()
             "cache(, super)\n"
             "cache()\n"
             "cache(a, b, c, d)\n"
-            "message($$_QMAKE_CACHE_ | $$_QMAKE_SUPER_CACHE_)\n");
+            "message($$_QMAKE_CACHE_ | $$_QMAKE_SUPER_CACHE_)\n"
+            "include(/out/dir/.qmake.cache): message(written)\n");
     f.close();
     BuiltinRun run;
     run.evaluator.setOutputDirectory(QStringLiteral("/out/dir/"));
     QVERIFY(run.evaluate(path));
     QCOMPARE(run.handler.output,
-             QStringList(QStringLiteral("Project MESSAGE: /out/dir/.qmake.cache | /out/dir/.qmake.super")));
+             QStringList({QStringLiteral("Project MESSAGE: /out/dir/.qmake.cache | /out/dir/.qmake.super"),
+                          QStringLiteral("Project MESSAGE: written")}));
     QCOMPARE(run.handler.messages,
              QStringList(QStringLiteral("cache(var, [set|add|sub] [transient] [super|stash], [srcvar]) "
                                         "requires one to three arguments.")));
     ProFileEvaluatorCore *core = run.evaluator.core();
     QCOMPARE(core->cacheFile, QStringLiteral("/out/dir/.qmake.cache"));
     QCOMPARE(core->superCacheFile, QStringLiteral("/out/dir/.qmake.super"));
-    // The entries exist in the virtual file system only.
-    QVERIFY(run.vfs.fileExists(QStringLiteral("/out/dir/.qmake.cache")));
+    // The entries exist in the virtual file system only, while the evaluation runs.
+    QVERIFY(!run.vfs.fileExists(QStringLiteral("/out/dir/.qmake.cache")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/out/dir/.qmake.cache")));
 }
 

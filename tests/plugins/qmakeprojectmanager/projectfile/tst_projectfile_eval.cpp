@@ -3,6 +3,8 @@
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
+#include "projectfile/prodeadline.h"
+#include "projectfile/prowildcard.h"
 #include "projectfile/qmakehandler.h"
 #include "projectfile/qmakeparser.h"
 #include "projectfile/qmakevfs.h"
@@ -74,8 +76,16 @@ bool writeFile(const QString &path, const QString &text)
     return f.write(bytes) == bytes.size();
 }
 
-// One evaluation of a main file in a fresh temporary directory.
+qint64 stillClock()
+{
+    return 0;
+}
+
+// One evaluation of a main file in a fresh temporary directory. Its thread clock
+// stands still unless realClock is set: the rows that end on a budget say so
+// however fast the machine is; the deadline has its own rows.
 struct Evaluation {
+    explicit Evaluation(bool realClock = false) { ProDeadline::setThreadClock(realClock ? nullptr : stillClock); }
     QTemporaryDir dir;
     ProFileGlobals globals;
     QMakeVfs vfs;
@@ -91,6 +101,7 @@ struct Evaluation {
         if (pro)
             pro->deref();
         delete cache;
+        ProDeadline::setThreadClock(nullptr);
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -184,6 +195,12 @@ private slots:
     void filesOfAFileWithoutFolder();
     void hostileReadsAndPatternsEnd_data();
     void hostileReadsAndPatternsEnd();
+    void evaluationsEndOnTheDeadline_data();
+    void evaluationsEndOnTheDeadline();
+    void wildcardsMatchAsQRegExp_data();
+    void wildcardsMatchAsQRegExp();
+    void writtenFilesGoWithTheirEvaluation();
+    void projectFileReadWithinTheBudget();
     void functions_data();
     void functions();
     void includes_data();
@@ -892,6 +909,121 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd()
     ::getrusage(RUSAGE_SELF, &after);
     // The budgets hold an evaluation to a few hundred megabytes.
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 1024 * 1024,
+             qPrintable(QStringLiteral("%1 KB more").arg(after.ru_maxrss - before.ru_maxrss)));
+}
+
+// Work that no budget bounds in time ends once the evaluation has spent 2 s of
+// its thread's CPU time, with the file and line it reached; cheap work charged
+// per entry still ends on its budget.
+void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    const QString stopped = QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/main.kvopro:%1.");
+    const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
+    QTest::newRow("249 nested groups in a long loop")
+        << "X = aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\n"
+           "for(i, 1..999000): contains(X, \"" + groups + "*b\"): N = 1\nmessage(after)"
+        << QStringList(stopped.arg(2));
+    QTest::newRow("a look-ahead inside a repetition over 65,536 characters")
+        << "X = a\nfor(i, 1..16): X = $$X$$X\nY = $$find(X, \"((?=a*$)a)*b\")\nmessage(after)"
+        << QStringList(stopped.arg(3));
+    QTest::newRow("files of a missing folder in a long loop")
+        << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1));
+    // Every entry a wildcard looks at is counted, as for files().
+    QTest::newRow("exists with a wildcard in a long loop")
+        << "for(i, 1..999000): exists(many/*zz): N = 1\nmessage(after)"
+        << QStringList(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function "
+                                      "calls), last in 'exists'."));
+    const QString stars = QStringLiteral("S = *\nfor(i, 1..16): S = $$S$$S\n");
+    QTest::newRow("65,536 stars in exists")
+        << stars + "exists(many/$${S}5): message(found)\nexists(many/$${S}zz): message(wrong)" << msgs({"found"});
+    QTest::newRow("65,536 stars in files")
+        << stars + "message($$files(many/$${S}1999))" << msgs({"many/f1999"});
+    QTest::newRow("4,096 stars and letters in scope conditions")
+        << "S = *a\nfor(i, 1..12): S = $$S$$S\nA = a\nfor(i, 1..12): A = $$A$$A\nCONFIG += $${A}b\n"
+           "for(i, 1..10): $${S}b: N += $$i\n$${S}c: message(wrong)\nmessage($$N)"
+        << msgs({"1 2 3 4 5 6 7 8 9 10"});
+}
+
+void TstProjectFileEval::evaluationsEndOnTheDeadline()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev(true);
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(QDir(ev.dir.path()).mkdir(QStringLiteral("many")));
+    for (int i = 0; i < 2000; ++i)
+        QVERIFY(writeFile(ev.path(QStringLiteral("many/f%1").arg(i)), QString()));
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
+}
+
+void TstProjectFileEval::wildcardsMatchAsQRegExp_data()
+{
+    QTest::addColumn<QString>("pattern");
+    const char *patterns[] = {"*", "a*", "*a", "a?c", "*.kvo", "page_*.kv?", "[abc]*", "[^abc]*", "[a-c]x",
+                              "[]a]*", "[^]]*", "[a-]*", "x[!a]", "a\\b*", "a\\*", "a\\?", "a\\x", "\\\\",
+                              "x\\", "*a*a*a", "**b**", "[z-a]*", "a[", "?", "??*", "*[0-9][0-9]", "(a)*",
+                              "a+b", "a.b", "$a^"};
+    for (const char *p : patterns)
+        QTest::newRow(p) << QString::fromLatin1(p);
+}
+
+// CONFIG scopes and files() match wildcards as QRegExp's Wildcard mode did.
+void TstProjectFileEval::wildcardsMatchAsQRegExp()
+{
+    QFETCH(QString, pattern);
+    const QStringList texts = {"", "a", "b", "abc", "aac", "xa", "ab", "x!", "xb", "bx", "]", "]a", "-a",
+                               "a\\b", "a\\bc", "a\\*", "a*", "a\\?", "a\\", "\\", "\\\\", "x\\",
+                               "a\\x", "aaa", "bab", "abab", "main.kvo", "page_1.kvo", "page_.kv",
+                               "A", "ABC", "12", "x12", "(a)", "a+b", "aab", "a.b", "axb", "$a^", "a[", "za",
+                               "a-"};
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        const QRegExp expected(pattern, cs, QRegExp::Wildcard);
+        const ProWildcard wildcard(pattern, cs);
+        for (const QString &text : texts)
+            QVERIFY2(wildcard.matches(text) == expected.exactMatch(text),
+                     qPrintable(QStringLiteral("'%1' on '%2', case %3").arg(pattern, text).arg(int(cs))));
+    }
+}
+
+// What write_file() puts into the shared virtual file system is gone when its
+// evaluation ends: the next evaluation (the project's second one, or the next
+// opening) appends to nothing.
+void TstProjectFileEval::writtenFilesGoWithTheirEvaluation()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    const QString script = QStringLiteral("V = \"N += x\"\nwrite_file($$PWD/w.pri, V, append)\ninclude(w.pri)\n"
+                                          "message($$N)");
+    QVERIFY(ev.run(script));
+    ProFileEvaluator second(&ev.globals, &ev.parser, &ev.vfs, &ev.handler);
+    QVERIFY(second.evaluateProFile(ev.pro));
+    QCOMPARE(ev.output(), msgs({"x", "x"}));
+    QVERIFY(!ev.vfs.fileExists(ev.path(QStringLiteral("w.pri"))));
+}
+
+// The project file itself is read within the budget of an included one: a 2 GB
+// file is refused by its size, before anything is read.
+void TstProjectFileEval::projectFileReadWithinTheBudget()
+{
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    const QString path = ev.path(QStringLiteral("huge.kvopro"));
+    QFile huge(path);
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(1) << 31));
+    huge.close();
+    rusage before;
+    ::getrusage(RUSAGE_SELF, &before);
+    QVERIFY(!ev.parser.parseFile(path));
+    rusage after;
+    ::getrusage(RUSAGE_SELF, &after);
+    QCOMPARE(ev.output(), QStringList(QStringLiteral("ERR: Evaluation too large (more than 100000000 characters "
+                                                     "expanded).")));
+    QCOMPARE(ev.handler.errorLines, QList<int>({0}));
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 64 * 1024,
              qPrintable(QStringLiteral("%1 KB more").arg(after.ru_maxrss - before.ru_maxrss)));
 }
 

@@ -2,12 +2,20 @@
 #include "projectfile/profile.h"
 #include "projectfile/profilecache.h"
 #include "projectfile/profileglobals.h"
+#include "projectfile/prodeadline.h"
 #include "projectfile/propathutils.h"
 #include "projectfile/qmakeparser.h"
+#include "projectfile/qmakeparserhandler.h"
 #include "projectfile/qmakevfs.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +40,8 @@ private slots:
     void forgetKeepsWrittenDropRemovesAll();
     void bomFailsButFileExists();
     void directoryExistsButCannotBeRead();
+    void aPipeSwappedInDuringTheReadIsRefused();
+    void parsingStopsAtTheDeadline();
     void cacheReferenceCounts();
     void cacheDiscardByPrefix();
 
@@ -127,6 +137,75 @@ void TstProjectFileVfs::bomFailsButFileExists()
     QVERIFY(!vfs.readContents(path, &contents, &error));
     QCOMPARE(error, QStringLiteral("Unexpected UTF-8 BOM"));
     QVERIFY(vfs.fileExists(path));
+}
+
+// A pipe that takes the file's place between the look at the path and the opening
+// would hold the reader until a writer came; it is opened without blocking and
+// refused once opened. Another thread swaps the file and the pipe all along.
+void TstProjectFileVfs::aPipeSwappedInDuringTheReadIsRefused()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("swapped.pri"));
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(writeFile(path, "X = 1\n"));
+    std::atomic<bool> done {false};
+    std::thread swapper([&] {
+        while (!done.load()) {
+            ::unlink(native.constData());
+            ::mkfifo(native.constData(), 0600);
+            ::unlink(native.constData());
+            writeFile(path, "X = 1\n");
+        }
+    });
+    int regular = 0;
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray bytes;
+        QString error;
+        const QMakeVfs::ReadStatus status = QMakeVfs::readDiskFile(path, 1000, &bytes, &error);
+        if (status == QMakeVfs::ReadDone && bytes == "X = 1\n")
+            ++regular;
+        else if (error == QLatin1String("Not a regular file"))
+            ++refused;
+    }
+    done = true;
+    swapper.join();
+    QVERIFY(regular > 0);
+    QVERIFY(refused > 0);
+}
+
+// Parsing asks the deadline at each line: a file parsed once the time is up is
+// not kept, and the message names where the parse stopped.
+void TstProjectFileVfs::parsingStopsAtTheDeadline()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.pri"));
+    QVERIFY(writeFile(path, "X = 1\nY = 2\n"));
+    struct Handler : QMakeParserHandler {
+        void message(int type, const QString &text, const QString &fileName, int lineNo) override
+        {
+            lines << QStringLiteral("%1 %2 %3:%4").arg(type, 0, 16).arg(text, fileName).arg(lineNo);
+        }
+        QStringList lines;
+    } handler;
+    QMakeVfs vfs;
+    ProFileCache *cache = new ProFileCache;
+    QMakeParser parser(cache, &vfs, &handler);
+    ProDeadline deadline;
+    parser.setDeadline(&deadline);
+    deadline.begin();
+    while (!deadline.passed()) {
+    }
+    QVERIFY(!parser.parseFile(path, QMakeParser::ParseCached));
+    QCOMPARE(handler.lines, QStringList(QStringLiteral("110 Evaluation too long (more than 2 s), stopped at %1:1. %1:1")
+                                            .arg(path)));
+    // Not kept as unreadable: with time again, the file reads.
+    deadline.end();
+    ProFile *pro = parser.parseFile(path, QMakeParser::ParseCached);
+    QVERIFY(pro);
+    QVERIFY(pro->isOk());
+    pro->deref();
+    delete cache;
 }
 
 void TstProjectFileVfs::directoryExistsButCannotBeRead()

@@ -21,6 +21,7 @@
 #include "compiler/numberclashes.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/diagramnumbers.h"
 #include "model/deviceconfigreader.h"
 #include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
@@ -35,6 +36,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <QFileInfo>
@@ -42,6 +44,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QDebug>
+
+namespace {
+QString coloured(const QString &colour, const QString &text)
+{
+    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
+}
+} // namespace
 
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
     : QObject(parent),
@@ -424,6 +433,9 @@ struct DiagramRead
     QString error;
 };
 
+// A line for the Output pane in a colour (defined with the build's lines).
+QString coloured(const QString &colour, const QString &text);
+
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
 DiagramRead readDiagram(const QString &file)
 {
@@ -511,6 +523,13 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 {
     if (!m_tree)
         return;
+    // The numbers each diagram holds before the sync, to say what it changes.
+    QHash<const ProjectData *, DiagramNumbers> numbersBefore;
+    const QHash<QString, ProjectData *> &held = *m_tree->getData();
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo"))
+            numbersBefore.insert(it.value(), DiagramNumbers(it.value()));
+    QStringList handedOver;
     QStringList toRead;
     QSet<QString> queued;
     for (const QString &file : kvoFiles) {
@@ -527,8 +546,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
                 delete known;
             }
         }
-        if (handOver && handOver(file))
+        if (handOver && handOver(file)) {
+            handedOver.append(file);
             continue;
+        }
         toRead.append(file);
         queued.insert(file);
     }
@@ -543,6 +564,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         }
         ProjectData *model = read.model;
+        numbersBefore.insert(model, DiagramNumbers(model));
         m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty()) {
@@ -574,11 +596,133 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
     }
 
+    // A diagram an editor brought in: from what the editor shows once bound.
+    for (const QString &file : qAsConst(handedOver))
+        if (ProjectData *model = m_tree->getData(file))
+            if (!numbersBefore.contains(model))
+                numbersBefore.insert(model, DiagramNumbers(model));
+
     QList<ProjectData *> readNow;
     for (const DiagramRead &read : reads)
         if (read.model && m_tree->getData(read.file) == read.model)
             readNow.append(read.model);
+    m_openedNames = openedNames;
     finishSync(readNow);
+    m_openedNames.clear();
+
+    m_renumberedClosed.clear();
+    for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
+        const ProjectData *model = m_tree->getData(name);
+        const auto before = numbersBefore.constFind(model);
+        if (before != numbersBefore.cend())
+            reportRenumbering(name, before->changesIn(model), openedNames.contains(name));
+    }
+}
+
+void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open)
+{
+    ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
+    if (changes.isEmpty() || !model)
+        return;
+    const QString name = QFileInfo(fileName).fileName();
+    const QString said = changes.join(QLatin1String(", "));
+    if (open) {
+        emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                 tr("%1: numbers that clashed in the project were changed: %2. "
+                                    "The diagram is marked modified; Build saves it.")
+                                     .arg(name, said).toHtmlEscaped()));
+        emit diagramRenumbered(fileName);
+        return;
+    }
+    // Read again at the next sync, so the change lasts only while its cause does.
+    model->isSaved = false;
+    if (!m_renumberedClosed.contains(fileName))
+        m_renumberedClosed.append(fileName);
+    emit outputLine(coloured(QStringLiteral("#CC3300"),
+                             tr("%1: numbers that clashed in the project were changed: %2. Build saves the diagram.")
+                                 .arg(name, said).toHtmlEscaped()));
+}
+
+QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
+{
+    const QString folder = QFileInfo(m_projectFilePath).absolutePath();
+    const QString libDir = folder + QLatin1String("/lib");
+    QStringList added;
+    for (const QString &file : files) {
+        const QFileInfo source(file);
+        const QString path = QDir::cleanPath(source.absoluteFilePath());
+        if (source.suffix() != QLatin1String("kvo") || path.startsWith(folder + QLatin1Char('/'))) {
+            added.append(file);
+            continue;
+        }
+        // Another project's diagram stays as it is: the project gets its own copy.
+        QString target = folder + QLatin1Char('/') + source.fileName();
+        for (int n = 1; QFileInfo::exists(target); ++n)
+            target = folder + QLatin1Char('/') + source.completeBaseName() + QLatin1Char('-') + QString::number(n)
+                     + QLatin1String(".kvo");
+        if (!QFile::copy(path, target)) {
+            emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                     tr("%1 cannot be copied into the project folder; it is not added.")
+                                         .arg(QDir::toNativeSeparators(path)).toHtmlEscaped()));
+            continue;
+        }
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        added.append(target);
+        emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                 tr("%1 is outside the project folder: it is added as a copy, %2.")
+                                     .arg(QDir::toNativeSeparators(path), QFileInfo(target).fileName())
+                                     .toHtmlEscaped()));
+        // The packs it places that the project's "lib" folder lacks come along.
+        QFile copied(target);
+        ProjectData *model = copied.open(QIODevice::ReadOnly) ? KvoFileProcessor::loadFileData(copied.readAll()) : nullptr;
+        if (!model)
+            continue;
+        const QString sourceLib = source.absolutePath() + QLatin1String("/lib");
+        QStringList packs;
+        for (const BlockLoadData_t *pack : qAsConst(model->blockPacks))
+            if (!packs.contains(pack->subRoutineName))
+                packs.append(pack->subRoutineName);
+        model->erase();
+        delete model;
+        for (const QString &pack : qAsConst(packs)) {
+            const QString from = blockPackPath(sourceLib, pack);
+            if (from.isEmpty() || !blockPackPath(libDir, pack).isEmpty())
+                continue;
+            const QString to = libDir + QLatin1Char('/') + QFileInfo(from).fileName();
+            if (QFileInfo::exists(to) || !QDir().mkpath(libDir) || !QFile::copy(from, to))
+                continue;
+            QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner);
+            emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                     tr("The block pack %1 it uses is copied into the project's lib folder.")
+                                         .arg(QFileInfo(from).fileName()).toHtmlEscaped()));
+        }
+    }
+    return added;
+}
+
+void LumaflwProjectCore::saveRenumberedDiagrams()
+{
+    const QStringList names = m_renumberedClosed;
+    m_renumberedClosed.clear();
+    for (const QString &fileName : names) {
+        ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
+        if (!model || model->isSaved)
+            continue;
+        QString error;
+        if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, &error)) {
+            emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                     tr("%1 cannot be saved with its new numbers: %2")
+                                         .arg(QFileInfo(fileName).fileName(), error).toHtmlEscaped()));
+            continue;
+        }
+        model->isSaved = true;
+        // The file now holds what an ".autosave" copy, read in its place, held.
+        QFile::remove(fileName + QLatin1String(".autosave"));
+        m_fileHoldings.remove(fileName);
+        emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                 tr("%1 saved with its new numbers.").arg(QFileInfo(fileName).fileName())
+                                     .toHtmlEscaped()));
+    }
 }
 
 void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
@@ -587,6 +731,7 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
         return;
     // The packs' models are in the tree before the numbering, which numbers them from
     // what the diagrams hold.
+    const QStringList retaking = dropChangedPacks();
     loadBlockPacks(readNow);
     init();
     // The time sources show their blocks' labels: read once the diagrams are in.
@@ -599,9 +744,116 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
 
     m_tree->projectFilePath = m_projectFilePath;
     m_tree->synchronised = true;
+    for (const QString &diagram : retaking)
+        emit openedDiagramTakesPacks(diagram);
 }
 
-void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &readNow)
+QStringList LumaflwProjectCore::dropChangedPacks()
+{
+    m_stalePacks.clear();
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
+    struct Changed
+    {
+        QString host;
+        QString instance;
+        QString path;
+        bool readable;
+        QPointer<ProjectData> model;
+    };
+    QVector<Changed> changed;
+    QSet<QString> seen;
+    // Each pack file is read once; a file that cannot be read holds nothing.
+    QHash<QString, QByteArray> files;
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (const QString &name : ProjectDataTree::orderedNames(models)) {
+        const ProjectData *host = models.value(name);
+        if (!host || QFileInfo(name).suffix() != QLatin1String("kvo"))
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(host->blockPacks)) {
+            ProjectData *model = m_tree->getData(pack->customBlockName);
+            const QString path = blockPackPath(libDir, pack->subRoutineName);
+            if (!model || model == host || path.isEmpty() || seen.contains(pack->customBlockName))
+                continue;
+            auto file = files.constFind(path);
+            if (file == files.cend()) {
+                QFile input(path);
+                file = files.insert(path, input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray());
+            }
+            if (!file->isNull() && model->packSource == *file)
+                continue;
+            seen.insert(pack->customBlockName);
+            changed.append({name, pack->customBlockName, path, !file->isNull(), model});
+        }
+    }
+    if (changed.isEmpty())
+        return {};
+
+    // An editor's items own the models they show: it lets them go itself.
+    QStringList asked;
+    for (const Changed &entry : qAsConst(changed)) {
+        if (m_openedNames.contains(entry.host) && !asked.contains(entry.host)) {
+            asked.append(entry.host);
+            emit openedDiagramLeavesPacks(entry.host);
+        }
+    }
+    QStringList retaking;
+    for (const Changed &entry : qAsConst(changed)) {
+        const QString diagram = QFileInfo(entry.host).fileName();
+        const QString path = QDir::toNativeSeparators(entry.path);
+        if (entry.model && m_openedNames.contains(entry.host)) {
+            m_stalePacks.append(tr("%1 shows the block pack %2 as %3 held it before it changed; open the diagram again.")
+                                    .arg(diagram, entry.instance, path));
+            continue;
+        }
+        if (entry.model) {
+            if (m_tree->getData(entry.instance) == entry.model)
+                m_tree->removeKvoData(entry.instance);
+            entry.model->erase();
+            delete entry.model.data();
+        } else if (!retaking.contains(entry.host)) {
+            retaking.append(entry.host);
+        }
+        const QString line = entry.readable ? tr("%1: the block pack %2 is read again from %3, which changed.")
+                                            : tr("%1: the block pack %2 cannot be read from %3 any more.");
+        emit outputLine(coloured(QStringLiteral("#0000FF"), line.arg(diagram, entry.instance, path).toHtmlEscaped()));
+    }
+    return retaking;
+}
+
+// A pack whose instance name a pack before it already holds gets the first free name,
+// as a pasted pack does. The diagrams open in an editor, whose packs show their names,
+// come first; then the others in order (main.kvo first, then by path).
+void LumaflwProjectCore::renameClashingPacks(QList<ProjectData *> diagrams)
+{
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    const auto isOpen = [this, &models](ProjectData *diagram) { return m_openedNames.contains(models.key(diagram)); };
+    std::stable_partition(diagrams.begin(), diagrams.end(), isOpen);
+    QSet<QString> taken(models.keyBegin(), models.keyEnd());
+    QSet<QString> claimed;
+    for (ProjectData *diagram : qAsConst(diagrams))
+        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks))
+            taken.insert(pack->customBlockName);
+    for (ProjectData *diagram : qAsConst(diagrams)) {
+        const bool open = isOpen(diagram);
+        for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            if (pack->customBlockName.isEmpty())
+                continue;
+            // An open diagram's pack item keeps the name it shows.
+            if (!open && claimed.contains(pack->customBlockName)) {
+                const QString shortName = QString(pack->subRoutineName).remove(QLatin1String(".skvo"));
+                int local = 0;
+                while (taken.contains(shortName + QString::number(local)))
+                    ++local;
+                pack->localBlockNo = local;
+                pack->customBlockName = shortName + QString::number(local);
+                taken.insert(pack->customBlockName);
+            }
+            claimed.insert(pack->customBlockName);
+        }
+    }
+}
+
+void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
 {
     const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
@@ -610,34 +862,11 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &readNow)
         if (models.value(name) && QFileInfo(name).suffix() == QLatin1String("kvo"))
             diagrams.append(models.value(name));
 
-    // A pack of a diagram read just now whose instance name a diagram held from before,
-    // or an earlier pack, already holds gets the first free name, as a pasted pack does.
-    QSet<QString> taken(models.keyBegin(), models.keyEnd());
-    QSet<QString> claimed;
+    renameClashingPacks(diagrams);
     for (ProjectData *diagram : qAsConst(diagrams)) {
-        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
-            taken.insert(pack->customBlockName);
-            if (!readNow.contains(diagram))
-                claimed.insert(pack->customBlockName);
-        }
-    }
-    for (ProjectData *diagram : qAsConst(diagrams)) {
-        const bool renaming = readNow.contains(diagram);
         for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
             if (pack->customBlockName.isEmpty())
                 continue;
-            if (renaming) {
-                if (claimed.contains(pack->customBlockName)) {
-                    const QString shortName = QString(pack->subRoutineName).remove(QLatin1String(".skvo"));
-                    int local = 0;
-                    while (taken.contains(shortName + QString::number(local)))
-                        ++local;
-                    pack->localBlockNo = local;
-                    pack->customBlockName = shortName + QString::number(local);
-                    taken.insert(pack->customBlockName);
-                }
-                claimed.insert(pack->customBlockName);
-            }
             // One model per instance, from the "lib" folder.
             const QString instance = pack->customBlockName;
             if (m_tree->containsFileName(instance))
@@ -647,8 +876,11 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &readNow)
             QFile packFile(packPath);
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
-            if (ProjectData *model = KvoFileProcessor::loadFileData(packFile.readAll()))
+            const QByteArray bytes = packFile.readAll();
+            if (ProjectData *model = KvoFileProcessor::loadFileData(bytes)) {
+                model->packSource = bytes;
                 m_tree->insertKvoData(instance, model);
+            }
         }
     }
 }
@@ -706,13 +938,9 @@ QList<BlockLoadData_t *> LumaflwProjectCore::checkForDublicateLineLabels() const
     MergedModel merged(m_tree);
     if (!merged.model)
         return {};
-    // A pack placed twice brings its inner blocks twice: each instance counts its own.
+    // A pack's inner labels count within their instance only.
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
-    QSet<QString> instances;
-    for (const ProjectData *diagram : models)
-        if (diagram)
-            for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks))
-                instances.insert(pack->customBlockName);
+    const QSet<QString> instances = m_tree->packInstanceNames();
     QHash<const BlockLoadData_t *, QString> packInstanceOf;
     for (auto it = models.cbegin(); it != models.cend(); ++it)
         if (it.value() && instances.contains(it.key()))
@@ -757,11 +985,6 @@ QString LumaflwProjectCore::projectBinaryPath() const
 }
 
 namespace {
-QString coloured(const QString &colour, const QString &text)
-{
-    return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
-}
-
 // The packs placed in the diagrams whose file cannot be read, a line each naming the
 // diagram and the file: an image without their logic is not what the diagrams show.
 QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &libDir)
@@ -782,15 +1005,88 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
     lines.sort();
     return lines;
 }
+
+// Links to a pin that a placed pack's file no longer gives it, a line each naming the
+// diagram, the pack instance and the pin: the compiler would wire them by a number that
+// no pin stands for.
+QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
+{
+    QStringList lines;
+    const QHash<QString, ProjectData *> &models = *tree.getData();
+    for (const QString &name : ProjectDataTree::orderedNames(models)) {
+        const ProjectData *diagram = models.value(name);
+        if (!diagram || diagram->blockPacks.isEmpty())
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            ProjectData *model = tree.getData(pack->customBlockName);
+            if (!model || model == diagram)
+                continue;
+            const quint32 inputs = quint32(model->packPins(true).size());
+            const quint32 outputs = quint32(model->packPins(false).size());
+            const int packNo = pack->blockNo();
+            const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
+            for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
+                if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
+                    lines.append(LumaflwProjectCore::tr("%1: a link reaches input pin %2 of the block pack %3, which %4 "
+                                                        "no longer gives it.")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(a->endSubIndexNo)
+                                     .arg(pack->customBlockName, file));
+                if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
+                    lines.append(LumaflwProjectCore::tr("%1: a link leaves output pin %2 of the block pack %3, which "
+                                                        "%4 no longer gives it.")
+                                     .arg(QFileInfo(name).fileName())
+                                     .arg(a->startSubIndexNo)
+                                     .arg(pack->customBlockName, file));
+            }
+        }
+    }
+    return lines;
+}
 } // namespace
+
+QString LumaflwProjectCore::buildFailedLine(int problems) const
+{
+    QString why;
+    if (problems == 1)
+        why = tr("the problem listed above");
+    else if (problems > 1)
+        why = tr("the %1 problems listed above").arg(problems);
+    else if (imageFormat() != 17 && imageFormat() != 18)
+        why = tr("the device takes image format %1, and images are built in formats 17 and 18 only")
+                  .arg(imageFormat());
+    else if (!m_tree)
+        why = tr("the project's diagrams are not read");
+    else
+        why = tr("the diagrams could not be compiled");
+    return tr("Build failed (image format %1): %2; nothing was written.").arg(imageFormat()).arg(why);
+}
+
+void LumaflwProjectCore::setProjectFileState(ProjectFileState state)
+{
+    if (state == m_projectFileState)
+        return;
+    m_projectFileState = state;
+    emit projectFileStateChanged();
+}
 
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
     // Diagrams that would give an image other than what they show are not built.
     QStringList refusals;
-    if (m_tree) {
-        refusals = unreadableBlockPacks(*m_tree, QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib"));
+    if (m_projectFileState == ProjectFileBeingRead)
+        refusals << tr("The project file %1 is still being read; build again once it is read.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_projectFileState == ProjectFileUnreadable)
+        refusals << tr("The project file %1 could not be read; nothing is built from it until it is mended.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_tree) {
+        saveRenumberedDiagrams();
+        const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+        refusals = unreadableBlockPacks(*m_tree, libDir);
+        refusals += m_stalePacks;
+        refusals += linksToGonePins(*m_tree, libDir);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty()) {
@@ -798,8 +1094,7 @@ bool LumaflwProjectCore::buildImage()
         m_deviceImage.clear();
         for (const QString &line : qAsConst(refusals))
             emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
-        emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                 tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
+        emit outputLine(coloured(QStringLiteral("#FF0000"), buildFailedLine(refusals.size()).toHtmlEscaped()));
         return false;
     }
     KvoCompiler *compiler = KvoCompiler::instance();
@@ -818,7 +1113,7 @@ bool LumaflwProjectCore::buildImage()
         m_simImage.clear();
         m_deviceImage.clear();
         emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                 tr("Build failed (image format %1); nothing was written.").arg(imageFormat())));
+                                 buildFailedLine(compiler->lastConnectionErrors().size()).toHtmlEscaped()));
         return false;
     }
     // The image file is replaced only once the new image is whole.

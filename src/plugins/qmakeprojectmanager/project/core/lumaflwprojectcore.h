@@ -103,7 +103,7 @@ public:
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
     // from the "lib" folder, init(), the tables that show blocks, the synchronised mark.
-    // A pack of a diagram in readNow whose instance name another pack holds gets a free one.
+    // A pack whose instance name another pack holds gets a free one (renameClashingPacks).
     void finishSync(const QList<ProjectData *> &readNow = {});
     // The project-wide checks over a merged model of every diagram.
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
@@ -114,11 +114,28 @@ public:
 
     // The device image beside the project file: its complete base name and ".bin".
     QString projectBinaryPath() const;
+    // The last line of a failed build, saying why: the problems listed before it, or
+    // what stopped the build when none were.
+    QString buildFailedLine(int problems) const;
     // The image format of the next build: the firmware major of the last device, else 18.
     quint8 imageFormat() const { return m_firmwareMajor ? m_firmwareMajor : quint8(18); }
     // Compiles the diagrams into the images and writes the device image file. A
     // failed compile writes nothing, clears the images and lists its errors.
     bool buildImage();
+    // A renumbering that clears clashes, said in the Output pane with the diagram's old
+    // and new numbers; an open diagram is marked modified, a closed one is saved by the
+    // next Build (until then each sync reads its file again).
+    void reportRenumbering(const QString &fileName, const QStringList &changes, bool open);
+    // Files being added to the project: a diagram from outside the project folder is
+    // copied into it (under a free name), with the packs it uses that "lib" lacks, and
+    // the Output pane says so; the answer lists the files to add.
+    QStringList bringDiagramsIn(const QStringList &files);
+    // Whether the project file's keys and diagram list are known: only a file read
+    // whole gives them. While it is being read, or after its last reading was
+    // abandoned or failed, nothing is built.
+    enum ProjectFileState { ProjectFileRead, ProjectFileBeingRead, ProjectFileUnreadable };
+    ProjectFileState projectFileState() const { return m_projectFileState; }
+    void setProjectFileState(ProjectFileState state);
 
     // Save as, the packed copy for the device, the diagram texts in the database.
     ProjectArchiver *archiver() const { return m_archiver; }
@@ -170,6 +187,14 @@ signals:
     void dataViewEdited();
     // A line for the Output pane, in HTML.
     void outputLine(const QString &html);
+    // A pack file changed under a diagram an editor shows: the editor lets go of the
+    // diagram's pack models (they leave the tree), and once the sync has read the packs
+    // anew and numbered them, shows the diagram again with them.
+    void openedDiagramLeavesPacks(const QString &fileName);
+    void openedDiagramTakesPacks(const QString &fileName);
+    // The sync changed numbers of a diagram open in an editor: it is to be marked modified.
+    void diagramRenumbered(const QString &fileName);
+    void projectFileStateChanged();
 
 private:
     // What a diagram file held when it was last read, by the file it was read from.
@@ -181,7 +206,13 @@ private:
         NumberClashes::Holding holding;
     };
     void loadBlockPacks(const QList<ProjectData *> &readNow);
+    // Drops the pack models whose file no longer holds the bytes they were read from, so
+    // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
+    QStringList dropChangedPacks();
+    void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
+    // Writes the closed diagrams the last sync renumbered.
+    void saveRenumberedDiagrams();
 
     QString m_projectFilePath;
     ProjectDataTree *m_tree;
@@ -193,6 +224,7 @@ private:
     bool m_online = false;
     bool m_projectFilesSupported = false;
     quint8 m_firmwareMajor = 0;
+    ProjectFileState m_projectFileState = ProjectFileRead;
     QByteArray m_archive;
     QByteArray m_simImage;
     QByteArray m_deviceImage;
@@ -201,4 +233,10 @@ private:
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
     QHash<QString, FileHolding> m_fileHoldings;
+    // Closed diagrams whose numbers the last sync changed, not yet written.
+    QStringList m_renumberedClosed;
+    // The diagrams open in an editor, while a sync runs.
+    QStringList m_openedNames;
+    // Changed packs an open diagram kept showing as they were: Build refuses them.
+    QStringList m_stalePacks;
 };

@@ -123,8 +123,16 @@ DeviceConfigForm::DeviceConfigForm(LumaflwProjectCore *project, QWidget *parent)
     }
     init();
     connect(m_project, &LumaflwProjectCore::deviceListUpdated, this, &DeviceConfigForm::init);
+    connect(m_project, &LumaflwProjectCore::projectFileStateChanged, this, [this] {
+        setEnabled(m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead);
+    });
     m_scene->selectCpu();
-    updatePanelTabs(m_catalogue.value(m_project->projectTree() ? m_project->projectTree()->mainDeviceCode : 0));
+    // The device's protocols decide the tabs, again when the project file's keys arrive.
+    const auto followDevice = [this] {
+        updatePanelTabs(m_catalogue.value(m_project->projectTree() ? m_project->projectTree()->mainDeviceCode : 0));
+    };
+    followDevice();
+    connect(m_project, &LumaflwProjectCore::deviceListUpdated, this, followDevice);
 }
 
 DeviceConfigForm::~DeviceConfigForm()
@@ -254,6 +262,12 @@ QList<pProductFeature_t *> DeviceConfigForm::incompatibleModules(int cpuCode) co
 void DeviceConfigForm::init()
 {
     if (!m_project || !m_project->projectTree())
+        return;
+    // The devices are the project file's: until it is read whole there are none to show,
+    // and none to replace.
+    const bool read = m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead;
+    setEnabled(read);
+    if (!read)
         return;
     ProjectDataTree *tree = m_project->projectTree();
     m_scene->clearDevices();

@@ -96,8 +96,8 @@ private slots:
     void failedCompileWritesNothing();
     void unwritableImageIsReported();
     void errorsNameDiagramAndBlock();
-    void clashingNumbersAreNotBuilt_data();
-    void clashingNumbersAreNotBuilt();
+    void clashingNumbersAreMendedBeforeTheBuild_data();
+    void clashingNumbersAreMendedBeforeTheBuild();
 
 private:
     LumaflwProjectCore *open(const QString &projectFile, const QByteArray &diagram, bool ladder = false);
@@ -191,7 +191,11 @@ void TestProjectBuild::failedCompileWritesNothing()
     QVERIFY(core->simImage().isEmpty());
     QCOMPARE(m_output.size(), 1);
     QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
-    QVERIFY(m_output.first().contains(QStringLiteral("Build failed")));
+    // The line says why.
+    QVERIFY2(m_output.first().contains(QStringLiteral("Build failed (image format 16): the device takes image format "
+                                                      "16, and images are built in formats 17 and 18 only; nothing "
+                                                      "was written.")),
+             qPrintable(m_output.first()));
 }
 
 void TestProjectBuild::unwritableImageIsReported()
@@ -216,72 +220,96 @@ void TestProjectBuild::errorsNameDiagramAndBlock()
     QVERIFY2(m_output.first().contains(QStringLiteral("main.kvo: Ladder element 101 has 17 predecessors")),
              qPrintable(m_output.first()));
     QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
-    QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
+    QVERIFY2(m_output.last().contains(QStringLiteral("Build failed (image format 17): the problem listed above; "
+                                                     "nothing was written.")),
+             qPrintable(m_output.last()));
 }
 
-void TestProjectBuild::clashingNumbersAreNotBuilt_data()
+void TestProjectBuild::clashingNumbersAreMendedBeforeTheBuild_data()
 {
     QTest::addColumn<QList<int>>("mainNumbers");
     QTest::addColumn<QList<int>>("secondNumbers");
     QTest::addColumn<QStringList>("mainPacks");
     QTest::addColumn<QStringList>("secondPacks");
-    QTest::addColumn<QStringList>("clashes");
-    QTest::newRow("no clash") << QList<int>{10, 11} << QList<int>{12} << QStringList() << QStringList()
-                              << QStringList();
-    QTest::newRow("a number in both diagrams")
-        << QList<int>{10, 11} << QList<int>{12, 10} << QStringList() << QStringList()
-        << QStringList{"Block number 10 is used in main.kvo and in second.kvo."};
-    QTest::newRow("a number twice in one diagram")
-        << QList<int>{10, 11} << QList<int>{12, 12} << QStringList() << QStringList()
-        << QStringList{"Block number 12 is used twice in second.kvo."};
+    QTest::addColumn<QString>("change");  // told of second.kvo
+    QTest::addColumn<QString>("refusal"); // a clash no renumbering mends
+    QTest::newRow("no clash") << QList<int>{10, 11} << QList<int>{12} << QStringList() << QStringList() << QString()
+                              << QString();
+    QTest::newRow("a number in both diagrams") << QList<int>{10, 11} << QList<int>{12, 10} << QStringList()
+                                               << QStringList() << "block 10 becomes " << QString();
+    QTest::newRow("a number twice in one diagram") << QList<int>{10, 11} << QList<int>{12, 12} << QStringList()
+                                                   << QStringList() << "block 12 becomes " << QString();
     // Each diagram numbers its first pack 35000.
     QTest::newRow("a pack instance in both diagrams")
         << QList<int>{10} << QList<int>{11} << QStringList{"pump0", "pump1"} << QStringList{"pump1"}
-        << QStringList{"Block pack number 35000 is used in main.kvo and in second.kvo.",
-                       "Block pack pump1 is used in main.kvo and in second.kvo."};
-    QTest::newRow("a pack number in both diagrams")
-        << QList<int>{10} << QList<int>{11} << QStringList{"pump0"} << QStringList{"pump1"}
-        << QStringList{"Block pack number 35000 is used in main.kvo and in second.kvo."};
+        << "pack pump1 (35000) becomes pump2 (35016)" << QString();
+    QTest::newRow("a pack number in both diagrams") << QList<int>{10} << QList<int>{11} << QStringList{"pump0"}
+                                                    << QStringList{"pump1"} << "pack pump1 (35000) becomes pump1 (35008)"
+                                                    << QString();
+    // main.kvo keeps its numbers.
+    QTest::newRow("a number twice in main.kvo") << QList<int>{10, 10} << QList<int>{11} << QStringList()
+                                                << QStringList() << QString()
+                                                << "Block number 10 is used twice in main.kvo.";
 }
 
 // A project whose diagrams, as saved, give one number or one pack instance to two
-// blocks is not built: the compiler would wire links to the wrong block.
-void TestProjectBuild::clashingNumbersAreNotBuilt()
+// blocks: the sync gives the later one a free number or name and says so, and the build
+// saves that diagram before it compiles, so the project read again builds the same
+// image. Two blocks at one number in main.kvo are not built: the compiler would wire
+// links to the wrong block.
+void TestProjectBuild::clashingNumbersAreMendedBeforeTheBuild()
 {
     QFETCH(QList<int>, mainNumbers);
     QFETCH(QList<int>, secondNumbers);
     QFETCH(QStringList, mainPacks);
     QFETCH(QStringList, secondPacks);
-    QFETCH(QStringList, clashes);
+    QFETCH(QString, change);
+    QFETCH(QString, refusal);
     const QString projectPath = m_dir->filePath(QStringLiteral("press/press.kvopro"));
     const QString main = m_dir->filePath(QStringLiteral("press/main.kvo"));
     const QString second = m_dir->filePath(QStringLiteral("press/second.kvo"));
     write(projectPath, "KVO_FILES += main.kvo second.kvo\n");
     write(main, diagramHolding(mainNumbers, mainPacks));
     write(second, diagramHolding(secondNumbers, secondPacks));
-    // The pack's file is there: only the clash refuses the build.
+    const QByteArray secondBytes = read(second);
+    // The pack's file is there: only the clash stands in the way.
     write(m_dir->filePath(QStringLiteral("press/lib/pump.skvo")), diagramHolding({100}, {}));
     m_core = std::make_unique<LumaflwProjectCore>(projectPath);
     connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
     m_core->syncProjectData({main, second}, {}, nullptr);
     write(m_core->projectBinaryPath(), "the last good image");
 
-    QCOMPARE(m_core->buildImage(), clashes.isEmpty());
-    if (clashes.isEmpty()) {
-        QCOMPARE(read(m_core->projectBinaryPath()), m_core->deviceImage());
+    const QStringList told = m_output.filter(QStringLiteral("second.kvo: numbers that clashed in the project were changed: "));
+    QCOMPARE(told.size(), change.isEmpty() ? 0 : 1);
+    QVERIFY(change.isEmpty() || told.first().contains(change));
+    QCOMPARE(read(second), secondBytes);
+    m_output.clear();
+    QCOMPARE(m_core->buildImage(), refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(read(m_core->projectBinaryPath()), QByteArray("the last good image"));
+        QVERIFY(m_core->deviceImage().isEmpty());
+        QCOMPARE(m_output.size(), 2);
+        QVERIFY2(m_output.first().contains(refusal), qPrintable(m_output.first()));
+        QVERIFY(m_output.first().contains(QStringLiteral("#FF0000")));
+        QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
+        m_core->syncProjectData({main, second}, {}, nullptr);
+        QVERIFY(!m_core->buildImage());
         return;
     }
-    QCOMPARE(read(m_core->projectBinaryPath()), QByteArray("the last good image"));
-    QVERIFY(m_core->deviceImage().isEmpty());
-    QCOMPARE(m_output.size(), clashes.size() + 1);
-    for (int i = 0; i < clashes.size(); ++i) {
-        QVERIFY2(m_output.at(i).contains(clashes.at(i)), qPrintable(m_output.at(i)));
-        QVERIFY(m_output.at(i).contains(QStringLiteral("#FF0000")));
-    }
-    QVERIFY(m_output.last().contains(QStringLiteral("Build failed")));
-    // Still refused at the next build, though the sync renumbered the copy in memory.
+    QCOMPARE(m_output.filter(QStringLiteral("second.kvo saved with its new numbers.")).size(), change.isEmpty() ? 0 : 1);
+    QCOMPARE(read(second) == secondBytes, change.isEmpty());
+    const QByteArray image = m_core->deviceImage();
+    QCOMPARE(read(m_core->projectBinaryPath()), image);
+
+    // The files hold the new numbers: read again, the project changes nothing and
+    // builds the same image.
+    m_output.clear();
+    m_core = std::make_unique<LumaflwProjectCore>(projectPath);
+    connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
     m_core->syncProjectData({main, second}, {}, nullptr);
-    QVERIFY(!m_core->buildImage());
+    QVERIFY(m_core->buildImage());
+    QCOMPARE(m_core->deviceImage(), image);
+    QCOMPARE(m_output.size(), 1);
 }
 
 QTEST_MAIN(TestProjectBuild)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QGraphicsPathItem>
+#include <QPointer>
+
+class BaseItem;
+class EditorScene;
+class PortWidget;
+struct ArrowLoadData_t;
+
+// A link the diagram keeps in its model without a link item, drawn dashed: one at a
+// block pack whose file cannot be read (to the stand-in's edge), or at a pack pin that
+// is gone. It shows where the kept link runs and that the input it feeds is taken; it
+// is not selected or edited, and the model's record is what is saved.
+class KeptLinkItem : public QGraphicsPathItem
+{
+public:
+    enum { Type = QGraphicsItem::UserType + 35 };
+
+    int type() const override { return Type; }
+
+    // Draws the model's kept links anew: every link record at a pack end that no link
+    // item of the scene holds.
+    static void refresh(EditorScene *scene);
+    // The drawn links follow their ends.
+    static void follow(const QList<KeptLinkItem *> &items);
+
+private:
+    KeptLinkItem() = default;
+    void updatePath();
+
+    // An end: a port, else the edge of a pack or its stand-in.
+    struct End
+    {
+        QPointer<PortWidget> port;
+        QPointer<BaseItem> item;
+    };
+    static End endAt(EditorScene *scene, int packNo, int pin, int blockNo, int index, bool input);
+    static QPointF pointOf(const End &end, bool input);
+
+    End m_start;
+    End m_end;
+};

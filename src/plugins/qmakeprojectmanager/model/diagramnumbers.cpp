@@ -1,0 +1,53 @@
+#include "model/diagramnumbers.h"
+
+#include "model/projectdata.h"
+
+DiagramNumbers::DiagramNumbers(const ProjectData *diagram)
+{
+    if (!diagram)
+        return;
+    for (const BlockLoadData_t *b : diagram->blocks)
+        m_blocks.insert(b, {b->blockNo(), QString()});
+    for (const BlockLoadData_t *p : diagram->blockPacks)
+        m_blocks.insert(p, {p->blockNo(), p->customBlockName});
+    for (const ArrowLoadData_t *a : diagram->arrows)
+        m_links.insert(a, {a->startItemNo, a->endItemNo, a->startSubBlockNo, a->endSubBlockNo});
+}
+
+QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
+{
+    QStringList changes;
+    if (!diagram)
+        return changes;
+    for (const BlockLoadData_t *b : diagram->blocks) {
+        const auto held = m_blocks.constFind(b);
+        if (held != m_blocks.cend() && held->number != b->blockNo())
+            changes.append(QStringLiteral("block %1 becomes %2").arg(held->number).arg(b->blockNo()));
+    }
+    for (const BlockLoadData_t *p : diagram->blockPacks) {
+        const auto held = m_blocks.constFind(p);
+        if (held != m_blocks.cend() && (held->number != p->blockNo() || held->name != p->customBlockName))
+            changes.append(QStringLiteral("pack %1 (%2) becomes %3 (%4)")
+                               .arg(held->name).arg(held->number).arg(p->customBlockName).arg(p->blockNo()));
+    }
+    // A link end at a pack names the inner block behind the pin.
+    const auto packName = [diagram](qint32 number) {
+        for (const BlockLoadData_t *p : diagram->blockPacks)
+            if (p->blockNo() == number)
+                return p->customBlockName;
+        return QString::number(number);
+    };
+    for (const ArrowLoadData_t *a : diagram->arrows) {
+        const auto held = m_links.constFind(a);
+        if (held == m_links.cend())
+            continue;
+        if (a->startSubBlockNo != -1 && held->startItem != a->startItemNo)
+            changes.append(QStringLiteral("%1 inner block %2 becomes %3")
+                               .arg(packName(a->startSubBlockNo)).arg(held->startItem).arg(a->startItemNo));
+        if (a->endSubBlockNo != -1 && held->endItem != a->endItemNo)
+            changes.append(QStringLiteral("%1 inner block %2 becomes %3")
+                               .arg(packName(a->endSubBlockNo)).arg(held->endItem).arg(a->endItemNo));
+    }
+    changes.removeDuplicates();
+    return changes;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class ProjectData;
+struct ArrowLoadData_t;
+struct BlockLoadData_t;
+
+// The block numbers, pack names and link ends of a diagram as they stood when taken,
+// to tell what a renumbering changed since.
+class DiagramNumbers
+{
+public:
+    DiagramNumbers() = default;
+    explicit DiagramNumbers(const ProjectData *diagram);
+
+    // One text per block, pack or pack pin whose number or name changed since, in the
+    // diagram's order: "block 0 becomes 3", "pack pump0 (35000) becomes pump1 (35008)",
+    // "pump0 inner block 0 becomes 3".
+    QStringList changesIn(const ProjectData *diagram) const;
+
+private:
+    struct Held
+    {
+        int number = -1;
+        QString name;
+    };
+    struct Ends
+    {
+        qint32 startItem = -1;
+        qint32 endItem = -1;
+        qint32 startSub = -1;
+        qint32 endSub = -1;
+    };
+    QHash<const BlockLoadData_t *, Held> m_blocks;
+    QHash<const ArrowLoadData_t *, Ends> m_links;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+// The CPU time of its own thread that one evaluation may take, and the one place
+// where every kind of work (loop passes, calls, file reads, parsing, pattern
+// matching) asks whether it must stop. Asking is cheap: the thread's clock is read
+// only once a coarse wall clock says the time could be up.
+class ProDeadline
+{
+public:
+    // Seconds of the evaluating thread's CPU time one evaluation may take.
+    static constexpr int Seconds = 2;
+
+    // Starts counting now, unless it already runs.
+    void begin();
+    // Stops counting; the next begin() starts afresh.
+    void end();
+    bool isRunning() const { return m_end >= 0; }
+    // True once the time is up (and from then on). False while not running.
+    bool passed()
+    {
+        if (m_passed)
+            return true;
+        if (m_end < 0 || --m_countdown > 0)
+            return false;
+        m_countdown = QuestionsPerLook;
+        return lookAtClock();
+    }
+    // True once after the time is up: the caller reports it.
+    bool takeReport();
+    static QString message(const QString &fileName, int line);
+
+    // The thread's CPU clock (nanoseconds) as tests make it stand still or move;
+    // null: the real one.
+    using ThreadClock = qint64 (*)();
+    static void setThreadClock(ThreadClock clock);
+
+private:
+    // Every kind of work asks often: only every so many questions look at a clock.
+    static constexpr int QuestionsPerLook = 32;
+
+    bool lookAtClock();
+
+    // Thread CPU time (ns) at which the time is up; -1: not running.
+    qint64 m_end = -1;
+    // Coarse wall time (ns) before which the thread's CPU time cannot reach m_end.
+    qint64 m_nextLook = 0;
+    int m_countdown = 0;
+    bool m_passed = false;
+    bool m_reported = false;
+};
