@@ -921,8 +921,9 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
     QTest::addColumn<QStringList>("expected");
     const QString stopped = QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/main.kvopro:%1.");
     const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
+    // Each pass costs enough that the time is up long before the passes are.
     QTest::newRow("249 nested groups in a long loop")
-        << "X = aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\n"
+        << "X = " + QString(256, QLatin1Char('a')) + "b\n"
            "for(i, 1..999000): contains(X, \"" + groups + "*b\"): N = 1\nmessage(after)"
         << QStringList(stopped.arg(2));
     QTest::newRow("a look-ahead inside a repetition over 65,536 characters")
