@@ -365,8 +365,9 @@ static void BM_ParseAndEvaluateTypicalProjectFile(benchmark::State &state)
 BENCHMARK(BM_ParseAndEvaluateTypicalProjectFile)->Unit(benchmark::kMicrosecond);
 
 // Hostile files: a device or a huge file read, patterns whose repetitions
-// multiply, searches over a long value, back-tracking in a loop; each ends with
-// its message. Target: each ends within 2 s on the development machine.
+// multiply, searches over a long value, back-tracking in a loop, a long
+// pattern; each ends with its message. Target: each ends within 2 s on the
+// development machine.
 static void BM_HostileFileEnds(benchmark::State &state)
 {
     static QTemporaryDir dir;
@@ -400,6 +401,8 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"contains((a?){1000}a{1000}) on 1,024 characters in a loop",
          QStringLiteral("X = a\nfor(i, 1..10): X = $$X$$X\n"
                         "for(i, 1..1000000): contains(X, (a?){1000}a{1000}): N = 1\n")},
+        {"contains with a pattern of 4,194,304 characters",
+         QStringLiteral("X = a\nP = a[b]\nfor(i, 1..20): P = $$P$$P\ncontains(X, $$P): message(m)\n")},
         // Ended by the deadline (2 s of the thread's CPU time) or the step budget.
         {"249 nested groups, contains in a 999,000-pass loop",
          QStringLiteral("X = aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\nfor(i, 1..999000): contains(X, \"%1a%2*b\"): N = 1\n")
@@ -422,6 +425,6 @@ static void BM_HostileFileEnds(benchmark::State &state)
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 22)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -64,42 +64,81 @@ bool isUnicodeWithMark(const QTextCodec *codec)
     return mib == 1015 || mib == 1017; // UTF-16, UTF-32
 }
 
+// A lone surrogate is no character XML allows, and no encoding of the file can
+// carry it; nor can U+FFFE and U+FFFF stand in a file (the IDE's reader takes
+// them for its end). The source text holds none, so each came from a
+// reference: it is written back as that reference, so that the converted file
+// reads as the original did.
+bool isNoCharacter(const QString &text, int i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return c.unicode() >= 0xFFFE;
+}
+
+QString referenceName(QChar c)
+{
+    return QStringLiteral("#x") + QString::number(c.unicode(), 16).toUpper();
+}
+
+// The text in runs of characters, each written by writeRun, and what is no
+// character, written as its reference between them.
+template<typename WriteRun>
+void writeAsReferences(QXmlStreamWriter &writer, const QString &text, WriteRun writeRun)
+{
+    int from = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (!isNoCharacter(text, i))
+            continue;
+        if (i > from)
+            writeRun(text.mid(from, i - from));
+        writer.writeEntityReference(referenceName(text.at(i)));
+        from = i + 1;
+    }
+    if (from < text.size() || text.isEmpty())
+        writeRun(from ? text.mid(from) : text);
+}
+
 // A CR written raw would be read as a line feed: it is written as a reference.
 // (CDATA holds none: line ends are read as line feeds and it holds no references.)
 void writeCharacters(QXmlStreamWriter &writer, const QString &text)
 {
-    int from = 0;
-    for (int cr = text.indexOf(QLatin1Char('\r')); cr >= 0; cr = text.indexOf(QLatin1Char('\r'), from)) {
-        if (cr > from)
-            writer.writeCharacters(text.mid(from, cr - from));
-        writer.writeEntityReference(QStringLiteral("#13"));
-        from = cr + 1;
-    }
-    if (from < text.size() || text.isEmpty())
-        writer.writeCharacters(text.mid(from));
+    writeAsReferences(writer, text, [&writer](const QString &run) {
+        int from = 0;
+        for (int cr = run.indexOf(QLatin1Char('\r')); cr >= 0; cr = run.indexOf(QLatin1Char('\r'), from)) {
+            if (cr > from)
+                writer.writeCharacters(run.mid(from, cr - from));
+            writer.writeEntityReference(QStringLiteral("#13"));
+            from = cr + 1;
+        }
+        if (from < run.size() || run.isEmpty())
+            writer.writeCharacters(run.mid(from));
+    });
 }
 
-// A lone surrogate is no character XML allows, and no encoding of the file can
-// carry it. The source text holds none, so each came from a reference in a text
-// or an attribute value: it is written back as that reference, so that the
-// converted file reads as the original did.
-void referLoneSurrogates(QString *body)
+// A CDATA section holds no references: one that held what is no character is
+// closed before it and opened again after the reference, which reads as the
+// section did (as "]]>" is written across two sections).
+void writeCdata(QXmlStreamWriter &writer, const QString &text)
 {
-    const auto lone = [body](int i) {
-        const QChar c = body->at(i);
-        if (c.isHighSurrogate())
-            return i + 1 >= body->size() || !body->at(i + 1).isLowSurrogate();
-        return c.isLowSurrogate() && (i == 0 || !body->at(i - 1).isHighSurrogate());
-    };
+    writeAsReferences(writer, text, [&writer](const QString &run) { writer.writeCDATA(run); });
+}
+
+// What is left (attribute values, the document type) the same way.
+void referNoCharacters(QString *body)
+{
     int i = 0;
-    while (i < body->size() && !lone(i))
+    while (i < body->size() && !isNoCharacter(*body, i))
         ++i;
     if (i == body->size())
         return;
     QString out = body->left(i);
     for (; i < body->size(); ++i) {
-        if (lone(i))
-            out += QStringLiteral("&#x") + QString::number(body->at(i).unicode(), 16).toUpper() + QLatin1Char(';');
+        if (isNoCharacter(*body, i))
+            out += QLatin1Char('&') + referenceName(body->at(i)) + QLatin1Char(';');
         else
             out += body->at(i);
     }
@@ -133,7 +172,7 @@ void DomXmlWriter::writeNode(QXmlStreamWriter &writer, const QDomNode &node)
         break;
     }
     case QDomNode::CDATASectionNode:
-        writer.writeCDATA(node.nodeValue());
+        writeCdata(writer, node.nodeValue());
         break;
     case QDomNode::TextNode:
         writeCharacters(writer, node.nodeValue());
@@ -184,7 +223,7 @@ QByteArray DomXmlWriter::toBytes(const QDomDocument &document, const Declaration
     if (!document.doctype().name().isEmpty())
         writer.writeDTD(doctypeText(document.doctype()));
     writeChildren(writer, document);
-    referLoneSurrogates(&body);
+    referNoCharacters(&body);
     // The writer starts with a line break of its own.
     const int start = body.startsWith(QLatin1Char('\n')) ? 1 : 0;
 

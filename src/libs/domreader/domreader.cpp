@@ -102,6 +102,39 @@ bool referenceFormedInEntityValue(QStringView text, int at, uint *code, int *len
     return true;
 }
 
+// The text an entity's value gives (its references read), followed character by
+// character: whether a CDATA section, a comment or an instruction it holds is
+// open, where what looks like a reference stays text.
+class EntityText
+{
+public:
+    bool inSection() const { return m_close != nullptr; }
+
+    void add(uint code)
+    {
+        m_tail = m_tail.right(8) + (QChar::requiresSurrogates(code) ? QChar(QChar::ReplacementCharacter)
+                                                                    : QChar(ushort(code)));
+        if (m_close) {
+            if (m_tail.endsWith(QLatin1String(m_close)))
+                m_close = nullptr;
+            return;
+        }
+        if (m_tail.endsWith(cdata.open))
+            m_close = "]]>";
+        else if (m_tail.endsWith(comment.open))
+            m_close = "-->";
+        else if (m_tail.endsWith(instruction.open))
+            m_close = "?>";
+        else
+            return;
+        m_tail.clear(); // "<!-->" closes nothing
+    }
+
+private:
+    QString m_tail;             // the last characters
+    const char *m_close = nullptr; // what ends the section that is open
+};
+
 // Walks the text once, writing what the parser is to see over what was read.
 class Preparation
 {
@@ -120,17 +153,36 @@ public:
             const QChar c = m_d[i];
             if (i >= m_verbatimUntil) {
                 if (c == QLatin1Char('&') && decodesReferences() && i + 1 < m_n && m_d[i + 1] == QLatin1Char('#')) {
+                    const QStringView text(m_d, m_n);
                     uint code = 0;
                     int length = 0;
-                    if (wideReference(QStringView(m_d, m_n), i, &code, &length)
-                        || (inGeneralEntityValue()
-                            && referenceFormedInEntityValue(QStringView(m_d, m_n), i, &code, &length))) {
+                    if (wideReference(text, i, &code, &length)
+                        || (inGeneralEntityValue() && !m_entityText.inSection()
+                            && referenceFormedInEntityValue(text, i, &code, &length))) {
+                        m_entityText.add(code);
                         m_d[out++] = QChar(QChar::highSurrogate(code));
                         m_d[out++] = QChar(QChar::lowSurrogate(code));
                         i += length;
                         continue;
                     }
+                    if (pairingSurrogateReference(text, i, out, &length)) {
+                        m_entityText.add(0xFFFF);
+                        // As a reference: the reader takes U+FFFF written as it is for the end.
+                        for (const QChar d : QLatin1String("&#xFFFF;"))
+                            m_d[out++] = d;
+                        i += length;
+                        continue;
+                    }
+                    if (inGeneralEntityValue() && characterReference(text, i, &code, &length)) {
+                        // The character the entity's text holds, for what it forms.
+                        m_entityText.add(code);
+                        for (const int end = i + length; i < end;)
+                            m_d[out++] = m_d[i++];
+                        continue;
+                    }
                 }
+                if (inGeneralEntityValue() && c != m_quote)
+                    m_entityText.add(c.unicode());
                 if (m_quote.isNull())
                     markup(i);
                 else if (c == m_quote)
@@ -155,6 +207,23 @@ private:
     bool decodesReferences() const
     {
         return m_quote.isNull() ? m_place == Place::Content : m_literalHoldsText;
+    }
+
+    // A reference to a surrogate is no character; QXmlSimpleReader reads it as
+    // that code unit, so that one of a high and one of a low surrogate next to
+    // each other would read as the character they encode. Such a reference at
+    // i (never shorter than "&#xFFFF;") is read as U+FFFF, no character either:
+    // each is dropped as a lone one.
+    bool pairingSurrogateReference(QStringView text, int i, int out, int *length) const
+    {
+        uint code = 0;
+        if (!characterReference(text, i, &code, length) || code < 0xD800 || code > 0xDFFF)
+            return false;
+        if (code >= 0xDC00)
+            return out > 0 && m_d[out - 1].isHighSurrogate();
+        uint next = 0;
+        int nextLength = 0;
+        return characterReference(text, i + *length, &next, &nextLength) && next >= 0xDC00 && next <= 0xDFFF;
     }
 
     bool inGeneralEntityValue() const
@@ -235,6 +304,7 @@ private:
 
     void openLiteral(QChar quote, bool holdsText)
     {
+        m_entityText = EntityText();
         m_quote = quote;
         m_literalHoldsText = holdsText;
         m_inWord = false;
@@ -246,6 +316,7 @@ private:
     int m_verbatimUntil = 0; // end of the comment, instruction or CDATA section met last
     Place m_place = Place::Content;
     QChar m_quote; // of the literal being read, null outside one
+    EntityText m_entityText; // of the entity value being read
     bool m_literalHoldsText = false;
     // The markup declaration being read: its kind and the words met so far.
     bool m_entity = false;

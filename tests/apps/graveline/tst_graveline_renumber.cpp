@@ -307,6 +307,16 @@ void TestGravelineRenumber::textsReadAsTheIdeReadsThem_data()
     QTest::newRow("lone surrogates in an attribute")
         << diagram("", "<Notes lang=\"&#xDE00;&#xD83D;x\">x</Notes>") << "Notes@lang"
         << QString(QChar(0xDE00)) + QChar(0xD83D) + QLatin1Char('x');
+    // Two in a row are no pair: the first reads as U+FFFF, no character either.
+    QTest::newRow("two lone surrogates in a row")
+        << diagram("", "<Notes>Pump &#xD83D;&#xDE00;1</Notes>") << "Notes"
+        << QStringLiteral("Pump ") + QChar(0xFFFF) + QChar(0xDE00) + QLatin1Char('1');
+    // A CDATA section that an entity's text forms holds the lone surrogate the
+    // declaration's reference gave.
+    QTest::newRow("a lone surrogate in CDATA")
+        << diagram("<!DOCTYPE DiagramFile [<!ENTITY e \"<![CDATA[a&#xD83D;]]]]><![CDATA[>b]]>\">]>\n",
+                   "<Notes>&e;</Notes>")
+        << "Notes" << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("]]>b");
 }
 
 // The texts of an older diagram stay as the IDE reads them: characters beyond

@@ -505,6 +505,9 @@ bool ProFileEvaluatorCore::patternRefused(const ProPattern &pattern, const ProVa
     QString shown = pattern.pattern();
     if (shown.size() > 100)
         shown = shown.left(100) + QStringLiteral("...");
+    if (pattern.isTooLong())
+        return abandonEvaluation(
+            QStringLiteral("Evaluation too large (the pattern '%1' in '%2' is too long).").arg(shown, function.toText()));
     if (pattern.isTooLarge())
         return abandonEvaluation(QStringLiteral("Evaluation too large (the pattern '%1' in '%2' repeats more "
                                                 "than %3 times).")

@@ -1,5 +1,6 @@
 #include "propattern.h"
 
+#include "prolongestmatch.h"
 #include "qmakebuiltinhelpers.h"
 
 #include <algorithm>
@@ -21,6 +22,16 @@ qint64 timesWeight(qint64 a, qint64 b)
     if (a && b > WeightCeiling / a)
         return WeightCeiling;
     return std::min(WeightCeiling, a * b);
+}
+
+// QRegExp sees UTF-16 units: a character above U+FFFF is two characters to
+// it, and a lone surrogate one. The engine matches characters, so every
+// surrogate unit, in patterns and texts alike, stands for a character of its
+// own in plane 15 (U+F0000 to U+F07FF), which texts cannot hold as such: their
+// own characters there are surrogate pairs, turned unit by unit too.
+uint unitCharacter(ushort unit)
+{
+    return 0xf0000 + (unit - 0xd800);
 }
 
 qint64 addLengths(qint64 a, qint64 b)
@@ -48,6 +59,8 @@ public:
         const Part all = alternation();
         if (m_i != m_p.size())
             m_ok = false;   // a ")" without its "("
+        if (m_ok)
+            resolveBackReferences();
         *out = m_out;
         *weight = all.weight;
         *maxLength = all.maxLength;
@@ -55,8 +68,12 @@ public:
         return m_ok;
     }
 
+    // Matches at one place may differ in length.
+    bool lengthVaries() const { return m_lengthVaries; }
+
 private:
     bool atEnd() const { return m_i >= m_p.size(); }
+
     QChar peek(int ahead = 0) const
     {
         return m_i + ahead < m_p.size() ? m_p.at(m_i + ahead) : QChar();
@@ -68,6 +85,7 @@ private:
         while (m_ok && !atEnd() && peek() == QLatin1Char('|')) {
             ++m_i;
             m_out += QLatin1Char('|');
+            m_lengthVaries = true;
             const Part next = sequence();
             all.weight = addWeights(all.weight, next.weight);
             if (all.maxLength != Unbounded)
@@ -114,6 +132,7 @@ private:
         } else {
             return part;
         }
+        m_lengthVaries = true;
         // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
         if (!atEnd()) {
             const QChar d = peek();
@@ -272,7 +291,7 @@ private:
             break;
         case 'b': case 'B':
             if (inClass)
-                literal(c);
+                literal(c == QLatin1Char('b') ? QChar(8) : c);
             else
                 m_out += QLatin1Char('\\') + c;
             break;
@@ -304,8 +323,8 @@ private:
         }
         default:
             if (!inClass && c.unicode() >= '1' && c.unicode() <= '9') {
+                backReference(c.unicode() - '0');
                 // A back reference repeats a capture of any length.
-                m_out += QLatin1Char('\\') + c;
                 part.maxLength = Unbounded;
             } else {
                 literal(c);
@@ -313,6 +332,36 @@ private:
             break;
         }
         return part;
+    }
+
+    // "\N": QRegExp reads every digit and knows captures 1 to 14. A capture
+    // that did not take part matches the empty text, as does one the pattern
+    // does not have.
+    void backReference(int number)
+    {
+        while (!atEnd() && peek().unicode() >= '0' && peek().unicode() <= '9') {
+            if (number <= MaxBackReference)
+                number = number * 10 + (peek().unicode() - '0');
+            ++m_i;
+        }
+        if (number > MaxBackReference) {
+            m_ok = false;
+            return;
+        }
+        m_lengthVaries = true;
+        m_backReferences.append({m_out.size(), number});
+        m_out += QStringLiteral("(?(%1)\\%1)").arg(number);
+    }
+
+    void resolveBackReferences()
+    {
+        for (int i = m_backReferences.size() - 1; i >= 0; --i) {
+            const BackReference &ref = m_backReferences.at(i);
+            if (ref.number > m_captures) {
+                const int length = QStringLiteral("(?(%1)\\%1)").arg(ref.number).size();
+                m_out.replace(ref.offset, length, QStringLiteral("(?:)"));
+            }
+        }
     }
 
     static bool isHexDigit(QChar c)
@@ -324,11 +373,14 @@ private:
     // "[...]": "]" first stands for itself; "-" between two characters makes a range.
     void characterClass()
     {
+        const int classStart = m_out.size();
         m_out += QLatin1Char('[');
-        if (peek() == QLatin1Char('^')) {
+        const bool negated = peek() == QLatin1Char('^');
+        if (negated) {
             m_out += QLatin1Char('^');
             ++m_i;
         }
+        const int itemsStart = m_out.size();
         bool first = true;
         for (;;) {
             if (atEnd()) {
@@ -365,6 +417,12 @@ private:
             }
             literal(c);
         }
+        if (m_out.size() == itemsStart) {
+            // "[]" would be read as the start of a class holding "]".
+            m_out.truncate(classStart);
+            m_out += negated ? QStringLiteral("[\\s\\S]") : QStringLiteral("(?!)");
+            return;
+        }
         m_out += QLatin1Char(']');
     }
 
@@ -396,18 +454,34 @@ private:
             }
             to = lastLiteral;
         }
+        // QRegExp reads "z-a" as "a-z".
         if (to < from)
-            return;   // an empty range
-        literal(from);
-        m_out += QLatin1Char('-');
-        literal(to);
+            std::swap(from, to);
+        classRange(from.unicode(), to.unicode());
+    }
+
+    // A range as the engine sees it: surrogate units stand for characters of
+    // their own (see unitCharacter), so a range across them is split.
+    void classRange(ushort from, ushort to)
+    {
+        auto add = [this](uint first, uint last) {
+            m_out += QStringLiteral("\\x{%1}-\\x{%2}").arg(first, 0, 16).arg(last, 0, 16);
+        };
+        if (from < 0xd800)
+            add(from, std::min<uint>(to, 0xd7ff));
+        if (to >= 0xd800 && from <= 0xdfff)
+            add(unitCharacter(std::max<ushort>(from, 0xd800)), unitCharacter(std::min<ushort>(to, 0xdfff)));
+        if (to >= 0xe000)
+            add(std::max<uint>(from, 0xe000), to);
     }
 
     void literal(QChar c)
     {
         lastLiteral = c;
         const ushort u = c.unicode();
-        if (u < 0x20 || u == 0x7f || c.isSurrogate()) {
+        if (c.isSurrogate()) {
+            m_out += QStringLiteral("\\x{%1}").arg(unitCharacter(u), 0, 16);
+        } else if (u < 0x20 || u == 0x7f) {
             m_out += QStringLiteral("\\x{%1}").arg(u, 0, 16);
         } else if (u < 128 && !c.isLetterOrNumber()) {
             m_out += QLatin1Char('\\');
@@ -417,35 +491,71 @@ private:
         }
     }
 
+    struct BackReference {
+        int offset;
+        int number;
+    };
+    static const int MaxBackReference = 14;
+
     const QString &m_p;
     int m_i = 0;
     int m_depth = 0;
     int m_captures = 0;
     bool m_ok = true;
+    bool m_lengthVaries = false;
+    QVector<BackReference> m_backReferences;
     QChar lastLiteral;
     QString m_out;
 };
 
-// The text with every lone surrogate replaced by U+FFFD (same length): the
-// engine refuses a text that is not well-formed.
-QString matchableText(const QString &text)
+// A text as the engine matches it: each surrogate unit made the character
+// unitCharacter gives, with the way back to the text's own positions.
+class UnitText
 {
-    const int size = text.size();
-    const QChar *chars = text.constData();
-    QString copy;
-    for (int i = 0; i < size; ++i) {
-        if (!chars[i].isSurrogate())
-            continue;
-        if (chars[i].isHighSurrogate() && i + 1 < size && chars[i + 1].isLowSurrogate()) {
-            ++i;
-            continue;
+public:
+    explicit UnitText(const QString &text)
+    {
+        const int size = text.size();
+        const QChar *chars = text.constData();
+        int first = 0;
+        while (first < size && !chars[first].isSurrogate())
+            ++first;
+        if (first == size) {
+            m_subject = text;
+            return;
         }
-        if (copy.isNull())
-            copy = text;
-        copy[i] = QChar(QChar::ReplacementCharacter);
+        m_subject.reserve(size + 16);
+        m_subject.append(chars, first);
+        m_textIndex.reserve(size + 16);
+        for (int i = 0; i < first; ++i)
+            m_textIndex.append(i);
+        for (int i = first; i < size; ++i) {
+            const ushort u = chars[i].unicode();
+            m_textIndex.append(i);
+            if (QChar::isSurrogate(u)) {
+                const uint c = unitCharacter(u);
+                m_subject.append(QChar(QChar::highSurrogate(c)));
+                m_subject.append(QChar(QChar::lowSurrogate(c)));
+                m_textIndex.append(i);
+            } else {
+                m_subject.append(chars[i]);
+            }
+        }
+        m_textIndex.append(size);
     }
-    return copy.isNull() ? text : copy;
-}
+
+    const QString &subject() const { return m_subject; }
+    bool isMapped() const { return !m_textIndex.isEmpty(); }
+    // The position in the text of a position in the subject.
+    int textIndex(int subjectIndex) const
+    {
+        return subjectIndex < 0 || m_textIndex.isEmpty() ? subjectIndex : m_textIndex.at(subjectIndex);
+    }
+
+private:
+    QString m_subject;
+    QVector<int> m_textIndex;   // empty: the same positions
+};
 
 // A position inside a surrogate pair cannot start a match: the next one.
 int wholeCharacter(const QString &text, int index)
@@ -463,12 +573,17 @@ ProPattern::ProPattern(const QString &pattern, Qt::CaseSensitivity cs)
     m_options = QRegularExpression::DotMatchesEverythingOption | QRegularExpression::UseUnicodePropertiesOption;
     if (cs == Qt::CaseInsensitive)
         m_options |= QRegularExpression::CaseInsensitiveOption;
+    if (pattern.size() > MaxLength) {
+        m_tooLong = m_tooLarge = true;
+        return;
+    }
     Translator translator(pattern);
     m_valid = translator.translate(&m_translated, &m_weight, &m_maxScan, &m_captureCount);
     if (m_valid && m_weight > MaxWeight) {
         m_valid = false;
         m_tooLarge = true;
     }
+    m_oneLength = !translator.lengthVaries();
 }
 
 qint64 ProPattern::compileWork() const
@@ -532,7 +647,7 @@ ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode,
     const qint64 size = subject.size();
     m_backtracks = false;
     int limit = FirstStepLimit;
-    // The subject is well-formed (matchableText): it is not checked again.
+    // The subject is well-formed (UnitText): it is not checked again.
     auto compiled = [&](bool whole) -> ProPatternEngine * {
         if (!m_engines[whole ? 1 : 0] && !budget.charge(compileWork()))
             return nullptr;
@@ -601,20 +716,72 @@ ProPattern::Outcome ProPattern::exactMatch(const QString &text, Budget &budget)
     if (!m_valid)
         return NotMatched;
     ProPatternMatch match;
-    return run(matchableText(text), 0, Whole, budget, &match);
+    return run(UnitText(text).subject(), 0, Whole, budget, &match);
 }
 
 ProPattern::Outcome ProPattern::search(const QString &text, int from, Budget &budget, int *start, int *length)
 {
     if (!m_valid)
         return NotMatched;
+    const UnitText unitText(text);
+    int subjectFrom = from;
+    if (unitText.isMapped()) {
+        subjectFrom = 0;
+        while (subjectFrom < unitText.subject().size() && unitText.textIndex(subjectFrom) < from)
+            ++subjectFrom;
+    }
     ProPatternMatch match;
-    const Outcome outcome = run(matchableText(text), from, Search, budget, &match);
+    const Outcome outcome = run(unitText.subject(), subjectFrom, Search, budget, &match);
     if (outcome == Matched) {
-        *start = match.capturedStart();
-        *length = match.capturedLength();
+        *start = unitText.textIndex(match.capturedStart());
+        *length = unitText.textIndex(match.capturedEnd()) - *start;
     }
     return outcome;
+}
+
+ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bool withCaptures, Budget &budget,
+                                         Extent *found)
+{
+    const int start = found->bounds.at(0);
+    const int end = found->bounds.at(1);
+    if (m_oneLength || end == subject.size() || (!mapped && m_maxScan != Unbounded && end - start >= m_maxScan))
+        return Matched;
+    if (!m_longest) {
+        if (!budget.charge(compileWork()))
+            return Refused;
+        m_longest = std::make_shared<ProLongestMatch>(m_translated, m_options & QRegularExpression::CaseInsensitiveOption);
+    }
+    if (!m_longest->isValid())
+        return Matched;
+    const qint64 characterWork = QMakeBuiltinHelpers::PatternCharacterWork;
+    // One pass over what an attempt may look at, path by path where the
+    // pattern asks for it; more steps as a search is given them.
+    for (int limit = FirstStepLimit;;) {
+        if (!budget.charge(characterWork * scanWork(subject.size(), start, start) + StepWork * limit))
+            return Refused;
+        int longest = end;
+        QVector<int> captures;
+        switch (m_longest->longest(subject, start, limit, budget.deadline, &longest,
+                                   withCaptures ? &captures : nullptr)) {
+        case ProLongestMatch::Found:
+            if (longest > end) {
+                found->bounds[1] = longest;
+                if (withCaptures) {
+                    found->bounds.resize(2);
+                    found->bounds += captures;
+                }
+            }
+            return Matched;
+        case ProLongestMatch::Stopped:
+            return Refused;
+        case ProLongestMatch::MoreSteps:
+            if (!moreSteps(&limit))
+                return Refused;
+            break;
+        default:
+            return Matched;
+        }
+    }
 }
 
 ProPattern::Outcome ProPattern::replace(const QString &text, const QString &after, int maxLength, Budget &budget,
@@ -624,8 +791,11 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
         *out = text;
         return NotMatched;
     }
-    const QString subject = matchableText(text);
-    const int size = text.size();
+    const UnitText unitText(text);
+    const QString &subject = unitText.subject();
+    const int size = subject.size();
+    // "\N" with N a capture (two digits when that is one), else as written.
+    const bool withCaptures = m_captureCount > 0 && after.contains(QLatin1Char('\\'));
     QString result;
     int copied = 0;
     int index = 0;
@@ -637,11 +807,17 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
             return Refused;
         if (outcome == NotMatched)
             break;
+        Extent found;
+        found.bounds.reserve(2 * (m_captureCount + 1));
+        for (int i = 0; i <= m_captureCount; ++i)
+            found.bounds << match.capturedStart(i) << match.capturedEnd(i);
+        if (lengthen(subject, unitText.isMapped(), withCaptures, budget, &found) == Refused)
+            return Refused;
         replaced = true;
-        const int start = match.capturedStart();
-        const int length = match.capturedLength();
-        result += text.midRef(copied, start - copied);
-        // "\N" with N a capture (two digits when that is one), else as written.
+        const int start = found.bounds.at(0);
+        const int end = found.bounds.at(1);
+        const int textStart = unitText.textIndex(start);
+        result += text.midRef(copied, textStart - copied);
         const int afterSize = after.size();
         for (int i = 0; i < afterSize; ++i) {
             const QChar c = after.at(i);
@@ -656,8 +832,11 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
                             used = 3;
                         }
                     }
-                    if (match.capturedStart(number) >= 0)
-                        result += text.midRef(match.capturedStart(number), match.capturedLength(number));
+                    const int from = found.bounds.at(2 * number);
+                    if (from >= 0) {
+                        const int textFrom = unitText.textIndex(from);
+                        result += text.midRef(textFrom, unitText.textIndex(found.bounds.at(2 * number + 1)) - textFrom);
+                    }
                     i += used - 1;
                     if (result.size() > maxLength)
                         return TooLong;
@@ -666,10 +845,10 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
             }
             result += c;
         }
-        if (qint64(result.size()) + (size - start - length) > maxLength)
+        copied = unitText.textIndex(end);
+        if (qint64(result.size()) + (text.size() - copied) > maxLength)
             return TooLong;
-        copied = start + length;
-        index = copied + (length == 0 ? 1 : 0);
+        index = end + (end == start ? 1 : 0);
     }
     if (!replaced) {
         *out = text;

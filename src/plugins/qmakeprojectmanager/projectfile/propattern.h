@@ -4,11 +4,13 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <memory>
 
 class ProDeadline;
+class ProLongestMatch;
 
 // A regular expression written in QRegExp syntax, as project files write them,
 // run by an engine whose work is bounded: the pattern is translated once, its
@@ -16,15 +18,16 @@ class ProDeadline;
 // charged, before it runs, at what it may cost (the characters each attempt may
 // look at and the engine steps it is allowed), so that neither a pattern nor a
 // long value can hold an evaluation beyond its budget.
-// Matches are those of QRegExp, except that among several matches at the
-// leftmost position the engine takes the first one in pattern order
-// ("a|ab" matches "a" of "ab"), where QRegExp took the longest.
+// Matches are those of QRegExp: the longest at the leftmost position, and
+// texts seen as UTF-16 units.
 class ProPattern
 {
 public:
     // Atoms times the counts of the repetitions around them: a pattern weighing
     // more is refused before it is compiled.
     static constexpr qint64 MaxWeight = 100000;
+    // A longer pattern is refused before it is translated.
+    static constexpr int MaxLength = MaxWeight / 2;
     // Engine steps one attempt may take before the search is repeated with more.
     static constexpr int FirstStepLimit = 8;
     // An attempt that needs more steps than this is refused.
@@ -54,6 +57,8 @@ public:
     bool isValid() const { return m_valid; }
     // The repetitions weigh more than MaxWeight, or the engine found it too large.
     bool isTooLarge() const { return m_tooLarge; }
+    // Longer than MaxLength (isTooLarge is then true too).
+    bool isTooLong() const { return m_tooLong; }
     // What compiling costs, charged by the owner once per compiled pattern.
     qint64 compileWork() const;
     // Set when the last Refused outcome came from backtracking, not the budget.
@@ -78,12 +83,24 @@ private:
     qint64 scanWork(qint64 size, qint64 from, qint64 to) const;
     // One match, charged; *match receives it.
     Outcome run(const QString &subject, int from, Mode mode, Budget &budget, ProPatternMatch *match);
+    // Start and end of a match, then of each capture (-1: did not take part).
+    struct Extent {
+        QVector<int> bounds;
+    };
+    // The match found at its start made the longest one there, as QRegExp
+    // takes it; charged like a search.
+    Outcome lengthen(const QString &subject, bool mapped, bool withCaptures, Budget &budget, Extent *found);
 
     QString m_pattern;
     QString m_translated;
     QRegularExpression::PatternOptions m_options;
     bool m_valid = false;
     bool m_tooLarge = false;
+    bool m_tooLong = false;
+    // The pattern has no repetition and no alternative: its matches at one
+    // place are one.
+    bool m_oneLength = false;
+    std::shared_ptr<ProLongestMatch> m_longest;
     bool m_backtracks = false;
     qint64 m_weight = 0;
     // The most characters one attempt may look at; -1: no bound.

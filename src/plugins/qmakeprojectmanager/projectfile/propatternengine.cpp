@@ -104,6 +104,13 @@ ProPatternEngine::~ProPatternEngine()
     delete d;
 }
 
+bool ProPatternEngine::isWatched(const QString &subject, int from, bool anchored, int stepLimit)
+{
+    // Each step may look at what is left of the subject, at each start position.
+    const double left = double(subject.size() - from + 1);
+    return double(stepLimit) * left * (anchored ? 1.0 : left) > UnwatchedWork;
+}
+
 void ProPatternEngine::match(const QString &subject, int from, bool anchored, int stepLimit, ProDeadline *deadline,
                              ProPatternMatch *out)
 {
@@ -116,11 +123,8 @@ void ProPatternEngine::match(const QString &subject, int from, bool anchored, in
     pcre2_set_match_limit(d->context, uint32_t(stepLimit));
     d->callout = CalloutState();
     d->callout.deadline = deadline;
-    // Each step may look at what is left of the subject, at each start position.
-    const double left = double(subject.size() - from + 1);
-    const double work = double(stepLimit) * left * (anchored ? 1.0 : left);
     void *code = m_code;
-    if (deadline && work > UnwatchedWork) {
+    if (deadline && isWatched(subject, from, anchored, stepLimit)) {
         if (!m_watchedCode)
             m_watchedCode = compile(true);
         if (m_watchedCode)

@@ -18,10 +18,11 @@ public:
     bool hasMatch() const { return m_matched; }
     // -1 for a capture that did not take part.
     int capturedStart(int n = 0) const { return 2 * n < m_offsets.size() ? m_offsets.at(2 * n) : -1; }
+    int capturedEnd(int n = 0) const { return 2 * n + 1 < m_offsets.size() ? m_offsets.at(2 * n + 1) : -1; }
     int capturedLength(int n = 0) const
     {
         const int start = capturedStart(n);
-        return start < 0 ? 0 : m_offsets.at(2 * n + 1) - start;
+        return start < 0 ? 0 : capturedEnd(n) - start;
     }
 
 private:
@@ -54,6 +55,8 @@ public:
     // Matches whose steps may look at fewer characters than this are too short
     // to ask the deadline.
     static constexpr double UnwatchedWork = 1 << 22;
+    // A match from from, allowed stepLimit steps, asks the deadline.
+    static bool isWatched(const QString &subject, int from, bool anchored, int stepLimit);
 
 private:
     void *compile(bool watched);

@@ -284,6 +284,7 @@ private slots:
     void referencesInTextsThatStayText();
     void referencesFormedByEntities_data();
     void referencesFormedByEntities();
+    void loneSurrogatesAreNoCharacters_data();
     void loneSurrogatesAreNoCharacters();
     void lineEndsReadAsLineFeeds();
 
@@ -411,6 +412,13 @@ void TestModelKvoFilePaths::referencesFormedByEntities_data()
     QTest::newRow("within 16 bits") << QByteArray("&#38;#65;B") << QStringLiteral("AB");
     QTest::newRow("&amp; is no reference") << QByteArray("&amp;#x1F600;") << QStringLiteral("&#x1F600;");
     QTest::newRow("&#38;#38; gives text") << QByteArray("&#38;#38;#x1F600;") << QStringLiteral("&#x1F600;");
+    // In a CDATA section of the entity's text, what looks like a reference is text.
+    QTest::newRow("in a CDATA section") << QByteArray("<![CDATA[&#38;#x1F600;]]>") << QStringLiteral("&#x1F600;");
+    QTest::newRow("in a CDATA section written by references")
+        << QByteArray("&#60;![CDATA[&#38;#x1F600;]]&#62;") << QStringLiteral("&#x1F600;");
+    QTest::newRow("after a CDATA section") << QByteArray("<![CDATA[a]]>&#38;#x1F600;") << QStringLiteral("a") + emoji;
+    QTest::newRow("a reference in the declaration is read there")
+        << QByteArray("<![CDATA[&#x1F600;]]>") << emoji;
 }
 
 // An entity's text is read again where the entity is used: the references that
@@ -429,14 +437,25 @@ void TestModelKvoFilePaths::referencesFormedByEntities()
     QCOMPARE(d->blocks.first()->customBlockName, name);
 }
 
-// A reference to a lone surrogate is no character XML allows: both readers drop
+void TestModelKvoFilePaths::loneSurrogatesAreNoCharacters_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("one") << QByteArray("Pump &#xD83D;1");
+    // Two in a row are no pair: neither is a character.
+    QTest::newRow("two in a row") << QByteArray("Pump &#xD83D;&#xDE00;1");
+    QTest::newRow("two in a row, decimal") << QByteArray("Pump &#55357;&#56832;1");
+    QTest::newRow("low before high") << QByteArray("Pump &#xDE00;&#xD83D;&#xDE00;1");
+}
+
+// A reference to a surrogate is no character XML allows: both readers drop
 // it, and the loader says so, as for every character a diagram cannot carry.
 void TestModelKvoFilePaths::loneSurrogatesAreNoCharacters()
 {
+    QFETCH(QByteArray, name);
     QStringList reported;
     KvoFileProcessor::setOutputReporter([&reported](const QString &text) { reported << text; });
     const QByteArray plain =
-        goldenWith({{"<customBlockName>Not  1</customBlockName>", "<customBlockName>Pump &#xD83D;1</customBlockName>"}});
+        goldenWith({{"<customBlockName>Not  1</customBlockName>", "<customBlockName>" + name + "</customBlockName>"}});
     for (const QByteArray &document : {plain, rewritten(plain, Trigger::DocumentType)}) {
         reported.clear();
         Diagram d(KvoFileProcessor::loadFileData(document));

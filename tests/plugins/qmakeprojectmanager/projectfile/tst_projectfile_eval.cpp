@@ -851,6 +851,16 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd_data()
     QTest::newRow("nested repetitions in infile")
         << "infile(values.pri, X, \"" + nested + "\")\nmessage(after)"
         << QStringList(tooHeavy.arg(nested, QStringLiteral("infile")));
+    // A long pattern is refused for its length before it is translated, also
+    // one without repetitions that would weigh too much.
+    const QString longPattern = QStringLiteral("X = a\nP = %1\nfor(i, 1..16): P = $$P$$P\n");
+    const QString patternTooLong = QStringLiteral("ERR: Evaluation too large (the pattern '%1...' in '%2' is too long).");
+    QTest::newRow("a long pattern in contains")
+        << longPattern.arg("a?") + "contains(X, $$P): message(m)\nmessage(after)"
+        << QStringList(patternTooLong.arg(QStringLiteral("a?").repeated(50), "contains"));
+    QTest::newRow("a long pattern without repetitions in a substitution")
+        << longPattern.arg("a.") + "X ~= s/$$P/z/\nmessage(after)"
+        << QStringList(patternTooLong.arg(QStringLiteral("a.").repeated(50), "~="));
     // Every start position of a long value is tried: each try is charged.
     const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
     QTest::newRow("a slow search in replace")
@@ -911,8 +921,9 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
     QTest::addColumn<QStringList>("expected");
     const QString stopped = QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/main.kvopro:%1.");
     const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
+    // Each pass costs enough that the time is up long before the passes are.
     QTest::newRow("249 nested groups in a long loop")
-        << "X = aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab\n"
+        << "X = " + QString(256, QLatin1Char('a')) + "b\n"
            "for(i, 1..999000): contains(X, \"" + groups + "*b\"): N = 1\nmessage(after)"
         << QStringList(stopped.arg(2));
     QTest::newRow("a look-ahead inside a repetition over 65,536 characters")

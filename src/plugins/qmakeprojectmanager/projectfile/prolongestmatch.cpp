@@ -1,0 +1,204 @@
+#include "prolongestmatch.h"
+
+#include "prodeadline.h"
+#include "propatternengine.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <vector>
+
+namespace {
+
+// A workspace that grows on demand, up to this many ints.
+const int MaxWorkspace = 1 << 20;
+
+struct Walk {
+    int end = -1;          // match only here (walkPaths with an end), else -1
+    int best = -1;         // the furthest end seen
+    int captureCount = 0;
+    QVector<int> *captures = nullptr;
+    bool dfa = false;      // the DFA matcher runs: the pattern's end is no path's
+    ProDeadline *deadline = nullptr;
+    bool stopped = false;
+};
+
+// The number of the callouts the engine puts at every item.
+const uint32_t AutomaticCallout = 255;
+
+// At every item (watched code): stops once the deadline has passed. Where the
+// pattern ends: remembers the end and makes the engine go on with the next
+// path, or accepts the path that ends where asked.
+int atCallout(pcre2_callout_block *block, void *data)
+{
+    Walk *walk = static_cast<Walk *>(data);
+    if (block->callout_number == AutomaticCallout) {
+        if (!walk->deadline || !walk->deadline->passed())
+            return 0;
+        walk->stopped = true;
+        return PCRE2_ERROR_CALLOUT;
+    }
+    if (walk->dfa)
+        return 0;
+    const int position = int(block->current_position);
+    if (walk->end >= 0) {
+        if (position != walk->end)
+            return 1;
+        walk->best = position;
+        return 0;
+    }
+    if (position > walk->best) {
+        walk->best = position;
+        if (walk->captures) {
+            walk->captures->fill(-1, 2 * walk->captureCount);
+            for (uint i = 1; i < block->capture_top && int(i) <= walk->captureCount; ++i) {
+                const PCRE2_SIZE from = block->offset_vector[2 * i];
+                const PCRE2_SIZE to = block->offset_vector[2 * i + 1];
+                if (from != PCRE2_UNSET && to != PCRE2_UNSET) {
+                    (*walk->captures)[2 * (i - 1)] = int(from);
+                    (*walk->captures)[2 * (i - 1) + 1] = int(to);
+                }
+            }
+        }
+    }
+    // Nothing can end further than the text does.
+    return position == int(block->subject_length) ? PCRE2_ERROR_CALLOUT : 1;
+}
+
+} // namespace
+
+ProLongestMatch::ProLongestMatch(const QString &translated, bool caseInsensitive)
+    : m_text(QStringLiteral("(?:%1)(?C1)").arg(translated))
+    , m_caseInsensitive(caseInsensitive)
+{
+    m_code = compile(false);
+    if (!m_code)
+        return;
+    uint32_t count = 0;
+    pcre2_pattern_info(m_code, PCRE2_INFO_CAPTURECOUNT, &count);
+    m_captureCount = int(count);
+    uint32_t backReference = 0;
+    pcre2_pattern_info(m_code, PCRE2_INFO_BACKREFMAX, &backReference);
+    m_pathsOnly = backReference > 0;
+    m_context = pcre2_match_context_create(nullptr);
+}
+
+pcre2_code *ProLongestMatch::compile(bool watched)
+{
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOTALL | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE;
+    if (m_caseInsensitive)
+        options |= PCRE2_CASELESS;
+    if (watched)
+        options |= PCRE2_AUTO_CALLOUT;
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_text.utf16()), PCRE2_SIZE(m_text.size()), options, &error,
+                         &offset, nullptr);
+}
+
+pcre2_code *ProLongestMatch::code(const QString &subject, int start, int stepLimit, ProDeadline *deadline)
+{
+    if (!deadline || !ProPatternEngine::isWatched(subject, start, true, stepLimit))
+        return m_code;
+    if (!m_watchedCode)
+        m_watchedCode = compile(true);
+    return m_watchedCode ? m_watchedCode : m_code;
+}
+
+ProLongestMatch::~ProLongestMatch()
+{
+    pcre2_match_context_free(m_context);
+    pcre2_code_free(m_code);
+    pcre2_code_free(m_watchedCode);
+}
+
+ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int start, int stepLimit,
+                                                 ProDeadline *deadline, int *end, QVector<int> *captures)
+{
+    if (!m_code || !m_context)
+        return Failed;
+    if (m_pathsOnly)
+        return walkPaths(subject, start, -1, stepLimit, deadline, end, captures);
+
+    Walk walk;
+    walk.dfa = true;
+    walk.deadline = deadline;
+    pcre2_code *code = this->code(subject, start, stepLimit, deadline);
+    pcre2_set_match_limit(m_context, uint32_t(stepLimit));
+    pcre2_set_depth_limit(m_context, uint32_t(stepLimit));
+    pcre2_set_callout(m_context, atCallout, &walk);
+    pcre2_match_data *data = pcre2_match_data_create(1, nullptr);
+    if (!data)
+        return Failed;
+    std::vector<int> workspace(1000);
+    int rc = 0;
+    for (;;) {
+        rc = pcre2_dfa_match(code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
+                             PCRE2_SIZE(start), PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, data, m_context,
+                             workspace.data(), workspace.size());
+        if (rc != PCRE2_ERROR_DFA_WSSIZE || workspace.size() >= size_t(MaxWorkspace))
+            break;
+        workspace.resize(workspace.size() * 4);
+    }
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
+    const int matchEnd = rc >= 0 ? int(ovector[1]) : -1;
+    pcre2_match_data_free(data);
+    pcre2_set_callout(m_context, nullptr, nullptr);
+    if (walk.stopped)
+        return Stopped;
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return NotFound;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_DFA_WSSIZE)
+        return MoreSteps;
+    if (rc < 0)
+        return Failed;
+    *end = matchEnd;
+    if (!captures)
+        return Found;
+    // The DFA matcher keeps no captures: the first path that ends there gives them.
+    int found = -1;
+    return walkPaths(subject, start, matchEnd, stepLimit, deadline, &found, captures);
+}
+
+// Every path of the pattern from start, up to its end: the furthest end (end
+// < 0) or the first path ending at end.
+ProLongestMatch::Result ProLongestMatch::walkPaths(const QString &subject, int start, int end, int stepLimit,
+                                                   ProDeadline *deadline, int *found, QVector<int> *captures)
+{
+    Walk walk;
+    walk.end = end;
+    walk.captureCount = m_captureCount;
+    walk.captures = end < 0 ? captures : nullptr;
+    walk.deadline = deadline;
+    pcre2_code *code = this->code(subject, start, stepLimit, deadline);
+    pcre2_set_match_limit(m_context, uint32_t(stepLimit));
+    pcre2_set_depth_limit(m_context, uint32_t(stepLimit));
+    pcre2_set_callout(m_context, atCallout, &walk);
+    pcre2_match_data *data = pcre2_match_data_create_from_pattern(code, nullptr);
+    if (!data)
+        return Failed;
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
+                               PCRE2_SIZE(start), PCRE2_ANCHORED | PCRE2_NO_UTF_CHECK, data, m_context);
+    if (rc > 0 && end >= 0 && captures) {
+        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
+        captures->fill(-1, 2 * m_captureCount);
+        for (int i = 1; i < rc && i <= m_captureCount; ++i) {
+            if (ovector[2 * i] != PCRE2_UNSET) {
+                (*captures)[2 * (i - 1)] = int(ovector[2 * i]);
+                (*captures)[2 * (i - 1) + 1] = int(ovector[2 * i + 1]);
+            }
+        }
+    }
+    pcre2_match_data_free(data);
+    pcre2_set_callout(m_context, nullptr, nullptr);
+    if (walk.stopped)
+        return Stopped;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT)
+        return MoreSteps;
+    if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_CALLOUT)
+        return Failed;
+    if (walk.best < 0)
+        return NotFound;
+    *found = walk.best;
+    return Found;
+}
