@@ -30,7 +30,7 @@ int calloutStop(pcre2_callout_block *, void *data)
 
 uint32_t compileOptions(QRegularExpression::PatternOptions options)
 {
-    uint32_t out = PCRE2_UTF | PCRE2_AUTO_CALLOUT;
+    uint32_t out = PCRE2_UTF;
     if (options & QRegularExpression::CaseInsensitiveOption)
         out |= PCRE2_CASELESS;
     if (options & QRegularExpression::DotMatchesEverythingOption)
