@@ -290,8 +290,9 @@ private:
             m_out += QLatin1Char('\\') + c;
             break;
         case 'b': case 'B':
+            // QRegExp rejects a word boundary inside a class.
             if (inClass)
-                literal(c == QLatin1Char('b') ? QChar(8) : c);
+                m_ok = false;
             else
                 m_out += QLatin1Char('\\') + c;
             break;
@@ -322,7 +323,12 @@ private:
             break;
         }
         default:
-            if (!inClass && c.unicode() >= '1' && c.unicode() <= '9') {
+            if (c.unicode() >= '1' && c.unicode() <= '9') {
+                // Nor does it take a back reference there.
+                if (inClass) {
+                    m_ok = false;
+                    break;
+                }
                 backReference(c.unicode() - '0');
                 // A back reference repeats a capture of any length.
                 part.maxLength = Unbounded;
@@ -792,15 +798,48 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
         return NotMatched;
     }
     const UnitText unitText(text);
-    const QString &subject = unitText.subject();
+    QString subject = unitText.subject();
     const int size = subject.size();
     // "\N" with N a capture (two digits when that is one), else as written.
-    const bool withCaptures = m_captureCount > 0 && after.contains(QLatin1Char('\\'));
+    auto captureAt = [this, &after](int i, int *used) {
+        if (after.at(i) != QLatin1Char('\\') || i + 1 >= after.size())
+            return 0;
+        int number = after.at(i + 1).digitValue();
+        if (number <= 0 || number > m_captureCount)
+            return 0;
+        *used = 2;
+        if (i + 2 < after.size()) {
+            const int second = after.at(i + 2).digitValue();
+            if (second >= 0 && number * 10 + second <= m_captureCount) {
+                number = number * 10 + second;
+                *used = 3;
+            }
+        }
+        return number;
+    };
+    // With a capture in the replacement QRegExp replaces in place: each search
+    // after a replacement sees the text replaced so far. Only a word boundary
+    // at the search's start looks back, so the subject keeps its own text and
+    // the character before that start is made the one the replaced text has.
+    bool inPlace = false;
+    for (int i = 0, used = 0; i < after.size() && !inPlace; ++i)
+        inPlace = captureAt(i, &used) > 0;
+    const bool withCaptures = inPlace;
+    // The character before the next search in the replaced text: the
+    // subject's own (OwnCharacter), none (NoCharacter), or a text unit.
+    enum { OwnCharacter = -1, NoCharacter = -2 };
+    int before = OwnCharacter;
     QString result;
+    QString piece;
     int copied = 0;
     int index = 0;
     bool replaced = false;
     while (index <= size) {
+        if (inPlace && before != OwnCharacter && index > 0) {
+            const QChar c(ushort(before == NoCharacter ? 0 : before));
+            // A surrogate unit stands for a character that is no word character, as a blank is.
+            subject[index - 1] = before == NoCharacter || c.isSurrogate() ? QChar(QLatin1Char(' ')) : c;
+        }
         ProPatternMatch match;
         const Outcome outcome = run(subject, index, Search, budget, &match);
         if (outcome == Refused)
@@ -818,37 +857,39 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
         const int end = found.bounds.at(1);
         const int textStart = unitText.textIndex(start);
         result += text.midRef(copied, textStart - copied);
+        piece.clear();
         const int afterSize = after.size();
         for (int i = 0; i < afterSize; ++i) {
-            const QChar c = after.at(i);
-            if (c == QLatin1Char('\\') && i + 1 < afterSize) {
-                int number = after.at(i + 1).digitValue();
-                if (number > 0 && number <= m_captureCount) {
-                    int used = 2;
-                    if (i + 2 < afterSize) {
-                        const int second = after.at(i + 2).digitValue();
-                        if (second >= 0 && number * 10 + second <= m_captureCount) {
-                            number = number * 10 + second;
-                            used = 3;
-                        }
-                    }
-                    const int from = found.bounds.at(2 * number);
-                    if (from >= 0) {
-                        const int textFrom = unitText.textIndex(from);
-                        result += text.midRef(textFrom, unitText.textIndex(found.bounds.at(2 * number + 1)) - textFrom);
-                    }
-                    i += used - 1;
-                    if (result.size() > maxLength)
-                        return TooLong;
-                    continue;
-                }
+            int used = 0;
+            const int number = captureAt(i, &used);
+            if (!number) {
+                piece += after.at(i);
+                continue;
             }
-            result += c;
+            const int from = found.bounds.at(2 * number);
+            if (from >= 0) {
+                const int textFrom = unitText.textIndex(from);
+                piece += text.midRef(textFrom, unitText.textIndex(found.bounds.at(2 * number + 1)) - textFrom);
+            }
+            i += used - 1;
+            if (qint64(result.size()) + piece.size() > maxLength)
+                return TooLong;
         }
+        result += piece;
         copied = unitText.textIndex(end);
         if (qint64(result.size()) + (text.size() - copied) > maxLength)
             return TooLong;
-        index = end + (end == start ? 1 : 0);
+        if (end == start) {
+            // The character after an empty match is the text's own.
+            before = OwnCharacter;
+            index = end + 1;
+        } else {
+            if (!piece.isEmpty())
+                before = piece.at(piece.size() - 1).unicode();
+            else if (start > index)
+                before = text.at(textStart - 1).unicode();
+            index = end;
+        }
     }
     if (!replaced) {
         *out = text;

@@ -30,7 +30,9 @@ int calloutStop(pcre2_callout_block *, void *data)
 
 uint32_t compileOptions(QRegularExpression::PatternOptions options)
 {
-    uint32_t out = PCRE2_UTF;
+    // The engine's start-of-match shortcuts miss matches after a look-ahead
+    // ("(?=a)b*a" in ".-a").
+    uint32_t out = PCRE2_UTF | PCRE2_NO_START_OPTIMIZE;
     if (options & QRegularExpression::CaseInsensitiveOption)
         out |= PCRE2_CASELESS;
     if (options & QRegularExpression::DotMatchesEverythingOption)
