@@ -21,10 +21,19 @@ struct Walk {
     bool dfa = false;      // the DFA matcher runs: the pattern's end is no path's
     ProDeadline *deadline = nullptr;
     bool stopped = false;
+    // Ticking code: the work of one character, the work done and allowed.
+    qint64 characterWork = 0;
+    qint64 work = 0;
+    qint64 workLimit = 0;
+    bool spent = false;
 };
 
 // The number of the callouts the engine puts at every item.
 const uint32_t AutomaticCallout = 255;
+// The callout of the ticking path, at every character.
+const uint32_t CharacterCallout = 2;
+// A character's work (pattern characters) that asks the deadline once more.
+const qint64 WorkPerQuestion = 256;
 
 // At every item (watched code): stops once the deadline has passed. Where the
 // pattern ends: remembers the end and makes the engine go on with the next
@@ -37,6 +46,22 @@ int atCallout(pcre2_callout_block *block, void *data)
             return 0;
         walk->stopped = true;
         return PCRE2_ERROR_CALLOUT;
+    }
+    if (block->callout_number == CharacterCallout) {
+        walk->work += walk->characterWork;
+        if (walk->work > walk->workLimit) {
+            walk->spent = true;
+            return PCRE2_ERROR_CALLOUT;
+        }
+        // Each character costs as much as the pattern is long: the deadline
+        // is asked as often.
+        for (qint64 asked = 0; asked < walk->characterWork; asked += WorkPerQuestion) {
+            if (walk->deadline && walk->deadline->passed()) {
+                walk->stopped = true;
+                return PCRE2_ERROR_CALLOUT;
+            }
+        }
+        return 0;
     }
     if (walk->dfa)
         return 0;
@@ -85,6 +110,11 @@ ProLongestMatch::ProLongestMatch(const QString &translated, bool caseInsensitive
 
 pcre2_code *ProLongestMatch::compile(bool watched)
 {
+    return compile(m_text, watched);
+}
+
+pcre2_code *ProLongestMatch::compile(const QString &text, bool watched)
+{
     uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOTALL | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE;
     if (m_caseInsensitive)
         options |= PCRE2_CASELESS;
@@ -92,7 +122,7 @@ pcre2_code *ProLongestMatch::compile(bool watched)
         options |= PCRE2_AUTO_CALLOUT;
     int error = 0;
     PCRE2_SIZE offset = 0;
-    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_text.utf16()), PCRE2_SIZE(m_text.size()), options, &error,
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.utf16()), PCRE2_SIZE(text.size()), options, &error,
                          &offset, nullptr);
 }
 
@@ -110,11 +140,15 @@ ProLongestMatch::~ProLongestMatch()
     pcre2_match_context_free(m_context);
     pcre2_code_free(m_code);
     pcre2_code_free(m_watchedCode);
+    pcre2_code_free(m_tickingCode);
 }
 
 ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int start, int stepLimit,
-                                                 ProDeadline *deadline, int *end, QVector<int> *captures)
+                                                 ProDeadline *deadline, qint64 *work, int *end,
+                                                 QVector<int> *captures)
 {
+    const qint64 allowed = *work;
+    *work = 0;
     if (!m_code || !m_context)
         return Failed;
     if (m_pathsOnly)
@@ -123,7 +157,19 @@ ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int sta
     Walk walk;
     walk.dfa = true;
     walk.deadline = deadline;
-    pcre2_code *code = this->code(subject, start, stepLimit, deadline);
+    // The matcher's step limit does not count its work at each character,
+    // where every item of the pattern may be alive.
+    walk.characterWork = m_text.size();
+    walk.workLimit = allowed;
+    const qint64 mostWork = walk.characterWork * (subject.size() - start + 1);
+    pcre2_code *code = m_code;
+    if (mostWork > allowed || (deadline && mostWork > qint64(ProPatternEngine::UnwatchedWork))) {
+        if (!m_tickingCode)
+            m_tickingCode = compile(m_text + QStringLiteral("|(?:(?C2)[\\s\\S])*(?!)"), false);
+        if (!m_tickingCode)
+            return Failed;
+        code = m_tickingCode;
+    }
     pcre2_set_match_limit(m_context, uint32_t(stepLimit));
     pcre2_set_depth_limit(m_context, uint32_t(stepLimit));
     pcre2_set_callout(m_context, atCallout, &walk);
@@ -144,8 +190,11 @@ ProLongestMatch::Result ProLongestMatch::longest(const QString &subject, int sta
     const int matchEnd = rc >= 0 ? int(ovector[1]) : -1;
     pcre2_match_data_free(data);
     pcre2_set_callout(m_context, nullptr, nullptr);
+    *work = code == m_code ? mostWork : walk.work;
     if (walk.stopped)
         return Stopped;
+    if (walk.spent)
+        return Spent;
     if (rc == PCRE2_ERROR_NOMATCH)
         return NotFound;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_DFA_WSSIZE)

@@ -767,8 +767,12 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
             return Refused;
         int longest = end;
         QVector<int> captures;
-        switch (m_longest->longest(subject, start, limit, budget.deadline, &longest,
-                                   withCaptures ? &captures : nullptr)) {
+        qint64 work = budget.left() / ItemWork;
+        const ProLongestMatch::Result result = m_longest->longest(subject, start, limit, budget.deadline, &work,
+                                                                  &longest, withCaptures ? &captures : nullptr);
+        if (!budget.charge(ItemWork * work))
+            return Refused;
+        switch (result) {
         case ProLongestMatch::Found:
             if (longest > end) {
                 found->bounds[1] = longest;
@@ -779,6 +783,9 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
             }
             return Matched;
         case ProLongestMatch::Stopped:
+            return Refused;
+        case ProLongestMatch::Spent:
+            budget.charge(budget.left() + 1);
             return Refused;
         case ProLongestMatch::MoreSteps:
             if (!moreSteps(&limit))
