@@ -39,6 +39,58 @@ qint64 addLengths(qint64 a, qint64 b)
     return a == Unbounded || b == Unbounded ? Unbounded : std::min(WeightCeiling, a + b);
 }
 
+// The UTF-16 units that one function of QChar maps to each unit, for the
+// units a caseless QRegExp takes for one another.
+class CasePreimages
+{
+public:
+    explicit CasePreimages(ushort (*map)(ushort))
+        : m_first(0x10001, 0)
+        , m_units(0x10000)
+    {
+        for (uint x = 0; x < 0x10000; ++x)
+            ++m_first[map(ushort(x)) + 1];
+        for (int i = 1; i <= 0x10000; ++i)
+            m_first[i] += m_first[i - 1];
+        QVector<int> next = m_first;
+        for (uint x = 0; x < 0x10000; ++x)
+            m_units[next[map(ushort(x))]++] = ushort(x);
+    }
+
+    // Every x with map(x) == y, in order.
+    template <typename F> void forEach(ushort y, F f) const
+    {
+        for (int i = m_first.at(y); i < m_first.at(y + 1); ++i)
+            f(m_units.at(i));
+    }
+
+private:
+    QVector<int> m_first;
+    QVector<ushort> m_units;
+};
+
+ushort lowerUnit(ushort u) { return QChar::toLower(u); }
+ushort upperUnit(ushort u) { return QChar::toUpper(u); }
+ushort foldedUnit(ushort u) { return QChar::toCaseFolded(u); }
+
+const CasePreimages &lowerPreimages()
+{
+    static const CasePreimages tables(lowerUnit);
+    return tables;
+}
+
+const CasePreimages &upperPreimages()
+{
+    static const CasePreimages tables(upperUnit);
+    return tables;
+}
+
+const CasePreimages &foldPreimages()
+{
+    static const CasePreimages tables(foldedUnit);
+    return tables;
+}
+
 // Translates QRegExp syntax into the engine's, weighing the repetitions and
 // bounding what one attempt may look at.
 class Translator
@@ -49,8 +101,12 @@ public:
         qint64 weight = 0;
     };
 
-    explicit Translator(const QString &pattern)
+    // caseless: matched as a caseless QRegExp matches, unit by unit: a
+    // character matches the units whose lower case is its own, a class also
+    // a unit whose lower or upper case it holds.
+    Translator(const QString &pattern, bool caseless)
         : m_p(pattern)
+        , m_caseless(caseless)
     {
     }
 
@@ -70,6 +126,9 @@ public:
 
     // Matches at one place may differ in length.
     bool lengthVaries() const { return m_lengthVaries; }
+    // Nothing but characters; literalText() holds them.
+    bool isPlain() const { return m_plain; }
+    const QString &literalText() const { return m_literal; }
 
 private:
     bool atEnd() const { return m_i >= m_p.size(); }
@@ -86,6 +145,7 @@ private:
             ++m_i;
             m_out += QLatin1Char('|');
             m_lengthVaries = true;
+            m_plain = false;
             const Part next = sequence();
             all.weight = addWeights(all.weight, next.weight);
             if (all.maxLength != Unbounded)
@@ -133,6 +193,7 @@ private:
             return part;
         }
         m_lengthVaries = true;
+        m_plain = false;
         // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
         if (!atEnd()) {
             const QChar d = peek();
@@ -202,12 +263,23 @@ private:
         part.maxLength = 1;
         switch (c.unicode()) {
         case '(':
+            m_plain = false;
             return group();
         case '[':
+            m_plain = false;
             characterClass();
             return part;
         case '\\':
             return escape(false);
+        case '.':
+        case '^':
+        case '$':
+            m_plain = false;
+            break;
+        default:
+            break;
+        }
+        switch (c.unicode()) {
         case '.':
             m_out += QLatin1Char('.');
             return part;
@@ -287,10 +359,12 @@ private:
         case 't': literal(QChar(9)); break;
         case 'v': literal(QChar(11)); break;
         case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
+            m_plain = false;
             m_out += QLatin1Char('\\') + c;
             break;
         case 'b': case 'B':
             // QRegExp rejects a word boundary inside a class.
+            m_plain = false;
             if (inClass)
                 m_ok = false;
             else
@@ -329,6 +403,7 @@ private:
                     m_ok = false;
                     break;
                 }
+                m_plain = false;
                 backReference(c.unicode() - '0');
                 // A back reference repeats a capture of any length.
                 part.maxLength = Unbounded;
@@ -379,6 +454,8 @@ private:
     // "[...]": "]" first stands for itself; "-" between two characters makes a range.
     void characterClass()
     {
+        m_inClass = true;
+        m_classItems.clear();
         const int classStart = m_out.size();
         m_out += QLatin1Char('[');
         const bool negated = peek() == QLatin1Char('^');
@@ -423,6 +500,9 @@ private:
             }
             literal(c);
         }
+        m_inClass = false;
+        if (m_caseless)
+            addCasePartners();
         if (m_out.size() == itemsStart) {
             // "[]" would be read as the start of a class holding "]".
             m_out.truncate(classStart);
@@ -470,6 +550,8 @@ private:
     // their own (see unitCharacter), so a range across them is split.
     void classRange(ushort from, ushort to)
     {
+        if (m_inClass)
+            m_classItems.append({from, to});
         auto add = [this](uint first, uint last) {
             m_out += QStringLiteral("\\x{%1}-\\x{%2}").arg(first, 0, 16).arg(last, 0, 16);
         };
@@ -484,7 +566,30 @@ private:
     void literal(QChar c)
     {
         lastLiteral = c;
-        const ushort u = c.unicode();
+        if (m_inClass) {
+            m_classItems.append({c.unicode(), c.unicode()});
+        } else {
+            m_literal += c;
+            if (m_caseless && !c.isSurrogate()) {
+                const ushort lower = QChar::toLower(c.unicode());
+                QVector<ushort> units;
+                lowerPreimages().forEach(lower, [&units](ushort x) { units.append(x); });
+                if (units.size() > 1) {
+                    m_out += QLatin1Char('[');
+                    for (ushort x : units)
+                        unit(x);
+                    m_out += QLatin1Char(']');
+                    return;
+                }
+            }
+        }
+        unit(c.unicode());
+    }
+
+    // A class item or a character of the class, as the engine reads it.
+    void unit(ushort u)
+    {
+        const QChar c(u);
         if (c.isSurrogate()) {
             m_out += QStringLiteral("\\x{%1}").arg(unitCharacter(u), 0, 16);
         } else if (u < 0x20 || u == 0x7f) {
@@ -497,6 +602,78 @@ private:
         }
     }
 
+public:
+    // A caseless pattern of characters only is found as QString finds a text
+    // without regard to case: by case folding, a surrogate pair as one character.
+    QString foldedLiterals()
+    {
+        m_out.clear();
+        const QString &text = m_literal;
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                const uint code = QChar::surrogateToUcs4(c, text.at(++i));
+                const uint folded = QChar::toCaseFolded(code);
+                QVector<uint> partners;
+                for (uint x : {code, QChar::toLower(code), QChar::toUpper(code), QChar::toTitleCase(code)}) {
+                    if (QChar::requiresSurrogates(x) && QChar::toCaseFolded(x) == folded && !partners.contains(x))
+                        partners.append(x);
+                }
+                m_out += QLatin1String("(?:");
+                for (int k = 0; k < partners.size(); ++k) {
+                    if (k)
+                        m_out += QLatin1Char('|');
+                    unit(QChar::highSurrogate(partners.at(k)));
+                    unit(QChar::lowSurrogate(partners.at(k)));
+                }
+                m_out += QLatin1Char(')');
+                continue;
+            }
+            QVector<ushort> units;
+            if (!c.isSurrogate())
+                foldPreimages().forEach(QChar::toCaseFolded(c.unicode()), [&units](ushort x) { units.append(x); });
+            if (units.size() > 1) {
+                m_out += QLatin1Char('[');
+                for (ushort x : units)
+                    unit(x);
+                m_out += QLatin1Char(']');
+            } else {
+                unit(c.unicode());
+            }
+        }
+        return m_out;
+    }
+
+private:
+    // A caseless class also holds the units whose lower or upper case it holds.
+    void addCasePartners()
+    {
+        QVector<bool> added(0x10000, false);
+        for (const auto &item : qAsConst(m_classItems)) {
+            for (uint y = item.first; y <= item.second; ++y) {
+                const auto add = [&added](ushort x) { added[x] = true; };
+                lowerPreimages().forEach(ushort(y), add);
+                upperPreimages().forEach(ushort(y), add);
+            }
+        }
+        for (const auto &item : qAsConst(m_classItems)) {
+            for (uint y = item.first; y <= item.second; ++y)
+                added[int(y)] = false;
+        }
+        m_inClass = false;
+        for (uint x = 0; x < 0x10000;) {
+            if (!added.at(int(x))) {
+                ++x;
+                continue;
+            }
+            uint last = x;
+            while (last + 1 < 0x10000 && added.at(int(last + 1)))
+                ++last;
+            classRange(ushort(x), ushort(last));
+            x = last + 1;
+        }
+    }
+
     struct BackReference {
         int offset;
         int number;
@@ -504,6 +681,11 @@ private:
     static const int MaxBackReference = 14;
 
     const QString &m_p;
+    const bool m_caseless;
+    bool m_plain = true;
+    QString m_literal;
+    bool m_inClass = false;
+    QVector<QPair<ushort, ushort>> m_classItems;
     int m_i = 0;
     int m_depth = 0;
     int m_captures = 0;
@@ -577,14 +759,17 @@ ProPattern::ProPattern(const QString &pattern, Qt::CaseSensitivity cs)
     : m_pattern(pattern)
 {
     m_options = QRegularExpression::DotMatchesEverythingOption | QRegularExpression::UseUnicodePropertiesOption;
-    if (cs == Qt::CaseInsensitive)
-        m_options |= QRegularExpression::CaseInsensitiveOption;
     if (pattern.size() > MaxLength) {
         m_tooLong = m_tooLarge = true;
         return;
     }
-    Translator translator(pattern);
+    // Case is the translation's: the engine's own caseless matching folds
+    // characters that QRegExp keeps apart.
+    const bool caseless = cs == Qt::CaseInsensitive;
+    Translator translator(pattern, caseless);
     m_valid = translator.translate(&m_translated, &m_weight, &m_maxScan, &m_captureCount);
+    if (m_valid && caseless && translator.isPlain())
+        m_translated = translator.foldedLiterals();
     if (m_valid && m_weight > MaxWeight) {
         m_valid = false;
         m_tooLarge = true;
@@ -755,7 +940,7 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
     if (!m_longest) {
         if (!budget.charge(compileWork()))
             return Refused;
-        m_longest = std::make_shared<ProLongestMatch>(m_translated, m_options & QRegularExpression::CaseInsensitiveOption);
+        m_longest = std::make_shared<ProLongestMatch>(m_translated, false);
     }
     if (!m_longest->isValid())
         return Matched;
