@@ -40,6 +40,10 @@ public:
     Result longest(const QString &subject, int start, int stepLimit, ProDeadline *deadline, qint64 *work, int *end,
                    QVector<int> *captures);
 
+    // The captures of a match known to end at end.
+    Result capturesAt(const QString &subject, int start, int end, int stepLimit, ProDeadline *deadline,
+                      QVector<int> *captures);
+
 private:
     pcre2_real_code_16 *compile(bool watched);
     pcre2_real_code_16 *compile(const QString &text, bool watched);

@@ -935,7 +935,10 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
 {
     const int start = found->bounds.at(0);
     const int end = found->bounds.at(1);
-    if (m_oneLength || end == subject.size() || (!mapped && m_maxScan != Unbounded && end - start >= m_maxScan))
+    // Where no match can be longer, only the captures may be another path's.
+    const bool longestKnown =
+        end == subject.size() || (!mapped && m_maxScan != Unbounded && end - start >= m_maxScan);
+    if (m_oneLength || (longestKnown && !withCaptures))
         return Matched;
     if (!m_longest) {
         if (!budget.charge(compileWork()))
@@ -953,18 +956,20 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
         int longest = end;
         QVector<int> captures;
         qint64 work = budget.left() / ItemWork;
-        const ProLongestMatch::Result result = m_longest->longest(subject, start, limit, budget.deadline, &work,
-                                                                  &longest, withCaptures ? &captures : nullptr);
+        const ProLongestMatch::Result result =
+            longestKnown ? m_longest->capturesAt(subject, start, end, limit, budget.deadline, &captures)
+                         : m_longest->longest(subject, start, limit, budget.deadline, &work, &longest,
+                                              withCaptures ? &captures : nullptr);
+        if (longestKnown)
+            work = 0;
         if (!budget.charge(ItemWork * work))
             return Refused;
         switch (result) {
         case ProLongestMatch::Found:
-            if (longest > end) {
-                found->bounds[1] = longest;
-                if (withCaptures) {
-                    found->bounds.resize(2);
-                    found->bounds += captures;
-                }
+            found->bounds[1] = longest;
+            if (withCaptures && captures.size() == 2 * m_captureCount) {
+                found->bounds.resize(2);
+                found->bounds += captures;
             }
             return Matched;
         case ProLongestMatch::Stopped:
