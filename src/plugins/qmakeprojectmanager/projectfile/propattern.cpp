@@ -431,7 +431,13 @@ private:
         }
         m_lengthVaries = true;
         m_backReferences.append({m_out.size(), number});
-        m_out += QStringLiteral("(?(%1)\\%1)").arg(number);
+        m_out += backReferenceText(number);
+    }
+
+    // A caseless QRegExp repeats a capture without regard to case.
+    QString backReferenceText(int number) const
+    {
+        return (m_caseless ? QStringLiteral("(?(%1)(?i:\\%1))") : QStringLiteral("(?(%1)\\%1)")).arg(number);
     }
 
     void resolveBackReferences()
@@ -439,7 +445,7 @@ private:
         for (int i = m_backReferences.size() - 1; i >= 0; --i) {
             const BackReference &ref = m_backReferences.at(i);
             if (ref.number > m_captures) {
-                const int length = QStringLiteral("(?(%1)\\%1)").arg(ref.number).size();
+                const int length = backReferenceText(ref.number).size();
                 m_out.replace(ref.offset, length, QStringLiteral("(?:)"));
             }
         }
