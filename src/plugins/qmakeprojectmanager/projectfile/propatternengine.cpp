@@ -30,9 +30,7 @@ int calloutStop(pcre2_callout_block *, void *data)
 
 uint32_t compileOptions(QRegularExpression::PatternOptions options)
 {
-    // The engine's start-of-match shortcuts miss matches after a look-ahead
-    // ("(?=a)b*a" in ".-a").
-    uint32_t out = PCRE2_UTF | PCRE2_NO_START_OPTIMIZE;
+    uint32_t out = PCRE2_UTF;
     if (options & QRegularExpression::CaseInsensitiveOption)
         out |= PCRE2_CASELESS;
     if (options & QRegularExpression::DotMatchesEverythingOption)
@@ -80,6 +78,10 @@ void *ProPatternEngine::compile(bool watched)
     uint32_t options = compileOptions(m_options);
     if (watched)
         options |= PCRE2_AUTO_CALLOUT;
+    // The engine's start-of-match shortcuts miss matches after a look-ahead
+    // ("(?=a)b*a" in ".-a"); elsewhere they save much.
+    if (m_pattern.contains(QLatin1String("(?=")) || m_pattern.contains(QLatin1String("(?!")))
+        options |= PCRE2_NO_START_OPTIMIZE;
     pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.utf16()), PCRE2_SIZE(m_pattern.size()),
                                      options, &errorCode, &errorOffset, nullptr);
     if (!code) {
