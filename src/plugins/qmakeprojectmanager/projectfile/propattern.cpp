@@ -654,29 +654,23 @@ private:
     // A caseless class also holds the units whose lower or upper case it holds.
     void addCasePartners()
     {
-        QVector<bool> added(0x10000, false);
+        QVector<ushort> partners;
+        const auto add = [&partners](ushort x) { partners.append(x); };
         for (const auto &item : qAsConst(m_classItems)) {
             for (uint y = item.first; y <= item.second; ++y) {
-                const auto add = [&added](ushort x) { added[x] = true; };
                 lowerPreimages().forEach(ushort(y), add);
                 upperPreimages().forEach(ushort(y), add);
             }
         }
-        for (const auto &item : qAsConst(m_classItems)) {
-            for (uint y = item.first; y <= item.second; ++y)
-                added[int(y)] = false;
-        }
-        m_inClass = false;
-        for (uint x = 0; x < 0x10000;) {
-            if (!added.at(int(x))) {
-                ++x;
-                continue;
-            }
-            uint last = x;
-            while (last + 1 < 0x10000 && added.at(int(last + 1)))
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+        // The class's own units come again among them: the engine takes a unit twice as once.
+        for (int i = 0; i < partners.size();) {
+            int last = i;
+            while (last + 1 < partners.size() && partners.at(last + 1) == partners.at(last) + 1)
                 ++last;
-            classRange(ushort(x), ushort(last));
-            x = last + 1;
+            classRange(partners.at(i), partners.at(last));
+            i = last + 1;
         }
     }
 
