@@ -276,9 +276,10 @@ ProLongestMatch::Result ProLongestMatch::walkPaths(const QString &subject, int s
     if (walk.stopped)
         return Stopped;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT) {
-        // With the end known, a walk given this many steps takes the captures
-        // of the paths it looked at.
-        if (end < 0 || walk.best < 0 || stepLimit < CaptureWalkSteps)
+        // With the end known (asked for, or the text's), a walk given this
+        // many steps takes the captures of the paths it looked at.
+        const int knownEnd = end >= 0 ? end : subject.size();
+        if (walk.best != knownEnd || stepLimit < CaptureWalkSteps)
             return MoreSteps;
     }
     if (rc < 0 && rc != PCRE2_ERROR_NOMATCH && rc != PCRE2_ERROR_CALLOUT)
