@@ -379,7 +379,11 @@ void MainWidget::showLadderActions()
 void MainWidget::followProject()
 {
     showLadderActions();
-    m_editorData.scene->updateOptions();
+    EditorScene *scene = m_editorData.scene;
+    scene->updateOptions();
+    if (scene->isLadder())
+        scene->createBaraObjects();
+    scheduleMemoryBarUpdate();
     if (auto *diagram = qobject_cast<Nodewright *>(m_editor); diagram && isCurrentEditor())
         NodewrightFactory::pointSideBarsAt(diagram);
     else
