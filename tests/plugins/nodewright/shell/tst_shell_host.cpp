@@ -1,6 +1,7 @@
 #include "shellfixture.h"
 
 #include "document/diagramfile.h"
+#include "scene/baragrid.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
 #include "shell/blockpacksidebar.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -148,8 +150,10 @@ void TestShellHost::wizardDiagramTakesTheProjectOnceRead_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("diagramBefore");
-    QTest::newRow("views opened before any diagram") << "first" << false;
-    QTest::newRow("views filled by a diagram closed since") << "second" << true;
+    QTest::addColumn<bool>("ladder");
+    QTest::newRow("views opened before any diagram") << "first" << false << false;
+    QTest::newRow("views filled by a diagram closed since") << "second" << true << false;
+    QTest::newRow("ladder chosen") << "third" << true << true;
 }
 
 // File > New > Corvanta KVO Project, its pages gone through with their defaults (function
@@ -161,6 +165,7 @@ void TestShellHost::wizardDiagramTakesTheProjectOnceRead()
 {
     QFETCH(QString, name);
     QFETCH(bool, diagramBefore);
+    QFETCH(bool, ladder);
     // The views are on screen before the wizard.
     if (diagramBefore)
         QVERIFY(ShellHost::openDiagram(m_host->write(QStringLiteral("loose/before.kvo"),
@@ -185,6 +190,12 @@ void TestShellHost::wizardDiagramTakesTheProjectOnceRead()
             wizard->setProjectName(name);
             for (;;) {
                 pages.append(wizard->currentPage()->title());
+                if (ladder && wizard->currentId() == wizard->languagePageId()) {
+                    wizard->show();
+                    auto *button = wizard->currentPage()->findChild<QRadioButton *>(QStringLiteral("radioButton_ld"));
+                    if (button)
+                        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+                }
                 if (wizard->nextId() < 0)
                     break;
                 wizard->next();
@@ -214,10 +225,28 @@ void TestShellHost::wizardDiagramTakesTheProjectOnceRead()
     QCOMPARE(project->projectTree()->getData(main), diagram->projectData());
     QCOMPARE(Core::EditorManager::openEditor(main), static_cast<Core::IEditor *>(editor));
 
-    // Digital Input, chosen in the view and placed with a click.
+    const auto packsNameTheProjectsFolder = [&] {
+        return packs->listWidget()->isHidden()
+               && packs->emptyLabel()->text()
+                      == QStringLiteral("No block packs. Block packs (.skvo files) saved in the project's \"lib\" "
+                                        "folder, %1, are listed here.")
+                             .arg(QDir::toNativeSeparators(folder + QStringLiteral("/lib")));
+    };
     QTreeWidget *tree = gates->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
     QVERIFY(tree);
     QTRY_VERIFY(tree->isVisible());
+    if (ladder) {
+        // Rungs: no physical I/O blocks, a busbar port on every row.
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Physical I/O Blocks"));
+        QVERIFY(tree->topLevelItem(0)->isHidden());
+        QVERIFY(editor->scene()->isLadder());
+        QVERIFY(!editor->scene()->ladderGrid()->rows.isEmpty());
+        QCOMPARE(editor->scene()->ladderGrid()->busbarPorts.size(), editor->scene()->ladderGrid()->rows.size());
+        QVERIFY2(packsNameTheProjectsFolder(), qPrintable(packs->emptyLabel()->text()));
+        return;
+    }
+
+    // Digital Input, chosen in the view and placed with a click.
     QTreeWidgetItem *input = nullptr;
     for (QTreeWidgetItemIterator it(tree); *it && !input; ++it)
         if ((*it)->type() == 1001 + 28)
@@ -241,11 +270,7 @@ void TestShellHost::wizardDiagramTakesTheProjectOnceRead()
     QCOMPARE(placed.first()->blockType(), 28);
 
     // The BlockPacks view says where the project's packs go.
-    QVERIFY(packs->listWidget()->isHidden());
-    QCOMPARE(packs->emptyLabel()->text(),
-             QStringLiteral("No block packs. Block packs (.skvo files) saved in the project's \"lib\" folder, "
-                            "%1, are listed here.")
-                 .arg(QDir::toNativeSeparators(folder + QStringLiteral("/lib"))));
+    QVERIFY2(packsNameTheProjectsFolder(), qPrintable(packs->emptyLabel()->text()));
     for (const UserPrompt::Record &record : UserPrompt::recorded())
         QVERIFY2(!record.dialogClass.isEmpty(), qPrintable(record.text));
 }
