@@ -177,7 +177,8 @@ void DiagramFile::leaveProject(const QString &listedName)
     }
     if (m_shell && m_shell->scene())
         m_shell->scene()->blockNoManager()->init(m_tree);
-    updateSideBars();
+    if (m_shell)
+        m_shell->projectChanged();
 }
 
 void DiagramFile::followNewName(const QString &oldName)
@@ -287,7 +288,8 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     if (m_project && !m_isPacket) {
         projectModel = m_project->dataOfFilename(fileName);
         // A model out of sync with its file (edits closed with "Discard") is read again.
-        if (!projectModel || !projectModel->isSaved) {
+        // A project still being read syncs when its reading ends and binds the diagram then.
+        if ((!projectModel || !projectModel->isSaved) && !m_project->isOpening()) {
             m_project->syncProjectData();
             projectModel = m_project->dataOfFilename(fileName);
         }
@@ -416,6 +418,8 @@ void DiagramFile::setProject(LumaflwProject *project)
     // Numbers that clashed with the project's are the diagram's edits now.
     if (LumaflwProjectCore *core = projectCore())
         core->reportRenumbering(m_fileName, shown.changesIn(m_projectData), true);
+    if (m_shell)
+        m_shell->projectChanged();
 }
 
 void DiagramFile::adoptRunState()

@@ -1,5 +1,6 @@
 #include "scene/blockpackfilesreader.h"
 
+#include "model/blockpackpath.h"
 #include "model/kvofileprocessor.h"
 #include "model/libioconnectorloaddata.h"
 
@@ -43,8 +44,14 @@ void BlockPackFilesReader::setLibDir(const QString &dir)
 void BlockPackFilesReader::rescan()
 {
     m_files.clear();
-    if (m_libDir != NoFolder)
-        m_files = QDir(m_libDir).entryList({QStringLiteral("*.skvo")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (m_libDir == NoFolder)
+        return;
+    // Only the names a diagram and Build read a pack by.
+    const QStringList names =
+        QDir(m_libDir).entryList({QStringLiteral("*.skvo")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names)
+        if (!blockPackPath(m_libDir, name).isEmpty())
+            m_files.append(name);
 }
 
 QStringList BlockPackFilesReader::packFiles()

@@ -13,3 +13,7 @@ bool EditorShell::isLineLabelNameFree(const QString &name)
 void EditorShell::showNotice(const QString &)
 {
 }
+
+void EditorShell::projectChanged()
+{
+}

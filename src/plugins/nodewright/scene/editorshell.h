@@ -30,6 +30,9 @@ public:
     virtual bool isLineLabelNameFree(const QString &name);
     // Tells the user of a change the editor made on its own (the Output pane).
     virtual void showNotice(const QString &text);
+    // The diagram joined or left a project: what the editor takes from the project
+    // (language, options, gate limits, block-pack folder) follows.
+    virtual void projectChanged();
 
     // The widget container: it reads and writes the diagram. A failed open tells why
     // in errorText.

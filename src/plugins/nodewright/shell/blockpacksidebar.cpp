@@ -40,8 +40,14 @@ QLabel *BlockPackSidebar::emptyLabel() const
 QListWidget *BlockPackSidebar::updateForEditor()
 {
     auto *diagram = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
-    if (!diagram)
+    if (!diagram) {
+        // No diagram in front: no project's packs to offer.
+        m_mainWidget = nullptr;
+        m_ui->listWidget->clear();
+        m_ui->listWidget->setHidden(false);
+        m_ui->emptyLabel->setVisible(false);
         return m_ui->listWidget;
+    }
     m_mainWidget = diagram->editorWidget()->mainWidget();
     m_mainWidget->initSRListWidget(m_ui->listWidget);
     // With no pack to offer, the list says where packs go.

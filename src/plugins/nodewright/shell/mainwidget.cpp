@@ -11,6 +11,8 @@
 #include "shell/gatetypessidebarwidgetfactory.h"
 #include "shell/linelabelsidebar.h"
 #include "shell/myprogressbar.h"
+#include "shell/nodewright.h"
+#include "shell/nodewrightfactory.h"
 #include "shell/nodewrightplugin.h"
 #include "shell/progressingdialog.h"
 
@@ -363,10 +365,29 @@ void MainWidget::setDocument(DiagramFile *document)
 {
     m_document = document;
     m_editorData.scene->setDocument(document);
-    const ProjectDataTree *tree = document ? document->projectTree() : nullptr;
+    showLadderActions();
+}
+
+void MainWidget::showLadderActions()
+{
+    const ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
     const bool ladder = tree && tree->plcLanguage == ProjectDataTree::LadderLanguage;
     for (QAction *action : qAsConst(m_ladderActions))
         action->setVisible(ladder);
+}
+
+void MainWidget::followProject()
+{
+    showLadderActions();
+    EditorScene *scene = m_editorData.scene;
+    scene->updateOptions();
+    if (scene->isLadder())
+        scene->createBaraObjects();
+    scheduleMemoryBarUpdate();
+    if (auto *diagram = qobject_cast<Nodewright *>(m_editor); diagram && isCurrentEditor())
+        NodewrightFactory::pointSideBarsAt(diagram);
+    else
+        updateActions();
 }
 
 // ---- modes, run state and actions ----
@@ -1005,8 +1026,13 @@ BaseItem *MainWidget::findItemByLineDescription(const QList<BaseItem *> &items, 
 void MainWidget::refreshSidebars()
 {
     if (ExtensionSystem::PluginManager::getObject<GateTypesSidebarWidgetFactory>())
-        for (GateTypesSidebar *sidebar : qAsConst(GateTypesSidebarWidgetFactory::sidebars))
-            updateGateTypesTreeWidget(sidebar->treeWidget());
+        for (GateTypesSidebar *sidebar : qAsConst(GateTypesSidebarWidgetFactory::sidebars)) {
+            // A view opened before any diagram holds no gates yet.
+            if (sidebar->isNew())
+                initGateTreeWidget(sidebar->treeWidget());
+            else
+                updateGateTypesTreeWidget(sidebar->treeWidget());
+        }
     if (ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>())
         for (BlockPackSidebar *sidebar : qAsConst(BlockPackSidebarWidgetFactory::sidebars))
             sidebar->updateForEditor();

@@ -85,6 +85,9 @@ public:
     void clearScene();
 
     void setDocument(DiagramFile *document);
+    // After the document joined or left a project: ladder commands, options, and, in
+    // front, the sidebars and the block-pack folder follow the project.
+    void followProject();
     DiagramFile *document() const { return m_document; }
     void setFileName(const QString &fileName) { m_fileName = fileName; }
     QString fileName() const { return m_fileName; }
@@ -186,6 +189,7 @@ private:
     void createGateItem(const GenericGateData *gate, QTreeWidgetItem *category, QMenu *subMenu);
     void routeTreeClicks(QTreeWidget *tree);
     void refreshSidebars();
+    void showLadderActions();
     bool isCurrentEditor() const;
     void activateEditMode();
     void align(Qt::Orientation orientation);

@@ -30,8 +30,14 @@ NodewrightFactory::NodewrightFactory(QObject *parent)
     setDisplayName(tr("Diagram Editor"));
     addMimeType(QStringLiteral("application/d-editor"));
     addMimeType(QStringLiteral("application/d-seditor"));
-    if (Core::EditorManager *editors = Core::EditorManager::instance())
+    if (Core::EditorManager *editors = Core::EditorManager::instance()) {
         connect(editors, &Core::EditorManager::currentEditorChanged, this, &NodewrightFactory::updateSideBars);
+        // The host names no new current editor when the last one in front closes.
+        connect(editors, &Core::EditorManager::editorsClosed, this, [this] {
+            if (!Core::EditorManager::currentEditor())
+                updateSideBars(nullptr);
+        });
+    }
 }
 
 Core::IDocument *NodewrightFactory::open(const QString &fileName)
@@ -53,8 +59,17 @@ void NodewrightFactory::updateSideBars(Core::IEditor *editor)
     auto *diagram = qobject_cast<Nodewright *>(editor);
     // Undo and Redo follow the diagram in front.
     DiagramFile::undoGroup()->setActiveStack(diagram ? diagram->diagramFile()->undoStack() : nullptr);
-    if (!diagram)
+    if (!diagram) {
+        // The BlockPacks lists offer the packs of the diagram in front only.
+        for (BlockPackSidebar *sidebar : qAsConst(BlockPackSidebarWidgetFactory::sidebars))
+            sidebar->updateForEditor();
         return;
+    }
+    pointSideBarsAt(diagram);
+}
+
+void NodewrightFactory::pointSideBarsAt(Nodewright *diagram)
+{
     const QString path = diagram->document()->filePath();
     const LumaflwProject *project = diagram->diagramFile()->project();
     const QString libDir = BlockPackFilesReader::libFolderFor(path, project ? project->projectFilePath() : QString());

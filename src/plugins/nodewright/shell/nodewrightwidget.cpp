@@ -67,6 +67,11 @@ void NodewrightWidget::updateSideBars()
     m_mainWidget->updateDockWindows();
 }
 
+void NodewrightWidget::projectChanged()
+{
+    m_mainWidget->followProject();
+}
+
 void NodewrightWidget::showNotice(const QString &text)
 {
     Core::MessageManager::writeHtml(

@@ -29,6 +29,7 @@ public:
     void setRunMode(int runState) override;
     void focusOnItem(int blockNo) override;
     void updateSideBars() override;
+    void projectChanged() override;
     void showNotice(const QString &text) override;
     void setFileName(const QString &fileName) override;
     bool open(const QByteArray &data, const QString &fileName, QString *errorText = nullptr) override;

@@ -172,6 +172,10 @@ private slots:
     void packPinNamesAreTheConnectionsTheyReach();
     void lineLabelReachesNoGateInsideAPack();
     void blockPacksListOffersWhatBuildReads();
+    void blockPacksListOffersOnlyNamesBuildReads_data();
+    void blockPacksListOffersOnlyNamesBuildReads();
+    void blockPacksListEmptiesWhenItsProjectCloses_data();
+    void blockPacksListEmptiesWhenItsProjectCloses();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -1591,6 +1595,96 @@ void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(readFrames(open).value(pump0->inputPort(0)->blockNo()).inputs.value(0), 5);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::blockPacksListOffersOnlyNamesBuildReads_data()
+{
+    QTest::addColumn<QString>("name");
+    // Where the name leads, relative to the project folder; empty: a file of its own.
+    QTest::addColumn<QString>("linkTo");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("plain name") << "pump.skvo" << "" << true;
+    QTest::newRow("suffix in capitals") << "Pump.SKVO" << "" << false;
+    QTest::newRow("suffix partly in capitals") << "pump.Skvo" << "" << false;
+    QTest::newRow("link out of lib") << "outside.skvo" << "elsewhere/pump.skvo" << false;
+    QTest::newRow("link to the folder above") << "above.skvo" << "pump.skvo" << false;
+    QTest::newRow("link within lib") << "alias.skvo" << "lib/kept/pump.skvo" << true;
+}
+
+// The BlockPacks list offers a name exactly when the editor places it and Build reads
+// it: a name offered is placed with a click, linked and built; no other is offered.
+void TestShellBuildImage::blockPacksListOffersOnlyNamesBuildReads()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, linkTo);
+    QFETCH(bool, offered);
+    const QString projectName = QStringLiteral("names%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), projectName);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QByteArray packBytes = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
+    if (linkTo.isEmpty()) {
+        m_host->write(projectName + QStringLiteral("/lib/") + name, packBytes);
+    } else {
+        m_host->write(projectName + QLatin1Char('/') + linkTo, packBytes);
+        QDir(folder).mkpath(QStringLiteral("lib"));
+        QVERIFY(QFile::link(folder + QLatin1Char('/') + linkTo, folder + QStringLiteral("/lib/") + name));
+    }
+    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    {
+        std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+            ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+        QStringList listed;
+        for (int i = 0; i < sidebar->listWidget()->count(); ++i)
+            listed.append(sidebar->listWidget()->item(i)->text());
+        QCOMPARE(listed, offered ? QStringList{name} : QStringList());
+        QCOMPARE(sidebar->emptyLabel()->isHidden(), offered);
+    }
+    if (!offered)
+        return;
+    BlockPackBlock *pack = placePack(editor, name, QPointF(700, 200));
+    QVERIFY2(pack, qPrintable(recordedTexts()));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+    dropLink(di0->outputPort(0), pack->inputPort(0));
+    const QByteArray image = build(project);
+    QVERIFY2(!image.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(readFrames(image).value(pack->inputPort(0)->blockNo()).inputs.value(0), 5);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::blockPacksListEmptiesWhenItsProjectCloses_data()
+{
+    QTest::addColumn<bool>("textLeftOpen");
+    QTest::newRow("nothing else open") << false;
+    QTest::newRow("a text file left open") << true;
+}
+
+// Close Project with the project's diagram in front: the BlockPacks list no longer
+// offers the project's packs, whether or not another editor comes to the front.
+void TestShellBuildImage::blockPacksListEmptiesWhenItsProjectCloses()
+{
+    QFETCH(bool, textLeftOpen);
+    const QString projectName = textLeftOpen ? QStringLiteral("closedtext") : QStringLiteral("closedalone");
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), projectName);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    m_host->write(projectName + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    if (textLeftOpen)
+        QVERIFY(Core::EditorManager::openEditor(m_host->write(QStringLiteral("notes/readme.txt"), "notes\n")));
+    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+    QCOMPARE(sidebar->listWidget()->count(), 1);
+
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(ProjectExplorer::SessionManager::projects().isEmpty());
+    QCOMPARE(Core::EditorManager::currentEditor() != nullptr, textLeftOpen);
+    QCOMPARE(sidebar->listWidget()->count(), 0);
+    QVERIFY(sidebar->emptyLabel()->isHidden());
 }
 
 QTEST_MAIN(TestShellBuildImage)

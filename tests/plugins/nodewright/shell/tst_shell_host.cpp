@@ -1,10 +1,19 @@
 #include "shellfixture.h"
 
 #include "document/diagramfile.h"
+#include "scene/baragrid.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
+#include "shell/blockpacksidebar.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/gatetypessidebar.h"
+#include "shell/gatetypessidebarwidgetfactory.h"
+
+#include "model/projectdatatree.h"
+#include "project/guiappwizarddialog.h"
 
 #include <coreplugin/messagemanager.h>
+#include <extensionsystem/pluginmanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <coreplugin/newdialog.h>
 #include <projectexplorer/baseprojectwizarddialog.h>
@@ -15,10 +24,13 @@
 #include <QFont>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,6 +50,8 @@ private slots:
     void init();
     void cleanup();
     void newProjectShowsInTheTree();
+    void wizardDiagramTakesTheProjectOnceRead_data();
+    void wizardDiagramTakesTheProjectOnceRead();
     void editMenuReachesTheDiagram();
     void ctrlPShowsTheGateTypes();
     void printCommands_data();
@@ -55,6 +69,8 @@ private:
     QAction *fileMenuAction(const QString &text) const;
     Nodewright *openClickedDiagram(const QString &name);
     static void clickBlock(Nodewright *editor, int number);
+    // In File > New, the KVO project wizard chosen; false for any other dialog.
+    static bool chooseProjectWizard(QDialog &dialog);
     std::unique_ptr<ShellHost> m_host;
 };
 
@@ -86,6 +102,17 @@ void TestShellHost::cleanup()
     ShellHost::closeEverything();
 }
 
+bool TestShellHost::chooseProjectWizard(QDialog &dialog)
+{
+    auto *chooser = qobject_cast<Core::NewDialog *>(&dialog);
+    if (!chooser)
+        return false;
+    for (Core::IWizard *wizard : chooser->listedWizards())
+        if (wizard->id() == Core::Id("C.Qt4Gui"))
+            chooser->selectWizard(wizard);
+    return true;
+}
+
 void TestShellHost::newProjectShowsInTheTree()
 {
     QTreeView *tree = m_host->projectTree();
@@ -93,12 +120,8 @@ void TestShellHost::newProjectShowsInTheTree()
     const QString folder = m_host->dir.filePath(QStringLiteral("fresh"));
     QDir().mkpath(folder);
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = qobject_cast<Core::NewDialog *>(&dialog)) {
-            for (Core::IWizard *wizard : chooser->listedWizards())
-                if (wizard->id() == Core::Id("C.Qt4Gui"))
-                    chooser->selectWizard(wizard);
+        if (chooseProjectWizard(dialog))
             return int(QDialog::Accepted);
-        }
         if (auto *wizard = qobject_cast<ProjectExplorer::BaseProjectWizardDialog *>(&dialog)) {
             wizard->setPath(folder);
             wizard->setProjectName(QStringLiteral("press"));
@@ -121,6 +144,135 @@ void TestShellHost::newProjectShowsInTheTree()
     QVERIFY(editor);
     QCOMPARE(QFileInfo(editor->document()->filePath()).fileName(), QStringLiteral("main.kvo"));
     QCOMPARE(static_cast<ProjectExplorer::Project *>(static_cast<DiagramFile *>(editor->document())->project()), project);
+}
+
+void TestShellHost::wizardDiagramTakesTheProjectOnceRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("diagramBefore");
+    QTest::addColumn<bool>("ladder");
+    QTest::newRow("views opened before any diagram") << "first" << false << false;
+    QTest::newRow("views filled by a diagram closed since") << "second" << true << false;
+    QTest::newRow("ladder chosen") << "third" << true << true;
+}
+
+// File > New > Corvanta KVO Project, its pages gone through with their defaults (function
+// blocks, CPU LFC-1610.E): main.kvo opens while the project is still being read. Once
+// read, with no tab switch, the diagram is the project's, the Gate Types view offers the
+// physical I/O, Digital Input is placed with a click and the BlockPacks view names the
+// project's "lib" folder.
+void TestShellHost::wizardDiagramTakesTheProjectOnceRead()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, diagramBefore);
+    QFETCH(bool, ladder);
+    // The views are on screen before the wizard.
+    if (diagramBefore)
+        QVERIFY(ShellHost::openDiagram(m_host->write(QStringLiteral("loose/before.kvo"),
+                                                     ShellHost::fixture(QStringLiteral("plant/main.kvo")))));
+    Core::NavigationWidget *navigation = m_host->window->navigationWidget();
+    navigation->activateSubWidget(Core::Id("Projects"));
+    navigation->activateSubWidget(Core::Id("GateTypes"));
+    QVERIFY(!GateTypesSidebarWidgetFactory::sidebars.isEmpty());
+    GateTypesSidebar *gates = GateTypesSidebarWidgetFactory::sidebars.last();
+    std::unique_ptr<BlockPackSidebar> packs(static_cast<BlockPackSidebar *>(
+        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+    Core::EditorManager::closeAllEditors(false);
+
+    const QString folder = m_host->dir.filePath(name);
+    QStringList pages;
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        if (chooseProjectWizard(dialog))
+            return int(QDialog::Accepted);
+        if (auto *wizard = qobject_cast<QmakeProjectManager::Internal::GuiAppWizardDialog *>(&dialog)) {
+            wizard->restart();
+            wizard->setPath(m_host->dir.path());
+            wizard->setProjectName(name);
+            for (;;) {
+                pages.append(wizard->currentPage()->title());
+                if (ladder && wizard->currentId() == wizard->languagePageId()) {
+                    wizard->show();
+                    auto *button = wizard->currentPage()->findChild<QRadioButton *>(QStringLiteral("radioButton_ld"));
+                    if (button)
+                        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+                }
+                if (wizard->nextId() < 0)
+                    break;
+                wizard->next();
+            }
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    });
+    ShellHost::commandAction(Core::Constants::NEW)->trigger();
+    UserPrompt::setDialogHandler(nullptr);
+    QVERIFY2(pages.size() >= 3, qPrintable(pages.join(QLatin1String(", "))));
+    QCOMPARE(ProjectExplorer::SessionManager::projects().size(), 1);
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projects().first());
+    QVERIFY(project);
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    const QString main = QDir::cleanPath(folder + QStringLiteral("/main.kvo"));
+    QCOMPARE(editor->document()->filePath(), main);
+    QVERIFY2(project->isOpening(), "the project was read before its diagram opened");
+
+    QVERIFY(ShellHost::waitUntilOpened(project));
+    QCoreApplication::processEvents();
+    QCOMPARE(Core::EditorManager::currentEditor(), static_cast<Core::IEditor *>(editor));
+    auto *diagram = static_cast<DiagramFile *>(editor->document());
+    QCOMPARE(diagram->project(), project);
+    QVERIFY(diagram->projectData());
+    QCOMPARE(project->projectTree()->getData(main), diagram->projectData());
+    QCOMPARE(Core::EditorManager::openEditor(main), static_cast<Core::IEditor *>(editor));
+
+    const auto packsNameTheProjectsFolder = [&] {
+        return packs->listWidget()->isHidden()
+               && packs->emptyLabel()->text()
+                      == QStringLiteral("No block packs. Block packs (.skvo files) saved in the project's \"lib\" "
+                                        "folder, %1, are listed here.")
+                             .arg(QDir::toNativeSeparators(folder + QStringLiteral("/lib")));
+    };
+    QTreeWidget *tree = gates->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QVERIFY(tree);
+    QTRY_VERIFY(tree->isVisible());
+    if (ladder) {
+        // Rungs: no physical I/O blocks, a busbar port on every row.
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Physical I/O Blocks"));
+        QVERIFY(tree->topLevelItem(0)->isHidden());
+        QVERIFY(editor->scene()->isLadder());
+        QVERIFY(!editor->scene()->ladderGrid()->rows.isEmpty());
+        QCOMPARE(editor->scene()->ladderGrid()->busbarPorts.size(), editor->scene()->ladderGrid()->rows.size());
+        QVERIFY2(packsNameTheProjectsFolder(), qPrintable(packs->emptyLabel()->text()));
+        return;
+    }
+
+    // Digital Input, chosen in the view and placed with a click.
+    QTreeWidgetItem *input = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !input; ++it)
+        if ((*it)->type() == 1001 + 28)
+            input = *it;
+    QVERIFY(input);
+    QCOMPARE(input->parent()->text(0), QStringLiteral("Physical I/O Blocks"));
+    QVERIFY(!input->isDisabled());
+    tree->scrollToItem(input);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(input).center());
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    const QList<BaseItem *> before = editor->scene()->blockItems();
+    const QPointF at(300, 200);
+    view->ensureVisible(QRectF(at, QSizeF(1, 1)), 20, 20);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(at));
+    QList<BaseItem *> placed;
+    for (BaseItem *item : editor->scene()->blockItems())
+        if (!before.contains(item))
+            placed.append(item);
+    QCOMPARE(placed.size(), 1);
+    QCOMPARE(placed.first()->blockType(), 28);
+
+    // The BlockPacks view says where the project's packs go.
+    QVERIFY2(packsNameTheProjectsFolder(), qPrintable(packs->emptyLabel()->text()));
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        QVERIFY2(!record.dialogClass.isEmpty(), qPrintable(record.text));
 }
 
 QAction *TestShellHost::editMenuAction(const QString &text) const
