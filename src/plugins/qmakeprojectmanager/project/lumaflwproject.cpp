@@ -430,6 +430,7 @@ void LumaflwProject::takeEvaluation(bool readKeys)
     // Nothing acts on values an evaluation did not give: an abandoned or failed one
     // leaves the keys, the diagram list and the tree's diagrams as they were.
     const bool read = m_rootNode->validParse();
+    m_ownWritesOnly = false;
     if (read)
         m_core->setProjectFileState(LumaflwProjectCore::ProjectFileRead);
     else if (!m_opening)
@@ -701,14 +702,19 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
     }
     if (found.isEmpty())
         return;
-    // Keys typed into the file: the link and the build use them once it is read; until
-    // then nothing is built or written from it.
+    // Nothing is built from the file until it is read again. Keys typed into it: the
+    // link and the build use them from then on, and no key is written before. After
+    // the IDE's own writes the keys in memory are the file's: the writers go on.
     if (readKeys) {
         m_keepKeys = false;
-        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
-    } else if (m_updateState == Evaluated) {
-        m_keepKeys = true;
+        m_ownWritesOnly = false;
+    } else {
+        if (m_updateState == Evaluated)
+            m_keepKeys = true;
+        if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead)
+            m_ownWritesOnly = true;
     }
+    m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
     m_updateNow = true;
     for (QmakeProFileNode *node : qAsConst(found)) {
         node->setParseInProgressRecursive(true);
@@ -849,7 +855,10 @@ void LumaflwProject::removeLinesContainingKey(Pravane::Internal::ProFileEditor *
 
 bool LumaflwProject::projectFileRead() const
 {
-    return m_rootNode && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead;
+    const LumaflwProjectCore::ProjectFileState state = m_core->projectFileState();
+    return m_rootNode
+           && (state == LumaflwProjectCore::ProjectFileRead
+               || (state == LumaflwProjectCore::ProjectFileBeingRead && m_ownWritesOnly));
 }
 
 void LumaflwProject::writeThroughEditor(const QList<QPair<QString, QString>> &keyValues)

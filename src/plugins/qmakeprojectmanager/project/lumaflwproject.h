@@ -172,7 +172,8 @@ public:
     bool openRootNode();
     // The first evaluation has not arrived yet.
     bool isOpening() const { return m_opening; }
-    // The last evaluation read the file whole: its keys may be acted on and written.
+    // The last evaluation read the file whole (or it is read again after the IDE's own
+    // writes only): its keys may be acted on and written.
     bool projectFileRead() const;
     // Starts the converter for this project's file; false (with a box) when it cannot start.
     bool runGraveline();
@@ -257,6 +258,8 @@ private:
     bool m_updateNow = false;
     // The running or pending cycle leaves the keys in memory as they are.
     bool m_keepKeys = false;
+    // The file is being read again after the IDE's own writes only.
+    bool m_ownWritesOnly = false;
     QFutureInterface<void> *m_evaluationProgress = nullptr;
     int m_pendingEvaluations = 0;
     UpdateState m_updateState = New;
