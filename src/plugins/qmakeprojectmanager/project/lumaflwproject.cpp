@@ -82,7 +82,7 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
       m_core(new LumaflwProjectCore(fileName, this)),
       m_nodesWatcher(new QmakeNodesWatcher(this)),
       m_projectDocument(new Pravane::Internal::LumaflowProjectFile(QStringLiteral("application/vnd.qt.qmakeprofile"), this)),
-      m_vfs(new QMakeVfs)
+      m_vfs(std::make_shared<QMakeVfs>())
 {
     m_projectDocument->setFilePath(fileName);
     setId(Core::Id("Qt4ProjectManager.Qt4Project"));
@@ -136,6 +136,9 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(3000);
     connect(&m_updateTimer, &QTimer::timeout, this, &LumaflwProject::asyncUpdate);
+    m_updateNowTimer.setSingleShot(true);
+    m_updateNowTimer.setInterval(0);
+    connect(&m_updateNowTimer, &QTimer::timeout, this, &LumaflwProject::asyncUpdate);
     connect(BuildManager::instance(), &BuildManager::buildQueueFinished, this, &LumaflwProject::buildFinished);
     m_updateFuture.reportStarted();
     m_updateFuture.reportFinished();
@@ -149,13 +152,14 @@ LumaflwProject::~LumaflwProject()
     if (m_manager)
         m_manager->unregisterProject(this);
 
-    // The root node waits for a running worker before the file system it reads goes.
+    // A running evaluation is cancelled and left to its task, which keeps what it reads.
     m_cancelEvaluation = true;
+    m_updateTimer.stop();
+    m_updateNowTimer.stop();
     QmakeProFileNode *root = m_rootNode;
     m_rootNode = nullptr;
     delete root;
-    delete m_vfs;
-    m_vfs = nullptr;
+    m_vfs.reset();
 
     const QList<Core::IEditor *> editors = m_openedEditors;
     for (Core::IEditor *editor : editors)
@@ -167,7 +171,7 @@ LumaflwProject::~LumaflwProject()
         m_evaluationProgress->reportFinished();
         delete m_evaluationProgress;
     }
-    delete m_globals;
+    m_globals.reset();
 }
 
 QString LumaflwProject::displayName() const
@@ -426,6 +430,7 @@ void LumaflwProject::takeEvaluation(bool readKeys)
     // Nothing acts on values an evaluation did not give: an abandoned or failed one
     // leaves the keys, the diagram list and the tree's diagrams as they were.
     const bool read = m_rootNode->validParse();
+    m_ownWritesOnly = false;
     if (read)
         m_core->setProjectFileState(LumaflwProjectCore::ProjectFileRead);
     else if (!m_opening)
@@ -440,14 +445,23 @@ void LumaflwProject::takeEvaluation(bool readKeys)
 
 void LumaflwProject::scheduleAsyncUpdate()
 {
+    m_keepKeys = false;
+    scheduleFullUpdate();
+}
+
+void LumaflwProject::scheduleFullUpdate()
+{
     if (m_updateState == ShuttingDown || m_cancelEvaluation)
         return;
     if (m_updateState == UpdateInProgress) {
-        // The running cycle's results are dropped; the timer starts when it ends.
+        // The running cycle's results are dropped, its evaluations end at their next
+        // step; the timer starts when it ends.
         m_cancelEvaluation = true;
         m_updateState = FullUpdatePending;
-        if (m_rootNode)
+        if (m_rootNode) {
+            m_rootNode->cancelEvaluationRecursive();
             m_rootNode->setParseInProgressRecursive(true);
+        }
         return;
     }
     m_partialUpdateNodes.clear();
@@ -487,7 +501,7 @@ void LumaflwProject::scheduleAsyncUpdate(QmakeProFileNode *node)
         m_updateTimer.start();
         break;
     case UpdateInProgress:
-        scheduleAsyncUpdate();
+        scheduleFullUpdate();
         break;
     default:
         break;
@@ -496,6 +510,12 @@ void LumaflwProject::scheduleAsyncUpdate(QmakeProFileNode *node)
 
 void LumaflwProject::asyncUpdate()
 {
+    // A cycle still ending starts the next one itself.
+    if (m_pendingEvaluations > 0 || m_updateState == ShuttingDown)
+        return;
+    m_updateTimer.stop();
+    m_updateNowTimer.stop();
+    m_updateNow = false;
     m_vfs->forgetExistence();
     m_evaluationProgress = new QFutureInterface<void>;
     m_evaluationProgress->setProgressRange(0, 0);
@@ -542,14 +562,19 @@ void LumaflwProject::decrementPendingEvaluateFutures()
     }
     m_cancelEvaluation = false;
     if (m_updateState == FullUpdatePending || m_updateState == PartialUpdatePending) {
-        m_updateTimer.start();
+        if (m_updateNow)
+            m_updateNowTimer.start();
+        else
+            m_updateTimer.start();
     } else if (m_updateState != ShuttingDown) {
         m_updateState = Evaluated;
         if (m_opening) {
             finishOpening();
             return;
         }
-        takeEvaluation(true);
+        const bool readKeys = !m_keepKeys;
+        m_keepKeys = false;
+        takeEvaluation(readKeys);
         updateRunConfigurations();
         emit proFilesEvaluated();
     }
@@ -596,13 +621,13 @@ ProFileReader *LumaflwProject::createProFileReader(const QmakeProFileNode *node)
 {
     if (!m_globals) {
         const QmakeProFileNode *root = m_rootNode ? m_rootNode : node;
-        m_globals = new ProFileGlobals;
+        m_globals = std::make_shared<ProFileGlobals>();
         m_readerCount = 0;
         m_globals->setSourceBuildDirs(root->sourceDir(), root->buildDir());
         m_globals->takeCommandLine(root->buildDir(), QStringList());
     }
     ++m_readerCount;
-    auto *reader = new ProFileReader(m_globals, m_vfs);
+    auto *reader = new ProFileReader(m_globals.get(), m_vfs.get());
     reader->setOutputDir(node->buildDir());
     return reader;
 }
@@ -610,10 +635,14 @@ ProFileReader *LumaflwProject::createProFileReader(const QmakeProFileNode *node)
 void LumaflwProject::destroyProFileReader(ProFileReader *reader)
 {
     delete reader;
-    if (--m_readerCount == 0) {
-        delete m_globals;
-        m_globals = nullptr;
-    }
+    releaseProFileReaders(1);
+}
+
+void LumaflwProject::releaseProFileReaders(int count)
+{
+    m_readerCount -= count;
+    if (m_readerCount == 0)
+        m_globals.reset();
 }
 
 bool LumaflwProject::parseInProgress(const QString &file) const
@@ -645,11 +674,13 @@ void LumaflwProject::projectFileSaved(const QString &file)
 
 void LumaflwProject::reevaluate(const QString &file, bool readKeys)
 {
-    if (!m_rootNode)
+    if (!m_rootNode || m_updateState == ShuttingDown)
         return;
     if (m_opening) {
-        if (file == projectFilePath())
+        if (file == projectFilePath()) {
+            m_updateNow = true;
             scheduleAsyncUpdate();
+        }
         return;
     }
     if (!files(ExcludeGeneratedFiles).contains(file))
@@ -669,10 +700,30 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
         if (holds)
             found.append(node);
     }
-    for (QmakeProFileNode *node : qAsConst(found))
-        node->update();
-    // Keys typed into the file: the link and the build use them from now on.
-    takeEvaluation(readKeys && !found.isEmpty());
+    if (found.isEmpty())
+        return;
+    // Nothing is built from the file until it is read again. Keys typed into it: the
+    // link and the build use them from then on, and no key is written before. After
+    // the IDE's own writes the keys in memory are the file's: the writers go on.
+    if (readKeys) {
+        m_keepKeys = false;
+        m_ownWritesOnly = false;
+    } else {
+        if (m_updateState == Evaluated)
+            m_keepKeys = true;
+        if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead)
+            m_ownWritesOnly = true;
+    }
+    m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
+    m_updateNow = true;
+    for (QmakeProFileNode *node : qAsConst(found)) {
+        node->setParseInProgressRecursive(true);
+        scheduleAsyncUpdate(node);
+    }
+    if (m_updateState == FullUpdatePending || m_updateState == PartialUpdatePending) {
+        m_updateTimer.stop();
+        m_updateNowTimer.start();
+    }
 }
 
 void LumaflwProject::updateFileList()
@@ -804,7 +855,10 @@ void LumaflwProject::removeLinesContainingKey(Pravane::Internal::ProFileEditor *
 
 bool LumaflwProject::projectFileRead() const
 {
-    return m_rootNode && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead;
+    const LumaflwProjectCore::ProjectFileState state = m_core->projectFileState();
+    return m_rootNode
+           && (state == LumaflwProjectCore::ProjectFileRead
+               || (state == LumaflwProjectCore::ProjectFileBeingRead && m_ownWritesOnly));
 }
 
 void LumaflwProject::writeThroughEditor(const QList<QPair<QString, QString>> &keyValues)

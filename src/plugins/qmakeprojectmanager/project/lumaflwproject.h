@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 namespace Core {
 class IEditor;
 class IDocument;
@@ -73,7 +75,7 @@ public:
     BlockNoManager *blockNumberManager() const;
     InterCommunicator *communicator() const;
     ProgramSettingsTable *programSettingsTable() const;
-    ProFileGlobals *qmakeGlobals() const { return m_globals; }
+    ProFileGlobals *qmakeGlobals() const { return m_globals.get(); }
     QmakeProjectManager::QmakeProFileNode *rootQmakeProjectNode() const { return m_rootNode; }
     QmakeProjectManager::QmakeNodesWatcher *nodesWatcher() const { return m_nodesWatcher; }
     QList<Core::IEditor *> *openedEditors() { return &m_openedEditors; }
@@ -108,6 +110,11 @@ public:
     bool wasEvaluateCanceled() const { return m_cancelEvaluation; }
     ProFileReader *createProFileReader(const QmakeProjectManager::QmakeProFileNode *node);
     void destroyProFileReader(ProFileReader *reader);
+    // Readers made by createProFileReader that their evaluation frees.
+    void releaseProFileReaders(int count);
+    // What the readers use; an evaluation keeps them while it runs.
+    std::shared_ptr<QMakeVfs> sharedVfs() const { return m_vfs; }
+    std::shared_ptr<ProFileGlobals> sharedGlobals() const { return m_globals; }
     bool parseInProgress(const QString &file) const;
     bool validParse(const QString &file) const;
     static void proFileParseError(const QString &message);
@@ -165,7 +172,8 @@ public:
     bool openRootNode();
     // The first evaluation has not arrived yet.
     bool isOpening() const { return m_opening; }
-    // The last evaluation read the file whole: its keys may be acted on and written.
+    // The last evaluation read the file whole (or it is read again after the IDE's own
+    // writes only): its keys may be acted on and written.
     bool projectFileRead() const;
     // Starts the converter for this project's file; false (with a box) when it cannot start.
     bool runGraveline();
@@ -211,9 +219,11 @@ protected:
     bool fromMap(const QVariantMap &map) override;
 
 private:
-    // Re-evaluates the root nodes that hold the file; the keys are read again only
-    // when asked, since a key writer's own change leaves the others' edits in memory.
+    // Re-evaluates the root nodes that hold the file, in the worker pool and at once; the
+    // keys are read again only when asked, since a key writer's own change leaves the
+    // others' edits in memory. A file saved in its editor is being read until then.
     void reevaluate(const QString &file, bool readKeys);
+    void scheduleFullUpdate();
     // After an evaluation cycle: whether the file was read whole, and when it was, its
     // keys (when asked) and diagram list.
     void takeEvaluation(bool readKeys);
@@ -239,10 +249,17 @@ private:
     QmakeProjectManager::QmakeNodesWatcher *m_nodesWatcher;
     Pravane::Internal::LumaflowProjectFile *m_projectDocument;
     FileLists m_fileLists;
-    QMakeVfs *m_vfs;
-    ProFileGlobals *m_globals = nullptr;
+    std::shared_ptr<QMakeVfs> m_vfs;
+    std::shared_ptr<ProFileGlobals> m_globals;
     int m_readerCount = 0;
     QTimer m_updateTimer;
+    // Starts the next cycle without the update timer's delay.
+    QTimer m_updateNowTimer;
+    bool m_updateNow = false;
+    // The running or pending cycle leaves the keys in memory as they are.
+    bool m_keepKeys = false;
+    // The file is being read again after the IDE's own writes only.
+    bool m_ownWritesOnly = false;
     QFutureInterface<void> *m_evaluationProgress = nullptr;
     int m_pendingEvaluations = 0;
     UpdateState m_updateState = New;

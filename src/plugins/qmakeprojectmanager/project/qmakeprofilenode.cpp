@@ -6,6 +6,8 @@
 #include "project/qmakenodeswatcher.h"
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluatorcore.h"
+#include "projectfile/profileglobals.h"
+#include "projectfile/qmakevfs.h"
 
 #include <projectexplorer/nodesvisitor.h>
 
@@ -112,6 +114,93 @@ public:
 
 } // namespace
 
+struct QmakeProFileNode::Evaluation
+{
+    ~Evaluation()
+    {
+        delete exact;
+        delete cumulative;
+    }
+
+    QString path;
+    QString buildDir;
+    // What the readers use, kept while they may run.
+    std::shared_ptr<QMakeVfs> vfs;
+    std::shared_ptr<ProFileGlobals> globals;
+    ProFileReader *exact = nullptr;
+    ProFileReader *cumulative = nullptr;
+    std::atomic<bool> cancel{false};
+    TargetInformation targetInformation;
+
+    EvalResult run();
+    TargetInformation computeTargetInformation();
+};
+
+QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
+{
+    ProFile *pro = nullptr;
+    EvalResult result = EvalOk;
+    if (!guardedStep(exact, [&] { return (pro = exact->parseFile(path)) != nullptr; })) {
+        result = EvalFail;
+    } else {
+        bool thrown = false;
+        if (!guardedStep(exact, [&] { return exact->evaluateProFile(pro, 3); }, &thrown))
+            result = thrown ? EvalFail : EvalPartial;
+        // What ran out of memory once would again: the second evaluation is not tried;
+        // nor is it after a cancel.
+        if (!thrown && !cancel && !guardedStep(cumulative, [&] { return cumulative->evaluateProFile(pro, 1); }))
+            result = EvalFail;
+        pro->deref();
+        if (result == EvalOk && !cancel)
+            targetInformation = computeTargetInformation();
+    }
+    exact->finishMessages(path);
+    cumulative->finishMessages(path);
+    return result;
+}
+
+// The target of the first build pass, read with a reader of that pass.
+TargetInformation QmakeProFileNode::Evaluation::computeTargetInformation()
+{
+    TargetInformation info;
+    ProFileReader *reader = exact;
+    std::unique_ptr<ProFileReader> passReader;
+    const QStringList builds = reader->variableValues(QStringLiteral("BUILDS"));
+    if (!builds.isEmpty()) {
+        const QString build = builds.first();
+        info.buildTarget = reader->firstValue(build + QLatin1String(".target"));
+        passReader = std::make_unique<ProFileReader>(globals.get(), vfs.get());
+        passReader->setOutputDir(buildDir);
+        passReader->core()->cancelRequest = &cancel;
+        QStringList configs = reader->variableValues(build + QLatin1String(".CONFIG"));
+        configs << build << QStringLiteral("build_pass");
+        passReader->setPresetConfigs(configs);
+        QStringList names = reader->variableValues(build + QLatin1String(".name"));
+        if (names.isEmpty())
+            names << build;
+        passReader->setPresetVariables({{QStringLiteral("BUILD_PASS"), {build}}, {QStringLiteral("BUILD_NAME"), names}});
+        ProFile *pro = nullptr;
+        const bool ok = guardedStep(passReader.get(), [&] {
+            pro = passReader->parseFile(path);
+            return pro && passReader->evaluateProFile(pro, 3);
+        });
+        if (pro)
+            pro->deref();
+        passReader->finishMessages(path);
+        if (!ok)
+            return TargetInformation();
+        reader = passReader.get();
+    }
+    info.buildDir = buildDir;
+    if (reader->hasVariable(QStringLiteral("DESTDIR")))
+        info.destDir = reader->firstValue(QStringLiteral("DESTDIR"));
+    info.target = reader->firstValue(QStringLiteral("TARGET"));
+    if (info.target.isEmpty())
+        info.target = QFileInfo(path).baseName();
+    info.valid = true;
+    return info;
+}
+
 QmakeProFileNode::QmakeProFileNode(LumaflwProject *project, const QString &filePath, QObject *parent)
     : QmakePriFileNode(project, this, filePath)
 {
@@ -122,12 +211,12 @@ QmakeProFileNode::QmakeProFileNode(LumaflwProject *project, const QString &fileP
 
 QmakeProFileNode::~QmakeProFileNode()
 {
-    // A running evaluation ends at its next step; a started one that was not applied is dropped.
-    m_cancelRequest = true;
+    // A running evaluation ends at its next step, its result dropped; nothing waits for
+    // it: its task keeps what it reads and frees it.
     m_parseFutureWatcher.disconnect(this);
-    m_parseFutureWatcher.waitForFinished();
-    if (m_exactReader) {
-        applyEvaluate(EvalAbort, true);
+    if (m_evaluation) {
+        m_evaluation->cancel = true;
+        destroyReaders();
         if (m_project)
             m_project->decrementPendingEvaluateFutures();
     }
@@ -274,58 +363,73 @@ void QmakeProFileNode::scheduleUpdate()
 
 void QmakeProFileNode::createReaders()
 {
-    m_exactReader = m_project->createProFileReader(this);
-    m_cumulativeReader = m_project->createProFileReader(this);
-    m_cumulativeReader->setCumulative(true);
-    m_exactReader->core()->cancelRequest = &m_cancelRequest;
-    m_cumulativeReader->core()->cancelRequest = &m_cancelRequest;
+    m_evaluation = std::make_shared<Evaluation>();
+    m_evaluation->path = path();
+    m_evaluation->buildDir = buildDir();
+    m_evaluation->exact = m_project->createProFileReader(this);
+    m_evaluation->cumulative = m_project->createProFileReader(this);
+    m_evaluation->vfs = m_project->sharedVfs();
+    m_evaluation->globals = m_project->sharedGlobals();
+    m_evaluation->cumulative->setCumulative(true);
+    m_evaluation->exact->core()->cancelRequest = &m_evaluation->cancel;
+    m_evaluation->cumulative->core()->cancelRequest = &m_evaluation->cancel;
+    m_exactReader = m_evaluation->exact;
+    m_cumulativeReader = m_evaluation->cumulative;
 }
 
 void QmakeProFileNode::destroyReaders()
 {
-    if (m_exactReader)
-        m_project->destroyProFileReader(m_exactReader);
-    if (m_cumulativeReader)
-        m_project->destroyProFileReader(m_cumulativeReader);
+    if (!m_evaluation)
+        return;
     m_exactReader = nullptr;
     m_cumulativeReader = nullptr;
+    // The readers go with the last holder of the evaluation: here, or its task.
+    m_evaluation.reset();
+    if (m_project)
+        m_project->releaseProFileReaders(2);
+}
+
+void QmakeProFileNode::cancelEvaluation()
+{
+    if (m_evaluation)
+        m_evaluation->cancel = true;
+}
+
+void QmakeProFileNode::cancelEvaluationRecursive()
+{
+    cancelEvaluation();
+    for (ProjectNode *sub : subProjectNodes())
+        if (auto *node = qobject_cast<QmakeProFileNode *>(sub))
+            node->cancelEvaluationRecursive();
 }
 
 QmakeProFileNode::EvalResult QmakeProFileNode::evaluate()
 {
-    ProFile *pro = nullptr;
-    if (!guardedStep(m_exactReader, [&] { return (pro = m_exactReader->parseFile(path())) != nullptr; }))
-        return EvalFail;
-    EvalResult result = EvalOk;
-    bool thrown = false;
-    if (!guardedStep(m_exactReader, [&] { return m_exactReader->evaluateProFile(pro, 3); }, &thrown))
-        result = thrown ? EvalFail : EvalPartial;
-    // What ran out of memory once would again: the second evaluation is not tried; nor
-    // is it after a cancel.
-    if (!thrown && !m_cancelRequest && !guardedStep(m_cumulativeReader, [&] { return m_cumulativeReader->evaluateProFile(pro, 1); }))
-        result = EvalFail;
-    pro->deref();
-    return result;
-}
-
-void QmakeProFileNode::asyncEvaluate(QFutureInterface<EvalResult> &future)
-{
-    const EvalResult result = evaluate();
-    future.reportResult(result);
-    future.reportFinished();
+    return m_evaluation ? m_evaluation->run() : EvalFail;
 }
 
 void QmakeProFileNode::asyncUpdate()
 {
     m_project->incrementPendingEvaluateFutures();
+    // An evaluation not applied yet is dropped, not waited for.
+    if (m_evaluation) {
+        m_evaluation->cancel = true;
+        destroyReaders();
+        m_project->decrementPendingEvaluateFutures();
+    }
     createReaders();
-    m_parseFutureWatcher.waitForFinished();
-    m_cancelRequest = false;
     QFutureInterface<EvalResult> future;
     future.reportStarted();
     m_parseFutureWatcher.setFuture(future.future());
-    // The worker uses only the two readers and the path until the result is applied.
-    QThreadPool::globalInstance()->start([this, future]() mutable { asyncEvaluate(future); });
+    // The task holds the evaluation; it lets go of it before it reports, so that what
+    // the node still holds is freed on this thread.
+    std::shared_ptr<Evaluation> evaluation = m_evaluation;
+    QThreadPool::globalInstance()->start([evaluation, future]() mutable {
+        const EvalResult result = evaluation->run();
+        evaluation.reset();
+        future.reportResult(result);
+        future.reportFinished();
+    });
 }
 
 void QmakeProFileNode::applyAsyncEvaluate()
@@ -346,7 +450,6 @@ void QmakeProFileNode::update()
     }
     setParseInProgressRecursive(true);
     createReaders();
-    m_cancelRequest = false;
     applyEvaluate(evaluate(), false);
 }
 
@@ -381,7 +484,7 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
 
     // Failure or cancellation: nothing of this evaluation is kept.
     // A cancelled evaluation ended on the request, not on the file: nothing is said.
-    const bool cancelled = m_cancelRequest;
+    const bool cancelled = m_evaluation->cancel;
     if (result == EvalFail || cancelled || m_project->wasEvaluateCanceled()) {
         m_validParse = false;
         destroyReaders();
@@ -553,7 +656,7 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
 
     m_validParse = result == EvalOk;
     if (result == EvalOk) {
-        m_targetInformation = computeTargetInformation();
+        m_targetInformation = m_evaluation->targetInformation;
         m_resolvedMkspecPath = m_exactReader->specDirectory();
         m_notDeployedSubProjects = notDeployed;
         setupInstallsList();
@@ -641,48 +744,6 @@ QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *n
         }
     }
     return withoutDuplicates(paths);
-}
-
-TargetInformation QmakeProFileNode::computeTargetInformation() const
-{
-    TargetInformation info;
-    ProFileReader *reader = m_exactReader;
-    ProFileReader *passReader = nullptr;
-    const QStringList builds = reader->variableValues(QStringLiteral("BUILDS"));
-    if (!builds.isEmpty()) {
-        const QString build = builds.first();
-        info.buildTarget = reader->firstValue(build + QLatin1String(".target"));
-        passReader = m_project->createProFileReader(this);
-        QStringList configs = reader->variableValues(build + QLatin1String(".CONFIG"));
-        configs << build << QStringLiteral("build_pass");
-        passReader->setPresetConfigs(configs);
-        QStringList names = reader->variableValues(build + QLatin1String(".name"));
-        if (names.isEmpty())
-            names << build;
-        passReader->setPresetVariables({{QStringLiteral("BUILD_PASS"), {build}}, {QStringLiteral("BUILD_NAME"), names}});
-        ProFile *pro = nullptr;
-        const bool ok = guardedStep(passReader, [&] {
-            pro = passReader->parseFile(path());
-            return pro && passReader->evaluateProFile(pro, 3);
-        });
-        if (pro)
-            pro->deref();
-        if (!ok) {
-            m_project->destroyProFileReader(passReader);
-            return TargetInformation();
-        }
-        reader = passReader;
-    }
-    info.buildDir = buildDir();
-    if (reader->hasVariable(QStringLiteral("DESTDIR")))
-        info.destDir = reader->firstValue(QStringLiteral("DESTDIR"));
-    info.target = reader->firstValue(QStringLiteral("TARGET"));
-    if (info.target.isEmpty())
-        info.target = QFileInfo(path()).baseName();
-    info.valid = true;
-    if (passReader)
-        m_project->destroyProFileReader(passReader);
-    return info;
 }
 
 void QmakeProFileNode::setupInstallsList()

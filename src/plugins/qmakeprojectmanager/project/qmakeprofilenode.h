@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 
 class ProFileReader;
 
@@ -78,12 +79,12 @@ public:
 
     void update();
     EvalResult evaluate();
-    void asyncEvaluate(QFutureInterface<EvalResult> &future);
     void applyEvaluate(EvalResult result, bool async);
     void updateUiFiles();
     bool holdsReaders() const { return m_exactReader; }
     // Ends a running evaluation at its next step; its result is dropped.
-    void cancelEvaluation() { m_cancelRequest = true; }
+    void cancelEvaluation();
+    void cancelEvaluationRecursive();
 
 public slots:
     void asyncUpdate();
@@ -96,7 +97,6 @@ private:
     void emitOnWatchers(const std::function<void(class QmakeNodesWatcher *)> &emitter);
     void removeAllChildren();
     QStringList kvoFileList() const;
-    TargetInformation computeTargetInformation() const;
     void setupInstallsList();
 
     bool m_deployable = false;
@@ -110,9 +110,13 @@ private:
     InstallsList m_installsList;
     QHash<QString, QString> m_uiFiles;
     QFutureWatcher<EvalResult> m_parseFutureWatcher;
+    // What one evaluation reads and gives, shared with its task in the worker pool: a
+    // node that goes while it runs leaves it to the task, which frees it at its end.
+    struct Evaluation;
+    std::shared_ptr<Evaluation> m_evaluation;
+    // The evaluation's readers, valid while m_evaluation is.
     ProFileReader *m_exactReader = nullptr;
     ProFileReader *m_cumulativeReader = nullptr;
-    std::atomic<bool> m_cancelRequest{false};
 };
 
 } // namespace QmakeProjectManager

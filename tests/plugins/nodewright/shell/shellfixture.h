@@ -179,6 +179,12 @@ public:
         return QTest::qWaitFor([project] { return !project->isOpening(); }, 20000);
     }
 
+    // Every evaluation runs in the worker pool: true once none is running or waiting.
+    static bool waitUntilEvaluated(LumaflwProject *project)
+    {
+        return QTest::qWaitFor([project] { return project->updateState() == LumaflwProject::Evaluated; }, 20000);
+    }
+
     // Writes a file into the scratch folder and returns its path.
     QString write(const QString &relativePath, const QByteArray &contents)
     {

@@ -614,6 +614,7 @@ void TestShellBuildImage::addExistingFiles(LumaflwProject *project, const QStrin
     });
     add->trigger();
     UserPrompt::setDialogHandler(nullptr);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
     // A diagram from outside the project folder is added as a copy in it.
     const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
     for (const QString &file : files) {
@@ -834,6 +835,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
 
     // Out of the project; a gate of main.kvo takes 0.
     QVERIFY(m_host->treeMenu(m_host->fileNode(second), QStringLiteral("Remove File...")));
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
     QVERIFY(!project->kvoFiles().contains(second));
     UserPrompt::clearRecorded(); // the question
     Nodewright *editor = openShown(main);

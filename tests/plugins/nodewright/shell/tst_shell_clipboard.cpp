@@ -815,6 +815,7 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
     } else {
         QVERIFY(m_host->treeMenu(m_host->fileNode(path), QStringLiteral("Remove File...")));
     }
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
     QCOMPARE(project->kvoFiles().contains(finalPath), change == QLatin1String("rename"));
     QVERIFY(Core::EditorManager::documentModel()->editors().contains(second));
     QCOMPARE(Core::EditorManager::editorArea()->tabText(Core::EditorManager::editorArea()->indexOf(second->widget())),
@@ -853,6 +854,7 @@ void TestShellClipboard::diagramLeavingTheListWhileOpen()
         ShellHost::chooseInFileDialogs(path);
         QVERIFY(m_host->treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files...")));
         ShellHost::chooseInFileDialogs(QString());
+        QVERIFY(ShellHost::waitUntilEvaluated(project));
     }
     QCOMPARE(project->kvoFiles().contains(finalPath), listed);
     // The diagram and its packs' models are held under their names by the tree the

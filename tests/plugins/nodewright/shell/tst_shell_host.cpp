@@ -2,6 +2,9 @@
 
 #include "document/diagramfile.h"
 #include "scene/baragrid.h"
+#include "project/promessagehandler.h"
+#include "project/qmakeprofilenode.h"
+#include "projectfile/prodeadline.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
 #include "shell/blockpacksidebar.h"
@@ -31,12 +34,76 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWizard>
+
+#include <texteditor/basetexteditor.h>
+
+#include <atomic>
+#include <time.h>
+
+namespace {
+
+// Holds every evaluation in the worker pool at its first look at the clock until the
+// test opens the gate. An evaluation on the GUI thread passes.
+struct EvaluationGate
+{
+    QSemaphore open;
+    std::atomic<int> held{0};
+    std::atomic<bool> timedOut{false};
+};
+EvaluationGate *s_gate = nullptr;
+
+qint64 gatedClock()
+{
+    if (s_gate && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        ++s_gate->held;
+        // Only a GUI thread that waits for the worker leaves it here this long.
+        if (s_gate->open.tryAcquire(1, 30000))
+            s_gate->open.release();
+        else
+            s_gate->timedOut = true;
+        --s_gate->held;
+    }
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+class GateInstaller
+{
+public:
+    GateInstaller()
+    {
+        s_gate = &gate;
+        ProDeadline::setThreadClock(gatedClock);
+    }
+    ~GateInstaller()
+    {
+        openGate();
+        QThreadPool::globalInstance()->waitForDone();
+        ProDeadline::setThreadClock(nullptr);
+        s_gate = nullptr;
+    }
+    void openGate()
+    {
+        if (!opened) {
+            opened = true;
+            gate.open.release();
+        }
+    }
+    EvaluationGate gate;
+    bool opened = false;
+};
+
+} // namespace
 
 // The way into the diagram editor through the host: File > New, the Projects tree,
 // the Edit menu, printing and the startup project.
@@ -63,6 +130,11 @@ private slots:
     void hostileProjectFileLeavesTheIdeUsable();
     void projectFileBeingRead_data();
     void projectFileBeingRead();
+    void savingTheProjectFileKeepsTheGuiAnswering_data();
+    void savingTheProjectFileKeepsTheGuiAnswering();
+    void buildAfterAnEditBuildsWhatTheFileHolds();
+    void closingDuringAnEvaluationDoesNotWait_data();
+    void closingDuringAnEvaluationDoesNotWait();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -71,6 +143,11 @@ private:
     static void clickBlock(Nodewright *editor, int number);
     // In File > New, the KVO project wizard chosen; false for any other dialog.
     static bool chooseProjectWizard(QDialog &dialog);
+    static TextEditor::BaseTextEditor *appendInProjectFileEditor(LumaflwProject *project, const QString &text);
+    // Build through its command with the project as the startup project: the image written.
+    static QByteArray buildImage(LumaflwProject *project);
+    static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
+    static QByteArray contents(const QString &path);
     std::unique_ptr<ShellHost> m_host;
 };
 
@@ -548,27 +625,17 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
         QTRY_VERIFY2(isShown(), qPrintable(shown));
 
     const QString diagram = QFileInfo(file).absolutePath() + QStringLiteral("/main.kvo");
-    auto build = [](LumaflwProject *built) {
-        QFile::remove(built->projectBinaryPath());
-        ProjectExplorer::SessionManager::setStartupProject(built);
-        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-        QFile image(built->projectBinaryPath());
-        return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
-    };
     if (buildBeforeMending) {
         if (buildBeforeMending == 2)
             QVERIFY(ShellHost::openDiagram(diagram));
         written.clear();
-        QVERIFY(build(project).isEmpty());
+        QVERIFY(buildImage(project).isEmpty());
         QVERIFY(!QFile::exists(project->projectBinaryPath()));
         const QString refusal = QStringLiteral("The project file %1 could not be read; nothing is built from it "
                                                "until it is mended.")
                                     .arg(file)
                                     .toHtmlEscaped();
-        bool refused = false;
-        for (const QList<QVariant> &arguments : qAsConst(written))
-            refused = refused || arguments.first().toString().contains(refusal);
-        QVERIFY2(refused, qPrintable(refusal));
+        QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
         QFile projectFile(file);
         QVERIFY(projectFile.open(QIODevice::ReadOnly));
         QCOMPARE(projectFile.readAll(), hostile);
@@ -607,11 +674,11 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
     QVERIFY(found.isValid());
     QCOMPARE(found.data().toString(), QStringLiteral("main.kvo"));
 
-    const QByteArray image = build(project);
+    const QByteArray image = buildImage(project);
     QVERIFY(!image.isEmpty());
     LumaflwProject *untouched = m_host->openProject(QStringLiteral("plant"), name + QStringLiteral("_untouched"));
     QVERIFY(untouched);
-    QCOMPARE(image, build(untouched));
+    QCOMPARE(image, buildImage(untouched));
 }
 
 void TestShellHost::projectFileBeingRead_data()
@@ -663,10 +730,6 @@ void TestShellHost::projectFileBeingRead()
     QCOMPARE(row.data().toString(), QStringLiteral("%1 (being read)").arg(QFileInfo(file).completeBaseName()));
 
     const QString database = QFileInfo(file).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".data");
-    auto contents = [](const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     const QByteArray databaseBefore = contents(database);
     if (!close) {
         QFile::remove(project->projectBinaryPath());
@@ -677,10 +740,7 @@ void TestShellHost::projectFileBeingRead()
         const QString refusal = QStringLiteral("The project file %1 is still being read; build again once it is read.")
                                     .arg(file)
                                     .toHtmlEscaped();
-        bool refused = false;
-        for (const QList<QVariant> &arguments : qAsConst(written))
-            refused = refused || arguments.first().toString().contains(refusal);
-        QVERIFY2(refused, qPrintable(refusal));
+        QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
         QVERIFY(project->isOpening());
     }
 
@@ -698,6 +758,227 @@ void TestShellHost::projectFileBeingRead()
     QCOMPARE(contents(file), slow);
     QCOMPARE(contents(database), databaseBefore);
     QVERIFY(!QFile::exists(QFileInfo(file).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".bin")));
+}
+
+QByteArray TestShellHost::buildImage(LumaflwProject *project)
+{
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    return contents(project->projectBinaryPath());
+}
+
+bool TestShellHost::anyWrittenContains(const QSignalSpy &written, const QString &text)
+{
+    for (const QList<QVariant> &arguments : written)
+        if (arguments.first().toString().contains(text))
+            return true;
+    return false;
+}
+
+QByteArray TestShellHost::contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Opens the project file in its editor, current and focused, and appends the text.
+TextEditor::BaseTextEditor *TestShellHost::appendInProjectFileEditor(LumaflwProject *project, const QString &text)
+{
+    auto *editor = qobject_cast<TextEditor::BaseTextEditor *>(Core::EditorManager::openEditor(project->projectFilePath()));
+    if (!editor)
+        return nullptr;
+    QWidget *widget = editor->editorWidget();
+    widget->setFocus();
+    editor->setCursorPosition(editor->position(TextEditor::BaseTextEditor::EndOfDoc));
+    editor->insert(text);
+    return editor;
+}
+
+void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering_data()
+{
+    QTest::addColumn<QString>("appended");
+    // Lines "Project MESSAGE: m" the file gives, 0: none.
+    QTest::addColumn<int>("messages");
+    const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
+    QTest::newRow("slow file") << QStringLiteral("X = a\nfor(i, 1..100000): contains(X, \"%1\"): Y = $$i\n").arg(groups)
+                               << 0;
+    QTest::newRow("message flood") << QStringLiteral("for(i, 1..999000): message(m)\n") << 999000;
+}
+
+// The project file edited and saved with Ctrl+S in the IDE's editor: the save returns
+// while the file is read in the worker pool, the GUI answers meanwhile and Build
+// refuses; a flood of messages reaches the Output pane capped.
+void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
+{
+    QFETCH(QString, appended);
+    QFETCH(int, messages);
+    const QString name = QStringLiteral("saved_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QPointer<LumaflwProject> project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    QVERIFY(project->projectFileRead());
+    const QString file = project->projectFilePath();
+    GateInstaller installed;
+
+    TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, appended);
+    QVERIFY(editor);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTimer tick;
+    tick.setInterval(0);
+    int ticks = 0;
+    int ticksWhileRead = 0;
+    bool beingReadAtFirstTick = false;
+    connect(&tick, &QTimer::timeout, [&] {
+        const bool reading = project && project->rootQmakeProjectNode()->parseInProgress();
+        if (ticks++ == 0)
+            beingReadAtFirstTick = reading;
+        if (reading && installed.opened)
+            ++ticksWhileRead;
+    });
+    QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    tick.start();
+    QTRY_VERIFY(ticks > 0);
+    QVERIFY(beingReadAtFirstTick);
+    QTRY_VERIFY(installed.gate.held > 0);
+    QVERIFY(!project->projectFileRead());
+
+    // Build meanwhile refuses, naming the file.
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(!QFile::exists(project->projectBinaryPath()));
+    const QString refusal =
+        QStringLiteral("The project file %1 is still being read; build again once it is read.").arg(file).toHtmlEscaped();
+    QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
+
+    // The evaluation runs its course; the GUI goes on turning.
+    installed.openGate();
+    QVERIFY(QTest::qWaitFor([&] { return !project->rootQmakeProjectNode()->parseInProgress(); }, 30000));
+    tick.stop();
+    QVERIFY(!installed.gate.timedOut);
+    QVERIFY(ticksWhileRead > 0);
+    QCoreApplication::processEvents();
+
+    const QString shownMessage = QStringLiteral("Project MESSAGE: m");
+    int shown = 0;
+    QStringList closing;
+    bool stopped = false;
+    for (const QList<QVariant> &arguments : qAsConst(written)) {
+        const QString text = arguments.first().toString();
+        if (text == shownMessage)
+            ++shown;
+        else if (text.startsWith(QStringLiteral("... ")))
+            closing.append(text);
+        else if (text.contains(QStringLiteral("Evaluation too long")))
+            stopped = true;
+    }
+    if (!messages) {
+        QCOMPARE(shown, 0);
+        QVERIFY(closing.isEmpty());
+        return;
+    }
+    QCOMPARE(shown, int(ProMessageHandler::MessagesShown));
+    QCOMPARE(closing.size(), 1);
+    const QRegularExpression more(QStringLiteral("^\\.\\.\\. (\\d+) more messages from (.+)$"));
+    const QRegularExpressionMatch match = more.match(closing.first());
+    QVERIFY2(match.hasMatch(), qPrintable(closing.first()));
+    QCOMPARE(match.captured(2), file);
+    // All of them unless the evaluation ran out of time first.
+    if (stopped)
+        QVERIFY(match.captured(1).toInt() < messages - ProMessageHandler::MessagesShown);
+    else
+        QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
+}
+
+// Build saves the project file edited in its editor first: it refuses while the saved
+// file is read, then builds what the file holds, the image a reopened project builds.
+void TestShellHost::buildAfterAnEditBuildsWhatTheFileHolds()
+{
+    QPointer<LumaflwProject> project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("edited_then_built"));
+    QVERIFY(project);
+    const QString file = project->projectFilePath();
+    const QByteArray before = buildImage(project);
+    QVERIFY(!before.isEmpty());
+
+    TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, QStringLiteral("\nMAIN_DEVICE = LFC-2484.EG\n"));
+    QVERIFY(editor);
+    QVERIFY(editor->document()->isModified());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QVERIFY(buildImage(project).isEmpty());
+    // Saved, and refused while it is read.
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(contents(file).endsWith("MAIN_DEVICE = LFC-2484.EG\n"));
+    const QString refusal =
+        QStringLiteral("The project file %1 is still being read; build again once it is read.").arg(file).toHtmlEscaped();
+    QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
+
+    QVERIFY(QTest::qWaitFor([&] { return project->projectFileRead(); }, 20000));
+    const QByteArray edited = buildImage(project);
+    QVERIFY(!edited.isEmpty());
+    QVERIFY(edited != before);
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Replace the CPU module")), qPrintable(box.text));
+
+    Core::EditorManager::closeEditor(editor, false);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(project.isNull());
+    LumaflwProject *reopened = ShellHost::openProjectFile(file);
+    QVERIFY(reopened);
+    QCOMPARE(buildImage(reopened), edited);
+}
+
+void TestShellHost::closingDuringAnEvaluationDoesNotWait_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("while opening") << false;
+    QTest::newRow("after a save in the editor") << true;
+}
+
+// Close Project while the project file is read in the worker pool: it returns without
+// waiting for the worker, which then ends on what it holds and changes nothing.
+void TestShellHost::closingDuringAnEvaluationDoesNotWait()
+{
+    QFETCH(bool, saved);
+    const QString name = saved ? QStringLiteral("closed_after_save") : QStringLiteral("closed_while_opening");
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    QPointer<LumaflwProject> project;
+    std::unique_ptr<GateInstaller> installed;
+    if (saved) {
+        project = ShellHost::openProjectFile(file);
+        QVERIFY(project);
+        installed = std::make_unique<GateInstaller>();
+        TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, QStringLiteral("\nSHOW_BLOCKIO = 1\n"));
+        QVERIFY(editor);
+        QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!editor->document()->isModified());
+    } else {
+        installed = std::make_unique<GateInstaller>();
+        Core::ICore::openFiles({file});
+        project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        QVERIFY(project);
+    }
+    QTRY_VERIFY(installed->gate.held > 0);
+    const QString database = QFileInfo(file).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".data");
+    const QByteArray fileBefore = contents(file);
+    const QByteArray databaseBefore = contents(database);
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(project.isNull());
+    // The worker is still held: Close did not wait for it.
+    QVERIFY(!installed->gate.timedOut);
+    QVERIFY(installed->gate.held > 0);
+
+    installed.reset();
+    QCoreApplication::processEvents();
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        QVERIFY2(!arguments.first().toString().contains(QStringLiteral("Giving up")),
+                 qPrintable(arguments.first().toString()));
+    QCOMPARE(contents(file), fileBefore);
+    QCOMPARE(contents(database), databaseBefore);
 }
 
 QTEST_MAIN(TestShellHost)

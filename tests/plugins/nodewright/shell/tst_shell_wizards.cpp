@@ -243,7 +243,8 @@ void TestShellWizards::newDiagramJoinsItsProject()
     QCOMPARE(proposed, QFileInfo(owner->projectFilePath()).fileName());
     const QString created = QDir::cleanPath(target + QStringLiteral("/extra.kvo"));
     QVERIFY(QFile::exists(created));
-    QVERIFY(owner->files(ProjectExplorer::Project::AllFiles).contains(created));
+    // Listed once the project file, read again in the worker pool, arrives.
+    QTRY_VERIFY(owner->files(ProjectExplorer::Project::AllFiles).contains(created));
     QVERIFY(!other->files(ProjectExplorer::Project::AllFiles).contains(created));
     QFile projectFile(owner->projectFilePath());
     QVERIFY(projectFile.open(QIODevice::ReadOnly));

@@ -105,7 +105,8 @@ void TestProjectFileEdit::addedFiles()
     QVERIFY(root->addFiles({path}, &notAdded));
     QVERIFY(notAdded.isEmpty());
     QCOMPARE(text(), expected);
-    // The project re-evaluated at once.
+    // The project is read again in the worker pool at once.
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project));
     QVERIFY(m_project->files(Project::AllFiles).contains(path));
 }
 
@@ -221,6 +222,7 @@ void TestProjectFileEdit::setProVariableOnlyWhenChanged()
     QmakeProFileNode *root = m_project->rootQmakeProjectNode();
     QVERIFY(root->setProVariable(QStringLiteral("BG_COLOR"), {QStringLiteral("112233")}, QString(), 1));
     QVERIFY(text().contains(QLatin1String("BG_COLOR = 112233")));
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project));
     QCOMPARE(root->bgColor(), QStringLiteral("112233"));
     const QDateTime modified = QFileInfo(m_file).lastModified();
     QTest::qWait(20);

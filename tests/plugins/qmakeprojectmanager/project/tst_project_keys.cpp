@@ -199,6 +199,10 @@ void TestProjectKeys::lineFeedBeforeTheNewLine()
     // Nothing reaches the file until the editor is saved.
     QCOMPARE(fileText(), QString::fromLocal8Bit(text));
     QVERIFY(Core::EditorManager::saveDocument(Core::EditorManager::documentModel()->documentForFilePath(m_file)));
+    // Read again in the worker pool; until then the file is being read.
+    QVERIFY(!m_project->projectFileRead());
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
+    QVERIFY(m_project->projectFileRead());
     QCOMPARE(m_project->rootQmakeProjectNode()->bgColor(), QStringLiteral("00FF00"));
 }
 
@@ -254,6 +258,7 @@ void TestProjectKeys::devicesAndRows()
     tree->extDeviceCodes.clear();
     m_project->addExtDevices();
     QCOMPARE(m_settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
     QVERIFY(m_project->rootQmakeProjectNode()->extensionDevices().isEmpty());
 }
 
@@ -268,6 +273,7 @@ void TestProjectKeys::namesWithBlanks()
     // Written quoted, and read back whole.
     m_project->addMainDevice();
     QVERIFY(fileText().contains(QStringLiteral("\"%1\"").arg(name)));
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
     QCOMPARE(m_project->rootQmakeProjectNode()->mainDevice(), name);
     QCOMPARE(m_project->projectTree()->mainDeviceCode, code);
 }
@@ -285,6 +291,7 @@ void TestProjectKeys::linkKeysThroughTheRootNode()
     m_project->projectTree()->deviceArch = QStringLiteral("ARM");
     m_project->addDeviceArch();
     QCOMPARE(fileText(), QStringLiteral("DEVICE_IP = 10.0.0.2\nDEVICE_PORT = 503\n\nDEVICE_ARCH = ARM\n"));
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
     QCOMPARE(m_project->rootQmakeProjectNode()->deviceIp(), QStringLiteral("10.0.0.2"));
 }
 
@@ -338,6 +345,7 @@ void TestProjectKeys::editedKeysReachBuildAndLink()
                                      "DEVICE_PORT = %1\nBG_COLOR = 102030\nPLC_LANGUAGE = LADDER\n")
                           .arg(device.port()));
     QVERIFY(Core::EditorManager::saveDocument(editor->document()));
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
     QCOMPARE(m_project->projectTree()->bgColor, QStringLiteral("#102030"));
 
     InterCommunicator *link = m_project->communicator();
@@ -390,6 +398,7 @@ void TestProjectKeys::panelsShowSavedKeys()
     cursor.insertText(QStringLiteral("KVO_FILES += main.kvo\nDEVICE_IP = 10.0.0.7\nDEVICE_PORT = 1502\n"
                                      "BG_COLOR = 102030\n"));
     QVERIFY(Core::EditorManager::saveDocument(editor->document()));
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
     QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.7"));
 
     QCOMPARE(address->text(), QStringLiteral("10.0.0.7"));

@@ -2,6 +2,7 @@
 
 #include "project/profilecachemanager.h"
 #include "project/profilereader.h"
+#include "projectfile/prodeadline.h"
 #include "projectfile/profile.h"
 #include "projectfile/profileglobals.h"
 #include "projectfile/qmakevfs.h"
@@ -10,6 +11,8 @@
 
 #include <QSignalSpy>
 #include <QThread>
+
+#include <memory>
 
 class TestProjectReaderBridge : public QObject
 {
@@ -20,6 +23,8 @@ private slots:
     void messageFormats();
     void includeFilesRecordedOnce();
     void workerMessagesReachTheOutputPane();
+    void messagesOfOneReaderAreCapped_data();
+    void messagesOfOneReaderAreCapped();
     void cacheManager();
 };
 
@@ -47,8 +52,9 @@ void TestProjectReaderBridge::messageFormats()
     QFETCH(int, line);
     QFETCH(QString, expected);
     ProMessageHandler handler(verbose);
-    QSignalSpy written(&handler, &ProMessageHandler::writeMessage);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     handler.message(type, QStringLiteral("bad"), QStringLiteral("p.kvopro"), line);
+    QCoreApplication::processEvents();
     if (expected.isEmpty()) {
         QCOMPARE(written.count(), 0);
         return;
@@ -57,6 +63,7 @@ void TestProjectReaderBridge::messageFormats()
     QCOMPARE(written.first().first().toString(), expected);
     // File messages (message() of the project file) only when verbose.
     handler.fileMessage(QStringLiteral("note"));
+    QCoreApplication::processEvents();
     QCOMPARE(written.count(), verbose ? 2 : 1);
 }
 
@@ -104,6 +111,83 @@ void TestProjectReaderBridge::workerMessagesReachTheOutputPane()
     for (const QList<QVariant> &arguments : written)
         found = found || arguments.first().toString().contains(QStringLiteral("from the worker"));
     QVERIFY(found);
+}
+
+namespace {
+qint64 stillClock()
+{
+    return 0;
+}
+} // namespace
+
+void TestProjectReaderBridge::messagesOfOneReaderAreCapped_data()
+{
+    QTest::addColumn<int>("count");
+    // A line after the messages, and the error it gives.
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("handlerGoesFirst");
+    const int shown = ProMessageHandler::MessagesShown;
+    const QByteArray include("include(/dev/zero)\n");
+    const QString unreadable = QStringLiteral("Cannot read /dev/zero: Not a regular file");
+    QTest::newRow("one") << 1 << QByteArray() << QString() << false;
+    QTest::newRow("as many as are shown") << shown << QByteArray() << QString() << false;
+    QTest::newRow("one more") << shown + 1 << QByteArray() << QString() << false;
+    QTest::newRow("a flood") << 99000 << QByteArray() << QString() << false;
+    QTest::newRow("a flood, reader gone before the pane writes") << 99000 << QByteArray() << QString() << true;
+    QTest::newRow("an error within the cap") << shown - 1 << include << unreadable << false;
+    QTest::newRow("an error past the cap is shown last") << 99000 << include << unreadable << false;
+}
+
+// Messages of one evaluation written from a worker: the first MessagesShown reach the
+// pane in order, the rest are counted in one line naming the file, followed by the
+// last error; a few queued calls carry them, whatever their number.
+void TestProjectReaderBridge::messagesOfOneReaderAreCapped()
+{
+    QFETCH(int, count);
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, error);
+    QFETCH(bool, handlerGoesFirst);
+    ProjectFixture fixture;
+    const QString project = fixture.write(QStringLiteral("p/p.kvopro"),
+                                          QStringLiteral("for(i, 1..%1): message($$i)\n").arg(count).toUtf8() + tail);
+    // Each row reads the included file afresh.
+    ProFileCacheManager::instance()->clear();
+    // The whole flood is evaluated however slow the machine.
+    ProDeadline::setThreadClock(stillClock);
+    ProFileGlobals globals;
+    QMakeVfs vfs;
+    auto reader = std::make_unique<ProFileReader>(&globals, &vfs);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ProFileReader *used = reader.get();
+    QThread *worker = QThread::create([used, project] {
+        ProFile *pro = used->parseFile(project);
+        used->evaluateProFile(pro, 3);
+        pro->deref();
+        used->finishMessages(project);
+    });
+    worker->start();
+    const bool ended = worker->wait(120000);
+    ProDeadline::setThreadClock(nullptr);
+    QVERIFY(ended);
+    delete worker;
+    if (handlerGoesFirst)
+        reader.reset();
+    // Everything was queued before this turn: a few turns write it all.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const int shown = qMin(count, int(ProMessageHandler::MessagesShown));
+    QStringList expected;
+    for (int i = 1; i <= shown; ++i)
+        expected.append(QStringLiteral("Project MESSAGE: %1").arg(i));
+    if (count > shown)
+        expected.append(QStringLiteral("... %1 more messages from %2").arg(count - shown).arg(project));
+    if (!error.isEmpty())
+        expected.append(error);
+    QStringList texts;
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        texts.append(arguments.first().toString());
+    QCOMPARE(texts, expected);
 }
 
 void TestProjectReaderBridge::cacheManager()
