@@ -968,44 +968,48 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected");
+    // Only the rows that end on the deadline run on the real clock; the others
+    // stand it still, so that a slow (instrumented) build gives the same result.
+    QTest::addColumn<bool>("realClock");
     const QString stopped = QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/main.kvopro:%1.");
     const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
     // Each pass costs enough that the time is up long before the passes are.
     QTest::newRow("249 nested groups in a long loop")
         << "X = " + QString(256, QLatin1Char('a')) + "b\n"
            "for(i, 1..999000): contains(X, \"" + groups + "*b\"): N = 1\nmessage(after)"
-        << QStringList(stopped.arg(2));
+        << QStringList(stopped.arg(2)) << true;
     QTest::newRow("a look-ahead inside a repetition over 65,536 characters")
         << "X = a\nfor(i, 1..16): X = $$X$$X\nY = $$find(X, \"((?=a*$)a)*b\")\nmessage(after)"
-        << QStringList(stopped.arg(3));
+        << QStringList(stopped.arg(3)) << true;
     QTest::newRow("files of a missing folder in a long loop")
-        << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1));
+        << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1)) << true;
     // Every entry a wildcard looks at is counted, as for files().
     QTest::newRow("exists with a wildcard in a long loop")
         << "for(i, 1..999000): exists(many/*zz): N = 1\nmessage(after)"
         << QStringList(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function "
-                                      "calls), last in 'exists'."));
+                                      "calls), last in 'exists'.")) << false;
     const QString stars = QStringLiteral("S = *\nfor(i, 1..16): S = $$S$$S\n");
     QTest::newRow("65,536 stars in exists")
-        << stars + "exists(many/$${S}5): message(found)\nexists(many/$${S}zz): message(wrong)" << msgs({"found"});
+        << stars + "exists(many/$${S}5): message(found)\nexists(many/$${S}zz): message(wrong)" << msgs({"found"}) << false;
     QTest::newRow("65,536 stars in files")
-        << stars + "message($$files(many/$${S}1999))" << msgs({"many/f1999"});
+        << stars + "message($$files(many/$${S}1999))" << msgs({"many/f1999"}) << false;
     // A part with "?" is tried at every place of the value: the matching asks.
     QTest::newRow("a wildcard of 1,024 question marks over 8M characters")
         << "L = a\nfor(i, 1..23): L = $$L$$L\nCONFIG += $$L\nQ = ?\nfor(i, 1..10): Q = $$Q$$Q\n"
            "*$${Q}b*: message(wrong)\nmessage(after)"
-        << QStringList(stopped.arg(6));
+        << QStringList(stopped.arg(6)) << true;
     QTest::newRow("4,096 stars and letters in scope conditions")
         << "S = *a\nfor(i, 1..12): S = $$S$$S\nA = a\nfor(i, 1..12): A = $$A$$A\nCONFIG += $${A}b\n"
            "for(i, 1..10): $${S}b: N += $$i\n$${S}c: message(wrong)\nmessage($$N)"
-        << msgs({"1 2 3 4 5 6 7 8 9 10"});
+        << msgs({"1 2 3 4 5 6 7 8 9 10"}) << false;
 }
 
 void TstProjectFileEval::evaluationsEndOnTheDeadline()
 {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
-    Evaluation ev(true);
+    QFETCH(bool, realClock);
+    Evaluation ev(realClock);
     QVERIFY(ev.dir.isValid());
     QVERIFY(QDir(ev.dir.path()).mkdir(QStringLiteral("many")));
     for (int i = 0; i < 2000; ++i)
