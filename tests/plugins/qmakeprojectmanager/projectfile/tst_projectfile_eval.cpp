@@ -1081,7 +1081,7 @@ void TstProjectFileEval::wildcardsMatchAsQRegExp_data()
     const char *patterns[] = {"*", "a*", "*a", "a?c", "*.kvo", "page_*.kv?", "[abc]*", "[^abc]*", "[a-c]x",
                               "[]a]*", "[^]]*", "[a-]*", "x[!a]", "a\\b*", "a\\*", "a\\?", "a\\x", "\\\\",
                               "x\\", "*a*a*a", "**b**", "[z-a]*", "a[", "?", "??*", "*[0-9][0-9]", "(a)*",
-                              "a+b", "a.b", "$a^"};
+                              "a+b", "a.b", "$a^", "*aab*", "*abab?*", "*ababc*", "*AAB*", "x*aa*b", "*a?a*"};
     for (const char *p : patterns)
         QTest::newRow(p) << QString::fromLatin1(p);
 }
@@ -1094,7 +1094,7 @@ void TstProjectFileEval::wildcardsMatchAsQRegExp()
                                "a\\b", "a\\bc", "a\\*", "a*", "a\\?", "a\\", "\\", "\\\\", "x\\",
                                "a\\x", "aaa", "bab", "abab", "main.kvo", "page_1.kvo", "page_.kv",
                                "A", "ABC", "12", "x12", "(a)", "a+b", "aab", "a.b", "axb", "$a^", "a[", "za",
-                               "a-"};
+                               "a-", "aaab", "abababc", "aabaab", "xaaab", "xaab", "aAaB", "ababab"};
     for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         const QRegExp expected(pattern, cs, QRegExp::Wildcard);
         const ProWildcard wildcard(pattern, cs);
