@@ -428,6 +428,9 @@ static void BM_HostileFileEnds(benchmark::State &state)
              .arg(QString(249, QLatin1Char('(')), QString(249, QLatin1Char(')')))},
         {"$$find(X, ((?=a*$)a)*b) on 65,536 characters",
          QStringLiteral("X = a\nfor(i, 1..16): X = $$X$$X\nY = $$find(X, \"((?=a*$)a)*b\")\n")},
+        {"$$replace with 8,192 alternatives on 1,024 characters",
+         QStringLiteral("P = a*c\nfor(i, 1..13): P = $${P}|$${P}\nV = a\nfor(i, 1..10): V = $$V$$V\n"
+                        "R = $$replace(V, a|$$P, x)\n")},
         {"exists(/usr/lib/x86_64-linux-gnu/*zz) in a loop",
          QStringLiteral("for(i, 1..999000): exists(/usr/lib/x86_64-linux-gnu/*zz): N = 1\n")},
         {"exists with a 65,536-star wildcard",
@@ -460,6 +463,6 @@ static void BM_HostileFileEnds(benchmark::State &state)
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 32)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 33)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -627,13 +627,17 @@ void EditorScene::keyPressEvent(QKeyEvent *event)
         moved.append(item);
         before.append(item->pos());
     }
-    // The selection stops at the canvas's edge, as a drag does: no step takes an item
-    // out of it (one that is out may come back).
+    // The selection stops at the canvas's edge: no step takes an item's position past
+    // the left or top edge, as a drag does, nor any part of it (its ports too) past the
+    // right or bottom edge. One that is out may come back.
     const QRectF canvas = sceneRect();
-    for (const QPointF &from : qAsConst(before)) {
-        const QPointF to = from + step;
+    for (int i = 0; i < moved.size(); ++i) {
+        const QPointF to = before.at(i) + step;
+        const QGraphicsItem *item = moved.at(i);
+        const QRectF extent = item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
         if ((step.x() < 0 && to.x() < canvas.left()) || (step.y() < 0 && to.y() < canvas.top())
-            || (step.x() > 0 && to.x() > canvas.right()) || (step.y() > 0 && to.y() > canvas.bottom())) {
+            || (step.x() > 0 && extent.right() + step.x() > canvas.right())
+            || (step.y() > 0 && extent.bottom() + step.y() > canvas.bottom())) {
             event->accept();
             return;
         }

@@ -93,10 +93,48 @@ struct PastedEnds
     QMultiHash<int, LineLabelWidget *> labels;
 };
 
-// What a paste reads of the items; a kept copy owns copies of their records and
-// names no item.
-ClipContent contentOf(const QList<QGraphicsItem *> &items, bool kept)
+// The project's block records, listed at the first question: a record a label still
+// points at may have gone with its diagram and is then not read.
+class ProjectBlocks
 {
+public:
+    explicit ProjectBlocks(const ProjectDataTree *tree) : m_tree(tree) {}
+    bool holds(const BlockLoadData_t *block)
+    {
+        if (!m_tree || !block)
+            return false;
+        if (!m_listed) {
+            const QList<BlockLoadData_t *> all = m_tree->getAllBlocks();
+            m_blocks = QSet<const BlockLoadData_t *>(all.cbegin(), all.cend());
+            m_listed = true;
+        }
+        return m_blocks.contains(block);
+    }
+
+private:
+    const ProjectDataTree *m_tree;
+    QSet<const BlockLoadData_t *> m_blocks;
+    bool m_listed = false;
+};
+
+// The line label a link starts at, or null.
+LineLabelWidget *startLabel(const Arrow *link)
+{
+    const PortWidget *port = link->startPort();
+    if (!port || port->portClass() != PortWidget::LineLabelPort)
+        return nullptr;
+    QGraphicsItem *owner = port->parentItem();
+    return owner && owner->type() == ItemType::LineLabel ? static_cast<LineLabelWidget *>(owner) : nullptr;
+}
+
+// What a paste reads of the items. A copy kept from the scene keptFrom owns copies of
+// their records and names no item: a line label's block by its number and line
+// description in the project.
+ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom = nullptr)
+{
+    const bool kept = keptFrom != nullptr;
+    ProjectDataTree *tree = kept ? keptFrom->projectTree() : nullptr;
+    ProjectBlocks projectBlocks(tree);
     ClipContent content;
     for (QGraphicsItem *item : items) {
         ClipItem entry;
@@ -109,11 +147,8 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, bool kept)
             ArrowLoadData_t record = *link->loadData();
             record.arrowItem = nullptr;
             // A link from a line label names the label by the id its record holds.
-            if (link->startPort() && link->startPort()->portClass() == PortWidget::LineLabelPort) {
-                QGraphicsItem *owner = link->startPort()->parentItem();
-                if (owner && owner->type() == ItemType::LineLabel)
-                    record.startLLID = static_cast<LineLabelWidget *>(owner)->loadData()->lineLabelId;
-            }
+            if (const LineLabelWidget *label = startLabel(link))
+                record.startLLID = label->loadData()->lineLabelId;
             content.links.append(record);
             continue;
         }
@@ -129,8 +164,17 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, bool kept)
         }
         case ItemType::LineLabel: {
             auto *label = static_cast<LineLabelWidget *>(item);
-            entry.labelBlock = kept ? nullptr : label->referencedBlock();
             entry.labelId = label->loadData()->lineLabelId;
+            if (!kept) {
+                entry.labelBlock = label->referencedBlock();
+                break;
+            }
+            const BlockLoadData_t *block = label->isBound() ? label->referencedBlock() : nullptr;
+            if (!tree || tree->projectFilePath.isEmpty() || !projectBlocks.holds(block))
+                break;
+            entry.labelBlockNo = block->blockNo();
+            entry.labelLine = block->lineDescription;
+            entry.labelProject = tree->projectFilePath;
             break;
         }
         case ItemType::Note: {
@@ -178,7 +222,48 @@ BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, const ClipItem &sour
     return copy;
 }
 
-QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem &source, PastedEnds *ends)
+// The block of the project with that line description, the one of that number first.
+BlockLoadData_t *blockWithLine(const ProjectDataTree *tree, int number, const QString &line)
+{
+    BlockLoadData_t *carrier = nullptr;
+    for (ProjectData *model : tree->labelledModels())
+        for (BlockLoadData_t *block : qAsConst(model->blocks))
+            if (block->lineDescription == line) {
+                if (block->blockNo() == number)
+                    return block;
+                if (!carrier)
+                    carrier = block;
+            }
+    return carrier;
+}
+
+// The block each copied line label stands for in the scene's project, looked up before
+// anything is pasted: the label's own record while the project holds it; for a kept
+// label, the block with its number and line description when the project is the one
+// it was taken from. Labels of another project stand for nothing.
+QHash<const ClipItem *, BlockLoadData_t *> labelBlocks(EditorScene *scene, const ClipContent &content)
+{
+    QHash<const ClipItem *, BlockLoadData_t *> found;
+    ProjectDataTree *tree = scene->projectTree();
+    if (!tree)
+        return found;
+    ProjectBlocks projectBlocks(tree);
+    for (const ClipItem &entry : content.items) {
+        if (entry.type != ItemType::LineLabel)
+            continue;
+        if (entry.labelBlock) {
+            if (projectBlocks.holds(entry.labelBlock))
+                found.insert(&entry, entry.labelBlock);
+        } else if (!entry.labelProject.isEmpty() && entry.labelProject == tree->projectFilePath) {
+            if (BlockLoadData_t *block = blockWithLine(tree, entry.labelBlockNo, entry.labelLine))
+                found.insert(&entry, block);
+        }
+    }
+    return found;
+}
+
+QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem &source, PastedEnds *ends,
+                          BlockLoadData_t *labelBlock)
 {
     GateClipBoard *clipboard = GateClipBoard::instance();
     switch (source.type) {
@@ -199,11 +284,9 @@ QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem 
         auto *command = new AddLineLabelCommand(source.pos, scene, true, true);
         steps->push(command);
         LineLabelWidget *copy = command->label();
-        BlockLoadData_t *block = source.labelBlock;
         ProjectDataTree *tree = scene->projectTree();
-        const bool sameProject = block && tree && tree->getAllBlocks().contains(block);
         ConnectionWidget *old = copy->port();
-        copy->setReference(sameProject ? block : nullptr);
+        copy->setReference(labelBlock);
         if (old && old != copy->port())
             delete old;
         copy->setLabelId(tree ? tree->requestUniqueId() : 0);
@@ -309,9 +392,9 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
         if (item->type() != ItemType::Link || item->isSelected())
             continue;
         const auto *link = static_cast<Arrow *>(item);
-        const QGraphicsItem *start = link->startBlock();
-        if (!start && link->startPort())
-            start = link->startPort()->parentItem(); // a line label's port
+        // A link from a line label starts at the label, not at the block it stands for.
+        const LineLabelWidget *label = startLabel(link);
+        const QGraphicsItem *start = label ? static_cast<const QGraphicsItem *>(label) : link->startBlock();
         if (start && ends.contains(start) && ends.contains(link->endBlock()))
             items.append(item);
     }
@@ -322,7 +405,11 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
 
 void copySelection(EditorScene *scene)
 {
-    GateClipBoard::instance()->setItems(selectionWithItsLinks(scene));
+    const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
+    GateClipBoard *clipboard = GateClipBoard::instance();
+    clipboard->setItems(selected);
+    // The items may go while their diagram stays open (its scene made again).
+    clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)), scene);
 }
 
 bool canPaste()
@@ -331,7 +418,7 @@ bool canPaste()
     const QList<QGraphicsItem *> copied = clipboard->items();
     if (std::any_of(copied.cbegin(), copied.cend(), [](const QGraphicsItem *item) { return isPlaced(item->type()); }))
         return true;
-    const std::shared_ptr<const ClipContent> kept = clipboard->keptCut();
+    const std::shared_ptr<const ClipContent> kept = clipboard->kept();
     return kept && !clipboard->itemsLive() && !kept->items.isEmpty();
 }
 
@@ -343,7 +430,7 @@ void cutSelection(EditorScene *scene, QUndoStack *stack)
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
     // The cut items go with their diagram; what was cut stays on the clipboard.
-    clipboard->keepCut(std::make_shared<const ClipContent>(contentOf(selected, true)));
+    clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)));
     stack->push(new DeleteCommand(scene));
 }
 
@@ -369,9 +456,9 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     if (inRun(scene))
         return {};
     GateClipBoard *clipboard = GateClipBoard::instance();
-    // The copied items while they exist, else what a cut kept of them.
-    const std::shared_ptr<const ClipContent> kept = clipboard->keptCut();
-    const ClipContent live = kept && !clipboard->itemsLive() ? ClipContent() : contentOf(clipboard->items(), false);
+    // The copied items while they exist, else what was kept of them.
+    const std::shared_ptr<const ClipContent> kept = clipboard->kept();
+    const ClipContent live = kept && !clipboard->itemsLive() ? ClipContent() : contentOf(clipboard->items());
     const ClipContent &content = kept && !clipboard->itemsLive() ? *kept : live;
     clipboard->clearPasteState();
 
@@ -385,6 +472,8 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     std::stable_sort(blocks.begin(), blocks.end(), [](const ClipItem *a, const ClipItem *b) {
         return a->record->blockNo() < b->record->blockNo();
     });
+    // Labels stand for the blocks they stood for, never for a copy pasted now.
+    const QHash<const ClipItem *, BlockLoadData_t *> labelled = labelBlocks(scene, content);
 
     // One undo step for the whole paste.
     PasteSteps steps(stack);
@@ -404,7 +493,7 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
         }
     for (const ClipItem &entry : content.items)
         if (entry.type != ItemType::Block)
-            if (QGraphicsItem *copy = pasteOther(scene, &steps, entry, &ends)) {
+            if (QGraphicsItem *copy = pasteOther(scene, &steps, entry, &ends, labelled.value(&entry))) {
                 clipboard->addPastedItem(copy);
                 placed.append({copy, entry.pos});
             }

@@ -20,7 +20,11 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
         if (held.guard)
             disconnect(held.guard, &QObject::destroyed, this, nullptr);
     m_items.clear();
-    m_keptCut.reset();
+    if (m_keptWhile)
+        disconnect(m_keptWhile, &QObject::destroyed, this, nullptr);
+    m_kept.reset();
+    m_keptWhile.clear();
+    m_keptBound = false;
     for (QGraphicsItem *item : items) {
         auto *object = dynamic_cast<QObject *>(item);
         if (!object)
@@ -40,6 +44,20 @@ QList<QGraphicsItem *> GateClipBoard::items() const
         if (held.guard)
             living.append(held.item);
     return living;
+}
+
+void GateClipBoard::keep(std::shared_ptr<const ClipContent> content, QObject *openWhile)
+{
+    m_kept = std::move(content);
+    m_keptWhile = openWhile;
+    m_keptBound = openWhile != nullptr;
+    if (openWhile)
+        connect(openWhile, &QObject::destroyed, this, &GateClipBoard::copiedItemGone, Qt::UniqueConnection);
+}
+
+std::shared_ptr<const ClipContent> GateClipBoard::kept() const
+{
+    return m_keptBound && !m_keptWhile ? nullptr : m_kept;
 }
 
 bool GateClipBoard::itemsLive() const

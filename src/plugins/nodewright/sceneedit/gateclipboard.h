@@ -28,6 +28,10 @@ struct ClipItem
     const BlockLoadData_t *record = nullptr; // a block or pack
     BlockLoadData_t *labelBlock = nullptr;   // the block a line label names, while it exists
     int labelId = -1;
+    // A kept line label's block, found again by these in the project of that file.
+    int labelBlockNo = -1;
+    QString labelLine;
+    QString labelProject;
     QString text;                            // a note's
     QFont font;
     QColor color;
@@ -45,8 +49,9 @@ struct ClipContent
 // The process-wide clipboard of diagram items: copy and cut keep the items
 // themselves; a paste in any diagram builds new items from them and maps each
 // copied block and line label to the item pasted in its place. Items that are gone
-// (their diagram closed) are skipped, and their going is announced like a copy; a
-// cut also keeps a copy of its own, pasted once its items went.
+// (their diagram closed) are skipped, and their going is announced like a copy. Copy
+// and cut also keep a copy of their own, pasted once the items went: a cut's for good,
+// a copy's while the diagram it was taken from is open (its scene made again).
 class GateClipBoard : public QObject
 {
     Q_OBJECT
@@ -66,9 +71,10 @@ public:
     QList<QGraphicsItem *> items() const;
     // Whether every copied item still exists.
     bool itemsLive() const;
-    // A cut's own copy of its items, kept until the next copy or cut.
-    void keepCut(std::shared_ptr<const ClipContent> content) { m_keptCut = std::move(content); }
-    std::shared_ptr<const ClipContent> keptCut() const { return m_keptCut; }
+    // A copy of the items, kept until the next copy or cut; with openWhile, only while
+    // that object lives.
+    void keep(std::shared_ptr<const ClipContent> content, QObject *openWhile = nullptr);
+    std::shared_ptr<const ClipContent> kept() const;
     bool hasItems() const { return m_hasItems; }
 
     void addPasteMapping(const PasteMapping &mapping);
@@ -94,7 +100,9 @@ private:
         QPointer<QObject> guard; // every diagram item is also a QObject
     };
     QList<Held> m_items;
-    std::shared_ptr<const ClipContent> m_keptCut;
+    std::shared_ptr<const ClipContent> m_kept;
+    QPointer<QObject> m_keptWhile;
+    bool m_keptBound = false;
     QList<QGraphicsItem *> m_pastedItems;
     QHash<BaseItem *, BaseItem *> m_blocks;
     QHash<LineLabelWidget *, LineLabelWidget *> m_labels;

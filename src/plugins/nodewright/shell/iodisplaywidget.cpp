@@ -61,6 +61,7 @@ IoDisplayWidget::IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent
     m_valueLabel.setText(QStringLiteral("0"));
     m_valueLabel.hide();
 
+    // Output tiles show the engine's state at once, not only from the first tick.
     switch (m_type) {
     case DigitalIn:
         m_checkBox = new QCheckBox(this);
@@ -87,22 +88,26 @@ IoDisplayWidget::IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent
     case DigitalOut:
         setPicture(QStringLiteral(":/images/ledOff.png"));
         connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkDoutput);
+        checkDoutput();
         break;
     case AnalogOut:
         setPicture(QStringLiteral(":/images/gauge.png"));
         m_layout->addWidget(&m_valueLabel);
         m_valueLabel.show();
         connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkAoutput);
+        checkAoutput();
         break;
     case RelayOut:
         setPicture(QStringLiteral(":/images/relay_off.png"));
         connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkRLYoutput);
+        checkRLYoutput();
         break;
     case PulseTrainOut:
         m_nameLabel->setMaximumWidth(25);
         m_layout->addWidget(&m_valueLabel);
         m_valueLabel.show();
         connect(m_clock, &QTimer::timeout, this, &IoDisplayWidget::checkPTOoutput);
+        checkPTOoutput();
         break;
     default:
         break;

@@ -489,6 +489,9 @@ void NodewrightPlugin::startSimulation()
         OutputMessage::errorMessage(19);
         return;
     }
+    // A start powers the simulated device up afresh: no value is left from an earlier
+    // run or from another project's image.
+    fbd_clear_values();
     const int loaded = NetLoadsNetworks();
     if (loaded != 100) {
         // An image the engine refuses is never cycled.

@@ -127,5 +127,8 @@ void fbd_get_blockvalue(uint16_t blockNo, char *text);
 void fbd_get_eventvalue(uint16_t blockNo, char *text, const FbdEventEntry_t *entry);
 void *fbd_get_data_ptr(uint16_t blockNo, uint16_t *count, uint8_t *isTable);
 uint16_t fbd_get_error_block(void);
+// Clears the value memory, the evaluated map and the macro variables, as a device
+// has them when it powers up. A load leaves them as they are.
+void fbd_clear_values(void);
 
 } // extern "C"

@@ -272,4 +272,14 @@ uint16_t fbd_get_error_block(void)
     return vErrorBlock_number;
 }
 
+void fbd_clear_values(void)
+{
+    std::memset(vFBDMemmoryBits, 0, sizeof vFBDMemmoryBits);
+    std::memset(vFBDMemmoryWords, 0, sizeof vFBDMemmoryWords);
+    std::memset(vFBDMemmoryFloats, 0, sizeof vFBDMemmoryFloats);
+    std::memset(vFBDMemmoryLongs, 0, sizeof vFBDMemmoryLongs);
+    std::memset(vFBDEvaluatedMap, 0, sizeof vFBDEvaluatedMap);
+    std::memset(vFBDMacroVariables, 0, sizeof vFBDMacroVariables);
+}
+
 } // extern "C"

@@ -39,6 +39,58 @@ qint64 addLengths(qint64 a, qint64 b)
     return a == Unbounded || b == Unbounded ? Unbounded : std::min(WeightCeiling, a + b);
 }
 
+// The UTF-16 units that one function of QChar maps to each unit, for the
+// units a caseless QRegExp takes for one another.
+class CasePreimages
+{
+public:
+    explicit CasePreimages(ushort (*map)(ushort))
+        : m_first(0x10001, 0)
+        , m_units(0x10000)
+    {
+        for (uint x = 0; x < 0x10000; ++x)
+            ++m_first[map(ushort(x)) + 1];
+        for (int i = 1; i <= 0x10000; ++i)
+            m_first[i] += m_first[i - 1];
+        QVector<int> next = m_first;
+        for (uint x = 0; x < 0x10000; ++x)
+            m_units[next[map(ushort(x))]++] = ushort(x);
+    }
+
+    // Every x with map(x) == y, in order.
+    template <typename F> void forEach(ushort y, F f) const
+    {
+        for (int i = m_first.at(y); i < m_first.at(y + 1); ++i)
+            f(m_units.at(i));
+    }
+
+private:
+    QVector<int> m_first;
+    QVector<ushort> m_units;
+};
+
+ushort lowerUnit(ushort u) { return QChar::toLower(u); }
+ushort upperUnit(ushort u) { return QChar::toUpper(u); }
+ushort foldedUnit(ushort u) { return QChar::toCaseFolded(u); }
+
+const CasePreimages &lowerPreimages()
+{
+    static const CasePreimages tables(lowerUnit);
+    return tables;
+}
+
+const CasePreimages &upperPreimages()
+{
+    static const CasePreimages tables(upperUnit);
+    return tables;
+}
+
+const CasePreimages &foldPreimages()
+{
+    static const CasePreimages tables(foldedUnit);
+    return tables;
+}
+
 // Translates QRegExp syntax into the engine's, weighing the repetitions and
 // bounding what one attempt may look at.
 class Translator
@@ -49,8 +101,12 @@ public:
         qint64 weight = 0;
     };
 
-    explicit Translator(const QString &pattern)
+    // caseless: matched as a caseless QRegExp matches, unit by unit: a
+    // character matches the units whose lower case is its own, a class also
+    // a unit whose lower or upper case it holds.
+    Translator(const QString &pattern, bool caseless)
         : m_p(pattern)
+        , m_caseless(caseless)
     {
     }
 
@@ -70,6 +126,9 @@ public:
 
     // Matches at one place may differ in length.
     bool lengthVaries() const { return m_lengthVaries; }
+    // Nothing but characters; literalText() holds them.
+    bool isPlain() const { return m_plain; }
+    const QString &literalText() const { return m_literal; }
 
 private:
     bool atEnd() const { return m_i >= m_p.size(); }
@@ -86,6 +145,7 @@ private:
             ++m_i;
             m_out += QLatin1Char('|');
             m_lengthVaries = true;
+            m_plain = false;
             const Part next = sequence();
             all.weight = addWeights(all.weight, next.weight);
             if (all.maxLength != Unbounded)
@@ -133,6 +193,7 @@ private:
             return part;
         }
         m_lengthVaries = true;
+        m_plain = false;
         // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
         if (!atEnd()) {
             const QChar d = peek();
@@ -202,12 +263,23 @@ private:
         part.maxLength = 1;
         switch (c.unicode()) {
         case '(':
+            m_plain = false;
             return group();
         case '[':
+            m_plain = false;
             characterClass();
             return part;
         case '\\':
             return escape(false);
+        case '.':
+        case '^':
+        case '$':
+            m_plain = false;
+            break;
+        default:
+            break;
+        }
+        switch (c.unicode()) {
         case '.':
             m_out += QLatin1Char('.');
             return part;
@@ -287,11 +359,14 @@ private:
         case 't': literal(QChar(9)); break;
         case 'v': literal(QChar(11)); break;
         case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
+            m_plain = false;
             m_out += QLatin1Char('\\') + c;
             break;
         case 'b': case 'B':
+            // QRegExp rejects a word boundary inside a class.
+            m_plain = false;
             if (inClass)
-                literal(c == QLatin1Char('b') ? QChar(8) : c);
+                m_ok = false;
             else
                 m_out += QLatin1Char('\\') + c;
             break;
@@ -322,7 +397,13 @@ private:
             break;
         }
         default:
-            if (!inClass && c.unicode() >= '1' && c.unicode() <= '9') {
+            if (c.unicode() >= '1' && c.unicode() <= '9') {
+                // Nor does it take a back reference there.
+                if (inClass) {
+                    m_ok = false;
+                    break;
+                }
+                m_plain = false;
                 backReference(c.unicode() - '0');
                 // A back reference repeats a capture of any length.
                 part.maxLength = Unbounded;
@@ -350,7 +431,13 @@ private:
         }
         m_lengthVaries = true;
         m_backReferences.append({m_out.size(), number});
-        m_out += QStringLiteral("(?(%1)\\%1)").arg(number);
+        m_out += backReferenceText(number);
+    }
+
+    // A caseless QRegExp repeats a capture without regard to case.
+    QString backReferenceText(int number) const
+    {
+        return (m_caseless ? QStringLiteral("(?(%1)(?i:\\%1))") : QStringLiteral("(?(%1)\\%1)")).arg(number);
     }
 
     void resolveBackReferences()
@@ -358,7 +445,7 @@ private:
         for (int i = m_backReferences.size() - 1; i >= 0; --i) {
             const BackReference &ref = m_backReferences.at(i);
             if (ref.number > m_captures) {
-                const int length = QStringLiteral("(?(%1)\\%1)").arg(ref.number).size();
+                const int length = backReferenceText(ref.number).size();
                 m_out.replace(ref.offset, length, QStringLiteral("(?:)"));
             }
         }
@@ -373,6 +460,8 @@ private:
     // "[...]": "]" first stands for itself; "-" between two characters makes a range.
     void characterClass()
     {
+        m_inClass = true;
+        m_classItems.clear();
         const int classStart = m_out.size();
         m_out += QLatin1Char('[');
         const bool negated = peek() == QLatin1Char('^');
@@ -417,6 +506,9 @@ private:
             }
             literal(c);
         }
+        m_inClass = false;
+        if (m_caseless)
+            addCasePartners();
         if (m_out.size() == itemsStart) {
             // "[]" would be read as the start of a class holding "]".
             m_out.truncate(classStart);
@@ -464,6 +556,8 @@ private:
     // their own (see unitCharacter), so a range across them is split.
     void classRange(ushort from, ushort to)
     {
+        if (m_inClass)
+            m_classItems.append({from, to});
         auto add = [this](uint first, uint last) {
             m_out += QStringLiteral("\\x{%1}-\\x{%2}").arg(first, 0, 16).arg(last, 0, 16);
         };
@@ -478,7 +572,30 @@ private:
     void literal(QChar c)
     {
         lastLiteral = c;
-        const ushort u = c.unicode();
+        if (m_inClass) {
+            m_classItems.append({c.unicode(), c.unicode()});
+        } else {
+            m_literal += c;
+            if (m_caseless && !c.isSurrogate()) {
+                const ushort lower = QChar::toLower(c.unicode());
+                QVector<ushort> units;
+                lowerPreimages().forEach(lower, [&units](ushort x) { units.append(x); });
+                if (units.size() > 1) {
+                    m_out += QLatin1Char('[');
+                    for (ushort x : units)
+                        unit(x);
+                    m_out += QLatin1Char(']');
+                    return;
+                }
+            }
+        }
+        unit(c.unicode());
+    }
+
+    // A class item or a character of the class, as the engine reads it.
+    void unit(ushort u)
+    {
+        const QChar c(u);
         if (c.isSurrogate()) {
             m_out += QStringLiteral("\\x{%1}").arg(unitCharacter(u), 0, 16);
         } else if (u < 0x20 || u == 0x7f) {
@@ -491,6 +608,72 @@ private:
         }
     }
 
+public:
+    // A caseless pattern of characters only is found as QString finds a text
+    // without regard to case: by case folding, a surrogate pair as one character.
+    QString foldedLiterals()
+    {
+        m_out.clear();
+        const QString &text = m_literal;
+        for (int i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                const uint code = QChar::surrogateToUcs4(c, text.at(++i));
+                const uint folded = QChar::toCaseFolded(code);
+                QVector<uint> partners;
+                for (uint x : {code, QChar::toLower(code), QChar::toUpper(code), QChar::toTitleCase(code)}) {
+                    if (QChar::requiresSurrogates(x) && QChar::toCaseFolded(x) == folded && !partners.contains(x))
+                        partners.append(x);
+                }
+                m_out += QLatin1String("(?:");
+                for (int k = 0; k < partners.size(); ++k) {
+                    if (k)
+                        m_out += QLatin1Char('|');
+                    unit(QChar::highSurrogate(partners.at(k)));
+                    unit(QChar::lowSurrogate(partners.at(k)));
+                }
+                m_out += QLatin1Char(')');
+                continue;
+            }
+            QVector<ushort> units;
+            if (!c.isSurrogate())
+                foldPreimages().forEach(QChar::toCaseFolded(c.unicode()), [&units](ushort x) { units.append(x); });
+            if (units.size() > 1) {
+                m_out += QLatin1Char('[');
+                for (ushort x : units)
+                    unit(x);
+                m_out += QLatin1Char(']');
+            } else {
+                unit(c.unicode());
+            }
+        }
+        return m_out;
+    }
+
+private:
+    // A caseless class also holds the units whose lower or upper case it holds.
+    void addCasePartners()
+    {
+        QVector<ushort> partners;
+        const auto add = [&partners](ushort x) { partners.append(x); };
+        for (const auto &item : qAsConst(m_classItems)) {
+            for (uint y = item.first; y <= item.second; ++y) {
+                lowerPreimages().forEach(ushort(y), add);
+                upperPreimages().forEach(ushort(y), add);
+            }
+        }
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+        // The class's own units come again among them: the engine takes a unit twice as once.
+        for (int i = 0; i < partners.size();) {
+            int last = i;
+            while (last + 1 < partners.size() && partners.at(last + 1) == partners.at(last) + 1)
+                ++last;
+            classRange(partners.at(i), partners.at(last));
+            i = last + 1;
+        }
+    }
+
     struct BackReference {
         int offset;
         int number;
@@ -498,6 +681,11 @@ private:
     static const int MaxBackReference = 14;
 
     const QString &m_p;
+    const bool m_caseless;
+    bool m_plain = true;
+    QString m_literal;
+    bool m_inClass = false;
+    QVector<QPair<ushort, ushort>> m_classItems;
     int m_i = 0;
     int m_depth = 0;
     int m_captures = 0;
@@ -571,14 +759,17 @@ ProPattern::ProPattern(const QString &pattern, Qt::CaseSensitivity cs)
     : m_pattern(pattern)
 {
     m_options = QRegularExpression::DotMatchesEverythingOption | QRegularExpression::UseUnicodePropertiesOption;
-    if (cs == Qt::CaseInsensitive)
-        m_options |= QRegularExpression::CaseInsensitiveOption;
     if (pattern.size() > MaxLength) {
         m_tooLong = m_tooLarge = true;
         return;
     }
-    Translator translator(pattern);
+    // Case is the translation's: the engine's own caseless matching folds
+    // characters that QRegExp keeps apart.
+    const bool caseless = cs == Qt::CaseInsensitive;
+    Translator translator(pattern, caseless);
     m_valid = translator.translate(&m_translated, &m_weight, &m_maxScan, &m_captureCount);
+    if (m_valid && caseless && translator.isPlain())
+        m_translated = translator.foldedLiterals();
     if (m_valid && m_weight > MaxWeight) {
         m_valid = false;
         m_tooLarge = true;
@@ -744,12 +935,15 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
 {
     const int start = found->bounds.at(0);
     const int end = found->bounds.at(1);
-    if (m_oneLength || end == subject.size() || (!mapped && m_maxScan != Unbounded && end - start >= m_maxScan))
+    // Where no match can be longer, only the captures may be another path's.
+    const bool longestKnown =
+        end == subject.size() || (!mapped && m_maxScan != Unbounded && end - start >= m_maxScan);
+    if (m_oneLength || (longestKnown && !withCaptures))
         return Matched;
     if (!m_longest) {
         if (!budget.charge(compileWork()))
             return Refused;
-        m_longest = std::make_shared<ProLongestMatch>(m_translated, m_options & QRegularExpression::CaseInsensitiveOption);
+        m_longest = std::make_shared<ProLongestMatch>(m_translated, false);
     }
     if (!m_longest->isValid())
         return Matched;
@@ -761,18 +955,27 @@ ProPattern::Outcome ProPattern::lengthen(const QString &subject, bool mapped, bo
             return Refused;
         int longest = end;
         QVector<int> captures;
-        switch (m_longest->longest(subject, start, limit, budget.deadline, &longest,
-                                   withCaptures ? &captures : nullptr)) {
+        qint64 work = budget.left() / ItemWork;
+        const ProLongestMatch::Result result =
+            longestKnown ? m_longest->capturesAt(subject, start, end, limit, budget.deadline, &captures)
+                         : m_longest->longest(subject, start, limit, budget.deadline, &work, &longest,
+                                              withCaptures ? &captures : nullptr);
+        if (longestKnown)
+            work = 0;
+        if (!budget.charge(ItemWork * work))
+            return Refused;
+        switch (result) {
         case ProLongestMatch::Found:
-            if (longest > end) {
-                found->bounds[1] = longest;
-                if (withCaptures) {
-                    found->bounds.resize(2);
-                    found->bounds += captures;
-                }
+            found->bounds[1] = longest;
+            if (withCaptures && captures.size() == 2 * m_captureCount) {
+                found->bounds.resize(2);
+                found->bounds += captures;
             }
             return Matched;
         case ProLongestMatch::Stopped:
+            return Refused;
+        case ProLongestMatch::Spent:
+            budget.charge(budget.left() + 1);
             return Refused;
         case ProLongestMatch::MoreSteps:
             if (!moreSteps(&limit))
@@ -792,15 +995,48 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
         return NotMatched;
     }
     const UnitText unitText(text);
-    const QString &subject = unitText.subject();
+    QString subject = unitText.subject();
     const int size = subject.size();
     // "\N" with N a capture (two digits when that is one), else as written.
-    const bool withCaptures = m_captureCount > 0 && after.contains(QLatin1Char('\\'));
+    auto captureAt = [this, &after](int i, int *used) {
+        if (after.at(i) != QLatin1Char('\\') || i + 1 >= after.size())
+            return 0;
+        int number = after.at(i + 1).digitValue();
+        if (number <= 0 || number > m_captureCount)
+            return 0;
+        *used = 2;
+        if (i + 2 < after.size()) {
+            const int second = after.at(i + 2).digitValue();
+            if (second >= 0 && number * 10 + second <= m_captureCount) {
+                number = number * 10 + second;
+                *used = 3;
+            }
+        }
+        return number;
+    };
+    // With a capture in the replacement QRegExp replaces in place: each search
+    // after a replacement sees the text replaced so far. Only a word boundary
+    // at the search's start looks back, so the subject keeps its own text and
+    // the character before that start is made the one the replaced text has.
+    bool inPlace = false;
+    for (int i = 0, used = 0; i < after.size() && !inPlace; ++i)
+        inPlace = captureAt(i, &used) > 0;
+    const bool withCaptures = inPlace;
+    // The character before the next search in the replaced text: the
+    // subject's own (OwnCharacter), none (NoCharacter), or a text unit.
+    enum { OwnCharacter = -1, NoCharacter = -2 };
+    int before = OwnCharacter;
     QString result;
+    QString piece;
     int copied = 0;
     int index = 0;
     bool replaced = false;
     while (index <= size) {
+        if (inPlace && before != OwnCharacter && index > 0) {
+            const QChar c(ushort(before == NoCharacter ? 0 : before));
+            // A surrogate unit stands for a character that is no word character, as a blank is.
+            subject[index - 1] = before == NoCharacter || c.isSurrogate() ? QChar(QLatin1Char(' ')) : c;
+        }
         ProPatternMatch match;
         const Outcome outcome = run(subject, index, Search, budget, &match);
         if (outcome == Refused)
@@ -818,37 +1054,39 @@ ProPattern::Outcome ProPattern::replace(const QString &text, const QString &afte
         const int end = found.bounds.at(1);
         const int textStart = unitText.textIndex(start);
         result += text.midRef(copied, textStart - copied);
+        piece.clear();
         const int afterSize = after.size();
         for (int i = 0; i < afterSize; ++i) {
-            const QChar c = after.at(i);
-            if (c == QLatin1Char('\\') && i + 1 < afterSize) {
-                int number = after.at(i + 1).digitValue();
-                if (number > 0 && number <= m_captureCount) {
-                    int used = 2;
-                    if (i + 2 < afterSize) {
-                        const int second = after.at(i + 2).digitValue();
-                        if (second >= 0 && number * 10 + second <= m_captureCount) {
-                            number = number * 10 + second;
-                            used = 3;
-                        }
-                    }
-                    const int from = found.bounds.at(2 * number);
-                    if (from >= 0) {
-                        const int textFrom = unitText.textIndex(from);
-                        result += text.midRef(textFrom, unitText.textIndex(found.bounds.at(2 * number + 1)) - textFrom);
-                    }
-                    i += used - 1;
-                    if (result.size() > maxLength)
-                        return TooLong;
-                    continue;
-                }
+            int used = 0;
+            const int number = captureAt(i, &used);
+            if (!number) {
+                piece += after.at(i);
+                continue;
             }
-            result += c;
+            const int from = found.bounds.at(2 * number);
+            if (from >= 0) {
+                const int textFrom = unitText.textIndex(from);
+                piece += text.midRef(textFrom, unitText.textIndex(found.bounds.at(2 * number + 1)) - textFrom);
+            }
+            i += used - 1;
+            if (qint64(result.size()) + piece.size() > maxLength)
+                return TooLong;
         }
+        result += piece;
         copied = unitText.textIndex(end);
         if (qint64(result.size()) + (text.size() - copied) > maxLength)
             return TooLong;
-        index = end + (end == start ? 1 : 0);
+        if (end == start) {
+            // The character after an empty match is the text's own.
+            before = OwnCharacter;
+            index = end + 1;
+        } else {
+            if (!piece.isEmpty())
+                before = piece.at(piece.size() - 1).unicode();
+            else if (start > index)
+                before = text.at(textStart - 1).unicode();
+            index = end;
+        }
     }
     if (!replaced) {
         *out = text;

@@ -34,6 +34,9 @@ public:
     static constexpr int LastStepLimit = 1 << 23;
     // Work units (as QMakeBuiltinHelpers counts them) of one allowed engine step.
     static constexpr qint64 StepWork = 32;
+    // Work units of one pattern item the leftmost-longest pass keeps alive at
+    // one character.
+    static constexpr qint64 ItemWork = 1;
 
     // Work may be charged while budget.charge says true; budget.left gives the
     // work still allowed. A match stops (Refused) once the deadline has passed.

@@ -78,6 +78,10 @@ void *ProPatternEngine::compile(bool watched)
     uint32_t options = compileOptions(m_options);
     if (watched)
         options |= PCRE2_AUTO_CALLOUT;
+    // The engine's start-of-match shortcuts miss matches after a look-ahead
+    // ("(?=a)b*a" in ".-a"); elsewhere they save much.
+    if (m_pattern.contains(QLatin1String("(?=")) || m_pattern.contains(QLatin1String("(?!")))
+        options |= PCRE2_NO_START_OPTIMIZE;
     pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.utf16()), PCRE2_SIZE(m_pattern.size()),
                                      options, &errorCode, &errorOffset, nullptr);
     if (!code) {

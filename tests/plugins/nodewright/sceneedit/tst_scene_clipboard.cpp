@@ -41,10 +41,12 @@ private slots:
     void redoneWhereItWasPasted_data();
     void redoneWhereItWasPasted();
     void lineDescriptionsStayUnique();
+    void pastedLabelBindsAndFeeds_data();
     void pastedLabelBindsAndFeeds();
     void intoAnotherDiagram();
     void afterCutAndAfterUndoingIt();
     void itemsOfAClosedDiagramAreSkipped();
+    void copyOutlivesItsItemsWhileTheDiagramIsOpen();
     void nothingInARun();
     void pastedNoteKeepsItsFont();
     void ladderPasteLeavesTakenCells_data();
@@ -261,17 +263,34 @@ void TestSceneClipboard::lineDescriptionsStayUnique()
     QCOMPARE(blocksOf(ClipboardActions::paste(d.scene(), d.stack())).first()->lineDescription(), QStringLiteral("PUMP-2"));
 }
 
+void TestSceneClipboard::pastedLabelBindsAndFeeds_data()
+{
+    QTest::addColumn<bool>("linkSelected");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("copied with the link") << true << false;
+    QTest::newRow("copied without the link") << false << false;
+    QTest::newRow("cut without the link") << false << true;
+}
+
+// A label and the block it feeds: the link between them goes along, selected or not.
 void TestSceneClipboard::pastedLabelBindsAndFeeds()
 {
+    QFETCH(bool, linkSelected);
+    QFETCH(bool, cut);
     EditDiagram d;
     ChildItem *source = d.addBlock(Gate::And, QPointF(0, 0));
     ChildItem *target = d.addBlock(Gate::Or, QPointF(400, 0));
     LineLabelWidget *label = d.label(source, QPointF(200, 200));
+    const int labelId = label->loadData()->lineLabelId;
     auto *wire = new AddLineCommand(label->port(), target->inputPort(0), d.scene());
     d.stack()->push(wire);
     QCOMPARE(target->getInput(0), quint16(source->blockNo()));
-    d.select({label, target, wire->arrow()});
-    ClipboardActions::copySelection(d.scene());
+    d.select({label, target});
+    wire->arrow()->setSelected(linkSelected);
+    if (cut)
+        ClipboardActions::cutSelection(d.scene(), d.stack());
+    else
+        ClipboardActions::copySelection(d.scene());
     const QList<QGraphicsItem *> pasted = ClipboardActions::paste(d.scene(), d.stack());
     LineLabelWidget *labelCopy = nullptr;
     for (QGraphicsItem *item : pasted)
@@ -279,8 +298,11 @@ void TestSceneClipboard::pastedLabelBindsAndFeeds()
             labelCopy = static_cast<LineLabelWidget *>(item);
     QVERIFY(labelCopy);
     QCOMPARE(labelCopy->referencedBlock(), source->loadData());
-    QVERIFY(labelCopy->loadData()->lineLabelId != label->loadData()->lineLabelId);
-    ChildItem *targetCopy = blocksOf(pasted).first();
+    QVERIFY(labelCopy->loadData()->lineLabelId != labelId);
+    ChildItem *targetCopy = blocksOf(pasted).value(0);
+    QVERIFY(targetCopy);
+    QCOMPARE(labelCopy->port()->arrows().size(), 1);
+    QCOMPARE(labelCopy->port()->arrows().first()->endBlock(), targetCopy);
     QCOMPARE(targetCopy->getInput(0), quint16(source->blockNo()));
     QVERIFY2(inconsistencies(d).isEmpty(), qPrintable(inconsistencies(d).join('\n')));
 }
@@ -343,6 +365,27 @@ void TestSceneClipboard::itemsOfAClosedDiagramAreSkipped()
     QTRY_COMPARE(events.count(), 1);
     QVERIFY(ClipboardActions::paste(target.scene(), target.stack()).isEmpty());
     QCOMPARE(target.stack()->count(), 0);
+}
+
+// The scene made again from its model (as for a changed pack): the copied items are
+// gone, the copy still pastes, linked.
+void TestSceneClipboard::copyOutlivesItsItemsWhileTheDiagramIsOpen()
+{
+    EditDiagram d;
+    ChildItem *a = d.addBlock(Gate::And, QPointF(0, 0));
+    ChildItem *b = d.addBlock(Gate::Or, QPointF(300, 0));
+    d.link(a, 0, b, 1);
+    d.select({a, b});
+    ClipboardActions::copySelection(d.scene());
+    d.stack()->clear();
+    d.scene()->clear();
+    QVERIFY(GateClipBoard::instance()->items().isEmpty());
+    QVERIFY(ClipboardActions::canPaste());
+    const QList<ChildItem *> pasted = blocksOf(ClipboardActions::paste(d.scene(), d.stack()));
+    QCOMPARE(pasted.size(), 2);
+    ChildItem *aCopy = pasted.at(0)->blockType() == Gate::And ? pasted.at(0) : pasted.at(1);
+    ChildItem *bCopy = pasted.at(0) == aCopy ? pasted.at(1) : pasted.at(0);
+    QCOMPARE(bCopy->getInput(1), quint16(aCopy->blockNo()));
 }
 
 void TestSceneClipboard::nothingInARun()

@@ -12,6 +12,7 @@
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/blockpackblock.h"
+#include "scene/connectionwidget.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
@@ -27,6 +28,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -116,6 +118,8 @@ private slots:
     void cutStaysPasteableAfterItsDiagramCloses_data();
     void cutStaysPasteableAfterItsDiagramCloses();
     void packPastedWithoutItsFileIsNamed();
+    void lineLabelsTravelWithCopyAndCut_data();
+    void lineLabelsTravelWithCopyAndCut();
 
 private:
     MainWidget *open(const QString &name);
@@ -1286,6 +1290,141 @@ void TestShellClipboard::packPastedWithoutItsFileIsNamed()
     const UserPrompt::Record box = UserPrompt::recorded().first();
     QVERIFY2(box.text.contains(QStringLiteral("Error Code: 13")), qPrintable(box.text));
     QVERIFY2(box.informativeText.contains(QDir::toNativeSeparators(packFile)), qPrintable(box.informativeText));
+}
+
+void TestShellClipboard::lineLabelsTravelWithCopyAndCut_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("meanwhile"); // what happens between Ctrl+C/X and Ctrl+V
+    QTest::addColumn<bool>("bound");        // the pasted label still stands for DI0
+    QTest::newRow("copied") << false << "" << true;
+    QTest::newRow("cut") << true << "" << true;
+    QTest::newRow("cut, its diagram closed") << true << "diagram closed" << true;
+    QTest::newRow("cut, its project closed") << true << "project closed" << false;
+    QTest::newRow("copied, its diagram rebuilt for a changed pack") << false << "pack changed" << true;
+    QTest::newRow("cut, its diagram rebuilt for a changed pack") << true << "pack changed" << true;
+}
+
+// main.kvo's line label of DI0 (5) feeds a new NOT; the label and the NOT are clicked
+// (not the link between them) and copied or cut. Meanwhile the diagram may be saved and
+// closed, its project closed, or its scene rebuilt for a pack changed on disk. Ctrl+V:
+// the label comes with its link, standing for DI0 within the project (in another project
+// it stands for nothing); saved and built, the image feeds the NOT from DI0, closed as
+// open, and the reopened diagram shows the label so linked.
+void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
+{
+    QFETCH(bool, cut);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, bound);
+    const QString tag = QStringLiteral("labeltravel%1%2").arg(int(cut)).arg(meanwhile.left(4));
+    const Pair pair = openPair(tag);
+    QVERIFY(pair.project && pair.first && pair.second);
+    Nodewright *first = pair.first;
+    EditorScene *main = first->scene();
+    QGraphicsView *view = mainOf(first)->view();
+    clickInto(first);
+    QPointer<LineLabelWidget> label = main->findLineLabel(1);
+    QVERIFY(label && label->referencedBlock());
+    QCOMPARE(label->referencedBlock()->blockNo(), 5);
+    const QString line = label->referencedBlock()->lineDescription;
+    QPointer<ChildItem> fed = mainOf(first)->itemInserted(NotGate, QPointF(400, 560));
+    QVERIFY(fed);
+    QVERIFY(mainOf(first)->subRoutineBlockInserted(QStringLiteral("pump.skvo"), QPointF(900, 200)));
+    dropLink(label->port(), fed->inputPort(0));
+    QCOMPARE(fed->getInput(0), quint16(5));
+    QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!first->document()->isModified());
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(label->mapToScene(QPointF(10, 20))));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, fed));
+    QCOMPARE(main->selectedItems().size(), 2);
+    QVERIFY(!label->port()->arrows().first()->isSelected());
+    QTest::keyClick(view->viewport(), cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(fed->scene() == main, !cut);
+
+    LumaflwProject *project = pair.project;
+    Nodewright *target = first;
+    if (meanwhile == QLatin1String("diagram closed")) {
+        QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(Core::EditorManager::closeEditor(first, false));
+        target = pair.second;
+    } else if (meanwhile == QLatin1String("project closed")) {
+        QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(pair.project);
+        // The other project is a copy of this one: its main.kvo has a "Start" of its own.
+        const Pair other = openPair(tag + QStringLiteral("other"));
+        QVERIFY(other.project && other.second);
+        project = other.project;
+        target = other.second;
+    } else if (meanwhile == QLatin1String("pack changed")) {
+        m_host->write(tag + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pumptwice.skvo")));
+        QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        QVERIFY2(written(said).contains(QStringLiteral("the block pack pump0 is read again")), qPrintable(written(said)));
+        // The scene was made again from the model: the copied items are gone.
+        QVERIFY(!label && !fed);
+    }
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(first) || target == first);
+
+    EditorScene *scene = target->scene();
+    QGraphicsView *targetView = mainOf(target)->view();
+    clickInto(target);
+    QTRY_VERIFY(ShellHost::commandAction(Core::Constants::PASTE)->isEnabled());
+    const QList<QGraphicsItem *> labelsBefore = scene->lineLabelItems();
+    const QList<BaseItem *> blocksBefore = scene->blockItems();
+    QTest::mouseMove(targetView->viewport(), QPoint(300, 300));
+    QTest::keyClick(targetView->viewport(), Qt::Key_V, Qt::ControlModifier);
+    LineLabelWidget *labelCopy = nullptr;
+    for (QGraphicsItem *item : scene->lineLabelItems())
+        if (!labelsBefore.contains(item))
+            labelCopy = static_cast<LineLabelWidget *>(item);
+    BaseItem *fedCopy = nullptr;
+    for (BaseItem *item : scene->blockItems())
+        if (!blocksBefore.contains(item))
+            fedCopy = item;
+    QVERIFY(labelCopy && fedCopy);
+    QCOMPARE(fedCopy->blockType(), NotGate);
+    QCOMPARE(labelCopy->isBound(), bound);
+    if (bound) {
+        QVERIFY(labelCopy->referencedBlock());
+        QCOMPARE(labelCopy->referencedBlock()->blockNo(), 5);
+        QCOMPARE(labelCopy->referencedBlock()->lineDescription, line);
+    }
+    QCOMPARE(labelCopy->port()->arrows().size(), 1);
+    QCOMPARE(labelCopy->port()->arrows().first()->endBlock(), fedCopy);
+    const quint16 feeding = bound ? 5 : LineLabelWidget::NoBlock;
+    QCOMPARE(fedCopy->getInput(0), feeding);
+    const int labelId = labelCopy->loadData()->lineLabelId;
+    const int fedNo = fedCopy->blockNo();
+
+    // Saved and built: the NOT is fed as shown; closed, the same image.
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    QVERIFY(!target->document()->isModified());
+    const QString targetPath = target->diagramFile()->fileName();
+    UserPrompt::clearRecorded();
+    QSignalSpy built(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(project->projectBinaryPath());
+    QVERIFY2(!image.isEmpty(), qPrintable(written(built)));
+    const QMap<int, Frame> frames = readFrames(image);
+    QCOMPARE(frames.size(), int(u16(image, 6)));
+    QCOMPARE(frames.value(fedNo).type, NotGate);
+    QCOMPARE(frames.value(fedNo).inputs.value(0), int(feeding));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), image);
+
+    Nodewright *reopened = ShellHost::openDiagram(targetPath);
+    QVERIFY(reopened);
+    LineLabelWidget *again = reopened->scene()->findLineLabel(labelId);
+    QVERIFY(again);
+    QCOMPARE(again->isBound(), bound);
+    QCOMPARE(again->port()->arrows().size(), 1);
+    QCOMPARE(again->port()->arrows().first()->endBlock()->blockNo(), fedNo);
+    QCOMPARE(again->port()->arrows().first()->endBlock()->getInput(0), feeding);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).text));
 }
 
 QTEST_MAIN(TestShellClipboard)

@@ -2,6 +2,8 @@
 #include "droplink.h"
 #include "shellfixture.h"
 
+#include <cmath>
+
 #include "scene/arrow.h"
 #include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
@@ -214,6 +216,7 @@ private slots:
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
     void markFollowsTheSavedState();
+    void arrowKeysKeepBlocksOnTheCanvas_data();
     void arrowKeysKeepBlocksOnTheCanvas();
     void newGroupUndoneLeavesNoMark();
 
@@ -1608,36 +1611,72 @@ void TestShellKeepEdits::markFollowsTheSavedState()
     QVERIFY(!document->isModified());
 }
 
-// A block near the canvas's top-left corner moved by the arrow keys through the
-// shortcut map stops at the edge, as a drag does; the file keeps it there.
+void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas_data()
+{
+    QTest::addColumn<QPointF>("start");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<int>("down");
+    QTest::newRow("top left") << QPointF(30, 20) << int(Qt::Key_Left) << int(Qt::Key_Up);
+    QTest::newRow("bottom right") << QPointF(1500, 1000) << int(Qt::Key_Right) << int(Qt::Key_Down);
+    QTest::newRow("top right") << QPointF(1500, 20) << int(Qt::Key_Right) << int(Qt::Key_Up);
+    QTest::newRow("bottom left") << QPointF(30, 1000) << int(Qt::Key_Left) << int(Qt::Key_Down);
+}
+
+// A block near a corner of the canvas moved by the arrow keys through the shortcut
+// map stops at the edge: its position at the left and top edges, as a drag does, and
+// the whole block with its ports inside the right and bottom edges. The file keeps it
+// there.
 void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas()
 {
+    QFETCH(QPointF, start);
+    QFETCH(int, across);
+    QFETCH(int, down);
     QString path;
-    Nodewright *editor = openPlantDiagram(QStringLiteral("canvasedge"), &path);
+    const QString name = QStringLiteral("edge_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    Nodewright *editor = openPlantDiagram(name, &path);
     QVERIFY(editor);
     workIn(editor);
-    ChildItem *gate = mainOf(editor)->itemInserted(NotGate, QPointF(30, 20));
+    ChildItem *gate = mainOf(editor)->itemInserted(NotGate, start);
     QVERIFY(gate);
-    QCOMPARE(gate->pos(), QPointF(30, 20));
+    QCOMPARE(gate->pos(), start);
+    mainOf(editor)->view()->ensureVisible(gate);
     clickOn(editor, gate);
     QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{gate});
-    for (int i = 0; i < 7; ++i)
-        pressKeys(Qt::Key_Left);
-    for (int i = 0; i < 5; ++i)
-        pressKeys(Qt::Key_Up);
-    QCOMPARE(gate->pos(), QPointF(0, 0));
+    const QRectF canvas = editor->scene()->sceneRect();
+    QCOMPARE(canvas, QRectF(0, 0, 1700, 1200));
+    // At the edge each way: inside, and one more step would leave it.
+    const auto atTheEdge = [&] {
+        const QRectF whole = gate->sceneBoundingRect() | gate->mapRectToScene(gate->childrenBoundingRect());
+        const QPointF at = gate->pos();
+        const bool x = across == Qt::Key_Left ? at.x() >= canvas.left() && at.x() - 10 < canvas.left()
+                                              : whole.right() <= canvas.right() && whole.right() + 10 > canvas.right();
+        const bool y = down == Qt::Key_Up ? at.y() >= canvas.top() && at.y() - 10 < canvas.top()
+                                          : whole.bottom() <= canvas.bottom() && whole.bottom() + 10 > canvas.bottom();
+        return x && y;
+    };
+    for (int i = 0; i < 30; ++i)
+        pressKeys(across);
+    for (int i = 0; i < 30; ++i)
+        pressKeys(down);
+    QVERIFY2(atTheEdge(), qPrintable(QStringLiteral("stopped at %1, %2").arg(gate->pos().x()).arg(gate->pos().y())));
+    const QPointF edge = gate->pos();
+    // Ten-point steps from where it started.
+    QCOMPARE(std::fmod(edge.x() - start.x(), 10.0), 0.0);
+    QCOMPARE(std::fmod(edge.y() - start.y(), 10.0), 0.0);
     // Back in by one step, and out again no further.
-    pressKeys(Qt::Key_Right);
-    pressKeys(Qt::Key_Left);
-    pressKeys(Qt::Key_Left);
-    QCOMPARE(gate->pos(), QPointF(0, 0));
+    const int back = across == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+    pressKeys(back);
+    QCOMPARE(gate->pos(), edge + QPointF(across == Qt::Key_Left ? 10 : -10, 0));
+    pressKeys(across);
+    pressKeys(across);
+    QCOMPARE(gate->pos(), edge);
     Core::EditorManager::activateEditor(editor);
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     const Diagram saved = readDiagram(path);
     QVERIFY(saved);
     const BlockLoadData_t *record = saved->getBlock(gate->blockNo());
     QVERIFY(record);
-    QCOMPARE(QPoint(record->itemPosX, record->itemPosY), QPoint(0, 0));
+    QCOMPARE(QPointF(record->itemPosX, record->itemPosY), edge);
 }
 
 // A block group drawn with the group tool and accepted in its dialog, then undone with

@@ -9,6 +9,7 @@
 #include "engine/fbdengine.h"
 #include "model/arrowloaddata.h"
 #include "paintrecorder.h"
+#include "platform/millisecondclock.h"
 
 #include <coreplugin/messagemanager.h>
 
@@ -41,6 +42,7 @@ private slots:
     void ladderRungsRun();
     void ladderDiagramShowsTheRung();
     void buildIsTheSameWithTheDiagramOpen();
+    void startPowersTheDeviceUpAfresh();
 
 private:
     QList<IoDisplayWidget *> tiles(const char *grid) const;
@@ -53,6 +55,10 @@ private:
     void closeLadder(LumaflwProject *ladder);
     // Two engine cycles: an input switched before has reached the outputs.
     void runCycles();
+    // One tick of the plug-in clock: editors repaint, the engine cycles, output tiles poll.
+    void tick();
+    // The output tile of that name, or null.
+    IoDisplayWidget *outputTile(const QString &name) const;
     // What the item paints now.
     static std::unique_ptr<PaintRecorder> painted(QGraphicsItem *item);
     QPushButton *button(const char *name) const;
@@ -81,6 +87,7 @@ void TestShellSimulation::init()
 
 void TestShellSimulation::cleanup()
 {
+    MillisecondClock::clearHook();
     if (m_host->plugin->isSimulationActive())
         m_host->plugin->stopSimulation();
     Core::EditorManager::closeAllEditors(false);
@@ -129,6 +136,19 @@ void TestShellSimulation::runCycles()
 {
     m_host->plugin->stepSimulation();
     m_host->plugin->stepSimulation();
+}
+
+void TestShellSimulation::tick()
+{
+    QVERIFY(QMetaObject::invokeMethod(m_host->plugin->clock(), "timeout"));
+}
+
+IoDisplayWidget *TestShellSimulation::outputTile(const QString &name) const
+{
+    for (IoDisplayWidget *tile : tiles("outListLayout"))
+        if (tile->name() == name)
+            return tile;
+    return nullptr;
 }
 
 std::unique_ptr<PaintRecorder> TestShellSimulation::painted(QGraphicsItem *item)
@@ -335,6 +355,11 @@ void TestShellSimulation::ladderRungsRun()
     IoDisplayWidget *start = inputTile(QStringLiteral("DI0"));
     IoDisplayWidget *stop = inputTile(QStringLiteral("DI1"));
     QVERIFY(start && stop);
+    // The lamps show the first scan from the Start on, before any tick: rung 2's
+    // inverted contact lights DQ1.
+    QVERIFY(outputTile(QStringLiteral("DQ0")) && outputTile(QStringLiteral("DQ1")));
+    QCOMPARE(outputTile(QStringLiteral("DQ0"))->pictureName(), QStringLiteral(":/images/ledOff.png"));
+    QCOMPARE(outputTile(QStringLiteral("DQ1"))->pictureName(), QStringLiteral(":/images/ledOn.png"));
     const auto lamps = [&] {
         runCycles();
         QString states;
@@ -430,6 +455,104 @@ void TestShellSimulation::buildIsTheSameWithTheDiagramOpen()
     Core::EditorManager::closeAllEditors(false);
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+}
+
+// Every Start runs the program as a device powered up afresh: DI0 and DI1 through an
+// AND into a 2 s On-Delay that drives DQ0. Switched on, DQ0 lights after 2 s; after
+// Stop and Start, and at the first Start of another project with the same block
+// numbers, the On-Delay and DQ0 are off from the first scan on, in the engine, on the
+// panel and in the diagram.
+void TestShellSimulation::startPowersTheDeviceUpAfresh()
+{
+    quint32 now = 100000;
+    MillisecondClock::setHook([&now] { return now; });
+    constexpr int Delay = 20;
+    Nodewright *editor = nullptr;
+    // On-Delay output, DQ0's array slot, DQ0's lamp and the wire from the On-Delay.
+    const auto shown = [&] {
+        IoDisplayWidget *lamp = outputTile(QStringLiteral("DQ0"));
+        QString wire = QStringLiteral("none");
+        for (QGraphicsItem *item : editor->scene()->items()) {
+            if (item->type() != ItemType::Link)
+                continue;
+            auto *link = static_cast<Arrow *>(item);
+            if (link->loadData()->startItemNo != Delay)
+                continue;
+            const QVector<PaintRecorder::Operation> path = painted(link)->operations(PaintRecorder::Path);
+            wire = !path.isEmpty() && path.first().pen.color() == QColor(Qt::red) ? QStringLiteral("red")
+                                                                                   : QStringLiteral("black");
+        }
+        return QStringLiteral("delay %1, DQ0 %2, lamp %3, wire %4")
+            .arg(fbd_get_bits(Delay))
+            .arg(vPtrPHYDQ ? int(vPtrPHYDQ[0]) : -1)
+            .arg(lamp ? lamp->pictureName() : QStringLiteral("none"), wire);
+    };
+    const QString off = QStringLiteral("delay 0, DQ0 0, lamp :/images/ledOff.png, wire black");
+    const QString on = QStringLiteral("delay 1, DQ0 1, lamp :/images/ledOn.png, wire red");
+    // Both inputs on; 2 s later DQ0 is on.
+    const auto switchOn = [&] {
+        for (const QString &name : {QStringLiteral("DI0"), QStringLiteral("DI1")}) {
+            IoDisplayWidget *input = inputTile(name);
+            QVERIFY(input);
+            input->checkBox()->click();
+        }
+        tick();
+        tick();
+        QCOMPARE(shown(), off);
+        now += 1990;
+        tick();
+        QCOMPARE(shown(), off);
+        now += 20;
+        tick();
+        tick();
+        QCOMPARE(shown(), on);
+    };
+    const auto start = [&](LumaflwProject *project) {
+        ProjectExplorer::SessionManager::setStartupProject(project);
+        editor = ShellHost::openDiagram(QFileInfo(project->projectFilePath()).absolutePath()
+                                        + QStringLiteral("/main.kvo"));
+        QVERIFY(editor);
+        button("startSim")->click();
+        QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+        QCOMPARE(editor->scene()->runState(), int(RunState::Simulation));
+    };
+
+    LumaflwProject *first = m_host->openProject(QStringLiteral("ondelay"), QStringLiteral("delayfirst"));
+    QVERIFY(first);
+    start(first);
+    QCOMPARE(shown(), off);
+    switchOn();
+
+    button("stopSim")->click();
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    button("startSim")->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    QCOMPARE(shown(), off);
+    for (int i = 0; i < 3; ++i) {
+        now += 1000;
+        tick();
+        QCOMPARE(shown(), off);
+    }
+    // And it runs as the first time.
+    switchOn();
+
+    // Another project whose On-Delay has the same number.
+    button("stopSim")->click();
+    Core::EditorManager::closeAllEditors(false);
+    LumaflwProject *second = m_host->openProject(QStringLiteral("ondelay"), QStringLiteral("delaysecond"));
+    QVERIFY(second);
+    start(second);
+    QCOMPARE(shown(), off);
+    now += 5000;
+    tick();
+    tick();
+    QCOMPARE(shown(), off);
+
+    button("stopSim")->click();
+    Core::EditorManager::closeAllEditors(false);
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(second);
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(first);
 }
 
 QTEST_MAIN(TestShellSimulation)

@@ -165,11 +165,7 @@ inline int loadImage(const QByteArray &image)
 
 inline void clearValueMemory()
 {
-    std::memset(vFBDMemmoryBits, 0, sizeof vFBDMemmoryBits);
-    std::memset(vFBDMemmoryWords, 0, sizeof vFBDMemmoryWords);
-    std::memset(vFBDMemmoryFloats, 0, sizeof vFBDMemmoryFloats);
-    std::memset(vFBDMemmoryLongs, 0, sizeof vFBDMemmoryLongs);
-    std::memset(vFBDMacroVariables, 0, sizeof vFBDMacroVariables);
+    fbd_clear_values();
     vPlcRunState = 1;
 }
 

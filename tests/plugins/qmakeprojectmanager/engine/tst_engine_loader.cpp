@@ -24,6 +24,7 @@ private slots:
     void everyTruncationIsRefused();
     void requirementAndHeapLayout();
     void startValues();
+    void loadKeepsValuesUntilCleared();
     void macroRangesAndTexts();
     void tableBuffersAndLinks();
     void recordSlotsMatchLayouts();
@@ -270,6 +271,41 @@ void TstEngineLoader::startValues()
     QCOMPARE(fbd_get_analogs(5003), 1.5f);
     QCOMPARE(fbd_get_bits(21), quint8(1));
     QCOMPARE(fbd_get_bits(22), quint8(1));
+}
+
+// A load leaves the value memory as it was; clearing it first gives a power-up: an
+// idle On-Delay writes nothing, so only then is its output 0, while the loader's
+// start values are written after the clearing.
+void TstEngineLoader::loadKeepsValuesUntilCleared()
+{
+    ImageBuilder b;
+    b.io(0, 0, 0, 0, 0, 0);
+    b.add(17, 20);
+    b.u16(b.add(11, 3000), 12, 1234);
+    const QByteArray image = b.build();
+    fbd_update_bits(20, 1);
+    fbd_update_words(3999, 77);
+    fbd_update_analogs(5500, 1.5f);
+    fbd_update_longs(6100, -5);
+    vFBDMacroVariables[3] = 4.0f;
+    QCOMPARE(loadImage(image), 100);
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(fbd_get_bits(20), quint8(1));
+    QCOMPARE(fbd_get_words(3999), quint16(77));
+    QCOMPARE(fbd_get_analogs(5500), 1.5f);
+    QCOMPARE(fbd_get_longs(6100), -5);
+    QCOMPARE(vFBDMacroVariables[3], 4.0f);
+
+    fbd_clear_values();
+    QCOMPARE(fbd_get_bits(20), quint8(0));
+    QCOMPARE(fbd_get_words(3999), quint16(0));
+    QCOMPARE(fbd_get_analogs(5500), 0.0f);
+    QCOMPARE(fbd_get_longs(6100), 0);
+    QCOMPARE(vFBDMacroVariables[3], 0.0f);
+    QCOMPARE(loadImage(image), 100);
+    QCOMPARE(fbd_get_words(3000), quint16(1234));
+    QVERIFY(fbd_cycle_network() >= 0);
+    QCOMPARE(fbd_get_bits(20), quint8(0));
 }
 
 void TstEngineLoader::macroRangesAndTexts()

@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-#include <cstring>
 
 namespace {
 
@@ -79,8 +78,7 @@ void TstEngineRoundtrip::compiledDiagramRuns()
     project.link(3000, 0, 3004, 0);
     project.link(3000, 0, 3010, 0);
 
-    std::memset(vFBDMemmoryBits, 0, sizeof vFBDMemmoryBits);
-    std::memset(vFBDMemmoryWords, 0, sizeof vFBDMemmoryWords);
+    fbd_clear_values();
     QVERIFY(KvoCompiler::instance()->compileProject(&project, 18));
     QVERIFY(KvoCompiler::instance()->lastConnectionErrors().isEmpty());
     // The compiler hands the simulator image to the engine.

@@ -981,6 +981,13 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
     QTest::newRow("a look-ahead inside a repetition over 65,536 characters")
         << "X = a\nfor(i, 1..16): X = $$X$$X\nY = $$find(X, \"((?=a*$)a)*b\")\nmessage(after)"
         << QStringList(stopped.arg(3)) << true;
+    // The leftmost-longest pass keeps every alternative alive over the whole text.
+    const QString alternatives = QStringLiteral("P = a*c\nfor(i, 1..13): P = $${P}|$${P}\n");
+    const QString text = QStringLiteral("V = a\nfor(i, 1..10): V = $$V$$V\n");
+    QTest::newRow("8,192 alternatives replaced in 1,024 characters")
+        << alternatives + text + "R = $$replace(V, a|$$P, x)\nmessage(after)" << QStringList(stopped.arg(5)) << true;
+    QTest::newRow("8,192 alternatives substituted in 1,024 characters")
+        << alternatives + text + "V ~= s/a|$$P/x/\nmessage(after)" << QStringList(stopped.arg(5)) << true;
     QTest::newRow("files of a missing folder in a long loop")
         << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1)) << true;
     // Every entry a wildcard looks at is counted, as for files().
