@@ -379,6 +379,25 @@ static void BM_HostileFileEnds(benchmark::State &state)
             return;
         }
     }
+    // 99 MB of words on lines of 1,000, and 99 MB on one line.
+    const QString words = dir.filePath(QStringLiteral("words"));
+    const QString oneLine = dir.filePath(QStringLiteral("oneline.pri"));
+    if (!QFile::exists(words)) {
+        QFile file(words);
+        QFile line(oneLine);
+        if (!file.open(QIODevice::WriteOnly) || !line.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot make the 99 MB files");
+            return;
+        }
+        const QByteArray wordLine = QByteArray("word ").repeated(999) + "word\n";
+        line.write("X = ");
+        for (qint64 size = 0; size < 99 * 1000 * 1000; size += wordLine.size()) {
+            file.write(wordLine);
+            line.write(wordLine.left(wordLine.size() - 1) + ' ');
+        }
+        line.write("\n");
+    }
+    const QString eightMillion = QStringLiteral("L = a\nfor(i, 1..23): L = $$L$$L\n");
     const QString nested = QStringLiteral("\"((a{0,999}){0,999}){0,999}\"");
     const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
     const QList<QPair<const char *, QString>> files = {
@@ -423,11 +442,27 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"write_file(..., append) in a loop",
          QStringLiteral("V = 0123456789\nfor(i, 1..13): V = $$V$$V\n"
                         "for(i, 1..999000): write_file(/bench/w.txt, V, append)\n")},
+        // Steps whose work grows with a value or a file.
+        {"*$${P}b* (1,024 letters) against an 8M-character CONFIG value, twice",
+         eightMillion + QStringLiteral("CONFIG += $$L\nP = a\nfor(i, 1..10): P = $$P$$P\n*$${P}b*: N = 1\n"
+                                       "*$${P}b*: N = 1\n")},
+        {"*$${Q}b* (1,024 question marks) against an 8M-character CONFIG value",
+         eightMillion + QStringLiteral("CONFIG += $$L\nQ = ?\nfor(i, 1..10): Q = $$Q$$Q\n*$${Q}b*: N = 1\n")},
+        {"$$split(L, \"\") on 8M characters", eightMillion + QStringLiteral("X = $$split(L, \"\")\n")},
+        {"$$split at a 65,536-character separator on 2M characters",
+         QStringLiteral("A = a\nfor(i, 1..16): A = $$A$$A\nL = $$A\nfor(i, 1..5): L = $$L$$L\n"
+                        "for(i, 1..1000): X = $$split(L, b$$A)\n")},
+        {"parseJson of a 4M-element array",
+         QStringLiteral("J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = [$$J]\nparseJson(J, P)\n")},
+        {"a list doubled in a loop", QStringLiteral("L = a\nfor(i, 1..40): L += $$L\n")},
+        {"$$cat of a 99 MB file of words", QStringLiteral("X = $$cat(%1)\n").arg(words)},
+        {"include of a 99 MB one-line file", QStringLiteral("include(%1)\n").arg(oneLine)},
+        {"infile of a 99 MB one-line file", QStringLiteral("infile(%1, X)\n").arg(oneLine)},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 24)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 33)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -47,9 +47,10 @@ void ProDeadline::end()
 
 bool ProDeadline::lookAtClock()
 {
-    // Reading the thread's clock is a system call; the coarse one is not.
+    // Reading the thread's clock is a system call; the coarse one is not. A
+    // clock set by a test is read every time: it need not follow the wall clock.
     const qint64 wall = nanoseconds(CLOCK_MONOTONIC_COARSE);
-    if (wall < m_nextLook)
+    if (wall < m_nextLook && !threadClock.load(std::memory_order_relaxed))
         return false;
     const qint64 cpu = threadCpuTime();
     if (cpu >= m_end) {

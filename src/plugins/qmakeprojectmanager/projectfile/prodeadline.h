@@ -18,15 +18,24 @@ public:
     void end();
     bool isRunning() const { return m_end >= 0; }
     // True once the time is up (and from then on). False while not running.
-    bool passed()
+    // work: what the asker did since its last question, in plain questions
+    // (see WorkPerQuestion): a costly step makes the clock be looked at sooner.
+    bool passed(qint64 work = 1)
     {
         if (m_passed)
             return true;
-        if (m_end < 0 || --m_countdown > 0)
+        if (m_end < 0)
+            return false;
+        m_countdown -= work;
+        if (m_countdown > 0)
             return false;
         m_countdown = QuestionsPerLook;
         return lookAtClock();
     }
+    // Units of work (characters copied, entries compared) worth one question.
+    static constexpr qint64 WorkPerQuestion = 256;
+    // The work of n such units, in questions.
+    static qint64 questionsFor(qint64 units) { return units / WorkPerQuestion + 1; }
     // True once after the time is up: the caller reports it.
     bool takeReport();
     static QString message(const QString &fileName, int line);
@@ -38,7 +47,7 @@ public:
 
 private:
     // Every kind of work asks often: only every so many questions look at a clock.
-    static constexpr int QuestionsPerLook = 32;
+    static constexpr qint64 QuestionsPerLook = 32;
 
     bool lookAtClock();
 
@@ -46,7 +55,7 @@ private:
     qint64 m_end = -1;
     // Coarse wall time (ns) before which the thread's CPU time cannot reach m_end.
     qint64 m_nextLook = 0;
-    int m_countdown = 0;
+    qint64 m_countdown = 0;
     bool m_passed = false;
     bool m_reported = false;
 };

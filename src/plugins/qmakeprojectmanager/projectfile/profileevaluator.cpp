@@ -5,6 +5,8 @@
 #include "profileglobals.h"
 #include "qmakeparser.h"
 #include "propathutils.h"
+#include "prodeadline.h"
+#include "qmakebuiltinhelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -139,6 +141,10 @@ QStringList ProFileEvaluator::existingFileValues(const QString &name, const QStr
 {
     QStringList out;
     const QStringList values = pro ? valuesOfFile(name, pro) : variableValues(name);
+    // Folders of many entries and hostile wildcards end on a deadline of their own:
+    // what was found by then is listed.
+    ProDeadline deadline;
+    deadline.begin();
     for (const QString &value : values) {
         QString candidate;
         if (ProPathUtils::isRelativePath(value)) {
@@ -170,12 +176,13 @@ QStringList ProFileEvaluator::existingFileValues(const QString &name, const QStr
         const QString last = candidate.mid(slash + 1);
         if (ProPathUtils::pathExists(dir)
             && (last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?')))) {
-            const QStringList entries = QDir(dir).entryList(QStringList(last));
-            for (const QString &entry : entries) {
-                if (entry != QLatin1String(".") && entry != QLatin1String(".."))
-                    out << dir + QLatin1Char('/') + entry;
-            }
+            // As QDir's name filter lists them (case ignored), each entry asking the deadline.
+            out += QMakeBuiltinHelpers::matchingFiles(dir + QLatin1Char('/') + last, QString(), false,
+                                                      [&deadline] { return !deadline.passed(); },
+                                                      Qt::CaseInsensitive);
         }
+        if (deadline.passed())
+            break;
     }
     return out;
 }

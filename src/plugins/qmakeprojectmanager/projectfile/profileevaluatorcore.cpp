@@ -347,24 +347,32 @@ bool ProFileEvaluatorCore::chargeEvaluationStep(const ProValue *function)
     return chargeEvaluationSteps(1, function);
 }
 
-bool ProFileEvaluatorCore::mustStop()
+bool ProFileEvaluatorCore::mustStop(qint64 work)
 {
     // A cancel from another thread ends the evaluation silently.
     if (cancelRequest && cancelRequest->load(std::memory_order_relaxed)) {
         evaluationAbandoned = true;
         return true;
     }
-    if (!deadline->passed())
+    if (!deadline->passed(work))
         return false;
-    if (deadline->takeReport())
-        abandonEvaluation(ProDeadline::message(current.pro ? current.pro->fileName() : QString(), current.line));
+    if (deadline->takeReport()) {
+        // Before a file's first line (a file being read in), the line that read it.
+        EvalLocation at = current;
+        for (const ProFileEvaluatorCore *ev = this; ev && !(at.pro && at.line); ev = ev->caller) {
+            at = ev->current;
+            for (int i = ev->locationStack.size() - 1; i >= 0 && !(at.pro && at.line); --i)
+                at = ev->locationStack.at(i);
+        }
+        abandonEvaluation(ProDeadline::message(at.pro ? at.pro->fileName() : QString(), at.line));
+    }
     evaluationAbandoned = true;
     return true;
 }
 
 bool ProFileEvaluatorCore::chargeEvaluationSteps(qint64 steps, const ProValue *function)
 {
-    if (mustStop())
+    if (mustStop(qMax<qint64>(steps, 1)))
         return false;
     if (steps <= qint64(MaxEvaluationSteps) - evaluationSteps) {
         evaluationSteps += int(steps);
@@ -387,6 +395,8 @@ bool ProFileEvaluatorCore::chargeComparisons(qint64 work, const ProValue *functi
 
 bool ProFileEvaluatorCore::chargeValues(qint64 count)
 {
+    if (mustStop(qMax<qint64>(count, 1)))
+        return false;
     expandedValues += count;
     if (expandedValues > MaxExpandedValues)
         return abandonEvaluation(
@@ -410,6 +420,8 @@ bool ProFileEvaluatorCore::chargeExpansion(const ProValueList &values)
 
 bool ProFileEvaluatorCore::chargeCharacters(qint64 count)
 {
+    if (mustStop(ProDeadline::questionsFor(count)))
+        return false;
     if (count <= MaxExpandedCharacters - expandedCharacters) {
         expandedCharacters += count;
         return true;
@@ -599,7 +611,8 @@ void ProFileEvaluatorCore::skipPieces(const ushort *&tokPtr)
     }
 }
 
-ProValueList ProFileEvaluatorCore::splitWords(const QString &text, ProFile *source) const
+ProValueList ProFileEvaluatorCore::splitWords(const QString &text, ProFile *source,
+                                              const std::function<bool()> &wordMade) const
 {
     if (!source)
         source = innermostFile();
@@ -618,6 +631,8 @@ ProValueList ProFileEvaluatorCore::splitWords(const QString &text, ProFile *sour
             if (!quote.isNull()) {
                 word += c;
             } else if (hadWord) {
+                if (wordMade && !wordMade())
+                    return out;
                 out.append(ProValue(word).setSource(source));
                 word.clear();
                 hadWord = false;
@@ -641,7 +656,7 @@ ProValueList ProFileEvaluatorCore::splitWords(const QString &text, ProFile *sour
             hadWord = true;
         }
     }
-    if (hadWord)
+    if (hadWord && (!wordMade || wordMade()))
         out.append(ProValue(word).setSource(source));
     return out;
 }
@@ -676,49 +691,58 @@ QString ProFileEvaluatorCore::currentFilePath() const
     return pro ? pro->fileName() : QString();
 }
 
-void ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map)
+bool ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map,
+                                            const JsonCharge &charge)
 {
+    QString text;
     switch (value.type()) {
     case QJsonValue::Bool:
-        map->insert(ProValue::key(prefix), ProValueList(ProValue(value.toBool() ? QStringLiteral("true")
-                                                                                : QStringLiteral("false"))));
+        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         break;
     case QJsonValue::Double:
-        map->insert(ProValue::key(prefix), ProValueList(ProValue(QString::number(value.toDouble(), 'g', 6))));
+        text = QString::number(value.toDouble(), 'g', 6);
         break;
     case QJsonValue::String:
-        map->insert(ProValue::key(prefix), ProValueList(ProValue(value.toString())));
+        text = value.toString();
         break;
     case QJsonValue::Array:
-        flattenJsonArray(value.toArray(), prefix + QLatin1Char('.'), map);
-        break;
+        return flattenJsonArray(value.toArray(), prefix + QLatin1Char('.'), map, charge);
     case QJsonValue::Object:
-        flattenJsonObject(value.toObject(), prefix + QLatin1Char('.'), map);
-        break;
+        return flattenJsonObject(value.toObject(), prefix + QLatin1Char('.'), map, charge);
     default:
-        break;
+        return true;
     }
+    if (charge && !charge(prefix.size() + text.size()))
+        return false;
+    map->insert(ProValue::key(prefix), ProValueList(ProValue(text)));
+    return true;
 }
 
-void ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map)
+bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
+                                            const JsonCharge &charge)
 {
     ProValueList keys;
     for (int i = 0; i < array.size(); ++i) {
         const QString index = QString::number(i);
-        flattenJsonValue(array.at(i), prefix + index, map);
+        if ((charge && !charge(index.size())) || !flattenJsonValue(array.at(i), prefix + index, map, charge))
+            return false;
         keys.append(ProValue(index));
     }
     map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
+    return true;
 }
 
-void ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map)
+bool ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
+                                             const JsonCharge &charge)
 {
     ProValueList keys;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        flattenJsonValue(it.value(), prefix + it.key(), map);
+        if ((charge && !charge(it.key().size())) || !flattenJsonValue(it.value(), prefix + it.key(), map, charge))
+            return false;
         keys.append(ProValue(it.key()));
     }
     map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -910,13 +934,15 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
 
     if (allowPattern && (word.contains(QLatin1Char('*')) || word.contains(QLatin1Char('?')))) {
         const ProWildcard pattern(word.toText());
-        if (pattern.matches(specName))
+        if (pattern.matches(specName, deadline))
             return true;
         const ProValueList config = lookupValues(statics.nameCONFIG);
-        // Each value is matched against the pattern.
+        // Each value is matched against the pattern; a long match asks the deadline.
         for (const ProValue &value : scannedValues(config, statics.nameCONFIG)) {
-            if (pattern.matches(value.rawText(m_scratch)))
+            if (pattern.matches(value.rawText(m_scratch), deadline))
                 return true;
+            if (mustStop())
+                return false;
         }
         return false;
     }
@@ -1419,6 +1445,8 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
 {
     ProFileEvaluatorCore visitor(globals, parser, vfs, handler);
     visitor.caller = this;
+    // Until the file runs, what it reports is reported at the line that reads it.
+    visitor.current = current;
     visitor.outputDirectory = outputDirectory;
     visitor.featureSearchPaths = featureSearchPaths;
     visitor.nestingDepth = nestingDepth;

@@ -24,6 +24,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class ProFile;
 class ProFileGlobals;
@@ -141,8 +142,9 @@ public:
     QMakeBuiltinHelpers::WholeMatch wholeMatch(const QString &q, const ProValue &function);
     // Whether the evaluation must stop now: cancelled (silently), or its time is up
     // (abandoned, with the message naming the file and line reached). Every kind of
-    // work asks this, directly or through the charges.
-    bool mustStop();
+    // work asks this, directly or through the charges. work: what was done since
+    // the last question, in questions (see ProDeadline::passed).
+    bool mustStop(qint64 work = 1);
     // Counts one loop pass (function null) or one call of the function against
     // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
     bool chargeEvaluationStep(const ProValue *function);
@@ -153,7 +155,9 @@ public:
     QList<ProValueList> collectCallArguments(const ushort *&tokPtr);
     void skipPieces(const ushort *&tokPtr);
     ProValue readHashedName(const ushort *&tokPtr) const;
-    ProValueList splitWords(const QString &text, ProFile *source = nullptr) const;
+    // wordMade (when set) is asked before each word is added; false ends the words there.
+    ProValueList splitWords(const QString &text, ProFile *source = nullptr,
+                            const std::function<bool()> &wordMade = std::function<bool()>()) const;
 
     void reportMessage(int type, const QString &text) const;
     void evalError(const QString &text) const { reportMessage(QMakeHandler::EvalError, text); }
@@ -163,9 +167,16 @@ public:
     QString innermostDirectory() const;
     QString currentFilePath() const;
 
-    static void flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map);
-    static void flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map);
-    static void flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map);
+    // parseJson: the document's values as variables under prefix. charge (when
+    // set) gets the characters of each value and key made before it is stored;
+    // false from it ends the walk (false).
+    using JsonCharge = std::function<bool(qint64)>;
+    static bool flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map,
+                                 const JsonCharge &charge = JsonCharge());
+    static bool flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
+                                 const JsonCharge &charge = JsonCharge());
+    static bool flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
+                                  const JsonCharge &charge = JsonCharge());
 
     // The end of an evaluation: what it wrote is dropped from the virtual file
     // system (and from the parsed-file cache).

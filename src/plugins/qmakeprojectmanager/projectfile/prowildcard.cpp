@@ -1,6 +1,13 @@
 #include "prowildcard.h"
 
+#include "prodeadline.h"
+
 #include <utility>
+
+namespace {
+// Character comparisons between two questions to the deadline.
+const qint64 ComparisonsPerQuestion = 4096;
+}
 
 ProWildcard::ProWildcard(const QString &pattern, Qt::CaseSensitivity cs)
     : m_caseless(cs == Qt::CaseInsensitive)
@@ -70,6 +77,26 @@ ProWildcard::ProWildcard(const QString &pattern, Qt::CaseSensitivity cs)
     // A trailing star leaves an empty last part: the text may end anywhere.
     for (const Part &part : qAsConst(m_parts))
         m_minimumLength += part.size();
+    m_borders.resize(m_parts.size());
+    for (int p = 0; p < m_parts.size(); ++p) {
+        const Part &part = m_parts.at(p);
+        bool plain = !part.isEmpty();
+        for (const Item &item : part)
+            plain = plain && item.kind == Item::Literal;
+        if (!plain)
+            continue;
+        QVector<int> &border = m_borders[p];
+        border.resize(part.size());
+        border[0] = 0;
+        int k = 0;
+        for (int i = 1; i < part.size(); ++i) {
+            while (k > 0 && part.at(i).unit != part.at(k).unit)
+                k = border.at(k - 1);
+            if (part.at(i).unit == part.at(k).unit)
+                ++k;
+            border[i] = k;
+        }
+    }
 }
 
 ushort ProWildcard::folded(ushort unit) const
@@ -109,7 +136,50 @@ bool ProWildcard::partMatchesAt(const Part &part, const ushort *text, int at) co
     return true;
 }
 
-bool ProWildcard::matches(const QString &text) const
+int ProWildcard::findPart(int index, const ushort *text, int from, int end, ProDeadline *deadline) const
+{
+    const Part &part = m_parts.at(index);
+    const int length = part.size();
+    const QVector<int> &border = m_borders.at(index);
+    qint64 compared = 0;
+    if (!border.isEmpty()) {
+        // Plain characters: each text character is looked at a bounded number of times.
+        int k = 0;
+        for (int i = from; i < end; ++i) {
+            const ushort u = folded(text[i]);
+            while (k > 0 && u != part.at(k).unit) {
+                k = border.at(k - 1);
+                ++compared;
+            }
+            if (u == part.at(k).unit)
+                ++k;
+            if (k == length)
+                return i + 1 - length;
+            if (++compared >= ComparisonsPerQuestion) {
+                if (deadline && deadline->passed(compared / ProDeadline::WorkPerQuestion))
+                    return -1;
+                compared = 0;
+            }
+        }
+        return -1;
+    }
+    for (int at = from; at + length <= end; ++at) {
+        int k = 0;
+        while (k < length && itemMatches(part.at(k), text[at + k]))
+            ++k;
+        if (k == length)
+            return at;
+        compared += k + 1;
+        if (compared >= ComparisonsPerQuestion) {
+            if (deadline && deadline->passed(compared / ProDeadline::WorkPerQuestion))
+                return -1;
+            compared = 0;
+        }
+    }
+    return -1;
+}
+
+bool ProWildcard::matches(const QString &text, ProDeadline *deadline) const
 {
     if (!m_valid)
         return false;
@@ -128,13 +198,10 @@ bool ProWildcard::matches(const QString &text) const
         return false;
     int pos = head.size();
     for (int p = 1; p + 1 < m_parts.size(); ++p) {
-        const Part &part = m_parts.at(p);
-        int at = pos;
-        while (at + part.size() <= tailStart && !partMatchesAt(part, t, at))
-            ++at;
-        if (at + part.size() > tailStart)
+        const int at = findPart(p, t, pos, tailStart, deadline);
+        if (at < 0)
             return false;
-        pos = at + part.size();
+        pos = at + m_parts.at(p).size();
     }
     return true;
 }

@@ -3,11 +3,14 @@
 #include <QString>
 #include <QVector>
 
+class ProDeadline;
+
 // A wildcard as QRegExp's Wildcard mode reads it ("*" any run, "?" any one
 // character, "[...]" a set, "[^...]" its complement; outside a set a backslash
 // stands for itself and makes the next character plain), matched against whole texts without backtracking: the parts between
-// stars are found leftmost one after the other, so a match costs at most the
-// text's length times the longest part, whatever the number of stars.
+// stars are found leftmost one after the other. A part of plain characters is
+// found in time linear in the text; one with "?" or sets costs at most the text's
+// length times its own, and asks the deadline meanwhile.
 class ProWildcard
 {
 public:
@@ -15,7 +18,8 @@ public:
 
     // False for a set left open: such a pattern matches nothing.
     bool isValid() const { return m_valid; }
-    bool matches(const QString &text) const;
+    // False also when the deadline (if given) passed meanwhile: the caller asks it.
+    bool matches(const QString &text, ProDeadline *deadline = nullptr) const;
 
 private:
     struct Item {
@@ -30,6 +34,8 @@ private:
 
     bool itemMatches(const Item &item, ushort unit) const;
     bool partMatchesAt(const Part &part, const ushort *text, int at) const;
+    // The leftmost place in [from, end) where the part starts and fits before end; -1: none.
+    int findPart(int index, const ushort *text, int from, int end, ProDeadline *deadline) const;
     ushort folded(ushort unit) const;
 
     bool m_valid = true;
@@ -39,4 +45,7 @@ private:
     bool m_hasStar = false;
     int m_minimumLength = 0;
     QVector<CharSet> m_sets;
+    // Per part: for one of plain characters, the length of the longest proper
+    // prefix that is also a suffix of each of its prefixes; empty otherwise.
+    QVector<QVector<int>> m_borders;
 };

@@ -335,6 +335,51 @@ QString dirName(const QString &path)
     return path.section(QRegExp(slashOrBackslash()), 0, -2);
 }
 
+bool splitText(const QString &text, const QString &separator, const std::function<bool(int, int)> &part)
+{
+    const int size = text.size();
+    const int length = separator.size();
+    if (length == 0) {
+        // An empty part, then every character alone, then an empty part.
+        if (!part(0, 0))
+            return false;
+        for (int i = 0; i < size; ++i) {
+            if (!part(i, 1))
+                return false;
+        }
+        return part(size, 0);
+    }
+    // Occurrences are found left to right without overlapping: the search starts
+    // afresh after each one.
+    const ushort *t = text.utf16();
+    const ushort *sep = separator.utf16();
+    QVector<int> border(length);
+    border[0] = 0;
+    for (int i = 1, k = 0; i < length; ++i) {
+        while (k > 0 && sep[i] != sep[k])
+            k = border.at(k - 1);
+        if (sep[i] == sep[k])
+            ++k;
+        border[i] = k;
+    }
+    int start = 0;
+    int k = 0;
+    for (int i = 0; i < size; ++i) {
+        while (k > 0 && t[i] != sep[k])
+            k = border.at(k - 1);
+        if (t[i] == sep[k])
+            ++k;
+        if (k == length) {
+            const int end = i + 1 - length;
+            if (!part(start, end - start))
+                return false;
+            start = i + 1;
+            k = 0;
+        }
+    }
+    return part(start, size - start);
+}
+
 QString sectionOf(const QString &text, const QString &separator, int start, int end)
 {
     return text.section(separator, start, end);
@@ -579,7 +624,7 @@ bool listFolder(const QString &path, const std::function<bool()> &countEntry, QS
 } // namespace
 
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry)
+                          const std::function<bool()> &countEntry, Qt::CaseSensitivity cs)
 {
     QString prefix;
     if (ProPathUtils::isRelativePath(pattern)) {
@@ -600,7 +645,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     } else {
         dirs.append(QString());
     }
-    const ProWildcard matcher(namePattern);
+    const ProWildcard matcher(namePattern, cs);
     // Folders by their real paths: a link to a folder already walked (its own
     // folder, a parent) is listed but not walked again.
     QSet<QString> walked;
@@ -716,13 +761,16 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
     return result;
 }
 
-ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split)
+ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split,
+                           const std::function<bool()> &valueMade)
 {
     ProValueList out;
     QString copy = text;
     QTextStream stream(&copy, QIODevice::ReadOnly);
     while (!stream.atEnd()) {
         out += split(stream.readLine().trimmed());
+        if (!valueMade())
+            break;
         if (!singleLine)
             out.append(ProValue(QStringLiteral("\n")));
     }

@@ -57,6 +57,11 @@ QString regExpEscape(const QString &text);
 QString baseName(const QString &path);
 QString dirName(const QString &path);
 QString sectionOf(const QString &text, const QString &separator, int start, int end);
+// split: the parts of text between the occurrences of separator, as
+// QString::split keeps them (empty parts too; an empty separator stands before
+// and after every character), found in time linear in both lengths. part gets
+// each part's start and length in order; false from it ends the walk (false).
+bool splitText(const QString &text, const QString &separator, const std::function<bool(int, int)> &part);
 
 // The work of look-ups and comparisons, in units of about a nanosecond: a value
 // looked at or a character compared is one unit.
@@ -116,7 +121,7 @@ bool pathOrWildcardExists(const QString &path, const std::function<bool()> &coun
 // each folder is walked once, whatever links lead to it again. countEntry is
 // called for each entry listed; when it says false the walk ends there.
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry);
+                          const std::function<bool()> &countEntry, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // sort_depends/resolve_depends: orders items so that every value comes before
 // the ones it depends on. lookup returns the values of a variable name.
@@ -124,8 +129,10 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
                               bool resolve, const std::function<ProValueList(const QString &)> &lookup);
 
 // The words of cat and system output: trimmed lines split into words, with a "\n"
-// value after each line unless single-line.
+// value after each line unless single-line. valueMade is asked before each "\n"
+// value; false from it ends the walk, as an evaluation that ended does.
 using WordSplitter = std::function<ProValueList(const QString &)>;
-ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split);
+ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split,
+                           const std::function<bool()> &valueMade);
 
 } // namespace QMakeBuiltinHelpers

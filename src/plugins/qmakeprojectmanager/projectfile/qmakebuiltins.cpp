@@ -233,15 +233,27 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
             return ret;
         QTextStream stream(bytes);
         const QString text = stream.readAll();
+        bytes.clear();
+        // Every line and word is a value made: charged (and the deadline asked) as
+        // it is made, so a file of many words ends on the budgets, not out of memory.
+        const auto valueMade = [this] { return !evaluationAbandoned && chargeValues(1); };
         if (o.blob) {
             ret.append(ProValue(text));
         } else if (o.lines) {
-            for (const QString &line : readLines(text))
+            for (const QString &line : readLines(text)) {
+                if (!valueMade())
+                    return ProValueList();
                 ret.append(ProValue(line));
+            }
         } else {
-            ret = H::linesToValues(text, o.singleLine,
-                                   [this](const QString &t) { return withoutSource(splitWords(t)); });
+            ret = H::linesToValues(
+                text, o.singleLine, [&](const QString &t) { return withoutSource(splitWords(t, nullptr, valueMade)); },
+                [&] { return o.singleLine ? !evaluationAbandoned && !mustStop() : valueMade(); });
         }
+        if (evaluationAbandoned)
+            return ProValueList();
+        // The expansion that takes the result counts its values again.
+        expandedValues -= ret.size();
         return ret;
     }
     case RFromFile: {
@@ -325,10 +337,20 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (argc < 1 || argc > 2)
             return countError("split(var, sep) requires one or two arguments.");
         const QString sep = argc > 1 ? args.at(1).toText() : QStringLiteral(" ");
+        // Each part is a value made: charged (and the deadline asked) as it is made.
         for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name)) {
-            for (const QString &part : v.toText().split(sep))
-                ret.append(derived(v, part));
+            const QString text = v.toText();
+            const bool whole = H::splitText(text, sep, [&](int from, int length) {
+                if (!chargeValues(1))
+                    return false;
+                ret.append(derived(v, length == text.size() ? text : text.mid(from, length)));
+                return true;
+            });
+            if (!whole)
+                return ProValueList();
         }
+        // The expansion that takes the result counts its values again.
+        expandedValues -= ret.size();
         return ret;
     }
     case RBasename:
@@ -726,14 +748,14 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const QByteArray json = text.toUtf8();
         const QJsonDocument doc = QJsonDocument::fromJson(json);
         const QString prefix = args.at(1).toText() + QLatin1Char('.');
-        if (doc.isArray()) {
-            flattenJsonArray(doc.array(), prefix, &scopes.back());
-            return StepTrue;
-        }
-        if (doc.isObject()) {
-            flattenJsonObject(doc.object(), prefix, &scopes.back());
-            return StepTrue;
-        }
+        // Every key and value made is a value of the evaluation.
+        const JsonCharge charge = [this](qint64 characters) {
+            return chargeValues(1) && chargeCharacters(characters);
+        };
+        if (doc.isArray())
+            return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
+        if (doc.isObject())
+            return flattenJsonObject(doc.object(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
         return StepFalse;
     }
     case TInclude: {

@@ -192,9 +192,9 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qin
     return !m_stopped;
 }
 
-bool QMakeParser::stopAtDeadline()
+bool QMakeParser::stopAtDeadline(qint64 work)
 {
-    if (!m_deadline || !m_deadline->passed())
+    if (!m_deadline || !m_deadline->passed(work))
         return false;
     m_stopped = true;
     if (m_deadline->takeReport() && m_handler) {
@@ -590,6 +590,7 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     ushort *xprPtr;
     const ushort *end = nullptr;   // end of the content of this line
     const ushort *cptr = nullptr;  // start of the next line
+    qint64 charactersToAsk = ProDeadline::WorkPerQuestion * 16;
 
     // A length is one unit: a longer piece or name is cut there, and the block
     // is not ok, so that the token string stays readable but is not evaluated.
@@ -1034,6 +1035,12 @@ freshLine:
         nextChr:
             if (cur == end)
                 goto lineEnd;
+            // A long line asks the deadline as it goes, not only at its end.
+            if (--charactersToAsk <= 0) {
+                charactersToAsk = ProDeadline::WorkPerQuestion * 16;
+                if (stopAtDeadline(16))
+                    goto stopped;
+            }
             c = *cur++;
         }
 
@@ -1102,6 +1109,8 @@ freshLine:
     }
     while (!m_scopes.isEmpty())
         leaveScope(tokPtr);
+stopped:
+    // Stopped inside a line, the tokens are cut anywhere: the file is not ok.
     if (m_stopped)
         pro->setOk(false);
     tokBuff.resize(int(tokPtr - tokBase));

@@ -84,7 +84,8 @@ private:
     QMakeVfs *m_vfs;
     QMakeParserHandler *m_handler;
 
-    bool stopAtDeadline();
+    // work: what was done since the last question (see ProDeadline::passed).
+    bool stopAtDeadline(qint64 work = 1);
 
     ProDeadline *m_deadline = nullptr;
     // The last tokenize stopped at the deadline.

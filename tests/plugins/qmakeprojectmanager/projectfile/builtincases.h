@@ -14,6 +14,7 @@
 //   ?> false           evaluateProFile() is expected to fail (error() was called)
 // "%DIR%" in a file or an expectation stands for the case's temporary folder.
 
+#include "projectfile/prodeadline.h"
 #include "projectfile/profile.h"
 #include "projectfile/profilecache.h"
 #include "projectfile/profileevaluator.h"
@@ -141,14 +142,19 @@ public:
     QStringList output;
 };
 
-// One evaluation with its own parser, cache, file system and handler.
+// One evaluation with its own parser, cache, file system and handler. The
+// evaluation's clock stands still: a case's result never depends on how fast
+// the build runs (an instrumented one too).
 class BuiltinRun
 {
 public:
     BuiltinRun()
         : parser(&cache, &vfs, &handler), evaluator(&globals, &parser, &vfs, &handler)
     {
+        ProDeadline::setThreadClock(stillClock);
     }
+    ~BuiltinRun() { ProDeadline::setThreadClock(nullptr); }
+    static qint64 stillClock() { return 0; }
 
     bool evaluate(const QString &projectFile)
     {

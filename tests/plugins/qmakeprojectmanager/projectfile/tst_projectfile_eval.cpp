@@ -14,6 +14,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -40,6 +42,8 @@ public:
     void fileMessage(const QString &text) override
     {
         QMutexLocker lock(&mutex);
+        if (text == QLatin1String("Project MESSAGE: time-is-up"))
+            timeIsUp = true;
         lines << text;
     }
     void aboutToEval(ProFile *parent, ProFile *proFile, EvalFileType type) override
@@ -62,7 +66,11 @@ public:
     QVector<ProFile *> evaluated;
     QVector<int> types;
     int depth = 0;
+    // Set once the script says "time-is-up": the clock of upClock then reads 10 s.
+    static std::atomic<bool> timeIsUp;
 };
+
+std::atomic<bool> RecordingHandler::timeIsUp {false};
 
 using Files = QMap<QString, QString>;
 
@@ -81,11 +89,23 @@ qint64 stillClock()
     return 0;
 }
 
+// Stands still until the script says "time-is-up", then reads past any deadline:
+// where the evaluation stops shows where it first looks at the clock after that.
+qint64 upClock()
+{
+    return RecordingHandler::timeIsUp ? qint64(10) * 1000000000 : 0;
+}
+
 // One evaluation of a main file in a fresh temporary directory. Its thread clock
 // stands still unless realClock is set: the rows that end on a budget say so
 // however fast the machine is; the deadline has its own rows.
 struct Evaluation {
     explicit Evaluation(bool realClock = false) { ProDeadline::setThreadClock(realClock ? nullptr : stillClock); }
+    explicit Evaluation(ProDeadline::ThreadClock clock)
+    {
+        RecordingHandler::timeIsUp = false;
+        ProDeadline::setThreadClock(clock);
+    }
     QTemporaryDir dir;
     ProFileGlobals globals;
     QMakeVfs vfs;
@@ -197,6 +217,8 @@ private slots:
     void hostileReadsAndPatternsEnd();
     void evaluationsEndOnTheDeadline_data();
     void evaluationsEndOnTheDeadline();
+    void costlyStepsAskTheDeadline_data();
+    void costlyStepsAskTheDeadline();
     void wildcardsMatchAsQRegExp_data();
     void wildcardsMatchAsQRegExp();
     void writtenFilesGoWithTheirEvaluation();
@@ -878,6 +900,25 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd_data()
            "message(after)"
         << QStringList(QStringLiteral("ERR: Evaluation too long (the pattern '(a?){1000}a{1000}' in 'contains' "
                                       "takes more than 8388608 steps at one place)."));
+    // Values made by splitting, reading words and flattening are counted as made.
+    const QString tooMany = QStringLiteral("ERR: Evaluation too large (more than 5000000 values expanded).");
+    const QString eightMillion = QStringLiteral("L = a\nfor(i, 1..23): L = $$L$$L\n");
+    QTest::newRow("split of 8M characters at every character")
+        << eightMillion + "X = $$split(L, \"\")\nmessage(after)" << QStringList(tooMany);
+    QTest::newRow("cat of a file of 6M words") << "X = $$cat(words)\nmessage(after)" << QStringList(tooMany);
+    QTest::newRow("parseJson of a 4M-element array")
+        << "J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = [$$J]\nparseJson(J, P)\nmessage(after $$P._KEYS_)"
+        << QStringList(tooMuch);
+    // A separator that almost matches everywhere costs one pass, not one per place.
+    QTest::newRow("split of 2M characters at a 65,536-character separator")
+        << "A = a\nfor(i, 1..16): A = $$A$$A\nL = $$A\nfor(i, 1..5): L = $$L$$L\n"
+           "X = $$split(L, b$$A)\nM = x$${A}y$${A}$${A}z\nY = $$split(M, $$A)\nmessage($$size(X) $$Y)"
+        << msgs({"1 x y z"});
+    // The plain letters between two stars are found in one pass over the value.
+    QTest::newRow("a wildcard of 1,024 letters over 8M characters")
+        << eightMillion + "CONFIG += $$L\nP = a\nfor(i, 1..10): P = $$P$$P\n*$${P}b*: message(wrong)\n"
+           "*a$${P}*: message(found)"
+        << msgs({"found"});
     // Ordinary patterns keep their results.
     QTest::newRow("ordinary patterns")
         << "X = main.cpp lib/util.cpp README \"a b\"\nY = $$replace(X, \\\\.cpp$, .o)\n"
@@ -901,6 +942,14 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd()
     QVERIFY(huge.open(QIODevice::WriteOnly));
     QVERIFY(huge.resize(qint64(1) << 31));
     huge.close();
+    if (script.contains(QLatin1String("cat(words"))) {
+        // 6M words on 1,000-word lines.
+        QFile words(ev.path(QStringLiteral("words")));
+        QVERIFY(words.open(QIODevice::WriteOnly));
+        const QByteArray line = QByteArray("w ").repeated(999) + "w\n";
+        for (int i = 0; i < 6000; ++i)
+            QVERIFY(words.write(line) == line.size());
+    }
     rusage before;
     ::getrusage(RUSAGE_SELF, &before);
     QVERIFY(ev.run(script, Files {{"values.pri", "X = a\n"}}));
@@ -919,51 +968,117 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected");
+    // Only the rows that end on the deadline run on the real clock; the others
+    // stand it still, so that a slow (instrumented) build gives the same result.
+    QTest::addColumn<bool>("realClock");
     const QString stopped = QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/main.kvopro:%1.");
     const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
     // Each pass costs enough that the time is up long before the passes are.
     QTest::newRow("249 nested groups in a long loop")
         << "X = " + QString(256, QLatin1Char('a')) + "b\n"
            "for(i, 1..999000): contains(X, \"" + groups + "*b\"): N = 1\nmessage(after)"
-        << QStringList(stopped.arg(2));
+        << QStringList(stopped.arg(2)) << true;
     QTest::newRow("a look-ahead inside a repetition over 65,536 characters")
         << "X = a\nfor(i, 1..16): X = $$X$$X\nY = $$find(X, \"((?=a*$)a)*b\")\nmessage(after)"
-        << QStringList(stopped.arg(3));
+        << QStringList(stopped.arg(3)) << true;
     // The leftmost-longest pass keeps every alternative alive over the whole text.
     const QString alternatives = QStringLiteral("P = a*c\nfor(i, 1..13): P = $${P}|$${P}\n");
     const QString text = QStringLiteral("V = a\nfor(i, 1..10): V = $$V$$V\n");
     QTest::newRow("8,192 alternatives replaced in 1,024 characters")
-        << alternatives + text + "R = $$replace(V, a|$$P, x)\nmessage(after)" << QStringList(stopped.arg(5));
+        << alternatives + text + "R = $$replace(V, a|$$P, x)\nmessage(after)" << QStringList(stopped.arg(5)) << true;
     QTest::newRow("8,192 alternatives substituted in 1,024 characters")
-        << alternatives + text + "V ~= s/a|$$P/x/\nmessage(after)" << QStringList(stopped.arg(5));
+        << alternatives + text + "V ~= s/a|$$P/x/\nmessage(after)" << QStringList(stopped.arg(5)) << true;
     QTest::newRow("files of a missing folder in a long loop")
-        << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1));
+        << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1)) << true;
     // Every entry a wildcard looks at is counted, as for files().
     QTest::newRow("exists with a wildcard in a long loop")
         << "for(i, 1..999000): exists(many/*zz): N = 1\nmessage(after)"
         << QStringList(QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function "
-                                      "calls), last in 'exists'."));
+                                      "calls), last in 'exists'.")) << false;
     const QString stars = QStringLiteral("S = *\nfor(i, 1..16): S = $$S$$S\n");
     QTest::newRow("65,536 stars in exists")
-        << stars + "exists(many/$${S}5): message(found)\nexists(many/$${S}zz): message(wrong)" << msgs({"found"});
+        << stars + "exists(many/$${S}5): message(found)\nexists(many/$${S}zz): message(wrong)" << msgs({"found"}) << false;
     QTest::newRow("65,536 stars in files")
-        << stars + "message($$files(many/$${S}1999))" << msgs({"many/f1999"});
+        << stars + "message($$files(many/$${S}1999))" << msgs({"many/f1999"}) << false;
+    // A part with "?" is tried at every place of the value: the matching asks.
+    QTest::newRow("a wildcard of 1,024 question marks over 8M characters")
+        << "L = a\nfor(i, 1..23): L = $$L$$L\nCONFIG += $$L\nQ = ?\nfor(i, 1..10): Q = $$Q$$Q\n"
+           "*$${Q}b*: message(wrong)\nmessage(after)"
+        << QStringList(stopped.arg(6)) << true;
     QTest::newRow("4,096 stars and letters in scope conditions")
         << "S = *a\nfor(i, 1..12): S = $$S$$S\nA = a\nfor(i, 1..12): A = $$A$$A\nCONFIG += $${A}b\n"
            "for(i, 1..10): $${S}b: N += $$i\n$${S}c: message(wrong)\nmessage($$N)"
-        << msgs({"1 2 3 4 5 6 7 8 9 10"});
+        << msgs({"1 2 3 4 5 6 7 8 9 10"}) << false;
 }
 
 void TstProjectFileEval::evaluationsEndOnTheDeadline()
 {
     QFETCH(QString, script);
     QFETCH(QStringList, expected);
-    Evaluation ev(true);
+    QFETCH(bool, realClock);
+    Evaluation ev(realClock);
     QVERIFY(ev.dir.isValid());
     QVERIFY(QDir(ev.dir.path()).mkdir(QStringLiteral("many")));
     for (int i = 0; i < 2000; ++i)
         QVERIFY(writeFile(ev.path(QStringLiteral("many/f%1").arg(i)), QString()));
     QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
+}
+
+// A step whose work grows with a value or a file asks the deadline as it works:
+// once the time is up, the evaluation stops in that step's line (a file read in
+// names its own line), not some questions later.
+void TstProjectFileEval::costlyStepsAskTheDeadline_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    const QString stopped = QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/%1:%2.");
+    const QString up = QStringLiteral("Project MESSAGE: time-is-up");
+    const QString longValue = QStringLiteral("L = a\nfor(i, 1..17): L = $$L$$L\n");
+    QTest::newRow("a wildcard condition over a long CONFIG value")
+        << longValue + "CONFIG += $$L\nQ = ?\nfor(i, 1..10): Q = $$Q$$Q\n"
+                       "message(time-is-up): *$${Q}b*: message(wrong)\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(6)};
+    QTest::newRow("split at every character")
+        << longValue + "message(time-is-up): X = $$split(L, \"\")\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(3)};
+    QTest::newRow("split at a long separator")
+        << longValue + "S = a\nfor(i, 1..10): S = $$S$$S\nmessage(time-is-up): X = $$split(L, b$$S)\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(5)};
+    QTest::newRow("a list doubled")
+        << "L = a\nfor(i, 1..17): L += $$L\nmessage(time-is-up): L += $$L\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(3)};
+    QTest::newRow("parseJson of a long array")
+        << "J = 0\nfor(i, 1..16): J = $$J,$$J\nJ = [$$J]\nmessage(time-is-up): parseJson(J, P)\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(4)};
+    QTest::newRow("cat of a file of many words")
+        << "message(time-is-up): X = $$cat(words.txt)\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(1)};
+    for (const char *read : {"include(long.pri)", "X = $$fromfile(long.pri, X)", "infile(long.pri, X)"}) {
+        QTest::newRow(qPrintable(QStringLiteral("a long line read by %1").arg(read)))
+            << "message(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
+            << QStringList {up, stopped.arg("long.pri").arg(1)};
+    }
+    for (const char *read : {"X = $$fromfile(huge, X)", "infile(huge, X)"}) {
+        QTest::newRow(qPrintable(QStringLiteral("a 2 GB file read by %1").arg(read)))
+            << "N = 1\nmessage(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
+            << QStringList {up, stopped.arg("main.kvopro").arg(2)};
+    }
+}
+
+void TstProjectFileEval::costlyStepsAskTheDeadline()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    Evaluation ev(upClock);
+    QVERIFY(ev.dir.isValid());
+    QFile huge(ev.path(QStringLiteral("huge")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(qint64(1) << 31));
+    huge.close();
+    const Files files {{"words.txt", QStringLiteral("word ").repeated(100000)},
+                       {"long.pri", "X = " + QString(200000, QLatin1Char('a')) + "\nmessage(in)\n"}};
+    QVERIFY(ev.run(script, files));
     QCOMPARE(ev.output(), expected);
 }
 
@@ -973,7 +1088,7 @@ void TstProjectFileEval::wildcardsMatchAsQRegExp_data()
     const char *patterns[] = {"*", "a*", "*a", "a?c", "*.kvo", "page_*.kv?", "[abc]*", "[^abc]*", "[a-c]x",
                               "[]a]*", "[^]]*", "[a-]*", "x[!a]", "a\\b*", "a\\*", "a\\?", "a\\x", "\\\\",
                               "x\\", "*a*a*a", "**b**", "[z-a]*", "a[", "?", "??*", "*[0-9][0-9]", "(a)*",
-                              "a+b", "a.b", "$a^"};
+                              "a+b", "a.b", "$a^", "*aab*", "*abab?*", "*ababc*", "*AAB*", "x*aa*b", "*a?a*"};
     for (const char *p : patterns)
         QTest::newRow(p) << QString::fromLatin1(p);
 }
@@ -986,7 +1101,7 @@ void TstProjectFileEval::wildcardsMatchAsQRegExp()
                                "a\\b", "a\\bc", "a\\*", "a*", "a\\?", "a\\", "\\", "\\\\", "x\\",
                                "a\\x", "aaa", "bab", "abab", "main.kvo", "page_1.kvo", "page_.kv",
                                "A", "ABC", "12", "x12", "(a)", "a+b", "aab", "a.b", "axb", "$a^", "a[", "za",
-                               "a-"};
+                               "a-", "aaab", "abababc", "aabaab", "xaaab", "xaab", "aAaB", "ababab"};
     for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         const QRegExp expected(pattern, cs, QRegExp::Wildcard);
         const ProWildcard wildcard(pattern, cs);
@@ -1305,9 +1420,12 @@ void TstProjectFileEval::publicValueAccess()
 void TstProjectFileEval::existingFileValuesWithWildcards()
 {
     Evaluation ev;
+    const QString longName = QString(40, QLatin1Char('a'));
     QVERIFY(ev.run(QStringLiteral("KVO_FILES = *.kvo\nMISSING = nodir/*.kvo\nPLAIN = one.kvo gone.kvo\n"
-                                  "ABS = $$PWD/one.kvo\nDIRS = sub nodir\n"),
-                   Files{{"one.kvo", "x"}, {"two.kvo", "x"}, {"other.txt", "x"}, {"sub/inner.kvo", "x"}}));
+                                  "ABS = $$PWD/one.kvo\nDIRS = sub nodir\n"
+                                  "CASE = ONE.*\nS = *\nfor(i, 1..12): S = $$S$$S\nSTARS = $${S}zz $${S}a\n"),
+                   Files{{"one.kvo", "x"}, {"two.kvo", "x"}, {"other.txt", "x"}, {"sub/inner.kvo", "x"},
+                         {longName, "x"}}));
     const QString base = ev.dir.path();
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("KVO_FILES"), base, QStringList(), nullptr),
              (QStringList{base + "/one.kvo", base + "/two.kvo"}));
@@ -1318,6 +1436,12 @@ void TstProjectFileEval::existingFileValuesWithWildcards()
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("ABS"), base, QStringList(), nullptr),
              QStringList{QDir(base).canonicalPath() + "/one.kvo"});
     QCOMPARE(ev.evaluator.existingDirValues(QStringLiteral("DIRS"), base), QStringList{base + "/sub"});
+    // Matched as files() matches, case ignored as QDir's name filter did; 4,096
+    // stars against a long name end at once.
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("CASE"), base, QStringList(), nullptr),
+             QStringList{base + "/one.kvo"});
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("STARS"), base, QStringList(), nullptr),
+             QStringList{base + "/" + longName});
 }
 
 void TstProjectFileEval::splitWords()
