@@ -1053,6 +1053,13 @@ void TestShellBuildImage::changedPackIsBuilt()
     QStringList output;
     const QByteArray open = build(project, &output);
     QVERIFY2(!open.isEmpty(), qPrintable(output.join(QLatin1Char('\n')) + recordedTexts()));
+    // Nothing clashed: numbers the new pack needs are said as the pack's doing.
+    QVERIFY2(output.filter(QStringLiteral("numbers that clashed")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    if (change == 2)
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo: numbers were changed to fit the block packs read again: "
+                                                "pump0 inner block 0 becomes 2. The diagram is marked modified; Build "
+                                                "saves it.")),
+                 qPrintable(output.join(QLatin1Char('\n'))));
     const QMap<int, Frame> frames = readFrames(open);
     const int gate = frames.value(xNumber).inputs.value(0);
     QVERIFY(frames.contains(gate));
