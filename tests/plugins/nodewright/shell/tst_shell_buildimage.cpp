@@ -173,6 +173,7 @@ private slots:
     void lineLabelReachesNoGateInsideAPack();
     void blockPacksListOffersWhatBuildReads();
     void broughtPackOfTheSameNameIsKept();
+    void pinGoneUnderAnOpenDiagramIsSaidInTheOutput();
     void unsavedEditsAreNotBuilt_data();
     void unsavedEditsAreNotBuilt();
 
@@ -1667,6 +1668,44 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     QCOMPARE(framesOfType(readFrames(closed), NotGate).size(), 5);
     const QString difference = differenceFromOpen(&project, closed, copy);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// two.skvo loses its second channel while main.kvo, linked at pin 1, is open: Build
+// takes the new pack into the editor and refuses in the Output pane, with no box.
+void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("pinopen"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString packPath = m_host->write(QStringLiteral("pinopen/lib/two.skvo"),
+                                           ShellHost::fixture(QStringLiteral("packs/twochannel.skvo")));
+    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *two0 = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(two0 && y && di0);
+    dropLink(di0->outputPort(0), two0->inputPort(1));
+    dropLink(two0->outputPort(1), y->inputPort(0));
+    QVERIFY2(!build(project).isEmpty(), qPrintable(recordedTexts()));
+
+    m_host->write(QStringLiteral("pinopen/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    UserPrompt::clearRecorded();
+    QStringList output;
+    QVERIFY(build(project, &output).isEmpty());
+    const QString file = QDir::toNativeSeparators(packPath);
+    for (const QString &line :
+         {QStringLiteral("> main.kvo: the block pack two0 is read again from %1, which changed. Its undo history is "
+                         "cleared.").arg(file),
+          QStringLiteral("> main.kvo: a link reaches input pin 1 of the block pack two0, which %1 no longer gives it.")
+              .arg(file),
+          QStringLiteral("> main.kvo: a link leaves output pin 1 of the block pack two0, which %1 no longer gives it.")
+              .arg(file)})
+        QVERIFY2(output.contains(line), qPrintable(output.join(QLatin1Char('\n'))));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
 }
 
 void TestShellBuildImage::unsavedEditsAreNotBuilt_data()
