@@ -1666,6 +1666,14 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     const QByteArray closed = build(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(framesOfType(readFrames(closed), NotGate).size(), 5);
+    Nodewright *shown = openShown(copy);
+    QVERIFY(shown);
+    QCOMPARE(shown->scene()->packBlockItems().size(), 1);
+    auto *brought = static_cast<BlockPackBlock *>(shown->scene()->packBlockItems().first());
+    QCOMPARE(brought->customBlockName(), QStringLiteral("pump-10"));
+    QCOMPARE(brought->packData()->blocks.size(), 2);
+    QVERIFY(!shown->document()->isModified());
+    QCOMPARE(build(project), closed);
     const QString difference = differenceFromOpen(&project, closed, copy);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
