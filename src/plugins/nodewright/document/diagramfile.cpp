@@ -503,8 +503,8 @@ void DiagramFile::takePacksAnew(const QString &fileName)
 {
     if (fileName != m_fileName || !m_retakingPacks || !m_shell || !m_projectData)
         return;
-    m_retakingPacks = false;
     m_shell->loadData(m_projectData);
+    m_retakingPacks = false;
     adoptRunState();
     m_projectData->isSaved = m_savedBeforeRetake;
     // The undo history is gone: "*" stays as it was.

@@ -43,6 +43,8 @@ public:
     // Changed since the last save: by a change outside the undo stack, or the stack
     // is away from the state saved.
     bool isModified() const override;
+    // True while the scene is built again for packs the project read again.
+    bool isRetakingPacks() const { return m_retakingPacks; }
     bool isSaveAsAllowed() const override { return true; }
     ReloadBehavior reloadBehavior(ChangeTrigger trigger, ChangeType type) const override;
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;

@@ -225,7 +225,7 @@ TextItem *ItemCreator::createTextItem(TextItemLoadData_t *record, EditorScene *s
 }
 
 bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
-                             const std::function<void(int made)> &progress)
+                             const std::function<void(int made)> &progress, bool packsSaidElsewhere)
 {
     int made = 0;
     // Counts a made item and tells the progress; gives back whether it was made.
@@ -309,7 +309,10 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     stack->clear();
     stack->setClean();
     g_loadLog = nullptr;
-    reportFailures(unreadablePacks, gonePins, failedLinks);
+    if (packsSaidElsewhere)
+        reportFailures({}, {}, failedLinks);
+    else
+        reportFailures(unreadablePacks, gonePins, failedLinks);
     return complete;
 }
 

@@ -52,8 +52,10 @@ public:
     // counts as fed. Other links that cannot be made are dropped. Both are reported in
     // one box once the load is done.
     // The progress is told the number of items made so far after each one.
+    // Packs read again while the diagram is open are said in the project's Output
+    // pane (and by Build): with packsSaidElsewhere, their box is left out.
     static bool buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,
-                           const std::function<void(int made)> &progress = {});
+                           const std::function<void(int made)> &progress = {}, bool packsSaidElsewhere = false);
 
     // Appends the text to "corvaLog.txt" in the working folder while the event log
     // is switched on; during a load the file is opened once.

@@ -651,7 +651,10 @@ bool MainWidget::buildScene(ProjectData *data)
     QUndoStack *stack = m_document->undoStack();
     const int total = m_editorData.itemCount;
     // What cannot be made is reported by the creator; the rest of the diagram opens.
-    ItemCreator::buildScene(data, m_editorData.scene, stack, [this, total](int made) { showLoadProgress(total, made); });
+    // A scene built again for packs the project read again: the Output pane says why.
+    const bool retaking = m_document && m_document->isRetakingPacks();
+    ItemCreator::buildScene(
+        data, m_editorData.scene, stack, [this, total](int made) { showLoadProgress(total, made); }, retaking);
     if (total > 49)
         m_progressDialog->finish();
     qDebug() << "Stop" << QDateTime::currentDateTime().toString(Qt::TextDate);

@@ -31,9 +31,11 @@
 #include <projectexplorer/projectexplorer.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtDebug>
@@ -227,14 +229,43 @@ QStringList LumaflwProject::kvoFiles() const
 
 bool LumaflwProject::buildProject()
 {
-    ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
+    // What an editor shows but its file does not hold is never built.
+    if (!ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles()) {
+        const QStringList unsaved = unsavedFiles();
+        if (!unsaved.isEmpty())
+            return m_core->refuseBuild(unsaved);
+    }
     // A project file not read whole gives no diagram list: the build refuses.
     if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead) {
         syncProjectData();
         // Numbers the sync changed in open diagrams are saved before they are built.
-        ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
+        if (!ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles()) {
+            const QStringList unsaved = unsavedFiles();
+            if (!unsaved.isEmpty())
+                return m_core->refuseBuild(unsaved);
+        }
     }
     return m_core->buildImage();
+}
+
+QStringList LumaflwProject::unsavedFiles() const
+{
+    // The project's files and its folder's (the packs in "lib" among them).
+    const QString folder = QDir::cleanPath(QFileInfo(projectFilePath()).absolutePath()) + QLatin1Char('/');
+    QSet<QString> listed;
+    for (const QString &file : files(AllFiles))
+        listed.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    QStringList lines;
+    if (Core::DocumentModel *model = Core::EditorManager::documentModel())
+        for (Core::IDocument *document : model->openedDocuments()) {
+            const QString path = QDir::cleanPath(QFileInfo(document->filePath()).absoluteFilePath());
+            if (!document->isModified() || document->filePath().isEmpty()
+                || (!listed.contains(path) && !path.startsWith(folder)))
+                continue;
+            lines.append(tr("%1 could not be saved; nothing is built from contents its file does not hold.")
+                             .arg(QDir::toNativeSeparators(path)));
+        }
+    return lines;
 }
 
 void LumaflwProject::saveProjectAs()
@@ -311,10 +342,11 @@ Core::IEditor *LumaflwProject::openedEditorForFile(const QString &fileName) cons
 {
     if (fileName.isNull())
         return nullptr;
-    // Compared by name without folder: the first open editor of that name.
-    const QString name = QFileInfo(fileName).fileName();
+    // Two diagrams in different folders may share a name: the whole path decides.
+    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
     for (Core::IEditor *editor : m_openedEditors)
-        if (editor && editor->document() && editor->document()->displayName() == name)
+        if (editor && editor->document()
+            && QDir::cleanPath(QFileInfo(editor->document()->filePath()).absoluteFilePath()) == path)
             return editor;
     return nullptr;
 }

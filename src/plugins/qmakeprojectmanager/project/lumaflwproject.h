@@ -240,6 +240,8 @@ private:
         }
     };
     Core::IEditor *openedEditorForFile(const QString &fileName) const;
+    // One refusal line per open document of the project whose save failed.
+    QStringList unsavedFiles() const;
     void writeThroughEditor(const QList<QPair<QString, QString>> &keyValues);
 
     LumaflowManager *m_manager;

@@ -176,6 +176,10 @@ private slots:
     void blockPacksListOffersOnlyNamesBuildReads();
     void blockPacksListEmptiesWhenItsProjectCloses_data();
     void blockPacksListEmptiesWhenItsProjectCloses();
+    void broughtPackOfTheSameNameIsKept();
+    void pinGoneUnderAnOpenDiagramIsSaidInTheOutput();
+    void unsavedEditsAreNotBuilt_data();
+    void unsavedEditsAreNotBuilt();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -877,6 +881,16 @@ void TestShellBuildImage::renumberingFollowsItsCause()
         QVERIFY(shownSecond->document()->isModified());
     QCOMPARE(fileBytes(second), secondBytes);
 
+    // The next sync (another diagram added) finds the same change: it is not said again.
+    written.clear();
+    addExistingFiles(project, {m_host->write(name + QStringLiteral("/third.kvo"), blankDiagram())});
+    if (QTest::currentTestFailed())
+        return;
+    UserPrompt::clearRecorded(); // the file dialog
+    QVERIFY2(outputLines(written).filter(QStringLiteral("second.kvo: numbers")).isEmpty(),
+             qPrintable(outputLines(written).join(QLatin1Char('\n'))));
+    QCOMPARE(fileBytes(second), secondBytes);
+
     if (builtWhileClashing) {
         const QByteArray clashing = build(project);
         QVERIFY2(!clashing.isEmpty(), qPrintable(recordedTexts()));
@@ -1046,6 +1060,13 @@ void TestShellBuildImage::changedPackIsBuilt()
     QStringList output;
     const QByteArray open = build(project, &output);
     QVERIFY2(!open.isEmpty(), qPrintable(output.join(QLatin1Char('\n')) + recordedTexts()));
+    // Nothing clashed: numbers the new pack needs are said as the pack's doing.
+    QVERIFY2(output.filter(QStringLiteral("numbers that clashed")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    if (change == 2)
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo: numbers were changed to fit the block packs read again: "
+                                                "pump0 inner block 0 becomes 2. The diagram is marked modified; Build "
+                                                "saves it.")),
+                 qPrintable(output.join(QLatin1Char('\n'))));
     const QMap<int, Frame> frames = readFrames(open);
     const int gate = frames.value(xNumber).inputs.value(0);
     QVERIFY(frames.contains(gate));
@@ -1059,8 +1080,11 @@ void TestShellBuildImage::changedPackIsBuilt()
         QCOMPARE(frames.value(gate).inputs.value(0), 5);
         QCOMPARE(framesOfType(frames, NotGate).size(), notsBefore + 1);
     }
-    const QString line = QStringLiteral("main.kvo: the block pack pump0 is read again from %1, which changed.")
-                             .arg(QDir::toNativeSeparators(packPath));
+    // An open diagram's scene is built again, and its undo history goes.
+    QString line = QStringLiteral("main.kvo: the block pack pump0 is read again from %1, which changed.")
+                       .arg(QDir::toNativeSeparators(packPath));
+    if (editor)
+        line += QStringLiteral(" Its undo history is cleared.");
     QVERIFY2(output.contains(QStringLiteral("> ") + line), qPrintable(output.join(QLatin1Char('\n'))));
     if (editor) {
         // The diagram open shows the new pack, wired as before, and is not modified.
@@ -1687,6 +1711,158 @@ void TestShellBuildImage::blockPacksListEmptiesWhenItsProjectCloses()
     QCOMPARE(Core::EditorManager::currentEditor() != nullptr, textLeftOpen);
     QCOMPARE(sidebar->listWidget()->count(), 0);
     QVERIFY(sidebar->emptyLabel()->isHidden());
+}
+
+// A page brought from another folder whose lib/pump.skvo chains two NOTs, into a
+// project whose pump.skvo has one: the brought pack is copied under a free name, the
+// copy places it, the Output pane names both files, and the image holds both NOTs.
+void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("samename"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QByteArray once = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
+    const QByteArray twice = ShellHost::fixture(QStringLiteral("packs/pumptwice.skvo"));
+    const QString ours = m_host->write(QStringLiteral("samename/lib/pump.skvo"), once);
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
+    BaseItem *x = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(pump0 && x && di0);
+    dropLink(di0->outputPort(0), pump0->inputPort(0));
+    dropLink(pump0->outputPort(0), x->inputPort(0));
+    const QByteArray alone = build(project);
+    QVERIFY(!alone.isEmpty());
+    QCOMPARE(framesOfType(readFrames(alone), NotGate).size(), 2);
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+
+    const QString page = m_host->write(QStringLiteral("samename-other/page.kvo"), fileBytes(main));
+    const QString theirs = m_host->write(QStringLiteral("samename-other/lib/pump.skvo"), twice);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    addExistingFiles(project, {page});
+    if (QTest::currentTestFailed())
+        return;
+    UserPrompt::clearRecorded(); // the file dialog
+    const QStringList lines = outputLines(written);
+    const QString said = QStringLiteral("> The block pack %1 it uses differs from the project's %2: it is copied into "
+                                        "the project's lib folder as pump-1.skvo, and page.kvo places that copy.")
+                             .arg(QDir::toNativeSeparators(theirs), QDir::toNativeSeparators(ours));
+    QVERIFY2(lines.contains(said), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(fileBytes(folder + QStringLiteral("/lib/pump-1.skvo")), twice);
+    QCOMPARE(fileBytes(ours), once);
+    const QString copy = folder + QStringLiteral("/page.kvo");
+    QVERIFY(fileBytes(copy).contains("<SubRoutineName>pump-1.skvo</SubRoutineName>"));
+    QVERIFY(!fileBytes(copy).contains("<SubRoutineName>pump.skvo</SubRoutineName>"));
+
+    // Each instance chains the gates of its own file: 1 + 2 inner NOTs and two more.
+    const QByteArray closed = build(project);
+    QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(framesOfType(readFrames(closed), NotGate).size(), 5);
+    Nodewright *shown = openShown(copy);
+    QVERIFY(shown);
+    QCOMPARE(shown->scene()->packBlockItems().size(), 1);
+    auto *brought = static_cast<BlockPackBlock *>(shown->scene()->packBlockItems().first());
+    QCOMPARE(brought->customBlockName(), QStringLiteral("pump-10"));
+    QCOMPARE(brought->packData()->blocks.size(), 2);
+    QVERIFY(!shown->document()->isModified());
+    QCOMPARE(build(project), closed);
+    const QString difference = differenceFromOpen(&project, closed, copy);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// two.skvo loses its second channel while main.kvo, linked at pin 1, is open: Build
+// takes the new pack into the editor and refuses in the Output pane, with no box.
+void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("pinopen"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString packPath = m_host->write(QStringLiteral("pinopen/lib/two.skvo"),
+                                           ShellHost::fixture(QStringLiteral("packs/twochannel.skvo")));
+    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *two0 = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(two0 && y && di0);
+    dropLink(di0->outputPort(0), two0->inputPort(1));
+    dropLink(two0->outputPort(1), y->inputPort(0));
+    QVERIFY2(!build(project).isEmpty(), qPrintable(recordedTexts()));
+
+    m_host->write(QStringLiteral("pinopen/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    UserPrompt::clearRecorded();
+    QStringList output;
+    QVERIFY(build(project, &output).isEmpty());
+    const QString file = QDir::toNativeSeparators(packPath);
+    for (const QString &line :
+         {QStringLiteral("> main.kvo: the block pack two0 is read again from %1, which changed. Its undo history is "
+                         "cleared.").arg(file),
+          QStringLiteral("> main.kvo: a link reaches input pin 1 of the block pack two0, which %1 no longer gives it.")
+              .arg(file),
+          QStringLiteral("> main.kvo: a link leaves output pin 1 of the block pack two0, which %1 no longer gives it.")
+              .arg(file)})
+        QVERIFY2(output.contains(line), qPrintable(output.join(QLatin1Char('\n'))));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+    QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+}
+
+void TestShellBuildImage::unsavedEditsAreNotBuilt_data()
+{
+    QTest::addColumn<QString>("diagram");
+    QTest::newRow("main.kvo") << QStringLiteral("main.kvo");
+    QTest::newRow("a second diagram") << QStringLiteral("second.kvo");
+}
+
+// A NOT placed in a diagram whose file cannot be replaced (a folder took its place,
+// which stops root too): Build names the file and writes no image.
+void TestShellBuildImage::unsavedEditsAreNotBuilt()
+{
+    QFETCH(QString, diagram);
+    const QString name = QStringLiteral("unsaved%1").arg(QTest::currentDataTag()[0] == 'm' ? 0 : 1);
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    m_host->write(name + QStringLiteral("/second.kvo"), blankDiagram());
+    {
+        QFile file(projectFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("KVO_FILES += second.kvo\n");
+    }
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    const QByteArray before = build(project);
+    QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
+    const QString path = QFileInfo(projectFile).absolutePath() + QLatin1Char('/') + diagram;
+
+    Nodewright *editor = openShown(path);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    QVERIFY(placeGate(editor, &tree, NotGate, QPointF(600, 700)));
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+
+    UserPrompt::clearRecorded();
+    QStringList output;
+    const QByteArray image = build(project, &output);
+    QVERIFY(image.isEmpty());
+    QVERIFY(!QFile::exists(project->projectBinaryPath()));
+    QVERIFY(project->core()->deviceImage().isEmpty());
+    const QString said = QStringLiteral("> %1 could not be saved; nothing is built from contents its file does not hold.")
+                             .arg(QDir::toNativeSeparators(path));
+    QVERIFY2(output.contains(said), qPrintable(output.join(QLatin1Char('\n'))));
+    QVERIFY2(output.contains(QStringLiteral("> Build failed (image format 18): the problem listed above; nothing was "
+                                            "written.")),
+             qPrintable(output.join(QLatin1Char('\n'))));
+    // The host said once that the save failed.
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().text.startsWith(QStringLiteral("Cannot save")), qPrintable(recordedTexts()));
+    QVERIFY(editor->document()->isModified());
 }
 
 QTEST_MAIN(TestShellBuildImage)

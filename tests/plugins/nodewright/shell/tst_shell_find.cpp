@@ -97,6 +97,8 @@ private slots:
     void navigation();
     void returnKey();
     void staleHit();
+    void hitInADiagramOfTheSameName_data();
+    void hitInADiagramOfTheSameName();
     void oneInstance();
     void findCommand();
     void closesWithProject();
@@ -327,6 +329,67 @@ void TestShellFind::staleHit()
              QStringLiteral("<font color='red'>This result is no longer in the project</font>"));
     QVERIFY(!Core::EditorManager::currentEditor());
     tanks->blocks.append(block);
+}
+
+void TestShellFind::hitInADiagramOfTheSameName_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("label"); // the hit is this line label, or a block when 0
+    QTest::newRow("a block") << 3 << 0;
+    QTest::newRow("a line label") << 4 << 9;
+}
+
+// a/x.kvo open, a hit in b/x.kvo: b/x.kvo opens with the hit selected; a/x.kvo's
+// editor, of the same file name, is left as it was.
+void TestShellFind::hitInADiagramOfTheSameName()
+{
+    QFETCH(int, type);
+    QFETCH(int, label);
+    const QString name = QStringLiteral("twins%1").arg(type);
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString a = m_host->write(name + QStringLiteral("/a/x.kvo"), tanksDiagram());
+    QByteArray other = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+                       "<DiagramVersion>18.0.04</DiagramVersion>\n<ItemList>\n";
+    other += blockItem(5, 2, 13, "Twin", "twin line", 300, 500);
+    other += labelItem(9, 13, 400, 520);
+    other += "</ItemList>\n</DiagramFile>\n";
+    const QString b = m_host->write(name + QStringLiteral("/b/x.kvo"), other);
+    {
+        QFile file(projectFile);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\nKVO_FILES += a/x.kvo b/x.kvo\n");
+    }
+    // The other tests' project comes back however this one ends.
+    struct Restore
+    {
+        LumaflwProject *&current;
+        LumaflwProject *shared;
+        ~Restore()
+        {
+            delete FindDialog::current();
+            if (current && current != shared)
+                ProjectExplorer::ProjectExplorerPlugin::unloadProject(current);
+            current = shared;
+        }
+    } restore{m_project, m_project};
+    m_project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(m_project);
+    QVERIFY(m_project->projectTree()->getBlock(13));
+    auto *first = qobject_cast<Nodewright *>(Core::EditorManager::openEditor(a));
+    QVERIFY(first);
+    const QList<QGraphicsItem *> selectedInA = first->scene()->selectedItems();
+
+    search(type, QStringLiteral("twin"));
+    QCOMPARE(dialog()->results()->rowCount(), 1);
+    emit child<QTreeView>("treeView")->doubleClicked(dialog()->results()->index(0, 0));
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    QCOMPARE(editor->document()->filePath(), b);
+    QGraphicsItem *hit = label ? static_cast<QGraphicsItem *>(editor->scene()->findLineLabel(label))
+                               : editor->scene()->findBlockItem(0, 13, 0);
+    QVERIFY(hit);
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{hit});
+    QCOMPARE(first->scene()->selectedItems(), selectedInA);
 }
 
 void TestShellFind::oneInstance()

@@ -34,6 +34,7 @@
 #include "model/projectdata.h"
 #include "model/textitemloaddata.h"
 #include "project/archive/foldercompressor.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectarchiver.h"
 #include "paintrecorder.h"
 
@@ -52,6 +53,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoGroup>
@@ -211,6 +213,7 @@ private slots:
     void editsWhileAPackFileIsGoneStayInStep();
     void missingPackIsShownAndEdited();
     void olderLinksOfAMissingPackAreKeptAndDrawn();
+    void packFileBackWhileItsDiagramIsOpenIsTaken();
     void ladderReloadKeepsTheBusbars();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
@@ -1722,6 +1725,54 @@ void TestShellKeepEdits::newGroupUndoneLeavesNoMark()
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
     QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
     QCOMPARE(fileBytes(path), before);
+}
+
+// pump.skvo comes back while main.kvo shows its stand-in: the next Build's sync gives
+// the open diagram the pack with its links, says so, and builds what the editor shows.
+void TestShellKeepEdits::packFileBackWhileItsDiagramIsOpenIsTaken()
+{
+    GonePack gone;
+    QVERIFY2(packThenFileGone(QStringLiteral("packback"), &gone), qPrintable(recordedTexts()));
+    LumaflwProject *project = gone.project;
+    Nodewright *editor = ShellHost::openDiagram(gone.path);
+    QVERIFY(editor);
+    workIn(editor);
+    EditorScene *scene = editor->scene();
+    QCOMPARE(scene->missingPackItems().size(), 1);
+    QVERIFY(restore(gone.packPath, gone.packBytes));
+
+    QStringList lines;
+    const QMetaObject::Connection collecting =
+        connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                [&lines](const QString &line) { lines.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+    UserPrompt::clearRecorded();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    disconnect(collecting);
+    const QByteArray open = fileBytes(project->projectBinaryPath());
+    QVERIFY2(!open.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    const QString said = QStringLiteral("> main.kvo: the block pack pump0 is read from %1, which is back. "
+                                        "Its undo history is cleared.")
+                             .arg(QDir::toNativeSeparators(gone.packPath));
+    QVERIFY2(lines.contains(said), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+
+    // The editor shows the pack, wired as the file holds it.
+    QVERIFY(scene->missingPackItems().isEmpty());
+    QCOMPARE(scene->packBlockItems().size(), 1);
+    auto *pack = static_cast<BlockPackBlock *>(scene->packBlockItems().first());
+    QCOMPARE(pack->blockNo(), gone.packNumber);
+    QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->inputPort(0)->arrows().first()->startPort()->blockNo(), 6);
+    QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+    QCOMPARE(pack->outputPort(0)->arrows().first()->endPort()->blockNo(), gone.fedNumber);
+    QVERIFY(!editor->document()->isModified());
+
+    // The same image with the diagram closed.
+    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(project->projectBinaryPath()), open);
 }
 
 QTEST_MAIN(TestShellKeepEdits)

@@ -58,7 +58,7 @@ private slots:
     void switches();
     void editorModifiedNeedsAnEditor();
     void diagramErrorBox();
-    void editorLookupByNameWithoutFolder();
+    void editorLookupByPath();
     void openedAndClosedAtOnce();
     void destroyedMidEvaluation();
     void coreWithoutHost();
@@ -144,7 +144,7 @@ void TestProjectObject::diagramErrorBox()
     QVERIFY(box.text.contains(QStringLiteral("Error Code: 2")));
 }
 
-void TestProjectObject::editorLookupByNameWithoutFolder()
+void TestProjectObject::editorLookupByPath()
 {
     std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
     const QString path = m_fixture->path(QStringLiteral("p/main.kvo"));
@@ -157,13 +157,13 @@ void TestProjectObject::editorLookupByNameWithoutFolder()
         delete read;
     }
     project->projectTree()->insertKvoData(path, data);
-    // The first open editor of that name wins, whatever its folder.
+    // An editor of the same file name in another folder shows another diagram.
     NamedEditor elsewhere(QStringLiteral("/other/folder/main.kvo"));
     NamedEditor same(path);
     project->openedEditors()->append(&elsewhere);
     project->openedEditors()->append(&same);
-    QCOMPARE(project->isEditorOpenedContainingBlock(17), &elsewhere);
-    QCOMPARE(project->getEditorContainingBlock(17), &elsewhere);
+    QCOMPARE(project->isEditorOpenedContainingBlock(17), &same);
+    QCOMPARE(project->getEditorContainingBlock(17), &same);
     QCOMPARE(project->isEditorOpenedContainingBlock(9999), nullptr);
     QCOMPARE(project->openeEditorContainingBlock(9999), nullptr);
     QCOMPARE(project->dataOfFilename(path), data);

@@ -622,15 +622,21 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open)
 {
     ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
-    if (changes.isEmpty() || !model)
+    if (changes.isEmpty() || !model) {
+        // Its cause is gone: a later renumbering is news again.
+        m_saidRenumbering.remove(fileName);
         return;
+    }
     const QString name = QFileInfo(fileName).fileName();
     const QString said = changes.join(QLatin1String(", "));
+    // A pack read again renumbers its instances without any clash.
+    const QString what = m_packsReadAgain.contains(fileName)
+                             ? tr("%1: numbers were changed to fit the block packs read again: %2.").arg(name, said)
+                             : tr("%1: numbers that clashed in the project were changed: %2.").arg(name, said);
     if (open) {
+        m_saidRenumbering.remove(fileName);
         emit outputLine(coloured(QStringLiteral("#CC3300"),
-                                 tr("%1: numbers that clashed in the project were changed: %2. "
-                                    "The diagram is marked modified; Build saves it.")
-                                     .arg(name, said).toHtmlEscaped()));
+                                 (what + tr(" The diagram is marked modified; Build saves it.")).toHtmlEscaped()));
         emit diagramRenumbered(fileName);
         return;
     }
@@ -638,9 +644,11 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
     model->isSaved = false;
     if (!m_renumberedClosed.contains(fileName))
         m_renumberedClosed.append(fileName);
-    emit outputLine(coloured(QStringLiteral("#CC3300"),
-                             tr("%1: numbers that clashed in the project were changed: %2. Build saves the diagram.")
-                                 .arg(name, said).toHtmlEscaped()));
+    // Each sync reads the file again and finds the same change: said once.
+    if (m_saidRenumbering.value(fileName) == said)
+        return;
+    m_saidRenumbering.insert(fileName, said);
+    emit outputLine(coloured(QStringLiteral("#CC3300"), (what + tr(" Build saves the diagram.")).toHtmlEscaped()));
 }
 
 QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
@@ -672,9 +680,11 @@ QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
                                  tr("%1 is outside the project folder: it is added as a copy, %2.")
                                      .arg(QDir::toNativeSeparators(path), QFileInfo(target).fileName())
                                      .toHtmlEscaped()));
-        // The packs it places that the project's "lib" folder lacks come along.
+        // The packs it places come along: under their own name when "lib" lacks them,
+        // under a free one when "lib" holds another pack of that name.
         QFile copied(target);
         ProjectData *model = copied.open(QIODevice::ReadOnly) ? KvoFileProcessor::loadFileData(copied.readAll()) : nullptr;
+        copied.close();
         if (!model)
             continue;
         const QString sourceLib = source.absolutePath() + QLatin1String("/lib");
@@ -682,20 +692,53 @@ QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
         for (const BlockLoadData_t *pack : qAsConst(model->blockPacks))
             if (!packs.contains(pack->subRoutineName))
                 packs.append(pack->subRoutineName);
-        model->erase();
-        delete model;
+        QHash<QString, QString> renamed;
         for (const QString &pack : qAsConst(packs)) {
             const QString from = blockPackPath(sourceLib, pack);
-            if (from.isEmpty() || !blockPackPath(libDir, pack).isEmpty())
+            if (from.isEmpty())
                 continue;
-            const QString to = libDir + QLatin1Char('/') + QFileInfo(from).fileName();
+            const QString held = blockPackPath(libDir, pack);
+            QString to = libDir + QLatin1Char('/') + QFileInfo(from).fileName();
+            if (!held.isEmpty()) {
+                QFile ours(held);
+                QFile theirs(from);
+                if (!ours.open(QIODevice::ReadOnly) || !theirs.open(QIODevice::ReadOnly)
+                    || ours.readAll() == theirs.readAll())
+                    continue;
+                const QFileInfo name(from);
+                for (int n = 1; QFileInfo::exists(to); ++n)
+                    to = libDir + QLatin1Char('/') + name.completeBaseName() + QLatin1Char('-') + QString::number(n)
+                         + QLatin1String(".skvo");
+            }
             if (QFileInfo::exists(to) || !QDir().mkpath(libDir) || !QFile::copy(from, to))
                 continue;
             QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner);
+            if (held.isEmpty()) {
+                emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                         tr("The block pack %1 it uses is copied into the project's lib folder.")
+                                             .arg(QFileInfo(from).fileName()).toHtmlEscaped()));
+                continue;
+            }
+            renamed.insert(pack, QFileInfo(to).fileName());
             emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                     tr("The block pack %1 it uses is copied into the project's lib folder.")
-                                         .arg(QFileInfo(from).fileName()).toHtmlEscaped()));
+                                     tr("The block pack %1 it uses differs from the project's %2: it is copied "
+                                        "into the project's lib folder as %3, and %4 places that copy.")
+                                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(held),
+                                              QFileInfo(to).fileName(), QFileInfo(target).fileName())
+                                         .toHtmlEscaped()));
         }
+        if (!renamed.isEmpty()) {
+            for (BlockLoadData_t *pack : qAsConst(model->blockPacks))
+                if (renamed.contains(pack->subRoutineName))
+                    pack->subRoutineName = renamed.value(pack->subRoutineName);
+            QString error;
+            if (!KvoFileProcessor::saveFileData(target, model, nullptr, &error))
+                emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                         tr("%1 cannot be saved with its block packs' new names: %2")
+                                             .arg(QFileInfo(target).fileName(), error).toHtmlEscaped()));
+        }
+        model->erase();
+        delete model;
     }
     return added;
 }
@@ -716,6 +759,7 @@ void LumaflwProjectCore::saveRenumberedDiagrams()
             continue;
         }
         model->isSaved = true;
+        m_saidRenumbering.remove(fileName);
         // The file now holds what an ".autosave" copy, read in its place, held.
         QFile::remove(fileName + QLatin1String(".autosave"));
         m_fileHoldings.remove(fileName);
@@ -751,6 +795,7 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
 QStringList LumaflwProjectCore::dropChangedPacks()
 {
     m_stalePacks.clear();
+    m_packsReadAgain.clear();
     const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
     struct Changed
     {
@@ -759,6 +804,7 @@ QStringList LumaflwProjectCore::dropChangedPacks()
         QString path;
         bool readable;
         QPointer<ProjectData> model;
+        bool back = false;
     };
     QVector<Changed> changed;
     QSet<QString> seen;
@@ -772,12 +818,24 @@ QStringList LumaflwProjectCore::dropChangedPacks()
         for (const BlockLoadData_t *pack : qAsConst(host->blockPacks)) {
             ProjectData *model = m_tree->getData(pack->customBlockName);
             const QString path = blockPackPath(libDir, pack->subRoutineName);
-            if (!model || model == host || path.isEmpty() || seen.contains(pack->customBlockName))
+            // An open diagram shows a missing pack's stand-in until it takes the file back.
+            if ((!model && !m_openedNames.contains(name)) || model == host || path.isEmpty()
+                || seen.contains(pack->customBlockName))
                 continue;
             auto file = files.constFind(path);
             if (file == files.cend()) {
                 QFile input(path);
                 file = files.insert(path, input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray());
+            }
+            if (!model) {
+                ProjectData *readable = file->isNull() ? nullptr : KvoFileProcessor::loadFileData(*file);
+                if (!readable)
+                    continue;
+                readable->erase();
+                delete readable;
+                seen.insert(pack->customBlockName);
+                changed.append({name, pack->customBlockName, path, true, nullptr, true});
+                continue;
             }
             if (!file->isNull() && model->packSource == *file)
                 continue;
@@ -813,9 +871,16 @@ QStringList LumaflwProjectCore::dropChangedPacks()
         } else if (!retaking.contains(entry.host)) {
             retaking.append(entry.host);
         }
-        const QString line = entry.readable ? tr("%1: the block pack %2 is read again from %3, which changed.")
-                                            : tr("%1: the block pack %2 cannot be read from %3 any more.");
-        emit outputLine(coloured(QStringLiteral("#0000FF"), line.arg(diagram, entry.instance, path).toHtmlEscaped()));
+        if (!m_packsReadAgain.contains(entry.host))
+            m_packsReadAgain.append(entry.host);
+        QString line = entry.back       ? tr("%1: the block pack %2 is read from %3, which is back.")
+                       : entry.readable ? tr("%1: the block pack %2 is read again from %3, which changed.")
+                                        : tr("%1: the block pack %2 cannot be read from %3 any more.");
+        line = line.arg(diagram, entry.instance, path);
+        // The editor rebuilt its scene: its commands pointed at the items that went.
+        if (m_openedNames.contains(entry.host))
+            line += tr(" Its undo history is cleared.");
+        emit outputLine(coloured(QStringLiteral("#0000FF"), line.toHtmlEscaped()));
     }
     return retaking;
 }
@@ -1070,6 +1135,16 @@ void LumaflwProjectCore::setProjectFileState(ProjectFileState state)
     emit projectFileStateChanged();
 }
 
+bool LumaflwProjectCore::refuseBuild(const QStringList &refusals)
+{
+    m_simImage.clear();
+    m_deviceImage.clear();
+    for (const QString &line : refusals)
+        emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+    emit outputLine(coloured(QStringLiteral("#FF0000"), buildFailedLine(refusals.size()).toHtmlEscaped()));
+    return false;
+}
+
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
@@ -1089,14 +1164,8 @@ bool LumaflwProjectCore::buildImage()
         refusals += linksToGonePins(*m_tree, libDir);
         refusals += clashesInDiagramFiles();
     }
-    if (!refusals.isEmpty()) {
-        m_simImage.clear();
-        m_deviceImage.clear();
-        for (const QString &line : qAsConst(refusals))
-            emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
-        emit outputLine(coloured(QStringLiteral("#FF0000"), buildFailedLine(refusals.size()).toHtmlEscaped()));
-        return false;
-    }
+    if (!refusals.isEmpty())
+        return refuseBuild(refusals);
     KvoCompiler *compiler = KvoCompiler::instance();
     const bool compiled = compiler->compileProject(this, imageFormat());
     // Every problem the compiler met, with the diagram that holds its block.

@@ -122,6 +122,8 @@ public:
     // Compiles the diagrams into the images and writes the device image file. A
     // failed compile writes nothing, clears the images and lists its errors.
     bool buildImage();
+    // Writes the refusal lines and the failed-build line; clears the images, writes nothing.
+    bool refuseBuild(const QStringList &refusals);
     // A renumbering that clears clashes, said in the Output pane with the diagram's old
     // and new numbers; an open diagram is marked modified, a closed one is saved by the
     // next Build (until then each sync reads its file again).
@@ -235,6 +237,10 @@ private:
     QHash<QString, FileHolding> m_fileHoldings;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;
+    // What was last said of each closed diagram's renumbering.
+    QHash<QString, QString> m_saidRenumbering;
+    // The diagrams whose packs the current sync read again.
+    QStringList m_packsReadAgain;
     // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
