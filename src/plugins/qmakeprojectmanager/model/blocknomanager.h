@@ -104,6 +104,10 @@ private:
     bool canAddOutTypeBlockWithType(int fbdType);
     static int runLength(const BlockLoadData_t *block);
     static int kindOf(const BlockLoadData_t *block);
+    // The value kind whose range holds the number.
+    static int kindOfNumber(int number);
+    // Keeps a number in use that no block of the lists holds.
+    void reserveNumber(int number);
     static quint16 *outputArray(BlockLoadData_t *block);
     static void writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo);
     void registerBlock(BlockLoadData_t *block);
@@ -124,7 +128,7 @@ private:
     void numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst);
     bool runFreeAt(const BlockLoadData_t *block, int number);
     static void writeRun(BlockLoadData_t *block, int number);
-    static void separateSharedPackNumbers(const QList<ProjectData *> &diagrams);
+    static void separateSharedPackNumbers(ProjectDataTree *tree, const QList<ProjectData *> &diagrams);
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];
