@@ -1823,8 +1823,9 @@ void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
 
 namespace {
 enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
-// In0 -> XOR -> Out0, In1 -> NAND -> Out1, In2 -> OR -> Out2.
-const QList<QPair<int, int>> ThreeChannels{{0, XorGate}, {1, NandGate}, {2, OrGate}};
+// In0 -> XOR -> Out0, In1 -> NAND -> Out1, In2 -> OR -> Out2, written last to first
+// (the pins show In0 first).
+const QList<QPair<int, int>> ThreeChannels{{2, OrGate}, {1, NandGate}, {0, XorGate}};
 } // namespace
 
 void TestShellBuildImage::packLinksKeepTheirConnections_data()
@@ -1838,7 +1839,7 @@ void TestShellBuildImage::packLinksKeepTheirConnections_data()
         PackEdit edit;
         int linked;
     } edits[] = {
-        {"In0's link redrawn in the pack editor", LinkRedrawn, 0},
+        {"In2's link redrawn in the pack editor", LinkRedrawn, 2},
         {"a channel added in the pack editor", ChannelAdded, 0},
         {"the middle channel removed in the pack editor", MiddleRemoved, 2},
         {"channel 0 removed in the pack editor", FirstRemoved, 1},
