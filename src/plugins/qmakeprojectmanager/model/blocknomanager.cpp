@@ -1,7 +1,9 @@
 #include "model/blocknomanager.h"
 
+#include "model/blockpackpath.h"
 #include "model/gateconfigreader.h"
 #include "model/projectdata.h"
+#include "model/programsettings.h"
 #include "model/projectdatatree.h"
 #include "model/registeraddress.h"
 #include "model/projectdeviceconfiguration.h"
@@ -398,9 +400,9 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     const int n = count > 7 ? 8 : (count <= 1 ? 1 : count);
     list->sync();
 
-    auto runFree = [list, n](int i) {
+    auto runFree = [this, list, n, base](int i) {
         for (int k = 0; k < n; ++k)
-            if (list->contains(i + k))
+            if (list->contains(i + k) || m_reserved.contains(base + i + k))
                 return false;
         return true;
     };
@@ -411,7 +413,7 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     };
 
     // Offsets below lowestFree are all taken, so no run can start there.
-    const int last = list->entries.size();
+    const int last = list->entries.size() + m_reserved.size();
     for (int i = list->lowestFree; i <= last && i + n <= range; ++i) {
         if (runFree(i))
             return take(i);
@@ -511,10 +513,8 @@ bool BlockNoManager::checkBlockNo(int number) const
 
 void BlockNoManager::reserveNumber(int number)
 {
-    const int kind = kindOfNumber(number);
-    const int offset = number - kBase[kind];
-    if (number >= 0 && offset < kRange[kind] && !m_kinds[kind].contains(offset))
-        m_kinds[kind].add(offset);
+    if (number >= 0)
+        m_reserved.insert(number);
 }
 
 // Enters the block's run as it stands, without touching the record.
@@ -717,6 +717,7 @@ bool BlockNoManager::init(ProjectDataTree *tree)
         k.clear();
     for (QList<int> *l : qAsConst(m_localLists))
         l->clear();
+    m_reserved.clear();
 
     // A model that a placed pack names is that instance's; the others are diagrams.
     const QHash<QString, ProjectData *> &all = *tree->getData();
@@ -796,7 +797,10 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
     }
     for (PackInstance &instance : instances)
         bindAttributedLinks(instance);
-    // Packs without a model: their file is missing (or unreadable).
+    // Packs whose file is missing.
+    const QString libDir = tree->projectFilePath.isEmpty()
+                               ? ProgramSettings::instance()->getCurrentProjectLibDir()
+                               : QFileInfo(tree->projectFilePath).absolutePath() + QLatin1String("/lib");
     QHash<const ProjectData *, QSet<int>> modelless;
     for (ProjectData *host : diagrams) {
         QVector<PackInstance *> placed;
@@ -805,7 +809,7 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
                 placed.append(&instance);
         bindOlderLinks(host, placed);
         for (const BlockLoadData_t *pack : qAsConst(host->blockPacks))
-            if (!tree->getData(pack->customBlockName))
+            if (!tree->getData(pack->customBlockName) && blockPackPath(libDir, pack->subRoutineName).isEmpty())
                 modelless[host].insert(pack->blockNo());
         attributeOlderLinks(host, modelless.value(host));
     }

@@ -106,7 +106,8 @@ private:
     static int kindOf(const BlockLoadData_t *block);
     // The value kind whose range holds the number.
     static int kindOfNumber(int number);
-    // Keeps a number in use that no block of the lists holds.
+    // Keeps a number from new blocks (one a missing pack's links name); a block that
+    // has it may still keep it.
     void reserveNumber(int number);
     static quint16 *outputArray(BlockLoadData_t *block);
     static void writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo);
@@ -132,6 +133,7 @@ private:
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];
+    QSet<int> m_reserved;
     QHash<int, QList<int> *> m_localLists;
     QList<int> m_limits;
     ProjectDeviceConfiguration *m_deviceConfig = nullptr;

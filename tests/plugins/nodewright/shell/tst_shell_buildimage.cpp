@@ -266,6 +266,8 @@ private:
     // The pack file opened in the pack editor, a NOT placed in it, saved with the host's
     // Save and closed.
     void addGateInPackEditor(const QString &packPath);
+    // The editor's file saved with the host's Save, and the editor closed.
+    void saveAndClose(Nodewright *editor);
     LumaflwProject *reopen(LumaflwProject *project);
     // Builds with the diagram at path closed, after reopening the project (project then
     // points at it) and with the diagram shown again: where an image differs from the
@@ -390,10 +392,15 @@ void TestShellBuildImage::addGateInPackEditor(const QString &packPath)
     mainOf(packEditor)->initGateTreeWidget(&tree);
     QVERIFY(placeGate(packEditor, &tree, NotGate, QPointF(500, 500)));
     QVERIFY(packEditor->document()->isModified());
-    Core::EditorManager::activateEditor(packEditor);
+    saveAndClose(packEditor);
+}
+
+void TestShellBuildImage::saveAndClose(Nodewright *editor)
+{
+    Core::EditorManager::activateEditor(editor);
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
-    QVERIFY(!packEditor->document()->isModified());
-    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
 }
 
 LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
@@ -1320,10 +1327,9 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
         deleteWithKey(packEditor, other);
         if (QTest::currentTestFailed())
             return;
-        Core::EditorManager::activateEditor(packEditor);
-        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
-        QVERIFY(!packEditor->document()->isModified());
-        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+        saveAndClose(packEditor);
+        if (QTest::currentTestFailed())
+            return;
     } else {
         m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack({{1, NotGate}}));
     }
@@ -1961,10 +1967,9 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
             if (QTest::currentTestFailed())
                 return;
         }
-        Core::EditorManager::activateEditor(packEditor);
-        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
-        QVERIFY(!packEditor->document()->isModified());
-        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+        saveAndClose(packEditor);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     QStringList output;
