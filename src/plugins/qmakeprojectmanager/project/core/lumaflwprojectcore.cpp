@@ -733,6 +733,8 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
     // what the diagrams hold.
     const QStringList retaking = dropChangedPacks();
     loadBlockPacks(readNow);
+    // The numbering looks for missing packs in the project's folder.
+    m_tree->projectFilePath = m_projectFilePath;
     init();
     // The time sources show their blocks' labels: read once the diagrams are in.
     if (m_tree->timeSyncTable)
