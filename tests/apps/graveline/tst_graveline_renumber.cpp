@@ -61,6 +61,7 @@ private slots:
     void bands();
     void convertsTheElementsItNames();
     void leavesEverythingElse();
+    void packLinkConnectionsAreCarried();
     void noVersionAddsNone();
     void secondRunMovesAgain();
     void writtenInTheDeclaredEncoding();
@@ -157,6 +158,38 @@ void TestGravelineRenumber::leavesEverythingElse()
     QFile file(QFileInfo(target).filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("\n    <DiagramVersion>3.0.1</DiagramVersion>\n"));
+}
+
+// A link at a pack names the connection it was made to: carried as it stands, in its
+// place, while the link's block numbers move.
+void TestGravelineRenumber::packLinkConnectionsAreCarried()
+{
+    const QByteArray source =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile><ItemList><Item><ItemType>Arrow</ItemType>"
+        "<StartSubroutineBlockNo>35000</StartSubroutineBlockNo><StartSubroutineIndexNo>1</StartSubroutineIndexNo>"
+        "<StartSubroutineConnection>3</StartSubroutineConnection>"
+        "<EndSubroutineBlockNo>35008</EndSubroutineBlockNo><EndSubroutineIndexNo>0</EndSubroutineIndexNo>"
+        "<EndSubroutineConnection>1056</EndSubroutineConnection>"
+        "<StartLineLabelId>-1</StartLineLabelId><StartItemBlockNo>1056</StartItemBlockNo>"
+        "<EndItemBlockNo>1344</EndItemBlockNo><InpConnectPoint>0</InpConnectPoint>"
+        "<OutConnectPoint>0</OutConnectPoint></Item></ItemList></DiagramFile>\n";
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.kvo"));
+    QVERIFY(KvoFileProcessor::convertFile(source, target));
+    const QList<QDomElement> list = items(parsed(target).documentElement().firstChildElement(QStringLiteral("ItemList")));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(childNames(list[0]),
+             (QStringList {QStringLiteral("ItemType"), QStringLiteral("StartSubroutineBlockNo"),
+                           QStringLiteral("StartSubroutineIndexNo"), QStringLiteral("StartSubroutineConnection"),
+                           QStringLiteral("EndSubroutineBlockNo"), QStringLiteral("EndSubroutineIndexNo"),
+                           QStringLiteral("EndSubroutineConnection"), QStringLiteral("StartLineLabelId"),
+                           QStringLiteral("StartItemBlockNo"), QStringLiteral("EndItemBlockNo"),
+                           QStringLiteral("InpConnectPoint"), QStringLiteral("OutConnectPoint")}));
+    QCOMPARE(childText(list[0], "StartSubroutineConnection"), QStringLiteral("3"));
+    // a connection is no block number, whatever its value
+    QCOMPARE(childText(list[0], "EndSubroutineConnection"), QStringLiteral("1056"));
+    QCOMPARE(childText(list[0], "StartItemBlockNo"), QStringLiteral("3000"));
+    QCOMPARE(childText(list[0], "EndItemBlockNo"), QStringLiteral("5000"));
 }
 
 void TestGravelineRenumber::noVersionAddsNone()

@@ -2,6 +2,7 @@
 
 #include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
 #include "scene/conductorrouting.h"
 #include "scene/conductorsegment.h"
 #include "scene/connectionwidget.h"
@@ -69,6 +70,15 @@ Arrow::Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent)
     setupLink();
 }
 
+namespace {
+// The connection of the pack's connector that a pack pin stands for.
+qint32 packConnection(const ConnectionWidget *pin, bool input)
+{
+    const auto *pack = dynamic_cast<const BlockPackBlock *>(pin->packItem());
+    return pack ? pack->pinConnection(input, pin->packIndex()) : -1;
+}
+} // namespace
+
 void Arrow::writeEnds()
 {
     m_record->startItemNo = m_startPort->blockNo();
@@ -81,12 +91,14 @@ void Arrow::writeEnds()
         if (start->packItem()) {
             m_record->startSubBlockNo = start->packItem()->blockNo();
             m_record->startSubIndexNo = quint32(start->packIndex());
+            m_record->startSubConnection = packConnection(start, false);
         }
     }
     if (auto *end = qobject_cast<ConnectionWidget *>(m_endPort)) {
         if (end->packItem()) {
             m_record->endSubBlockNo = end->packItem()->blockNo();
             m_record->endSubIndexNo = quint32(end->packIndex());
+            m_record->endSubConnection = packConnection(end, true);
         }
     }
 }

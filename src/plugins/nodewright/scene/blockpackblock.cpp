@@ -215,37 +215,48 @@ void BlockPackBlock::setTree(ProjectDataTree *tree)
 }
 
 namespace {
-// A pin a pack placed in the scene as packNo no longer has.
-bool isGonePin(const EditorScene *scene, int packNo, quint32 index, bool input, QString *text)
+// A pin a pack placed in the scene as packNo no longer has; a link made to a
+// connection is named by it.
+bool isGonePin(const EditorScene *scene, int packNo, quint32 index, qint32 connection, bool input, QString *text)
 {
     if (packNo == -1)
         return false;
     const auto *pack = static_cast<const BlockPackBlock *>(scene->blockItemWithNumber(packNo, {ItemType::PackBlock}));
     if (!pack || (input ? pack->inputPort(int(index)) : pack->outputPort(int(index))))
         return false;
-    if (text)
-        *text = (input ? BlockPackBlock::tr("%1 has no input pin %2 any more (%3): the link to it is kept in the "
-                                            "diagram, and the project is not built until the link is deleted or the "
-                                            "pin is back.")
-                       : BlockPackBlock::tr("%1 has no output pin %2 any more (%3): the link from it is kept in the "
-                                            "diagram, and the project is not built until the link is deleted or the "
-                                            "pin is back."))
-                    .arg(pack->customBlockName())
-                    .arg(index)
-                    .arg(QDir::toNativeSeparators(pack->packPath()));
+    if (!text)
+        return true;
+    const QString gone = connection != -1
+                             ? (input ? BlockPackBlock::tr("%1 has no input connection %2 any more")
+                                      : BlockPackBlock::tr("%1 has no output connection %2 any more"))
+                                   .arg(pack->customBlockName())
+                                   .arg(connection)
+                             : index == ArrowLoadData_t::GonePin
+                             ? (input ? BlockPackBlock::tr("%1 has no input for this link any more")
+                                      : BlockPackBlock::tr("%1 has no output for this link any more"))
+                                   .arg(pack->customBlockName())
+                             : (input ? BlockPackBlock::tr("%1 has no input pin %2 any more")
+                                      : BlockPackBlock::tr("%1 has no output pin %2 any more"))
+                                   .arg(pack->customBlockName())
+                                   .arg(index);
+    *text = (input ? BlockPackBlock::tr("%1 (%2): the link to it is kept in the diagram, and the project is not "
+                                        "built until the link is deleted or the pin is back.")
+                   : BlockPackBlock::tr("%1 (%2): the link from it is kept in the diagram, and the project is not "
+                                        "built until the link is deleted or the pin is back."))
+                .arg(gone, QDir::toNativeSeparators(pack->packPath()));
     return true;
 }
 } // namespace
 
 bool BlockPackBlock::reachesGonePin(const ArrowLoadData_t *record, const EditorScene *scene, QString *text)
 {
-    return isGonePin(scene, record->endSubBlockNo, record->endSubIndexNo, true, text)
-        || isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, false, text);
+    return isGonePin(scene, record->endSubBlockNo, record->endSubIndexNo, record->endSubConnection, true, text)
+        || isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, record->startSubConnection, false, text);
 }
 
 void BlockPackBlock::feedFromGonePin(EditorScene *scene, const ArrowLoadData_t *record, bool fed)
 {
-    if (isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, false, nullptr))
+    if (isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, record->startSubConnection, false, nullptr))
         MissingPackItem::feedInput(scene, record, {record->startSubBlockNo}, fed);
 }
 

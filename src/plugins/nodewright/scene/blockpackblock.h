@@ -39,6 +39,11 @@ public:
     QList<PortWidget *> innerInputs() const { return m_innerInputs; }
     QList<PortWidget *> innerOutputs() const { return m_innerOutputs; }
     QString packPath() const { return m_packPath; }
+    // The connector connection an input or output pin stands for; -1 for no such pin.
+    int pinConnection(bool input, int pin) const
+    {
+        return (input ? m_inputConnections : m_outputConnections).value(pin, -1);
+    }
 
     // The fbd type that identifies a pack by its name: CRC-16 (X.25) mod 32767 + 32767.
     static quint16 packIdentity(const QString &subRoutineName);

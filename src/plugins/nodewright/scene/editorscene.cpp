@@ -5,6 +5,7 @@
 #include "scene/baseitem.h"
 #include "scene/itemdecorations.h"
 #include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
 #include "scene/linelabelwidget.h"
 
 #include "model/blockloaddata.h"
@@ -22,6 +23,14 @@
 #include <QPainterPath>
 #include <QMenu>
 #include <QSvgRenderer>
+
+namespace {
+// Links follow their ends: a move or a step takes only the items they join.
+bool isDrawnLink(const QGraphicsItem *item)
+{
+    return item->type() == ItemType::Link || item->type() == KeptLinkItem::Type;
+}
+} // namespace
 
 namespace {
 
@@ -507,7 +516,7 @@ void EditorScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
             // Every moved item keeps its start, so the move can be undone as a whole.
             m_pressPositions.clear();
             for (QGraphicsItem *item : selectedItems()) {
-                if (item->type() != ItemType::Link)
+                if (!isDrawnLink(item))
                     m_pressPositions.append(item->pos());
                 item->update();
             }
@@ -559,7 +568,7 @@ void EditorScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         // The grabbed item moved with the mouse: the drop is on it, no look-up needed.
         QList<QGraphicsItem *> moved;
         for (QGraphicsItem *item : selectedItems()) {
-            if (item->type() == ItemType::Link)
+            if (isDrawnLink(item))
                 continue;
             moved.append(item);
             if (isLadder())
@@ -622,7 +631,7 @@ void EditorScene::keyPressEvent(QKeyEvent *event)
                          : key == Qt::Key_Right ? QPointF(10, 0)
                                                 : QPointF(0, 10);
     for (QGraphicsItem *item : selectedItems()) {
-        if (item->type() == ItemType::Link)
+        if (isDrawnLink(item))
             continue;
         moved.append(item);
         before.append(item->pos());

@@ -66,6 +66,8 @@ void KeptLinkItem::refresh(EditorScene *scene)
         if (record->startSubBlockNo == -1 && record->endSubBlockNo == -1 && !older)
             continue;
         auto *item = new KeptLinkItem;
+        item->m_record = record;
+        item->setFlag(ItemIsSelectable, true);
         item->m_end = endAt(scene, record->endSubBlockNo, int(record->endSubIndexNo), record->endItemNo,
                             int(record->endIndexNo), true);
         if (record->startLLID != -1) {

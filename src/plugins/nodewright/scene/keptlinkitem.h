@@ -11,13 +11,15 @@ struct ArrowLoadData_t;
 // A link the diagram keeps in its model without a link item, drawn dashed: one at a
 // block pack whose file cannot be read (to the stand-in's edge), or at a pack pin that
 // is gone. It shows where the kept link runs and that the input it feeds is taken; it
-// is not selected or edited, and the model's record is what is saved.
+// can be selected and deleted like a link, and the model's record is what is saved.
 class KeptLinkItem : public QGraphicsPathItem
 {
 public:
     enum { Type = QGraphicsItem::UserType + 35 };
 
     int type() const override { return Type; }
+    // The model's record the item draws.
+    const ArrowLoadData_t *record() const { return m_record; }
 
     // Draws the model's kept links anew: every link record at a pack end that no link
     // item of the scene holds.
@@ -38,6 +40,7 @@ private:
     static End endAt(EditorScene *scene, int packNo, int pin, int blockNo, int index, bool input);
     static QPointF pointOf(const End &end, bool input);
 
+    const ArrowLoadData_t *m_record = nullptr;
     End m_start;
     End m_end;
 };

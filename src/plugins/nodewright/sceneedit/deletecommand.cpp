@@ -54,6 +54,7 @@ DeleteCommand::DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoComma
     , m_items{item}
 {
     setText(QObject::tr(" ,Delete"));
+    chooseKeptLinks();
 }
 
 DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
@@ -61,6 +62,17 @@ DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
     , m_items(scene->selectedItems())
 {
     setText(QObject::tr(" ,Delete"));
+    chooseKeptLinks();
+}
+
+void DeleteCommand::chooseKeptLinks()
+{
+    for (int i = m_items.size() - 1; i >= 0; --i) {
+        if (m_items.at(i)->type() != KeptLinkItem::Type)
+            continue;
+        m_chosenKeptLinks.prepend(static_cast<KeptLinkItem *>(m_items.at(i))->record());
+        m_items.removeAt(i);
+    }
 }
 
 DeleteCommand::~DeleteCommand()
@@ -77,7 +89,7 @@ void DeleteCommand::takeKeptLinks()
     m_keptLinks.clear();
     ProjectData *data = model();
     const QSet<int> missing = data ? MissingPackItem::numbersIn(scene()) : QSet<int>();
-    if (missing.isEmpty() && (!data || scene()->packBlockItems().isEmpty()))
+    if (!data || (missing.isEmpty() && scene()->packBlockItems().isEmpty() && m_chosenKeptLinks.isEmpty()))
         return;
     QSet<int> blocks;
     QSet<int> packs;
@@ -96,7 +108,8 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = 0; i < data->arrows.size(); ++i) {
         ArrowLoadData_t *record = data->arrows.at(i);
-        if (!MissingPackItem::isKept(record, scene(), missing) && !BlockPackBlock::reachesGonePin(record, scene()))
+        if (!m_chosenKeptLinks.contains(record) && !MissingPackItem::isKept(record, scene(), missing)
+            && !BlockPackBlock::reachesGonePin(record, scene()))
             continue;
         const int startPack = record->startSubBlockNo != -1 ? record->startSubBlockNo
                                                             : MissingPackItem::keptStartPack(record, scene(), missing);
@@ -105,7 +118,7 @@ void DeleteCommand::takeKeptLinks()
                                                    : blocks.contains(record->startItemNo);
         const bool end = record->endSubBlockNo != -1 ? packs.contains(record->endSubBlockNo)
                                                      : blocks.contains(record->endItemNo);
-        if (start || end)
+        if (start || end || m_chosenKeptLinks.contains(record))
             m_keptLinks.append({record, i});
     }
     // The inputs are found while their blocks are still in the scene.

@@ -13,7 +13,8 @@ class QGraphicsItem;
 struct ArrowLoadData_t;
 
 // Takes items out of the diagram with their links, and puts them all back on undo.
-// The links kept for a missing pack go with the item at either of their ends. Block-
+// The links kept for a missing pack go with the item at either of their ends, or alone
+// when their drawn items are chosen. Block-
 // pack connectors, ports and busbars stay where they are. What it took out is the
 // command's, records included, until the undo puts it back.
 class DeleteCommand : public SceneCommand
@@ -36,6 +37,8 @@ private:
         ArrowLoadData_t *record;
         int index;
     };
+    // The drawn kept links among the items give way to the records they draw.
+    void chooseKeptLinks();
     // Takes the kept links at the items out of the model, their inputs freed.
     void takeKeptLinks();
     // Puts them back where they stood, following the numbers their ends came back
@@ -43,6 +46,8 @@ private:
     void putBackKeptLinks(const QHash<int, int> &blockMoves, const QHash<int, int> &packMoves);
 
     QList<QGraphicsItem *> m_items;
+    // The kept links chosen themselves (their drawn items come and go with every refresh).
+    QList<const ArrowLoadData_t *> m_chosenKeptLinks;
     // The items the last run took out of the scene, held until the undo.
     QList<QGraphicsItem *> m_taken;
     // The kept links the last run took, in the model's order; the command's until the undo.

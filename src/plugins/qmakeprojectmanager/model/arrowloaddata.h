@@ -16,6 +16,10 @@ struct ArrowLoadData_t
     quint32 startSubIndexNo = 0;
     qint32 endSubBlockNo = -1;
     quint32 endSubIndexNo = 0;
+    // The connection of the pack's connector that a pack end was made to (-1: not
+    // known, the end is bound by its pin index). The pin index follows it.
+    qint32 startSubConnection = -1;
+    qint32 endSubConnection = -1;
     qint32 startItemNo = -1;
     quint32 startIndexNo = 0;
     qint32 endItemNo = -1;
@@ -24,4 +28,7 @@ struct ArrowLoadData_t
     ConductorSegment *arrowItem = nullptr; // first drawn segment; owned by the editor
     QList<double> routeDx;
     QList<double> routeDy;
+
+    // The pin index of a pack end whose connection the pack no longer gives.
+    static constexpr quint32 GonePin = 0xFFFF;
 };

@@ -1,7 +1,9 @@
 #include "model/blocknomanager.h"
 
+#include "model/blockpackpath.h"
 #include "model/gateconfigreader.h"
 #include "model/projectdata.h"
+#include "model/programsettings.h"
 #include "model/projectdatatree.h"
 #include "model/registeraddress.h"
 #include "model/projectdeviceconfiguration.h"
@@ -66,6 +68,19 @@ struct PackInstance
 const ProjectData::PackPin *pinAt(const QList<ProjectData::PackPin> &pins, quint32 index)
 {
     return index < quint32(pins.size()) ? &pins.at(int(index)) : nullptr;
+}
+
+// The host's links at the instance follow the connections they were made to; a link
+// that names none takes the one its pin stands for now.
+void bindToConnections(PackInstance &instance)
+{
+    const int packNo = instance.pack->blockNo();
+    for (ArrowLoadData_t *a : qAsConst(instance.host->arrows)) {
+        if (a->endSubBlockNo == packNo)
+            ProjectData::bindPackEnd(instance.inputs, &a->endSubConnection, &a->endSubIndexNo);
+        if (a->startSubBlockNo == packNo)
+            ProjectData::bindPackEnd(instance.outputs, &a->startSubConnection, &a->startSubIndexNo);
+    }
 }
 
 void collectNames(PackInstance &instance)
@@ -137,6 +152,7 @@ void bindOlderLinks(ProjectData *host, const QVector<PackInstance *> &instances)
             continue;
         a->startSubBlockNo = start.instance->pack->blockNo();
         a->startSubIndexNo = quint32(start.pin);
+        a->startSubConnection = start.instance->outputs.at(start.pin).connection;
         a->connectionKind += 4;
         const BlockLoadData_t *inner = start.instance->outputs.at(start.pin).block;
         if (!start.instance->named.contains(inner))
@@ -148,10 +164,65 @@ void bindOlderLinks(ProjectData *host, const QVector<PackInstance *> &instances)
             continue;
         a->endSubBlockNo = end.instance->pack->blockNo();
         a->endSubIndexNo = quint32(end.pin);
+        a->endSubConnection = end.instance->inputs.at(end.pin).connection;
         a->connectionKind += 1;
         const BlockLoadData_t *fed = end.instance->inputs.at(end.pin).block;
         if (!end.instance->named.contains(fed))
             end.instance->named.insert(fed, a->endItemNo);
+    }
+}
+
+// Links from a pack's output written without their pack fields, in a diagram whose pack
+// has no model (its file is missing): the pack whose other links name the same inner
+// number is theirs. They are given that pack, with their pin to be found by the inner
+// number once the file is back, so no block of the diagram is taken for their start.
+void attributeOlderLinks(ProjectData *host, const QSet<int> &modelless)
+{
+    if (modelless.isEmpty())
+        return;
+    for (ArrowLoadData_t *a : qAsConst(host->arrows)) {
+        if (a->startLLID != -1 || a->startSubBlockNo != -1 || a->endSubBlockNo != -1 || a->startItemNo == kBusbar
+            || host->getBlock(a->startItemNo))
+            continue;
+        QSet<int> named;
+        for (const ArrowLoadData_t *other : qAsConst(host->arrows)) {
+            if (other->endSubBlockNo != -1 && other->endItemNo == a->startItemNo
+                && modelless.contains(other->endSubBlockNo))
+                named.insert(other->endSubBlockNo);
+            if (other->startSubBlockNo != -1 && other->startItemNo == a->startItemNo
+                && modelless.contains(other->startSubBlockNo))
+                named.insert(other->startSubBlockNo);
+        }
+        if (named.size() != 1)
+            continue;
+        a->startSubBlockNo = *named.cbegin();
+        a->startSubIndexNo = ArrowLoadData_t::GonePin;
+        a->startSubConnection = -1;
+        a->connectionKind += 4;
+    }
+}
+
+// Ends at the instance given their pack without a pin (see attributeOlderLinks): bound
+// to the pin whose inner block and index they name.
+void bindAttributedLinks(PackInstance &instance)
+{
+    const int packNo = instance.pack->blockNo();
+    const QVector<PackInstance *> one{&instance};
+    for (ArrowLoadData_t *a : qAsConst(instance.host->arrows)) {
+        if (a->startSubBlockNo == packNo && a->startSubConnection == -1 && a->startSubIndexNo == ArrowLoadData_t::GonePin) {
+            const FoundPin start = pinNamed(one, false, a->startItemNo, a->startIndexNo);
+            if (start.instance) {
+                a->startSubIndexNo = quint32(start.pin);
+                a->startSubConnection = instance.outputs.at(start.pin).connection;
+            }
+        }
+        if (a->endSubBlockNo == packNo && a->endSubConnection == -1 && a->endSubIndexNo == ArrowLoadData_t::GonePin) {
+            const FoundPin end = pinNamed(one, true, a->endItemNo, a->endIndexNo);
+            if (end.instance) {
+                a->endSubIndexNo = quint32(end.pin);
+                a->endSubConnection = instance.inputs.at(end.pin).connection;
+            }
+        }
     }
 }
 
@@ -329,9 +400,9 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     const int n = count > 7 ? 8 : (count <= 1 ? 1 : count);
     list->sync();
 
-    auto runFree = [list, n](int i) {
+    auto runFree = [this, list, n, base](int i) {
         for (int k = 0; k < n; ++k)
-            if (list->contains(i + k))
+            if (list->contains(i + k) || m_reserved.contains(base + i + k))
                 return false;
         return true;
     };
@@ -342,7 +413,7 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     };
 
     // Offsets below lowestFree are all taken, so no run can start there.
-    const int last = list->entries.size();
+    const int last = list->entries.size() + m_reserved.size();
     for (int i = list->lowestFree; i <= last && i + n <= range; ++i) {
         if (runFree(i))
             return take(i);
@@ -421,20 +492,29 @@ void BlockNoManager::setBlockNo(BlockLoadData_t *block, int number)
     }
 }
 
+int BlockNoManager::kindOfNumber(int number)
+{
+    if (number < 3000)
+        return Category::LOGIC_IO;
+    if (number < 5000)
+        return Category::WORD_IO;
+    if (number < 6000)
+        return Category::ANALOG_IO;
+    if (number < 35000)
+        return Category::LONG_IO;
+    return Category::SUBROUTINE_IO;
+}
+
 bool BlockNoManager::checkBlockNo(int number) const
 {
-    int kind;
-    if (number < 3000)
-        kind = Category::LOGIC_IO;
-    else if (number < 5000)
-        kind = Category::WORD_IO;
-    else if (number < 6000)
-        kind = Category::ANALOG_IO;
-    else if (number < 35000)
-        kind = Category::LONG_IO;
-    else
-        kind = Category::SUBROUTINE_IO;
+    const int kind = kindOfNumber(number);
     return m_kinds[kind].contains(number - kBase[kind]);
+}
+
+void BlockNoManager::reserveNumber(int number)
+{
+    if (number >= 0)
+        m_reserved.insert(number);
 }
 
 // Enters the block's run as it stands, without touching the record.
@@ -637,6 +717,7 @@ bool BlockNoManager::init(ProjectDataTree *tree)
         k.clear();
     for (QList<int> *l : qAsConst(m_localLists))
         l->clear();
+    m_reserved.clear();
 
     // A model that a placed pack names is that instance's; the others are diagrams.
     const QHash<QString, ProjectData *> &all = *tree->getData();
@@ -692,7 +773,7 @@ bool BlockNoManager::runFreeAt(const BlockLoadData_t *block, int number)
 // same order. The diagrams' links to the pins are then written from the pins.
 void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst)
 {
-    separateSharedPackNumbers(diagrams);
+    separateSharedPackNumbers(tree, diagrams);
     std::vector<PackInstance> instances;
     QSet<const ProjectData *> numbered;
     for (ProjectData *host : diagrams) {
@@ -710,14 +791,27 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
             instances.push_back(std::move(instance));
         }
     }
-    for (PackInstance &instance : instances)
+    for (PackInstance &instance : instances) {
+        bindToConnections(instance);
         collectNames(instance);
+    }
+    for (PackInstance &instance : instances)
+        bindAttributedLinks(instance);
+    // Packs whose file is missing.
+    const QString libDir = tree->projectFilePath.isEmpty()
+                               ? ProgramSettings::instance()->getCurrentProjectLibDir()
+                               : QFileInfo(tree->projectFilePath).absolutePath() + QLatin1String("/lib");
+    QHash<const ProjectData *, QSet<int>> modelless;
     for (ProjectData *host : diagrams) {
         QVector<PackInstance *> placed;
         for (PackInstance &instance : instances)
             if (instance.host == host)
                 placed.append(&instance);
         bindOlderLinks(host, placed);
+        for (const BlockLoadData_t *pack : qAsConst(host->blockPacks))
+            if (!tree->getData(pack->customBlockName) && blockPackPath(libDir, pack->subRoutineName).isEmpty())
+                modelless[host].insert(pack->blockNo());
+        attributeOlderLinks(host, modelless.value(host));
     }
 
     std::vector<Aside> asides(size_t(diagrams.size()));
@@ -789,6 +883,21 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
         }
     }
 
+    // While a pack's file is missing, the inner numbers its links name stay its own.
+    for (ProjectData *host : diagrams) {
+        const QSet<int> packs = modelless.value(host);
+        if (packs.isEmpty())
+            continue;
+        for (const ArrowLoadData_t *a : qAsConst(host->arrows)) {
+            if (a->endSubBlockNo != -1 && packs.contains(a->endSubBlockNo))
+                reserveNumber(a->endItemNo);
+            if (a->startSubBlockNo != -1 && packs.contains(a->startSubBlockNo)) {
+                reserveNumber(a->startItemNo);
+                reserveNumber(a->startItemNo + int(a->startIndexNo));
+            }
+        }
+    }
+
     // Models the diagrams' packs name but that were not numbered above (a pack inside a
     // pack, one model under two names) are registered as diagrams are.
     const QHash<QString, ProjectData *> &all = *tree->getData();
@@ -802,10 +911,10 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
 }
 
 // Two packs at one number in one diagram (a hand-edited file): each later one takes a
-// run no pack of the diagrams uses, with its own links. The links at that number name,
-// at each pin, the inner numbers of the packs' pins in file order: the k-th inner number
-// a pin's links name is the k-th pack's.
-void BlockNoManager::separateSharedPackNumbers(const QList<ProjectData *> &diagrams)
+// run no pack of the diagrams uses, with its own links. An inner number the links name
+// belongs to one pack at every pin: in file order, a number not seen before goes to the
+// first of the packs that gives the inner block behind the pin no other number.
+void BlockNoManager::separateSharedPackNumbers(ProjectDataTree *tree, const QList<ProjectData *> &diagrams)
 {
     const int run = 8;
     QSet<int> used;
@@ -823,42 +932,78 @@ void BlockNoManager::separateSharedPackNumbers(const QList<ProjectData *> &diagr
         }
         return -1;
     };
+    // A pack at the shared number: its number from now on and the pins of its model.
+    struct Sharer
+    {
+        int number = -1;
+        QList<ProjectData::PackPin> inputs;
+        QList<ProjectData::PackPin> outputs;
+        // Inner block (or, without a model, the pin) -> the number the links give it.
+        QHash<quintptr, qint32> named;
+    };
     for (ProjectData *d : diagrams) {
-        QHash<int, int> seen;
+        QHash<int, QList<BlockLoadData_t *>> atNumber;
+        QList<int> shared;
         for (BlockLoadData_t *pack : qAsConst(d->blockPacks)) {
-            const int old = pack->blockNo();
-            const int rank = seen[old]++;
-            if (rank == 0)
-                continue;
-            const int fresh = freeRun();
-            if (fresh < 0)
-                continue;
-            for (int i = 0; i < run; ++i)
-                used.insert(fresh + i);
-            writeRun(pack, fresh);
-            // Inner numbers by pin (side, index), in file order.
-            QHash<QPair<bool, quint32>, QList<qint32>> named;
-            for (const ArrowLoadData_t *a : qAsConst(d->arrows)) {
-                if (a->endSubBlockNo == old) {
-                    QList<qint32> &numbers = named[{true, a->endSubIndexNo}];
-                    if (!numbers.contains(a->endItemNo))
-                        numbers.append(a->endItemNo);
+            QList<BlockLoadData_t *> &packs = atNumber[pack->blockNo()];
+            packs.append(pack);
+            if (packs.size() == 2)
+                shared.append(pack->blockNo());
+        }
+        for (const int old : qAsConst(shared)) {
+            const QList<BlockLoadData_t *> packs = atNumber.value(old);
+            std::vector<Sharer> sharers(size_t(packs.size()));
+            for (int k = 0; k < packs.size(); ++k) {
+                Sharer &sharer = sharers[size_t(k)];
+                sharer.number = old;
+                if (k > 0) {
+                    const int fresh = freeRun();
+                    if (fresh >= 0) {
+                        for (int i = 0; i < run; ++i)
+                            used.insert(fresh + i);
+                        writeRun(packs.at(k), fresh);
+                        sharer.number = fresh;
+                    }
                 }
-                if (a->startSubBlockNo == old) {
-                    QList<qint32> &numbers = named[{false, a->startSubIndexNo}];
-                    if (!numbers.contains(a->startItemNo))
-                        numbers.append(a->startItemNo);
+                ProjectData *model = tree ? tree->getData(packs.at(k)->customBlockName) : nullptr;
+                if (model && model != d) {
+                    sharer.inputs = model->packPins(true);
+                    sharer.outputs = model->packPins(false);
                 }
             }
-            const auto owns = [&named, rank](bool input, quint32 pin, qint32 item) {
-                const QList<qint32> numbers = named.value({input, pin});
-                return rank < numbers.size() && numbers.at(rank) == item;
+            const auto innerKey = [](const Sharer &sharer, bool input, qint32 connection, quint32 index) {
+                const QList<ProjectData::PackPin> &pins = input ? sharer.inputs : sharer.outputs;
+                const int pin = ProjectData::pinOf(pins, connection, index);
+                if (pin != -1)
+                    return quintptr(pins.at(pin).block);
+                // No model to tell: the pin stands for itself (never a block's address).
+                return quintptr(index) * 4 + (input ? 1 : 2);
+            };
+            QHash<qint32, int> owner;
+            const auto ownerOf = [&](bool input, qint32 connection, quint32 index, qint32 number) {
+                const auto known = owner.constFind(number);
+                if (known != owner.cend())
+                    return known.value();
+                int chosen = 0;
+                for (int k = 0; k < int(sharers.size()); ++k) {
+                    if (!sharers[size_t(k)].named.contains(innerKey(sharers[size_t(k)], input, connection, index))) {
+                        chosen = k;
+                        break;
+                    }
+                }
+                Sharer &sharer = sharers[size_t(chosen)];
+                sharer.named.insert(innerKey(sharer, input, connection, index), number);
+                owner.insert(number, chosen);
+                return chosen;
             };
             for (ArrowLoadData_t *a : qAsConst(d->arrows)) {
-                if (a->endSubBlockNo == old && owns(true, a->endSubIndexNo, a->endItemNo))
-                    a->endSubBlockNo = fresh;
-                if (a->startSubBlockNo == old && owns(false, a->startSubIndexNo, a->startItemNo))
-                    a->startSubBlockNo = fresh;
+                if (a->endSubBlockNo == old)
+                    a->endSubBlockNo =
+                        sharers[size_t(ownerOf(true, a->endSubConnection, a->endSubIndexNo, a->endItemNo))].number;
+                if (a->startSubBlockNo == old)
+                    a->startSubBlockNo =
+                        sharers[size_t(ownerOf(false, a->startSubConnection, a->startSubIndexNo, a->startItemNo))]
+                            .number;
             }
         }
     }

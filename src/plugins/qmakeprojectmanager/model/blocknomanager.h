@@ -104,6 +104,11 @@ private:
     bool canAddOutTypeBlockWithType(int fbdType);
     static int runLength(const BlockLoadData_t *block);
     static int kindOf(const BlockLoadData_t *block);
+    // The value kind whose range holds the number.
+    static int kindOfNumber(int number);
+    // Keeps a number from new blocks (one a missing pack's links name); a block that
+    // has it may still keep it.
+    void reserveNumber(int number);
     static quint16 *outputArray(BlockLoadData_t *block);
     static void writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo);
     void registerBlock(BlockLoadData_t *block);
@@ -124,10 +129,11 @@ private:
     void numberDiagrams(ProjectDataTree *tree, const QList<ProjectData *> &diagrams, bool mainFirst);
     bool runFreeAt(const BlockLoadData_t *block, int number);
     static void writeRun(BlockLoadData_t *block, int number);
-    static void separateSharedPackNumbers(const QList<ProjectData *> &diagrams);
+    static void separateSharedPackNumbers(ProjectDataTree *tree, const QList<ProjectData *> &diagrams);
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];
+    QSet<int> m_reserved;
     QHash<int, QList<int> *> m_localLists;
     QList<int> m_limits;
     ProjectDeviceConfiguration *m_deviceConfig = nullptr;

@@ -1830,10 +1830,14 @@ void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
     if (arrow->startSubBlockNo != -1) {
         writeNumber(xml, "StartSubroutineBlockNo", arrow->startSubBlockNo);
         writeUNumber(xml, "StartSubroutineIndexNo", arrow->startSubIndexNo);
+        if (arrow->startSubConnection != -1)
+            writeNumber(xml, "StartSubroutineConnection", arrow->startSubConnection);
     }
     if (arrow->endSubBlockNo != -1) {
         writeNumber(xml, "EndSubroutineBlockNo", arrow->endSubBlockNo);
         writeUNumber(xml, "EndSubroutineIndexNo", arrow->endSubIndexNo);
+        if (arrow->endSubConnection != -1)
+            writeNumber(xml, "EndSubroutineConnection", arrow->endSubConnection);
     }
     writeNumber(xml, "StartLineLabelId", arrow->startLLID);
     writeNumber(xml, "StartItemBlockNo", arrow->startItemNo);
@@ -1872,6 +1876,16 @@ ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
 
 namespace {
 
+// A pack end's connection, 0 to 7; -1 when the file does not give one.
+qint32 connectionOf(const ChildElements &children, bool atPack, const char *name)
+{
+    if (!atPack || !children.has(name))
+        return -1;
+    bool ok = false;
+    const int connection = children.text(name).trimmed().toInt(&ok);
+    return ok && connection >= 0 && connection < 8 ? connection : -1;
+}
+
 ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
 {
     auto *arrow = new ArrowLoadData_t;
@@ -1881,6 +1895,8 @@ ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
     arrow->startSubIndexNo = hasStartSub ? children.text("StartSubroutineIndexNo").toUInt() : 0;
     arrow->endSubBlockNo = hasEndSub ? toInt(children.text("EndSubroutineBlockNo")) : -1;
     arrow->endSubIndexNo = hasEndSub ? children.text("EndSubroutineIndexNo").toUInt() : 0;
+    arrow->startSubConnection = connectionOf(children, hasStartSub, "StartSubroutineConnection");
+    arrow->endSubConnection = connectionOf(children, hasEndSub, "EndSubroutineConnection");
     arrow->startLLID = children.has("StartLineLabelId") ? toInt(children.text("StartLineLabelId")) : -1;
     arrow->startItemNo = toInt(children.text("StartItemBlockNo"));
     arrow->endItemNo = toInt(children.text("EndItemBlockNo"));

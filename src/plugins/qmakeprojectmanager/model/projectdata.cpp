@@ -90,6 +90,29 @@ QList<ProjectData::PackPin> ProjectData::packPins(bool inputs)
     return pins;
 }
 
+int ProjectData::pinOf(const QList<PackPin> &pins, qint32 connection, quint32 index)
+{
+    if (connection == -1)
+        return index < quint32(pins.size()) ? int(index) : -1;
+    if (index < quint32(pins.size()) && pins.at(int(index)).connection == connection)
+        return int(index);
+    for (int i = 0; i < pins.size(); ++i)
+        if (pins.at(i).connection == connection)
+            return i;
+    return -1;
+}
+
+void ProjectData::bindPackEnd(const QList<PackPin> &pins, qint32 *connection, quint32 *index)
+{
+    const int pin = pinOf(pins, *connection, *index);
+    if (*connection == -1) {
+        if (pin != -1)
+            *connection = pins.at(pin).connection;
+        return;
+    }
+    *index = pin == -1 ? ArrowLoadData_t::GonePin : quint32(pin);
+}
+
 void ProjectData::addBlock(BlockLoadData_t *block)
 {
     blocks.append(block);
@@ -491,7 +514,8 @@ bool ProjectData::equals(const ProjectData &o) const
             || a->endSubIndexNo != b->endSubIndexNo || a->routeDx != b->routeDx
             || a->routeDy != b->routeDy || a->startIndexNo != b->startIndexNo
             || a->startItemNo != b->startItemNo || a->startLLID != b->startLLID
-            || a->startSubBlockNo != b->startSubBlockNo || a->startSubIndexNo != b->startSubIndexNo)
+            || a->startSubBlockNo != b->startSubBlockNo || a->startSubIndexNo != b->startSubIndexNo
+            || a->startSubConnection != b->startSubConnection || a->endSubConnection != b->endSubConnection)
             return false;
     }
     for (int i = 0; i < lineLabels.size(); ++i) {

@@ -103,6 +103,14 @@ public:
     // (inputs) or into its output connector, in the order a placed pack shows them (the
     // last link found is pin 0). A link to a block or pin the model lacks gives none.
     QList<PackPin> packPins(bool inputs);
+    // The pin of pins that a link's pack end stands for: the one of its connection (the
+    // one at index when several share it); an end without a connection, the one at
+    // index. -1 when there is none.
+    static int pinOf(const QList<PackPin> &pins, qint32 connection, quint32 index);
+    // Binds a link's pack end to pins: its pin index follows its connection (GonePin
+    // when the pack no longer gives it); an end without a connection takes that of the
+    // pin at its index, once.
+    static void bindPackEnd(const QList<PackPin> &pins, qint32 *connection, quint32 *index);
 
     bool equals(const ProjectData &other) const;
     void clear();

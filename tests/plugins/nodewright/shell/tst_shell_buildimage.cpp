@@ -11,6 +11,8 @@
 #include "scene/linelabelwidget.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
 #include "scene/portwidget.h"
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
@@ -55,6 +57,8 @@ namespace {
 
 constexpr int NotGate = 1;
 constexpr int OrGate = 2;
+constexpr int NandGate = 4;
+constexpr int XorGate = 6;
 constexpr int TxPackage = 109;
 constexpr int GateItemBase = 1001;
 
@@ -137,6 +141,75 @@ QList<int> labelAlarm()
     return numbers;
 }
 
+// A pack whose channels, each a (connection, gate type), run In<c> -> gate -> Out<c>;
+// its connector links are written in the order given.
+QByteArray channelPack(const QList<QPair<int, int>> &channels)
+{
+    QString items;
+    QHash<int, int> locals;
+    QSet<int> connected;
+    for (int i = 0; i < channels.size(); ++i) {
+        const int type = channels.at(i).second;
+        connected.insert(channels.at(i).first);
+        items += QStringLiteral("        <Item>\n            <ItemType>BaseItem</ItemType>\n"
+                                "            <BlockType>%1</BlockType>\n            <BlockCategory>2</BlockCategory>\n"
+                                "            <Options>0</Options>\n            <FunctionNo>%2</FunctionNo>\n"
+                                "            <LocalBlockNo>%3</LocalBlockNo>\n            <ItemPosX>300</ItemPosX>\n"
+                                "            <ItemPosY>%4</ItemPosY>\n        </Item>\n")
+                     .arg(type)
+                     .arg(i)
+                     .arg(locals[type]++)
+                     .arg(150 + 150 * i);
+    }
+    for (int side = 0; side < 2; ++side) {
+        items += QStringLiteral("        <Item>\n            <ItemType>LibraryIOConnector</ItemType>\n"
+                                "            <ItemPosX>%1</ItemPosX>\n            <ItemPosY>110</ItemPosY>\n"
+                                "            <LibConnectorType>%2</LibConnectorType>\n")
+                     .arg(side ? 650 : 110)
+                     .arg(side);
+        for (int c = 0; c < 8; ++c)
+            items += QStringLiteral("            <Connection%1 name=\"%2\" isConnected=\"%3\"/>\n")
+                         .arg(c)
+                         .arg((side ? QStringLiteral("Out") : QStringLiteral("In")) + QString::number(c))
+                         .arg(connected.contains(c) ? 1 : 0);
+        items += QStringLiteral("        </Item>\n");
+    }
+    const auto link = [](int start, int output, int end, int input) {
+        return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
+                              "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                              "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
+                              "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
+                              "            <InpConnectPoint>%4</InpConnectPoint>\n"
+                              "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
+            .arg(start)
+            .arg(output)
+            .arg(end)
+            .arg(input);
+    };
+    for (int i = 0; i < channels.size(); ++i) {
+        items += link(65000, channels.at(i).first, i, 0);
+        items += link(i, 0, 65001, channels.at(i).first);
+    }
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+                          "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n%1    </ItemList>\n"
+                          "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
+                          "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>%2</ItemCount>\n"
+                          "    </Scene>\n</DiagramFile>\n")
+        .arg(items)
+        .arg(channels.size() * 3 + 2)
+        .toUtf8();
+}
+
+// The connector of a pack's editor on one side.
+LibraryIOConnector *connectorOf(EditorScene *scene, int side)
+{
+    for (QGraphicsItem *item : scene->items()) {
+        auto *connector = dynamic_cast<LibraryIOConnector *>(item);
+        if (connector && connector->connectorType() == side)
+            return connector;
+    }
+    return nullptr;
+}
 } // namespace
 
 // A project builds the image its diagram shows, whether the diagram is open, closed,
@@ -161,15 +234,20 @@ private slots:
     void pinThatWentIsNotBuilt_data();
     void pinThatWentIsNotBuilt();
     void olderPackLinksAreKept();
+    void olderLinksOfAMissingPackKeepItsNumbers_data();
+    void olderLinksOfAMissingPackKeepItsNumbers();
     void diagramBroughtInKeepsItsPackLinks_data();
     void diagramBroughtInKeepsItsPackLinks();
     void renumberingFollowsItsCause_data();
     void renumberingFollowsItsCause();
+    void packsAtOneNumberKeepTheirLinks_data();
     void packsAtOneNumberKeepTheirLinks();
     void everyPlaceableTypeBuildsTheSameImage();
     void typedMessageBuildsAsReadBack();
     void packPlacedTwiceRaisesNoLabelAlarm();
     void packPinNamesAreTheConnectionsTheyReach();
+    void packLinksKeepTheirConnections_data();
+    void packLinksKeepTheirConnections();
     void lineLabelReachesNoGateInsideAPack();
     void blockPacksListOffersWhatBuildReads();
     void blockPacksListOffersOnlyNamesBuildReads_data();
@@ -196,6 +274,8 @@ private:
     // The pack file opened in the pack editor, a NOT placed in it, saved with the host's
     // Save and closed.
     void addGateInPackEditor(const QString &packPath);
+    // The editor's file saved with the host's Save, and the editor closed.
+    void saveAndClose(Nodewright *editor);
     LumaflwProject *reopen(LumaflwProject *project);
     // Builds with the diagram at path closed, after reopening the project (project then
     // points at it) and with the diagram shown again: where an image differs from the
@@ -320,10 +400,15 @@ void TestShellBuildImage::addGateInPackEditor(const QString &packPath)
     mainOf(packEditor)->initGateTreeWidget(&tree);
     QVERIFY(placeGate(packEditor, &tree, NotGate, QPointF(500, 500)));
     QVERIFY(packEditor->document()->isModified());
-    Core::EditorManager::activateEditor(packEditor);
+    saveAndClose(packEditor);
+}
+
+void TestShellBuildImage::saveAndClose(Nodewright *editor)
+{
+    Core::EditorManager::activateEditor(editor);
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
-    QVERIFY(!packEditor->document()->isModified());
-    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
 }
 
 LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
@@ -370,12 +455,18 @@ void TestShellBuildImage::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
     QApplication::setActiveWindow(m_host->window.get());
     QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
     Core::EditorManager::activateEditor(editor);
-    clickAt(editor, item->sceneBoundingRect().center());
+    // A link is taken where it runs into its end, apart from the others.
+    const auto *path = dynamic_cast<const QGraphicsPathItem *>(item);
+    const qreal along = item->type() == ItemType::Link ? 0.9 : 0.5;
+    clickAt(editor, path ? path->mapToScene(path->path().pointAtPercent(along)) : item->sceneBoundingRect().center());
     QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
+    // Kept links are drawn anew after every change: their old items are gone anyway.
+    const bool kept = item->type() == KeptLinkItem::Type;
     QTest::keyClick(focus, Qt::Key_Delete);
-    QVERIFY(!editor->scene()->items().contains(item));
+    if (!kept)
+        QVERIFY(!editor->scene()->items().contains(item));
 }
 
 // Two instances of one pack: each instance's links reach its own inner gate, in the
@@ -558,7 +649,8 @@ void TestShellBuildImage::imagesIgnoreTheHashSeed_data()
     QTest::newRow("a changed pack") << "changedPackIsBuilt" << 3;
     QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
     QTest::newRow("renumbering follows its cause") << "renumberingFollowsItsCause" << 3;
-    QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 1;
+    QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 2;
+    QTest::newRow("links keep their connections") << "packLinksKeepTheirConnections" << 10;
     QTest::newRow("line label beside a pack") << "lineLabelReachesNoGateInsideAPack" << 1;
 }
 
@@ -681,6 +773,93 @@ void TestShellBuildImage::olderPackLinksAreKept()
     const QString difference = differenceFromOpen(&project, edited, main);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellBuildImage::olderLinksOfAMissingPackKeepItsNumbers_data()
+{
+    QTest::addColumn<bool>("standInsDeleted");
+    QTest::newRow("the pack file back") << false;
+    QTest::newRow("both stand-ins deleted") << true;
+}
+
+// olderlinks.kvo (DI0 and DI1 into pump0 and pump1, whose outputs reach NOT 20 and
+// NOT 21 by links written without their pack fields) opened while lib/pump.skvo is
+// missing: two NOTs placed take none of the numbers the packs' links name, and no
+// link of the packs is taken for theirs, reopened, with the file back and built, or
+// with both stand-ins deleted and built.
+void TestShellBuildImage::olderLinksOfAMissingPackKeepItsNumbers()
+{
+    QFETCH(bool, standInsDeleted);
+    const QString name = QStringLiteral("olderreserved%1").arg(int(standInsDeleted));
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString main =
+        m_host->write(name + QStringLiteral("/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BaseItem *first = placeGate(editor, &tree, NotGate, QPointF(300, 700));
+    BaseItem *second = placeGate(editor, &tree, NotGate, QPointF(500, 700));
+    QVERIFY(first && second);
+    const QList<int> placed{first->blockNo(), second->blockNo()};
+    // The packs' inner gates are 0 and 1: the links into NOT 20 and NOT 21 name them.
+    QVERIFY2(!placed.contains(0) && !placed.contains(1),
+             qPrintable(QStringLiteral("placed as %1 and %2").arg(placed.at(0)).arg(placed.at(1))));
+    const auto unfed = [](Nodewright *shown) {
+        for (int number : {20, 21}) {
+            BaseItem *gate = shown->scene()->findBlockItem(0, number, 0);
+            if (!gate || !gate->inputPort(0)->arrows().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(unfed(editor));
+    QCOMPARE(editor->scene()->keptLinkItems().size(), 4);
+    if (standInsDeleted) {
+        for (int number : {35000, 35008}) {
+            BaseItem *standIn = editor->scene()->blockItemWithNumber(number, {ItemType::MissingPack});
+            QVERIFY(standIn);
+            deleteWithKey(editor, standIn);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(editor->scene()->keptLinkItems().isEmpty());
+    }
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+
+    // Reopened with the file still missing: the placed NOTs feed neither.
+    project = reopen(project);
+    QVERIFY(project);
+    editor = openShown(main);
+    QVERIFY(editor);
+    QVERIFY(unfed(editor));
+    QCOMPARE(editor->scene()->keptLinkItems().size(), standInsDeleted ? 0 : 4);
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    if (!standInsDeleted)
+        m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+
+    UserPrompt::clearRecorded();
+    const QByteArray image = build(project);
+    QVERIFY2(!image.isEmpty(), qPrintable(recordedTexts()));
+    const QMap<int, Frame> frames = readFrames(image);
+    for (int number : {20, 21})
+        QVERIFY2(!placed.contains(frames.value(number).inputs.value(0)),
+                 qPrintable(QStringLiteral("NOT %1 is fed by a placed NOT").arg(number)));
+    if (!standInsDeleted) {
+        // Each fed by its pack's gate, which DI0 or DI1 feeds.
+        const QList<QPair<int, int>> wiring{{20, 5}, {21, 6}};
+        for (const auto &fed : wiring) {
+            const Frame gate = frames.value(frames.value(fed.first).inputs.value(0));
+            QCOMPARE(gate.type, NotGate);
+            QCOMPARE(gate.inputs.value(0), fed.second);
+        }
+    }
+    const QString difference = differenceFromOpen(&project, image, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks_data()
@@ -924,12 +1103,21 @@ void TestShellBuildImage::renumberingFollowsItsCause()
 // Two packs at one number in a main.kvo edited by hand: the sync gives the second a
 // number of its own with its own links and says so, Build saves the file, and every
 // way of building gives the same bytes, each gate wired as before the edit.
+void TestShellBuildImage::packsAtOneNumberKeepTheirLinks_data()
+{
+    QTest::addColumn<bool>("bothPins");
+    QTest::newRow("each pack linked at both pins") << true;
+    QTest::newRow("one pack linked at its input, the other at its output") << false;
+}
+
 void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("sharednumber"));
+    QFETCH(bool, bothPins);
+    const QString name = bothPins ? QStringLiteral("sharednumber") : QStringLiteral("sharednumber1");
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
     QVERIFY(project);
     const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    m_host->write(QStringLiteral("sharednumber/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     const QString main = folder + QStringLiteral("/main.kvo");
     Nodewright *editor = openShown(main);
     QVERIFY(editor);
@@ -942,23 +1130,30 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
     QVERIFY(pump0 && pump1 && x && y);
     QCOMPARE(pump1->blockNo(), 35008);
     dropLink(editor->scene()->findBlockItem(0, 5, 0)->outputPort(0), pump0->inputPort(0));
-    dropLink(editor->scene()->findBlockItem(0, 6, 0)->outputPort(0), pump1->inputPort(0));
-    dropLink(pump0->outputPort(0), x->inputPort(0));
+    if (bothPins) {
+        dropLink(editor->scene()->findBlockItem(0, 6, 0)->outputPort(0), pump1->inputPort(0));
+        dropLink(pump0->outputPort(0), x->inputPort(0));
+    }
     dropLink(pump1->outputPort(0), y->inputPort(0));
     const int xNumber = x->blockNo();
     const int yNumber = y->blockNo();
     const QByteArray before = build(project);
     QVERIFY(!before.isEmpty());
-    const int gate0 = readFrames(before).value(xNumber).inputs.value(0);
+    // pump0's gate is the one DI0 feeds; pump1's the one Y takes.
+    int gate0 = -1;
+    for (const Frame &frame : readFrames(before))
+        if (frame.number != xNumber && frame.number != yNumber && frame.type == NotGate && frame.inputs.contains(5))
+            gate0 = frame.number;
     const int gate1 = readFrames(before).value(yNumber).inputs.value(0);
-    QVERIFY(gate0 != gate1);
+    QVERIFY(gate0 != -1 && gate0 != gate1);
+    const int moved = bothPins ? 3 : 2;
 
     // pump1 put at pump0's number by hand, with its links.
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     QByteArray text = fileBytes(main);
-    QCOMPARE(text.count("35008<"), 3);
+    QCOMPARE(text.count("35008<"), moved);
     text.replace("35008<", "35000<");
-    m_host->write(QStringLiteral("sharednumber/main.kvo"), text);
+    m_host->write(name + QStringLiteral("/main.kvo"), text);
 
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     project = reopen(project);
@@ -970,12 +1165,18 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
              qPrintable(lines.join(QLatin1Char('\n'))));
     const QByteArray closed = build(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
-    QCOMPARE(fileBytes(main).count("35008<"), 3);
+    QCOMPARE(fileBytes(main).count("35008<"), moved);
     const QMap<int, Frame> frames = readFrames(closed);
     QCOMPARE(frames.value(gate0).inputs.value(0), 5);
-    QCOMPARE(frames.value(gate1).inputs.value(0), 6);
-    QCOMPARE(frames.value(xNumber).inputs.value(0), gate0);
     QCOMPARE(frames.value(yNumber).inputs.value(0), gate1);
+    if (bothPins) {
+        QCOMPARE(frames.value(gate1).inputs.value(0), 6);
+        QCOMPARE(frames.value(xNumber).inputs.value(0), gate0);
+    } else {
+        // Y takes pump1's gate, which nothing feeds, never pump0's, which DI0 feeds.
+        QVERIFY(frames.value(gate1).inputs.value(0) != 5);
+        QVERIFY(frames.value(xNumber).inputs.value(0) != gate0);
+    }
     qInfo("image %s", QCryptographicHash::hash(closed, QCryptographicHash::Md5).toHex().constData());
 
     // Opened: each pack keeps its two links.
@@ -984,8 +1185,9 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
     QVERIFY(!editor->document()->isModified());
     for (QGraphicsItem *item : editor->scene()->packBlockItems()) {
         auto *pack = static_cast<BlockPackBlock *>(item);
-        QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
-        QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
+        const bool first = pack->blockNo() == 35000;
+        QCOMPARE(pack->inputPort(0)->arrows().size(), bothPins || first ? 1 : 0);
+        QCOMPARE(pack->outputPort(0)->arrows().size(), bothPins || !first ? 1 : 0);
     }
     QCOMPARE(firstDifference(closed, build(project)), QString());
     const QString difference = differenceFromOpen(&project, closed, main);
@@ -1105,14 +1307,15 @@ void TestShellBuildImage::changedPackIsBuilt()
 void TestShellBuildImage::pinThatWentIsNotBuilt_data()
 {
     QTest::addColumn<bool>("inPackEditor");
-    QTest::newRow("the other channel deleted in the pack editor") << true;
+    QTest::newRow("the linked channel deleted in the pack editor") << true;
     QTest::newRow("the file replaced by a one-channel pack") << false;
 }
 
-// A two-channel pack with DI0 into its pin 1 and pin 1's output into Y; then the pack
-// loses a channel and pin 1 with it. Build is refused, naming the diagram, the instance
-// and the pins, closed, open, after a save and after the project is opened again; the
-// diagram opened keeps both links, names them, and its save keeps them.
+// A two-channel pack with DI0 into its pin 1 (In0) and pin 1's output (Out0) into Y;
+// then the pack loses channel 0. Build is refused, naming the diagram, the instance and
+// the connections, closed, open, after a save and after the project is opened again;
+// the diagram opened keeps both links, names them, draws them to the pack's edge, lets
+// the user delete one and undo that, and its save keeps them.
 void TestShellBuildImage::pinThatWentIsNotBuilt()
 {
     QFETCH(bool, inPackEditor);
@@ -1146,27 +1349,28 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
     QVERIFY(Core::EditorManager::closeAllEditors(false));
 
     if (inPackEditor) {
-        // The channel pin 0 stands for: its gate selected and deleted with the key.
+        // The channel the links were made to: its gate selected and deleted with the key.
         Nodewright *packEditor = openShown(packPath);
         QVERIFY(packEditor);
-        BaseItem *other = packEditor->scene()->findBlockItem(0, 1, 0);
+        BaseItem *other = packEditor->scene()->findBlockItem(0, 0, 0);
         QVERIFY(other);
         deleteWithKey(packEditor, other);
         if (QTest::currentTestFailed())
             return;
-        Core::EditorManager::activateEditor(packEditor);
-        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
-        QVERIFY(!packEditor->document()->isModified());
-        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+        saveAndClose(packEditor);
+        if (QTest::currentTestFailed())
+            return;
     } else {
-        m_host->write(name + QStringLiteral("/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+        m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack({{1, NotGate}}));
     }
 
     const QString file = QDir::toNativeSeparators(packPath);
     const QStringList refusals{
-        QStringLiteral("> main.kvo: a link reaches input pin 1 of the block pack two0, which %1 no longer gives it.")
+        QStringLiteral("> main.kvo: a link reaches input connection 0 of the block pack two0, which %1 no longer "
+                       "gives it.")
             .arg(file),
-        QStringLiteral("> main.kvo: a link leaves output pin 1 of the block pack two0, which %1 no longer gives it.")
+        QStringLiteral("> main.kvo: a link leaves output connection 0 of the block pack two0, which %1 no longer "
+                       "gives it.")
             .arg(file)};
     const auto refused = [&](const QString &when) {
         QStringList output;
@@ -1193,9 +1397,32 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
     QVERIFY(editor);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     const QString box = UserPrompt::recorded().first().text + UserPrompt::recorded().first().informativeText;
-    QVERIFY2(box.contains(QStringLiteral("two0 has no input pin 1 any more")), qPrintable(box));
-    QVERIFY2(box.contains(QStringLiteral("two0 has no output pin 1 any more")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("two0 has no input connection 0 any more")), qPrintable(box));
+    QVERIFY2(box.contains(QStringLiteral("two0 has no output connection 0 any more")), qPrintable(box));
     QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
+    // Drawn to the pack's edge, not onto the pin that remains; chosen with a click and
+    // deleted with the key, then back with undo.
+    const QList<KeptLinkItem *> kept = editor->scene()->keptLinkItems();
+    QCOMPARE(kept.size(), 2);
+    auto *shownPack = static_cast<BlockPackBlock *>(editor->scene()->blockItemWithNumber(packNumber, {ItemType::PackBlock}));
+    QVERIFY(shownPack && shownPack->inputPort(0) && !shownPack->inputPort(1));
+    KeptLinkItem *intoPack = nullptr;
+    for (KeptLinkItem *item : kept)
+        if (item->record()->endSubBlockNo == packNumber)
+            intoPack = item;
+    QVERIFY(intoPack);
+    const QRectF body(shownPack->body());
+    const QPointF edge = shownPack->mapToScene(QPointF(body.left(), body.center().y()));
+    QCOMPARE(intoPack->mapToScene(intoPack->path().currentPosition()), edge);
+    QVERIFY(intoPack->mapToScene(intoPack->path().currentPosition()) != shownPack->inputPort(0)->anchor());
+    deleteWithKey(editor, intoPack);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 1);
+    QVERIFY(editor->document()->isModified());
+    ShellHost::commandAction(Core::Constants::UNDO)->trigger();
+    QCOMPARE(packLinks(*editor->scene()->projectData()), 2);
+    QCOMPARE(editor->scene()->keptLinkItems().size(), 2);
     // Y deleted with the key takes the link kept from the pin along; undo brings it back.
     BaseItem *shownY = editor->scene()->findBlockItem(0, yNumber, 0);
     QVERIFY(shownY);
@@ -1353,8 +1580,8 @@ void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
 }
 
 namespace {
-// The input pin beside which the pack paints name.
-PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
+// The input (or output) pin beside which the pack paints name.
+PortWidget *pinNamed(BlockPackBlock *pack, const QString &name, bool input)
 {
     PaintRecorder device;
     {
@@ -1366,17 +1593,23 @@ PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
     bool drawn = false;
     // A text's recorded box starts at its baseline and is as high as its ascent.
     for (const PaintRecorder::Operation &text : device.operations(PaintRecorder::Text))
-        if (text.text == name) {
+        if (text.text == name && (text.bounds.left() < pack->body().left()) == input) {
             middle = text.bounds.top() - text.bounds.height() / 2;
             drawn = true;
         }
     if (!drawn)
         return nullptr;
     PortWidget *nearest = nullptr;
-    for (int i = 0; PortWidget *pin = pack->inputPort(i); ++i)
+    // Input names are drawn left of the body, output names right of it.
+    for (int i = 0; PortWidget *pin = input ? pack->inputPort(i) : pack->outputPort(i); ++i)
         if (!nearest || qAbs(pin->pos().y() - middle) < qAbs(nearest->pos().y() - middle))
             nearest = pin;
     return nearest;
+}
+
+PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
+{
+    return pinNamed(pack, name, true);
 }
 
 // Keeps the drag a port starts on the watched widget (the platform may end it at once).
@@ -1436,6 +1669,7 @@ void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
 }
 } // namespace
+
 
 // A pack whose author drew In0's links first: the pin drawn "In0" is the one that
 // reaches the gate the pack's own editor shows behind In0, in the image built open,
@@ -1863,6 +2097,169 @@ void TestShellBuildImage::unsavedEditsAreNotBuilt()
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QVERIFY2(UserPrompt::recorded().first().text.startsWith(QStringLiteral("Cannot save")), qPrintable(recordedTexts()));
     QVERIFY(editor->document()->isModified());
+}
+
+namespace {
+enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
+// In0 -> XOR -> Out0, In1 -> NAND -> Out1, In2 -> OR -> Out2, written last to first
+// (the pins show In0 first).
+const QList<QPair<int, int>> ThreeChannels{{2, OrGate}, {1, NandGate}, {0, XorGate}};
+} // namespace
+
+void TestShellBuildImage::packLinksKeepTheirConnections_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<int>("linked");
+    QTest::addColumn<bool>("diagramOpen");
+    const struct
+    {
+        const char *name;
+        PackEdit edit;
+        int linked;
+    } edits[] = {
+        {"In2's link redrawn in the pack editor", LinkRedrawn, 2},
+        {"a channel added in the pack editor", ChannelAdded, 0},
+        {"the middle channel removed in the pack editor", MiddleRemoved, 2},
+        {"channel 0 removed in the pack editor", FirstRemoved, 1},
+        {"the file replaced", FileReplaced, 0},
+    };
+    for (const auto &e : edits)
+        for (const bool open : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
+                                         .arg(QLatin1String(e.name), open ? QStringLiteral("open")
+                                                                          : QStringLiteral("closed"))))
+                << int(e.edit) << e.linked << open;
+}
+
+// DI0 linked with the mouse to the pin painted In<c> of a three-channel pack, and the
+// pin painted Out<c> to a NOT. The pack is then edited so that its pins move: DI0
+// still feeds channel c's gate and the NOT takes that gate's output, in the image
+// built with the diagram open or closed, closed, reopened and shown, where the links
+// sit at the pins painted In<c> and Out<c>.
+void TestShellBuildImage::packLinksKeepTheirConnections()
+{
+    QFETCH(int, edit);
+    QFETCH(int, linked);
+    QFETCH(bool, diagramOpen);
+    const QString name = QStringLiteral("keepconn%1%2").arg(edit).arg(int(diagramOpen));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/three.skvo"), channelPack(ThreeChannels));
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    mainOf(editor)->initGateTreeWidget(&tree);
+    BlockPackBlock *pack = placePack(editor, QStringLiteral("three.skvo"), QPointF(700, 200));
+    BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 600));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(pack && y && di0);
+    const QString inName = QStringLiteral("In%1").arg(linked);
+    const QString outName = QStringLiteral("Out%1").arg(linked);
+    PortWidget *in = pinNamed(pack, inName, true);
+    PortWidget *out = pinNamed(pack, outName, false);
+    QVERIFY(in && out);
+    QGraphicsView *view = mainOf(editor)->view();
+    linkThroughViewport(view, di0->outputPort(0), in);
+    if (QTest::currentTestFailed())
+        return;
+    linkThroughViewport(view, out, y->inputPort(0));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(in->arrows().size(), 1);
+    QCOMPARE(out->arrows().size(), 1);
+    const int yNumber = y->blockNo();
+    const QHash<int, int> typeOf{{0, XorGate}, {1, NandGate}, {2, OrGate}, {3, NotGate}};
+    // Empty when DI0 feeds the gate of the linked channel and the NOT takes its output.
+    const auto miswired = [&](const QByteArray &image) {
+        if (image.isEmpty())
+            return QStringLiteral("no image (%1)").arg(recordedTexts());
+        const QMap<int, Frame> frames = readFrames(image);
+        QList<Frame> fed;
+        for (const Frame &frame : frames)
+            if (typeOf.key(frame.type, -1) != -1 && frame.number != yNumber && frame.inputs.contains(5))
+                fed.append(frame);
+        if (fed.size() != 1)
+            return QStringLiteral("DI0 feeds %1 gates of the pack").arg(fed.size());
+        if (fed.first().type != typeOf.value(linked))
+            return QStringLiteral("DI0 feeds a gate of type %1").arg(fed.first().type);
+        if (frames.value(yNumber).inputs.value(0) != fed.first().number)
+            return QStringLiteral("the NOT takes %1, not %2")
+                .arg(frames.value(yNumber).inputs.value(0))
+                .arg(fed.first().number);
+        return QString();
+    };
+    QString failure = miswired(build(project));
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("before the edit: ") + failure));
+    if (!diagramOpen)
+        QVERIFY(Core::EditorManager::closeAllEditors(false));
+
+    if (edit == FileReplaced) {
+        // Reordered, with a channel more.
+        m_host->write(name + QStringLiteral("/lib/three.skvo"),
+                      channelPack({{1, NandGate}, {3, NotGate}, {0, XorGate}, {2, OrGate}}));
+    } else {
+        Nodewright *packEditor = openShown(packPath);
+        QVERIFY(packEditor);
+        LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+        LibraryIOConnector *outputs = connectorOf(packEditor->scene(), LibraryIOConnector::OutputConnector);
+        QVERIFY(inputs && outputs);
+        QGraphicsView *packView = mainOf(packEditor)->view();
+        if (edit == LinkRedrawn) {
+            QCOMPARE(inputs->outputPort(linked)->arrows().size(), 1);
+            Arrow *link = inputs->outputPort(linked)->arrows().first();
+            BaseItem *gate = link->endBlock();
+            QVERIFY(gate);
+            deleteWithKey(packEditor, link);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(inputs->outputPort(linked)->arrows().isEmpty());
+            linkThroughViewport(packView, inputs->outputPort(linked), gate->inputPort(0));
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(inputs->outputPort(linked)->arrows().size(), 1);
+        } else if (edit == ChannelAdded) {
+            QTreeWidget packTree;
+            mainOf(packEditor)->initGateTreeWidget(&packTree);
+            BaseItem *gate = placeGate(packEditor, &packTree, NotGate, QPointF(300, 700));
+            QVERIFY(gate);
+            linkThroughViewport(packView, inputs->outputPort(3), gate->inputPort(0));
+            if (QTest::currentTestFailed())
+                return;
+            linkThroughViewport(packView, gate->outputPort(0), outputs->inputPort(3));
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(gate->outputPort(0)->arrows().size(), 1);
+        } else {
+            const int removed = edit == MiddleRemoved ? 1 : 0;
+            QCOMPARE(inputs->outputPort(removed)->arrows().size(), 1);
+            BaseItem *gate = inputs->outputPort(removed)->arrows().first()->endBlock();
+            QVERIFY(gate);
+            deleteWithKey(packEditor, gate);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        saveAndClose(packEditor);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QStringList output;
+    const QByteArray edited = build(project, &output);
+    failure = miswired(edited);
+    QVERIFY2(failure.isEmpty(),
+             qPrintable(QStringLiteral("after the edit: %1\n%2").arg(failure, output.join(QLatin1Char('\n')))));
+    qInfo("image %s", QCryptographicHash::hash(edited, QCryptographicHash::Md5).toHex().constData());
+    const QString difference = differenceFromOpen(&project, edited, main);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    auto *shown = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(shown);
+    const QList<QGraphicsItem *> packs = shown->scene()->packBlockItems();
+    QCOMPARE(packs.size(), 1);
+    auto *shownPack = static_cast<BlockPackBlock *>(packs.first());
+    QVERIFY(pinNamed(shownPack, inName, true) && pinNamed(shownPack, outName, false));
+    QCOMPARE(pinNamed(shownPack, inName, true)->arrows().size(), 1);
+    QCOMPARE(pinNamed(shownPack, outName, false)->arrows().size(), 1);
 }
 
 QTEST_MAIN(TestShellBuildImage)

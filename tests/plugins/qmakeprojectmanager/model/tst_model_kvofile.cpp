@@ -466,6 +466,8 @@ private slots:
     void blockPacksSavedWithTheirDiagram();
     void groupsAndTexts();
     void arrows();
+    void packEndConnections_data();
+    void packEndConnections();
     void arrowRoutes();
 
     // Event log
@@ -1804,6 +1806,60 @@ void TestModelKvoFile::arrows()
         std::unique_ptr<ArrowLoadData_t> a(KvoFileProcessor::arrowItemFromXML(itemElement(doc, "<Item>" + c.xml + "</Item>")));
         QCOMPARE(a->connectionKind, c.kind);
     }
+}
+
+void TestModelKvoFile::packEndConnections_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<int>("startConnection");
+    QTest::addColumn<int>("endConnection");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray start = "<StartSubroutineBlockNo>35000</StartSubroutineBlockNo>"
+                             "<StartSubroutineIndexNo>1</StartSubroutineIndexNo>";
+    const QByteArray end = "<EndSubroutineBlockNo>35008</EndSubroutineBlockNo>"
+                           "<EndSubroutineIndexNo>0</EndSubroutineIndexNo>";
+    QTest::newRow("written so far: none") << start + end << -1 << -1 << start + end;
+    QTest::newRow("both ends") << start + "<StartSubroutineConnection>3</StartSubroutineConnection>" + end
+                                          + "<EndSubroutineConnection>0</EndSubroutineConnection>"
+                               << 3 << 0
+                               << start + "<StartSubroutineConnection>3</StartSubroutineConnection>" + end
+                                      + "<EndSubroutineConnection>0</EndSubroutineConnection>";
+    QTest::newRow("end only") << end + "<EndSubroutineConnection>7</EndSubroutineConnection>" << -1 << 7
+                              << end + "<EndSubroutineConnection>7</EndSubroutineConnection>";
+    QTest::newRow("no pack at that end") << QByteArray("<EndSubroutineConnection>2</EndSubroutineConnection>") << -1
+                                         << -1 << QByteArray();
+    QTest::newRow("past the connector") << end + "<EndSubroutineConnection>8</EndSubroutineConnection>" << -1 << -1
+                                        << end;
+    QTest::newRow("not a number") << end + "<EndSubroutineConnection>x</EndSubroutineConnection>" << -1 << -1 << end;
+}
+
+// A link's pack end carries the connector connection it was made to, read and written
+// beside its pin; a file written so far has none and writes none.
+void TestModelKvoFile::packEndConnections()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(int, startConnection);
+    QFETCH(int, endConnection);
+    QFETCH(QByteArray, written);
+    QDomDocument doc;
+    std::unique_ptr<ArrowLoadData_t> a(KvoFileProcessor::arrowItemFromXML(itemElement(
+        doc, "<Item>" + item + "<StartLineLabelId>-1</StartLineLabelId><StartItemBlockNo>5</StartItemBlockNo>"
+                               "<EndItemBlockNo>7</EndItemBlockNo></Item>")));
+    QCOMPARE(a->startSubConnection, startConnection);
+    QCOMPARE(a->endSubConnection, endConnection);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    KvoFileProcessor::arrowItemToXML(xml, a.get());
+    const int from = bytes.indexOf("<ItemType>Arrow</ItemType>") + int(qstrlen("<ItemType>Arrow</ItemType>"));
+    const int to = bytes.indexOf("<StartLineLabelId>");
+    QVERIFY(from > 0 && to >= from);
+    QCOMPARE(bytes.mid(from, to - from), written);
+    std::unique_ptr<ArrowLoadData_t> back(KvoFileProcessor::arrowItemFromXML(itemElement(doc, bytes)));
+    QCOMPARE(back->startSubConnection, startConnection);
+    QCOMPARE(back->endSubConnection, endConnection);
 }
 
 void TestModelKvoFile::arrowRoutes()

@@ -777,6 +777,8 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
     // what the diagrams hold.
     const QStringList retaking = dropChangedPacks();
     loadBlockPacks(readNow);
+    // The numbering looks for missing packs in the project's folder.
+    m_tree->projectFilePath = m_projectFilePath;
     init();
     // The time sources show their blocks' labels: read once the diagrams are in.
     if (m_tree->timeSyncTable)
@@ -1090,19 +1092,29 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
             const quint32 outputs = quint32(model->packPins(false).size());
             const int packNo = pack->blockNo();
             const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
+            const QString diagramName = QFileInfo(name).fileName();
+            // A link made to a connection is named by it; one of an older file by its pin.
+            const auto pinText = [](qint32 connection, quint32 index, bool input) {
+                if (connection != -1)
+                    return (input ? LumaflwProjectCore::tr("input connection %1")
+                                  : LumaflwProjectCore::tr("output connection %1"))
+                        .arg(connection);
+                if (index == ArrowLoadData_t::GonePin)
+                    return input ? LumaflwProjectCore::tr("an input") : LumaflwProjectCore::tr("an output");
+                return (input ? LumaflwProjectCore::tr("input pin %1") : LumaflwProjectCore::tr("output pin %1"))
+                    .arg(index);
+            };
             for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
                 if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
-                    lines.append(LumaflwProjectCore::tr("%1: a link reaches input pin %2 of the block pack %3, which %4 "
-                                                        "no longer gives it.")
-                                     .arg(QFileInfo(name).fileName())
-                                     .arg(a->endSubIndexNo)
-                                     .arg(pack->customBlockName, file));
+                    lines.append(LumaflwProjectCore::tr("%1: a link reaches %2 of the block pack %3, which %4 no "
+                                                        "longer gives it.")
+                                     .arg(diagramName, pinText(a->endSubConnection, a->endSubIndexNo, true),
+                                          pack->customBlockName, file));
                 if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
-                    lines.append(LumaflwProjectCore::tr("%1: a link leaves output pin %2 of the block pack %3, which "
-                                                        "%4 no longer gives it.")
-                                     .arg(QFileInfo(name).fileName())
-                                     .arg(a->startSubIndexNo)
-                                     .arg(pack->customBlockName, file));
+                    lines.append(LumaflwProjectCore::tr("%1: a link leaves %2 of the block pack %3, which %4 no "
+                                                        "longer gives it.")
+                                     .arg(diagramName, pinText(a->startSubConnection, a->startSubIndexNo, false),
+                                          pack->customBlockName, file));
             }
         }
     }
