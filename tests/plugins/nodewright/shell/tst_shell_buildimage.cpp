@@ -2008,7 +2008,7 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-// two.skvo loses its second channel while main.kvo, linked at pin 1, is open: Build
+// two.skvo loses its second channel while main.kvo, linked at In1 and Out1, is open: Build
 // takes the new pack into the editor and refuses in the Output pane, with no box.
 void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
 {
@@ -2025,8 +2025,11 @@ void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
     BaseItem *y = placeGate(editor, &tree, NotGate, QPointF(1000, 200));
     BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
     QVERIFY(two0 && y && di0);
-    dropLink(di0->outputPort(0), two0->inputPort(1));
-    dropLink(two0->outputPort(1), y->inputPort(0));
+    PortWidget *in1 = pinNamed(two0, QStringLiteral("In1"), true);
+    PortWidget *out1 = pinNamed(two0, QStringLiteral("Out1"), false);
+    QVERIFY(in1 && out1);
+    dropLink(di0->outputPort(0), in1);
+    dropLink(out1, y->inputPort(0));
     QVERIFY2(!build(project).isEmpty(), qPrintable(recordedTexts()));
 
     m_host->write(QStringLiteral("pinopen/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
@@ -2037,9 +2040,11 @@ void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
     for (const QString &line :
          {QStringLiteral("> main.kvo: the block pack two0 is read again from %1, which changed. Its undo history is "
                          "cleared.").arg(file),
-          QStringLiteral("> main.kvo: a link reaches input pin 1 of the block pack two0, which %1 no longer gives it.")
+          QStringLiteral("> main.kvo: a link reaches input connection 1 of the block pack two0, which %1 no longer "
+                         "gives it.")
               .arg(file),
-          QStringLiteral("> main.kvo: a link leaves output pin 1 of the block pack two0, which %1 no longer gives it.")
+          QStringLiteral("> main.kvo: a link leaves output connection 1 of the block pack two0, which %1 no longer "
+                         "gives it.")
               .arg(file)})
         QVERIFY2(output.contains(line), qPrintable(output.join(QLatin1Char('\n'))));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
