@@ -19,6 +19,7 @@
 #include "model/arrowloaddata.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
+#include "model/blockpackpath.h"
 #include "model/eventlogger.h"
 #include "model/libioconnectorloaddata.h"
 #include "model/llabelloaddata.h"
@@ -343,9 +344,14 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
     // One box for the whole load: the pack files that could not be read, then the links.
     QString detail;
     for (const BlockLoadData_t *pack : unreadablePacks) {
-        const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read: %2 and its links are kept "
-                                                                        "in the diagram until the file is back.")
-                                 .arg(packFilePath(pack->subRoutineName), pack->customBlockName);
+        const QString nested = nestedBlockPackReason(packFilePath(pack->subRoutineName));
+        const QString line =
+            nested.isEmpty()
+                ? QCoreApplication::translate("ItemCreator", "%1 cannot be read: %2 and its links are kept "
+                                                             "in the diagram until the file is back.")
+                      .arg(packFilePath(pack->subRoutineName), pack->customBlockName)
+                : QCoreApplication::translate("ItemCreator", "%1. %2 and its links are kept in the diagram.")
+                      .arg(nested, pack->customBlockName);
         qCWarning(lcItemCreator).noquote() << line;
         detail += QStringLiteral("\n") + line;
     }
@@ -366,7 +372,10 @@ QString ItemCreator::packFilePath(const QString &packName)
 
 void ItemCreator::reportUnreadablePack(const QString &packName)
 {
-    const QString line = QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(packFilePath(packName));
+    const QString path = packFilePath(packName);
+    const QString nested = nestedBlockPackReason(path);
+    const QString line = nested.isEmpty() ? QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(path)
+                                          : nested + QLatin1Char('.');
     qCWarning(lcItemCreator).noquote() << line;
     OutputMessage::errorMessage(PackMissingMessage, QStringLiteral("\n") + line);
 }

@@ -258,6 +258,7 @@ private slots:
     void pinGoneUnderAnOpenDiagramIsSaidInTheOutput();
     void unsavedEditsAreNotBuilt_data();
     void unsavedEditsAreNotBuilt();
+    void packInsideAPackIsRefusedForWhatItIs();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -2269,3 +2270,51 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
 
 QTEST_MAIN(TestShellBuildImage)
 #include "tst_shell_buildimage.moc"
+
+// A pack whose own diagram places a pack is refused where it is placed, where a diagram
+// holding it opens and at Build, each naming why: its file is there and reads.
+void TestShellBuildImage::packInsideAPackIsRefusedForWhatItIs()
+{
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("nested"));
+    const QString main = m_host->write(QStringLiteral("nested/main.kvo"),
+                                       ShellHost::fixture(QStringLiteral("packs/packinpackpage.kvo")));
+    m_host->write(QStringLiteral("nested/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    const QString outer = QDir::toNativeSeparators(m_host->write(
+        QStringLiteral("nested/lib/outer.skvo"), ShellHost::fixture(QStringLiteral("packs/packinpack.skvo"))));
+    const QString reason =
+        QStringLiteral("%1 holds a block pack itself; a block pack cannot be placed inside another.").arg(outer);
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+
+    // Build, with the diagram closed and shown, names the pack and the reason; nothing is written.
+    const QString refusal = QStringLiteral("> main.kvo: the block pack outer0 is refused: ") + reason;
+    for (bool shown : {false, true}) {
+        UserPrompt::clearRecorded();
+        if (shown) {
+            QVERIFY(openShown(main));
+            QCOMPARE(UserPrompt::recorded().size(), 1);
+            const UserPrompt::Record box = UserPrompt::recorded().first();
+            QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
+            QVERIFY2(box.informativeText.contains(reason + QStringLiteral(" outer0 and its links are kept")),
+                     qPrintable(box.informativeText));
+            QVERIFY2(!box.informativeText.contains(QStringLiteral("cannot be read")), qPrintable(box.informativeText));
+        }
+        QStringList lines;
+        QVERIFY(build(project, &lines).isEmpty());
+        QVERIFY2(lines.contains(refusal), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(lines.filter(QStringLiteral("outer")).size(), 1);
+        QCOMPARE(lines.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
+                                              "was written."));
+    }
+
+    // Chosen from the BlockPacks list and placed with a click: refused for the same reason.
+    Nodewright *editor = ShellHost::openDiagram(main);
+    QVERIFY(editor);
+    UserPrompt::clearRecorded();
+    QVERIFY(!placePack(editor, QStringLiteral("outer.skvo"), QPointF(700, 400)));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const UserPrompt::Record box = UserPrompt::recorded().first();
+    QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
+    QVERIFY2(box.informativeText.endsWith(QStringLiteral("\n") + reason), qPrintable(box.informativeText));
+    QVERIFY2(!box.informativeText.contains(QStringLiteral("cannot be read")), qPrintable(box.informativeText));
+}

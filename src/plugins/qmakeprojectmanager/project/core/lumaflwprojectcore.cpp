@@ -833,8 +833,12 @@ QStringList LumaflwProjectCore::dropChangedPacks()
                 ProjectData *readable = file->isNull() ? nullptr : KvoFileProcessor::loadFileData(*file);
                 if (!readable)
                     continue;
+                // A pack that places a pack stays refused: it is not back.
+                const bool holdsPack = !readable->blockPacks.isEmpty();
                 readable->erase();
                 delete readable;
+                if (holdsPack)
+                    continue;
                 seen.insert(pack->customBlockName);
                 changed.append({name, pack->customBlockName, path, true, nullptr, true});
                 continue;
@@ -1052,17 +1056,28 @@ QString LumaflwProjectCore::projectBinaryPath() const
 }
 
 namespace {
-// The packs placed in the diagrams whose file cannot be read, a line each naming the
-// diagram and the file: an image without their logic is not what the diagrams show.
+// The packs placed in the diagrams whose file cannot be read, or places a pack itself,
+// a line each naming the diagram and the file: an image without their logic is not what
+// the diagrams show.
 QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &libDir)
 {
     QStringList lines;
     const QHash<QString, ProjectData *> &diagrams = *tree.getData();
     for (auto it = diagrams.cbegin(); it != diagrams.cend(); ++it) {
-        if (!it.value())
+        // A pack's own model: the pack inside it is named with the pack.
+        if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
             continue;
         for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks)) {
-            if (!blockPackPath(libDir, pack->subRoutineName).isEmpty() && tree.containsFileName(pack->customBlockName))
+            const QString path = blockPackPath(libDir, pack->subRoutineName);
+            const bool loaded = !path.isEmpty() && tree.containsFileName(pack->customBlockName);
+            const ProjectData *model = loaded ? tree.getData(pack->customBlockName) : nullptr;
+            if (loaded && (!model || model->blockPacks.isEmpty()))
+                continue;
+            const QString nested = path.isEmpty() ? QString() : nestedBlockPackReason(path);
+            if (!nested.isEmpty())
+                lines.append(LumaflwProjectCore::tr("%1: the block pack %2 is refused: %3.")
+                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, nested));
+            if (loaded || !nested.isEmpty())
                 continue;
             lines.append(LumaflwProjectCore::tr("%1: the block pack %2 cannot be read from %3.")
                              .arg(QFileInfo(it.key()).fileName(), pack->customBlockName,
@@ -1086,7 +1101,8 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
             continue;
         for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
             ProjectData *model = tree.getData(pack->customBlockName);
-            if (!model || model == diagram)
+            // A pack that places a pack is refused for that.
+            if (!model || model == diagram || !model->blockPacks.isEmpty())
                 continue;
             const quint32 inputs = quint32(model->packPins(true).size());
             const quint32 outputs = quint32(model->packPins(false).size());
