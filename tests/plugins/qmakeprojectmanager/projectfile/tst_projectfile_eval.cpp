@@ -19,6 +19,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+// ThreadSanitizer's shadow memory counts in the process's peak size.
+#if defined(__SANITIZE_THREAD__)
+#define LF_SHADOWED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LF_SHADOWED_MEMORY 1
+#endif
+#endif
+
 namespace {
 
 class RecordingHandler : public QMakeHandler
@@ -957,8 +966,10 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd()
     rusage after;
     ::getrusage(RUSAGE_SELF, &after);
     // The budgets hold an evaluation to a few hundred megabytes.
+#ifndef LF_SHADOWED_MEMORY
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 1024 * 1024,
              qPrintable(QStringLiteral("%1 KB more").arg(after.ru_maxrss - before.ru_maxrss)));
+#endif
 }
 
 // Work that no budget bounds in time ends once the evaluation has spent 2 s of
