@@ -227,13 +227,16 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const qint64 room = MaxExpandedCharacters - expandedCharacters;
         QByteArray bytes;
         QString errorText;
-        const QMakeVfs::ReadStatus status = QMakeVfs::readDiskFile(path, room, &bytes, &errorText);
-        if (!chargeCharacters(status == QMakeVfs::ReadTooLarge ? room + 1 : bytes.size())
+        const auto stop = [this](qint64 work) { return mustStop(work); };
+        const QMakeVfs::ReadStatus status = QMakeVfs::readDiskFile(path, room, &bytes, &errorText, stop);
+        if (status == QMakeVfs::ReadStopped
+            || !chargeCharacters(status == QMakeVfs::ReadTooLarge ? room + 1 : bytes.size())
             || status != QMakeVfs::ReadDone)
             return ret;
-        QTextStream stream(bytes);
-        const QString text = stream.readAll();
-        bytes.clear();
+        QString text;
+        if (!QMakeVfs::decode(bytes, QMakeVfs::AsTextStream, &text, stop))
+            return ret;
+        bytes = QByteArray();
         // Every line and word is a value made: charged (and the deadline asked) as
         // it is made, so a file of many words ends on the budgets, not out of memory.
         const auto valueMade = [this] { return !evaluationAbandoned && chargeValues(1); };

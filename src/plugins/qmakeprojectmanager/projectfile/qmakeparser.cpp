@@ -165,10 +165,20 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qin
 {
     QString contents;
     QString errorText;
-    bool tooLarge = false;
+    QMakeVfs::ReadStatus status = QMakeVfs::ReadFailed;
     // The project file itself may be as large as an included one.
     const qint64 budget = readBudget ? *readBudget : ProFileEvaluatorCore::MaxExpandedCharacters;
-    if (!m_vfs || !m_vfs->readContents(fileName, &contents, &errorText, budget, &tooLarge)) {
+    m_stopped = false;
+    const auto mustStop = [this](qint64 work) { return m_deadline && m_deadline->passed(work); };
+    if (!m_vfs || !m_vfs->readContents(fileName, &contents, &errorText, budget, &status, mustStop)) {
+        const bool tooLarge = status == QMakeVfs::ReadTooLarge;
+        if (status == QMakeVfs::ReadStopped) {
+            m_stopped = true;
+            // A file read in: the evaluator names the line that reads it.
+            if (!readBudget && m_deadline->takeReport() && m_handler)
+                m_handler->message(QMakeParserHandler::EvaluationError, ProDeadline::message(fileName, 1), fileName, 1);
+            return false;
+        }
         if (tooLarge && readBudget) {
             *readBudget = -1;
             return false;

@@ -1,11 +1,14 @@
 #include "qmakevfs.h"
 
+#include "prodeadline.h"
 #include "propathutils.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTextCodec>
+
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,46 +39,64 @@ bool QMakeVfs::fileExists(const QString &fileName)
 }
 
 bool QMakeVfs::readContents(const QString &fileName, QString *contents, QString *errorText, qint64 maxBytes,
-                            bool *tooLarge)
+                            ReadStatus *status, const StopQuestion &mustStop)
 {
-    QMutexLocker lock(&m_mutex);
-    if (tooLarge)
-        *tooLarge = false;
-    const auto it = m_entries.constFind(fileName);
-    if (it != m_entries.constEnd()) {
-        if (it->isSharedWith(m_missingMarker)) {
+    ReadStatus ignored;
+    if (!status)
+        status = &ignored;
+    // The text a session wrote to the file, when there is one (called locked).
+    const auto takeWritten = [&] {
+        const auto it = m_entries.constFind(fileName);
+        if (it == m_entries.constEnd() || isMarker(*it))
+            return false;
+        if (maxBytes >= 0 && it->size() > maxBytes) {
+            *status = ReadTooLarge;
+            *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
+        } else {
+            *status = ReadDone;
+            *contents = *it;
+        }
+        return true;
+    };
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_entries.value(fileName).isSharedWith(m_missingMarker)) {
+            *status = ReadFailed;
             *errorText = QStringLiteral("No such file or directory");
             return false;
         }
-        if (!it->isSharedWith(m_existingMarker)) {
-            if (maxBytes >= 0 && it->size() > maxBytes) {
-                if (tooLarge)
-                    *tooLarge = true;
-                *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
-                return false;
-            }
-            *contents = *it;
-            return true;
-        }
+        if (takeWritten())
+            return *status == ReadDone;
     }
 
+    // Read without the lock: a long read holds up no other reader.
     QByteArray bytes;
-    const ReadStatus status = readDiskFile(fileName, maxBytes, &bytes, errorText);
-    if (tooLarge)
-        *tooLarge = status == ReadTooLarge;
-    if (status != ReadDone) {
-        if (!ProPathUtils::pathExists(fileName)) {
-            m_entries.insert(fileName, m_missingMarker);
-            *errorText = QStringLiteral("No such file or directory");
-        }
+    *status = readDiskFile(fileName, maxBytes, &bytes, errorText, mustStop);
+    if (*status == ReadStopped)
         return false;
+    {
+        QMutexLocker lock(&m_mutex);
+        // Written meanwhile: that text is the file's now.
+        if (takeWritten())
+            return *status == ReadDone;
+        if (*status != ReadDone) {
+            if (!ProPathUtils::pathExists(fileName)) {
+                m_entries.insert(fileName, m_missingMarker);
+                *errorText = QStringLiteral("No such file or directory");
+            }
+            return false;
+        }
+        m_entries.insert(fileName, m_existingMarker);
     }
-    m_entries.insert(fileName, m_existingMarker);
     if (bytes.startsWith("\xef\xbb\xbf")) {
+        *status = ReadFailed;
         *errorText = QStringLiteral("Unexpected UTF-8 BOM");
         return false;
     }
-    *contents = QString::fromLocal8Bit(bytes);
+    if (!decode(bytes, AsLocal8Bit, contents, mustStop)) {
+        *status = ReadStopped;
+        return false;
+    }
     return true;
 }
 
@@ -97,7 +118,7 @@ static QMakeVfs::ReadStatus readResource(const QString &fileName, qint64 maxByte
 }
 
 QMakeVfs::ReadStatus QMakeVfs::readDiskFile(const QString &fileName, qint64 maxBytes, QByteArray *bytes,
-                                            QString *errorText)
+                                            QString *errorText, const StopQuestion &mustStop)
 {
     // A device is not even opened when the path shows it.
     const QFileInfo info(fileName);
@@ -140,10 +161,17 @@ QMakeVfs::ReadStatus QMakeVfs::readDiskFile(const QString &fileName, qint64 maxB
     // Refused before reading when its size says so; it may still grow meanwhile.
     if (maxBytes >= 0 && st.st_size > maxBytes)
         return tooLarge();
-    const qint64 piece = 1 << 16;
+    // Room for what the size says, so the pieces are not copied as it grows.
+    if (st.st_size > 0 && st.st_size < qint64(1) << 30)
+        bytes->reserve(int(st.st_size) + 1);
     for (;;) {
-        const qint64 room = maxBytes < 0 ? piece : qMin(piece, maxBytes - bytes->size() + 1);
         const int before = bytes->size();
+        qint64 room = ReadPiece;
+        // Within the room made, while there is some: growing would copy it all.
+        if (bytes->capacity() > before)
+            room = qMin<qint64>(room, bytes->capacity() - before);
+        if (maxBytes >= 0)
+            room = qMin(room, maxBytes - before + 1);
         bytes->resize(before + int(room));
         ssize_t got;
         do {
@@ -159,7 +187,81 @@ QMakeVfs::ReadStatus QMakeVfs::readDiskFile(const QString &fileName, qint64 maxB
             return ReadDone;
         if (maxBytes >= 0 && bytes->size() > maxBytes)
             return tooLarge();
+        // A full piece: more may follow.
+        if (got == room && mustStop && mustStop(ProDeadline::questionsFor(got))) {
+            *bytes = QByteArray();
+            return ReadStopped;
+        }
     }
+}
+
+bool QMakeVfs::decode(const QByteArray &bytes, Decoding decoding, QString *text, const StopQuestion &mustStop)
+{
+    text->clear();
+    // Asked after a piece when more follows.
+    const auto stopped = [&](int at, int length, int piece) {
+        if (at >= length || !mustStop || !mustStop(ProDeadline::questionsFor(piece)))
+            return false;
+        *text = QString();
+        return true;
+    };
+    if (decoding == AsTextStream) {
+        // A text stream decodes what it reads in pieces of this size, carrying an
+        // unfinished sequence over: so does this, to give the same text.
+        const int streamPiece = 16384;
+        QTextCodec *codec = QTextCodec::codecForUtfText(bytes.left(streamPiece), QTextCodec::codecForLocale());
+        const std::unique_ptr<QTextDecoder> decoder(codec->makeDecoder());
+        text->reserve(bytes.size());
+        for (int at = 0; at < bytes.size();) {
+            const int piece = qMin(streamPiece, bytes.size() - at);
+            text->append(decoder->toUnicode(bytes.constData() + at, piece));
+            at += piece;
+            if (at % ReadPiece == 0 && stopped(at, bytes.size(), ReadPiece))
+                return false;
+        }
+        return true;
+    }
+    // As QString::fromLocal8Bit(QByteArray): up to the first null byte.
+    const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    const int mib = codec->mibEnum();
+    const bool singleByte = mib == 4 || mib == 3;
+    const bool utf8 = mib == 106;
+    // Where a piece decoded alone gives what the whole gives there: a single-byte
+    // codec anywhere; UTF-8 before a plain ASCII byte, before the first byte of a
+    // sequence (a byte order mark is dropped at the start of a text), or where the
+    // last four bytes started no sequence. Other codecs take the whole at once.
+    const auto pieceMayEndBefore = [&](int i) {
+        const auto lead = [&](int k) { return uchar(bytes.at(k)) >= 0xC2 && uchar(bytes.at(k)) <= 0xF4; };
+        if (singleByte || uchar(bytes.at(i)) < 0x80)
+            return true;
+        if (bytes.at(i) == '\xef' && i + 2 < length && bytes.at(i + 1) == '\xbb' && bytes.at(i + 2) == '\xbf')
+            return false;
+        if (lead(i))
+            return true;
+        for (int k = qMax(0, i - 4); k < i; ++k)
+            if (lead(k))
+                return false;
+        return i >= 4;
+    };
+    if (!(utf8 || singleByte) || length <= ReadPiece) {
+        *text = codec->toUnicode(bytes.constData(), length);
+        return true;
+    }
+    text->reserve(length);
+    for (int at = 0; at < length;) {
+        int end = qMin(length, at + ReadPiece);
+        const int searchEnd = qMin(length, end + 64);
+        while (end < searchEnd && !pieceMayEndBefore(end))
+            ++end;
+        if (end == searchEnd)
+            end = length;
+        text->append(codec->toUnicode(bytes.constData() + at, end - at));
+        if (stopped(end, length, end - at))
+            return false;
+        at = end;
+    }
+    return true;
 }
 
 bool QMakeVfs::writeContents(const QString &fileName, QIODevice::OpenMode mode, const QString &contents, QString *errorText)

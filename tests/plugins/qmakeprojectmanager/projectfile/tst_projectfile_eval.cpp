@@ -1070,6 +1070,13 @@ void TstProjectFileEval::costlyStepsAskTheDeadline_data()
             << "message(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
             << QStringList {up, stopped.arg("long.pri").arg(1)};
     }
+    // A file of several pieces asks between them while it is read, before any
+    // line of it is parsed: the line that reads it is named.
+    for (const char *read : {"include(pieces.pri)", "X = $$fromfile(pieces.pri, X)", "infile(pieces.pri, X)"}) {
+        QTest::newRow(qPrintable(QStringLiteral("a file of several pieces read by %1").arg(read)))
+            << "message(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
+            << QStringList {up, stopped.arg("main.kvopro").arg(1)};
+    }
     for (const char *read : {"X = $$fromfile(huge, X)", "infile(huge, X)"}) {
         QTest::newRow(qPrintable(QStringLiteral("a 2 GB file read by %1").arg(read)))
             << "N = 1\nmessage(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
@@ -1088,7 +1095,8 @@ void TstProjectFileEval::costlyStepsAskTheDeadline()
     QVERIFY(huge.resize(qint64(1) << 31));
     huge.close();
     const Files files {{"words.txt", QStringLiteral("word ").repeated(100000)},
-                       {"long.pri", "X = " + QString(200000, QLatin1Char('a')) + "\nmessage(in)\n"}};
+                       {"long.pri", "X = " + QString(200000, QLatin1Char('a')) + "\nmessage(in)\n"},
+                       {"pieces.pri", "X = " + QString(3 * QMakeVfs::ReadPiece, QLatin1Char('a')) + "\nmessage(in)\n"}};
     QVERIFY(ev.run(script, files));
     QCOMPARE(ev.output(), expected);
 }

@@ -9,6 +9,8 @@
 #include "projectfile/qmakevfs.h"
 
 #include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTextStream>
 #include <QtTest>
 
 #include <atomic>
@@ -27,6 +29,14 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
+// The thread clock of the deadline tests: it reads what the test sets.
+std::atomic<qint64> testClockNow {0};
+
+qint64 testClock()
+{
+    return testClockNow;
+}
+
 } // namespace
 
 class TstProjectFileVfs : public QObject
@@ -41,7 +51,12 @@ private slots:
     void bomFailsButFileExists();
     void directoryExistsButCannotBeRead();
     void aPipeSwappedInDuringTheReadIsRefused();
+    void parsingStopsAtTheDeadline_data();
     void parsingStopsAtTheDeadline();
+    void longReadsAskBetweenPieces_data();
+    void longReadsAskBetweenPieces();
+    void piecesDecodeAsTheWhole_data();
+    void piecesDecodeAsTheWhole();
     void cacheReferenceCounts();
     void cacheDiscardByPrefix();
 
@@ -174,13 +189,23 @@ void TstProjectFileVfs::aPipeSwappedInDuringTheReadIsRefused()
     QVERIFY(refused > 0);
 }
 
-// Parsing asks the deadline at each line: a file parsed once the time is up is
-// not kept, and the message names where the parse stopped.
+void TstProjectFileVfs::parsingStopsAtTheDeadline_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("a short file") << QByteArray("X = 1\nY = 2\n");
+    QTest::newRow("a file of several pieces, stopped in the read")
+        << QByteArray("X += abcdefg\n").repeated(QMakeVfs::ReadPiece / 4);
+}
+
+// Parsing asks the deadline at each line, and a long file between the pieces it
+// is read in: a file parsed once the time is up is not kept, and the message
+// names where the parse stopped.
 void TstProjectFileVfs::parsingStopsAtTheDeadline()
 {
+    QFETCH(QByteArray, text);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("late.pri"));
-    QVERIFY(writeFile(path, "X = 1\nY = 2\n"));
+    QVERIFY(writeFile(path, text));
     struct Handler : QMakeParserHandler {
         void message(int type, const QString &text, const QString &fileName, int lineNo) override
         {
@@ -193,10 +218,12 @@ void TstProjectFileVfs::parsingStopsAtTheDeadline()
     QMakeParser parser(cache, &vfs, &handler);
     ProDeadline deadline;
     parser.setDeadline(&deadline);
+    ProDeadline::setThreadClock(testClock);
+    testClockNow = 0;
     deadline.begin();
-    while (!deadline.passed()) {
-    }
+    testClockNow = qint64(ProDeadline::Seconds + 1) * 1000000000;
     QVERIFY(!parser.parseFile(path, QMakeParser::ParseCached));
+    ProDeadline::setThreadClock(nullptr);
     QCOMPARE(handler.lines, QStringList(QStringLiteral("110 Evaluation too long (more than 2 s), stopped at %1:1. %1:1")
                                             .arg(path)));
     // Not kept as unreadable: with time again, the file reads.
@@ -206,6 +233,124 @@ void TstProjectFileVfs::parsingStopsAtTheDeadline()
     QVERIFY(pro->isOk());
     pro->deref();
     delete cache;
+}
+
+void TstProjectFileVfs::longReadsAskBetweenPieces_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("length");
+    // The question that says stop; 0: none does.
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("done");
+    const int piece = QMakeVfs::ReadPiece;
+    const int three = 2 * piece + 100;
+    // The file system reads (asking twice), then decodes (twice more).
+    const QList<QPair<const char *, int>> steps = {
+        {"readDiskFile", 2}, {"readContents", 4}, {"decode as parsed", 2}, {"decode as a text stream", 2}};
+    for (const auto &step : steps) {
+        const QString name = QString::fromLatin1(step.first);
+        QTest::newRow(qPrintable(name + ": one piece asks nothing")) << name << piece - 1 << 1 << 0 << true;
+        QTest::newRow(qPrintable(name + ": three pieces")) << name << three << 0 << step.second << true;
+        QTest::newRow(qPrintable(name + ": three pieces, stopped")) << name << three << 2 << 2 << false;
+    }
+}
+
+// A long file is read and decoded piece by piece, asking between the pieces; a
+// stop there ends the step with nothing kept.
+void TstProjectFileVfs::longReadsAskBetweenPieces()
+{
+    QFETCH(QString, step);
+    QFETCH(int, length);
+    QFETCH(int, stopAt);
+    QFETCH(int, questions);
+    QFETCH(bool, done);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pri"));
+    QByteArray text(length, 'a');
+    for (int i = 0; i < length; i += 1000)
+        text[i] = char('b' + i / 1000 % 20);
+    QVERIFY(writeFile(path, text));
+    int asked = 0;
+    const QMakeVfs::StopQuestion mustStop = [&](qint64 work) {
+        if (work < ProDeadline::questionsFor(QMakeVfs::ReadPiece))
+            return false;
+        return ++asked == stopAt;
+    };
+    if (step == QLatin1String("readDiskFile")) {
+        QByteArray bytes;
+        QString error;
+        const QMakeVfs::ReadStatus status = QMakeVfs::readDiskFile(path, -1, &bytes, &error, mustStop);
+        QCOMPARE(status, done ? QMakeVfs::ReadDone : QMakeVfs::ReadStopped);
+        QCOMPARE(bytes, done ? text : QByteArray());
+    } else if (step == QLatin1String("readContents")) {
+        QMakeVfs vfs;
+        QString contents;
+        QString error;
+        QMakeVfs::ReadStatus status = QMakeVfs::ReadFailed;
+        QCOMPARE(vfs.readContents(path, &contents, &error, -1, &status, mustStop), done);
+        QCOMPARE(status, done ? QMakeVfs::ReadDone : QMakeVfs::ReadStopped);
+        QCOMPARE(contents, done ? QString::fromLatin1(text) : QString());
+        // A stopped read leaves the file as it was: it reads in full next time.
+        QVERIFY(vfs.readContents(path, &contents, &error));
+        QCOMPARE(contents, QString::fromLatin1(text));
+    } else {
+        const QMakeVfs::Decoding decoding =
+            step == QLatin1String("decode as parsed") ? QMakeVfs::AsLocal8Bit : QMakeVfs::AsTextStream;
+        QString decoded;
+        QCOMPARE(QMakeVfs::decode(text, decoding, &decoded, mustStop), done);
+        QCOMPARE(decoded, done ? QString::fromLatin1(text) : QString());
+    }
+    QCOMPARE(asked, questions);
+}
+
+void TstProjectFileVfs::piecesDecodeAsTheWhole_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("bytes");
+    const int piece = QMakeVfs::ReadPiece;
+    // The bytes placed around where the first piece would end.
+    const auto across = [&](int before, const QByteArray &bytes) {
+        return QByteArray(piece - before, 'a') + bytes + QByteArray(piece / 2, 'z');
+    };
+    const QByteArray bom("\xef\xbb\xbf");
+    const QList<QPair<const char *, QByteArray>> texts = {
+        {"two bytes across", across(1, "\xc3\xa9")},
+        {"four bytes across", across(2, "\xf0\x9f\x98\x80")},
+        {"a byte order mark across", across(1, bom)},
+        {"a byte order mark at the end of a piece", across(0, bom)},
+        {"byte order marks only", across(30, bom.repeated(40))},
+        {"an unfinished sequence across", across(2, "\xe2\x82" "A\xe2")},
+        {"continuation bytes only", across(100, QByteArray(200, '\x80'))},
+        {"bytes no sequence starts with", across(10, QByteArray("\xff\xc0\xc1\xf5").repeated(10))},
+        {"leads without their continuations", across(3, QByteArray("\xe2\xf0\xc3").repeated(10))},
+        {"an unfinished sequence at the end", QByteArray(2 * piece, 'a') + "\xe2\x82"},
+        {"a byte order mark first", bom + across(0, "\xc3\xa9")},
+        {"UTF-16 with its byte order mark", "\xff\xfe" + QByteArray("a\0\xe9\0", 4).repeated(piece / 2)}};
+    for (const char *codec : {"UTF-8", "ISO-8859-1"}) {
+        for (const auto &text : texts)
+            QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(codec, text.first))) << QByteArray(codec) << text.second;
+    }
+}
+
+// A long text is decoded in pieces: the result is the text decoded whole, as a
+// file is parsed (as the locale's 8-bit text) and as a text stream reads it.
+void TstProjectFileVfs::piecesDecodeAsTheWhole()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, bytes);
+    QTextCodec *const locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
+    QString parsed;
+    QVERIFY(QMakeVfs::decode(bytes, QMakeVfs::AsLocal8Bit, &parsed));
+    QString streamed;
+    QVERIFY(QMakeVfs::decode(bytes, QMakeVfs::AsTextStream, &streamed));
+    const QString whole = QString::fromLocal8Bit(bytes);
+    QTextStream stream(bytes);
+    const QString read = stream.readAll();
+    QTextCodec::setCodecForLocale(locale);
+    QVERIFY(parsed == whole);
+    QVERIFY(streamed == read);
 }
 
 void TstProjectFileVfs::directoryExistsButCannotBeRead()
