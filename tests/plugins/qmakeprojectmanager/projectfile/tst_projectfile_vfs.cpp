@@ -13,6 +13,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <QSemaphore>
+
 #include <atomic>
 #include <thread>
 
@@ -55,6 +57,7 @@ private slots:
     void parsingStopsAtTheDeadline();
     void longReadsAskBetweenPieces_data();
     void longReadsAskBetweenPieces();
+    void aLongReadHoldsUpNoOtherCaller();
     void piecesDecodeAsTheWhole_data();
     void piecesDecodeAsTheWhole();
     void cacheReferenceCounts();
@@ -302,6 +305,39 @@ void TstProjectFileVfs::longReadsAskBetweenPieces()
         QCOMPARE(decoded, done ? QString::fromLatin1(text) : QString());
     }
     QCOMPARE(asked, questions);
+}
+
+// The GUI thread forgets what exists when it starts an evaluation, while one it
+// cancelled may still be reading: a long read holds up no other caller. The read
+// is held at its first question until the other calls are done.
+void TstProjectFileVfs::aLongReadHoldsUpNoOtherCaller()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pri"));
+    const QByteArray text = QByteArray("X += abcdefg\n").repeated(QMakeVfs::ReadPiece / 4);
+    QVERIFY(writeFile(path, text));
+    QMakeVfs vfs;
+    std::atomic<bool> asked {false};
+    std::atomic<bool> heldTooLong {false};
+    QSemaphore othersDone;
+    QString contents;
+    std::thread reader([&] {
+        QString error;
+        vfs.readContents(path, &contents, &error, -1, nullptr, [&](qint64) {
+            if (!asked.exchange(true))
+                heldTooLong = !othersDone.tryAcquire(1, 20000);
+            return false;
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 20000);
+    QVERIFY(!vfs.fileExists(dir.filePath(QStringLiteral("other.pri"))));
+    vfs.forgetExistence();
+    QVERIFY(vfs.writeContents(dir.filePath(QStringLiteral("w.pri")), QIODevice::WriteOnly, QStringLiteral("X = 1"),
+                              nullptr));
+    othersDone.release();
+    reader.join();
+    QVERIFY(!heldTooLong);
+    QCOMPARE(contents, QString::fromLatin1(text));
 }
 
 void TstProjectFileVfs::piecesDecodeAsTheWhole_data()
