@@ -319,32 +319,69 @@ QSet<QString> QmakePriFileNode::recursiveEnumerate(const QString &folder)
     return result;
 }
 
+QStringList QmakePriFileNode::existingPaths(ProFileReader *reader, const QString &var, const QString &baseDir,
+                                            const QStringList &searchDirs, const ProFile *pro, FileChecks *checks)
+{
+    if (!checks)
+        return reader->existingFileValues(var, baseDir, searchDirs, pro);
+    const QStringList values = pro ? reader->valuesOfFile(var, pro) : reader->variableValues(var);
+    const QString key = values.join(QLatin1Char('\n')) + QLatin1Char('\x1') + baseDir + QLatin1Char('\x1')
+                        + searchDirs.join(QLatin1Char('\n'));
+    const auto known = checks->existingPaths.constFind(key);
+    if (known != checks->existingPaths.constEnd())
+        return known.value();
+    // Past the deadline nothing more is looked up: the evaluation fails.
+    const bool filling = checks->deadline.isRunning();
+    if (filling && !checks->stoppedIn.isEmpty())
+        return QStringList();
+    const QStringList paths =
+        reader->existingFileValues(var, baseDir, searchDirs, pro, filling ? &checks->deadline : nullptr);
+    if (filling && checks->deadline.passed()) {
+        checks->stoppedIn = var;
+        return QStringList();
+    }
+    checks->existingPaths.insert(key, paths);
+    return paths;
+}
+
 QStringList QmakePriFileNode::existingFiles(ProFileReader *reader, const QString &var, const QString &baseDir,
                                             const QStringList &searchDirs, const ProFile *pro, FileChecks *checks)
 {
+    const QStringList paths = existingPaths(reader, var, baseDir, searchDirs, pro, checks);
     if (!checks) {
         QStringList files;
-        for (const QString &path : reader->existingFileValues(var, baseDir, searchDirs, pro))
+        for (const QString &path : paths)
             if (QFileInfo(path).isFile())
                 files.append(path);
         return files;
     }
-    const QStringList values = pro ? reader->valuesOfFile(var, pro) : reader->variableValues(var);
-    const QString key = values.join(QLatin1Char('\n')) + QLatin1Char('\x1') + baseDir + QLatin1Char('\x1')
-                        + searchDirs.join(QLatin1Char('\n'));
-    const auto known = checks->existing.constFind(key);
-    if (known != checks->existing.constEnd())
-        return known.value();
     QStringList files;
-    for (const QString &path : reader->existingFileValues(var, baseDir, searchDirs, pro)) {
+    for (const QString &path : paths) {
         auto it = checks->isFile.find(path);
         if (it == checks->isFile.end())
             it = checks->isFile.insert(path, QFileInfo(path).isFile());
         if (it.value())
             files.append(path);
     }
-    checks->existing.insert(key, files);
     return files;
+}
+
+QHash<int, QSet<QString>> QmakePriFileNode::listedFiles(ProFile *file, ProFileReader *reader, const QString &rootDir,
+                                                        FileChecks *checks)
+{
+    QHash<int, QSet<QString>> found;
+    if (!file || !reader)
+        return found;
+    const QStringList base = baseVPaths(reader, rootDir, QString());
+    for (const FileTypeRow &row : fileTypeTable()) {
+        QSet<QString> &typeFound = found[row.type];
+        for (const QString &var : varNames(row.type, reader)) {
+            const QStringList vpaths = fullVPaths(base, reader, var, rootDir);
+            for (const QString &path : existingFiles(reader, var, rootDir, vpaths, file, checks))
+                typeFound.insert(path);
+        }
+    }
+    return found;
 }
 
 void QmakePriFileNode::watchFolders(const QSet<QString> &folders)
@@ -393,28 +430,12 @@ void QmakePriFileNode::update(ProFile *exactFile, ProFileReader *exactReader, Pr
     watchFolders(QSet<QString>());
 
     const QString rootDir = m_proFileNode ? m_proFileNode->fileDirectory() : m_fileDirectory;
-    const QString buildDir;
-    const QStringList exactBase = exactFile ? baseVPaths(exactReader, rootDir, buildDir) : QStringList();
-    const QStringList cumulativeBase = cumulativeFile ? baseVPaths(cumulativeReader, rootDir, buildDir) : QStringList();
+    QHash<int, QSet<QString>> found = listedFiles(exactFile, exactReader, rootDir, m_fileChecks);
+    const QHash<int, QSet<QString>> cumulativeFound = listedFiles(cumulativeFile, cumulativeReader, rootDir, m_fileChecks);
+    for (auto it = cumulativeFound.cbegin(); it != cumulativeFound.cend(); ++it)
+        found[it.key()] += it.value();
 
     const QVector<FileTypeRow> &table = fileTypeTable();
-    QHash<int, QSet<QString>> found;
-    for (const FileTypeRow &row : table) {
-        QSet<QString> &typeFound = found[row.type];
-        auto collect = [&](ProFile *file, ProFileReader *reader, const QStringList &base) {
-            if (!file || !reader)
-                return;
-            for (const QString &var : varNames(row.type, reader)) {
-                const QStringList vpaths = fullVPaths(base, reader, var, rootDir);
-                for (const QString &path : existingFiles(reader, var, rootDir, vpaths, file, m_fileChecks))
-                    typeFound.insert(path);
-            }
-        };
-        collect(exactFile, exactReader, exactBase);
-        collect(cumulativeFile, cumulativeReader, cumulativeBase);
-        m_folderFiles -= typeFound;
-    }
-
     QHash<int, QSet<QString>> shown;
     for (const FileTypeRow &row : table) {
         const QSet<QString> newFiles = filterFilesProVariables(row.type, found.value(row.type))

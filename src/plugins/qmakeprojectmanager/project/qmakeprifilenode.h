@@ -1,5 +1,7 @@
 #pragma once
 
+#include "projectfile/prodeadline.h"
+
 #include <projectexplorer/projectnodes.h>
 
 #include <QHash>
@@ -16,12 +18,20 @@ class QmakePriFile;
 class QmakeProFileNode;
 struct FolderEntry;
 
-// What one application of an evaluation learned about files on disk, so that the same
-// list is not looked up twice (the exact and the cumulative side usually agree).
+// What one evaluation learned about the files its variables name. The evaluation
+// fills it in the worker pool, under a deadline of its own; the GUI thread then
+// reads the lists from here, so that the same list is not looked up twice (the
+// exact and the cumulative side usually agree) and never on the GUI thread.
 struct FileChecks
 {
     QHash<QString, bool> isFile;
+    // By variable values and folders: the paths that exist, and those that are files.
+    QHash<QString, QStringList> existingPaths;
     QHash<QString, QStringList> existing;
+    // Runs while the worker fills the checks.
+    ProDeadline deadline;
+    // The variable whose files were being looked for when the deadline passed.
+    QString stoppedIn;
 };
 
 // The node of a project-language file (the project file or a file it includes): the
@@ -86,9 +96,16 @@ public:
     static QSet<QString> recursiveEnumerate(const QString &folder);
 
     // The existing regular files a variable names (all of the evaluation, or only what
-    // pro assigned), through the checks of the running application when given.
+    // pro assigned), through the checks of the evaluation when given.
     static QStringList existingFiles(ProFileReader *reader, const QString &var, const QString &baseDir,
                                      const QStringList &searchDirs, const ProFile *pro, FileChecks *checks);
+    // The existing paths (files or folders) a variable names, likewise.
+    static QStringList existingPaths(ProFileReader *reader, const QString &var, const QString &baseDir,
+                                     const QStringList &searchDirs, const ProFile *pro, FileChecks *checks);
+    // The files of each type the variables assigned in file list, for one side of
+    // the evaluation; rootDir is the project file's folder.
+    static QHash<int, QSet<QString>> listedFiles(ProFile *file, ProFileReader *reader, const QString &rootDir,
+                                                 FileChecks *checks);
 
     void watchFolders(const QSet<QString> &folders);
     bool folderChanged(const QString &changedFolder, const QSet<QString> &newFiles);

@@ -131,9 +131,12 @@ struct QmakeProFileNode::Evaluation
     ProFileReader *cumulative = nullptr;
     std::atomic<bool> cancel{false};
     TargetInformation targetInformation;
+    // The files the variables name, looked up here so that the GUI thread does not.
+    FileChecks fileChecks;
 
     EvalResult run();
     TargetInformation computeTargetInformation();
+    bool listFiles(bool exactToo);
 };
 
 QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
@@ -153,10 +156,41 @@ QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
         pro->deref();
         if (result == EvalOk && !cancel)
             targetInformation = computeTargetInformation();
+        if (result != EvalFail && !cancel && !guardedStep(exact, [&] { return listFiles(result == EvalOk); }))
+            result = EvalFail;
     }
     exact->finishMessages(path);
     cumulative->finishMessages(path);
     return result;
+}
+
+// Looks up every list of files the nodes take from this evaluation (the include
+// files' typed lists, the diagrams, what is installed), under a deadline: past
+// it the evaluation fails, as any evaluation that takes too long.
+bool QmakeProFileNode::Evaluation::listFiles(bool exactToo)
+{
+    const QString dir = QFileInfo(path).absolutePath();
+    fileChecks.deadline.begin();
+    for (ProFileReader *reader : {exactToo ? exact : nullptr, cumulative}) {
+        if (reader)
+            for (ProFile *file : reader->includeFiles())
+                QmakePriFileNode::listedFiles(file, reader, dir, &fileChecks);
+    }
+    kvoFileList(exactToo ? exact : nullptr, cumulative, dir, &fileChecks);
+    if (exactToo)
+        installsListOf(exact, path, dir, &fileChecks);
+    fileChecks.deadline.end();
+    if (fileChecks.stoppedIn.isEmpty())
+        return true;
+    // Shown even by a reader that reports parser errors only.
+    const bool verbose = exact->isVerbose();
+    exact->setVerbose(true);
+    exact->core()->abandonEvaluation(
+        QStringLiteral("Evaluation too long (more than %1 s), stopped while looking for the files of %2.")
+            .arg(ProDeadline::Seconds)
+            .arg(fileChecks.stoppedIn));
+    exact->setVerbose(verbose);
+    return false;
 }
 
 // The target of the first build pass, read with a reader of that pass.
@@ -473,8 +507,8 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
 {
     if (!m_exactReader)
         return;
-    // One set of file checks for this application, shared with the include nodes.
-    FileChecks checks;
+    // The file checks of this evaluation, shared with the include nodes.
+    FileChecks &checks = m_evaluation->fileChecks;
     m_fileChecks = &checks;
     struct Reset
     {
@@ -659,12 +693,12 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
         m_targetInformation = m_evaluation->targetInformation;
         m_resolvedMkspecPath = m_exactReader->specDirectory();
         m_notDeployedSubProjects = notDeployed;
-        setupInstallsList();
+        m_installsList = installsListOf(m_exactReader, path(), fileDirectory(), m_fileChecks);
 
         QHash<QmakeVariable, QStringList> newValues;
         for (const auto &key : kKeys)
             newValues.insert(key.var, m_exactReader->variableValues(QLatin1String(key.key)));
-        newValues.insert(KvoFilesVar, kvoFileList());
+        newValues.insert(KvoFilesVar, kvoFileList(m_exactReader, m_cumulativeReader, fileDirectory(), m_fileChecks));
 
         // Each project writes its device rows into its own database.
         if (ProgramSettingsTable *settings = m_project->programSettingsTable()) {
@@ -696,18 +730,20 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     destroyReaders();
 }
 
-QStringList QmakeProFileNode::kvoFileList() const
+QStringList QmakeProFileNode::kvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
+                                          FileChecks *checks)
 {
-    const QString dir = fileDirectory();
     QStringList result;
-    for (ProFileReader *reader : {m_exactReader, m_cumulativeReader}) {
+    for (ProFileReader *reader : {exact, cumulative}) {
+        if (!reader)
+            continue;
         QStringList base = reader->existingDirValues(QStringLiteral("VPATH"), dir);
         base << dir;
         base = withoutDuplicates(base);
         QStringList search = reader->existingDirValues(QStringLiteral("VPATH_KVO_FILES"), dir);
         search += base;
         search = withoutDuplicates(search);
-        result += existingFiles(reader, QStringLiteral("KVO_FILES"), dir, search, nullptr, m_fileChecks);
+        result += existingFiles(reader, QStringLiteral("KVO_FILES"), dir, search, nullptr, checks);
     }
     return withoutDuplicates(result);
 }
@@ -746,31 +782,32 @@ QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *n
     return withoutDuplicates(paths);
 }
 
-void QmakeProFileNode::setupInstallsList()
+InstallsList QmakeProFileNode::installsListOf(ProFileReader *reader, const QString &projectPath, const QString &dir,
+                                              FileChecks *checks)
 {
-    m_installsList.clear();
-    for (const QString &item : m_exactReader->variableValues(QStringLiteral("INSTALLS"))) {
-        if (m_exactReader->variableValues(item + QLatin1String(".CONFIG")).contains(QLatin1String("no_default_install")))
+    InstallsList installs;
+    for (const QString &item : reader->variableValues(QStringLiteral("INSTALLS"))) {
+        if (reader->variableValues(item + QLatin1String(".CONFIG")).contains(QLatin1String("no_default_install")))
             continue;
         const QString pathVar = item + QLatin1String(".path");
-        const QStringList itemPaths = m_exactReader->variableValues(pathVar);
+        const QStringList itemPaths = reader->variableValues(pathVar);
         if (itemPaths.size() != 1) {
             qDebug("Invalid RHS: Variable '%s' has %d values.", qPrintable(pathVar), int(itemPaths.size()));
             if (itemPaths.isEmpty()) {
-                qDebug("%s: Ignoring INSTALLS item '%s', because it has no path.", qPrintable(path()), qPrintable(item));
+                qDebug("%s: Ignoring INSTALLS item '%s', because it has no path.", qPrintable(projectPath), qPrintable(item));
                 continue;
             }
         }
         const QString itemPath = itemPaths.last();
         if (item == QLatin1String("target")) {
-            m_installsList.targetPath = itemPath;
+            installs.targetPath = itemPath;
             continue;
         }
-        const QStringList files = m_exactReader->existingFileValues(item + QLatin1String(".files"), fileDirectory(),
-                                                                    {fileDirectory()}, nullptr);
+        const QStringList files = existingPaths(reader, item + QLatin1String(".files"), dir, {dir}, nullptr, checks);
         if (!files.isEmpty())
-            m_installsList.items.append(InstallsItem(itemPath, files));
+            installs.items.append(InstallsItem(itemPath, files));
     }
+    return installs;
 }
 
 void QmakeProFileNode::updateUiFiles()

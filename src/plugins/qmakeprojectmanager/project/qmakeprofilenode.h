@@ -96,8 +96,11 @@ private:
     void destroyReaders();
     void emitOnWatchers(const std::function<void(class QmakeNodesWatcher *)> &emitter);
     void removeAllChildren();
-    QStringList kvoFileList() const;
-    void setupInstallsList();
+    // The diagrams KVO_FILES names, on both sides of the evaluation.
+    static QStringList kvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
+                                   FileChecks *checks);
+    static InstallsList installsListOf(ProFileReader *reader, const QString &projectPath, const QString &dir,
+                                       FileChecks *checks);
 
     bool m_deployable = false;
     bool m_validParse = false;

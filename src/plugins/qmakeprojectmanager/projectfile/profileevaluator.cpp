@@ -137,15 +137,17 @@ QStringList ProFileEvaluator::existingDirValues(const QString &name, const QStri
 }
 
 QStringList ProFileEvaluator::existingFileValues(const QString &name, const QString &baseDirectory,
-                                                 const QStringList &searchDirectories, const ProFile *pro) const
+                                                 const QStringList &searchDirectories, const ProFile *pro,
+                                                 ProDeadline *givenDeadline) const
 {
     QStringList out;
     const QStringList values = pro ? valuesOfFile(name, pro) : variableValues(name);
-    // Folders of many entries and hostile wildcards end on a deadline of their own:
-    // what was found by then is listed.
-    ProDeadline deadline;
+    ProDeadline ownDeadline;
+    ProDeadline &deadline = givenDeadline ? *givenDeadline : ownDeadline;
     deadline.begin();
     for (const QString &value : values) {
+        if (deadline.passed())
+            break;
         QString candidate;
         if (ProPathUtils::isRelativePath(value)) {
             bool found = false;
@@ -181,8 +183,6 @@ QStringList ProFileEvaluator::existingFileValues(const QString &name, const QStr
                                                       [&deadline] { return !deadline.passed(); },
                                                       Qt::CaseInsensitive);
         }
-        if (deadline.passed())
-            break;
     }
     return out;
 }

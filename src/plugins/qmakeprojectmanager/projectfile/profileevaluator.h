@@ -7,6 +7,7 @@
 class ProFile;
 class ProFileEvaluatorCore;
 class ProFileGlobals;
+class ProDeadline;
 class QMakeHandler;
 class QMakeParser;
 class QMakeVfs;
@@ -40,8 +41,11 @@ public:
     void setOutputDirectory(const QString &directory);
     int projectKind() const;
     QStringList existingDirValues(const QString &name, const QString &baseDirectory) const;
+    // Folders of many entries and hostile wildcards end on the deadline (one of its
+    // own when none is given): what was found by then is listed.
     QStringList existingFileValues(const QString &name, const QString &baseDirectory,
-                                   const QStringList &searchDirectories, const ProFile *pro) const;
+                                   const QStringList &searchDirectories, const ProFile *pro,
+                                   ProDeadline *deadline = nullptr) const;
 
     ProFileEvaluatorCore *core() const { return m_core; }
 

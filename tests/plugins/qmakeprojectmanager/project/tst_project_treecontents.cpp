@@ -1,15 +1,44 @@
 #include "projectfixture.h"
 
+#include "project/core/lumaflwprojectcore.h"
 #include "project/provirtualfoldernode.h"
+#include "projectfile/prodeadline.h"
 
+#include <coreplugin/messagemanager.h>
 #include <projectexplorer/flatmodel.h>
 #include <projectexplorer/session.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
 
 using namespace ProjectExplorer;
 using namespace QmakeProjectManager;
+
+namespace {
+
+// Whether a deadline was started or asked on the GUI thread while the clock watched.
+std::atomic<bool> clockReadOnTheGuiThread {false};
+
+// Stands still (nothing runs out) and notes the GUI thread.
+qint64 watchingClock()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        clockReadOnTheGuiThread = true;
+    return 0;
+}
+
+// Moves on a millisecond at each look: a deadline passes after 2,000 looks.
+std::atomic<qint64> clockLooks {0};
+
+qint64 steppingClock()
+{
+    return ++clockLooks * 1000000;
+}
+
+} // namespace
 
 class TestProjectTreeContents : public QObject
 {
@@ -23,6 +52,8 @@ private slots:
     void resourcesWithoutFileNodes();
     void projectFileNodeOnce();
     void addingOneDiagramAddsOneNode();
+    void filesAreLookedUpInTheWorker();
+    void lookingUpPastTheDeadlineFailsTheEvaluation();
 
 private:
     static FolderNode *child(FolderNode *folder, const QString &name);
@@ -180,3 +211,66 @@ void TestProjectTreeContents::addingOneDiagramAddsOneNode()
 
 QTEST_MAIN(TestProjectTreeContents)
 #include "tst_project_treecontents.moc"
+
+// The files the variables name (wildcards listed from folders included) are looked
+// up with the evaluation in the worker pool, under its deadline: the GUI thread only
+// takes the lists, however many values and entries there are.
+void TestProjectTreeContents::filesAreLookedUpInTheWorker()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo pages/*.kvo\ninclude(extra.pri)\n"
+                                                "docs.path = /opt/docs\ndocs.files = doc/*.txt\nINSTALLS += docs\n");
+    fixture.write(QStringLiteral("p/extra.pri"), "OTHER_FILES += notes/*.txt\n");
+    for (const char *file : {"p/main.kvo", "p/pages/a.kvo", "p/pages/b.kvo", "p/notes/n.txt", "p/doc/d.txt"})
+        fixture.write(QString::fromLatin1(file));
+    clockReadOnTheGuiThread = false;
+    ProDeadline::setThreadClock(watchingClock);
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    ProDeadline::setThreadClock(nullptr);
+    QVERIFY(project);
+    QVERIFY(!project->isOpening());
+    QVERIFY(!clockReadOnTheGuiThread);
+
+    QStringList diagrams = project->kvoFiles();
+    diagrams.sort();
+    QCOMPARE(diagrams, QStringList({fixture.path(QStringLiteral("p/main.kvo")),
+                                    fixture.path(QStringLiteral("p/pages/a.kvo")),
+                                    fixture.path(QStringLiteral("p/pages/b.kvo"))}));
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->installsList().items.size(), 1);
+    QCOMPARE(root->installsList().items.first().files, QStringList(fixture.path(QStringLiteral("p/doc/d.txt"))));
+    FolderNode *extra = nullptr;
+    for (ProjectNode *node : root->subProjectNodes())
+        if (QFileInfo(node->path()).fileName() == QLatin1String("extra.pri"))
+            extra = node;
+    QVERIFY(extra);
+    FolderNode *other = child(extra, QStringLiteral("Other files"));
+    QVERIFY(other);
+    QCOMPARE(fileNames(child(other, QStringLiteral("notes"))), QStringList({"n.txt"}));
+}
+
+// Looking up the files of 131,072 values asks the deadline at each value; past it
+// the evaluation fails as any that takes too long: it says where, and nothing is
+// taken from it.
+void TestProjectTreeContents::lookingUpPastTheDeadlineFailsTheEvaluation()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "L = gone.kvo\nfor(i, 1..17): L += $$L\nKVO_FILES += main.kvo $$L\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    clockLooks = 0;
+    ProDeadline::setThreadClock(steppingClock);
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    ProDeadline::setThreadClock(nullptr);
+    QVERIFY(project);
+    QVERIFY(!project->isOpening());
+    QStringList lines;
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        lines.append(arguments.first().toString());
+    const QString stop = QStringLiteral("%1(3): Evaluation too long (more than 2 s), stopped while looking for the "
+                                        "files of KVO_FILES.")
+                             .arg(project->projectFilePath());
+    QVERIFY2(lines.count(stop) == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(int(project->core()->projectFileState()), int(LumaflwProjectCore::ProjectFileUnreadable));
+    QVERIFY(project->kvoFiles().isEmpty());
+}
