@@ -54,7 +54,9 @@ namespace {
 // Holds every evaluation in the worker pool at its first look at the clock until the
 // test opens the gate. An evaluation on the GUI thread passes and reads the real clock.
 // Past the gate a worker's clock stands still, so how far an evaluation gets never
-// depends on the machine's speed; a test that wants the deadline reached moves it.
+// depends on the machine's speed; a test that wants the deadline reached moves it. Its
+// first looks past the gate may each wait for a step of the test's: the evaluation
+// then cannot get further than the test's steps.
 struct EvaluationGate
 {
     QSemaphore open;
@@ -62,8 +64,8 @@ struct EvaluationGate
     std::atomic<bool> timedOut{false};
     // The worker's clock (ns) past the gate.
     std::atomic<qint64> now{0};
-    // Set: each look at the clock past the gate waits for one step of the test's.
-    std::atomic<bool> stepped{false};
+    // Looks at the clock past the gate that wait for one step of the test's; -1: all.
+    std::atomic<int> lockedLooks{0};
     QSemaphore steps;
 };
 EvaluationGate *s_gate = nullptr;
@@ -78,8 +80,13 @@ qint64 gatedClock()
         else
             s_gate->timedOut = true;
         --s_gate->held;
-        if (s_gate->stepped && !s_gate->steps.tryAcquire(1, 30000))
-            s_gate->timedOut = true;
+        const int locked = s_gate->lockedLooks;
+        if (locked != 0) {
+            if (locked > 0)
+                --s_gate->lockedLooks;
+            if (!s_gate->steps.tryAcquire(1, 30000))
+                s_gate->timedOut = true;
+        }
         return s_gate->now;
     }
     timespec ts;
@@ -97,7 +104,7 @@ public:
     }
     ~GateInstaller()
     {
-        gate.stepped = false;
+        gate.lockedLooks = 0;
         gate.steps.release(1 << 20);
         openGate();
         QThreadPool::globalInstance()->waitForDone();
@@ -819,12 +826,13 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering_data()
     // Lines "Project MESSAGE: m" the file gives, 0: none.
     QTest::addColumn<int>("messages");
     // Whether the evaluation ends on the deadline: the worker's clock then moves on by
-    // one step per turn of the GUI's event loop, else it stands still.
+    // one step per turn of the GUI's event loop, else it stands still and only the
+    // evaluation's first looks at it wait for a turn each.
     QTest::addColumn<bool>("deadline");
     const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
     QTest::newRow("slow file") << QStringLiteral("X = a\nfor(i, 1..100000): contains(X, \"%1\"): Y = $$i\n").arg(groups)
                                << 0 << true;
-    QTest::newRow("message flood") << QStringLiteral("for(i, 1..999000): message(m)\n") << 999000 << false;
+    QTest::newRow("message flood") << QStringLiteral("for(i, 1..99000): message(m)\n") << 99000 << false;
 }
 
 // The project file edited and saved with Ctrl+S in the IDE's editor: the save returns
@@ -842,8 +850,10 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QVERIFY(project);
     QVERIFY(project->projectFileRead());
     const QString file = project->projectFilePath();
+    // Turns of the GUI's event loop the evaluation waits for at least.
+    const int turns = ProDeadline::Seconds * 1000000000 / step;
     GateInstaller installed;
-    installed.gate.stepped = deadline;
+    installed.gate.lockedLooks = deadline ? -1 : turns;
 
     TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, appended);
     QVERIFY(editor);
@@ -859,8 +869,7 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
             beingReadAtFirstTick = reading;
         if (reading && installed.opened) {
             ++ticksWhileRead;
-            if (deadline)
-                installed.step(step);
+            installed.step(deadline ? step : 0);
         }
     });
     QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
@@ -885,10 +894,7 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QVERIFY(QTest::qWaitFor([&] { return !project->rootQmakeProjectNode()->parseInProgress(); }, 30000));
     tick.stop();
     QVERIFY(!installed.gate.timedOut);
-    QVERIFY(ticksWhileRead > 0);
-    // Ended on the deadline only after the GUI turned for all of it.
-    if (deadline)
-        QVERIFY(ticksWhileRead >= ProDeadline::Seconds * 1000000000 / step);
+    QVERIFY(ticksWhileRead >= turns);
     QCoreApplication::processEvents();
 
     const QString shownMessage = QStringLiteral("Project MESSAGE: m");
