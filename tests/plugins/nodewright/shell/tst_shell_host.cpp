@@ -52,12 +52,21 @@
 namespace {
 
 // Holds every evaluation in the worker pool at its first look at the clock until the
-// test opens the gate. An evaluation on the GUI thread passes.
+// test opens the gate. An evaluation on the GUI thread passes and reads the real clock.
+// Past the gate a worker's clock stands still, so how far an evaluation gets never
+// depends on the machine's speed; a test that wants the deadline reached moves it. Its
+// first looks past the gate may each wait for a step of the test's: the evaluation
+// then cannot get further than the test's steps.
 struct EvaluationGate
 {
     QSemaphore open;
     std::atomic<int> held{0};
     std::atomic<bool> timedOut{false};
+    // The worker's clock (ns) past the gate.
+    std::atomic<qint64> now{0};
+    // Looks at the clock past the gate that wait for one step of the test's; -1: all.
+    std::atomic<int> lockedLooks{0};
+    QSemaphore steps;
 };
 EvaluationGate *s_gate = nullptr;
 
@@ -71,6 +80,14 @@ qint64 gatedClock()
         else
             s_gate->timedOut = true;
         --s_gate->held;
+        const int locked = s_gate->lockedLooks;
+        if (locked != 0) {
+            if (locked > 0)
+                --s_gate->lockedLooks;
+            if (!s_gate->steps.tryAcquire(1, 30000))
+                s_gate->timedOut = true;
+        }
+        return s_gate->now;
     }
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -87,6 +104,8 @@ public:
     }
     ~GateInstaller()
     {
+        gate.lockedLooks = 0;
+        gate.steps.release(1 << 20);
         openGate();
         QThreadPool::globalInstance()->waitForDone();
         ProDeadline::setThreadClock(nullptr);
@@ -98,6 +117,12 @@ public:
             opened = true;
             gate.open.release();
         }
+    }
+    // Moves the worker's clock on and lets it look once more.
+    void step(qint64 nanoseconds)
+    {
+        gate.now += nanoseconds;
+        gate.steps.release();
     }
     EvaluationGate gate;
     bool opened = false;
@@ -800,10 +825,14 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering_data()
     QTest::addColumn<QString>("appended");
     // Lines "Project MESSAGE: m" the file gives, 0: none.
     QTest::addColumn<int>("messages");
+    // Whether the evaluation ends on the deadline: the worker's clock then moves on by
+    // one step per turn of the GUI's event loop, else it stands still and only the
+    // evaluation's first looks at it wait for a turn each.
+    QTest::addColumn<bool>("deadline");
     const QString groups = QString(249, QLatin1Char('(')) + QLatin1Char('a') + QString(249, QLatin1Char(')'));
     QTest::newRow("slow file") << QStringLiteral("X = a\nfor(i, 1..100000): contains(X, \"%1\"): Y = $$i\n").arg(groups)
-                               << 0;
-    QTest::newRow("message flood") << QStringLiteral("for(i, 1..999000): message(m)\n") << 999000;
+                               << 0 << true;
+    QTest::newRow("message flood") << QStringLiteral("for(i, 1..99000): message(m)\n") << 99000 << false;
 }
 
 // The project file edited and saved with Ctrl+S in the IDE's editor: the save returns
@@ -813,12 +842,18 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
 {
     QFETCH(QString, appended);
     QFETCH(int, messages);
+    QFETCH(bool, deadline);
+    // The worker's clock moves this far per turn of the GUI's event loop.
+    const qint64 step = qint64(ProDeadline::Seconds) * 1000000000 / 8;
     const QString name = QStringLiteral("saved_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     QPointer<LumaflwProject> project = m_host->openProject(QStringLiteral("plant"), name);
     QVERIFY(project);
     QVERIFY(project->projectFileRead());
     const QString file = project->projectFilePath();
+    // Turns of the GUI's event loop the evaluation waits for at least.
+    const int turns = ProDeadline::Seconds * 1000000000 / step;
     GateInstaller installed;
+    installed.gate.lockedLooks = deadline ? -1 : turns;
 
     TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, appended);
     QVERIFY(editor);
@@ -832,8 +867,10 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
         const bool reading = project && project->rootQmakeProjectNode()->parseInProgress();
         if (ticks++ == 0)
             beingReadAtFirstTick = reading;
-        if (reading && installed.opened)
+        if (reading && installed.opened) {
             ++ticksWhileRead;
+            installed.step(deadline ? step : 0);
+        }
     });
     QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!editor->document()->isModified());
@@ -857,7 +894,7 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QVERIFY(QTest::qWaitFor([&] { return !project->rootQmakeProjectNode()->parseInProgress(); }, 30000));
     tick.stop();
     QVERIFY(!installed.gate.timedOut);
-    QVERIFY(ticksWhileRead > 0);
+    QVERIFY(ticksWhileRead >= turns);
     QCoreApplication::processEvents();
 
     const QString shownMessage = QStringLiteral("Project MESSAGE: m");
@@ -873,6 +910,17 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
         else if (text.contains(QStringLiteral("Evaluation too long")))
             stopped = true;
     }
+    QCOMPARE(stopped, deadline);
+    if (deadline) {
+        // Stopped in the appended loop, on its line.
+        const QList<QByteArray> lines = contents(file).split('\n');
+        int loopLine = 0;
+        while (loopLine < lines.size() && !lines.at(loopLine).startsWith("for("))
+            ++loopLine;
+        QVERIFY(loopLine < lines.size());
+        const QString stop = ProDeadline::message(file, loopLine + 1);
+        QVERIFY2(anyWrittenContains(written, stop), qPrintable(stop));
+    }
     if (!messages) {
         QCOMPARE(shown, 0);
         QVERIFY(closing.isEmpty());
@@ -884,11 +932,7 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     const QRegularExpressionMatch match = more.match(closing.first());
     QVERIFY2(match.hasMatch(), qPrintable(closing.first()));
     QCOMPARE(match.captured(2), file);
-    // All of them unless the evaluation ran out of time first.
-    if (stopped)
-        QVERIFY(match.captured(1).toInt() < messages - ProMessageHandler::MessagesShown);
-    else
-        QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
+    QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
 }
 
 // Build saves the project file edited in its editor first: it refuses while the saved

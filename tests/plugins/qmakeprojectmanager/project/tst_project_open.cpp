@@ -3,6 +3,7 @@
 #include "database/programsettingstable.h"
 #include "database/sqliteconnector.h"
 #include "model/projectdatatree.h"
+#include "projectfile/prodeadline.h"
 
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
@@ -12,6 +13,9 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -200,21 +204,54 @@ void TestProjectOpen::runawayProjectFileIsCut()
 
 namespace {
 
-// While it lives, the process may map only room bytes more than it has mapped now.
-class AddressSpaceLimit
+// The writable memory of the process now (address space merely reserved, as each
+// thread's malloc arena reserves 64 MB, does not count).
+qint64 writableMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+std::atomic<qint64> s_room{0};
+
+// Stands still. The first evaluation in the worker pool that looks at it while room is
+// set limits the process to that much more writable memory than it has then: from
+// inside the evaluation, once its thread and arena are there, so that neither making a
+// thread nor what other threads hold decides where the evaluation runs out.
+qint64 limitingClock()
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        if (const qint64 room = s_room.exchange(0)) {
+            rlimit limit;
+            getrlimit(RLIMIT_DATA, &limit);
+            limit.rlim_cur = rlim_t(writableMemory() + room);
+            setrlimit(RLIMIT_DATA, &limit);
+        }
+    }
+    return 0;
+}
+
+// While it lives, the next evaluation in the worker pool gets room bytes of memory, and
+// every evaluation's clock stands still.
+class MemoryLimit
 {
 public:
-    explicit AddressSpaceLimit(qint64 room)
+    explicit MemoryLimit(qint64 room)
     {
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        statm.open(QIODevice::ReadOnly);
-        const qint64 mapped = statm.readAll().split(' ').first().toLongLong() * sysconf(_SC_PAGESIZE);
-        getrlimit(RLIMIT_AS, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = rlim_t(mapped + room);
-        setrlimit(RLIMIT_AS, &limit);
+        getrlimit(RLIMIT_DATA, &m_old);
+        s_room = room;
+        ProDeadline::setThreadClock(limitingClock);
     }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
+    ~MemoryLimit()
+    {
+        ProDeadline::setThreadClock(nullptr);
+        s_room = 0;
+        setrlimit(RLIMIT_DATA, &m_old);
+    }
 
 private:
     rlimit m_old;
@@ -229,9 +266,11 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation_data()
     QTest::newRow("in the thread pool") << true;
 }
 
-// Thirty values of two million characters each stay within the evaluation's budgets, but not
-// within the memory left to the process: the evaluation ends with a message in the
-// output pane instead of the process, and the project works on once the file is mended.
+// Values of two million characters made in a loop: the first few stay within the
+// evaluation's budgets but not within the 24 MB left to the process. The evaluation ends
+// out of memory in the loop, with its message in the output pane instead of the end of
+// the process, and the project works on once the file is mended. The clock stands
+// still: how fast the machine is does not decide where it ends.
 void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
 {
 #ifdef LF_SANITIZER_ALLOCATOR
@@ -249,12 +288,12 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
         QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
         m_fixture->write(QStringLiteral("p/p.kvopro"), hungry);
         project->updateTimer()->setInterval(0);
-        AddressSpaceLimit limit(40 << 20);
+        MemoryLimit limit(24 << 20);
         project->scheduleAsyncUpdate();
         QVERIFY(evaluated.wait(20000));
         QCOMPARE(evaluated.count(), 2);
     } else {
-        AddressSpaceLimit limit(40 << 20);
+        MemoryLimit limit(24 << 20);
         QVERIFY(project->restoreSettings());
         QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
         QCOMPARE(evaluated.count(), 1);
@@ -264,6 +303,12 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
         QStringLiteral("%1(4): Evaluation too large (out of memory).").arg(project->projectFilePath());
     auto errorShown = [&written, &error] { return messageWritten(written, error); };
     QTRY_VERIFY2(errorShown(), qPrintable(error));
+    // No budget was spent first (the file may be read twice: the project also sees it change).
+    for (const QList<QVariant> &arguments : qAsConst(written)) {
+        const QString text = arguments.first().toString();
+        if (text.contains(QStringLiteral("Evaluation too")))
+            QCOMPARE(text, error);
+    }
 
     QCOMPARE(diagramsAfterMending(project.get(), evaluated), QStringList(QStringLiteral("main.kvo")));
 }
