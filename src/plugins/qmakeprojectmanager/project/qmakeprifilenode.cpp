@@ -19,6 +19,7 @@
 #include <QMultiHash>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace ProjectExplorer;
@@ -258,12 +259,13 @@ QStringList QmakePriFileNode::varNames(FileType type, ProFileReader *reader)
     return vars;
 }
 
-QStringList QmakePriFileNode::baseVPaths(ProFileReader *reader, const QString &projectDir, const QString &buildDir)
+QStringList QmakePriFileNode::baseVPaths(ProFileReader *reader, const QString &projectDir, const QString &buildDir,
+                                         FileChecks *checks)
 {
     QStringList paths;
     if (!reader)
         return paths;
-    paths += reader->existingDirValues(QStringLiteral("VPATH"), projectDir);
+    paths += existingDirs(reader, QStringLiteral("VPATH"), projectDir, checks);
     paths << projectDir;
     // An empty build folder would make "/name" of a relative name: it is left out.
     if (!buildDir.isEmpty())
@@ -272,12 +274,12 @@ QStringList QmakePriFileNode::baseVPaths(ProFileReader *reader, const QString &p
 }
 
 QStringList QmakePriFileNode::fullVPaths(const QStringList &baseVPaths, ProFileReader *reader,
-                                         const QString &qmakeVariable, const QString &projectDir)
+                                         const QString &qmakeVariable, const QString &projectDir, FileChecks *checks)
 {
     QStringList paths;
     if (!reader)
         return paths;
-    paths = reader->existingDirValues(QLatin1String("VPATH_") + qmakeVariable, projectDir);
+    paths = existingDirs(reader, QLatin1String("VPATH_") + qmakeVariable, projectDir, checks);
     paths += baseVPaths;
     return withoutDuplicates(paths);
 }
@@ -319,29 +321,56 @@ QSet<QString> QmakePriFileNode::recursiveEnumerate(const QString &folder)
     return result;
 }
 
+namespace {
+
+// What a list of values resolves to depends on the values and the folders only.
+QString checkKey(const QStringList &values, const QString &baseDir, const QStringList &searchDirs)
+{
+    return values.join(QLatin1Char('\n')) + QLatin1Char('\x1') + baseDir + QLatin1Char('\x1')
+           + searchDirs.join(QLatin1Char('\n'));
+}
+
+// Looks up through the checks: a known answer, nothing once the worker's deadline
+// passed (the evaluation fails), else lookUp's answer, kept.
+QStringList checked(QHash<QString, QStringList> &known, const QString &key, FileChecks *checks, const QString &var,
+                    const std::function<QStringList(ProDeadline *)> &lookUp)
+{
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return it.value();
+    const bool filling = checks->deadline.isRunning();
+    if (filling && !checks->stoppedIn.isEmpty())
+        return QStringList();
+    const QStringList paths = lookUp(filling ? &checks->deadline : nullptr);
+    if (filling && checks->deadline.passed()) {
+        checks->stoppedIn = var;
+        return QStringList();
+    }
+    known.insert(key, paths);
+    return paths;
+}
+
+} // namespace
+
+QStringList QmakePriFileNode::existingDirs(ProFileReader *reader, const QString &var, const QString &baseDir,
+                                           FileChecks *checks)
+{
+    if (!checks)
+        return reader->existingDirValues(var, baseDir);
+    return checked(checks->existingDirs, checkKey(reader->variableValues(var), baseDir, QStringList()), checks, var,
+                   [&](ProDeadline *deadline) { return reader->existingDirValues(var, baseDir, deadline); });
+}
+
 QStringList QmakePriFileNode::existingPaths(ProFileReader *reader, const QString &var, const QString &baseDir,
                                             const QStringList &searchDirs, const ProFile *pro, FileChecks *checks)
 {
     if (!checks)
         return reader->existingFileValues(var, baseDir, searchDirs, pro);
     const QStringList values = pro ? reader->valuesOfFile(var, pro) : reader->variableValues(var);
-    const QString key = values.join(QLatin1Char('\n')) + QLatin1Char('\x1') + baseDir + QLatin1Char('\x1')
-                        + searchDirs.join(QLatin1Char('\n'));
-    const auto known = checks->existingPaths.constFind(key);
-    if (known != checks->existingPaths.constEnd())
-        return known.value();
-    // Past the deadline nothing more is looked up: the evaluation fails.
-    const bool filling = checks->deadline.isRunning();
-    if (filling && !checks->stoppedIn.isEmpty())
-        return QStringList();
-    const QStringList paths =
-        reader->existingFileValues(var, baseDir, searchDirs, pro, filling ? &checks->deadline : nullptr);
-    if (filling && checks->deadline.passed()) {
-        checks->stoppedIn = var;
-        return QStringList();
-    }
-    checks->existingPaths.insert(key, paths);
-    return paths;
+    return checked(checks->existingPaths, checkKey(values, baseDir, searchDirs), checks, var,
+                   [&](ProDeadline *deadline) {
+                       return reader->existingFileValues(var, baseDir, searchDirs, pro, deadline);
+                   });
 }
 
 QStringList QmakePriFileNode::existingFiles(ProFileReader *reader, const QString &var, const QString &baseDir,
@@ -372,11 +401,11 @@ QHash<int, QSet<QString>> QmakePriFileNode::listedFiles(ProFile *file, ProFileRe
     QHash<int, QSet<QString>> found;
     if (!file || !reader)
         return found;
-    const QStringList base = baseVPaths(reader, rootDir, QString());
+    const QStringList base = baseVPaths(reader, rootDir, QString(), checks);
     for (const FileTypeRow &row : fileTypeTable()) {
         QSet<QString> &typeFound = found[row.type];
         for (const QString &var : varNames(row.type, reader)) {
-            const QStringList vpaths = fullVPaths(base, reader, var, rootDir);
+            const QStringList vpaths = fullVPaths(base, reader, var, rootDir, checks);
             for (const QString &path : existingFiles(reader, var, rootDir, vpaths, file, checks))
                 typeFound.insert(path);
         }

@@ -25,11 +25,15 @@ struct FolderEntry;
 struct FileChecks
 {
     QHash<QString, bool> isFile;
-    // By variable values and folders: the paths that exist, and those that are files.
+    // By variable values and folders: the paths and the folders that exist.
     QHash<QString, QStringList> existingPaths;
-    QHash<QString, QStringList> existing;
+    QHash<QString, QStringList> existingDirs;
     // Runs while the worker fills the checks.
     ProDeadline deadline;
+    // The sub-projects of a subdirs project, on each side, and those not deployed.
+    QStringList exactSubDirs;
+    QStringList cumulativeSubDirs;
+    QStringList notDeployed;
     // The variable whose files were being looked for when the deadline passed.
     QString stoppedIn;
 };
@@ -88,9 +92,10 @@ public:
     QList<ProjectExplorer::RunConfiguration *> runConfigurationsFor(ProjectExplorer::Node *) override { return {}; }
 
     static QStringList varNames(ProjectExplorer::FileType type, ProFileReader *reader);
-    static QStringList baseVPaths(ProFileReader *reader, const QString &projectDir, const QString &buildDir);
+    static QStringList baseVPaths(ProFileReader *reader, const QString &projectDir, const QString &buildDir,
+                                  FileChecks *checks);
     static QStringList fullVPaths(const QStringList &baseVPaths, ProFileReader *reader, const QString &qmakeVariable,
-                                  const QString &projectDir);
+                                  const QString &projectDir, FileChecks *checks);
     static QSet<QString> filterFilesProVariables(ProjectExplorer::FileType type, const QSet<QString> &files);
     static QSet<QString> filterFilesRecursiveEnumerata(ProjectExplorer::FileType type, const QSet<QString> &files);
     static QSet<QString> recursiveEnumerate(const QString &folder);
@@ -99,6 +104,9 @@ public:
     // pro assigned), through the checks of the evaluation when given.
     static QStringList existingFiles(ProFileReader *reader, const QString &var, const QString &baseDir,
                                      const QStringList &searchDirs, const ProFile *pro, FileChecks *checks);
+    // The existing folders a variable names, likewise.
+    static QStringList existingDirs(ProFileReader *reader, const QString &var, const QString &baseDir,
+                                    FileChecks *checks);
     // The existing paths (files or folders) a variable names, likewise.
     static QStringList existingPaths(ProFileReader *reader, const QString &var, const QString &baseDir,
                                      const QStringList &searchDirs, const ProFile *pro, FileChecks *checks);

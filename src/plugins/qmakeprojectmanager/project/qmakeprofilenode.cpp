@@ -179,6 +179,14 @@ bool QmakeProFileNode::Evaluation::listFiles(bool exactToo)
     kvoFileList(exactToo ? exact : nullptr, cumulative, dir, &fileChecks);
     if (exactToo)
         installsListOf(exact, path, dir, &fileChecks);
+    if (projectTypeOf((exactToo ? exact : cumulative)->projectKind()) == SubDirsTemplate) {
+        ProDeadline *deadline = &fileChecks.deadline;
+        if (exactToo)
+            fileChecks.exactSubDirs = subDirsPaths(exact, dir, &fileChecks.notDeployed, false, deadline);
+        fileChecks.cumulativeSubDirs = subDirsPaths(cumulative, dir, nullptr, true, deadline);
+        if (deadline->passed() && fileChecks.stoppedIn.isEmpty())
+            fileChecks.stoppedIn = QStringLiteral("SUBDIRS");
+    }
     fileChecks.deadline.end();
     if (fileChecks.stoppedIn.isEmpty())
         return true;
@@ -560,7 +568,8 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     QStringList notDeployed;
     if (result == EvalOk) {
         if (m_projectType == SubDirsTemplate) {
-            exactList = subDirsPaths(m_exactReader, &notDeployed, false);
+            exactList = checks.exactSubDirs;
+            notDeployed = checks.notDeployed;
             exactSubDirs = QSet<QString>(exactList.cbegin(), exactList.cend());
         }
         for (ProFile *file : m_exactReader->includeFiles()) {
@@ -576,7 +585,7 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     QMap<QString, ProFile *> cumulativeMap;
     ProFile *ownCumulative = nullptr;
     if (m_projectType == SubDirsTemplate)
-        cumulativeList = subDirsPaths(m_cumulativeReader, nullptr, true);
+        cumulativeList = checks.cumulativeSubDirs;
     for (ProFile *file : m_cumulativeReader->includeFiles()) {
         if (file->fileName() == path()) {
             ownCumulative = file;
@@ -737,10 +746,10 @@ QStringList QmakeProFileNode::kvoFileList(ProFileReader *exact, ProFileReader *c
     for (ProFileReader *reader : {exact, cumulative}) {
         if (!reader)
             continue;
-        QStringList base = reader->existingDirValues(QStringLiteral("VPATH"), dir);
+        QStringList base = existingDirs(reader, QStringLiteral("VPATH"), dir, checks);
         base << dir;
         base = withoutDuplicates(base);
-        QStringList search = reader->existingDirValues(QStringLiteral("VPATH_KVO_FILES"), dir);
+        QStringList search = existingDirs(reader, QStringLiteral("VPATH_KVO_FILES"), dir, checks);
         search += base;
         search = withoutDuplicates(search);
         result += existingFiles(reader, QStringLiteral("KVO_FILES"), dir, search, nullptr, checks);
@@ -748,10 +757,16 @@ QStringList QmakeProFileNode::kvoFileList(ProFileReader *exact, ProFileReader *c
     return withoutDuplicates(result);
 }
 
-QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *notDeployed, bool silent) const
+QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, const QString &dir, QStringList *notDeployed,
+                                           bool silent, ProDeadline *givenDeadline)
 {
     QStringList paths;
+    ProDeadline ownDeadline;
+    ProDeadline &deadline = givenDeadline ? *givenDeadline : ownDeadline;
+    deadline.begin();
     for (const QString &value : reader->variableValues(QStringLiteral("SUBDIRS"))) {
+        if (deadline.passed())
+            break;
         QString realDir;
         const QStringList subdir = reader->variableValues(value + QLatin1String(".subdir"));
         const QStringList file = reader->variableValues(value + QLatin1String(".file"));
@@ -763,7 +778,7 @@ QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *n
             realDir = value;
         QFileInfo info(realDir);
         if (info.isRelative())
-            info.setFile(QDir(fileDirectory()).filePath(realDir));
+            info.setFile(QDir(dir).filePath(realDir));
         QString realFile = info.absoluteFilePath();
         if (info.isDir())
             realFile = QStringLiteral("%1/%2.pro").arg(realFile, info.fileName());
@@ -775,8 +790,8 @@ QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, QStringList *n
                 && !notDeployed->contains(realFile))
                 notDeployed->append(realFile);
         } else if (!silent) {
-            LumaflwProject::proFileParseError(
-                tr("Could not find .pro file for sub dir '%1' in '%2'").arg(value, realDir));
+            reader->message(QMakeHandler::EvalError,
+                            tr("Could not find .pro file for sub dir '%1' in '%2'").arg(value, realDir));
         }
     }
     return withoutDuplicates(paths);

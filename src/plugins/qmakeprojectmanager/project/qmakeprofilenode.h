@@ -63,7 +63,11 @@ public:
     QString uiDirectory() const { return singleVariableValue(UiDirVar); }
     static QString uiHeaderFile(const QString &uiDir, const QString &formFile);
     QHash<QString, QString> uiFiles() const { return m_uiFiles; }
-    QStringList subDirsPaths(ProFileReader *reader, QStringList *notDeployed, bool silent) const;
+    // The project files SUBDIRS names, in dir; notDeployed (when given) gets those
+    // not deployed. A missing one is said through the reader unless silent. Past the
+    // deadline (one of its own when none is given) the list ends.
+    static QStringList subDirsPaths(ProFileReader *reader, const QString &dir, QStringList *notDeployed, bool silent,
+                                    ProDeadline *deadline = nullptr);
 
     const QmakeProFileNode *findProFileFor(const QString &path) const;
     bool isParent(QmakeProFileNode *node) const;

@@ -120,10 +120,16 @@ QString ProFileEvaluator::sysrootAdjusted(const QString &path, const QString &ba
     return sysroot + path;
 }
 
-QStringList ProFileEvaluator::existingDirValues(const QString &name, const QString &baseDirectory) const
+QStringList ProFileEvaluator::existingDirValues(const QString &name, const QString &baseDirectory,
+                                                ProDeadline *givenDeadline) const
 {
     QStringList out;
+    ProDeadline ownDeadline;
+    ProDeadline &deadline = givenDeadline ? *givenDeadline : ownDeadline;
+    deadline.begin();
     for (const QString &value : variableValues(name)) {
+        if (deadline.passed())
+            break;
         QString path;
         if (ProPathUtils::isRelativePath(value))
             path = ProPathUtils::resolvePath(baseDirectory, value);

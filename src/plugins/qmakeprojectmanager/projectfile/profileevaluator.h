@@ -40,9 +40,10 @@ public:
     void setPresetConfigs(const QStringList &configs);
     void setOutputDirectory(const QString &directory);
     int projectKind() const;
-    QStringList existingDirValues(const QString &name, const QString &baseDirectory) const;
-    // Folders of many entries and hostile wildcards end on the deadline (one of its
-    // own when none is given): what was found by then is listed.
+    // Long lists, folders of many entries and hostile wildcards end on the deadline
+    // (one of their own when none is given): what was found by then is listed.
+    QStringList existingDirValues(const QString &name, const QString &baseDirectory,
+                                  ProDeadline *deadline = nullptr) const;
     QStringList existingFileValues(const QString &name, const QString &baseDirectory,
                                    const QStringList &searchDirectories, const ProFile *pro,
                                    ProDeadline *deadline = nullptr) const;

@@ -52,9 +52,9 @@ private slots:
     void resourcesWithoutFileNodes();
     void projectFileNodeOnce();
     void addingOneDiagramAddsOneNode();
+    void filesAreLookedUpInTheWorker_data();
     void filesAreLookedUpInTheWorker();
     void lookingUpPastTheDeadlineFailsTheEvaluation();
-
 private:
     static FolderNode *child(FolderNode *folder, const QString &name);
     static QStringList fileNames(FolderNode *folder);
@@ -212,31 +212,61 @@ void TestProjectTreeContents::addingOneDiagramAddsOneNode()
 QTEST_MAIN(TestProjectTreeContents)
 #include "tst_project_treecontents.moc"
 
-// The files the variables name (wildcards listed from folders included) are looked
-// up with the evaluation in the worker pool, under its deadline: the GUI thread only
-// takes the lists, however many values and entries there are.
+void TestProjectTreeContents::filesAreLookedUpInTheWorker_data()
+{
+    QTest::addColumn<bool>("subdirs");
+    QTest::newRow("diagrams, an include file's files, folders, what is installed") << false;
+    QTest::newRow("sub-projects") << true;
+}
+
+// The files and folders the variables name (wildcards listed from folders included)
+// and the sub-projects are looked up with the evaluation in the worker pool, under
+// its deadline: the GUI thread only takes the lists, however long they are.
 void TestProjectTreeContents::filesAreLookedUpInTheWorker()
 {
+    QFETCH(bool, subdirs);
     ProjectFixture fixture;
-    fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo pages/*.kvo\ninclude(extra.pri)\n"
-                                                "docs.path = /opt/docs\ndocs.files = doc/*.txt\nINSTALLS += docs\n");
-    fixture.write(QStringLiteral("p/extra.pri"), "OTHER_FILES += notes/*.txt\n");
-    for (const char *file : {"p/main.kvo", "p/pages/a.kvo", "p/pages/b.kvo", "p/notes/n.txt", "p/doc/d.txt"})
-        fixture.write(QString::fromLatin1(file));
+    if (subdirs) {
+        fixture.write(QStringLiteral("p/p.kvopro"), "TEMPLATE = subdirs\nSUBDIRS = one gone\n");
+        fixture.write(QStringLiteral("p/one/one.pro"), "KVO_FILES += a.kvo\n");
+        fixture.write(QStringLiteral("p/one/a.kvo"));
+    } else {
+        fixture.write(QStringLiteral("p/p.kvopro"),
+                      "KVO_FILES += main.kvo pages/*.kvo far.kvo\nVPATH_KVO_FILES = elsewhere\ninclude(extra.pri)\n"
+                      "docs.path = /opt/docs\ndocs.files = doc/*.txt\nINSTALLS += docs\n");
+        fixture.write(QStringLiteral("p/extra.pri"), "OTHER_FILES += notes/*.txt\n");
+        for (const char *file : {"p/main.kvo", "p/pages/a.kvo", "p/pages/b.kvo", "p/elsewhere/far.kvo",
+                                 "p/notes/n.txt", "p/doc/d.txt"})
+            fixture.write(QString::fromLatin1(file));
+    }
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     clockReadOnTheGuiThread = false;
     ProDeadline::setThreadClock(watchingClock);
     std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
-    ProDeadline::setThreadClock(nullptr);
     QVERIFY(project);
-    QVERIFY(!project->isOpening());
+    QVERIFY(ProjectFixture::waitUntilEvaluated(project.get()));
+    ProDeadline::setThreadClock(nullptr);
     QVERIFY(!clockReadOnTheGuiThread);
 
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    if (subdirs) {
+        QStringList subProjects;
+        for (ProjectNode *node : root->subProjectNodes())
+            subProjects.append(node->path());
+        QCOMPARE(subProjects, QStringList(fixture.path(QStringLiteral("p/one/one.pro"))));
+        QStringList lines;
+        for (const QList<QVariant> &arguments : qAsConst(written))
+            lines.append(arguments.first().toString());
+        QCOMPARE(lines.filter(QStringLiteral("Could not find .pro file")),
+                 QStringList(QStringLiteral("Could not find .pro file for sub dir 'gone' in 'gone'")));
+        return;
+    }
     QStringList diagrams = project->kvoFiles();
     diagrams.sort();
-    QCOMPARE(diagrams, QStringList({fixture.path(QStringLiteral("p/main.kvo")),
+    QCOMPARE(diagrams, QStringList({fixture.path(QStringLiteral("p/elsewhere/far.kvo")),
+                                    fixture.path(QStringLiteral("p/main.kvo")),
                                     fixture.path(QStringLiteral("p/pages/a.kvo")),
                                     fixture.path(QStringLiteral("p/pages/b.kvo"))}));
-    QmakeProFileNode *root = project->rootQmakeProjectNode();
     QCOMPARE(root->installsList().items.size(), 1);
     QCOMPARE(root->installsList().items.first().files, QStringList(fixture.path(QStringLiteral("p/doc/d.txt"))));
     FolderNode *extra = nullptr;
