@@ -4,8 +4,8 @@
 //   BM_ApplyUnchanged:   a synchronous update of an unchanged file: the evaluation above
 //                        plus the GUI-thread application; the difference is the
 //                        application (target < 5 ms)
-//   BM_ApplyIntoEmpty:   opening into an empty tree, evaluation included
-//                        (target for the application < 30 ms)
+//   BM_ApplyIntoEmpty:   opening into an empty tree, the evaluation in the worker pool
+//                        included (target for the application < 30 ms)
 
 #include "project/lumaflowmanager.h"
 #include "project/lumaflwproject.h"
@@ -47,6 +47,13 @@ struct BigProject
         QString error;
         return static_cast<LumaflwProject *>(manager.openProject(path, &error));
     }
+    // Opening evaluates in the worker pool: the result is applied when it arrives.
+    static void openRootNode(LumaflwProject *project)
+    {
+        project->openRootNode();
+        while (project->isOpening())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     QTemporaryDir dir;
     QString path;
     LumaflowManager manager;
@@ -81,7 +88,7 @@ void BM_ApplyUnchanged(benchmark::State &state)
 {
     BigProject big;
     std::unique_ptr<LumaflwProject> project(big.open());
-    project->openRootNode();
+    BigProject::openRootNode(project.get());
     QmakeProFileNode *root = project->rootQmakeProjectNode();
     if (root->variableValue(KvoFilesVar).size() != 500)
         state.SkipWithError("the diagrams were not listed");
@@ -97,7 +104,7 @@ void BM_ApplyIntoEmpty(benchmark::State &state)
         state.PauseTiming();
         std::unique_ptr<LumaflwProject> project(big.open());
         state.ResumeTiming();
-        project->openRootNode(); // evaluation and first application
+        BigProject::openRootNode(project.get()); // evaluation and first application
         state.PauseTiming();
         project.reset();
         state.ResumeTiming();
