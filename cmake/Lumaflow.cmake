@@ -34,6 +34,9 @@ function(lf_subsystem_library target)
     set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
+# Seconds a test may run; instrumented builds (scripts/sanitize) run slower.
+set(LUMAFLOW_TEST_TIMEOUT 300 CACHE STRING "Seconds each test may run")
+
 # lf_add_test(<name> SOURCES ... [LIBS ...])
 # One Qt Test executable registered with CTest under its own name, run headless.
 # LF_TEST_DATA_DIR points at the test's source folder (fixtures live beside the tests).
@@ -48,7 +51,7 @@ function(lf_add_test name)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
-        TIMEOUT 300)
+        TIMEOUT ${LUMAFLOW_TEST_TIMEOUT})
 endfunction()
 
 # lf_add_tests_in_directory([LIBS ...])
