@@ -721,12 +721,21 @@ bool ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QStri
 bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
                                             const JsonCharge &charge)
 {
+    return flattenJsonArray(QVector<QJsonArray> {array}, prefix, map, charge);
+}
+
+bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix,
+                                            ProVariableMap *map, const JsonCharge &charge)
+{
     ProValueList keys;
-    for (int i = 0; i < array.size(); ++i) {
-        const QString index = QString::number(i);
-        if ((charge && !charge(index.size())) || !flattenJsonValue(array.at(i), prefix + index, map, charge))
-            return false;
-        keys.append(ProValue(index));
+    int i = 0;
+    for (const QJsonArray &piece : pieces) {
+        for (const QJsonValue &element : piece) {
+            const QString index = QString::number(i++);
+            if ((charge && !charge(index.size())) || !flattenJsonValue(element, prefix + index, map, charge))
+                return false;
+            keys.append(ProValue(index));
+        }
     }
     map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
     return true;

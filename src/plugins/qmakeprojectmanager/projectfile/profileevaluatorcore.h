@@ -175,6 +175,9 @@ public:
                                  const JsonCharge &charge = JsonCharge());
     static bool flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
                                  const JsonCharge &charge = JsonCharge());
+    // One array given as the arrays of its elements in order.
+    static bool flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix, ProVariableMap *map,
+                                 const JsonCharge &charge = JsonCharge());
     static bool flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
                                   const JsonCharge &charge = JsonCharge());
 

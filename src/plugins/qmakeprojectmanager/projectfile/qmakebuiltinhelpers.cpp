@@ -777,4 +777,78 @@ ProValueList linesToValues(const QString &text, bool singleLine, const WordSplit
     return out;
 }
 
+QVector<QByteArray> jsonArrayPieces(const QByteArray &json, int pieceSize)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const int size = json.size();
+    int at = 0;
+    while (at < size && isSpace(json.at(at)))
+        ++at;
+    if (size - at <= pieceSize || json.at(at) != '[')
+        return {};
+    // The elements' bounds: commas and the closing bracket at the array's own depth,
+    // outside strings.
+    QVector<int> bounds {at};
+    int depth = 0;
+    bool inString = false;
+    int end = -1;
+    for (int i = at; i < size && end < 0; ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            ++depth;
+            break;
+        case ']':
+        case '}':
+            if (--depth == 0)
+                end = i;
+            break;
+        case ',':
+            if (depth == 1)
+                bounds.append(i);
+            break;
+        default:
+            break;
+        }
+    }
+    if (end < 0 || json.at(end) != ']')
+        return {};
+    for (int i = end + 1; i < size; ++i)
+        if (!isSpace(json.at(i)))
+            return {};
+    bounds.append(end);
+    QVector<QByteArray> pieces;
+    QByteArray piece;
+    for (int e = 0; e + 1 < bounds.size(); ++e) {
+        const int start = bounds.at(e) + 1;
+        const int length = bounds.at(e + 1) - start;
+        bool empty = true;
+        for (int i = start; i < start + length && empty; ++i)
+            empty = isSpace(json.at(i));
+        // "[,1]", "[1,]" and "[1,,2]" are no arrays ("[]" is short).
+        if (empty)
+            return {};
+        piece += piece.isEmpty() ? '[' : ',';
+        piece.append(json.constData() + start, length);
+        if (piece.size() >= pieceSize) {
+            pieces.append(piece + ']');
+            piece.clear();
+        }
+    }
+    if (!piece.isEmpty())
+        pieces.append(piece + ']');
+    return pieces;
+}
+
 } // namespace QMakeBuiltinHelpers

@@ -63,6 +63,14 @@ QString sectionOf(const QString &text, const QString &separator, int start, int 
 // each part's start and length in order; false from it ends the walk (false).
 bool splitText(const QString &text, const QString &separator, const std::function<bool(int, int)> &part);
 
+// parseJson: a JSON text that is one array of many elements, as arrays of its
+// elements in order ("[e1,e2]", "[e3]"), each about pieceSize bytes: parsed one by
+// one, they give the elements the whole gives, and fail where it fails. Empty when
+// the text is no array longer than pieceSize, or not one the split can take apart
+// (an empty element, unclosed brackets or strings, text after the array): it is
+// parsed whole.
+QVector<QByteArray> jsonArrayPieces(const QByteArray &json, int pieceSize);
+
 // The work of look-ups and comparisons, in units of about a nanosecond: a value
 // looked at or a character compared is one unit.
 // A character matched against a regular expression or wildcard, or gone through

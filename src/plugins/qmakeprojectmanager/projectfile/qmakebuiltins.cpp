@@ -749,12 +749,28 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         if (!joinCharged(lookupValues(args.at(0)), QStringLiteral(" "), &text))
             return StepFalse;
         const QByteArray json = text.toUtf8();
-        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        text.clear();
         const QString prefix = args.at(1).toText() + QLatin1Char('.');
         // Every key and value made is a value of the evaluation.
         const JsonCharge charge = [this](qint64 characters) {
             return chargeValues(1) && chargeCharacters(characters);
         };
+        // A long array is parsed piece by piece, asking between the pieces.
+        const int jsonPiece = 1 << 16;
+        const QVector<QByteArray> pieceTexts = H::jsonArrayPieces(json, jsonPiece);
+        if (!pieceTexts.isEmpty()) {
+            QVector<QJsonArray> pieces;
+            for (const QByteArray &pieceText : pieceTexts) {
+                if (mustStop(ProDeadline::questionsFor(pieceText.size())))
+                    return StepFalse;
+                const QJsonDocument piece = QJsonDocument::fromJson(pieceText);
+                if (!piece.isArray())
+                    return StepFalse;
+                pieces.append(piece.array());
+            }
+            return flattenJsonArray(pieces, prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(json);
         if (doc.isArray())
             return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
         if (doc.isObject())

@@ -251,6 +251,8 @@ private slots:
     void existingFileValuesWithWildcards();
     void splitWords();
     void jsonFlattening();
+    void longJsonArraysParseAsAWhole_data();
+    void longJsonArraysParseAsAWhole();
     void statementsOfASyntaxErrorFileAreNotRun();
 
 private:
@@ -1490,6 +1492,53 @@ void TstProjectFileEval::jsonFlattening()
     QCOMPARE(obj.value(ProValue::key("J.a.0")).toTextList(), QStringList{"1"});
     QCOMPARE(obj.value(ProValue::key("J.a.1")).toTextList(), QStringList{"x"});
     QVERIFY(!obj.contains(ProValue::key("J.n")));
+}
+
+void TstProjectFileEval::longJsonArraysParseAsAWhole_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    // Elements repeated past the size parsed in pieces (64 KB).
+    const auto many = [](const QByteArray &element, const QByteArray &last = QByteArray()) {
+        QByteArray elements = element;
+        while (elements.size() < 300000)
+            elements += ", " + element;
+        return "[" + elements + last + "]";
+    };
+    QTest::newRow("numbers") << many("1.5e3");
+    QTest::newRow("strings with commas, brackets and escapes") << many("\"a,]} \\\" [{,\\u00e9\"");
+    QTest::newRow("nested arrays and objects")
+        << many("{\"z\": [1, {\"b\": null}], \"a\": \"x\", \"a\": true}");
+    QTest::newRow("nulls, booleans and empty containers") << many("null, false, [], {}");
+    QTest::newRow("surrounded by blanks") << " \n\t" + many("7") + " \r\n";
+    QTest::newRow("empty element (no array)") << many("1", ", ");
+    QTest::newRow("empty element in the middle (no array)") << many("1", ",, 2");
+    QTest::newRow("closed by a brace (no array)") << many("1").replace(many("1").size() - 1, 1, "}");
+    QTest::newRow("text after the array (no array)") << many("1") + " x";
+    QTest::newRow("an unclosed string (no array)") << many("1", ", \"open");
+    QTest::newRow("an element no JSON value (no array)") << many("1", ", nul");
+    QTest::newRow("one bracket too many (no array)") << many("1") + "]";
+}
+
+// A long array is parsed piece by piece (asking the deadline between pieces): the
+// variables are those the whole text parsed at once gives, and a text that is no
+// JSON sets nothing, as before.
+void TstProjectFileEval::longJsonArraysParseAsAWhole()
+{
+    QFETCH(QByteArray, json);
+    ProVariableMap expected;
+    const QJsonDocument whole = QJsonDocument::fromJson(json);
+    if (whole.isArray())
+        QVERIFY(ProFileEvaluatorCore::flattenJsonArray(whole.array(), QStringLiteral("P."), &expected));
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(QStringLiteral("J = $$cat(j.json, blob)\nparseJson(J, P): message(parsed)\n"),
+                   {{"j.json", QString::fromUtf8(json)}}));
+    QCOMPARE(ev.output(), whole.isArray() ? msgs({"parsed"}) : QStringList());
+    QCOMPARE(ev.evaluator.variableValues(QStringLiteral("P._KEYS_")),
+             expected.value(ProValue::key("P._KEYS_")).toTextList());
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        QVERIFY2(ev.evaluator.variableValues(it.key().toText()) == it.value().toTextList(),
+                 qPrintable(it.key().toText()));
 }
 
 void TstProjectFileEval::statementsOfASyntaxErrorFileAreNotRun()
