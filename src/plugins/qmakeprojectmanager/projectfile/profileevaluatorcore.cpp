@@ -290,6 +290,9 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
             current.line = *tokPtr++;
             break;
         case Word: {
+            // A line of millions of words asks as it goes.
+            if (mustStop())
+                return;
             ProValue v = readWord(tokPtr);
             v.setSource(current.pro);
             if (!addValue(v, list, pending, joined))
@@ -297,7 +300,7 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
             break;
         }
         case HashedWord:
-            if (!addValue(readHashedName(tokPtr), list, pending, joined))
+            if (mustStop() || !addValue(readHashedName(tokPtr), list, pending, joined))
                 return;
             break;
         case VarRef: {

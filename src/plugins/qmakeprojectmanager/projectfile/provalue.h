@@ -93,5 +93,8 @@ private:
     mutable int m_hash = int(0x80000000);
 };
 
+// A text, numbers and a pointer: moved in memory as bytes (lists grow without copies).
+Q_DECLARE_TYPEINFO(ProValue, Q_MOVABLE_TYPE);
+
 inline uint qHash(const ProValue &value) { return value.hashValue(); }
 inline bool operator==(const QString &text, const ProValue &value) { return value == text; }

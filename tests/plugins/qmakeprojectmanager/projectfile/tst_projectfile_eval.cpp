@@ -1072,6 +1072,8 @@ void TstProjectFileEval::costlyStepsAskTheDeadline_data()
             << "message(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
             << QStringList {up, stopped.arg("long.pri").arg(1)};
     }
+    QTest::newRow("a line of many words")
+        << "include(words.pri)\nmessage(after)" << QStringList {up, stopped.arg("words.pri").arg(1)};
     // A file of several pieces asks between them while it is read, before any
     // line of it is parsed: the line that reads it is named.
     for (const char *read : {"include(pieces.pri)", "X = $$fromfile(pieces.pri, X)", "infile(pieces.pri, X)"}) {
@@ -1098,7 +1100,9 @@ void TstProjectFileEval::costlyStepsAskTheDeadline()
     huge.close();
     const Files files {{"words.txt", QStringLiteral("word ").repeated(100000)},
                        {"long.pri", "X = " + QString(200000, QLatin1Char('a')) + "\nmessage(in)\n"},
-                       {"pieces.pri", "X = " + QString(3 * QMakeVfs::ReadPiece, QLatin1Char('a')) + "\nmessage(in)\n"}};
+                       {"pieces.pri", "X = " + QString(3 * QMakeVfs::ReadPiece, QLatin1Char('a')) + "\nmessage(in)\n"},
+                       {"words.pri", "message(time-is-up): X = " + QStringLiteral("w ").repeated(100000)
+                                         + "\nmessage(in)\n"}};
     QVERIFY(ev.run(script, files));
     QCOMPARE(ev.output(), expected);
 }
