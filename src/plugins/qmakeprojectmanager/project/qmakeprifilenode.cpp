@@ -377,21 +377,18 @@ QStringList QmakePriFileNode::existingFiles(ProFileReader *reader, const QString
                                             const QStringList &searchDirs, const ProFile *pro, FileChecks *checks)
 {
     const QStringList paths = existingPaths(reader, var, baseDir, searchDirs, pro, checks);
-    if (!checks) {
-        QStringList files;
-        for (const QString &path : paths)
-            if (QFileInfo(path).isFile())
-                files.append(path);
-        return files;
-    }
-    QStringList files;
-    for (const QString &path : paths) {
+    const auto isFile = [checks](const QString &path) {
+        if (!checks)
+            return QFileInfo(path).isFile();
         auto it = checks->isFile.find(path);
         if (it == checks->isFile.end())
             it = checks->isFile.insert(path, QFileInfo(path).isFile());
-        if (it.value())
+        return it.value();
+    };
+    QStringList files;
+    for (const QString &path : paths)
+        if (isFile(path))
             files.append(path);
-    }
     return files;
 }
 
