@@ -624,7 +624,7 @@ bool listFolder(const QString &path, const std::function<bool()> &countEntry, QS
 } // namespace
 
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry, Qt::CaseSensitivity cs)
+                          const std::function<bool()> &countEntry)
 {
     QString prefix;
     if (ProPathUtils::isRelativePath(pattern)) {
@@ -645,7 +645,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     } else {
         dirs.append(QString());
     }
-    const ProWildcard matcher(namePattern, cs);
+    const ProWildcard matcher(namePattern);
     // Folders by their real paths: a link to a folder already walked (its own
     // folder, a parent) is listed but not walked again.
     QSet<QString> walked;
