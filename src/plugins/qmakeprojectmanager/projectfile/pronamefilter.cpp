@@ -27,9 +27,10 @@ ProNameFilter::ProNameFilter(const QString &wildcard, const std::function<bool()
     const QString expression = QRegularExpression::wildcardToRegularExpression(wildcard);
     const QString head = QStringLiteral("\\A(?:");
     const QString tail = QStringLiteral(")\\z");
-    if (!goOn() || !QRegularExpression(expression, QRegularExpression::CaseInsensitiveOption).isValid())
-        return;
-    if (!expression.startsWith(head) || !expression.endsWith(tail))
+    // What does not compile matches nothing, as in QDir. Qt writes every wildcard
+    // without "/" in this form.
+    if (!goOn() || !QRegularExpression(expression, QRegularExpression::CaseInsensitiveOption).isValid()
+        || !expression.startsWith(head) || !expression.endsWith(tail))
         return;
     m_valid = parse(expression.mid(head.size(), expression.size() - head.size() - tail.size()));
     if (!m_valid)
@@ -48,8 +49,9 @@ bool ProNameFilter::goOn() const
 }
 
 // The expression is read as PCRE reads it: an escaped character, a set (up to the
-// first "]" that closes it: one right after the opening is a member), or a plain
-// character; a star after any of them repeats it.
+// first "]" with which it compiles: one right after the opening is a member, one
+// in "[:alpha:]" a part of it), or a plain character; a star after any of them
+// repeats it.
 bool ProNameFilter::parse(const QString &body)
 {
     const int size = body.size();

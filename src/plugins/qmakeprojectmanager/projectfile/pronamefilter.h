@@ -18,14 +18,14 @@
 class ProNameFilter
 {
 public:
-    // goOn: asked as expressions are made and as names are compared (null: never);
-    // false stops the work, and the filter matches nothing from then on.
+    // askToGoOn: asked as expressions are made and as names are compared (null:
+    // never); a no stops the work, and the filter matches nothing from then on.
     explicit ProNameFilter(const QString &wildcard, const std::function<bool()> &askToGoOn = {});
 
     // False for a wildcard whose expression does not compile: it matches nothing.
     bool isValid() const { return m_valid; }
     bool matches(const QString &name) const;
-    // True once goOn said no: what was matched since may be wrong.
+    // True once askToGoOn said no.
     bool stopped() const { return m_stopped; }
 
     // The entries QDir::entryList gives for the folder with this one name filter and
