@@ -10,6 +10,8 @@ namespace {
 const qint64 Unbounded = -1;
 // Parentheses inside each other; the engine refuses deeper ones anyway.
 const int MaxGroupDepth = 250;
+// The largest count QRegExp takes in "{n,m}".
+const int MaxCount = 1024;
 const qint64 WeightCeiling = qint64(1) << 40;
 
 qint64 addWeights(qint64 a, qint64 b)
@@ -193,12 +195,7 @@ private:
         qint64 least = 0;
         qint64 most = 0;
         const QChar c = peek();
-        // QRegExp repeats an anchor as any other atom: once it must be there, and
-        // not at all when it may be left out. The engine repeats only a group.
-        if (anchor && (c == QLatin1Char('*') || c == QLatin1Char('+') || c == QLatin1Char('?') || c == QLatin1Char('{'))) {
-            m_out.insert(atomStart, QLatin1String("(?:"));
-            m_out += QLatin1Char(')');
-        }
+        const QString anchorText = anchor ? m_out.mid(atomStart) : QString();
         if (c == QLatin1Char('*')) {
             most = Unbounded;
             ++m_i;
@@ -220,6 +217,13 @@ private:
         }
         m_lengthVaries = true;
         m_plain = false;
+        // QRegExp repeats an anchor as any other atom: it holds once it must be
+        // there, and always when it may be left out. The engine repeats none.
+        if (anchor) {
+            m_out.truncate(atomStart);
+            if (least > 0)
+                m_out += anchorText;
+        }
         // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
         if (!atEnd()) {
             const QChar d = peek();
@@ -239,7 +243,7 @@ private:
         return part;
     }
 
-    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 65535 each.
+    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 1024 each (a larger count matches nothing).
     bool interval(qint64 *least, qint64 *most)
     {
         ++m_i;
@@ -248,7 +252,7 @@ private:
             *value = 0;
             while (!atEnd() && peek().isDigit() && peek().unicode() < 128) {
                 *value = *value * 10 + (peek().unicode() - '0');
-                if (*value > 65535)
+                if (*value > MaxCount)
                     return -1;
                 ++m_i;
                 ++digits;
