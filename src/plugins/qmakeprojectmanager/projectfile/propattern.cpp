@@ -217,8 +217,9 @@ private:
         }
         m_lengthVaries = true;
         m_plain = false;
-        // QRegExp repeats an anchor as any other atom: it holds once it must be
-        // there, and always when it may be left out. The engine repeats none.
+        // A repeated anchor or word boundary is itself when it must be there at
+        // least once, and nothing when it may be left out, as QRegExp reads it;
+        // the engine repeats none.
         if (anchor) {
             m_out.truncate(atomStart);
             if (least > 0)
