@@ -581,8 +581,9 @@ bool pathOrWildcardExists(const QString &path, const std::function<bool()> &coun
     const QString name = path.mid(slash + 1);
     if (!hasWildcard(name))
         return false;
-    // The entries QDir's name filter would list ("." and ".." too, no hidden ones),
-    // compared ignoring case as it does; the first match ends the walk.
+    // The entries of the folder ("." and ".." too, no hidden ones), matched as
+    // QRegExp wildcards ignoring case ("[!...]" is a set holding "!", unlike
+    // ProNameFilter); the first match ends the walk.
     const ProWildcard matcher(name, Qt::CaseInsensitive);
     if (!matcher.isValid())
         return false;

@@ -1465,7 +1465,7 @@ void TstProjectFileEval::existingFileValuesWithWildcards()
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("ABS"), base, QStringList(), nullptr),
              QStringList{QDir(base).canonicalPath() + "/one.kvo"});
     QCOMPARE(ev.evaluator.existingDirValues(QStringLiteral("DIRS"), base), QStringList{base + "/sub"});
-    // Matched as files() matches, case ignored as QDir's name filter did; 4,096
+    // Matched as QDir's name filter matches, case ignored; 4,096
     // stars against a long name end at once.
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("CASE"), base, QStringList(), nullptr),
              QStringList{base + "/one.kvo"});
