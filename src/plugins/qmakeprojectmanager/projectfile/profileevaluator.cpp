@@ -6,7 +6,7 @@
 #include "qmakeparser.h"
 #include "propathutils.h"
 #include "prodeadline.h"
-#include "qmakebuiltinhelpers.h"
+#include "pronamefilter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -184,10 +184,14 @@ QStringList ProFileEvaluator::existingFileValues(const QString &name, const QStr
         const QString last = candidate.mid(slash + 1);
         if (ProPathUtils::pathExists(dir)
             && (last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?')))) {
-            // As QDir's name filter lists them (case ignored), each entry asking the deadline.
-            out += QMakeBuiltinHelpers::matchingFiles(dir + QLatin1Char('/') + last, QString(), false,
-                                                      [&deadline] { return !deadline.passed(); },
-                                                      Qt::CaseInsensitive);
+            // As QDir lists the folder with that name filter, each entry asking the deadline.
+            QStringList entries;
+            if (!ProNameFilter::listDirectory(dir, last, [&deadline] { return !deadline.passed(); }, &entries))
+                break;
+            for (const QString &entry : qAsConst(entries)) {
+                if (entry != QLatin1String(".") && entry != QLatin1String(".."))
+                    out << dir + QLatin1Char('/') + entry;
+            }
         }
     }
     return out;

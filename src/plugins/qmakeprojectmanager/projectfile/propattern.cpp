@@ -10,6 +10,8 @@ namespace {
 const qint64 Unbounded = -1;
 // Parentheses inside each other; the engine refuses deeper ones anyway.
 const int MaxGroupDepth = 250;
+// The largest count QRegExp takes in "{n,m}".
+const int MaxCount = 1024;
 const qint64 WeightCeiling = qint64(1) << 40;
 
 qint64 addWeights(qint64 a, qint64 b)
@@ -32,6 +34,23 @@ qint64 timesWeight(qint64 a, qint64 b)
 uint unitCharacter(ushort unit)
 {
     return 0xf0000 + (unit - 0xd800);
+}
+
+// QRegExp's word characters: letters, digits and marks (a decomposed letter stays
+// one word), and the underscore.
+const QString WordCharacters = QStringLiteral("\\p{L}\\p{N}\\p{M}_");
+
+QString wordClass(bool negated)
+{
+    return (negated ? QStringLiteral("[^") : QStringLiteral("[")) + WordCharacters + QLatin1Char(']');
+}
+
+// "\b" and "\B" by those word characters.
+QString wordBoundary(bool atBoundary)
+{
+    const QString word = wordClass(false);
+    return atBoundary ? QStringLiteral("(?:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(word)
+                      : QStringLiteral("(?:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(word);
 }
 
 qint64 addLengths(qint64 a, qint64 b)
@@ -167,12 +186,16 @@ private:
 
     Part quantified()
     {
+        const int atomStart = m_out.size();
+        const bool anchor = peek() == QLatin1Char('^') || peek() == QLatin1Char('$')
+            || (peek() == QLatin1Char('\\') && (peek(1) == QLatin1Char('b') || peek(1) == QLatin1Char('B')));
         Part part = atom();
         if (!m_ok || atEnd())
             return part;
         qint64 least = 0;
         qint64 most = 0;
         const QChar c = peek();
+        const QString anchorText = anchor ? m_out.mid(atomStart) : QString();
         if (c == QLatin1Char('*')) {
             most = Unbounded;
             ++m_i;
@@ -194,6 +217,14 @@ private:
         }
         m_lengthVaries = true;
         m_plain = false;
+        // A repeated anchor or word boundary is itself when it must be there at
+        // least once, and nothing when it may be left out, as QRegExp reads it;
+        // the engine repeats none.
+        if (anchor) {
+            m_out.truncate(atomStart);
+            if (least > 0)
+                m_out += anchorText;
+        }
         // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
         if (!atEnd()) {
             const QChar d = peek();
@@ -213,7 +244,7 @@ private:
         return part;
     }
 
-    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 65535 each.
+    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 1024 each (a larger count matches nothing).
     bool interval(qint64 *least, qint64 *most)
     {
         ++m_i;
@@ -222,7 +253,7 @@ private:
             *value = 0;
             while (!atEnd() && peek().isDigit() && peek().unicode() < 128) {
                 *value = *value * 10 + (peek().unicode() - '0');
-                if (*value > 65535)
+                if (*value > MaxCount)
                     return -1;
                 ++m_i;
                 ++digits;
@@ -358,9 +389,25 @@ private:
         case 'r': literal(QChar(13)); break;
         case 't': literal(QChar(9)); break;
         case 'v': literal(QChar(11)); break;
-        case 'd': case 'D': case 's': case 'S': case 'w': case 'W':
+        case 'd': case 'D': case 's': case 'S':
             m_plain = false;
+            m_classEscape = true;
             m_out += QLatin1Char('\\') + c;
+            break;
+        case 'w':
+            m_plain = false;
+            m_classEscape = true;
+            m_out += inClass ? WordCharacters : wordClass(false);
+            break;
+        case 'W':
+            // In a class, the engine cannot take the complement of several
+            // properties as one item: the class adds it when it closes.
+            m_plain = false;
+            m_classEscape = true;
+            if (inClass)
+                m_classHasNonWord = true;
+            else
+                m_out += wordClass(true);
             break;
         case 'b': case 'B':
             // QRegExp rejects a word boundary inside a class.
@@ -368,7 +415,7 @@ private:
             if (inClass)
                 m_ok = false;
             else
-                m_out += QLatin1Char('\\') + c;
+                m_out += wordBoundary(c == QLatin1Char('b'));
             break;
         case 'x': {
             uint code = 0;
@@ -462,6 +509,7 @@ private:
     {
         m_inClass = true;
         m_classItems.clear();
+        m_classHasNonWord = false;
         const int classStart = m_out.size();
         m_out += QLatin1Char('[');
         const bool negated = peek() == QLatin1Char('^');
@@ -485,13 +533,12 @@ private:
             ++m_i;
             if (c == QLatin1Char('\\')) {
                 const int before = m_out.size();
+                m_classEscape = false;
                 escape(true);
                 if (!m_ok)
                     return;
                 // A class escape such as \d cannot start a range.
-                const QString item = m_out.mid(before);
-                if (rangeFollows() && item.size() >= 2 && item.at(0) == QLatin1Char('\\')
-                    && QStringLiteral("dDsSwW").contains(item.at(1)))
+                if (rangeFollows() && m_classEscape)
                     continue;
                 if (rangeFollows()) {
                     m_out.truncate(before);
@@ -509,6 +556,18 @@ private:
         m_inClass = false;
         if (m_caseless)
             addCasePartners();
+        if (m_classHasNonWord) {
+            // [x\W] is x or a non-word character; [^x\W] a word character other than x.
+            const QString items = m_out.mid(itemsStart);
+            m_out.truncate(classStart);
+            if (items.isEmpty())
+                m_out += wordClass(!negated);
+            else if (!negated)
+                m_out += QStringLiteral("(?:[%1]|%2)").arg(items, wordClass(true));
+            else
+                m_out += QStringLiteral("(?![%1])%2").arg(items, wordClass(false));
+            return;
+        }
         if (m_out.size() == itemsStart) {
             // "[]" would be read as the start of a class holding "]".
             m_out.truncate(classStart);
@@ -531,13 +590,13 @@ private:
         ++m_i;
         if (to == QLatin1Char('\\')) {
             const int before = m_out.size();
+            m_classEscape = false;
             escape(true);
             if (!m_ok)
                 return;
             const QString item = m_out.mid(before);
             m_out.truncate(before);
-            if (item.size() >= 2 && item.at(0) == QLatin1Char('\\')
-                && QStringLiteral("dDsSwW").contains(item.at(1))) {
+            if (m_classEscape) {
                 // "a-\d": the character, a dash and the class.
                 literal(from);
                 literal(QLatin1Char('-'));
@@ -686,6 +745,10 @@ private:
     QString m_literal;
     bool m_inClass = false;
     QVector<QPair<ushort, ushort>> m_classItems;
+    // The last escape was a class such as \d or \w.
+    bool m_classEscape = false;
+    // The class being read holds \W.
+    bool m_classHasNonWord = false;
     int m_i = 0;
     int m_depth = 0;
     int m_captures = 0;

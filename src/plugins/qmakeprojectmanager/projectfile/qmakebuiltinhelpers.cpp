@@ -581,8 +581,9 @@ bool pathOrWildcardExists(const QString &path, const std::function<bool()> &coun
     const QString name = path.mid(slash + 1);
     if (!hasWildcard(name))
         return false;
-    // The entries QDir's name filter would list ("." and ".." too, no hidden ones),
-    // compared ignoring case as it does; the first match ends the walk.
+    // The entries of the folder ("." and ".." too, no hidden ones), matched as
+    // QRegExp wildcards ignoring case ("[!...]" is a set holding "!", unlike
+    // ProNameFilter); the first match ends the walk.
     const ProWildcard matcher(name, Qt::CaseInsensitive);
     if (!matcher.isValid())
         return false;
@@ -624,7 +625,7 @@ bool listFolder(const QString &path, const std::function<bool()> &countEntry, QS
 } // namespace
 
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry, Qt::CaseSensitivity cs)
+                          const std::function<bool()> &countEntry)
 {
     QString prefix;
     if (ProPathUtils::isRelativePath(pattern)) {
@@ -645,7 +646,7 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     } else {
         dirs.append(QString());
     }
-    const ProWildcard matcher(namePattern, cs);
+    const ProWildcard matcher(namePattern);
     // Folders by their real paths: a link to a folder already walked (its own
     // folder, a parent) is listed but not walked again.
     QSet<QString> walked;

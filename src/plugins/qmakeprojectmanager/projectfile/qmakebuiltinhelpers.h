@@ -129,7 +129,7 @@ bool pathOrWildcardExists(const QString &path, const std::function<bool()> &coun
 // each folder is walked once, whatever links lead to it again. countEntry is
 // called for each entry listed; when it says false the walk ends there.
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+                          const std::function<bool()> &countEntry);
 
 // sort_depends/resolve_depends: orders items so that every value comes before
 // the ones it depends on. lookup returns the values of a variable name.

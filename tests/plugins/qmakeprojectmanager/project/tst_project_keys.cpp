@@ -62,6 +62,7 @@ private slots:
     void linkKeysThroughTheRootNode();
     void languageReachesTheCompiler_data();
     void languageReachesTheCompiler();
+    void wildcardNamesTheDiagramsBuilt();
     void editedKeysReachBuildAndLink();
     void panelsShowSavedKeys();
 
@@ -317,6 +318,21 @@ void TestProjectKeys::languageReachesTheCompiler()
     QCOMPARE(framesOfType(frames, 134).size(), contactsLeft);
     if (contactsLeft == 0)
         QCOMPARE(frames.value(40).inputs.value(0), 5);
+}
+
+// A set written "[!...]" in KVO_FILES leaves out what it names, as the folder's
+// listing does: the diagram that starts with "_" is neither read nor compiled.
+void TestProjectKeys::wildcardNamesTheDiagramsBuilt()
+{
+    m_fixture->write(QStringLiteral("p/main.kvo"), CompileFixture::oneRungDiagram());
+    m_fixture->write(QStringLiteral("p/_draft.kvo"), "not a diagram yet");
+    open("KVO_FILES = [!_]*.kvo\n");
+    QCOMPARE(m_project->kvoFiles(), QStringList(m_fixture->path(QStringLiteral("p/main.kvo"))));
+    QVERIFY(m_project->projectTree()->getData(m_fixture->path(QStringLiteral("p/main.kvo"))));
+    QVERIFY(!m_project->projectTree()->getData(m_fixture->path(QStringLiteral("p/_draft.kvo"))));
+    QVERIFY(KvoCompiler::instance()->compileProject(m_project->core(), 17));
+    const QMap<int, Frame> frames = readFrames(KvoCompiler::instance()->compiledBinary());
+    QCOMPARE(framesOfType(frames, 134).size(), 2);
 }
 
 // Keys typed into the project-file editor and saved are what the next build and the

@@ -4,6 +4,7 @@
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
 #include "projectfile/prodeadline.h"
+#include "projectfile/pronamefilter.h"
 #include "projectfile/prowildcard.h"
 #include "projectfile/qmakehandler.h"
 #include "projectfile/qmakeparser.h"
@@ -249,6 +250,9 @@ private slots:
     void projectKind();
     void publicValueAccess();
     void existingFileValuesWithWildcards();
+    void existingFileValuesListAsQDir_data();
+    void existingFileValuesListAsQDir();
+    void nameFiltersAskAsTheyWork();
     void splitWords();
     void jsonFlattening();
     void longJsonArraysParseAsAWhole_data();
@@ -1461,12 +1465,135 @@ void TstProjectFileEval::existingFileValuesWithWildcards()
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("ABS"), base, QStringList(), nullptr),
              QStringList{QDir(base).canonicalPath() + "/one.kvo"});
     QCOMPARE(ev.evaluator.existingDirValues(QStringLiteral("DIRS"), base), QStringList{base + "/sub"});
-    // Matched as files() matches, case ignored as QDir's name filter did; 4,096
+    // Matched as QDir's name filter matches, case ignored; 4,096
     // stars against a long name end at once.
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("CASE"), base, QStringList(), nullptr),
              QStringList{base + "/one.kvo"});
     QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("STARS"), base, QStringList(), nullptr),
              QStringList{base + "/" + longName});
+}
+
+void TstProjectFileEval::existingFileValuesListAsQDir_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("listed");   // some of what QDir lists, to show the row matters
+    QTest::addColumn<QStringList>("unlisted");
+
+    const QString upperK = QString(QChar(0x212A)) + QStringLiteral(".kvo");
+    const QString deseret = QString::fromUtf8("\xF0\x90\x90\x80.kvo");
+    QTest::newRow("*") << "*" << QStringList{"Ab.kvo", "sub.kvo", "main.kvopro"}
+                       << QStringList{".x.kvo", "broken.kvo"};
+    QTest::newRow("*.kvo") << "*.kvo" << QStringList{"ab.kvo", "AB.kvo", "x.KVO"} << QStringList{".x.kvo"};
+    QTest::newRow("[!_]*.kvo") << "[!_]*.kvo" << QStringList{"!y.kvo", "ab.kvo", "[.kvo"} << QStringList{"_x.kvo"};
+    QTest::newRow("[^_]*.kvo") << "[^_]*.kvo" << QStringList{"!y.kvo", "ab.kvo"} << QStringList{"_x.kvo"};
+    QTest::newRow("[!!_]*") << "[!!_]*" << QStringList{"ab.kvo"} << QStringList{"_x.kvo", "!y.kvo"};
+    QTest::newRow("[a-c]*") << "[a-c]*" << QStringList{"B.kvo", "c.Kvo", "a-b.kvo"} << QStringList{"_x.kvo"};
+    QTest::newRow("[!a-c]*") << "[!a-c]*" << QStringList{"_x.kvo", "x.KVO"} << QStringList{"ab.kvo", "B.kvo"};
+    QTest::newRow("[a-]*") << "[a-]*" << QStringList{"a-b.kvo", "Ab.kvo"} << QStringList{"b.kvo"};
+    QTest::newRow("[]]*") << "[]]*" << QStringList{"]x.kvo"} << QStringList{"ab.kvo"};
+    QTest::newRow("[!]]*") << "[!]]*" << QStringList{"[.kvo", "ab.kvo"} << QStringList{"]x.kvo"};
+    QTest::newRow("[[]*") << "[[]*" << QStringList{"[.kvo"} << QStringList{"]x.kvo"};
+    QTest::newRow("[^]*") << "[^]*" << QStringList{"ab.kvo"} << QStringList{"[.kvo", "]x.kvo", "^a.kvo"};
+    QTest::newRow("[!^]*") << "[!^]*" << QStringList{"[.kvo"} << QStringList{"^a.kvo"};
+    QTest::newRow("[\\\\]*") << "[\\\\]*" << QStringList{"\\x.kvo"} << QStringList{"ab.kvo"};
+    QTest::newRow("*\\\\*") << "*\\\\*" << QStringList{"\\x.kvo"} << QStringList{"ab.kvo"};
+    QTest::newRow("[[:upper:]]*") << "[[:upper:]]*" << QStringList{"ab.kvo", "Ab.kvo"} << QStringList{"_x.kvo"};
+    QTest::newRow("*[!a-z].kvo") << "*[!a-z].kvo" << QStringList{"a1.kvo", "[.kvo"} << QStringList{"ab.kvo"};
+    QTest::newRow("?.kvo") << "?.kvo" << QStringList{"b.kvo", deseret} << QStringList{"ab.kvo"};
+    QTest::newRow("??.kvo") << "??.kvo" << QStringList{"ab.kvo", QString::fromUtf8("e\xCC\x81.kvo")}
+                            << QStringList{"b.kvo"};
+    QTest::newRow("*.?VO") << "*.?VO" << QStringList{"x.KVO", "ab.kvo"} << QStringList{"main.kvopro"};
+    QTest::newRow("A*.KVO") << "A*.KVO" << QStringList{"ab.kvo", "aB.kvo", "a_b.kvo"} << QStringList{"b.kvo"};
+    QTest::newRow("k*") << "k*" << QStringList{"K.kvo", upperK} << QStringList{"ab.kvo"};
+    QTest::newRow("\u00b5*") << QString::fromUtf8("\xC2\xB5*")
+                             << QStringList{QString::fromUtf8("\xCE\x9C.kvo"), QString::fromUtf8("\xCE\xBC.kvo")}
+                             << QStringList{"ab.kvo"};
+    QTest::newRow("\u00df*") << QString::fromUtf8("\xC3\x9F*") << QStringList{QString::fromUtf8("\xE1\xBA\x9E.kvo")}
+                             << QStringList{"ab.kvo"};
+    QTest::newRow("hidden: .*") << ".*" << QStringList() << QStringList{".x.kvo"};
+    QTest::newRow("hidden: .x*") << ".x*" << QStringList() << QStringList{".x.kvo"};
+    QTest::newRow("[z-a]*") << "[z-a]*" << QStringList() << QStringList{"z.kvo"};
+    QTest::newRow("*[") << "*[" << QStringList() << QStringList{"[.kvo"};
+}
+
+// A wildcard value lists its folder as QDir::entryList does with that name filter:
+// its sets ("[!...]" negates), its case rules, no hidden entries, its order.
+void TstProjectFileEval::existingFileValuesListAsQDir()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, unlisted);
+    Files files;
+    for (const char *name : {"Ab.kvo", "ab.kvo", "aB.kvo", "AB.kvo", "_x.kvo", "!y.kvo", ".x.kvo", "]x.kvo", "[.kvo",
+                             "^a.kvo", "b.kvo", "B.kvo", "c.Kvo", "x.KVO", "a1.kvo", "a10.kvo", "a2.kvo", "a_b.kvo",
+                             "a-b.kvo", "\xC3\xA9.kvo", "\xC3\x89.kvo", "e\xCC\x81.kvo", "\xC2\xB5.kvo", "\xCE\x9C.kvo",
+                             "\xCE\xBC.kvo", "\xF0\x90\x90\x80.kvo", "\xF0\x90\x90\xA8.kvo", "K.kvo", "k.kvo",
+                             "\xE2\x84\xAA.kvo", "\xC3\x9F.kvo", "\xE1\xBA\x9E.kvo", "\\x.kvo", "z.kvo", "Z.kvo",
+                             "sub.kvo/inner.kvo"})
+        files.insert(QString::fromUtf8(name), QStringLiteral("x"));
+    Evaluation ev;
+    QVERIFY(ev.run(QStringLiteral("V = ") + pattern + QLatin1Char('\n'), files));
+    QVERIFY(QFile::link(ev.path(QStringLiteral("nowhere")), ev.path(QStringLiteral("broken.kvo"))));
+    const QString base = ev.dir.path();
+    // The filter as the value reads once evaluated (a backslash pair is one).
+    const QString filter = ev.evaluator.firstValue(QStringLiteral("V"));
+    QStringList expected;
+    for (const QString &entry : QDir(base).entryList(QStringList(filter))) {
+        if (entry != QLatin1String(".") && entry != QLatin1String(".."))
+            expected.append(base + QLatin1Char('/') + entry);
+    }
+    QCOMPARE(ev.evaluator.existingFileValues(QStringLiteral("V"), base, QStringList(), nullptr), expected);
+    for (const QString &name : qAsConst(listed))
+        QVERIFY2(expected.contains(base + QLatin1Char('/') + name), qPrintable(name));
+    for (const QString &name : qAsConst(unlisted))
+        QVERIFY2(!expected.contains(base + QLatin1Char('/') + name), qPrintable(name));
+}
+
+// Making a filter's expressions, walking a long name through a long row and reading
+// a folder each ask; a no ends the work there.
+void TstProjectFileEval::nameFiltersAskAsTheyWork()
+{
+    int asked = 0;
+    int answersLeft = 0;
+    const auto goOn = [&] {
+        ++asked;
+        return answersLeft-- > 0;
+    };
+    QString sets;
+    for (int i = 0; i < 500; ++i)
+        sets += QStringLiteral("[a-%1]").arg(QChar(0x100 + i));
+    answersLeft = 100;
+    const ProNameFilter stoppedWhileMade(sets, goOn);
+    QCOMPARE(asked, 101);
+    QVERIFY(stoppedWhileMade.stopped());
+    QVERIFY(!stoppedWhileMade.isValid());
+
+    const QString name(255, QLatin1Char('a'));
+    QString stars;
+    for (int i = 0; i < 200; ++i)
+        stars += QStringLiteral("*a");
+    answersLeft = 1000000;
+    const ProNameFilter manyStars(stars + QStringLiteral("*b"), goOn);
+    QVERIFY(manyStars.isValid());
+    asked = 0;
+    QVERIFY(!manyStars.matches(name));
+    QVERIFY(asked >= 10);
+    QVERIFY(manyStars.matches(name + QLatin1Char('b')));
+    answersLeft = 3;
+    QVERIFY(!manyStars.matches(name + QLatin1Char('b')));
+    QVERIFY(manyStars.stopped());
+
+    QTemporaryDir dir;
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("f%1.kvo").arg(i)), QStringLiteral("x")));
+    QStringList entries;
+    answersLeft = 1000;
+    QVERIFY(ProNameFilter::listDirectory(dir.path(), QStringLiteral("*.kvo"), goOn, &entries));
+    QCOMPARE(entries.size(), 10);
+    answersLeft = 4;
+    asked = 0;
+    QVERIFY(!ProNameFilter::listDirectory(dir.path(), QStringLiteral("*.kvo"), goOn, &entries));
+    QCOMPARE(asked, 5);
 }
 
 void TstProjectFileEval::splitWords()
