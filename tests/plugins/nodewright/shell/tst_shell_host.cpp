@@ -174,6 +174,8 @@ private slots:
     void commandsWaitForTheReading();
     void closingCancelsAWaitingCommand_data();
     void closingCancelsAWaitingCommand();
+    void aFailedReadingRefusesTheWaitingCommand_data();
+    void aFailedReadingRefusesTheWaitingCommand();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -1261,7 +1263,7 @@ void TestShellHost::commandsWaitForTheReading()
     QCOMPARE(countWritten(written, waitingLine(file)), 1);
     QVERIFY(!anyWrittenContains(written, QStringLiteral("Build failed")));
     for (const UserPrompt::Record &box : UserPrompt::recorded())
-        QVERIFY2(!box.title.contains(QStringLiteral("Cannot Build")), qPrintable(box.title + box.text));
+        QVERIFY2(!box.text.contains(QStringLiteral("Error Code: 19")), qPrintable(box.text));
 
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
@@ -1315,6 +1317,58 @@ void TestShellHost::closingCancelsAWaitingCommand()
     QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
     QVERIFY(!anyWrittenContains(written, QStringLiteral("Build failed")));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).title));
+}
+
+void TestShellHost::aFailedReadingRefusesTheWaitingCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Build") << "Build";
+    QTest::newRow("Start") << "Start";
+}
+
+// A line saved into the project file that its reading gives up on: the command that
+// waited for the reading is refused for what it is, the file not read, and builds
+// nothing; Start shows its box and does not start.
+void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
+{
+    QFETCH(QString, command);
+    QPointer<LumaflwProject> project =
+        m_host->openProject(QStringLiteral("plant"), QStringLiteral("failed_reading_") + command);
+    QVERIFY(project);
+    const QString file = project->projectFilePath();
+    const QString binary = project->projectBinaryPath();
+    QFile::remove(binary);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    GateInstaller installed;
+    TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(
+        project, QStringLiteral("\nX = a\ncontains(X, \"((a{0,999}){0,999}){0,999}\"): message(m)\n"));
+    QVERIFY(editor);
+    QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    UserPrompt::clearRecorded();
+    giveCommand(command);
+    QTRY_VERIFY(installed.gate.held > 0);
+    QCOMPARE(countWritten(written, waitingLine(file)), 1);
+
+    installed.openGate();
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const QString refusal =
+        QStringLiteral("The project file %1 could not be read; nothing is built from it until it is mended.")
+            .arg(file)
+            .toHtmlEscaped();
+    QTRY_VERIFY(anyWrittenContains(written, refusal));
+    QCOMPARE(countWritten(written, refusal), 1);
+    QVERIFY(!QFile::exists(binary));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    int buildBoxes = 0;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        if (box.text == QLatin1String("Cannot Build the Project. Error Code: 19"))
+            ++buildBoxes;
+    QCOMPARE(buildBoxes, command == QLatin1String("Start") ? 1 : 0);
+    Core::EditorManager::closeEditor(editor, false);
 }
 
 QTEST_MAIN(TestShellHost)
