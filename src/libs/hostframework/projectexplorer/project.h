@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace Core {
 class IDocument;
 }
@@ -38,6 +40,14 @@ public:
     virtual ProjectNode *rootProjectNode() const = 0;
     virtual QStringList files(FilesMode fileMode) const = 0;
     virtual bool buildProject() = 0;
+    // Builds now or, when the project cannot be built yet, once it can; done gets the
+    // result (it is not called when the project goes first). The Build command comes here.
+    virtual void requestBuild(const std::function<void(bool built)> &done)
+    {
+        const bool built = buildProject();
+        if (done)
+            done(built);
+    }
     virtual bool sendProject() = 0;
     virtual QString generatedUiHeader(const QString &formFile) const;
     virtual QVariantMap toMap() const;

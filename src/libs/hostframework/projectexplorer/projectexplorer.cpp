@@ -305,8 +305,7 @@ void ProjectExplorerPlugin::buildStartupProject()
     Project *project = SessionManager::startupProject();
     if (!project)
         return;
-    const bool ok = project->buildProject();
-    BuildManager::reportBuildFinished(ok);
+    project->requestBuild([](bool built) { BuildManager::reportBuildFinished(built); });
 }
 
 void ProjectExplorerPlugin::runStartupProject()

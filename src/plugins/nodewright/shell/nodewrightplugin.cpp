@@ -484,8 +484,23 @@ void NodewrightPlugin::startSimulation()
         updateActions();
         return;
     }
-    m_project->syncProjectData();
-    if (!m_project->buildProject()) {
+    // The build may wait for the project file to be read; the start follows its result
+    // while the project is still the current one.
+    const QPointer<NodewrightPlugin> self(this);
+    const QPointer<LumaflwProject> project(m_project);
+    m_project->requestBuild([self, project](bool built) {
+        if (self && project && project == self->m_project)
+            self->startBuiltSimulation(built);
+    });
+}
+
+void NodewrightPlugin::startBuiltSimulation(bool built)
+{
+    if (d->m_simulationActive || d->m_onlineActive) {
+        updateActions();
+        return;
+    }
+    if (!built) {
         OutputMessage::errorMessage(19);
         return;
     }

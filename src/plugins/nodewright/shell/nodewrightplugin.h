@@ -88,6 +88,8 @@ public slots:
 
 private:
     void wireProject(bool connect);
+    // The second half of a start, once the project's build has run.
+    void startBuiltSimulation(bool built);
     // A running simulation or online view keeps its project as the startup project.
     void holdStartupWhileRunning();
 

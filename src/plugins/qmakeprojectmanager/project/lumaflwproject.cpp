@@ -84,7 +84,8 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
       m_core(new LumaflwProjectCore(fileName, this)),
       m_nodesWatcher(new QmakeNodesWatcher(this)),
       m_projectDocument(new Pravane::Internal::LumaflowProjectFile(QStringLiteral("application/vnd.qt.qmakeprofile"), this)),
-      m_vfs(std::make_shared<QMakeVfs>())
+      m_vfs(std::make_shared<QMakeVfs>()),
+      m_buildWhenRead(new BuildWhenRead([this] { return attemptBuild(); }, this))
 {
     m_projectDocument->setFilePath(fileName);
     setId(Core::Id("Qt4ProjectManager.Qt4Project"));
@@ -142,6 +143,24 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     m_updateNowTimer.setInterval(0);
     connect(&m_updateNowTimer, &QTimer::timeout, this, &LumaflwProject::asyncUpdate);
     connect(BuildManager::instance(), &BuildManager::buildQueueFinished, this, &LumaflwProject::buildFinished);
+    // A build waits while the project file is read, and runs from the event loop once the
+    // reading's result is taken whole.
+    connect(m_buildWhenRead, &BuildWhenRead::waiting, this, [this] {
+        Core::MessageManager::writeHtml(
+            Core::MessageManager::statusLine(
+                QStringLiteral("#0000FF"),
+                tr("The project file %1 is being read; the build waits until it is read.")
+                    .arg(QDir::toNativeSeparators(projectFilePath()))
+                    .toHtmlEscaped()),
+            Core::MessageManager::WithFocus);
+    });
+    connect(
+        m_core, &LumaflwProjectCore::projectFileStateChanged, m_buildWhenRead,
+        [this] {
+            if (m_core->projectFileState() != LumaflwProjectCore::ProjectFileBeingRead)
+                m_buildWhenRead->readingEnded();
+        },
+        Qt::QueuedConnection);
     m_updateFuture.reportStarted();
     m_updateFuture.reportFinished();
     m_updateFuture.cancel();
@@ -154,6 +173,15 @@ LumaflwProject::~LumaflwProject()
     if (m_manager)
         m_manager->unregisterProject(this);
 
+    if (m_buildWhenRead->cancel())
+        Core::MessageManager::writeHtml(
+            Core::MessageManager::statusLine(
+                QStringLiteral("#FF0000"),
+                tr("The project %1 was closed before its file was read: the build that waited is cancelled; "
+                   "nothing was written.")
+                    .arg(QDir::toNativeSeparators(projectFilePath()))
+                    .toHtmlEscaped()),
+            Core::MessageManager::WithFocus);
     // A running evaluation is cancelled and left to its task, which keeps what it reads.
     m_cancelEvaluation = true;
     m_updateTimer.stop();
@@ -229,12 +257,36 @@ QStringList LumaflwProject::kvoFiles() const
 
 bool LumaflwProject::buildProject()
 {
+    switch (attemptBuild()) {
+    case BuildWhenRead::Built:
+        return true;
+    case BuildWhenRead::Failed:
+        return false;
+    case BuildWhenRead::BeingRead:
+        break;
+    }
+    return m_core->buildImage();
+}
+
+void LumaflwProject::requestBuild(const std::function<void(bool built)> &done)
+{
+    m_buildWhenRead->request(done);
+}
+
+BuildWhenRead::Outcome LumaflwProject::attemptBuild()
+{
+    const auto outcome = [](bool built) { return built ? BuildWhenRead::Built : BuildWhenRead::Failed; };
+    const auto beingRead = [this] {
+        return m_core->projectFileState() == LumaflwProjectCore::ProjectFileBeingRead;
+    };
     // What an editor shows but its file does not hold is never built.
     if (!ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles()) {
         const QStringList unsaved = unsavedFiles();
         if (!unsaved.isEmpty())
-            return m_core->refuseBuild(unsaved);
+            return outcome(m_core->refuseBuild(unsaved));
     }
+    if (beingRead())
+        return BuildWhenRead::BeingRead;
     // A project file not read whole gives no diagram list: the build refuses.
     if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead) {
         syncProjectData();
@@ -242,10 +294,13 @@ bool LumaflwProject::buildProject()
         if (!ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles()) {
             const QStringList unsaved = unsavedFiles();
             if (!unsaved.isEmpty())
-                return m_core->refuseBuild(unsaved);
+                return outcome(m_core->refuseBuild(unsaved));
         }
+        // The sync's own writes to the project file.
+        if (beingRead())
+            return BuildWhenRead::BeingRead;
     }
-    return m_core->buildImage();
+    return outcome(m_core->buildImage());
 }
 
 QStringList LumaflwProject::unsavedFiles() const
@@ -285,7 +340,22 @@ void LumaflwProject::downloadProjectFromDevice()
 
 bool LumaflwProject::sendProject()
 {
-    return m_core->deviceLink()->sendProject([this] { return buildProject(); });
+    ProjectDeviceLink *link = m_core->deviceLink();
+    if (!link->readyToLoad())
+        return false;
+    const QPointer<ProjectDeviceLink> guarded(link);
+    const auto sent = std::make_shared<bool>(false);
+    const auto waited = std::make_shared<bool>(false);
+    requestBuild([guarded, sent, waited](bool built) {
+        if (!guarded)
+            return;
+        // A build that waited for the reading may have read other diagrams.
+        if (*waited && built && !guarded->readyToLoad())
+            return;
+        *sent = guarded->sendBuilt(built);
+    });
+    *waited = true;
+    return *sent;
 }
 
 QString LumaflwProject::generatedUiHeader(const QString &formFile) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/projectdata.h"
+#include "project/buildwhenread.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/projectvaluetypes.h"
 
@@ -62,7 +63,15 @@ public:
     bool supportsKit(ProjectExplorer::Kit *kit, QString *errorMessage = nullptr) const override;
     ProjectExplorer::ProjectNode *rootProjectNode() const override;
     QStringList files(FilesMode fileMode) const override;
+    // Builds now; while the project file is being read it refuses, naming the file.
     bool buildProject() override;
+    // Build, Start Simulation and Send: the build runs now or, while the project file is
+    // being read (a save among its steps may start that), once the reading ends, said in
+    // the Output pane; builds asked meanwhile are that one. done is not called when the
+    // project closes first.
+    void requestBuild(const std::function<void(bool built)> &done) override;
+    // Sends the image of a build asked for through requestBuild: true once sent now;
+    // false when refused, and while the build waits (the image is sent after it).
     bool sendProject() override;
     QString generatedUiHeader(const QString &formFile) const override;
     bool needsConfiguration() const override { return false; }
@@ -242,6 +251,8 @@ private:
     Core::IEditor *openedEditorForFile(const QString &fileName) const;
     // One refusal line per open document of the project whose save failed.
     QStringList unsavedFiles() const;
+    // Build's steps: the saves, the sync, the image; nothing built while the file is read.
+    BuildWhenRead::Outcome attemptBuild();
     void writeThroughEditor(const QList<QPair<QString, QString>> &keyValues);
 
     LumaflowManager *m_manager;
@@ -272,4 +283,5 @@ private:
     QmakeProjectManager::CentralizedFolderWatcher *m_folderWatcher = nullptr;
     QPointer<ProjectExplorer::Target> m_activeTarget;
     QList<Core::IEditor *> m_openedEditors;
+    BuildWhenRead *m_buildWhenRead;
 };

@@ -1,4 +1,9 @@
 #include "shellfixture.h"
+#include "standindevice.h"
+
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
+#include "project/core/projectdevicelink.h"
 
 #include "document/diagramfile.h"
 #include "scene/baragrid.h"
@@ -16,6 +21,7 @@
 #include "project/guiappwizarddialog.h"
 
 #include <coreplugin/messagemanager.h>
+#include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <coreplugin/newdialog.h>
@@ -23,7 +29,9 @@
 #include <projectexplorer/flatmodel.h>
 #include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
+#include <projectexplorer/projectwindow.h>
 
+#include <QCheckBox>
 #include <QFont>
 #include <QFileInfo>
 #include <QGraphicsView>
@@ -33,9 +41,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
@@ -160,6 +170,12 @@ private slots:
     void buildAfterAnEditBuildsWhatTheFileHolds();
     void closingDuringAnEvaluationDoesNotWait_data();
     void closingDuringAnEvaluationDoesNotWait();
+    void commandsWaitForTheReading_data();
+    void commandsWaitForTheReading();
+    void closingCancelsAWaitingCommand_data();
+    void closingCancelsAWaitingCommand();
+    void aFailedReadingRefusesTheWaitingCommand_data();
+    void aFailedReadingRefusesTheWaitingCommand();
 
 private:
     QAction *editMenuAction(const QString &text) const;
@@ -172,7 +188,26 @@ private:
     // Build through its command with the project as the startup project: the image written.
     static QByteArray buildImage(LumaflwProject *project);
     static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
+    // What the Output pane shows of a build: waiting for the project file, cancelled by
+    // Close Project, the image written.
+    static QString waitingLine(const QString &projectFile);
+    static QString cancelledLine(const QString &projectFile);
+    static QString outputCreatedLine(const QString &image);
     static QByteArray contents(const QString &path);
+    static int countWritten(const QSignalSpy &written, const QString &text);
+    // A copy of the plant project for an edit: extra.kvo, a blank diagram, beside main.kvo
+    // (listed when the edit removes it), the device's address at the stand-in's port.
+    LumaflwProject *openForEdit(const QString &name, const QString &edit, quint16 port);
+    // The edit made as a user makes it: "display option" (Show Block Number unticked in
+    // the Display Options panel), "add existing file", "remove file" (the project tree's
+    // menu), "project-file editor save" (a line appended, Ctrl+S).
+    bool makeEdit(LumaflwProject *project, const QString &edit);
+    // "Build" (twice for "Build twice"), "Start" (the Simulation form's button) or "Send"
+    // (the Run command), as a user gives it.
+    void giveCommand(const QString &command);
+    // The project's link to the stand-in device, and the Run command enabled.
+    bool connectDevice(LumaflwProject *project, StandInDevice *device);
+    QPushButton *simulationButton(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
 };
 
@@ -715,8 +750,8 @@ void TestShellHost::projectFileBeingRead_data()
 
 // A project file whose evaluation takes seconds (a pattern of 249 groups tried in a
 // loop of 100,000 passes): the project opens at once and says it is being read, the GUI
-// answers meanwhile, Build refuses with a line naming the file, and Close Project ends
-// the evaluation without writing anything.
+// answers meanwhile, Build waits for the reading with a line naming the file, and Close
+// Project ends the evaluation and the waiting build without writing anything.
 void TestShellHost::projectFileBeingRead()
 {
     QFETCH(bool, close);
@@ -762,10 +797,7 @@ void TestShellHost::projectFileBeingRead()
         written.clear();
         ShellHost::commandAction("ProjectExplorer.Build")->trigger();
         QVERIFY(!QFile::exists(project->projectBinaryPath()));
-        const QString refusal = QStringLiteral("The project file %1 is still being read; build again once it is read.")
-                                    .arg(file)
-                                    .toHtmlEscaped();
-        QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
+        QVERIFY2(anyWrittenContains(written, waitingLine(file)), qPrintable(waitingLine(file)));
         QVERIFY(project->isOpening());
     }
 
@@ -780,6 +812,8 @@ void TestShellHost::projectFileBeingRead()
     for (const QList<QVariant> &arguments : qAsConst(written))
         QVERIFY2(!arguments.first().toString().contains(QStringLiteral("Giving up")),
                  qPrintable(arguments.first().toString()));
+    // The waiting build says it is cancelled.
+    QCOMPARE(anyWrittenContains(written, cancelledLine(file)), !close);
     QCOMPARE(contents(file), slow);
     QCOMPARE(contents(database), databaseBefore);
     QVERIFY(!QFile::exists(QFileInfo(file).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".bin")));
@@ -799,6 +833,26 @@ bool TestShellHost::anyWrittenContains(const QSignalSpy &written, const QString 
         if (arguments.first().toString().contains(text))
             return true;
     return false;
+}
+
+QString TestShellHost::waitingLine(const QString &projectFile)
+{
+    return QStringLiteral("The project file %1 is being read; the build waits until it is read.")
+        .arg(projectFile)
+        .toHtmlEscaped();
+}
+
+QString TestShellHost::cancelledLine(const QString &projectFile)
+{
+    return QStringLiteral("The project %1 was closed before its file was read: the build that waited is "
+                          "cancelled; nothing was written.")
+        .arg(projectFile)
+        .toHtmlEscaped();
+}
+
+QString TestShellHost::outputCreatedLine(const QString &image)
+{
+    return QStringLiteral("Output created at: ") + image;
 }
 
 QByteArray TestShellHost::contents(const QString &path)
@@ -836,8 +890,9 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering_data()
 }
 
 // The project file edited and saved with Ctrl+S in the IDE's editor: the save returns
-// while the file is read in the worker pool, the GUI answers meanwhile and Build
-// refuses; a flood of messages reaches the Output pane capped.
+// while the file is read in the worker pool, the GUI answers meanwhile and Build waits;
+// a flood of messages reaches the Output pane capped. Once read, the build runs; a
+// reading stopped on the deadline leaves the refusal.
 void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
 {
     QFETCH(QString, appended);
@@ -880,14 +935,13 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QTRY_VERIFY(installed.gate.held > 0);
     QVERIFY(!project->projectFileRead());
 
-    // Build meanwhile refuses, naming the file.
-    QFile::remove(project->projectBinaryPath());
+    // Build meanwhile waits, naming the file.
+    const QString binary = project->projectBinaryPath();
+    QFile::remove(binary);
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    QVERIFY(!QFile::exists(project->projectBinaryPath()));
-    const QString refusal =
-        QStringLiteral("The project file %1 is still being read; build again once it is read.").arg(file).toHtmlEscaped();
-    QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
+    QVERIFY(!QFile::exists(binary));
+    QVERIFY2(anyWrittenContains(written, waitingLine(file)), qPrintable(waitingLine(file)));
 
     // The evaluation runs its course; the GUI goes on turning.
     installed.openGate();
@@ -911,6 +965,14 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
             stopped = true;
     }
     QCOMPARE(stopped, deadline);
+    // The build ran once the reading ended: refused where the file could not be read.
+    const QString refusal =
+        QStringLiteral("The project file %1 could not be read; nothing is built from it until it is mended.")
+            .arg(file)
+            .toHtmlEscaped();
+    QTRY_VERIFY(anyWrittenContains(written, deadline ? refusal : outputCreatedLine(binary)));
+    QCOMPARE(QFile::exists(binary), !deadline);
+    QVERIFY(!anyWrittenContains(written, deadline ? outputCreatedLine(binary) : refusal));
     if (deadline) {
         // Stopped in the appended loop, on its line.
         const QList<QByteArray> lines = contents(file).split('\n');
@@ -935,7 +997,7 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
 }
 
-// Build saves the project file edited in its editor first: it refuses while the saved
+// Build saves the project file edited in its editor first: it waits while the saved
 // file is read, then builds what the file holds, the image a reopened project builds.
 void TestShellHost::buildAfterAnEditBuildsWhatTheFileHolds()
 {
@@ -950,15 +1012,15 @@ void TestShellHost::buildAfterAnEditBuildsWhatTheFileHolds()
     QVERIFY(editor->document()->isModified());
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     QVERIFY(buildImage(project).isEmpty());
-    // Saved, and refused while it is read.
+    // Saved, and waiting while it is read.
     QVERIFY(!editor->document()->isModified());
     QVERIFY(contents(file).endsWith("MAIN_DEVICE = LFC-2484.EG\n"));
-    const QString refusal =
-        QStringLiteral("The project file %1 is still being read; build again once it is read.").arg(file).toHtmlEscaped();
-    QVERIFY2(anyWrittenContains(written, refusal), qPrintable(refusal));
+    QVERIFY2(anyWrittenContains(written, waitingLine(file)), qPrintable(waitingLine(file)));
 
-    QVERIFY(QTest::qWaitFor([&] { return project->projectFileRead(); }, 20000));
-    const QByteArray edited = buildImage(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const QString binary = project->projectBinaryPath();
+    QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    const QByteArray edited = contents(binary);
     QVERIFY(!edited.isEmpty());
     QVERIFY(edited != before);
     for (const UserPrompt::Record &box : UserPrompt::recorded())
@@ -1023,6 +1085,290 @@ void TestShellHost::closingDuringAnEvaluationDoesNotWait()
                  qPrintable(arguments.first().toString()));
     QCOMPARE(contents(file), fileBefore);
     QCOMPARE(contents(database), databaseBefore);
+}
+
+int TestShellHost::countWritten(const QSignalSpy &written, const QString &text)
+{
+    int count = 0;
+    for (const QList<QVariant> &arguments : written)
+        if (arguments.first().toString().contains(text))
+            ++count;
+    return count;
+}
+
+LumaflwProject *TestShellHost::openForEdit(const QString &name, const QString &edit, quint16 port)
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
+    QFile blank(folder + QStringLiteral("/extra.kvo"));
+    if (!blank.open(QIODevice::WriteOnly))
+        return nullptr;
+    blank.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+                "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n    </ItemList>\n"
+                "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
+                "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>0</ItemCount>\n"
+                "    </Scene>\n</DiagramFile>\n");
+    blank.close();
+    QByteArray text = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
+    text.replace("DEVICE_IP = 192.168.2.200", "DEVICE_IP = 127.0.0.1");
+    text.replace("DEVICE_PORT = 502", "DEVICE_PORT = " + QByteArray::number(port));
+    if (edit == QLatin1String("remove file"))
+        text.replace("KVO_FILES += main.kvo\n", "KVO_FILES += main.kvo\nKVO_FILES += extra.kvo\n");
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), text);
+    return ShellHost::openProjectFile(file);
+}
+
+bool TestShellHost::makeEdit(LumaflwProject *project, const QString &edit)
+{
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    if (edit == QLatin1String("display option")) {
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+        ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
+        window->setCurrentProject(project);
+        QTabWidget *tabs = window->tabs();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Display Options"))
+                tabs->setCurrentIndex(i);
+        if (tabs->tabText(tabs->currentIndex()) != QLatin1String("Display Options"))
+            return false;
+        auto *box = tabs->currentWidget()->findChild<QCheckBox *>(QStringLiteral("checkBox_bnumber"));
+        if (!box || box->text() != QLatin1String("Show Block Number") || !box->isChecked())
+            return false;
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        // The panel's change waits in the project-file editor for the next save.
+        return !box->isChecked() && project->projectFileRead()
+               && !contents(project->projectFilePath()).contains("SHOW_BLOCKNO = 0");
+    }
+    if (edit == QLatin1String("add existing file")) {
+        ShellHost::chooseInFileDialogs(extra);
+        const bool chosen = m_host->treeMenu(project->rootProjectNode(), QStringLiteral("Add Existing Files..."));
+        ShellHost::chooseInFileDialogs(QString());
+        return chosen && contents(project->projectFilePath()).contains("extra.kvo");
+    }
+    if (edit == QLatin1String("remove file")) {
+        return m_host->treeMenu(m_host->fileNode(extra), QStringLiteral("Remove File..."))
+               && !contents(project->projectFilePath()).contains("extra.kvo");
+    }
+    TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, QStringLiteral("\nSHOW_BLOCKIO = 1\n"));
+    if (!editor)
+        return false;
+    QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    return !editor->document()->isModified() && contents(project->projectFilePath()).endsWith("SHOW_BLOCKIO = 1\n");
+}
+
+void TestShellHost::giveCommand(const QString &command)
+{
+    if (command == QLatin1String("Start")) {
+        simulationButton("startSim")->click();
+    } else if (command == QLatin1String("Send")) {
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+    } else {
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        if (command == QLatin1String("Build twice"))
+            ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    }
+}
+
+bool TestShellHost::connectDevice(LumaflwProject *project, StandInDevice *device)
+{
+    InterCommunicator *communicator = project->communicator();
+    communicator->setComInterface(ComTcp);
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    communicator->tcpcomm()->setResetWaitMs(10);
+    project->core()->deviceLink()->setSecondLength(1);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice();
+    if (!QTest::qWaitFor([&] { return up.count() == 1 && device->hasClient(); }, 5000))
+        return false;
+    project->projectTree()->versionCompatible = true;
+    project->projectTree()->deviceCompatible = true;
+    m_host->plugin->updateRunActions();
+    return ShellHost::commandAction("ProjectExplorer.Run")->isEnabled();
+}
+
+QPushButton *TestShellHost::simulationButton(const char *name) const
+{
+    return m_host->plugin->simulationWidget()->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void TestShellHost::commandsWaitForTheReading_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("command");
+    for (const QString edit : {"display option", "add existing file", "remove file", "project-file editor save"})
+        for (const QString command : {"Build", "Start", "Send"})
+            QTest::newRow(qPrintable(edit + QStringLiteral(", ") + command)) << edit << command;
+    QTest::newRow("display option, Build twice") << "display option" << "Build twice";
+}
+
+// Build, Start and Send given at once after an edit the IDE writes into the project
+// file: the command waits while the file is read (held in the worker), says so once,
+// the GUI answers meanwhile; then one build runs, the simulation starts or the image
+// reaches the device, and the image is the one the reopened project builds.
+void TestShellHost::commandsWaitForTheReading()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, command);
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    StandInDevice device;
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-zA-Z]+")), QStringLiteral("_"));
+    QPointer<LumaflwProject> project = openForEdit(name, edit, device.port());
+    QVERIFY(project);
+    const QString file = project->projectFilePath();
+    const QString binary = project->projectBinaryPath();
+    QFile::remove(binary);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    if (command == QLatin1String("Send"))
+        QVERIFY(connectDevice(project, &device));
+
+    GateInstaller installed;
+    QVERIFY(makeEdit(project, edit));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    UserPrompt::clearRecorded();
+    QTimer tick;
+    tick.setInterval(0);
+    int ticksWhileHeld = 0;
+    connect(&tick, &QTimer::timeout, [&] {
+        if (installed.gate.held > 0)
+            ++ticksWhileHeld;
+    });
+    giveCommand(command);
+    tick.start();
+    QTRY_VERIFY(installed.gate.held > 0);
+    QTRY_VERIFY(ticksWhileHeld >= 3);
+    // Waiting: said once, nothing built, started or sent.
+    QCOMPARE(countWritten(written, waitingLine(file)), 1);
+    QVERIFY(!QFile::exists(binary));
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(device.received.value(2).isEmpty());
+
+    installed.openGate();
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    tick.stop();
+    QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    const QByteArray image = contents(binary);
+    QVERIFY(!image.isEmpty());
+    if (command == QLatin1String("Start")) {
+        QTRY_VERIFY(m_host->plugin->isSimulationActive());
+        QVERIFY(anyWrittenContains(written, QStringLiteral("Simulation started.")));
+        m_host->plugin->stopSimulation();
+    } else if (command == QLatin1String("Send")) {
+        QTRY_VERIFY_WITH_TIMEOUT(device.received.value(2) == image, 10000);
+        project->communicator()->disconnectFromdevice();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(countWritten(written, outputCreatedLine(binary)), 1);
+    QCOMPARE(countWritten(written, waitingLine(file)), 1);
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Build failed")));
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Error Code: 19")), qPrintable(box.text));
+
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(project.isNull());
+    LumaflwProject *reopened = ShellHost::openProjectFile(file);
+    QVERIFY(reopened);
+    QCOMPARE(buildImage(reopened), image);
+}
+
+void TestShellHost::closingCancelsAWaitingCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Build") << "Build";
+    QTest::newRow("Start") << "Start";
+    QTest::newRow("Send") << "Send";
+}
+
+// Close Project while a command waits for the project file: a line says the build is
+// cancelled; nothing is built, started or sent, and no box is shown.
+void TestShellHost::closingCancelsAWaitingCommand()
+{
+    QFETCH(QString, command);
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    StandInDevice device;
+    QPointer<LumaflwProject> project =
+        openForEdit(QStringLiteral("closed_waiting_") + command, QStringLiteral("display option"), device.port());
+    QVERIFY(project);
+    const QString file = project->projectFilePath();
+    const QString binary = project->projectBinaryPath();
+    QFile::remove(binary);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    if (command == QLatin1String("Send"))
+        QVERIFY(connectDevice(project, &device));
+    auto installed = std::make_unique<GateInstaller>();
+    QVERIFY(makeEdit(project, QStringLiteral("display option")));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    UserPrompt::clearRecorded();
+    giveCommand(command);
+    QTRY_VERIFY(installed->gate.held > 0);
+    QCOMPARE(countWritten(written, waitingLine(file)), 1);
+
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(project.isNull());
+    QCOMPARE(countWritten(written, cancelledLine(file)), 1);
+    installed.reset();
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(binary));
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QVERIFY(device.received.value(2).isEmpty());
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Build failed")));
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).title));
+}
+
+void TestShellHost::aFailedReadingRefusesTheWaitingCommand_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Build") << "Build";
+    QTest::newRow("Start") << "Start";
+}
+
+// A line saved into the project file that its reading gives up on: the command that
+// waited for the reading is refused for what it is, the file not read, and builds
+// nothing; Start shows its box and does not start.
+void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
+{
+    QFETCH(QString, command);
+    QPointer<LumaflwProject> project =
+        m_host->openProject(QStringLiteral("plant"), QStringLiteral("failed_reading_") + command);
+    QVERIFY(project);
+    const QString file = project->projectFilePath();
+    const QString binary = project->projectBinaryPath();
+    QFile::remove(binary);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    GateInstaller installed;
+    TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(
+        project, QStringLiteral("\nX = a\ncontains(X, \"((a{0,999}){0,999}){0,999}\"): message(m)\n"));
+    QVERIFY(editor);
+    QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    UserPrompt::clearRecorded();
+    giveCommand(command);
+    QTRY_VERIFY(installed.gate.held > 0);
+    QCOMPARE(countWritten(written, waitingLine(file)), 1);
+
+    installed.openGate();
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const QString refusal =
+        QStringLiteral("The project file %1 could not be read; nothing is built from it until it is mended.")
+            .arg(file)
+            .toHtmlEscaped();
+    QTRY_VERIFY(anyWrittenContains(written, refusal));
+    QCOMPARE(countWritten(written, refusal), 1);
+    QVERIFY(!QFile::exists(binary));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    int buildBoxes = 0;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        if (box.text == QLatin1String("Cannot Build the Project. Error Code: 19"))
+            ++buildBoxes;
+    QCOMPARE(buildBoxes, command == QLatin1String("Start") ? 1 : 0);
+    Core::EditorManager::closeEditor(editor, false);
 }
 
 QTEST_MAIN(TestShellHost)

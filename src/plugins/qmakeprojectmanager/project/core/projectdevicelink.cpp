@@ -51,12 +51,23 @@ void ProjectDeviceLink::reportError(const QString &text)
 
 bool ProjectDeviceLink::sendProject(const std::function<bool()> &build)
 {
+    if (!readyToLoad())
+        return false;
+    return sendBuilt(build ? build() : m_project->buildImage());
+}
+
+bool ProjectDeviceLink::readyToLoad()
+{
     BlockNoManager *numbers = m_project->blockNumberManager();
     if (numbers && !numbers->isReadyToLoad()) {
         OutputMessage::errorMessage(18, numbers->getNotReadyToLoadError());
         return false;
     }
-    const bool built = build ? build() : m_project->buildImage();
+    return true;
+}
+
+bool ProjectDeviceLink::sendBuilt(bool built)
+{
     if (!built) {
         OutputMessage::errorMessage(19);
         return false;
