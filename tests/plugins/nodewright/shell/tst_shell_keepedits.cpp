@@ -1674,7 +1674,9 @@ void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas()
     QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
     const QRectF canvas = editor->scene()->sceneRect();
     QCOMPARE(canvas, QRectF(0, 0, 1700, 1200));
-    const auto whole = [item] { return item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect()); };
+    const auto whole = [item] {
+        return item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+    };
     if (note)
         QVERIFY(whole().left() < start.x() - 90 && whole().top() < start.y() - 90);
     else
