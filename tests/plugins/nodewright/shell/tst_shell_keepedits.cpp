@@ -1768,7 +1768,8 @@ void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas()
 }
 
 // A block and a note that a file holds partly past the left edge open where they are;
-// the arrow keys take them no further out, and back in step by step.
+// a click leaves them there, and the arrow keys take them no further out, and back in
+// step by step.
 void TestShellKeepEdits::itemsPastTheEdgeOpenWhereTheyAre()
 {
     QString path;
@@ -1804,6 +1805,7 @@ void TestShellKeepEdits::itemsPastTheEdgeOpenWhereTheyAre()
         mainOf(editor)->view()->ensureVisible(item);
         clickOn(editor, item);
         QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+        QCOMPARE(item->pos(), each.second);
         pressKeys(Qt::Key_Left);
         QCOMPARE(item->pos(), each.second);
         pressKeys(Qt::Key_Right);
