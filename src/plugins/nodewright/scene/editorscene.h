@@ -69,9 +69,6 @@ public:
     // True in a ladder diagram.
     bool isLadder() const;
     QPointF snapToGrid(const QPointF &point) const;
-    // The position nearest `wanted` at which no part of the item (its ports, a note's
-    // paper) is past an edge of the canvas. Arrow keys and drags both keep to it.
-    QPointF nearestOnCanvas(const QGraphicsItem *item, const QPointF &wanted) const;
     QPointF contextMenuPos() const { return m_contextMenuPos; }
     QColor blockColor() const { return m_blockColor; }
     bool showBlockNo() const { return m_showBlockNo; }
@@ -164,6 +161,9 @@ private:
     void removeLinkLine();
     bool isFreeCell(const QRectF &cell, const QGraphicsItem *ignored) const;
     void placeOnLadder(QGraphicsItem *item, int index);
+    // The position nearest `wanted` at which no part of the item (its ports, a note's
+    // paper) is past an edge of the canvas. Arrow keys and drags both keep to it.
+    QPointF nearestOnCanvas(const QGraphicsItem *item, const QPointF &wanted) const;
     // Moves the dragged items together, as little as needed (in whole grid steps when
     // `onGrid`), so that every one of them is on the canvas.
     void keepDraggedOnCanvas(bool onGrid);
