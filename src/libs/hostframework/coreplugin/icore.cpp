@@ -18,13 +18,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTimer>
 
 namespace Core {
 
 ICore::ICore()
 {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusChanged(now); });
+        connect(app, &QApplication::focusChanged, this, &ICore::focusChanged);
 }
 
 ICore *ICore::instance()
@@ -105,11 +106,32 @@ bool isMenu(const QWidget *widget)
 }
 } // namespace
 
-void ICore::focusChanged(QWidget *now)
+void ICore::focusChanged(QWidget *old, QWidget *now)
 {
     if (now && !isMenu(now))
         m_lastFocus = now;
     updateContext();
+    // A window of ours closed with the keyboard (a dialog; it is still being hidden):
+    // once nothing else took it, the keyboard goes back to the window the user returns to.
+    if (!now && old && old->window()->isHidden() && old->window()->windowType() != Qt::Popup)
+        QTimer::singleShot(0, this, [this] {
+            updateContext();
+            if (QApplication::activeWindow() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+                return;
+            if (QWidget *back = windowReturnedTo())
+                back->activateWindow();
+        });
+}
+
+QWidget *ICore::windowReturnedTo() const
+{
+    QWidget *window = m_lastFocus ? m_lastFocus->window() : nullptr;
+    // A closed window gives way to the one it was opened over, else the main window.
+    while (window && !window->isVisible())
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!window && m_mainWindow && m_mainWindow->isVisible())
+        window = m_mainWindow;
+    return window;
 }
 
 QWidget *ICore::contextFocusWidget() const
@@ -118,10 +140,10 @@ QWidget *ICore::contextFocusWidget() const
     if (focus && !isMenu(focus))
         return focus;
     if (!focus) {
-        // No window of ours is active: the window last worked in gives the keyboard
-        // back to its focus child, which follows focus set meanwhile (an editor
-        // activated by the program).
-        QWidget *window = m_lastFocus ? m_lastFocus->window() : static_cast<QWidget *>(m_mainWindow);
+        // No window of ours is active: the window the user returns to gives the
+        // keyboard back to its focus child, which follows focus set meanwhile (an
+        // editor activated by the program).
+        QWidget *window = windowReturnedTo();
         QWidget *child = window ? window->focusWidget() : nullptr;
         if (child && child->isVisible() && !isMenu(child))
             return child;

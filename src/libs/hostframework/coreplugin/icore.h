@@ -56,7 +56,11 @@ signals:
 
 private:
     ICore();
-    void focusChanged(QWidget *now);
+    void focusChanged(QWidget *old, QWidget *now);
+    // The window the keyboard goes back to while none of ours has it: the one last
+    // worked in, or, once that is closed, the visible one it was opened over, else
+    // the main window.
+    QWidget *windowReturnedTo() const;
     // The widget whose contexts are active: the focus widget, or, while a menu has the
     // keyboard or no window of ours is active, the one the user works in.
     QWidget *contextFocusWidget() const;

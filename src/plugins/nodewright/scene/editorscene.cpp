@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QSvgRenderer>
 
+#include <cmath>
+
 namespace {
 // Links follow their ends: a move or a step takes only the items they join.
 bool isDrawnLink(const QGraphicsItem *item)
@@ -157,6 +159,56 @@ QPointF EditorScene::snapToGrid(const QPointF &point) const
     const int x = int(point.x()) / 10 * 10;
     const int y = int(point.y()) / 10 * 10;
     return QPointF(x, y);
+}
+
+namespace {
+// The shift that brings the span [low, high] inside [from, to]; a span wider than that
+// keeps its start inside.
+qreal shiftInside(qreal low, qreal high, qreal from, qreal to)
+{
+    qreal shift = 0;
+    if (high > to)
+        shift = to - high;
+    if (low + shift < from)
+        shift = from - low;
+    return shift;
+}
+} // namespace
+
+QPointF EditorScene::nearestOnCanvas(const QGraphicsItem *item, const QPointF &wanted) const
+{
+    const QRectF canvas = sceneRect();
+    const QRectF whole = (item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect()))
+                             .translated(wanted - item->pos());
+    return wanted
+           + QPointF(shiftInside(whole.left(), whole.right(), canvas.left(), canvas.right()),
+                     shiftInside(whole.top(), whole.bottom(), canvas.top(), canvas.bottom()));
+}
+
+void EditorScene::keepDraggedOnCanvas(bool onGrid)
+{
+    QList<QGraphicsItem *> dragged;
+    QPointF shift;
+    for (QGraphicsItem *item : selectedItems()) {
+        if (isDrawnLink(item) || !(item->flags() & QGraphicsItem::ItemIsMovable))
+            continue;
+        dragged.append(item);
+        const QPointF needed = nearestOnCanvas(item, item->pos()) - item->pos();
+        if (qAbs(needed.x()) > qAbs(shift.x()))
+            shift.setX(needed.x());
+        if (qAbs(needed.y()) > qAbs(shift.y()))
+            shift.setY(needed.y());
+    }
+    if (shift.isNull())
+        return;
+    if (onGrid) {
+        const auto wholeSteps = [](qreal length) {
+            return std::copysign(std::ceil(std::abs(length) / 10) * 10, length);
+        };
+        shift = QPointF(wholeSteps(shift.x()), wholeSteps(shift.y()));
+    }
+    for (QGraphicsItem *item : qAsConst(dragged))
+        item->setPos(item->pos() + shift);
 }
 
 template <typename T>
@@ -463,6 +515,7 @@ void EditorScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     m_pressPoint = toIntegers(snapToGrid(event->scenePos()));
     m_dragPoint = m_pressPoint;
+    m_dragged = false;
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
@@ -545,9 +598,14 @@ void EditorScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
     case EditMode::MoveItem: {
         const QGraphicsItem *under = itemAt(event->scenePos(), QTransform());
         const bool resizing = under && under->hasCursor() && under->cursor().shape() == Qt::SizeFDiagCursor;
-        if (!resizing && !selectedItems().isEmpty() && event->buttons() != Qt::NoButton)
+        const bool dragging = !resizing && !selectedItems().isEmpty() && event->buttons() != Qt::NoButton;
+        if (dragging)
             m_dragPoint = toIntegers(snapToGrid(event->scenePos()));
         QGraphicsScene::mouseMoveEvent(event);
+        if (dragging && mouseGrabberItem()) {
+            m_dragged = true;
+            keepDraggedOnCanvas(false);
+        }
         update();
         break;
     }
@@ -576,6 +634,8 @@ void EditorScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
             else
                 item->setPos(snapToGrid(QPointF(toIntegers(item->pos()))));
         }
+        if (m_dragged && !isLadder())
+            keepDraggedOnCanvas(true);
         if (!moved.isEmpty())
             emit itemMoved(moved, m_pressPositions);
     } else if (m_mode == EditMode::InsertBlockGroup) {
@@ -583,6 +643,7 @@ void EditorScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     }
     removeLinkLine();
     m_buttonDown = false;
+    m_dragged = false;
     QGraphicsScene::mouseReleaseEvent(event);
 }
 
@@ -636,17 +697,14 @@ void EditorScene::keyPressEvent(QKeyEvent *event)
         moved.append(item);
         before.append(item->pos());
     }
-    // The selection stops at the canvas's edge: no step takes an item's position past
-    // the left or top edge, as a drag does, nor any part of it (its ports too) past the
-    // right or bottom edge. One that is out may come back.
-    const QRectF canvas = sceneRect();
+    // The selection stops at the canvas's edge: no step takes any part of an item further
+    // past an edge. One that is out may come back.
     for (int i = 0; i < moved.size(); ++i) {
-        const QPointF to = before.at(i) + step;
         const QGraphicsItem *item = moved.at(i);
-        const QRectF extent = item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
-        if ((step.x() < 0 && to.x() < canvas.left()) || (step.y() < 0 && to.y() < canvas.top())
-            || (step.x() > 0 && extent.right() + step.x() > canvas.right())
-            || (step.y() > 0 && extent.bottom() + step.y() > canvas.bottom())) {
+        const QPointF to = before.at(i) + step;
+        const QPointF outNow = nearestOnCanvas(item, before.at(i)) - before.at(i);
+        const QPointF outAfter = nearestOnCanvas(item, to) - to;
+        if (qAbs(outAfter.x()) > qAbs(outNow.x()) || qAbs(outAfter.y()) > qAbs(outNow.y())) {
             event->accept();
             return;
         }

@@ -161,6 +161,12 @@ private:
     void removeLinkLine();
     bool isFreeCell(const QRectF &cell, const QGraphicsItem *ignored) const;
     void placeOnLadder(QGraphicsItem *item, int index);
+    // The position nearest `wanted` at which no part of the item (its ports, a note's
+    // paper) is past an edge of the canvas. Arrow keys and drags both keep to it.
+    QPointF nearestOnCanvas(const QGraphicsItem *item, const QPointF &wanted) const;
+    // Moves the dragged items together, as little as needed (in whole grid steps when
+    // `onGrid`), so that every one of them is on the canvas.
+    void keepDraggedOnCanvas(bool onGrid);
     template <typename T = QGraphicsItem>
     QList<T *> itemsOfType(int type) const;
 
@@ -202,6 +208,8 @@ private:
     QList<QPointF> m_pressPositions;
     QGraphicsLineItem *m_linkLine = nullptr;
     bool m_buttonDown = false;
+    // The selection moved with the mouse since the press (a click alone moves nothing in).
+    bool m_dragged = false;
     bool m_textEditing = false;
     int m_itemType = 0;
     QString m_notesSvgPath = QStringLiteral(":/images/notes.svg");

@@ -14,8 +14,11 @@
 #include "scene/editorscene.h"
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/currentdoptionsdialog.h"
+#include "shell/finddialog.h"
 #include "shell/gatetypessidebar.h"
 #include "shell/gatetypessidebarwidgetfactory.h"
+#include "shell/mainwidget.h"
 
 #include "model/projectdatatree.h"
 #include "project/guiappwizarddialog.h"
@@ -32,6 +35,7 @@
 #include <projectexplorer/projectwindow.h>
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFileInfo>
 #include <QGraphicsView>
@@ -57,6 +61,7 @@
 #include <texteditor/basetexteditor.h>
 
 #include <atomic>
+#include <memory>
 #include <time.h>
 
 namespace {
@@ -158,6 +163,8 @@ private slots:
     void ctrlPShowsTheGateTypes();
     void printCommands_data();
     void printCommands();
+    void commandsFollowTheDiagramAfterADialog_data();
+    void commandsFollowTheDiagramAfterADialog();
     void startupProjectFollowsTheEditor();
     void startupProjectFromTheTree();
     void toolBarInsertsPackConnectors();
@@ -532,6 +539,104 @@ void TestShellHost::printCommands()
     command->trigger();
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("QDialog"));
+}
+
+namespace {
+enum DialogWay { FindClosed, FindEscaped, OptionsAccepted, OptionsRejected, SettingsAccepted, SettingsRejected };
+} // namespace
+
+void TestShellHost::commandsFollowTheDiagramAfterADialog_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Find, Close") << int(FindClosed);
+    QTest::newRow("Find, Escape") << int(FindEscaped);
+    QTest::newRow("Options, OK") << int(OptionsAccepted);
+    QTest::newRow("Options, Cancel") << int(OptionsRejected);
+    QTest::newRow("Diagram Settings, OK") << int(SettingsAccepted);
+    QTest::newRow("Diagram Settings, Cancel") << int(SettingsRejected);
+}
+
+// A dialog opened from the diagram takes the keyboard and is closed: the diagram has it
+// back, so Print is offered and Ctrl+N reaches File > New without a click on the diagram.
+void TestShellHost::commandsFollowTheDiagramAfterADialog()
+{
+    QFETCH(int, way);
+    const QString name = QStringLiteral("dialog%1").arg(way);
+    QVERIFY(m_host->openProject(QStringLiteral("plant"), name));
+    Nodewright *editor = ShellHost::openDiagram(m_host->dir.filePath(name + QStringLiteral("/main.kvo")));
+    QVERIFY(editor);
+    clickBlock(editor, 10);
+    QAction *print = fileMenuAction(QStringLiteral("&Print..."));
+    QVERIFY(print && print->isEnabled());
+
+    if (way == FindClosed || way == FindEscaped) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        // The Find button takes the key and clicks itself a moment later.
+        QTRY_VERIFY(FindDialog::current() && FindDialog::current()->isVisible());
+        QPointer<FindDialog> find = FindDialog::current();
+        QTRY_VERIFY(find->isActiveWindow() && QApplication::focusWidget());
+        QVERIFY(!print->isEnabled());
+        if (way == FindClosed) {
+            auto *close = find->findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        QVERIFY(!find || !find->isVisible());
+    } else if (way == SettingsAccepted || way == SettingsRejected) {
+        MainWidget *main = editor->editorWidget()->mainWidget();
+        auto *settings = main->findChild<QAction *>(QStringLiteral("actionAyarlar"));
+        QVERIFY(settings);
+        settings->trigger();
+        CurrentDoptionsDialog *dialog = main->settingsDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QTRY_VERIFY(dialog->isActiveWindow() && QApplication::focusWidget());
+        QVERIFY(!print->isEnabled());
+        dialog->findChild<QDialogButtonBox *>()
+            ->button(way == SettingsAccepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+            ->click();
+        QVERIFY(!dialog->isVisible());
+    } else {
+        // The dialog's own modal loop runs; it is closed once it has the keyboard (or
+        // after many looks, so that a dialog never given the keyboard fails the test).
+        const bool accepted = way == OptionsAccepted;
+        bool printWhileOpen = true;
+        UserPrompt::setDialogHandler([accepted, print, &printWhileOpen](QDialog &dialog) {
+            auto *closer = new QTimer(&dialog);
+            auto looks = std::make_shared<int>(0);
+            const auto close = [&dialog, closer, accepted, print, &printWhileOpen, looks] {
+                if ((!dialog.isActiveWindow() || !QApplication::focusWidget()) && ++*looks < 500)
+                    return;
+                closer->stop();
+                printWhileOpen = print->isEnabled();
+                auto *buttons = dialog.findChild<QDialogButtonBox *>();
+                buttons->button(accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+            };
+            QObject::connect(closer, &QTimer::timeout, &dialog, close);
+            closer->start(10);
+            return dialog.exec();
+        });
+        QAction *options = nullptr;
+        for (QAction *action : m_host->window->toolsMenu()->actions())
+            if (action->text() == QStringLiteral("&Options..."))
+                options = action;
+        QVERIFY(options);
+        options->trigger();
+        UserPrompt::setDialogHandler(nullptr);
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("Core::OptionsDialog"));
+        QVERIFY(!printWhileOpen);
+    }
+
+    QTRY_VERIFY(print->isEnabled());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && editor->widget()->isAncestorOf(focus));
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QDialog::Rejected);
+    QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("Core::NewDialog"));
 }
 
 void TestShellHost::startupProjectFollowsTheEditor()

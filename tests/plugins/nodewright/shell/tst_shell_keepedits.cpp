@@ -221,6 +221,7 @@ private slots:
     void markFollowsTheSavedState();
     void arrowKeysKeepBlocksOnTheCanvas_data();
     void arrowKeysKeepBlocksOnTheCanvas();
+    void itemsPastTheEdgeOpenWhereTheyAre();
     void newGroupUndoneLeavesNoMark();
 
 private:
@@ -1614,23 +1615,43 @@ void TestShellKeepEdits::markFollowsTheSavedState()
     QVERIFY(!document->isModified());
 }
 
+namespace {
+enum EdgeWay { ByKeys, ByDrag };
+} // namespace
+
 void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas_data()
 {
+    QTest::addColumn<bool>("note");
+    QTest::addColumn<int>("way");
     QTest::addColumn<QPointF>("start");
     QTest::addColumn<int>("across");
     QTest::addColumn<int>("down");
-    QTest::newRow("top left") << QPointF(30, 20) << int(Qt::Key_Left) << int(Qt::Key_Up);
-    QTest::newRow("bottom right") << QPointF(1500, 1000) << int(Qt::Key_Right) << int(Qt::Key_Down);
-    QTest::newRow("top right") << QPointF(1500, 20) << int(Qt::Key_Right) << int(Qt::Key_Up);
-    QTest::newRow("bottom left") << QPointF(30, 1000) << int(Qt::Key_Left) << int(Qt::Key_Down);
+    QTest::newRow("top left") << false << int(ByKeys) << QPointF(30, 20) << int(Qt::Key_Left) << int(Qt::Key_Up);
+    QTest::newRow("bottom right") << false << int(ByKeys) << QPointF(1500, 1000) << int(Qt::Key_Right)
+                                  << int(Qt::Key_Down);
+    QTest::newRow("top right") << false << int(ByKeys) << QPointF(1500, 20) << int(Qt::Key_Right) << int(Qt::Key_Up);
+    QTest::newRow("bottom left") << false << int(ByKeys) << QPointF(30, 1000) << int(Qt::Key_Left)
+                                 << int(Qt::Key_Down);
+    QTest::newRow("note top left") << true << int(ByKeys) << QPointF(180, 170) << int(Qt::Key_Left)
+                                   << int(Qt::Key_Up);
+    QTest::newRow("note bottom right") << true << int(ByKeys) << QPointF(1400, 1000) << int(Qt::Key_Right)
+                                       << int(Qt::Key_Down);
+    QTest::newRow("dragged top left") << false << int(ByDrag) << QPointF(200, 150) << int(Qt::Key_Left)
+                                      << int(Qt::Key_Up);
+    QTest::newRow("dragged bottom right") << false << int(ByDrag) << QPointF(1400, 1000) << int(Qt::Key_Right)
+                                          << int(Qt::Key_Down);
+    QTest::newRow("note dragged top left") << true << int(ByDrag) << QPointF(300, 250) << int(Qt::Key_Left)
+                                           << int(Qt::Key_Up);
 }
 
-// A block near a corner of the canvas moved by the arrow keys through the shortcut
-// map stops at the edge: its position at the left and top edges, as a drag does, and
-// the whole block with its ports inside the right and bottom edges. The file keeps it
-// there.
+// A block (its input ports sticking out to the left) or a note (its paper around its
+// position) near a corner of the canvas, moved by the arrow keys through the shortcut
+// map or dragged past the corner on the viewport, stops with every part of it on the
+// canvas, one step from the edge. The file keeps it there, and it opens there again.
 void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas()
 {
+    QFETCH(bool, note);
+    QFETCH(int, way);
     QFETCH(QPointF, start);
     QFETCH(int, across);
     QFETCH(int, down);
@@ -1639,47 +1660,159 @@ void TestShellKeepEdits::arrowKeysKeepBlocksOnTheCanvas()
     Nodewright *editor = openPlantDiagram(name, &path);
     QVERIFY(editor);
     workIn(editor);
-    ChildItem *gate = mainOf(editor)->itemInserted(NotGate, start);
-    QVERIFY(gate);
-    QCOMPARE(gate->pos(), start);
-    mainOf(editor)->view()->ensureVisible(gate);
-    clickOn(editor, gate);
-    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{gate});
+    const QString noteText = QStringLiteral("at the edge");
+    QGraphicsItem *item = nullptr;
+    if (note)
+        item = mainOf(editor)->textInserted(start, noteText);
+    else
+        item = mainOf(editor)->itemInserted(NotGate, start);
+    QVERIFY(item);
+    QCOMPARE(item->pos(), start);
+    DiagramView *view = mainOf(editor)->view();
+    view->ensureVisible(item);
+    clickOn(editor, item);
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
     const QRectF canvas = editor->scene()->sceneRect();
     QCOMPARE(canvas, QRectF(0, 0, 1700, 1200));
+    const auto whole = [item] {
+        return item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+    };
+    if (note)
+        QVERIFY(whole().left() < start.x() - 90 && whole().top() < start.y() - 90);
+    else
+        QVERIFY(whole().left() < start.x() - 10);
     // At the edge each way: inside, and one more step would leave it.
     const auto atTheEdge = [&] {
-        const QRectF whole = gate->sceneBoundingRect() | gate->mapRectToScene(gate->childrenBoundingRect());
-        const QPointF at = gate->pos();
-        const bool x = across == Qt::Key_Left ? at.x() >= canvas.left() && at.x() - 10 < canvas.left()
-                                              : whole.right() <= canvas.right() && whole.right() + 10 > canvas.right();
-        const bool y = down == Qt::Key_Up ? at.y() >= canvas.top() && at.y() - 10 < canvas.top()
-                                          : whole.bottom() <= canvas.bottom() && whole.bottom() + 10 > canvas.bottom();
+        const QRectF all = whole();
+        const bool x = across == Qt::Key_Left ? all.left() >= canvas.left() && all.left() - 10 < canvas.left()
+                                              : all.right() <= canvas.right() && all.right() + 10 > canvas.right();
+        const bool y = down == Qt::Key_Up ? all.top() >= canvas.top() && all.top() - 10 < canvas.top()
+                                          : all.bottom() <= canvas.bottom() && all.bottom() + 10 > canvas.bottom();
         return x && y;
     };
-    for (int i = 0; i < 30; ++i)
-        pressKeys(across);
-    for (int i = 0; i < 30; ++i)
-        pressKeys(down);
-    QVERIFY2(atTheEdge(), qPrintable(QStringLiteral("stopped at %1, %2").arg(gate->pos().x()).arg(gate->pos().y())));
-    const QPointF edge = gate->pos();
+    if (way == ByKeys) {
+        for (int i = 0; i < 30; ++i)
+            pressKeys(across);
+        for (int i = 0; i < 30; ++i)
+            pressKeys(down);
+    } else {
+        // Pressed on the item and let go well past the corner, outside the viewport.
+        view->ensureVisible(QRectF(across == Qt::Key_Left ? canvas.left() : canvas.right() - 1,
+                                   down == Qt::Key_Up ? canvas.top() : canvas.bottom() - 1, 1, 1));
+        QWidget *viewport = view->viewport();
+        const QPoint from = view->mapFromScene(whole().center());
+        const QPoint past(across == Qt::Key_Left ? -300 : viewport->width() + 300,
+                          down == Qt::Key_Up ? -300 : viewport->height() + 300);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (past - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            const QRectF all = whole();
+            QVERIFY2(canvas.contains(all), qPrintable(QStringLiteral("dragged to %1, %2").arg(all.x()).arg(all.y())));
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, past);
+        // The drop snaps to the grid, inside.
+        QCOMPARE(std::fmod(item->pos().x(), 10.0), 0.0);
+        QCOMPARE(std::fmod(item->pos().y(), 10.0), 0.0);
+        QVERIFY(editor->document()->isModified());
+    }
+    QVERIFY2(atTheEdge(), qPrintable(QStringLiteral("stopped at %1, %2").arg(item->pos().x()).arg(item->pos().y())));
+    const QPointF edge = item->pos();
     // Ten-point steps from where it started.
     QCOMPARE(std::fmod(edge.x() - start.x(), 10.0), 0.0);
     QCOMPARE(std::fmod(edge.y() - start.y(), 10.0), 0.0);
     // Back in by one step, and out again no further.
     const int back = across == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
     pressKeys(back);
-    QCOMPARE(gate->pos(), edge + QPointF(across == Qt::Key_Left ? 10 : -10, 0));
+    QCOMPARE(item->pos(), edge + QPointF(across == Qt::Key_Left ? 10 : -10, 0));
     pressKeys(across);
     pressKeys(across);
-    QCOMPARE(gate->pos(), edge);
+    QCOMPARE(item->pos(), edge);
     Core::EditorManager::activateEditor(editor);
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     const Diagram saved = readDiagram(path);
     QVERIFY(saved);
-    const BlockLoadData_t *record = saved->getBlock(gate->blockNo());
-    QVERIFY(record);
-    QCOMPARE(QPointF(record->itemPosX, record->itemPosY), edge);
+    const int number = note ? -1 : static_cast<ChildItem *>(item)->blockNo();
+    QPointF stored(-1, -1);
+    if (note) {
+        for (const TextItemLoadData_t *record : saved->textItems)
+            if (record->itemText == noteText)
+                stored = QPointF(record->itemPosX, record->itemPosY);
+    } else {
+        const BlockLoadData_t *record = saved->getBlock(number);
+        QVERIFY(record);
+        stored = QPointF(record->itemPosX, record->itemPosY);
+    }
+    QCOMPARE(stored, edge);
+    // Opened again, it is where it was saved.
+    ShellHost::closeEverything();
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    bool found = false;
+    for (QGraphicsItem *reopened : editor->scene()->items()) {
+        if (note && reopened->type() == ItemType::Note
+            && static_cast<TextItem *>(reopened)->loadData()->itemText == noteText) {
+            QCOMPARE(reopened->pos(), edge);
+            found = true;
+        }
+    }
+    if (!note) {
+        const BaseItem *block = editor->scene()->findBlockItem(0, number, 0);
+        QVERIFY(block);
+        QCOMPARE(block->pos(), edge);
+        found = true;
+    }
+    QVERIFY(found);
+}
+
+// A block and a note that a file holds partly past the left edge open where they are;
+// a click leaves them there, and the arrow keys take them no further out, and back in
+// step by step.
+void TestShellKeepEdits::itemsPastTheEdgeOpenWhereTheyAre()
+{
+    QString path;
+    Nodewright *editor = openPlantDiagram(QStringLiteral("pastedge"), &path);
+    QVERIFY(editor);
+    workIn(editor);
+    const QString noteText = QStringLiteral("past the edge");
+    ChildItem *gate = mainOf(editor)->itemInserted(NotGate, QPointF(0, 300));
+    QVERIFY(gate);
+    const int number = gate->blockNo();
+    QVERIFY(mainOf(editor)->textInserted(QPointF(20, 600), noteText));
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    const QDir folder = QFileInfo(path).dir();
+    const QString projectFile = folder.absoluteFilePath(folder.entryList({QStringLiteral("*.kvopro")}).value(0));
+    ShellHost::closeEverything();
+
+    QVERIFY(ShellHost::openProjectFile(projectFile));
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    workIn(editor);
+    BaseItem *block = editor->scene()->findBlockItem(0, number, 0);
+    QVERIFY(block);
+    TextItem *paper = nullptr;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == ItemType::Note && static_cast<TextItem *>(item)->loadData()->itemText == noteText)
+            paper = static_cast<TextItem *>(item);
+    QVERIFY(paper);
+    const QList<QPair<QGraphicsItem *, QPointF>> stored = {{block, QPointF(0, 300)}, {paper, QPointF(20, 600)}};
+    for (const auto &each : stored) {
+        QGraphicsItem *item = each.first;
+        QCOMPARE(item->pos(), each.second);
+        mainOf(editor)->view()->ensureVisible(item);
+        clickOn(editor, item);
+        QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+        QCOMPARE(item->pos(), each.second);
+        pressKeys(Qt::Key_Left);
+        QCOMPARE(item->pos(), each.second);
+        pressKeys(Qt::Key_Right);
+        QCOMPARE(item->pos(), each.second + QPointF(10, 0));
+        pressKeys(Qt::Key_Up);
+        QCOMPARE(item->pos(), each.second + QPointF(10, -10));
+    }
 }
 
 // A block group drawn with the group tool and accepted in its dialog, then undone with
