@@ -200,6 +200,52 @@ QByteArray channelPack(const QList<QPair<int, int>> &channels)
         .toUtf8();
 }
 
+enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
+
+// A row of packLinksKeepTheirConnections: the pack edit, the channel linked, and whether
+// the diagram stays open.
+struct PackLinkRow
+{
+    QString tag;
+    PackEdit edit;
+    int linked;
+    bool diagramOpen;
+};
+
+QList<PackLinkRow> packLinkRows()
+{
+    const struct
+    {
+        const char *name;
+        PackEdit edit;
+        int linked;
+    } edits[] = {
+        {"In2's link redrawn in the pack editor", LinkRedrawn, 2},
+        {"a channel added in the pack editor", ChannelAdded, 0},
+        {"the middle channel removed in the pack editor", MiddleRemoved, 2},
+        {"channel 0 removed in the pack editor", FirstRemoved, 1},
+        {"the file replaced", FileReplaced, 0},
+    };
+    QList<PackLinkRow> rows;
+    for (const auto &e : edits)
+        for (const bool open : {true, false})
+            rows.append({QStringLiteral("%1, diagram %2")
+                             .arg(QLatin1String(e.name), open ? QStringLiteral("open") : QStringLiteral("closed")),
+                         e.edit, e.linked, open});
+    return rows;
+}
+
+// The rows of packLinksKeepTheirConnections with the diagram open or closed, as the
+// command line names them.
+QStringList packLinkRuns(bool diagramOpen)
+{
+    QStringList runs;
+    for (const PackLinkRow &row : packLinkRows())
+        if (row.diagramOpen == diagramOpen)
+            runs.append(QStringLiteral("packLinksKeepTheirConnections:") + row.tag);
+    return runs;
+}
+
 // The connector of a pack's editor on one side.
 LibraryIOConnector *connectorOf(EditorScene *scene, int side)
 {
@@ -287,8 +333,6 @@ private:
     void addExistingFiles(LumaflwProject *project, const QStringList &files);
     // The selected item removed with the Delete key, as a user does.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
-    // Runs testFunction in child processes under each seed: the image lines it prints
-    // ("image <md5>", by data tag) are the same under every seed.
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -644,26 +688,27 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
 
 void TestShellBuildImage::imagesIgnoreTheHashSeed_data()
 {
-    QTest::addColumn<QString>("test");
-    QTest::addColumn<int>("images"); // the image lines the test writes
-    QTest::newRow("numbers follow the files") << "packNumbersFollowTheFiles" << 3;
-    QTest::newRow("a changed pack") << "changedPackIsBuilt" << 3;
-    QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
-    QTest::newRow("renumbering follows its cause") << "renumberingFollowsItsCause" << 3;
-    QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 2;
-    QTest::newRow("links keep their connections") << "packLinksKeepTheirConnections" << 10;
-    QTest::newRow("line label beside a pack") << "lineLabelReachesNoGateInsideAPack" << 1;
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<int>("images"); // the image lines the runs write
+    QTest::newRow("numbers follow the files") << QStringList{"packNumbersFollowTheFiles"} << 3;
+    QTest::newRow("a changed pack") << QStringList{"changedPackIsBuilt"} << 3;
+    QTest::newRow("a pin that went") << QStringList{"pinThatWentIsNotBuilt"} << 2;
+    QTest::newRow("renumbering follows its cause") << QStringList{"renumberingFollowsItsCause"} << 3;
+    QTest::newRow("packs at one number") << QStringList{"packsAtOneNumberKeepTheirLinks"} << 2;
+    QTest::newRow("links keep their connections, diagram open") << packLinkRuns(true) << 5;
+    QTest::newRow("links keep their connections, diagram closed") << packLinkRuns(false) << 5;
+    QTest::newRow("line label beside a pack") << QStringList{"lineLabelReachesNoGateInsideAPack"} << 1;
 }
 
 // The tests run again under other hash seeds build the same images: no hash order
-// reaches the numbers.
+// reaches the numbers. Each run names a test function, or one row of it.
 void TestShellBuildImage::imagesIgnoreTheHashSeed()
 {
-    QFETCH(QString, test);
+    QFETCH(QStringList, runs);
     QFETCH(int, images);
     if (qEnvironmentVariableIsSet("QT_HASH_SEED"))
         QSKIP("run by this test under a seed of its own");
-    const QRegularExpression imageLine(QStringLiteral("%1\\((.*)\\) image ([0-9a-f]+)").arg(test));
+    static const QRegularExpression imageLine(QStringLiteral("::(\\w+\\(.*\\)) image ([0-9a-f]+)"));
     QMap<QString, QString> first;
     for (const char *seed : {"0", "1", "2", "7"}) {
         QProcess run;
@@ -672,7 +717,7 @@ void TestShellBuildImage::imagesIgnoreTheHashSeed()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {test});
+        run.start(QCoreApplication::applicationFilePath(), runs);
         QVERIFY(run.waitForFinished(300000));
         const QString output = QString::fromLocal8Bit(run.readAll());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
@@ -2106,7 +2151,6 @@ void TestShellBuildImage::unsavedEditsAreNotBuilt()
 }
 
 namespace {
-enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
 // In0 -> XOR -> Out0, In1 -> NAND -> Out1, In2 -> OR -> Out2, written last to first
 // (the pins show In0 first).
 const QList<QPair<int, int>> ThreeChannels{{2, OrGate}, {1, NandGate}, {0, XorGate}};
@@ -2117,24 +2161,8 @@ void TestShellBuildImage::packLinksKeepTheirConnections_data()
     QTest::addColumn<int>("edit");
     QTest::addColumn<int>("linked");
     QTest::addColumn<bool>("diagramOpen");
-    const struct
-    {
-        const char *name;
-        PackEdit edit;
-        int linked;
-    } edits[] = {
-        {"In2's link redrawn in the pack editor", LinkRedrawn, 2},
-        {"a channel added in the pack editor", ChannelAdded, 0},
-        {"the middle channel removed in the pack editor", MiddleRemoved, 2},
-        {"channel 0 removed in the pack editor", FirstRemoved, 1},
-        {"the file replaced", FileReplaced, 0},
-    };
-    for (const auto &e : edits)
-        for (const bool open : {true, false})
-            QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
-                                         .arg(QLatin1String(e.name), open ? QStringLiteral("open")
-                                                                          : QStringLiteral("closed"))))
-                << int(e.edit) << e.linked << open;
+    for (const PackLinkRow &row : packLinkRows())
+        QTest::newRow(qPrintable(row.tag)) << int(row.edit) << row.linked << row.diagramOpen;
 }
 
 // DI0 linked with the mouse to the pin painted In<c> of a three-channel pack, and the
