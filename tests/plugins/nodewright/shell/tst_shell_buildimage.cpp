@@ -1135,7 +1135,6 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
     PlantProject plant(*m_host, name);
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
-    const QString folder = plant.folder;
     const QString main = plant.main;
     Nodewright *editor = plant.editor;
     QTreeWidget tree;
