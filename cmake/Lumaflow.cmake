@@ -56,6 +56,7 @@ function(lf_add_test name)
         lf_set_test_environment(${name})
         return()
     endif()
+    set_target_properties(${name} PROPERTIES LF_IN_PARTS ON)
     # One line per test function (or function:tag) a part runs: "<part><TAB><function>".
     set(parts_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_parts.txt)
     file(GENERATE OUTPUT ${parts_file} CONTENT "$<JOIN:$<TARGET_PROPERTY:${name},LF_TEST_PARTS>,\n>\n")
@@ -69,6 +70,10 @@ endfunction()
 # The test executable <name> (made with IN_PARTS) registered as <name>_<part>, running
 # the test functions given; "<function>:<data tag>" runs one row of a function.
 function(lf_add_test_part name part)
+    get_target_property(in_parts ${name} LF_IN_PARTS)
+    if(NOT in_parts OR NOT ARGN)
+        message(FATAL_ERROR "lf_add_test_part(${name} ${part}) needs a test made with IN_PARTS and at least one test function")
+    endif()
     add_test(NAME ${name}_${part} COMMAND ${name} ${ARGN})
     lf_set_test_environment(${name}_${part})
     foreach(function IN LISTS ARGN)
