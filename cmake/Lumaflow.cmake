@@ -34,34 +34,74 @@ function(lf_subsystem_library target)
     set_target_properties(${target} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
+# Where the scripts the tests run (CheckTestParts.cmake) live.
+set(LUMAFLOW_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # Seconds a test may run; instrumented builds (scripts/sanitize) run slower.
 set(LUMAFLOW_TEST_TIMEOUT 300 CACHE STRING "Seconds each test may run")
 
-# lf_add_test(<name> SOURCES ... [LIBS ...])
+# lf_add_test(<name> SOURCES ... [LIBS ...] [IN_PARTS])
 # One Qt Test executable registered with CTest under its own name, run headless.
 # LF_TEST_DATA_DIR points at the test's source folder (fixtures live beside the tests).
+# IN_PARTS: registered instead as the parts lf_add_test_part names, and as <name>_parts,
+# which fails unless the parts together run each test function (or data row) once.
 function(lf_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "IN_PARTS" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE LF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name})
-    # Tests never touch the real home folder (settings, library folder, event log).
+    if(NOT ARG_IN_PARTS)
+        add_test(NAME ${name} COMMAND ${name})
+        lf_set_test_environment(${name})
+        return()
+    endif()
+    set_target_properties(${name} PROPERTIES LF_IN_PARTS ON)
+    # One line per test function (or function:tag) a part runs: "<part><TAB><function>".
+    set(parts_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_parts.txt)
+    file(GENERATE OUTPUT ${parts_file} CONTENT "$<JOIN:$<TARGET_PROPERTY:${name},LF_TEST_PARTS>,\n>\n")
+    add_test(NAME ${name}_parts
+             COMMAND ${CMAKE_COMMAND} -DTEST=$<TARGET_FILE:${name}> -DPARTS=${parts_file}
+                     -P ${LUMAFLOW_CMAKE_DIR}/CheckTestParts.cmake)
+    lf_set_test_environment(${name}_parts)
+endfunction()
+
+# lf_add_test_part(<name> <part> <function>...)
+# The test executable <name> (made with IN_PARTS) registered as <name>_<part>, running
+# the test functions given; "<function>:<data tag>" runs one row of a function.
+function(lf_add_test_part name part)
+    get_target_property(in_parts ${name} LF_IN_PARTS)
+    if(NOT in_parts OR NOT ARGN)
+        message(FATAL_ERROR "lf_add_test_part(${name} ${part}) needs a test made with IN_PARTS and at least one test function")
+    endif()
+    add_test(NAME ${name}_${part} COMMAND ${name} ${ARGN})
+    lf_set_test_environment(${name}_${part})
+    foreach(function IN LISTS ARGN)
+        set_property(TARGET ${name} APPEND PROPERTY LF_TEST_PARTS "${part}\t${function}")
+    endforeach()
+endfunction()
+
+# Tests never touch the real home folder (settings, library folder, event log).
+function(lf_set_test_environment test)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
-    set_tests_properties(${name} PROPERTIES
+    set_tests_properties(${test} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
         TIMEOUT ${LUMAFLOW_TEST_TIMEOUT})
 endfunction()
 
-# lf_add_tests_in_directory([LIBS ...])
-# Every tst_<area>_<topic>.cpp in the current directory becomes its own test executable.
+# lf_add_tests_in_directory([LIBS ...] [IN_PARTS <name>...])
+# Every tst_<area>_<topic>.cpp in the current directory becomes its own test executable;
+# those named under IN_PARTS are registered in parts (see lf_add_test).
 function(lf_add_tests_in_directory)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;IN_PARTS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
     foreach(test_source IN LISTS tests)
         get_filename_component(name ${test_source} NAME_WE)
-        lf_add_test(${name} SOURCES ${test_source} LIBS ${ARG_LIBS})
+        set(in_parts)
+        if(name IN_LIST ARG_IN_PARTS)
+            set(in_parts IN_PARTS)
+        endif()
+        lf_add_test(${name} SOURCES ${test_source} LIBS ${ARG_LIBS} ${in_parts})
     endforeach()
 endfunction()
 

@@ -31,6 +31,8 @@
 namespace {
 
 constexpr int Cpu = CompileFixture::DefaultCpu;
+// Longer than any wait of the test (milliseconds).
+constexpr int NeverWithinTheTest = 600000;
 
 QByteArray parameterFile(bool keepsArchives)
 {
@@ -172,10 +174,13 @@ void TestOrbiskWrite::deviceWithoutProjectFiles()
 
 void TestOrbiskWrite::overUsb()
 {
+    // Only the fixed waits are shortened. The stand-in always answers: the timers that give
+    // up on a silent device must never fire here, however late a loaded machine lets its
+    // answers come, so they run longer than the test waits for anything.
     SerialCommunicator::Timings timings;
-    timings.commandMs = 100;
-    timings.uploadSilenceMs = 150;
-    timings.replyMs = 500;
+    timings.commandMs = NeverWithinTheTest;
+    timings.uploadSilenceMs = NeverWithinTheTest;
+    timings.replyMs = NeverWithinTheTest;
     timings.stopOnlineWaitMs = 10;
     timings.openSettleMs = 20;
     timings.closeSettleMs = 5;

@@ -207,6 +207,20 @@ public:
         return qobject_cast<Nodewright *>(Core::EditorManager::openEditor(path));
     }
 
+    // A diagram opened in the main window, shown and in front.
+    Nodewright *showDiagram(const QString &path) const
+    {
+        Nodewright *editor = openDiagram(path);
+        if (!editor)
+            return nullptr;
+        window->resize(1400, 900);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        Core::EditorManager::activateEditor(editor);
+        return editor;
+    }
+
     // The file dialogs shown from now on choose path; an empty path ends that.
     static void chooseInFileDialogs(const QString &path)
     {

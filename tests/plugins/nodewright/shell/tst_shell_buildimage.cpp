@@ -1,7 +1,7 @@
 #include "droplink.h"
 #include "imageframes.h"
 #include "paintrecorder.h"
-#include "shellfixture.h"
+#include "plantfixture.h"
 
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
@@ -200,6 +200,52 @@ QByteArray channelPack(const QList<QPair<int, int>> &channels)
         .toUtf8();
 }
 
+enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
+
+// A row of packLinksKeepTheirConnections: the pack edit, the channel linked, and whether
+// the diagram stays open.
+struct PackLinkRow
+{
+    QString tag;
+    PackEdit edit;
+    int linked;
+    bool diagramOpen;
+};
+
+QList<PackLinkRow> packLinkRows()
+{
+    const struct
+    {
+        const char *name;
+        PackEdit edit;
+        int linked;
+    } edits[] = {
+        {"In2's link redrawn in the pack editor", LinkRedrawn, 2},
+        {"a channel added in the pack editor", ChannelAdded, 0},
+        {"the middle channel removed in the pack editor", MiddleRemoved, 2},
+        {"channel 0 removed in the pack editor", FirstRemoved, 1},
+        {"the file replaced", FileReplaced, 0},
+    };
+    QList<PackLinkRow> rows;
+    for (const auto &e : edits)
+        for (const bool open : {true, false})
+            rows.append({QStringLiteral("%1, diagram %2")
+                             .arg(QLatin1String(e.name), open ? QStringLiteral("open") : QStringLiteral("closed")),
+                         e.edit, e.linked, open});
+    return rows;
+}
+
+// The rows of packLinksKeepTheirConnections with the diagram open or closed, as the
+// command line names them.
+QStringList packLinkRuns(bool diagramOpen)
+{
+    QStringList runs;
+    for (const PackLinkRow &row : packLinkRows())
+        if (row.diagramOpen == diagramOpen)
+            runs.append(QStringLiteral("packLinksKeepTheirConnections:") + row.tag);
+    return runs;
+}
+
 // The connector of a pack's editor on one side.
 LibraryIOConnector *connectorOf(EditorScene *scene, int side)
 {
@@ -262,7 +308,6 @@ private slots:
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
-    Nodewright *openShown(const QString &path);
     // A click on the viewport at a scene position, the view scrolled to show it.
     void clickAt(Nodewright *editor, const QPointF &scenePosition);
     // The pack chosen from the BlockPacks list and placed with a click.
@@ -287,8 +332,6 @@ private:
     void addExistingFiles(LumaflwProject *project, const QStringList &files);
     // The selected item removed with the Delete key, as a user does.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
-    // Runs testFunction in child processes under each seed: the image lines it prints
-    // ("image <md5>", by data tag) are the same under every seed.
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -315,19 +358,6 @@ void TestShellBuildImage::cleanup()
         check->close();
     ShellHost::closeEverything();
     UserPrompt::stopRecording();
-}
-
-Nodewright *TestShellBuildImage::openShown(const QString &path)
-{
-    Nodewright *editor = ShellHost::openDiagram(path);
-    if (!editor)
-        return nullptr;
-    m_host->window->resize(1400, 900);
-    m_host->window->show();
-    if (!QTest::qWaitForWindowExposed(m_host->window.get()))
-        return nullptr;
-    Core::EditorManager::activateEditor(editor);
-    return editor;
 }
 
 void TestShellBuildImage::clickAt(Nodewright *editor, const QPointF &scenePosition)
@@ -395,7 +425,7 @@ QByteArray TestShellBuildImage::build(LumaflwProject *project, QStringList *outp
 
 void TestShellBuildImage::addGateInPackEditor(const QString &packPath)
 {
-    Nodewright *packEditor = openShown(packPath);
+    Nodewright *packEditor = m_host->showDiagram(packPath);
     QVERIFY(packEditor);
     QTreeWidget tree;
     mainOf(packEditor)->initGateTreeWidget(&tree);
@@ -444,7 +474,7 @@ QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const 
     if (!difference.isEmpty())
         return QStringLiteral("reopened: ") + difference;
     for (const QString &path : paths)
-        if (!openShown(path))
+        if (!m_host->showDiagram(path))
             return QStringLiteral("%1 did not open again").arg(QFileInfo(path).fileName());
     difference = firstDifference(open, build(*project));
     return difference.isEmpty() ? QString() : QStringLiteral("reopened and shown: ") + difference;
@@ -474,12 +504,10 @@ void TestShellBuildImage::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
 // image built with the diagram open, closed, and after the project is opened again.
 void TestShellBuildImage::packInstancesKeepTheirOwnLinks()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("twopumps"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    m_host->write(QStringLiteral("twopumps/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("twopumps"));
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    Nodewright *editor = plant.editor;
     MainWidget *main = mainOf(editor);
 
     BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
@@ -526,7 +554,7 @@ void TestShellBuildImage::packInstancesKeepTheirOwnLinks()
     QCOMPARE(frames.value(yNumber).inputs.value(0), gate1);
 
     // Closed in the same session.
-    const QString difference = differenceFromOpen(&project, open, folder + QStringLiteral("/main.kvo"));
+    const QString difference = differenceFromOpen(&project, open, plant.main);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
@@ -548,20 +576,13 @@ void TestShellBuildImage::packNumbersFollowTheFiles_data()
 void TestShellBuildImage::packNumbersFollowTheFiles()
 {
     QFETCH(int, sequence);
-    const QString name = QStringLiteral("numbering%1").arg(sequence);
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
-    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    const QString second = m_host->write(name + QStringLiteral("/second.kvo"), blankDiagram());
-    {
-        QFile file(projectFile);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("KVO_FILES += second.kvo\n");
-    }
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
-    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("numbering%1").arg(sequence),
+                       {PlantProject::pumpPack(), {QStringLiteral("second.kvo"), blankDiagram()}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    const QString second = plant.folder + QStringLiteral("/second.kvo");
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
@@ -579,7 +600,7 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
         QVERIFY(x);
         dropLink(di0->outputPort(0), pump0->inputPort(0));
         dropLink(pump0->outputPort(0), x->inputPort(0));
-        Nodewright *other = openShown(second);
+        Nodewright *other = m_host->showDiagram(second);
         QVERIFY(other);
         QTreeWidget otherTree;
         mainOf(other)->initGateTreeWidget(&otherTree);
@@ -644,26 +665,27 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
 
 void TestShellBuildImage::imagesIgnoreTheHashSeed_data()
 {
-    QTest::addColumn<QString>("test");
-    QTest::addColumn<int>("images"); // the image lines the test writes
-    QTest::newRow("numbers follow the files") << "packNumbersFollowTheFiles" << 3;
-    QTest::newRow("a changed pack") << "changedPackIsBuilt" << 3;
-    QTest::newRow("a pin that went") << "pinThatWentIsNotBuilt" << 2;
-    QTest::newRow("renumbering follows its cause") << "renumberingFollowsItsCause" << 3;
-    QTest::newRow("packs at one number") << "packsAtOneNumberKeepTheirLinks" << 2;
-    QTest::newRow("links keep their connections") << "packLinksKeepTheirConnections" << 10;
-    QTest::newRow("line label beside a pack") << "lineLabelReachesNoGateInsideAPack" << 1;
+    QTest::addColumn<QStringList>("runs");
+    QTest::addColumn<int>("images"); // the image lines the runs write
+    QTest::newRow("numbers follow the files") << QStringList{"packNumbersFollowTheFiles"} << 3;
+    QTest::newRow("a changed pack") << QStringList{"changedPackIsBuilt"} << 3;
+    QTest::newRow("a pin that went") << QStringList{"pinThatWentIsNotBuilt"} << 2;
+    QTest::newRow("renumbering follows its cause") << QStringList{"renumberingFollowsItsCause"} << 3;
+    QTest::newRow("packs at one number") << QStringList{"packsAtOneNumberKeepTheirLinks"} << 2;
+    QTest::newRow("links keep their connections, diagram open") << packLinkRuns(true) << 5;
+    QTest::newRow("links keep their connections, diagram closed") << packLinkRuns(false) << 5;
+    QTest::newRow("line label beside a pack") << QStringList{"lineLabelReachesNoGateInsideAPack"} << 1;
 }
 
 // The tests run again under other hash seeds build the same images: no hash order
-// reaches the numbers.
+// reaches the numbers. Each run names a test function, or one row of it.
 void TestShellBuildImage::imagesIgnoreTheHashSeed()
 {
-    QFETCH(QString, test);
+    QFETCH(QStringList, runs);
     QFETCH(int, images);
     if (qEnvironmentVariableIsSet("QT_HASH_SEED"))
         QSKIP("run by this test under a seed of its own");
-    const QRegularExpression imageLine(QStringLiteral("%1\\((.*)\\) image ([0-9a-f]+)").arg(test));
+    static const QRegularExpression imageLine(QStringLiteral("::(\\w+\\(.*\\)) image ([0-9a-f]+)"));
     QMap<QString, QString> first;
     for (const char *seed : {"0", "1", "2", "7"}) {
         QProcess run;
@@ -672,7 +694,7 @@ void TestShellBuildImage::imagesIgnoreTheHashSeed()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.setProcessEnvironment(environment);
         run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(QCoreApplication::applicationFilePath(), {test});
+        run.start(QCoreApplication::applicationFilePath(), runs);
         QVERIFY(run.waitForFinished(300000));
         const QString output = QString::fromLocal8Bit(run.readAll());
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
@@ -727,11 +749,13 @@ void TestShellBuildImage::addExistingFiles(LumaflwProject *project, const QStrin
 // save, and are written with the fields.
 void TestShellBuildImage::olderPackLinksAreKept()
 {
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("older"));
-    const QString main = m_host->write(QStringLiteral("older/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
-    m_host->write(QStringLiteral("older/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
+    PlantProject plant(*m_host, QStringLiteral("older"),
+                       {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo"))},
+                        PlantProject::pumpPack()},
+                       PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
 
     const QByteArray closed = build(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
@@ -746,7 +770,7 @@ void TestShellBuildImage::olderPackLinksAreKept()
     QCOMPARE(frames.value(gate1).inputs.value(0), 6);
 
     UserPrompt::clearRecorded();
-    Nodewright *editor = openShown(main);
+    Nodewright *editor = m_host->showDiagram(main);
     QVERIFY(editor);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
     const QList<QGraphicsItem *> packs = editor->scene()->packBlockItems();
@@ -792,13 +816,12 @@ void TestShellBuildImage::olderLinksOfAMissingPackKeepItsNumbers()
 {
     QFETCH(bool, standInsDeleted);
     const QString name = QStringLiteral("olderreserved%1").arg(int(standInsDeleted));
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
-    const QString main =
-        m_host->write(name + QStringLiteral("/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, name,
+                       {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo"))}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BaseItem *first = placeGate(editor, &tree, NotGate, QPointF(300, 700));
@@ -835,7 +858,7 @@ void TestShellBuildImage::olderLinksOfAMissingPackKeepItsNumbers()
     // Reopened with the file still missing: the placed NOTs feed neither.
     project = reopen(project);
     QVERIFY(project);
-    editor = openShown(main);
+    editor = m_host->showDiagram(main);
     QVERIFY(editor);
     QVERIFY(unfed(editor));
     QCOMPARE(editor->scene()->keptLinkItems().size(), standInsDeleted ? 0 : 4);
@@ -883,13 +906,12 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
     QFETCH(QString, instance);
     QFETCH(QString, said);
     const QString name = copiedPage ? QStringLiteral("copied") : QStringLiteral("brought");
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    const QString main = folder + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, name);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString folder = plant.folder;
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
@@ -939,7 +961,7 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 
     // Open, the brought pack shows its own name and number, unmarked, and keeps both links.
-    Nodewright *shown = openShown(copy);
+    Nodewright *shown = m_host->showDiagram(copy);
     QVERIFY(shown);
     QVERIFY(!shown->document()->isModified());
     BlockPackBlock *brought = nullptr;
@@ -988,19 +1010,14 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     QFETCH(bool, builtWhileClashing);
     QFETCH(bool, openWhenAdded);
     const QString name = QStringLiteral("cause%1%2").arg(int(builtWhileClashing)).arg(int(openWhenAdded));
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
-    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    const QString second = m_host->write(name + QStringLiteral("/second.kvo"), blankDiagram());
-    {
-        QFile file(projectFile);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("KVO_FILES += second.kvo\n");
-    }
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
-    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    PlantProject plant(*m_host, name, {PlantProject::pumpPack(), {QStringLiteral("second.kvo"), blankDiagram()}},
+                       PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    const QString second = plant.folder + QStringLiteral("/second.kvo");
 
-    Nodewright *other = openShown(second);
+    Nodewright *other = m_host->showDiagram(second);
     QVERIFY(other);
     QTreeWidget otherTree;
     mainOf(other)->initGateTreeWidget(&otherTree);
@@ -1022,7 +1039,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     QVERIFY(ShellHost::waitUntilEvaluated(project));
     QVERIFY(!project->kvoFiles().contains(second));
     UserPrompt::clearRecorded(); // the question
-    Nodewright *editor = openShown(main);
+    Nodewright *editor = m_host->showDiagram(main);
     QVERIFY(editor);
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
@@ -1032,7 +1049,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     QVERIFY(!build(project).isEmpty());
     Nodewright *shownSecond = nullptr;
     if (openWhenAdded) {
-        shownSecond = openShown(second);
+        shownSecond = m_host->showDiagram(second);
         QVERIFY(shownSecond);
         QVERIFY(!shownSecond->document()->isModified());
     }
@@ -1115,13 +1132,11 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
 {
     QFETCH(bool, bothPins);
     const QString name = bothPins ? QStringLiteral("sharednumber") : QStringLiteral("sharednumber1");
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    const QString main = folder + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, name);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
@@ -1181,7 +1196,7 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
     qInfo("image %s", QCryptographicHash::hash(closed, QCryptographicHash::Md5).toHex().constData());
 
     // Opened: each pack keeps its two links.
-    editor = openShown(main);
+    editor = m_host->showDiagram(main);
     QVERIFY(editor);
     QVERIFY(!editor->document()->isModified());
     for (QGraphicsItem *item : editor->scene()->packBlockItems()) {
@@ -1212,18 +1227,17 @@ void TestShellBuildImage::changedPackIsBuilt()
 {
     QFETCH(int, change);
     const QString name = QStringLiteral("changedpack%1").arg(change);
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
     const QByteArray twice = ShellHost::fixture(QStringLiteral("packs/pumptwice.skvo"));
     QByteArray once = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
     QVERIFY(!once.isEmpty() && once.size() < twice.size());
     // Blanks after the document: the two packs have one size.
     once.append(QByteArray(twice.size() - once.size(), ' '));
-    const QString packPath = m_host->write(name + QStringLiteral("/lib/pump.skvo"), once);
-    const QString main = folder + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, name, {{QStringLiteral("lib/pump.skvo"), once}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString packPath = plant.folder + QStringLiteral("/lib/pump.skvo");
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
@@ -1321,14 +1335,13 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
 {
     QFETCH(bool, inPackEditor);
     const QString name = inPackEditor ? QStringLiteral("pinwent0") : QStringLiteral("pinwent1");
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"),
-                                           ShellHost::fixture(QStringLiteral("packs/twochannel.skvo")));
-    const QString main = folder + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, name,
+                       {{QStringLiteral("lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/twochannel.skvo"))}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString packPath = plant.folder + QStringLiteral("/lib/two.skvo");
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *two0 = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
@@ -1351,7 +1364,7 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
 
     if (inPackEditor) {
         // The channel the links were made to: its gate selected and deleted with the key.
-        Nodewright *packEditor = openShown(packPath);
+        Nodewright *packEditor = m_host->showDiagram(packPath);
         QVERIFY(packEditor);
         BaseItem *other = packEditor->scene()->findBlockItem(0, 0, 0);
         QVERIFY(other);
@@ -1394,7 +1407,7 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
 
     // Opened: both links stay in the diagram, and the box names them.
     UserPrompt::clearRecorded();
-    editor = openShown(main);
+    editor = m_host->showDiagram(main);
     QVERIFY(editor);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     const QString box = UserPrompt::recorded().first().text + UserPrompt::recorded().first().informativeText;
@@ -1463,20 +1476,14 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
 void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
 {
     // A device with every kind of I/O, a modem and a DALI module: the tree offers every gate.
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("everytype"));
-    QFile settings(projectFile);
-    QVERIFY(settings.open(QIODevice::ReadOnly));
-    QByteArray text = settings.readAll();
-    settings.close();
-    text.replace("MAIN_DEVICE = LFC-1610.E", "MAIN_DEVICE = LFC-2484.EG\nEXT_DEVICES = LFB-DALI2");
-    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    settings.write(text);
-    settings.close();
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
-    const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(path);
-    QVERIFY(editor);
+    QByteArray settings = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
+    QVERIFY(settings.contains("MAIN_DEVICE = LFC-1610.E"));
+    settings.replace("MAIN_DEVICE = LFC-1610.E", "MAIN_DEVICE = LFC-2484.EG\nEXT_DEVICES = LFB-DALI2");
+    PlantProject plant(*m_host, QStringLiteral("everytype"), {{QStringLiteral("everytype.kvopro"), settings}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString path = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     QList<int> types;
@@ -1507,11 +1514,10 @@ void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
 // A message typed into a Tx Package's dialog is stored as the file gives it back.
 void TestShellBuildImage::typedMessageBuildsAsReadBack()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("message"));
-    QVERIFY(project);
-    const QString path = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(path);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("message"), {});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     auto *tx = qobject_cast<ChildItem *>(placeGate(editor, &tree, TxPackage, QPointF(700, 300)));
@@ -1546,13 +1552,11 @@ void TestShellBuildImage::typedMessageBuildsAsReadBack()
 // alarm at Build or when the project opens. Labels the user gives twice still raise it.
 void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("labelalarm"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    const QString path = folder + QStringLiteral("/main.kvo");
-    m_host->write(QStringLiteral("labelalarm/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    Nodewright *editor = openShown(path);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("labelalarm"));
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString path = plant.main;
+    Nodewright *editor = plant.editor;
     QVERIFY(placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200)));
     QVERIFY(placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 400)));
     QVERIFY(!build(project).isEmpty());
@@ -1565,7 +1569,7 @@ void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
     QCOMPARE(labelAlarm(), QList<int>());
 
     // Two gates the user labels alike.
-    editor = openShown(path);
+    editor = m_host->showDiagram(path);
     QVERIFY(editor);
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
@@ -1677,14 +1681,12 @@ void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto
 // closed and reopened.
 void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("pinnames"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    const QString main = folder + QStringLiteral("/main.kvo");
-    m_host->write(QStringLiteral("pinnames/lib/notandor.skvo"),
-                  ShellHost::fixture(QStringLiteral("packs/notandor.skvo")));
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("pinnames"),
+                       {{QStringLiteral("lib/notandor.skvo"), ShellHost::fixture(QStringLiteral("packs/notandor.skvo"))}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     BlockPackBlock *pack = placePack(editor, QStringLiteral("notandor.skvo"), QPointF(700, 200));
     QVERIFY(pack);
     BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
@@ -1740,12 +1742,11 @@ void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
 // runs this one), and no label alarm opens at Build or when the project opens again.
 void TestShellBuildImage::lineLabelReachesNoGateInsideAPack()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("samelabel"));
-    QVERIFY(project);
-    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    m_host->write(QStringLiteral("samelabel/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("samelabel"));
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BaseItem *mine = placeGate(editor, &tree, NotGate, QPointF(300, 600));
@@ -1819,12 +1820,12 @@ void TestShellBuildImage::lineLabelReachesNoGateInsideAPack()
 // offered, placed and built.
 void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("nolib"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    m_host->write(QStringLiteral("nolib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("nolib"),
+                       {{QStringLiteral("pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo"))}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString folder = plant.folder;
+    Nodewright *editor = plant.editor;
     {
         std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
             ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
@@ -1880,9 +1881,10 @@ void TestShellBuildImage::blockPacksListOffersOnlyNamesBuildReads()
     QFETCH(QString, linkTo);
     QFETCH(bool, offered);
     const QString projectName = QStringLiteral("names%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' '));
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), projectName);
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    PlantProject plant(*m_host, projectName, {}, PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString folder = plant.folder;
     const QByteArray packBytes = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
     if (linkTo.isEmpty()) {
         m_host->write(projectName + QStringLiteral("/lib/") + name, packBytes);
@@ -1891,7 +1893,7 @@ void TestShellBuildImage::blockPacksListOffersOnlyNamesBuildReads()
         QDir(folder).mkpath(QStringLiteral("lib"));
         QVERIFY(QFile::link(folder + QLatin1Char('/') + linkTo, folder + QStringLiteral("/lib/") + name));
     }
-    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    Nodewright *editor = m_host->showDiagram(folder + QStringLiteral("/main.kvo"));
     QVERIFY(editor);
     {
         std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
@@ -1928,13 +1930,12 @@ void TestShellBuildImage::blockPacksListEmptiesWhenItsProjectCloses()
 {
     QFETCH(bool, textLeftOpen);
     const QString projectName = textLeftOpen ? QStringLiteral("closedtext") : QStringLiteral("closedalone");
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), projectName);
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    m_host->write(projectName + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
+    PlantProject plant(*m_host, projectName, {PlantProject::pumpPack()}, PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
     if (textLeftOpen)
         QVERIFY(Core::EditorManager::openEditor(m_host->write(QStringLiteral("notes/readme.txt"), "notes\n")));
-    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
+    Nodewright *editor = m_host->showDiagram(plant.main);
     QVERIFY(editor);
     std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
         ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
@@ -1953,15 +1954,15 @@ void TestShellBuildImage::blockPacksListEmptiesWhenItsProjectCloses()
 // copy places it, the Output pane names both files, and the image holds both NOTs.
 void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("samename"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
     const QByteArray once = ShellHost::fixture(QStringLiteral("packs/pump.skvo"));
     const QByteArray twice = ShellHost::fixture(QStringLiteral("packs/pumptwice.skvo"));
-    const QString ours = m_host->write(QStringLiteral("samename/lib/pump.skvo"), once);
-    const QString main = folder + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("samename"));
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString folder = plant.folder;
+    const QString ours = folder + QStringLiteral("/lib/pump.skvo");
+    const QString main = plant.main;
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *pump0 = placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200));
@@ -1997,7 +1998,7 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     const QByteArray closed = build(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(framesOfType(readFrames(closed), NotGate).size(), 5);
-    Nodewright *shown = openShown(copy);
+    Nodewright *shown = m_host->showDiagram(copy);
     QVERIFY(shown);
     QCOMPARE(shown->scene()->packBlockItems().size(), 1);
     auto *brought = static_cast<BlockPackBlock *>(shown->scene()->packBlockItems().first());
@@ -2013,13 +2014,12 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
 // takes the new pack into the editor and refuses in the Output pane, with no box.
 void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
 {
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("pinopen"));
-    QVERIFY(project);
-    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
-    const QString packPath = m_host->write(QStringLiteral("pinopen/lib/two.skvo"),
-                                           ShellHost::fixture(QStringLiteral("packs/twochannel.skvo")));
-    Nodewright *editor = openShown(folder + QStringLiteral("/main.kvo"));
-    QVERIFY(editor);
+    PlantProject plant(*m_host, QStringLiteral("pinopen"),
+                       {{QStringLiteral("lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/twochannel.skvo"))}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString packPath = plant.folder + QStringLiteral("/lib/two.skvo");
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *two0 = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
@@ -2065,20 +2065,14 @@ void TestShellBuildImage::unsavedEditsAreNotBuilt()
 {
     QFETCH(QString, diagram);
     const QString name = QStringLiteral("unsaved%1").arg(QTest::currentDataTag()[0] == 'm' ? 0 : 1);
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
-    m_host->write(name + QStringLiteral("/second.kvo"), blankDiagram());
-    {
-        QFile file(projectFile);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write("KVO_FILES += second.kvo\n");
-    }
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
+    PlantProject plant(*m_host, name, {{QStringLiteral("second.kvo"), blankDiagram()}}, PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
     const QByteArray before = build(project);
     QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
-    const QString path = QFileInfo(projectFile).absolutePath() + QLatin1Char('/') + diagram;
+    const QString path = plant.folder + QLatin1Char('/') + diagram;
 
-    Nodewright *editor = openShown(path);
+    Nodewright *editor = m_host->showDiagram(path);
     QVERIFY(editor);
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
@@ -2106,7 +2100,6 @@ void TestShellBuildImage::unsavedEditsAreNotBuilt()
 }
 
 namespace {
-enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
 // In0 -> XOR -> Out0, In1 -> NAND -> Out1, In2 -> OR -> Out2, written last to first
 // (the pins show In0 first).
 const QList<QPair<int, int>> ThreeChannels{{2, OrGate}, {1, NandGate}, {0, XorGate}};
@@ -2117,24 +2110,8 @@ void TestShellBuildImage::packLinksKeepTheirConnections_data()
     QTest::addColumn<int>("edit");
     QTest::addColumn<int>("linked");
     QTest::addColumn<bool>("diagramOpen");
-    const struct
-    {
-        const char *name;
-        PackEdit edit;
-        int linked;
-    } edits[] = {
-        {"In2's link redrawn in the pack editor", LinkRedrawn, 2},
-        {"a channel added in the pack editor", ChannelAdded, 0},
-        {"the middle channel removed in the pack editor", MiddleRemoved, 2},
-        {"channel 0 removed in the pack editor", FirstRemoved, 1},
-        {"the file replaced", FileReplaced, 0},
-    };
-    for (const auto &e : edits)
-        for (const bool open : {true, false})
-            QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
-                                         .arg(QLatin1String(e.name), open ? QStringLiteral("open")
-                                                                          : QStringLiteral("closed"))))
-                << int(e.edit) << e.linked << open;
+    for (const PackLinkRow &row : packLinkRows())
+        QTest::newRow(qPrintable(row.tag)) << int(row.edit) << row.linked << row.diagramOpen;
 }
 
 // DI0 linked with the mouse to the pin painted In<c> of a three-channel pack, and the
@@ -2148,12 +2125,12 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
     QFETCH(int, linked);
     QFETCH(bool, diagramOpen);
     const QString name = QStringLiteral("keepconn%1%2").arg(edit).arg(int(diagramOpen));
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    const QString packPath = m_host->write(name + QStringLiteral("/lib/three.skvo"), channelPack(ThreeChannels));
-    Nodewright *editor = openShown(main);
-    QVERIFY(editor);
+    PlantProject plant(*m_host, name, {{QStringLiteral("lib/three.skvo"), channelPack(ThreeChannels)}});
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    const QString packPath = plant.folder + QStringLiteral("/lib/three.skvo");
+    Nodewright *editor = plant.editor;
     QTreeWidget tree;
     mainOf(editor)->initGateTreeWidget(&tree);
     BlockPackBlock *pack = placePack(editor, QStringLiteral("three.skvo"), QPointF(700, 200));
@@ -2205,7 +2182,7 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
         m_host->write(name + QStringLiteral("/lib/three.skvo"),
                       channelPack({{1, NandGate}, {3, NotGate}, {0, XorGate}, {2, OrGate}}));
     } else {
-        Nodewright *packEditor = openShown(packPath);
+        Nodewright *packEditor = m_host->showDiagram(packPath);
         QVERIFY(packEditor);
         LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
         LibraryIOConnector *outputs = connectorOf(packEditor->scene(), LibraryIOConnector::OutputConnector);
@@ -2275,23 +2252,24 @@ QTEST_MAIN(TestShellBuildImage)
 // holding it opens and at Build, each naming why: its file is there and reads.
 void TestShellBuildImage::packInsideAPackIsRefusedForWhatItIs()
 {
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("nested"));
-    const QString main = m_host->write(QStringLiteral("nested/main.kvo"),
-                                       ShellHost::fixture(QStringLiteral("packs/packinpackpage.kvo")));
-    m_host->write(QStringLiteral("nested/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    const QString outer = QDir::toNativeSeparators(m_host->write(
-        QStringLiteral("nested/lib/outer.skvo"), ShellHost::fixture(QStringLiteral("packs/packinpack.skvo"))));
+    PlantProject plant(*m_host, QStringLiteral("nested"),
+                       {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("packs/packinpackpage.kvo"))},
+                        PlantProject::pumpPack(),
+                        {QStringLiteral("lib/outer.skvo"), ShellHost::fixture(QStringLiteral("packs/packinpack.skvo"))}},
+                       PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QString main = plant.main;
+    const QString outer = QDir::toNativeSeparators(plant.folder + QStringLiteral("/lib/outer.skvo"));
     const QString reason =
         QStringLiteral("%1 holds a block pack itself; a block pack cannot be placed inside another.").arg(outer);
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
 
     // Build, with the diagram closed and shown, names the pack and the reason; nothing is written.
     const QString refusal = QStringLiteral("> main.kvo: the block pack outer0 is refused: ") + reason;
     for (bool shown : {false, true}) {
         UserPrompt::clearRecorded();
         if (shown) {
-            QVERIFY(openShown(main));
+            QVERIFY(m_host->showDiagram(main));
             QCOMPARE(UserPrompt::recorded().size(), 1);
             const UserPrompt::Record box = UserPrompt::recorded().first();
             QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
