@@ -16,6 +16,7 @@
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
+#include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "sceneedit/gateclipboard.h"
 
@@ -38,7 +39,9 @@
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int NandGate = 4;
 constexpr int AndGate = 5;
+constexpr int XorGate = 6;
 
 using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
 
@@ -123,6 +126,8 @@ private slots:
     void lineLabelsTravelWithCopyAndCut();
     void pasteShowsThePastedItems_data();
     void pasteShowsThePastedItems();
+    void pastedPackLinksKeepTheirConnections_data();
+    void pastedPackLinksKeepTheirConnections();
 
 private:
     MainWidget *open(const QString &name);
@@ -160,6 +165,8 @@ private:
     // The blocks (by number) and then the packs that are new in the scene.
     static QList<BaseItem *> newBlocksAndPacks(EditorScene *scene, const QList<BaseItem *> &blocksBefore,
                                                const QList<QGraphicsItem *> &packsBefore);
+    // The item clicked in its editor's view and deleted with the Delete key.
+    void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -252,6 +259,21 @@ TestShellClipboard::Chain TestShellClipboard::placeChain(Nodewright *editor)
     dropLink(chain.pack->outputPort(0), chain.fed->inputPort(0));
     chain.links = sceneLinks(editor->scene());
     return chain;
+}
+
+void TestShellClipboard::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
+{
+    clickInto(editor);
+    QGraphicsView *view = mainOf(editor)->view();
+    // A link is taken near its end, apart from the others.
+    const auto *path = dynamic_cast<const QGraphicsPathItem *>(item);
+    const QPointF at = item->type() == ItemType::Link && path ? path->mapToScene(path->path().pointAtPercent(0.9))
+                                                              : item->sceneBoundingRect().center();
+    view->ensureVisible(QRectF(at, QSizeF(1, 1)), 20, 20);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(at));
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+    QTest::keyClick(view->viewport(), Qt::Key_Delete);
+    QVERIFY(!editor->scene()->items().contains(item));
 }
 
 QString TestShellClipboard::written(const QSignalSpy &spy)
@@ -1538,6 +1560,115 @@ void TestShellClipboard::pasteShowsThePastedItems()
                                 .arg(shown.height())));
     if (inSight)
         QCOMPARE(QPoint(across->value(), down->value()), scrolled);
+}
+
+void TestShellClipboard::pastedPackLinksKeepTheirConnections_data()
+{
+    QTest::addColumn<bool>("gateRemoved"); // In0's gate deleted, not its link drawn again
+    QTest::newRow("In0's link redrawn in the pack editor") << false;
+    QTest::newRow("In0's gate removed in the pack editor") << true;
+}
+
+// A NOT linked to the pin of connection 0 (In0, behind it the XOR) of a pack whose
+// pins show In1 first, both clicked and copied with Ctrl+C. The pack is then edited in
+// its own editor and saved, so that its pins move: Ctrl+V links the pasted NOT to the
+// pasted pack's In0, built into the image as the XOR's input, closed as open; or, with
+// In0 gone, makes no link and says so.
+void TestShellClipboard::pastedPackLinksKeepTheirConnections()
+{
+    QFETCH(bool, gateRemoved);
+    const QString tag = QStringLiteral("pastepin%1").arg(int(gateRemoved));
+    const Pair pair = openPair(tag);
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    const QString packPath =
+        m_host->write(tag + QStringLiteral("/lib/xornand.skvo"), ShellHost::fixture(QStringLiteral("packs/xornand.skvo")));
+    clickInto(editor);
+    BlockPackBlock *pack = mainOf(editor)->subRoutineBlockInserted(QStringLiteral("xornand.skvo"), QPointF(900, 200));
+    ChildItem *feeding = mainOf(editor)->itemInserted(NotGate, QPointF(600, 200));
+    QVERIFY(pack && feeding);
+    QCOMPARE(pack->pinConnection(true, 1), 0);
+    dropLink(feeding->outputPort(0), pack->inputPort(1));
+    QCOMPARE(feeding->outputPort(0)->arrows().size(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, feeding));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, pack));
+    QCOMPARE(scene->selectedItems().size(), 2);
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+
+    // In the pack's editor: In0's link drawn again (it becomes the first pin), or its gate deleted.
+    Nodewright *packEditor = ShellHost::openDiagram(packPath);
+    QVERIFY(packEditor);
+    LibraryIOConnector *inputs = nullptr;
+    for (QGraphicsItem *item : packEditor->scene()->items())
+        if (auto *connector = dynamic_cast<LibraryIOConnector *>(item))
+            if (connector->connectorType() == 0)
+                inputs = connector;
+    QVERIFY(inputs);
+    QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+    Arrow *inLink = inputs->outputPort(0)->arrows().first();
+    BaseItem *xorGate = inLink->endBlock();
+    QVERIFY(xorGate && xorGate->blockType() == XorGate);
+    if (gateRemoved) {
+        deleteWithKey(packEditor, xorGate);
+    } else {
+        deleteWithKey(packEditor, inLink);
+        dropLink(inputs->outputPort(0), xorGate->inputPort(0));
+        QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    Core::EditorManager::activateEditor(packEditor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!packEditor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+
+    clickInto(editor);
+    const QList<BaseItem *> blocksBefore = scene->blockItems();
+    const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
+    QTest::mouseMove(view->viewport(), QPoint(300, 420));
+    QSignalSpy pasting(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
+    QCOMPARE(copies.size(), 2);
+    BaseItem *feedingCopy = copies.at(0);
+    auto *packCopy = static_cast<BlockPackBlock *>(copies.at(1));
+    QCOMPARE(packCopy->type(), int(ItemType::PackBlock));
+    const int feedingNo = feedingCopy->blockNo();
+
+    if (gateRemoved) {
+        // No pin stands for connection 0 any more: nothing is linked, and the pane says so.
+        QVERIFY(feedingCopy->outputPort(0)->arrows().isEmpty());
+        for (int i = 0; PortWidget *pin = packCopy->inputPort(i); ++i)
+            QVERIFY(pin->arrows().isEmpty());
+        const QString notMade = QStringLiteral("A pasted link to input connection 0 of the block pack %1 is not made: "
+                                               "%2 no longer gives it.")
+                                    .arg(packCopy->customBlockName(), QDir::toNativeSeparators(packPath));
+        QVERIFY2(written(pasting).contains(notMade.toHtmlEscaped()), qPrintable(written(pasting)));
+        return;
+    }
+
+    QCOMPARE(feedingCopy->outputPort(0)->arrows().size(), 1);
+    PortWidget *reached = feedingCopy->outputPort(0)->arrows().first()->endPort();
+    QCOMPARE(reached->parentItem(), packCopy);
+
+    // Built: the pasted NOT feeds one gate, the pasted pack's XOR; closed, the same image.
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    QSignalSpy built(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(pair.project->projectBinaryPath());
+    QVERIFY2(!image.isEmpty(), qPrintable(written(built)));
+    const QMap<int, Frame> frames = readFrames(image);
+    QList<int> fedTypes;
+    for (const Frame &frame : frames)
+        if (frame.inputs.contains(feedingNo))
+            fedTypes.append(frame.type);
+    QCOMPARE(fedTypes, QList<int>{XorGate});
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(pair.project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(pair.project->projectBinaryPath()), image);
 }
 
 QTEST_MAIN(TestShellClipboard)
