@@ -449,18 +449,20 @@ void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<ArrowLoadData
         BaseItem *endCopy = endAtPack ? ends.packs.value(link.endSubBlockNo) : ends.blocks.value(link.endItemNo);
         if (!endCopy)
             continue;
-        const bool startAtPack = link.startLLID == -1 && link.startSubBlockNo != -1;
-        BaseItem *startCopy = link.startLLID != -1 ? nullptr
-            : startAtPack                          ? ends.packs.value(link.startSubBlockNo)
-                                                   : ends.blocks.value(link.startItemNo);
-        if (link.startLLID == -1 && !startCopy)
+        const bool atLabel = link.startLLID != -1;
+        const bool startAtPack = !atLabel && link.startSubBlockNo != -1;
+        const QList<LineLabelWidget *> labels = atLabel ? ends.labels.values(link.startLLID) : QList<LineLabelWidget *>();
+        BaseItem *startCopy = atLabel ? nullptr
+            : startAtPack             ? ends.packs.value(link.startSubBlockNo)
+                                      : ends.blocks.value(link.startItemNo);
+        if (atLabel ? labels.isEmpty() : !startCopy)
             continue;
         PortWidget *end = endAtPack ? pastedPackPin(scene, endCopy, true, link.endSubConnection, link.endSubIndexNo)
                                     : endCopy->inputPort(int(link.endIndexNo));
         if (!end)
             continue;
-        if (link.startLLID != -1) {
-            for (LineLabelWidget *label : ends.labels.values(link.startLLID))
+        if (atLabel) {
+            for (LineLabelWidget *label : labels)
                 pushLink(scene, steps, label->port(), end);
             continue;
         }
