@@ -1565,8 +1565,10 @@ void TestShellClipboard::pasteShowsThePastedItems()
 void TestShellClipboard::pastedPackLinksKeepTheirConnections_data()
 {
     QTest::addColumn<bool>("gateRemoved"); // In0's gate deleted, not its link drawn again
-    QTest::newRow("In0's link redrawn in the pack editor") << false;
-    QTest::newRow("In0's gate removed in the pack editor") << true;
+    QTest::addColumn<bool>("builtBetween"); // Build reads the pack again before Ctrl+V
+    QTest::newRow("In0's link redrawn in the pack editor") << false << false;
+    QTest::newRow("In0's link redrawn in the pack editor, built before the paste") << false << true;
+    QTest::newRow("In0's gate removed in the pack editor") << true << false;
 }
 
 // A NOT linked to the pin of connection 0 (In0, behind it the XOR) of a pack whose
@@ -1577,7 +1579,8 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections_data()
 void TestShellClipboard::pastedPackLinksKeepTheirConnections()
 {
     QFETCH(bool, gateRemoved);
-    const QString tag = QStringLiteral("pastepin%1").arg(int(gateRemoved));
+    QFETCH(bool, builtBetween);
+    const QString tag = QStringLiteral("pastepin%1%2").arg(int(gateRemoved)).arg(int(builtBetween));
     const Pair pair = openPair(tag);
     QVERIFY(pair.project && pair.first);
     Nodewright *editor = pair.first;
@@ -1586,7 +1589,8 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
     const QString packPath =
         m_host->write(tag + QStringLiteral("/lib/xornand.skvo"), ShellHost::fixture(QStringLiteral("packs/xornand.skvo")));
     clickInto(editor);
-    BlockPackBlock *pack = mainOf(editor)->subRoutineBlockInserted(QStringLiteral("xornand.skvo"), QPointF(900, 200));
+    QPointer<BlockPackBlock> pack =
+        mainOf(editor)->subRoutineBlockInserted(QStringLiteral("xornand.skvo"), QPointF(900, 200));
     ChildItem *feeding = mainOf(editor)->itemInserted(NotGate, QPointF(600, 200));
     QVERIFY(pack && feeding);
     QCOMPARE(pack->pinConnection(true, 1), 0);
@@ -1623,6 +1627,14 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     QVERIFY(!packEditor->document()->isModified());
     QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    if (builtBetween) {
+        QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        // The scene was made again from the model: the copied items are gone.
+        QVERIFY2(written(said).contains(QStringLiteral("the block pack xornand0 is read again")),
+                 qPrintable(written(said)));
+        QVERIFY(!pack);
+    }
 
     clickInto(editor);
     const QList<BaseItem *> blocksBefore = scene->blockItems();
@@ -1636,6 +1648,7 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
     auto *packCopy = static_cast<BlockPackBlock *>(copies.at(1));
     QCOMPARE(packCopy->type(), int(ItemType::PackBlock));
     const int feedingNo = feedingCopy->blockNo();
+    const int packNo = packCopy->blockNo();
 
     if (gateRemoved) {
         // No pin stands for connection 0 any more: nothing is linked, and the pane says so.
@@ -1653,7 +1666,8 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
     PortWidget *reached = feedingCopy->outputPort(0)->arrows().first()->endPort();
     QCOMPARE(reached->parentItem(), packCopy);
 
-    // Built: the pasted NOT feeds one gate, the pasted pack's XOR; closed, the same image.
+    // Built (the scene may be made again for the pack read again): the pasted NOT feeds
+    // one gate, the pasted pack's XOR; closed, the same image.
     ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
     QSignalSpy built(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
@@ -1665,10 +1679,24 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
         if (frame.inputs.contains(feedingNo))
             fedTypes.append(frame.type);
     QCOMPARE(fedTypes, QList<int>{XorGate});
+    const QString path = editor->diagramFile()->fileName();
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     QVERIFY(QFile::remove(pair.project->projectBinaryPath()));
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     QCOMPARE(fileBytes(pair.project->projectBinaryPath()), image);
+
+    // Reopened: the link reaches the pin of connection 0.
+    Nodewright *reopened = ShellHost::openDiagram(path);
+    QVERIFY(reopened);
+    auto *packAgain =
+        static_cast<BlockPackBlock *>(reopened->scene()->blockItemWithNumber(packNo, {ItemType::PackBlock}));
+    QVERIFY(packAgain);
+    QList<int> linkedConnections;
+    for (int i = 0; PortWidget *pin = packAgain->inputPort(i); ++i)
+        for (const Arrow *link : pin->arrows())
+            if (link->startPort()->blockNo() == feedingNo)
+                linkedConnections.append(packAgain->pinConnection(true, i));
+    QCOMPARE(linkedConnections, QList<int>{0});
 }
 
 QTEST_MAIN(TestShellClipboard)
