@@ -347,8 +347,8 @@ QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem 
         LineLabelWidget *copy = command->label();
         ProjectDataTree *tree = scene->projectTree();
         ConnectionWidget *old = copy->port();
-        // A label whose block went (a cut) names the copy pasted with it.
-        if (!labelBlock)
+        // A label whose block went (a cut) names the copy pasted with it, in a project.
+        if (!labelBlock && tree)
             if (BaseItem *block = ends->blockOfRecord.value(source.labelCopied))
                 labelBlock = block->loadData();
         if (!labelBlock && !source.labelLine.isEmpty())
