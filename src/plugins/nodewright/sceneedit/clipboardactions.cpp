@@ -12,6 +12,7 @@
 #include "scene/blockpackblock.h"
 #include "scene/connectionwidget.h"
 #include "scene/editorscene.h"
+#include "scene/editorshell.h"
 #include "scene/itemtypes.h"
 #include "scene/linelabelwidget.h"
 #include "scene/textitem.h"
@@ -23,8 +24,11 @@
 #include "model/arrowloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
+#include "model/projectdata.h"
 #include "model/projectdatatree.h"
 
+#include <QDir>
+#include <QGraphicsView>
 #include <QHash>
 #include <QUndoStack>
 
@@ -77,6 +81,45 @@ private:
     bool m_open = false;
 };
 
+// The last step of a paste: each view of the scene shows the pasted items, at the paste
+// and at every redo; a view that shows them all already stays where it is.
+class ShowPastedItems : public QUndoCommand
+{
+public:
+    ShowPastedItems(EditorScene *scene, const QList<QGraphicsItem *> &items) : m_scene(scene)
+    {
+        for (QGraphicsItem *item : items)
+            m_items.append(dynamic_cast<QObject *>(item)); // every diagram item is also a QObject
+    }
+
+    void redo() override
+    {
+        if (!m_scene)
+            return;
+        QRectF area;
+        for (const QPointer<QObject> &object : qAsConst(m_items)) {
+            auto *item = dynamic_cast<QGraphicsItem *>(object.data());
+            if (item && item->scene() == m_scene)
+                area |= item->sceneBoundingRect();
+        }
+        if (area.isEmpty())
+            return;
+        for (QGraphicsView *view : m_scene->views()) {
+            const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+            if (shown.contains(area))
+                continue;
+            // More than the view holds: from the corner where the paste began.
+            const QSizeF room(qMax(0.0, shown.width() - 2 * Margin), qMax(0.0, shown.height() - 2 * Margin));
+            view->ensureVisible(QRectF(area.topLeft(), area.size().boundedTo(room)), Margin, Margin);
+        }
+    }
+
+private:
+    static constexpr int Margin = 50;
+    QPointer<EditorScene> m_scene;
+    QList<QPointer<QObject>> m_items;
+};
+
 // A copy with the place of the item it was made from.
 struct Pasted
 {
@@ -85,10 +128,11 @@ struct Pasted
 };
 
 // The copies a paste made, by the numbers and label ids their sources had, for the
-// links between them.
+// links between them; blocks also by their source's record, for the labels naming them.
 struct PastedEnds
 {
     QHash<int, BaseItem *> blocks;
+    QHash<const BlockLoadData_t *, BaseItem *> blockOfRecord;
     QHash<int, BaseItem *> packs;
     QMultiHash<int, LineLabelWidget *> labels;
 };
@@ -136,6 +180,8 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
     ProjectDataTree *tree = kept ? keptFrom->projectTree() : nullptr;
     ProjectBlocks projectBlocks(tree);
     ClipContent content;
+    // The copied blocks' records by those of their items, for the labels naming them.
+    QHash<const BlockLoadData_t *, const BlockLoadData_t *> copiedRecord;
     for (QGraphicsItem *item : items) {
         ClipItem entry;
         entry.type = item->type();
@@ -155,25 +201,30 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
         case ItemType::Block:
         case ItemType::PackBlock: {
             const BlockLoadData_t *record = static_cast<BaseItem *>(item)->loadData();
+            const BlockLoadData_t *source = record;
             if (kept) {
                 content.records.push_back(std::make_unique<BlockLoadData_t>(*record));
                 record = content.records.back().get();
             }
+            copiedRecord.insert(source, record);
             entry.record = record;
             break;
         }
         case ItemType::LineLabel: {
             auto *label = static_cast<LineLabelWidget *>(item);
             entry.labelId = label->loadData()->lineLabelId;
+            const BlockLoadData_t *block = label->isBound() ? label->referencedBlock() : nullptr;
+            // The item's record for now; the copied one once all are read.
+            entry.labelCopied = block;
+            if (block)
+                entry.labelLine = block->lineDescription;
             if (!kept) {
                 entry.labelBlock = label->referencedBlock();
                 break;
             }
-            const BlockLoadData_t *block = label->isBound() ? label->referencedBlock() : nullptr;
             if (!tree || tree->projectFilePath.isEmpty() || !projectBlocks.holds(block))
                 break;
             entry.labelBlockNo = block->blockNo();
-            entry.labelLine = block->lineDescription;
             entry.labelProject = tree->projectFilePath;
             break;
         }
@@ -198,6 +249,9 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
         }
         content.items.append(entry);
     }
+    for (ClipItem &entry : content.items)
+        if (entry.type == ItemType::LineLabel)
+            entry.labelCopied = copiedRecord.value(entry.labelCopied);
     return content;
 }
 
@@ -262,6 +316,13 @@ QHash<const ClipItem *, BlockLoadData_t *> labelBlocks(EditorScene *scene, const
     return found;
 }
 
+// Tells the user, in the Output pane, what a paste did not make as it was copied.
+void notify(EditorScene *scene, const QString &text)
+{
+    if (EditorShell *shell = scene->mainWidget())
+        shell->showNotice(text);
+}
+
 QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem &source, PastedEnds *ends,
                           BlockLoadData_t *labelBlock)
 {
@@ -286,6 +347,14 @@ QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem 
         LineLabelWidget *copy = command->label();
         ProjectDataTree *tree = scene->projectTree();
         ConnectionWidget *old = copy->port();
+        // A label whose block went (a cut) names the copy pasted with it, in a project.
+        if (!labelBlock && tree)
+            if (BaseItem *block = ends->blockOfRecord.value(source.labelCopied))
+                labelBlock = block->loadData();
+        if (!labelBlock && !source.labelLine.isEmpty())
+            notify(scene, QObject::tr("The pasted line label of %1 stands for no block of this project: it shows "
+                                      "\"No Reference\".")
+                              .arg(source.labelLine));
         copy->setReference(labelBlock);
         if (old && old != copy->port())
             delete old;
@@ -354,8 +423,25 @@ void pushLink(EditorScene *scene, PasteSteps *steps, PortWidget *start, PortWidg
     steps->push(command.release());
 }
 
+// The pin of a pasted pack that a copied link's pack end was made to: the one of its
+// connection, as the pack's file now gives its pins; null, said, when it gives none.
+PortWidget *pastedPackPin(EditorScene *scene, BaseItem *copy, bool input, qint32 connection, quint32 index)
+{
+    auto *pack = static_cast<BlockPackBlock *>(copy);
+    ProjectData *model = pack->packData();
+    const int pin = model ? ProjectData::pinOf(model->packPins(input), connection, index) : -1;
+    if (pin != -1)
+        return input ? pack->inputPort(pin) : pack->outputPort(pin);
+    const QString side = connection != -1
+        ? (input ? QObject::tr("input connection %1") : QObject::tr("output connection %1")).arg(connection)
+        : (input ? QObject::tr("input pin %1") : QObject::tr("output pin %1")).arg(index);
+    notify(scene, QObject::tr("A pasted link to %1 of the block pack %2 is not made: %3 no longer gives it.")
+                      .arg(side, pack->customBlockName(), QDir::toNativeSeparators(pack->packPath())));
+    return nullptr;
+}
+
 // A copied link whose ends were both pasted joins their copies: blocks by number,
-// packs by pack number and pin, line labels by id.
+// packs by pack number and connection, line labels by id.
 void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<ArrowLoadData_t> &links, const PastedEnds &ends)
 {
     for (const ArrowLoadData_t &link : links) {
@@ -363,17 +449,27 @@ void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<ArrowLoadData
         BaseItem *endCopy = endAtPack ? ends.packs.value(link.endSubBlockNo) : ends.blocks.value(link.endItemNo);
         if (!endCopy)
             continue;
-        PortWidget *end = endCopy->inputPort(int(endAtPack ? link.endSubIndexNo : link.endIndexNo));
-        if (link.startLLID != -1) {
-            for (LineLabelWidget *label : ends.labels.values(link.startLLID))
+        const bool atLabel = link.startLLID != -1;
+        const bool startAtPack = !atLabel && link.startSubBlockNo != -1;
+        const QList<LineLabelWidget *> labels = atLabel ? ends.labels.values(link.startLLID) : QList<LineLabelWidget *>();
+        BaseItem *startCopy = atLabel ? nullptr
+            : startAtPack             ? ends.packs.value(link.startSubBlockNo)
+                                      : ends.blocks.value(link.startItemNo);
+        if (atLabel ? labels.isEmpty() : !startCopy)
+            continue;
+        PortWidget *end = endAtPack ? pastedPackPin(scene, endCopy, true, link.endSubConnection, link.endSubIndexNo)
+                                    : endCopy->inputPort(int(link.endIndexNo));
+        if (!end)
+            continue;
+        if (atLabel) {
+            for (LineLabelWidget *label : labels)
                 pushLink(scene, steps, label->port(), end);
             continue;
         }
-        const bool startAtPack = link.startSubBlockNo != -1;
-        BaseItem *startCopy = startAtPack ? ends.packs.value(link.startSubBlockNo) : ends.blocks.value(link.startItemNo);
-        if (startCopy)
-            pushLink(scene, steps, startCopy->outputPort(int(startAtPack ? link.startSubIndexNo : link.startIndexNo)),
-                     end);
+        PortWidget *start = startAtPack
+            ? pastedPackPin(scene, startCopy, false, link.startSubConnection, link.startSubIndexNo)
+            : startCopy->outputPort(int(link.startIndexNo));
+        pushLink(scene, steps, start, end);
     }
 }
 
@@ -472,7 +568,8 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     std::stable_sort(blocks.begin(), blocks.end(), [](const ClipItem *a, const ClipItem *b) {
         return a->record->blockNo() < b->record->blockNo();
     });
-    // Labels stand for the blocks they stood for, never for a copy pasted now.
+    // Labels stand for the blocks they stood for while the project holds them; a label
+    // whose block went with it (a cut) names that block's copy pasted now.
     const QHash<const ClipItem *, BlockLoadData_t *> labelled = labelBlocks(scene, content);
 
     // One undo step for the whole paste.
@@ -488,6 +585,7 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
                 clipboard->addPasteMapping({static_cast<BaseItem *>(source->item), copy, nullptr, nullptr});
             if (!ends.blocks.contains(source->record->blockNo()))
                 ends.blocks.insert(source->record->blockNo(), copy);
+            ends.blockOfRecord.insert(source->record, copy);
             clipboard->addPastedItem(copy);
             placed.append({copy, source->pos});
         }
@@ -515,6 +613,8 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
         default: break;
         }
     }
+    if (!pasted.isEmpty())
+        steps.push(new ShowPastedItems(scene, pasted));
     clipboard->clearPasteState();
     return pasted;
 }

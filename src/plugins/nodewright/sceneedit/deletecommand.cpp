@@ -208,12 +208,13 @@ void DeleteCommand::apply()
             takeOut(item);
             // Unbinding takes a label off the block's list: the command remembers them.
             // Only labels of the scene are unbound; one that an undo took out may be gone.
+            // A label taken out with its block keeps naming it (a cut pastes them bound).
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
             const QList<LineLabelWidget *> bound = block->lineLabels();
             const QList<QGraphicsItem *> sceneLabels = bound.isEmpty() ? QList<QGraphicsItem *>() : s->lineLabelItems();
             for (LineLabelWidget *label : bound) {
-                if (!sceneLabels.contains(label))
+                if (!sceneLabels.contains(label) || items.contains(label))
                     continue;
                 labels.append(label);
                 label->removeReference();

@@ -27,8 +27,11 @@ struct ClipItem
     QGraphicsItem *item = nullptr;          // the copied item; null in a kept copy
     const BlockLoadData_t *record = nullptr; // a block or pack
     BlockLoadData_t *labelBlock = nullptr;   // the block a line label names, while it exists
+    // The record of the copied block a line label names, when that block is copied too.
+    const BlockLoadData_t *labelCopied = nullptr;
     int labelId = -1;
-    // A kept line label's block, found again by these in the project of that file.
+    // A kept line label's block, found again by these in the project of that file; the
+    // line is that of any bound label.
     int labelBlockNo = -1;
     QString labelLine;
     QString labelProject;

@@ -268,8 +268,9 @@ void TestSceneUndo::everyStepIsNamed()
     QCOMPARE(texts, (QStringList{" ,Add Block", " ,Add Block", " ,Add Line", " ,Add Line Label", " ,Add Note",
                                  " ,Add Block Group", " ,Add Contact", " ,Add Coil", " ,Add BlockPack", " ,Add",
                                  " ,Move", " ,Paste", " ,Delete"}));
-    // The paste holds its two blocks and their link.
-    QCOMPARE(d.stack()->command(11)->childCount(), 3);
+    // The paste holds its two blocks, their link and, last, the step that shows them.
+    QCOMPARE(d.stack()->command(11)->childCount(), 4);
+    QCOMPARE(d.stack()->command(11)->child(2)->text(), QStringLiteral(" ,Add Line"));
 }
 
 // A diagram is modified while its stack is away from the state last saved, and after a

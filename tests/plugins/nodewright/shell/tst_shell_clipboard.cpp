@@ -16,6 +16,7 @@
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
 #include "scene/itemtypes.h"
+#include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "sceneedit/gateclipboard.h"
 
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QUndoStack>
 
@@ -37,7 +39,9 @@
 namespace {
 
 constexpr int NotGate = 1;
+constexpr int NandGate = 4;
 constexpr int AndGate = 5;
+constexpr int XorGate = 6;
 
 using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
 
@@ -120,6 +124,10 @@ private slots:
     void packPastedWithoutItsFileIsNamed();
     void lineLabelsTravelWithCopyAndCut_data();
     void lineLabelsTravelWithCopyAndCut();
+    void pasteShowsThePastedItems_data();
+    void pasteShowsThePastedItems();
+    void pastedPackLinksKeepTheirConnections_data();
+    void pastedPackLinksKeepTheirConnections();
 
 private:
     MainWidget *open(const QString &name);
@@ -157,6 +165,8 @@ private:
     // The blocks (by number) and then the packs that are new in the scene.
     static QList<BaseItem *> newBlocksAndPacks(EditorScene *scene, const QList<BaseItem *> &blocksBefore,
                                                const QList<QGraphicsItem *> &packsBefore);
+    // The item clicked in its editor's view and deleted with the Delete key.
+    void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -249,6 +259,21 @@ TestShellClipboard::Chain TestShellClipboard::placeChain(Nodewright *editor)
     dropLink(chain.pack->outputPort(0), chain.fed->inputPort(0));
     chain.links = sceneLinks(editor->scene());
     return chain;
+}
+
+void TestShellClipboard::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
+{
+    clickInto(editor);
+    QGraphicsView *view = mainOf(editor)->view();
+    // A link is taken near its end, apart from the others.
+    const auto *path = dynamic_cast<const QGraphicsPathItem *>(item);
+    const QPointF at = item->type() == ItemType::Link && path ? path->mapToScene(path->path().pointAtPercent(0.9))
+                                                              : item->sceneBoundingRect().center();
+    view->ensureVisible(QRectF(at, QSizeF(1, 1)), 20, 20);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(at));
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+    QTest::keyClick(view->viewport(), Qt::Key_Delete);
+    QVERIFY(!editor->scene()->items().contains(item));
 }
 
 QString TestShellClipboard::written(const QSignalSpy &spy)
@@ -982,6 +1007,8 @@ void TestShellClipboard::pasteIsOneUndoStep()
     const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
     const QList<Link> linksBefore = sceneLinks(scene);
     const QPoint mouse = offTheGrid(view, QPoint(613, 427));
+    // Where the mouse is on the diagram: the view may move to show what is pasted.
+    const QPointF mouseOnScene = view->mapToScene(mouse);
     QTest::mouseMove(viewport, mouse);
     QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(stack->count(), commands + 1);
@@ -992,7 +1019,7 @@ void TestShellClipboard::pasteIsOneUndoStep()
     QPointF corner(1e9, 1e9);
     for (BaseItem *source : sources)
         corner = QPointF(qMin(corner.x(), source->x()), qMin(corner.y(), source->y()));
-    const QPointF offset = view->mapToScene(mouse) - corner;
+    const QPointF offset = mouseOnScene - corner;
     const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
     QCOMPARE(copies.size(), 3);
     QList<QPointF> places;
@@ -1298,27 +1325,33 @@ void TestShellClipboard::lineLabelsTravelWithCopyAndCut_data()
 {
     QTest::addColumn<bool>("cut");
     QTest::addColumn<QString>("meanwhile"); // what happens between Ctrl+C/X and Ctrl+V
-    QTest::addColumn<bool>("bound");        // the pasted label still stands for DI0
-    QTest::newRow("copied") << false << "" << true;
-    QTest::newRow("cut") << true << "" << true;
-    QTest::newRow("cut, its diagram closed") << true << "diagram closed" << true;
-    QTest::newRow("cut, its project closed") << true << "project closed" << false;
-    QTest::newRow("copied, its diagram rebuilt for a changed pack") << false << "pack changed" << true;
-    QTest::newRow("cut, its diagram rebuilt for a changed pack") << true << "pack changed" << true;
+    QTest::addColumn<bool>("withBlock");    // DI0 is clicked too
+    QTest::addColumn<bool>("bound");        // the pasted label still stands for DI0 (or its copy)
+    QTest::newRow("copied") << false << "" << false << true;
+    QTest::newRow("cut") << true << "" << false << true;
+    QTest::newRow("cut, its diagram closed") << true << "diagram closed" << false << true;
+    QTest::newRow("cut, its project closed") << true << "project closed" << false << false;
+    QTest::newRow("copied, its diagram rebuilt for a changed pack") << false << "pack changed" << false << true;
+    QTest::newRow("cut, its diagram rebuilt for a changed pack") << true << "pack changed" << false << true;
+    QTest::newRow("cut with its block") << true << "" << true << true;
+    QTest::newRow("cut with its block, its diagram closed") << true << "diagram closed" << true << true;
 }
 
-// main.kvo's line label of DI0 (5) feeds a new NOT; the label and the NOT are clicked
-// (not the link between them) and copied or cut. Meanwhile the diagram may be saved and
-// closed, its project closed, or its scene rebuilt for a pack changed on disk. Ctrl+V:
-// the label comes with its link, standing for DI0 within the project (in another project
-// it stands for nothing); saved and built, the image feeds the NOT from DI0, closed as
-// open, and the reopened diagram shows the label so linked.
+// main.kvo's line label of DI0 (5, "Start") feeds a new NOT; the label and the NOT are
+// clicked (not the link between them), DI0 too in some rows, and copied or cut.
+// Meanwhile the diagram may be saved and closed, its project closed, or its scene
+// rebuilt for a pack changed on disk. Ctrl+V: the label comes with its link, standing
+// for DI0 within the project, or for DI0's copy when DI0 was cut with it (in another
+// project it stands for nothing, which the Output pane says); saved and built, the
+// image feeds the NOT from DI0, closed as open, and the reopened diagram shows the
+// label so linked.
 void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
 {
     QFETCH(bool, cut);
     QFETCH(QString, meanwhile);
+    QFETCH(bool, withBlock);
     QFETCH(bool, bound);
-    const QString tag = QStringLiteral("labeltravel%1%2").arg(int(cut)).arg(meanwhile.left(4));
+    const QString tag = QStringLiteral("labeltravel%1%2%3").arg(int(cut)).arg(meanwhile.left(4)).arg(int(withBlock));
     const Pair pair = openPair(tag);
     QVERIFY(pair.project && pair.first && pair.second);
     Nodewright *first = pair.first;
@@ -1340,7 +1373,10 @@ void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->mapFromScene(label->mapToScene(QPointF(10, 20))));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, fed));
-    QCOMPARE(main->selectedItems().size(), 2);
+    if (withBlock)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          onBody(view, main->findBlockItem(0, 5, 0)));
+    QCOMPARE(main->selectedItems().size(), withBlock ? 3 : 2);
     QVERIFY(!label->port()->arrows().first()->isSelected());
     QTest::keyClick(view->viewport(), cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(fed->scene() == main, !cut);
@@ -1376,23 +1412,31 @@ void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
     const QList<QGraphicsItem *> labelsBefore = scene->lineLabelItems();
     const QList<BaseItem *> blocksBefore = scene->blockItems();
     QTest::mouseMove(targetView->viewport(), QPoint(300, 300));
+    QSignalSpy pasting(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     QTest::keyClick(targetView->viewport(), Qt::Key_V, Qt::ControlModifier);
     LineLabelWidget *labelCopy = nullptr;
     for (QGraphicsItem *item : scene->lineLabelItems())
         if (!labelsBefore.contains(item))
             labelCopy = static_cast<LineLabelWidget *>(item);
     BaseItem *fedCopy = nullptr;
+    BaseItem *blockCopy = nullptr;
     for (BaseItem *item : scene->blockItems())
         if (!blocksBefore.contains(item))
-            fedCopy = item;
+            (item->blockType() == NotGate ? fedCopy : blockCopy) = item;
     QVERIFY(labelCopy && fedCopy);
-    QCOMPARE(fedCopy->blockType(), NotGate);
+    QCOMPARE(blockCopy != nullptr, withBlock);
     QCOMPARE(labelCopy->isBound(), bound);
     if (bound) {
         QVERIFY(labelCopy->referencedBlock());
         QCOMPARE(labelCopy->referencedBlock()->blockNo(), 5);
         QCOMPARE(labelCopy->referencedBlock()->lineDescription, line);
+        if (withBlock)
+            QCOMPARE(labelCopy->referencedBlock(), blockCopy->loadData());
     }
+    const QString unbound = QStringLiteral("The pasted line label of %1 stands for no block of this project: it "
+                                           "shows \"No Reference\".")
+                                .arg(line);
+    QCOMPARE(written(pasting).contains(unbound.toHtmlEscaped()), !bound);
     QCOMPARE(labelCopy->port()->arrows().size(), 1);
     QCOMPARE(labelCopy->port()->arrows().first()->endBlock(), fedCopy);
     const quint16 feeding = bound ? 5 : LineLabelWidget::NoBlock;
@@ -1427,6 +1471,232 @@ void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
     QCOMPARE(again->port()->arrows().first()->endBlock()->blockNo(), fedNo);
     QCOMPARE(again->port()->arrows().first()->endBlock()->getInput(0), feeding);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).text));
+}
+
+void TestShellClipboard::pasteShowsThePastedItems_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("inSight"); // the pasted items are in sight where they land
+    QTest::newRow("Ctrl+V, in sight") << "mouse" << true;
+    QTest::newRow("Ctrl+V, partly out of sight") << "mouse near the corner" << false;
+    QTest::newRow("Edit > Paste, the view scrolled away") << "menu" << false;
+    QTest::newRow("redone, in sight") << "redo" << true;
+    QTest::newRow("redone, the view scrolled away") << "redo scrolled" << false;
+}
+
+// main.kvo's line label and a NOT it feeds, clicked and copied with Ctrl+C, then pasted
+// with Ctrl+V at the mouse, or from the Edit menu with the mouse off the diagram, or
+// pasted, undone and redone with keys: the view shows every pasted item, and does not
+// move when they are in sight where they land.
+void TestShellClipboard::pasteShowsThePastedItems()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, inSight);
+    const Pair pair = openPair(QStringLiteral("inview") + how.left(6).remove(QLatin1Char(' ')) + (inSight ? "1" : "0"));
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    QWidget *viewport = view->viewport();
+    clickInto(editor);
+    LineLabelWidget *label = scene->findLineLabel(1);
+    ChildItem *fed = mainOf(editor)->itemInserted(NotGate, QPointF(400, 560));
+    QVERIFY(label && fed);
+    dropLink(label->port(), fed->inputPort(0));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, view->mapFromScene(label->mapToScene(QPointF(10, 20))));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, onBody(view, fed));
+    QCOMPARE(scene->selectedItems().size(), 2);
+    QTest::keyClick(viewport, Qt::Key_C, Qt::ControlModifier);
+
+    QScrollBar *across = view->horizontalScrollBar();
+    QScrollBar *down = view->verticalScrollBar();
+    QVERIFY(across->maximum() > 0 && down->maximum() > 0);
+    const QList<QGraphicsItem *> itemsBefore = scene->items();
+    const auto pasted = [&] {
+        QList<QGraphicsItem *> found;
+        for (QGraphicsItem *item : scene->items())
+            if (!itemsBefore.contains(item) && (item->type() == ItemType::Block || item->type() == ItemType::LineLabel))
+                found.append(item);
+        return found;
+    };
+    // The copy lands 280 right of and 120 below the mouse's spot, the NOT 108 wide.
+    const QPoint mouse = how == QLatin1String("mouse near the corner") ? QPoint(780, 500) : QPoint(300, 200);
+    if (how == QLatin1String("menu")) {
+        across->setValue(across->maximum());
+        down->setValue(down->maximum());
+        QCursor::setPos(viewport->mapToGlobal(QPoint(-20, -20)));
+    } else {
+        QTest::mouseMove(viewport, mouse);
+    }
+    QPoint scrolled(across->value(), down->value());
+    if (how == QLatin1String("menu"))
+        ShellHost::commandAction(Core::Constants::PASTE)->trigger();
+    else
+        QTest::keyClick(viewport, Qt::Key_V, Qt::ControlModifier);
+    if (how.startsWith(QLatin1String("redo"))) {
+        QCOMPARE(pasted().size(), 2);
+        QTest::keyClick(viewport, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(pasted().isEmpty());
+        if (how == QLatin1String("redo scrolled")) {
+            across->setValue(across->maximum());
+            down->setValue(down->maximum());
+        }
+        scrolled = QPoint(across->value(), down->value());
+        QTest::keySequence(viewport, QKeySequence::Redo);
+    }
+
+    const QList<QGraphicsItem *> copies = pasted();
+    QCOMPARE(copies.size(), 2);
+    const QRectF shown = view->mapToScene(viewport->rect()).boundingRect();
+    for (const QGraphicsItem *copy : copies)
+        QVERIFY2(shown.contains(copy->sceneBoundingRect()),
+                 qPrintable(QStringLiteral("%1 at %2, %3 outside %4, %5 %6 x %7")
+                                .arg(copy->type())
+                                .arg(copy->sceneBoundingRect().x())
+                                .arg(copy->sceneBoundingRect().y())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())));
+    if (inSight)
+        QCOMPARE(QPoint(across->value(), down->value()), scrolled);
+}
+
+void TestShellClipboard::pastedPackLinksKeepTheirConnections_data()
+{
+    QTest::addColumn<bool>("gateRemoved"); // In0's gate deleted, not its link drawn again
+    QTest::addColumn<bool>("builtBetween"); // Build reads the pack again before Ctrl+V
+    QTest::newRow("In0's link redrawn in the pack editor") << false << false;
+    QTest::newRow("In0's link redrawn in the pack editor, built before the paste") << false << true;
+    QTest::newRow("In0's gate removed in the pack editor") << true << false;
+}
+
+// A NOT linked to the pin of connection 0 (In0, behind it the XOR) of a pack whose
+// pins show In1 first, both clicked and copied with Ctrl+C. The pack is then edited in
+// its own editor and saved, so that its pins move: Ctrl+V links the pasted NOT to the
+// pasted pack's In0, built into the image as the XOR's input, closed as open; or, with
+// In0 gone, makes no link and says so.
+void TestShellClipboard::pastedPackLinksKeepTheirConnections()
+{
+    QFETCH(bool, gateRemoved);
+    QFETCH(bool, builtBetween);
+    const QString tag = QStringLiteral("pastepin%1%2").arg(int(gateRemoved)).arg(int(builtBetween));
+    const Pair pair = openPair(tag);
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    const QString packPath =
+        m_host->write(tag + QStringLiteral("/lib/xornand.skvo"), ShellHost::fixture(QStringLiteral("packs/xornand.skvo")));
+    clickInto(editor);
+    QPointer<BlockPackBlock> pack =
+        mainOf(editor)->subRoutineBlockInserted(QStringLiteral("xornand.skvo"), QPointF(900, 200));
+    ChildItem *feeding = mainOf(editor)->itemInserted(NotGate, QPointF(600, 200));
+    QVERIFY(pack && feeding);
+    QCOMPARE(pack->pinConnection(true, 1), 0);
+    dropLink(feeding->outputPort(0), pack->inputPort(1));
+    QCOMPARE(feeding->outputPort(0)->arrows().size(), 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, feeding));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, pack));
+    QCOMPARE(scene->selectedItems().size(), 2);
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+
+    // In the pack's editor: In0's link drawn again (it becomes the first pin), or its gate deleted.
+    Nodewright *packEditor = ShellHost::openDiagram(packPath);
+    QVERIFY(packEditor);
+    LibraryIOConnector *inputs = nullptr;
+    for (QGraphicsItem *item : packEditor->scene()->items())
+        if (auto *connector = dynamic_cast<LibraryIOConnector *>(item))
+            if (connector->connectorType() == 0)
+                inputs = connector;
+    QVERIFY(inputs);
+    QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+    Arrow *inLink = inputs->outputPort(0)->arrows().first();
+    BaseItem *xorGate = inLink->endBlock();
+    QVERIFY(xorGate && xorGate->blockType() == XorGate);
+    if (gateRemoved) {
+        deleteWithKey(packEditor, xorGate);
+    } else {
+        deleteWithKey(packEditor, inLink);
+        dropLink(inputs->outputPort(0), xorGate->inputPort(0));
+        QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    Core::EditorManager::activateEditor(packEditor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!packEditor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    if (builtBetween) {
+        QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        // The scene was made again from the model: the copied items are gone.
+        QVERIFY2(written(said).contains(QStringLiteral("the block pack xornand0 is read again")),
+                 qPrintable(written(said)));
+        QVERIFY(!pack);
+    }
+
+    clickInto(editor);
+    const QList<BaseItem *> blocksBefore = scene->blockItems();
+    const QList<QGraphicsItem *> packsBefore = scene->packBlockItems();
+    QTest::mouseMove(view->viewport(), QPoint(300, 420));
+    QSignalSpy pasting(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    const QList<BaseItem *> copies = newBlocksAndPacks(scene, blocksBefore, packsBefore);
+    QCOMPARE(copies.size(), 2);
+    BaseItem *feedingCopy = copies.at(0);
+    auto *packCopy = static_cast<BlockPackBlock *>(copies.at(1));
+    QCOMPARE(packCopy->type(), int(ItemType::PackBlock));
+    const int feedingNo = feedingCopy->blockNo();
+    const int packNo = packCopy->blockNo();
+
+    if (gateRemoved) {
+        // No pin stands for connection 0 any more: nothing is linked, and the pane says so.
+        QVERIFY(feedingCopy->outputPort(0)->arrows().isEmpty());
+        for (int i = 0; PortWidget *pin = packCopy->inputPort(i); ++i)
+            QVERIFY(pin->arrows().isEmpty());
+        const QString notMade = QStringLiteral("A pasted link to input connection 0 of the block pack %1 is not made: "
+                                               "%2 no longer gives it.")
+                                    .arg(packCopy->customBlockName(), QDir::toNativeSeparators(packPath));
+        QVERIFY2(written(pasting).contains(notMade.toHtmlEscaped()), qPrintable(written(pasting)));
+        return;
+    }
+
+    QCOMPARE(feedingCopy->outputPort(0)->arrows().size(), 1);
+    PortWidget *reached = feedingCopy->outputPort(0)->arrows().first()->endPort();
+    QCOMPARE(reached->parentItem(), packCopy);
+
+    // Built (the scene may be made again for the pack read again): the pasted NOT feeds
+    // one gate, the pasted pack's XOR; closed, the same image.
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    QSignalSpy built(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    const QByteArray image = fileBytes(pair.project->projectBinaryPath());
+    QVERIFY2(!image.isEmpty(), qPrintable(written(built)));
+    const QMap<int, Frame> frames = readFrames(image);
+    QList<int> fedTypes;
+    for (const Frame &frame : frames)
+        if (frame.inputs.contains(feedingNo))
+            fedTypes.append(frame.type);
+    QCOMPARE(fedTypes, QList<int>{XorGate});
+    const QString path = editor->diagramFile()->fileName();
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    QVERIFY(QFile::remove(pair.project->projectBinaryPath()));
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QCOMPARE(fileBytes(pair.project->projectBinaryPath()), image);
+
+    // Reopened: the link reaches the pin of connection 0.
+    Nodewright *reopened = ShellHost::openDiagram(path);
+    QVERIFY(reopened);
+    auto *packAgain =
+        static_cast<BlockPackBlock *>(reopened->scene()->blockItemWithNumber(packNo, {ItemType::PackBlock}));
+    QVERIFY(packAgain);
+    QList<int> linkedConnections;
+    for (int i = 0; PortWidget *pin = packAgain->inputPort(i); ++i)
+        for (const Arrow *link : pin->arrows())
+            if (link->startPort()->blockNo() == feedingNo)
+                linkedConnections.append(packAgain->pinConnection(true, i));
+    QCOMPARE(linkedConnections, QList<int>{0});
 }
 
 QTEST_MAIN(TestShellClipboard)
