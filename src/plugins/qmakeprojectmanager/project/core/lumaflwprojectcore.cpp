@@ -436,6 +436,41 @@ struct DiagramRead
 // A line for the Output pane in a colour (defined with the build's lines).
 QString coloured(const QString &colour, const QString &text);
 
+// The connections a diagram's links name, with the file the diagram was read from.
+struct BoundConnections
+{
+    QString readPath;
+    qint64 size = -1;
+    QDateTime modified;
+    QVector<QPair<qint32, qint32>> connections; // start, end
+};
+
+BoundConnections boundConnections(const ProjectData *model, const QString &readPath, qint64 size,
+                                  const QDateTime &modified)
+{
+    BoundConnections bound{readPath, size, modified, {}};
+    bound.connections.reserve(model->arrows.size());
+    for (const ArrowLoadData_t *a : model->arrows)
+        bound.connections.append({a->startSubConnection, a->endSubConnection});
+    return bound;
+}
+
+// The pack ends of a diagram read again that name no connection take the ones bound
+// before, when the same file was read: it holds the same links in the same order.
+void takeBoundConnections(ProjectData *model, const BoundConnections &bound, const DiagramRead &read)
+{
+    if (read.readPath != bound.readPath || read.size != bound.size || read.modified != bound.modified
+        || model->arrows.size() != bound.connections.size())
+        return;
+    for (int i = 0; i < model->arrows.size(); ++i) {
+        ArrowLoadData_t *a = model->arrows.at(i);
+        if (a->startSubBlockNo != -1 && a->startSubConnection == -1)
+            a->startSubConnection = bound.connections.at(i).first;
+        if (a->endSubBlockNo != -1 && a->endSubConnection == -1)
+            a->endSubConnection = bound.connections.at(i).second;
+    }
+}
+
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
 DiagramRead readDiagram(const QString &file)
 {
@@ -532,6 +567,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     QStringList handedOver;
     QStringList toRead;
     QSet<QString> queued;
+    // The connections a closed diagram's links were bound to, while its file still holds
+    // them without: read again, the links take them back rather than bind anew by pin
+    // to packs that may have changed since.
+    QHash<QString, BoundConnections> bound;
     for (const QString &file : kvoFiles) {
         if (queued.contains(file))
             continue;
@@ -542,6 +581,9 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             m_tree->removeKvoData(file);
             // An editor keeps the model it shows; any other is read again and this one goes.
             if (known && !openedNames.contains(file)) {
+                const auto held = m_fileHoldings.constFind(file);
+                if (held != m_fileHoldings.cend())
+                    bound.insert(file, boundConnections(known, held->readPath, held->size, held->modified));
                 known->erase();
                 delete known;
             }
@@ -565,6 +607,9 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
         ProjectData *model = read.model;
         numbersBefore.insert(model, DiagramNumbers(model));
+        const auto kept = bound.constFind(read.file);
+        if (kept != bound.cend())
+            takeBoundConnections(model, *kept, read);
         m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty()) {
@@ -615,24 +660,33 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         const ProjectData *model = m_tree->getData(name);
         const auto before = numbersBefore.constFind(model);
         if (before != numbersBefore.cend())
-            reportRenumbering(name, before->changesIn(model), openedNames.contains(name));
+            reportRenumbering(name, before->changesIn(model), openedNames.contains(name), before->bindingsIn(model));
     }
 }
 
-void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open)
+void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
+                                           const QStringList &bindings)
 {
     ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
-    if (changes.isEmpty() || !model) {
+    if ((changes.isEmpty() && bindings.isEmpty()) || !model) {
         // Its cause is gone: a later renumbering is news again.
         m_saidRenumbering.remove(fileName);
         return;
     }
     const QString name = QFileInfo(fileName).fileName();
-    const QString said = changes.join(QLatin1String(", "));
+    QStringList whats;
     // A pack read again renumbers its instances without any clash.
-    const QString what = m_packsReadAgain.contains(fileName)
-                             ? tr("%1: numbers were changed to fit the block packs read again: %2.").arg(name, said)
-                             : tr("%1: numbers that clashed in the project were changed: %2.").arg(name, said);
+    if (!changes.isEmpty())
+        whats.append(m_packsReadAgain.contains(fileName)
+                         ? tr("%1: numbers were changed to fit the block packs read again: %2.")
+                               .arg(name, changes.join(QLatin1String(", ")))
+                         : tr("%1: numbers that clashed in the project were changed: %2.")
+                               .arg(name, changes.join(QLatin1String(", "))));
+    if (!bindings.isEmpty())
+        whats.append(tr("%1: links to block packs now name the connections they were drawn to: %2.")
+                         .arg(name, bindings.join(QLatin1String(", "))));
+    const QString what = whats.join(QLatin1Char(' '));
+    const QString said = what;
     if (open) {
         m_saidRenumbering.remove(fileName);
         emit outputLine(coloured(QStringLiteral("#CC3300"),

@@ -126,8 +126,11 @@ public:
     bool refuseBuild(const QStringList &refusals);
     // A renumbering that clears clashes, said in the Output pane with the diagram's old
     // and new numbers; an open diagram is marked modified, a closed one is saved by the
-    // next Build (until then each sync reads its file again).
-    void reportRenumbering(const QString &fileName, const QStringList &changes, bool open);
+    // next Build (until then each sync reads its file again). Links of a file written
+    // before they named their packs' connections, bound by their pins (bindings), are
+    // such a change too.
+    void reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
+                           const QStringList &bindings = {});
     // Files being added to the project: a diagram from outside the project folder is
     // copied into it (under a free name), with the packs it uses that "lib" lacks, and
     // the Output pane says so; the answer lists the files to add.
