@@ -31,6 +31,8 @@
 #include <QTextDocumentFragment>
 #include <QTreeWidget>
 
+#include <array>
+
 namespace {
 
 constexpr int NandGate = 4;
@@ -244,6 +246,24 @@ QString miswiring(const QByteArray &image)
     return wrong.join(QStringLiteral("; "));
 }
 
+// The diagram with DI1's link to the pack giving its connection element as texts (each
+// one element).
+QByteArray withDi1Connection(const QByteArray &bytes, const QStringList &texts)
+{
+    QStringList items = QString::fromUtf8(bytes).split(QStringLiteral("<Item>"));
+    for (QString &item : items) {
+        if (!item.contains(QStringLiteral("<StartItemBlockNo>%1</StartItemBlockNo>").arg(Di1))
+            || !item.contains(QStringLiteral("<EndSubroutineConnection>")))
+            continue;
+        QString elements;
+        for (const QString &text : texts)
+            elements += QStringLiteral("<EndSubroutineConnection>%1</EndSubroutineConnection>").arg(text);
+        item.replace(QRegularExpression(QStringLiteral("<EndSubroutineConnection>[^<]*</EndSubroutineConnection>")),
+                     elements);
+    }
+    return items.join(QStringLiteral("<Item>")).toUtf8();
+}
+
 // The file as written before links named the connections of their packs.
 QByteArray withoutConnections(QByteArray bytes)
 {
@@ -267,6 +287,10 @@ private slots:
     void cleanup();
     void olderFileKeepsItsWiringThroughAPackEdit_data();
     void olderFileKeepsItsWiringThroughAPackEdit();
+    void packGivingAConnectionTwoGatesIsRefused_data();
+    void packGivingAConnectionTwoGatesIsRefused();
+    void handEditedConnectionIsKept_data();
+    void handEditedConnectionIsKept();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -506,6 +530,220 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
              qPrintable(miswiring(reopened) + QLatin1Char('\n') + output.join(QLatin1Char('\n'))));
     QCOMPARE(reopened, open);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused_data()
+{
+    QTest::addColumn<bool>("inPackEditor");
+    QTest::addColumn<bool>("diagramOpen");
+    for (const bool editor : {true, false})
+        for (const bool open : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
+                                         .arg(editor ? QStringLiteral("second link drawn in the pack editor")
+                                                     : QStringLiteral("pack file written so"),
+                                              open ? QStringLiteral("open") : QStringLiteral("closed"))))
+                << editor << open;
+}
+
+// A second link from In0, to the NAND's free input, makes the pack one that gives
+// input connection 0 to two gates. The pack editor's Save refuses it with that
+// reason; a file written so is refused where the diagram opens, where the pack is
+// placed from the BlockPacks list and at Build, with the project open and opened
+// again. No link of main.kvo moves: with the pack as it was, the image is the one
+// built before.
+void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
+{
+    QFETCH(bool, inPackEditor);
+    QFETCH(bool, diagramOpen);
+    const QString name = QStringLiteral("twogates%1%2").arg(int(inPackEditor)).arg(int(diagramOpen));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    const QByteArray wired = wireTwoChannels(project);
+    QCOMPARE(miswiring(wired), QString());
+    const QByteArray mainBytes = fileBytes(main);
+    const QByteArray packBytes = fileBytes(packPath);
+    if (diagramOpen) {
+        QVERIFY(openShown(main));
+        QCOMPARE(miswiring(build(project)), QString());
+    }
+    const QByteArray built = fileBytes(project->projectBinaryPath());
+    const QString reason =
+        QStringLiteral("%1: input connection 0 is linked to two gates").arg(QDir::toNativeSeparators(packPath));
+
+    UserPrompt::clearRecorded();
+    if (inPackEditor) {
+        Nodewright *packEditor = openShown(packPath);
+        QVERIFY(packEditor);
+        LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+        BaseItem *nand = gateOf(packEditor->scene(), NandGate);
+        QVERIFY(inputs && nand);
+        linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(inputs->outputPort(0)->arrows().size(), 2);
+        Core::EditorManager::activateEditor(packEditor);
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        QVERIFY(packEditor->document()->isModified());
+        QVERIFY2(!UserPrompt::recorded().isEmpty(), "the save said nothing");
+        const UserPrompt::Record box = UserPrompt::recorded().first();
+        QCOMPARE(box.text, QStringLiteral("Save Error. Error Code: 14"));
+        QVERIFY2(box.informativeText.endsWith(QStringLiteral("\n") + reason + QLatin1Char('.')),
+                 qPrintable(box.informativeText));
+        QCOMPARE(fileBytes(packPath), packBytes);
+        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+        QCOMPARE(build(project), built);
+        return;
+    }
+
+    // Written by hand, or by an editor that let it through.
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels, {{{0, 1, 1}}}));
+    const QString refused = QStringLiteral("> main.kvo: the block pack two0 is refused: %1.").arg(reason);
+    for (const bool reopened : {false, true}) {
+        if (reopened) {
+            project = reopen(project);
+            QVERIFY(project);
+            UserPrompt::clearRecorded();
+            if (diagramOpen)
+                QVERIFY(openShown(main));
+        }
+        QStringList output;
+        QVERIFY(build(project, &output).isEmpty());
+        QVERIFY2(output.contains(refused), qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY2(output.filter(QStringLiteral("cannot be read")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+        QCOMPARE(output.filter(QStringLiteral("clashed")), QStringList());
+        QCOMPARE(output.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
+                                               "was written."));
+        QCOMPARE(fileBytes(main), mainBytes);
+        if (diagramOpen) {
+            // The diagram shows the pack's stand-in; opened with it, it says why.
+            auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+            QVERIFY(editor);
+            const QList<QGraphicsItem *> items = editor->scene()->items();
+            QCOMPARE(std::count_if(items.cbegin(), items.cend(),
+                                   [](const QGraphicsItem *item) { return item->type() == ItemType::MissingPack; }),
+                     1);
+            QVERIFY(editor->scene()->packBlockItems().isEmpty());
+            QCOMPARE(UserPrompt::recorded().size(), reopened ? 1 : 0);
+            if (reopened) {
+                const UserPrompt::Record box = UserPrompt::recorded().first();
+                QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
+                QVERIFY2(box.informativeText.contains(reason + QStringLiteral(". two0 and its links are kept")),
+                         qPrintable(box.informativeText));
+            }
+        }
+    }
+    // Chosen from the BlockPacks list and placed: refused for the same reason.
+    Nodewright *editor = diagramOpen ? qobject_cast<Nodewright *>(Core::EditorManager::currentEditor()) : openShown(main);
+    QVERIFY(editor);
+    UserPrompt::clearRecorded();
+    QVERIFY(!placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 500)));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(QStringLiteral("\n") + reason + QLatin1Char('.')),
+             qPrintable(recordedTexts()));
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
+
+    // The pack as it was: the links are where they were drawn.
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
+    QCOMPARE(build(project), wired);
+}
+
+void TestShellPackLinks::handEditedConnectionIsKept_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("refusal");
+    const QString unreadable = QStringLiteral("> main.kvo: the link from block 6 to the block pack two0 gives its input "
+                                              "connection as %1, which names none; the link is kept, and not built "
+                                              "until it is deleted or drawn again.");
+    QTest::newRow("8") << QStringList{QStringLiteral("8")} << unreadable.arg(QStringLiteral("\"8\""));
+    QTest::newRow("65535") << QStringList{QStringLiteral("65535")} << unreadable.arg(QStringLiteral("\"65535\""));
+    QTest::newRow("-1") << QStringList{QStringLiteral("-1")} << unreadable.arg(QStringLiteral("\"-1\""));
+    QTest::newRow("text") << QStringList{QStringLiteral("one")} << unreadable.arg(QStringLiteral("\"one\""));
+    QTest::newRow("empty") << QStringList{QString()} << unreadable.arg(QStringLiteral("\"\""));
+    QTest::newRow("twice") << QStringList{QStringLiteral("1"), QStringLiteral("1")}
+                           << unreadable.arg(QStringLiteral("\"1\", \"1\""));
+    QTest::newRow("the connection of DI0's pin")
+        << QStringList{QStringLiteral("0")}
+        << QStringLiteral("> main.kvo: two links reach input connection 0 of the block pack two0; it is not built "
+                          "until one of them is deleted.");
+}
+
+// DI1's link to the pack given a connection element by hand that names no connection,
+// or the one DI0's link reaches. Build refuses it, saying which; the diagram shows the
+// link as kept, and a save keeps it as the file gave it; after the project is opened
+// again, Build refuses it the same way.
+void TestShellPackLinks::handEditedConnectionIsKept()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, refusal);
+    const QString name = QStringLiteral("handedit%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    QCOMPARE(miswiring(wireTwoChannels(project)), QString());
+    const QByteArray edited = withDi1Connection(fileBytes(main), given);
+    QVERIFY(edited != fileBytes(main));
+    m_host->write(name + QStringLiteral("/main.kvo"), edited);
+    project = reopen(project);
+    QVERIFY(project);
+
+    // Empty when Build refuses the link, and the file holds it as given.
+    const auto refused = [&](const QString &when) {
+        QStringList output;
+        const QByteArray image = build(project, &output);
+        const QString lines = output.join(QLatin1Char('\n'));
+        if (!image.isEmpty() || !output.contains(refusal) || !output.filter(QStringLiteral("Output created")).isEmpty())
+            return QStringLiteral("%1: %2").arg(when, lines);
+        const QByteArray file = fileBytes(main);
+        if (file.count("<EndSubroutineBlockNo>") != 2)
+            return QStringLiteral("%1: main.kvo holds %2 links to the pack").arg(when).arg(file.count("<EndSubroutineBlockNo>"));
+        for (const QString &text : given)
+            if (!file.contains(QStringLiteral("<EndSubroutineConnection>%1</EndSubroutineConnection>").arg(text).toUtf8()))
+                return QStringLiteral("%1: main.kvo lost %2").arg(when, text);
+        return QString();
+    };
+    QString failure = refused(QStringLiteral("closed"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    UserPrompt::clearRecorded();
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString box = UserPrompt::recorded().first().informativeText;
+    QVERIFY2(box.contains(given.size() == 1 && given.first() == QStringLiteral("0")
+                              ? QStringLiteral("the link is kept in the diagram")
+                              : QStringLiteral("two0: the link from block 6 gives its input connection as")),
+             qPrintable(box));
+    // Drawn as kept, from DI1.
+    QList<KeptLinkItem *> kept;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == KeptLinkItem::Type)
+            kept.append(static_cast<KeptLinkItem *>(item));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first()->record()->startItemNo, Di1);
+    failure = refused(QStringLiteral("shown"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // DI1 moved with an arrow key and saved: the link is written as the file gave it.
+    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
+    QVERIFY(di1);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    clickAt(editor, di1->sceneBoundingRect().center());
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(editor->document()->isModified());
+    saveAndClose(editor);
+
+    project = reopen(project);
+    QVERIFY(project);
+    failure = refused(QStringLiteral("reopened"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_MAIN(TestShellPackLinks)

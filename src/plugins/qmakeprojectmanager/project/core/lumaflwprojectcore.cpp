@@ -887,11 +887,11 @@ QStringList LumaflwProjectCore::dropChangedPacks()
                 ProjectData *readable = file->isNull() ? nullptr : KvoFileProcessor::loadFileData(*file);
                 if (!readable)
                     continue;
-                // A pack that places a pack stays refused: it is not back.
-                const bool holdsPack = !readable->blockPacks.isEmpty();
+                // A pack refused for what it holds stays refused: it is not back.
+                const bool refused = !blockPackRefusal(*readable, path).isEmpty();
                 readable->erase();
                 delete readable;
-                if (holdsPack)
+                if (refused)
                     continue;
                 seen.insert(pack->customBlockName);
                 changed.append({name, pack->customBlockName, path, true, nullptr, true});
@@ -1002,7 +1002,14 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = packFile.readAll();
-            if (ProjectData *model = KvoFileProcessor::loadFileData(bytes)) {
+            ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+            // A refused pack gives no pins: its links stay as they are, and Build says why.
+            if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
+                model->erase();
+                delete model;
+                model = nullptr;
+            }
+            if (model) {
                 model->packSource = bytes;
                 m_tree->insertKvoData(instance, model);
             }
@@ -1125,13 +1132,15 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
             const QString path = blockPackPath(libDir, pack->subRoutineName);
             const bool loaded = !path.isEmpty() && tree.containsFileName(pack->customBlockName);
             const ProjectData *model = loaded ? tree.getData(pack->customBlockName) : nullptr;
-            if (loaded && (!model || model->blockPacks.isEmpty()))
+            const QString refusal = path.isEmpty() ? QString()
+                                   : model         ? blockPackRefusal(*model, path)
+                                                   : blockPackRefusal(path);
+            if (loaded && refusal.isEmpty())
                 continue;
-            const QString nested = path.isEmpty() ? QString() : nestedBlockPackReason(path);
-            if (!nested.isEmpty())
+            if (!refusal.isEmpty())
                 lines.append(LumaflwProjectCore::tr("%1: the block pack %2 is refused: %3.")
-                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, nested));
-            if (loaded || !nested.isEmpty())
+                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, refusal));
+            if (loaded || !refusal.isEmpty())
                 continue;
             lines.append(LumaflwProjectCore::tr("%1: the block pack %2 cannot be read from %3.")
                              .arg(QFileInfo(it.key()).fileName(), pack->customBlockName,
@@ -1142,9 +1151,10 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
     return lines;
 }
 
-// Links to a pin that a placed pack's file no longer gives it, a line each naming the
-// diagram, the pack instance and the pin: the compiler would wire them by a number that
-// no pin stands for.
+// Links to a pin that a placed pack's file no longer gives it, to a connection the
+// diagram file does not name readably, or a second link to one input pin: a line each
+// naming the diagram, the pack instance and the pin. The compiler would wire them by a
+// number that no pin stands for, or keep one link of two.
 QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
 {
     QStringList lines;
@@ -1158,7 +1168,8 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
             // A pack that places a pack is refused for that.
             if (!model || model == diagram || !model->blockPacks.isEmpty())
                 continue;
-            const quint32 inputs = quint32(model->packPins(true).size());
+            const QList<ProjectData::PackPin> inputPins = model->packPins(true);
+            const quint32 inputs = quint32(inputPins.size());
             const quint32 outputs = quint32(model->packPins(false).size());
             const int packNo = pack->blockNo();
             const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
@@ -1174,13 +1185,44 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
                 return (input ? LumaflwProjectCore::tr("input pin %1") : LumaflwProjectCore::tr("output pin %1"))
                     .arg(index);
             };
+            // A connection the file gave that names none: the diagram, the link's block and what it gave.
+            const auto unreadable = [&](const QStringList &texts, int block, bool input) {
+                return (input ? LumaflwProjectCore::tr("%1: the link from block %2 to the block pack %3 gives its "
+                                                       "input connection as %4, which names none; the link is "
+                                                       "kept, and not built until it is deleted or drawn again.")
+                              : LumaflwProjectCore::tr("%1: the link from the block pack %3 to block %2 gives its "
+                                                       "output connection as %4, which names none; the link is "
+                                                       "kept, and not built until it is deleted or drawn again."))
+                    .arg(diagramName)
+                    .arg(block)
+                    .arg(pack->customBlockName, ArrowLoadData_t::quoted(texts));
+            };
+            QSet<quint32> fed;
+            QSet<quint32> saidTwice;
             for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
-                if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
+                if (a->endSubBlockNo == packNo && a->endSubConnection == ArrowLoadData_t::UnreadableConnection)
+                    lines.append(unreadable(a->endSubConnectionTexts, a->startItemNo, true));
+                else if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
                     lines.append(LumaflwProjectCore::tr("%1: a link reaches %2 of the block pack %3, which %4 no "
                                                         "longer gives it.")
                                      .arg(diagramName, pinText(a->endSubConnection, a->endSubIndexNo, true),
                                           pack->customBlockName, file));
-                if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
+                else if (a->endSubBlockNo == packNo && fed.contains(a->endSubIndexNo)
+                         && !saidTwice.contains(a->endSubIndexNo)) {
+                    // An input takes one link: the compiler would keep one of them.
+                    saidTwice.insert(a->endSubIndexNo);
+                    lines.append(LumaflwProjectCore::tr("%1: two links reach %2 of the block pack %3; it is not "
+                                                        "built until one of them is deleted.")
+                                     .arg(diagramName,
+                                          pinText(inputPins.at(int(a->endSubIndexNo)).connection, a->endSubIndexNo,
+                                                  true),
+                                          pack->customBlockName));
+                }
+                if (a->endSubBlockNo == packNo)
+                    fed.insert(a->endSubIndexNo);
+                if (a->startSubBlockNo == packNo && a->startSubConnection == ArrowLoadData_t::UnreadableConnection)
+                    lines.append(unreadable(a->startSubConnectionTexts, a->endItemNo, false));
+                else if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
                     lines.append(LumaflwProjectCore::tr("%1: a link leaves %2 of the block pack %3, which %4 no "
                                                         "longer gives it.")
                                      .arg(diagramName, pinText(a->startSubConnection, a->startSubIndexNo, false),
