@@ -291,6 +291,8 @@ private slots:
     void packGivingAConnectionTwoGatesIsRefused();
     void handEditedConnectionIsKept_data();
     void handEditedConnectionIsKept();
+    void packEditMovingALinkSaysThePackWasReadAgain_data();
+    void packEditMovingALinkSaysThePackWasReadAgain();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -744,6 +746,64 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     QVERIFY(project);
     failure = refused(QStringLiteral("reopened"));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain_data()
+{
+    QTest::addColumn<bool>("diagramOpen");
+    QTest::newRow("diagram closed") << false;
+    QTest::newRow("diagram open") << true;
+}
+
+// In the pack editor, In0's link is moved from the XOR to the NAND's free input: the
+// link of main.kvo to In0 now names the NAND, and Build says the numbers changed to
+// fit the pack read again (nothing clashed), with the diagram closed as with it open.
+// DI0 and DI1 feed the NAND, with the project open and opened again.
+void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
+{
+    QFETCH(bool, diagramOpen);
+    const QString name = QStringLiteral("readagain%1").arg(int(diagramOpen));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    QCOMPARE(miswiring(wireTwoChannels(project)), QString());
+    if (diagramOpen)
+        QVERIFY(openShown(main));
+
+    Nodewright *packEditor = openShown(packPath);
+    QVERIFY(packEditor);
+    LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+    BaseItem *nand = gateOf(packEditor->scene(), NandGate);
+    QVERIFY(inputs && nand);
+    QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+    deleteWithKey(packEditor, inputs->outputPort(0)->arrows().first());
+    if (QTest::currentTestFailed())
+        return;
+    linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
+    if (QTest::currentTestFailed())
+        return;
+    saveAndClose(packEditor);
+    if (QTest::currentTestFailed())
+        return;
+
+    QStringList output;
+    const QByteArray edited = build(project, &output);
+    const QString lines = output.join(QLatin1Char('\n'));
+    QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(lines));
+    const QString said = diagramOpen ? QStringLiteral(" The diagram is marked modified; Build saves it.")
+                                     : QStringLiteral(" Build saves the diagram.");
+    QVERIFY2(output.filter(QRegularExpression(QStringLiteral("^> main\\.kvo: numbers were changed to fit the block "
+                                                             "packs read again: two0 inner block \\d+ becomes \\d+\\.")
+                                              + QRegularExpression::escape(said) + QLatin1Char('$')))
+                     .size() == 1,
+             qPrintable(lines));
+    const QList<Frame> nands = framesOfType(readFrames(edited), NandGate);
+    QCOMPARE(nands.size(), 1);
+    QVERIFY2(nands.first().inputs.contains(Di0) && nands.first().inputs.contains(Di1), qPrintable(lines));
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(build(project), edited);
 }
 
 QTEST_MAIN(TestShellPackLinks)

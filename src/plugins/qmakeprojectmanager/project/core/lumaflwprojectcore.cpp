@@ -686,7 +686,8 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
         whats.append(tr("%1: links to block packs now name the connections they were drawn to: %2.")
                          .arg(name, bindings.join(QLatin1String(", "))));
     const QString what = whats.join(QLatin1Char(' '));
-    const QString said = what;
+    // Each sync that reads a closed diagram's file again finds the same changes.
+    const QString said = (changes + bindings).join(QLatin1String(", "));
     if (open) {
         m_saidRenumbering.remove(fileName);
         emit outputLine(coloured(QStringLiteral("#CC3300"),
@@ -831,6 +832,7 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
     // what the diagrams hold.
     const QStringList retaking = dropChangedPacks();
     loadBlockPacks(readNow);
+    notePacksReadAgain();
     // The numbering looks for missing packs in the project's folder.
     m_tree->projectFilePath = m_projectFilePath;
     init();
@@ -846,6 +848,30 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
     m_tree->synchronised = true;
     for (const QString &diagram : retaking)
         emit openedDiagramTakesPacks(diagram);
+}
+
+void LumaflwProjectCore::notePacksReadAgain()
+{
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    QHash<QString, QByteArray> numbered;
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
+        if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks)) {
+            const ProjectData *model = m_tree->getData(pack->customBlockName);
+            const auto before = m_packSourcesNumbered.constFind(pack->customBlockName);
+            // A pack without a model now (its file went, or is refused) is compared when it has one.
+            if (!model && before != m_packSourcesNumbered.cend())
+                numbered.insert(pack->customBlockName, *before);
+            if (!model || model == it.value())
+                continue;
+            if (before != m_packSourcesNumbered.cend() && *before != model->packSource
+                && !m_packsReadAgain.contains(it.key()))
+                m_packsReadAgain.append(it.key());
+            numbered.insert(pack->customBlockName, model->packSource);
+        }
+    }
+    m_packSourcesNumbered = numbered;
 }
 
 QStringList LumaflwProjectCore::dropChangedPacks()

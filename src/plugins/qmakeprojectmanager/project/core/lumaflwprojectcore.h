@@ -214,6 +214,9 @@ private:
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
     QStringList dropChangedPacks();
+    // The diagrams whose pack models hold other bytes than the numbering last saw join
+    // the packs read again.
+    void notePacksReadAgain();
     void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered.
@@ -244,6 +247,10 @@ private:
     QHash<QString, QString> m_saidRenumbering;
     // The diagrams whose packs the current sync read again.
     QStringList m_packsReadAgain;
+    // Pack instance -> the bytes of the pack its diagram's links were last numbered
+    // against: a model read since from other bytes is the pack read again, even where
+    // the diagram's editor took its model away when it closed.
+    QHash<QString, QByteArray> m_packSourcesNumbered;
     // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
