@@ -219,7 +219,8 @@ void BlockPackBlock::setTree(ProjectDataTree *tree)
 
 namespace {
 // A pin a pack placed in the scene as packNo no longer has; a link made to a
-// connection is named by it.
+// connection is named by it, one whose connection the file gave unreadably by the block
+// at its other end and what the file gave.
 bool isGonePin(const EditorScene *scene, int packNo, quint32 index, qint32 connection, bool input, QString *text,
                const QStringList &unreadable = {}, int block = -1)
 {

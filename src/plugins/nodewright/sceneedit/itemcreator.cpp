@@ -297,14 +297,15 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
             QStringList failed;
             if (!count(createArrow(record, scene, &failed))) {
                 complete = false;
-                // A link at a pack stays in the model as the file holds it, drawn as kept,
-                // so that no save loses it; Build refuses it.
+                // A link to a pack's input stays in the model as the file holds it, drawn
+                // as kept, so that no save loses it; Build refuses it.
+                const bool keep = record->endSubBlockNo != -1;
                 for (const QString &line : qAsConst(failed))
-                    failedLinks.append(packLinks ? line + QCoreApplication::translate(
-                                                              "ItemCreator", "; the link is kept in the diagram")
-                                                 : line);
+                    failedLinks.append(keep ? line + QCoreApplication::translate("ItemCreator",
+                                                                                 "; the link is kept in the diagram")
+                                            : line);
                 data->arrows.removeAll(record);
-                if (packLinks)
+                if (keep)
                     data->arrows.insert(at, record);
                 else
                     delete record;
@@ -386,7 +387,7 @@ void ItemCreator::reportUnreadablePack(const QString &packName)
     const QString path = packFilePath(packName);
     const QString refusal = blockPackRefusal(path);
     const QString line = refusal.isEmpty() ? QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(path)
-                                          : refusal + QLatin1Char('.');
+                                           : refusal + QLatin1Char('.');
     qCWarning(lcItemCreator).noquote() << line;
     OutputMessage::errorMessage(PackMissingMessage, QStringLiteral("\n") + line);
 }

@@ -30,13 +30,13 @@ QString blockPackRefusal(const QString &path)
         return QString();
     // What the reader would tell of the file is told where the file is read for placing.
     KvoFileProcessor::LoadMessages untold;
-    std::unique_ptr<ProjectData, void (*)(ProjectData *)> model(
-        KvoFileProcessor::loadFileData(file.readAll(), nullptr, QString(), &untold),
-                                                                [](ProjectData *data) {
-                                                                    if (data)
-                                                                        data->erase();
-                                                                    delete data;
-                                                                });
+    const auto erase = [](ProjectData *data) {
+        if (data)
+            data->erase();
+        delete data;
+    };
+    const std::unique_ptr<ProjectData, decltype(erase)> model(
+        KvoFileProcessor::loadFileData(file.readAll(), nullptr, QString(), &untold), erase);
     return model ? blockPackRefusal(*model, path) : QString();
 }
 

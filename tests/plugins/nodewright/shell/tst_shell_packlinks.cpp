@@ -17,6 +17,7 @@
 #include "project/core/lumaflwprojectcore.h"
 #include "project/projecterrorcheck.h"
 
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
 #include <QTextDocumentFragment>
 #include <QTreeWidget>
@@ -499,8 +501,20 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
     const QByteArray older = withoutConnections(withConnections);
     QVERIFY(older.contains("<EndSubroutineBlockNo>") && !older.contains("SubroutineConnection"));
     m_host->write(name + QStringLiteral("/main.kvo"), older);
-    project = reopen(project);
-    QVERIFY(project);
+    {
+        QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        project = reopen(project);
+        QVERIFY(project);
+        QStringList lines;
+        for (const QList<QVariant> &line : qAsConst(written))
+            lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+        QVERIFY2(lines.filter(QStringLiteral("main.kvo: links to block packs now name the connections they were "
+                                             "drawn to: the link from block 5 takes two0's input connection 0, the "
+                                             "link from block 6 takes two0's input connection 1. Build saves the "
+                                             "diagram."))
+                         .size() == 1,
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+    }
 
     UserPrompt::clearRecorded();
     QStringList output;
