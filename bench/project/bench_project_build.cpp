@@ -1,5 +1,7 @@
 // Building and packing a project.
-//   BM_Build:   a project of 5,000 blocks compiled and its image written (target < 250 ms)
+//   BM_Build/0:   a project of 5,000 blocks compiled and its image written (target < 250 ms)
+//   BM_Build/500: a diagram of 500 pack instances, each linked in and out, numbered
+//                 (its links bound to the packs' connections) and built
 //   BM_Pack:    50 diagrams and a 20 MB database packed into the archive (target < 1.5 s)
 //   BM_Unpack:  that archive unpacked into a folder (target < 0.5 s)
 
@@ -55,24 +57,106 @@ struct Project
             files.append(dir.filePath(QStringLiteral("p/d%1.kvo").arg(i)));
             writeFile(files.last(), diagramOf(blocksEach, i * blocksEach));
         }
+        open(files);
+    }
+    // One diagram of the given pack instances.
+    explicit Project(int packs)
+    {
+        writeFile(dir.filePath(QStringLiteral("p/lib/two.skvo")), twoChannelPack());
+        const QString main = dir.filePath(QStringLiteral("p/main.kvo"));
+        writeFile(main, packDiagramOf(packs));
+        open({main});
+    }
+    void open(const QStringList &files)
+    {
         writeFile(dir.filePath(QStringLiteral("p/p.kvopro")), "KVO_FILES += d0.kvo\n");
         core = std::make_unique<LumaflwProjectCore>(dir.filePath(QStringLiteral("p/p.kvopro")));
         core->projectTree()->mainDeviceCode = CompileFixture::DefaultCpu;
+        this->files = files;
         core->syncProjectData(files, {}, nullptr);
     }
+
+    // In0 -> XOR -> Out0 and In1 -> NAND -> Out1.
+    static QByteArray twoChannelPack()
+    {
+        QByteArray items;
+        for (int i = 0; i < 2; ++i)
+            items += QByteArray("<Item><ItemType>BaseItem</ItemType><BlockType>") + (i ? "4" : "6")
+                     + "</BlockType><BlockCategory>2</BlockCategory><Options>0</Options><FunctionNo>"
+                     + QByteArray::number(i) + "</FunctionNo><LocalBlockNo>0</LocalBlockNo></Item>";
+        for (int side = 0; side < 2; ++side) {
+            items += "<Item><ItemType>LibraryIOConnector</ItemType><LibConnectorType>" + QByteArray::number(side)
+                     + "</LibConnectorType>";
+            for (int c = 0; c < 8; ++c)
+                items += "<Connection" + QByteArray::number(c) + " name=\"" + (side ? "Out" : "In")
+                         + QByteArray::number(c) + "\" isConnected=\"" + (c < 2 ? "1" : "0") + "\"/>";
+            items += "</Item>";
+        }
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            items += "<Item><ItemType>Arrow</ItemType><StartLineLabelId>-1</StartLineLabelId><StartItemBlockNo>65000"
+                     "</StartItemBlockNo><EndItemBlockNo>" + n + "</EndItemBlockNo><InpConnectPoint>0</InpConnectPoint>"
+                     "<OutConnectPoint>" + n + "</OutConnectPoint></Item>";
+            items += "<Item><ItemType>Arrow</ItemType><StartLineLabelId>-1</StartLineLabelId><StartItemBlockNo>" + n
+                     + "</StartItemBlockNo><EndItemBlockNo>65001</EndItemBlockNo><InpConnectPoint>" + n
+                     + "</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>";
+        }
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DiagramFile><DiagramVersion>18.0.04</DiagramVersion>"
+               "<ItemList>" + items + "</ItemList></DiagramFile>";
+    }
+
+    // Per instance: a NOT feeding In0, and Out0 feeding a NOT; the inner blocks of the
+    // instances take numbers of their own, as the numbering gives them.
+    static QByteArray packDiagramOf(int packs)
+    {
+        QByteArray items;
+        const auto gate = [](int number) {
+            return "<Item><ItemType>BaseItem</ItemType><BlockType>1</BlockType><BlockCategory>2</BlockCategory>"
+                   "<Options>0</Options><FunctionNo>" + QByteArray::number(number) + "</FunctionNo><LocalBlockNo>"
+                   + QByteArray::number(number) + "</LocalBlockNo></Item>";
+        };
+        for (int i = 0; i < packs; ++i) {
+            const QByteArray pack = QByteArray::number(35000 + 8 * i);
+            const QByteArray xorNo = QByteArray::number(1000 + 2 * i);
+            items += gate(2 * i) + gate(2 * i + 1);
+            items += "<Item><ItemType>BlockPackBlock</ItemType><BlockType>0</BlockType><FunctionNo>" + pack
+                     + "</FunctionNo><LocalBlockNo>" + QByteArray::number(i)
+                     + "</LocalBlockNo><SubRoutineName>two.skvo</SubRoutineName></Item>";
+            // The last connector link of the pack is pin 0: In0 and Out0 are pin 1.
+            items += "<Item><ItemType>Arrow</ItemType><StartLineLabelId>-1</StartLineLabelId><EndSubroutineBlockNo>"
+                     + pack + "</EndSubroutineBlockNo><EndSubroutineIndexNo>1</EndSubroutineIndexNo>"
+                     "<EndSubroutineConnection>0</EndSubroutineConnection><StartItemBlockNo>"
+                     + QByteArray::number(2 * i) + "</StartItemBlockNo><EndItemBlockNo>" + xorNo
+                     + "</EndItemBlockNo><InpConnectPoint>0</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>";
+            items += "<Item><ItemType>Arrow</ItemType><StartLineLabelId>-1</StartLineLabelId><StartSubroutineBlockNo>"
+                     + pack + "</StartSubroutineBlockNo><StartSubroutineIndexNo>1</StartSubroutineIndexNo>"
+                     "<StartSubroutineConnection>0</StartSubroutineConnection><StartItemBlockNo>" + xorNo
+                     + "</StartItemBlockNo><EndItemBlockNo>" + QByteArray::number(2 * i + 1)
+                     + "</EndItemBlockNo><InpConnectPoint>0</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>";
+        }
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DiagramFile><DiagramVersion>18.0.04</DiagramVersion>"
+               "<ItemList>" + items + "</ItemList></DiagramFile>";
+    }
+
     QTemporaryDir dir;
+    QStringList files;
     std::unique_ptr<LumaflwProjectCore> core;
 };
 
+// Without packs, the image of 5,000 blocks; with packs, the numbering that binds their
+// links too, as each Build syncs first.
 void BM_Build(benchmark::State &state)
 {
-    Project project(5, 1000);
+    const int packs = int(state.range(0));
+    std::unique_ptr<Project> project = packs ? std::make_unique<Project>(packs) : std::make_unique<Project>(5, 1000);
     for (auto _ : state) {
-        if (!project.core->buildImage())
+        if (packs)
+            project->core->syncProjectData(project->files, {}, nullptr);
+        if (!project->core->buildImage())
             state.SkipWithError("the build failed");
     }
 }
-BENCHMARK(BM_Build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // 50 diagrams and a database grown to 20 MB of mixed text and noise.
 struct PackedProject : Project

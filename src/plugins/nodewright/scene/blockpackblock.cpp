@@ -95,6 +95,9 @@ const ParsedPack *parsedPack(const QString &path)
     ProjectData *model = KvoFileProcessor::loadFileData(bytes);
     if (model)
         model->packSource = bytes;
+    // A pack refused for what it holds is placed nowhere.
+    if (model && !blockPackRefusal(*model, path).isEmpty())
+        entry.valid = false;
     // The model owns its records only through erase().
     entry.model.reset(model, [](const ProjectData *model) {
         if (!model)
@@ -216,8 +219,10 @@ void BlockPackBlock::setTree(ProjectDataTree *tree)
 
 namespace {
 // A pin a pack placed in the scene as packNo no longer has; a link made to a
-// connection is named by it.
-bool isGonePin(const EditorScene *scene, int packNo, quint32 index, qint32 connection, bool input, QString *text)
+// connection is named by it, one whose connection the file gave unreadably by the block
+// at its other end and what the file gave.
+bool isGonePin(const EditorScene *scene, int packNo, quint32 index, qint32 connection, bool input, QString *text,
+               const QStringList &unreadable = {}, int block = -1)
 {
     if (packNo == -1)
         return false;
@@ -226,7 +231,15 @@ bool isGonePin(const EditorScene *scene, int packNo, quint32 index, qint32 conne
         return false;
     if (!text)
         return true;
-    const QString gone = connection != -1
+    const QString gone = connection == ArrowLoadData_t::UnreadableConnection
+                             ? (input ? BlockPackBlock::tr("%1: the link from block %2 gives its input connection as "
+                                                           "%3, which names none")
+                                      : BlockPackBlock::tr("%1: the link to block %2 gives its output connection as "
+                                                           "%3, which names none"))
+                                   .arg(pack->customBlockName())
+                                   .arg(block)
+                                   .arg(ArrowLoadData_t::quoted(unreadable))
+                             : connection != -1
                              ? (input ? BlockPackBlock::tr("%1 has no input connection %2 any more")
                                       : BlockPackBlock::tr("%1 has no output connection %2 any more"))
                                    .arg(pack->customBlockName())
@@ -250,8 +263,10 @@ bool isGonePin(const EditorScene *scene, int packNo, quint32 index, qint32 conne
 
 bool BlockPackBlock::reachesGonePin(const ArrowLoadData_t *record, const EditorScene *scene, QString *text)
 {
-    return isGonePin(scene, record->endSubBlockNo, record->endSubIndexNo, record->endSubConnection, true, text)
-        || isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, record->startSubConnection, false, text);
+    return isGonePin(scene, record->endSubBlockNo, record->endSubIndexNo, record->endSubConnection, true, text,
+                     record->endSubConnectionTexts, record->startItemNo)
+        || isGonePin(scene, record->startSubBlockNo, record->startSubIndexNo, record->startSubConnection, false, text,
+                     record->startSubConnectionTexts, record->endItemNo);
 }
 
 void BlockPackBlock::feedFromGonePin(EditorScene *scene, const ArrowLoadData_t *record, bool fed)

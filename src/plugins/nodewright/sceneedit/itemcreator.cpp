@@ -293,10 +293,22 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
                 complete = false;
                 continue;
             }
-            if (!count(createArrow(record, scene, &failedLinks))) {
-                data->arrows.removeAll(record);
-                delete record;
+            const int at = data->arrows.indexOf(record);
+            QStringList failed;
+            if (!count(createArrow(record, scene, &failed))) {
                 complete = false;
+                // A link to a pack's input stays in the model as the file holds it, drawn
+                // as kept, so that no save loses it; Build refuses it.
+                const bool keep = record->endSubBlockNo != -1;
+                for (const QString &line : qAsConst(failed))
+                    failedLinks.append(keep ? line + QCoreApplication::translate("ItemCreator",
+                                                                                 "; the link is kept in the diagram")
+                                            : line);
+                data->arrows.removeAll(record);
+                if (keep)
+                    data->arrows.insert(at, record);
+                else
+                    delete record;
             }
         }
     }
@@ -344,14 +356,14 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
     // One box for the whole load: the pack files that could not be read, then the links.
     QString detail;
     for (const BlockLoadData_t *pack : unreadablePacks) {
-        const QString nested = nestedBlockPackReason(packFilePath(pack->subRoutineName));
+        const QString refusal = blockPackRefusal(packFilePath(pack->subRoutineName));
         const QString line =
-            nested.isEmpty()
+            refusal.isEmpty()
                 ? QCoreApplication::translate("ItemCreator", "%1 cannot be read: %2 and its links are kept "
                                                              "in the diagram until the file is back.")
                       .arg(packFilePath(pack->subRoutineName), pack->customBlockName)
                 : QCoreApplication::translate("ItemCreator", "%1. %2 and its links are kept in the diagram.")
-                      .arg(nested, pack->customBlockName);
+                      .arg(refusal, pack->customBlockName);
         qCWarning(lcItemCreator).noquote() << line;
         detail += QStringLiteral("\n") + line;
     }
@@ -373,9 +385,9 @@ QString ItemCreator::packFilePath(const QString &packName)
 void ItemCreator::reportUnreadablePack(const QString &packName)
 {
     const QString path = packFilePath(packName);
-    const QString nested = nestedBlockPackReason(path);
-    const QString line = nested.isEmpty() ? QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(path)
-                                          : nested + QLatin1Char('.');
+    const QString refusal = blockPackRefusal(path);
+    const QString line = refusal.isEmpty() ? QCoreApplication::translate("ItemCreator", "%1 cannot be read.").arg(path)
+                                           : refusal + QLatin1Char('.');
     qCWarning(lcItemCreator).noquote() << line;
     OutputMessage::errorMessage(PackMissingMessage, QStringLiteral("\n") + line);
 }

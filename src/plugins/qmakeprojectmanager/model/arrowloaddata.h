@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 class ConductorSegment;
 
@@ -20,6 +21,11 @@ struct ArrowLoadData_t
     // known, the end is bound by its pin index). The pin index follows it.
     qint32 startSubConnection = -1;
     qint32 endSubConnection = -1;
+    // A pack end whose connection element names no connection 0 to 7 (a hand edit: "8",
+    // a word, nothing, the element twice) has UnreadableConnection, and the texts the
+    // file gave, which are said and written back as they were.
+    QStringList startSubConnectionTexts;
+    QStringList endSubConnectionTexts;
     qint32 startItemNo = -1;
     quint32 startIndexNo = 0;
     qint32 endItemNo = -1;
@@ -31,4 +37,15 @@ struct ArrowLoadData_t
 
     // The pin index of a pack end whose connection the pack no longer gives.
     static constexpr quint32 GonePin = 0xFFFF;
+    static constexpr qint32 UnreadableConnection = -2;
+
+    // The texts a file gave for an unreadable connection, as they are said: "8", or
+    // "0", "1" for an element given twice.
+    static QString quoted(const QStringList &texts)
+    {
+        QStringList quoted;
+        for (const QString &text : texts)
+            quoted.append(QLatin1Char('"') + text + QLatin1Char('"'));
+        return quoted.join(QLatin1String(", "));
+    }
 };

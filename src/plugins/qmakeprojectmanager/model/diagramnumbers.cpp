@@ -11,7 +11,8 @@ DiagramNumbers::DiagramNumbers(const ProjectData *diagram)
     for (const BlockLoadData_t *p : diagram->blockPacks)
         m_blocks.insert(p, {p->blockNo(), p->customBlockName});
     for (const ArrowLoadData_t *a : diagram->arrows)
-        m_links.insert(a, {a->startItemNo, a->endItemNo, a->startSubBlockNo, a->endSubBlockNo});
+        m_links.insert(a, {a->startItemNo, a->endItemNo, a->startSubBlockNo, a->endSubBlockNo, a->startSubConnection,
+                           a->endSubConnection});
 }
 
 QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
@@ -50,4 +51,36 @@ QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
     }
     changes.removeDuplicates();
     return changes;
+}
+
+QStringList DiagramNumbers::bindingsIn(const ProjectData *diagram) const
+{
+    QStringList bindings;
+    if (!diagram)
+        return bindings;
+    const auto packName = [diagram](qint32 number) {
+        for (const BlockLoadData_t *p : diagram->blockPacks)
+            if (p->blockNo() == number)
+                return p->customBlockName;
+        return QString::number(number);
+    };
+    for (const ArrowLoadData_t *a : diagram->arrows) {
+        const auto held = m_links.constFind(a);
+        if (held == m_links.cend())
+            continue;
+        // The other end: a block, or the pin of another pack.
+        if (a->endSubBlockNo != -1 && held->endConnection == -1 && a->endSubConnection >= 0)
+            bindings.append(QStringLiteral("the link from %1 takes %2's input connection %3")
+                                .arg(a->startSubBlockNo != -1 ? packName(a->startSubBlockNo)
+                                                              : QStringLiteral("block %1").arg(a->startItemNo))
+                                .arg(packName(a->endSubBlockNo))
+                                .arg(a->endSubConnection));
+        if (a->startSubBlockNo != -1 && held->startConnection == -1 && a->startSubConnection >= 0)
+            bindings.append(QStringLiteral("the link to %1 takes %2's output connection %3")
+                                .arg(a->endSubBlockNo != -1 ? packName(a->endSubBlockNo)
+                                                            : QStringLiteral("block %1").arg(a->endItemNo))
+                                .arg(packName(a->startSubBlockNo))
+                                .arg(a->startSubConnection));
+    }
+    return bindings;
 }

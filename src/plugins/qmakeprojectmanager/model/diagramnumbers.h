@@ -20,6 +20,10 @@ public:
     // diagram's order: "block 0 becomes 3", "pack pump0 (35000) becomes pump1 (35008)",
     // "pump0 inner block 0 becomes 3".
     QStringList changesIn(const ProjectData *diagram) const;
+    // One text per link end at a pack that names a connection now and did not then (a
+    // link of a file written before links named them, bound by its pin), in the
+    // diagram's order: "the link from block 5 takes two0's input connection 0".
+    QStringList bindingsIn(const ProjectData *diagram) const;
 
 private:
     struct Held
@@ -33,6 +37,8 @@ private:
         qint32 endItem = -1;
         qint32 startSub = -1;
         qint32 endSub = -1;
+        qint32 startConnection = -1;
+        qint32 endConnection = -1;
     };
     QHash<const BlockLoadData_t *, Held> m_blocks;
     QHash<const ArrowLoadData_t *, Ends> m_links;

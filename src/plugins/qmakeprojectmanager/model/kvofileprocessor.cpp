@@ -3,6 +3,7 @@
 #include "model/arrowloaddata.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
+#include "model/blockpackpath.h"
 #include "model/eventlogger.h"
 #include "model/gateconfigreader.h"
 #include "model/libioconnectorloaddata.h"
@@ -404,6 +405,18 @@ void writeUNumber(QXmlStreamWriter &xml, const char *name, quint64 value)
 void writeUNumber(PlainXmlWriter &xml, const char *name, quint64 value)
 {
     xml.writeNumberElement(QLatin1String(name), value);
+}
+
+// A pack end's connection: none, the number, or the texts a file gave that named none.
+template<typename Writer>
+void writeConnection(Writer &xml, const char *name, qint32 connection, const QStringList &unreadable)
+{
+    if (connection == ArrowLoadData_t::UnreadableConnection) {
+        for (const QString &text : unreadable)
+            writeText(xml, name, text);
+    } else if (connection != -1) {
+        writeNumber(xml, name, connection);
+    }
 }
 
 template<typename Writer>
@@ -1274,6 +1287,14 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
         OutputMessage::errorMessage(14, QString());
         return false;
     }
+    // A pack that no diagram could place is not written over one that can be.
+    const QString refusal = fileName.endsWith(QLatin1String(".skvo")) ? blockPackRefusal(*data, fileName) : QString();
+    if (!refusal.isEmpty()) {
+        OutputMessage::errorMessage(14, QStringLiteral("\n") + refusal + QLatin1Char('.'));
+        if (errorText)
+            *errorText = refusal;
+        return false;
+    }
     EventLogger::logData("Saving file.");
 
     UnwritableText unwritable;
@@ -1830,14 +1851,12 @@ void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
     if (arrow->startSubBlockNo != -1) {
         writeNumber(xml, "StartSubroutineBlockNo", arrow->startSubBlockNo);
         writeUNumber(xml, "StartSubroutineIndexNo", arrow->startSubIndexNo);
-        if (arrow->startSubConnection != -1)
-            writeNumber(xml, "StartSubroutineConnection", arrow->startSubConnection);
+        writeConnection(xml, "StartSubroutineConnection", arrow->startSubConnection, arrow->startSubConnectionTexts);
     }
     if (arrow->endSubBlockNo != -1) {
         writeNumber(xml, "EndSubroutineBlockNo", arrow->endSubBlockNo);
         writeUNumber(xml, "EndSubroutineIndexNo", arrow->endSubIndexNo);
-        if (arrow->endSubConnection != -1)
-            writeNumber(xml, "EndSubroutineConnection", arrow->endSubConnection);
+        writeConnection(xml, "EndSubroutineConnection", arrow->endSubConnection, arrow->endSubConnectionTexts);
     }
     writeNumber(xml, "StartLineLabelId", arrow->startLLID);
     writeNumber(xml, "StartItemBlockNo", arrow->startItemNo);
@@ -1876,14 +1895,24 @@ ArrowLoadData_t *KvoFileProcessor::arrowItemFromXML(const QDomElement &item)
 
 namespace {
 
-// A pack end's connection, 0 to 7; -1 when the file does not give one.
-qint32 connectionOf(const ChildElements &children, bool atPack, const char *name)
+// A pack end's connection, 0 to 7; -1 when the file does not give one; UnreadableConnection,
+// with the texts given, when the element names none or is given twice.
+qint32 connectionOf(const ChildElements &children, bool atPack, const char *name, QStringList *texts)
 {
-    if (!atPack || !children.has(name))
+    if (!atPack)
+        return -1;
+    QStringList given;
+    for (const ChildElement &e : children)
+        if (sameName(e.name, QLatin1String(name)))
+            given.append(carriableText(textOf(e)));
+    if (given.isEmpty())
         return -1;
     bool ok = false;
-    const int connection = children.text(name).trimmed().toInt(&ok);
-    return ok && connection >= 0 && connection < 8 ? connection : -1;
+    const int connection = given.size() == 1 ? given.first().trimmed().toInt(&ok) : -1;
+    if (ok && connection >= 0 && connection < 8)
+        return connection;
+    *texts = given;
+    return ArrowLoadData_t::UnreadableConnection;
 }
 
 ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
@@ -1895,8 +1924,9 @@ ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
     arrow->startSubIndexNo = hasStartSub ? children.text("StartSubroutineIndexNo").toUInt() : 0;
     arrow->endSubBlockNo = hasEndSub ? toInt(children.text("EndSubroutineBlockNo")) : -1;
     arrow->endSubIndexNo = hasEndSub ? children.text("EndSubroutineIndexNo").toUInt() : 0;
-    arrow->startSubConnection = connectionOf(children, hasStartSub, "StartSubroutineConnection");
-    arrow->endSubConnection = connectionOf(children, hasEndSub, "EndSubroutineConnection");
+    arrow->startSubConnection =
+        connectionOf(children, hasStartSub, "StartSubroutineConnection", &arrow->startSubConnectionTexts);
+    arrow->endSubConnection = connectionOf(children, hasEndSub, "EndSubroutineConnection", &arrow->endSubConnectionTexts);
     arrow->startLLID = children.has("StartLineLabelId") ? toInt(children.text("StartLineLabelId")) : -1;
     arrow->startItemNo = toInt(children.text("StartItemBlockNo"));
     arrow->endItemNo = toInt(children.text("EndItemBlockNo"));

@@ -1828,13 +1828,33 @@ void TestModelKvoFile::packEndConnections_data()
                               << end + "<EndSubroutineConnection>7</EndSubroutineConnection>";
     QTest::newRow("no pack at that end") << QByteArray("<EndSubroutineConnection>2</EndSubroutineConnection>") << -1
                                          << -1 << QByteArray();
-    QTest::newRow("past the connector") << end + "<EndSubroutineConnection>8</EndSubroutineConnection>" << -1 << -1
-                                        << end;
-    QTest::newRow("not a number") << end + "<EndSubroutineConnection>x</EndSubroutineConnection>" << -1 << -1 << end;
+    // A hand edit that names no connection: unreadable, and written back as given.
+    const int unreadable = ArrowLoadData_t::UnreadableConnection;
+    const struct
+    {
+        const char *name;
+        QByteArray elements;
+    } handEdits[] = {
+        {"past the connector", "<EndSubroutineConnection>8</EndSubroutineConnection>"},
+        {"the pin gone", "<EndSubroutineConnection>65535</EndSubroutineConnection>"},
+        {"none", "<EndSubroutineConnection>-1</EndSubroutineConnection>"},
+        {"not a number", "<EndSubroutineConnection>x</EndSubroutineConnection>"},
+        {"empty", "<EndSubroutineConnection></EndSubroutineConnection>"},
+        {"given twice", "<EndSubroutineConnection>1</EndSubroutineConnection>"
+                        "<EndSubroutineConnection>1</EndSubroutineConnection>"},
+    };
+    for (const auto &edit : handEdits)
+        QTest::newRow(edit.name) << end + edit.elements << -1 << unreadable << end + edit.elements;
+    QTest::newRow("start given twice") << start + "<StartSubroutineConnection>2</StartSubroutineConnection>"
+                                                  "<StartSubroutineConnection>3</StartSubroutineConnection>"
+                                       << unreadable << -1
+                                       << start + "<StartSubroutineConnection>2</StartSubroutineConnection>"
+                                                  "<StartSubroutineConnection>3</StartSubroutineConnection>";
 }
 
 // A link's pack end carries the connector connection it was made to, read and written
-// beside its pin; a file written so far has none and writes none.
+// beside its pin; a file written so far has none and writes none; one that names none
+// is unreadable and written back as the file gave it.
 void TestModelKvoFile::packEndConnections()
 {
     QFETCH(QByteArray, item);
@@ -1860,6 +1880,8 @@ void TestModelKvoFile::packEndConnections()
     std::unique_ptr<ArrowLoadData_t> back(KvoFileProcessor::arrowItemFromXML(itemElement(doc, bytes)));
     QCOMPARE(back->startSubConnection, startConnection);
     QCOMPARE(back->endSubConnection, endConnection);
+    QCOMPARE(back->endSubConnectionTexts, a->endSubConnectionTexts);
+    QCOMPARE(back->startSubConnectionTexts, a->startSubConnectionTexts);
 }
 
 void TestModelKvoFile::arrowRoutes()

@@ -436,6 +436,41 @@ struct DiagramRead
 // A line for the Output pane in a colour (defined with the build's lines).
 QString coloured(const QString &colour, const QString &text);
 
+// The connections a diagram's links name, with the file the diagram was read from.
+struct BoundConnections
+{
+    QString readPath;
+    qint64 size = -1;
+    QDateTime modified;
+    QVector<QPair<qint32, qint32>> connections; // start, end
+};
+
+BoundConnections boundConnections(const ProjectData *model, const QString &readPath, qint64 size,
+                                  const QDateTime &modified)
+{
+    BoundConnections bound{readPath, size, modified, {}};
+    bound.connections.reserve(model->arrows.size());
+    for (const ArrowLoadData_t *a : model->arrows)
+        bound.connections.append({a->startSubConnection, a->endSubConnection});
+    return bound;
+}
+
+// The pack ends of a diagram read again that name no connection take the ones bound
+// before, when the same file was read: it holds the same links in the same order.
+void takeBoundConnections(ProjectData *model, const BoundConnections &bound, const DiagramRead &read)
+{
+    if (read.readPath != bound.readPath || read.size != bound.size || read.modified != bound.modified
+        || model->arrows.size() != bound.connections.size())
+        return;
+    for (int i = 0; i < model->arrows.size(); ++i) {
+        ArrowLoadData_t *a = model->arrows.at(i);
+        if (a->startSubBlockNo != -1 && a->startSubConnection == -1)
+            a->startSubConnection = bound.connections.at(i).first;
+        if (a->endSubBlockNo != -1 && a->endSubConnection == -1)
+            a->endSubConnection = bound.connections.at(i).second;
+    }
+}
+
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
 DiagramRead readDiagram(const QString &file)
 {
@@ -532,6 +567,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     QStringList handedOver;
     QStringList toRead;
     QSet<QString> queued;
+    // The connections a closed diagram's links were bound to, while its file still holds
+    // them without: read again, the links take them back rather than bind anew by pin
+    // to packs that may have changed since.
+    QHash<QString, BoundConnections> bound;
     for (const QString &file : kvoFiles) {
         if (queued.contains(file))
             continue;
@@ -542,6 +581,9 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             m_tree->removeKvoData(file);
             // An editor keeps the model it shows; any other is read again and this one goes.
             if (known && !openedNames.contains(file)) {
+                const auto held = m_fileHoldings.constFind(file);
+                if (held != m_fileHoldings.cend())
+                    bound.insert(file, boundConnections(known, held->readPath, held->size, held->modified));
                 known->erase();
                 delete known;
             }
@@ -565,6 +607,9 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
         ProjectData *model = read.model;
         numbersBefore.insert(model, DiagramNumbers(model));
+        const auto kept = bound.constFind(read.file);
+        if (kept != bound.cend())
+            takeBoundConnections(model, *kept, read);
         m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty()) {
@@ -615,24 +660,34 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         const ProjectData *model = m_tree->getData(name);
         const auto before = numbersBefore.constFind(model);
         if (before != numbersBefore.cend())
-            reportRenumbering(name, before->changesIn(model), openedNames.contains(name));
+            reportRenumbering(name, before->changesIn(model), openedNames.contains(name), before->bindingsIn(model));
     }
 }
 
-void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open)
+void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
+                                           const QStringList &bindings)
 {
     ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
-    if (changes.isEmpty() || !model) {
+    if ((changes.isEmpty() && bindings.isEmpty()) || !model) {
         // Its cause is gone: a later renumbering is news again.
         m_saidRenumbering.remove(fileName);
         return;
     }
     const QString name = QFileInfo(fileName).fileName();
-    const QString said = changes.join(QLatin1String(", "));
+    QStringList whats;
     // A pack read again renumbers its instances without any clash.
-    const QString what = m_packsReadAgain.contains(fileName)
-                             ? tr("%1: numbers were changed to fit the block packs read again: %2.").arg(name, said)
-                             : tr("%1: numbers that clashed in the project were changed: %2.").arg(name, said);
+    if (!changes.isEmpty())
+        whats.append(m_packsReadAgain.contains(fileName)
+                         ? tr("%1: numbers were changed to fit the block packs read again: %2.")
+                               .arg(name, changes.join(QLatin1String(", ")))
+                         : tr("%1: numbers that clashed in the project were changed: %2.")
+                               .arg(name, changes.join(QLatin1String(", "))));
+    if (!bindings.isEmpty())
+        whats.append(tr("%1: links to block packs now name the connections they were drawn to: %2.")
+                         .arg(name, bindings.join(QLatin1String(", "))));
+    const QString what = whats.join(QLatin1Char(' '));
+    // Each sync that reads a closed diagram's file again finds the same changes.
+    const QString said = (changes + bindings).join(QLatin1String(", "));
     if (open) {
         m_saidRenumbering.remove(fileName);
         emit outputLine(coloured(QStringLiteral("#CC3300"),
@@ -777,6 +832,7 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
     // what the diagrams hold.
     const QStringList retaking = dropChangedPacks();
     loadBlockPacks(readNow);
+    notePacksReadAgain();
     // The numbering looks for missing packs in the project's folder.
     m_tree->projectFilePath = m_projectFilePath;
     init();
@@ -792,6 +848,30 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
     m_tree->synchronised = true;
     for (const QString &diagram : retaking)
         emit openedDiagramTakesPacks(diagram);
+}
+
+void LumaflwProjectCore::notePacksReadAgain()
+{
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    QHash<QString, QByteArray> numbered;
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
+        if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
+            continue;
+        for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks)) {
+            const ProjectData *model = m_tree->getData(pack->customBlockName);
+            const auto before = m_packSourcesNumbered.constFind(pack->customBlockName);
+            // A pack without a model now (its file went, or is refused) is compared when it has one.
+            if (!model && before != m_packSourcesNumbered.cend())
+                numbered.insert(pack->customBlockName, *before);
+            if (!model || model == it.value())
+                continue;
+            if (before != m_packSourcesNumbered.cend() && *before != model->packSource
+                && !m_packsReadAgain.contains(it.key()))
+                m_packsReadAgain.append(it.key());
+            numbered.insert(pack->customBlockName, model->packSource);
+        }
+    }
+    m_packSourcesNumbered = numbered;
 }
 
 QStringList LumaflwProjectCore::dropChangedPacks()
@@ -833,11 +913,11 @@ QStringList LumaflwProjectCore::dropChangedPacks()
                 ProjectData *readable = file->isNull() ? nullptr : KvoFileProcessor::loadFileData(*file);
                 if (!readable)
                     continue;
-                // A pack that places a pack stays refused: it is not back.
-                const bool holdsPack = !readable->blockPacks.isEmpty();
+                // A pack refused for what it holds stays refused: it is not back.
+                const bool refused = !blockPackRefusal(*readable, path).isEmpty();
                 readable->erase();
                 delete readable;
-                if (holdsPack)
+                if (refused)
                     continue;
                 seen.insert(pack->customBlockName);
                 changed.append({name, pack->customBlockName, path, true, nullptr, true});
@@ -948,7 +1028,14 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = packFile.readAll();
-            if (ProjectData *model = KvoFileProcessor::loadFileData(bytes)) {
+            ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+            // A refused pack gives no pins: its links stay as they are, and Build says why.
+            if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
+                model->erase();
+                delete model;
+                model = nullptr;
+            }
+            if (model) {
                 model->packSource = bytes;
                 m_tree->insertKvoData(instance, model);
             }
@@ -1071,13 +1158,15 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
             const QString path = blockPackPath(libDir, pack->subRoutineName);
             const bool loaded = !path.isEmpty() && tree.containsFileName(pack->customBlockName);
             const ProjectData *model = loaded ? tree.getData(pack->customBlockName) : nullptr;
-            if (loaded && (!model || model->blockPacks.isEmpty()))
+            const QString refusal = path.isEmpty() ? QString()
+                                   : model         ? blockPackRefusal(*model, path)
+                                                   : blockPackRefusal(path);
+            if (loaded && refusal.isEmpty())
                 continue;
-            const QString nested = path.isEmpty() ? QString() : nestedBlockPackReason(path);
-            if (!nested.isEmpty())
+            if (!refusal.isEmpty())
                 lines.append(LumaflwProjectCore::tr("%1: the block pack %2 is refused: %3.")
-                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, nested));
-            if (loaded || !nested.isEmpty())
+                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, refusal));
+            if (loaded || !refusal.isEmpty())
                 continue;
             lines.append(LumaflwProjectCore::tr("%1: the block pack %2 cannot be read from %3.")
                              .arg(QFileInfo(it.key()).fileName(), pack->customBlockName,
@@ -1088,9 +1177,10 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
     return lines;
 }
 
-// Links to a pin that a placed pack's file no longer gives it, a line each naming the
-// diagram, the pack instance and the pin: the compiler would wire them by a number that
-// no pin stands for.
+// Links to a pin that a placed pack's file no longer gives it, to a connection the
+// diagram file does not name readably, or a second link to one input pin: a line each
+// naming the diagram, the pack instance and the pin. The compiler would wire them by a
+// number that no pin stands for, or keep one link of two.
 QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
 {
     QStringList lines;
@@ -1104,7 +1194,8 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
             // A pack that places a pack is refused for that.
             if (!model || model == diagram || !model->blockPacks.isEmpty())
                 continue;
-            const quint32 inputs = quint32(model->packPins(true).size());
+            const QList<ProjectData::PackPin> inputPins = model->packPins(true);
+            const quint32 inputs = quint32(inputPins.size());
             const quint32 outputs = quint32(model->packPins(false).size());
             const int packNo = pack->blockNo();
             const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
@@ -1120,13 +1211,44 @@ QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
                 return (input ? LumaflwProjectCore::tr("input pin %1") : LumaflwProjectCore::tr("output pin %1"))
                     .arg(index);
             };
+            // A connection the file gave that names none: the diagram, the link's block and what it gave.
+            const auto unreadable = [&](const QStringList &texts, int block, bool input) {
+                return (input ? LumaflwProjectCore::tr("%1: the link from block %2 to the block pack %3 gives its "
+                                                       "input connection as %4, which names none; the link is "
+                                                       "kept, and not built until it is deleted or drawn again.")
+                              : LumaflwProjectCore::tr("%1: the link from the block pack %3 to block %2 gives its "
+                                                       "output connection as %4, which names none; the link is "
+                                                       "kept, and not built until it is deleted or drawn again."))
+                    .arg(diagramName)
+                    .arg(block)
+                    .arg(pack->customBlockName, ArrowLoadData_t::quoted(texts));
+            };
+            QSet<quint32> fed;
+            QSet<quint32> saidTwice;
             for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
-                if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
+                if (a->endSubBlockNo == packNo && a->endSubConnection == ArrowLoadData_t::UnreadableConnection)
+                    lines.append(unreadable(a->endSubConnectionTexts, a->startItemNo, true));
+                else if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
                     lines.append(LumaflwProjectCore::tr("%1: a link reaches %2 of the block pack %3, which %4 no "
                                                         "longer gives it.")
                                      .arg(diagramName, pinText(a->endSubConnection, a->endSubIndexNo, true),
                                           pack->customBlockName, file));
-                if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
+                else if (a->endSubBlockNo == packNo && fed.contains(a->endSubIndexNo)
+                         && !saidTwice.contains(a->endSubIndexNo)) {
+                    // An input takes one link: the compiler would keep one of them.
+                    saidTwice.insert(a->endSubIndexNo);
+                    lines.append(LumaflwProjectCore::tr("%1: two links reach %2 of the block pack %3; it is not "
+                                                        "built until one of them is deleted.")
+                                     .arg(diagramName,
+                                          pinText(inputPins.at(int(a->endSubIndexNo)).connection, a->endSubIndexNo,
+                                                  true),
+                                          pack->customBlockName));
+                }
+                if (a->endSubBlockNo == packNo)
+                    fed.insert(a->endSubIndexNo);
+                if (a->startSubBlockNo == packNo && a->startSubConnection == ArrowLoadData_t::UnreadableConnection)
+                    lines.append(unreadable(a->startSubConnectionTexts, a->endItemNo, false));
+                else if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
                     lines.append(LumaflwProjectCore::tr("%1: a link leaves %2 of the block pack %3, which %4 no "
                                                         "longer gives it.")
                                      .arg(diagramName, pinText(a->startSubConnection, a->startSubIndexNo, false),

@@ -126,8 +126,11 @@ public:
     bool refuseBuild(const QStringList &refusals);
     // A renumbering that clears clashes, said in the Output pane with the diagram's old
     // and new numbers; an open diagram is marked modified, a closed one is saved by the
-    // next Build (until then each sync reads its file again).
-    void reportRenumbering(const QString &fileName, const QStringList &changes, bool open);
+    // next Build (until then each sync reads its file again). Links of a file written
+    // before they named their packs' connections, bound by their pins (bindings), are
+    // such a change too.
+    void reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
+                           const QStringList &bindings = {});
     // Files being added to the project: a diagram from outside the project folder is
     // copied into it (under a free name), with the packs it uses that "lib" lacks, and
     // the Output pane says so; the answer lists the files to add.
@@ -211,6 +214,9 @@ private:
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
     QStringList dropChangedPacks();
+    // The diagrams whose pack models hold other bytes than the numbering last saw join
+    // the packs read again.
+    void notePacksReadAgain();
     void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered.
@@ -241,6 +247,10 @@ private:
     QHash<QString, QString> m_saidRenumbering;
     // The diagrams whose packs the current sync read again.
     QStringList m_packsReadAgain;
+    // Pack instance -> the bytes of the pack its diagram's links were last numbered
+    // against: a model read since from other bytes is the pack read again, even where
+    // the diagram's editor took its model away when it closed.
+    QHash<QString, QByteArray> m_packSourcesNumbered;
     // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
     // Changed packs an open diagram kept showing as they were: Build refuses them.

@@ -1,0 +1,824 @@
+#include "imageframes.h"
+#include "paintrecorder.h"
+#include "shellfixture.h"
+
+#include "scene/arrow.h"
+#include "scene/baseitem.h"
+#include "scene/blockpackblock.h"
+#include "scene/diagramview.h"
+#include "scene/editorscene.h"
+#include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
+#include "scene/libraryioconnector.h"
+#include "scene/portwidget.h"
+#include "shell/blockpacksidebar.h"
+#include "shell/blockpacksidebarwidgetfactory.h"
+
+#include "project/core/lumaflwprojectcore.h"
+#include "project/projecterrorcheck.h"
+
+#include <coreplugin/messagemanager.h>
+#include <coreplugin/modemanager.h>
+#include <extensionsystem/pluginmanager.h>
+
+#include <QDrag>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStyleOptionGraphicsItem>
+#include <QTextDocumentFragment>
+#include <QTreeWidget>
+
+#include <array>
+
+namespace {
+
+constexpr int NandGate = 4;
+constexpr int XorGate = 6;
+constexpr int Di0 = 5;
+constexpr int Di1 = 6;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString recordedTexts()
+{
+    QStringList texts;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        texts.append(record.title + QStringLiteral(": ") + record.text + QStringLiteral(" / ")
+                     + record.informativeText);
+    return texts.join(QStringLiteral(" | "));
+}
+
+// A pack whose channels, each a (connection, gate type), run In<c> -> gate -> Out<c>,
+// with the connector links written in the order given; extra links from the input
+// connector as (connection, channel gate, its input).
+QByteArray channelPack(const QList<QPair<int, int>> &channels, const QList<std::array<int, 3>> &extraLinks = {})
+{
+    QString items;
+    QSet<int> connected;
+    for (int i = 0; i < channels.size(); ++i) {
+        connected.insert(channels.at(i).first);
+        items += QStringLiteral("        <Item>\n            <ItemType>BaseItem</ItemType>\n"
+                                "            <BlockType>%1</BlockType>\n            <BlockCategory>2</BlockCategory>\n"
+                                "            <Options>0</Options>\n            <FunctionNo>%2</FunctionNo>\n"
+                                "            <LocalBlockNo>%2</LocalBlockNo>\n            <ItemPosX>300</ItemPosX>\n"
+                                "            <ItemPosY>%3</ItemPosY>\n        </Item>\n")
+                     .arg(channels.at(i).second)
+                     .arg(i)
+                     .arg(150 + 150 * i);
+    }
+    for (int side = 0; side < 2; ++side) {
+        items += QStringLiteral("        <Item>\n            <ItemType>LibraryIOConnector</ItemType>\n"
+                                "            <ItemPosX>%1</ItemPosX>\n            <ItemPosY>110</ItemPosY>\n"
+                                "            <LibConnectorType>%2</LibConnectorType>\n")
+                     .arg(side ? 650 : 110)
+                     .arg(side);
+        for (int c = 0; c < 8; ++c)
+            items += QStringLiteral("            <Connection%1 name=\"%2\" isConnected=\"%3\"/>\n")
+                         .arg(c)
+                         .arg((side ? QStringLiteral("Out") : QStringLiteral("In")) + QString::number(c))
+                         .arg(connected.contains(c) ? 1 : 0);
+        items += QStringLiteral("        </Item>\n");
+    }
+    const auto link = [](int start, int output, int end, int input) {
+        return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
+                              "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                              "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
+                              "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
+                              "            <InpConnectPoint>%4</InpConnectPoint>\n"
+                              "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
+            .arg(start)
+            .arg(output)
+            .arg(end)
+            .arg(input);
+    };
+    for (int i = 0; i < channels.size(); ++i) {
+        items += link(65000, channels.at(i).first, i, 0);
+        items += link(i, 0, 65001, channels.at(i).first);
+    }
+    for (const std::array<int, 3> &extra : extraLinks)
+        items += link(65000, extra[0], extra[1], extra[2]);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+                          "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n%1    </ItemList>\n"
+                          "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
+                          "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>%2</ItemCount>\n"
+                          "    </Scene>\n</DiagramFile>\n")
+        .arg(items)
+        .arg(channels.size() * 3 + 2 + extraLinks.size())
+        .toUtf8();
+}
+
+// In0 -> XOR -> Out0, In1 -> NAND -> Out1.
+const QList<QPair<int, int>> TwoChannels{{0, XorGate}, {1, NandGate}};
+
+// What happened to an older main.kvo before its pack was edited.
+enum OlderFileBefore { BuiltClosed, BuiltShown, NotBuilt };
+
+// The connector of a pack's editor on one side.
+LibraryIOConnector *connectorOf(EditorScene *scene, int side)
+{
+    for (QGraphicsItem *item : scene->items()) {
+        auto *connector = dynamic_cast<LibraryIOConnector *>(item);
+        if (connector && connector->connectorType() == side)
+            return connector;
+    }
+    return nullptr;
+}
+
+// The gate of the pack's editor of a type.
+BaseItem *gateOf(EditorScene *scene, int type)
+{
+    for (BaseItem *item : scene->blockItems())
+        if (item->blockType() == type)
+            return item;
+    return nullptr;
+}
+
+// The input (or output) pin beside which the pack paints name.
+PortWidget *pinNamed(BlockPackBlock *pack, const QString &name, bool input)
+{
+    PaintRecorder device;
+    {
+        QPainter painter(&device);
+        QStyleOptionGraphicsItem option;
+        pack->paint(&painter, &option, nullptr);
+    }
+    qreal middle = 0;
+    bool drawn = false;
+    // A text's recorded box starts at its baseline and is as high as its ascent.
+    for (const PaintRecorder::Operation &text : device.operations(PaintRecorder::Text))
+        if (text.text == name && (text.bounds.left() < pack->body().left()) == input) {
+            middle = text.bounds.top() - text.bounds.height() / 2;
+            drawn = true;
+        }
+    if (!drawn)
+        return nullptr;
+    PortWidget *nearest = nullptr;
+    for (int i = 0; PortWidget *pin = input ? pack->inputPort(i) : pack->outputPort(i); ++i)
+        if (!nearest || qAbs(pin->pos().y() - middle) < qAbs(nearest->pos().y() - middle))
+            nearest = pin;
+    return nearest;
+}
+
+// Keeps the drag a port starts on the watched widget (the platform may end it at once).
+class DragCatcher : public QObject
+{
+public:
+    explicit DragCatcher(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~DragCatcher() override { m_widget->removeEventFilter(this); }
+    QMimeData *mimeData() const
+    {
+        for (const QPointer<QObject> &child : m_children)
+            if (auto *drag = qobject_cast<QDrag *>(child.data()))
+                return drag->mimeData();
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::ChildAdded)
+            m_children.append(static_cast<QChildEvent *>(event)->child());
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    QList<QPointer<QObject>> m_children;
+};
+
+// A link drawn with the mouse: pressed on from's pin and moved (the pin starts its
+// drag), then dragged over onto's pin and dropped there, as the view delivers it.
+void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto)
+{
+    QWidget *viewport = view->viewport();
+    view->ensureVisible(from->sceneBoundingRect(), 20, 20);
+    const QPoint start = view->mapFromScene(from->scenePos());
+    DragCatcher catcher(viewport);
+    QMouseEvent hover(QEvent::MouseMove, start, viewport->mapToGlobal(start), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &hover);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, start + QPoint(6, 0), viewport->mapToGlobal(start + QPoint(6, 0)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QMimeData *data = catcher.mimeData();
+    QVERIFY2(data, "the pin started no drag");
+    view->ensureVisible(onto->sceneBoundingRect(), 20, 20);
+    const QPoint end = view->mapFromScene(onto->scenePos());
+    QDragEnterEvent enter(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent over(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &over);
+    QDropEvent drop(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+// Empty when the image has DI0 feed the pack's XOR and DI1 its NAND (the plant's own
+// AND takes both).
+QString miswiring(const QByteArray &image)
+{
+    if (image.isEmpty())
+        return QStringLiteral("no image (%1)").arg(recordedTexts());
+    QStringList wrong;
+    for (const Frame &frame : readFrames(image)) {
+        if (frame.type != XorGate && frame.type != NandGate)
+            continue;
+        const bool fromDi0 = frame.inputs.contains(Di0);
+        const bool fromDi1 = frame.inputs.contains(Di1);
+        if ((frame.type == XorGate) != fromDi0 || (frame.type == NandGate) != fromDi1 || (fromDi0 && fromDi1))
+            wrong.append(QStringLiteral("block %1 of type %2 takes %3").arg(frame.number).arg(frame.type)
+                             .arg(QStringList(QList<QString>{fromDi0 ? QStringLiteral("DI0") : QString(),
+                                                             fromDi1 ? QStringLiteral("DI1") : QString()})
+                                      .join(QLatin1Char(' ')).trimmed()));
+    }
+    const int xors = framesOfType(readFrames(image), XorGate).size();
+    const int nands = framesOfType(readFrames(image), NandGate).size();
+    if (xors != 1 || nands != 1)
+        wrong.append(QStringLiteral("%1 XOR and %2 NAND").arg(xors).arg(nands));
+    return wrong.join(QStringLiteral("; "));
+}
+
+// The diagram with DI1's link to the pack giving its connection element as texts (each
+// one element).
+QByteArray withDi1Connection(const QByteArray &bytes, const QStringList &texts)
+{
+    QStringList items = QString::fromUtf8(bytes).split(QStringLiteral("<Item>"));
+    for (QString &item : items) {
+        if (!item.contains(QStringLiteral("<StartItemBlockNo>%1</StartItemBlockNo>").arg(Di1))
+            || !item.contains(QStringLiteral("<EndSubroutineConnection>")))
+            continue;
+        QString elements;
+        for (const QString &text : texts)
+            elements += QStringLiteral("<EndSubroutineConnection>%1</EndSubroutineConnection>").arg(text);
+        item.replace(QRegularExpression(QStringLiteral("<EndSubroutineConnection>[^<]*</EndSubroutineConnection>")),
+                     elements);
+    }
+    return items.join(QStringLiteral("<Item>")).toUtf8();
+}
+
+// The file as written before links named the connections of their packs.
+QByteArray withoutConnections(QByteArray bytes)
+{
+    static const QRegularExpression element(QStringLiteral(" *<(Start|End)SubroutineConnection>[^<]*</\\1SubroutineConnection>\n"));
+    return QString::fromUtf8(bytes).remove(element).toUtf8();
+}
+} // namespace
+
+// Links at block packs keep the pins they were drawn to on every path a user takes:
+// an older file through a pack edit, a pack that gives one connection twice, a
+// connection a hand edit spoiled. Images are built with the host's Build and read
+// back, with the project open and after it is opened again.
+class TestShellPackLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void olderFileKeepsItsWiringThroughAPackEdit_data();
+    void olderFileKeepsItsWiringThroughAPackEdit();
+    void packGivingAConnectionTwoGatesIsRefused_data();
+    void packGivingAConnectionTwoGatesIsRefused();
+    void handEditedConnectionIsKept_data();
+    void handEditedConnectionIsKept();
+    void packEditMovingALinkSaysThePackWasReadAgain_data();
+    void packEditMovingALinkSaysThePackWasReadAgain();
+
+private:
+    MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
+    Nodewright *openShown(const QString &path);
+    void clickAt(Nodewright *editor, const QPointF &scenePosition);
+    BlockPackBlock *placePack(Nodewright *editor, const QString &fileName, const QPointF &position);
+    // The host's Build; the image it leaves and the Output lines it writes.
+    QByteArray build(LumaflwProject *project, QStringList *output = nullptr);
+    void saveAndClose(Nodewright *editor);
+    LumaflwProject *reopen(LumaflwProject *project);
+    void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
+    // main.kvo of a plant project with lib/two.skvo: the pack placed from the BlockPacks
+    // list, DI0 linked to In0 and DI1 to In1 with the mouse, built and saved. The image.
+    QByteArray wireTwoChannels(LumaflwProject *project);
+    // In the pack editor, In0's link deleted and drawn again to the same XOR input, and
+    // saved; the Output lines the save wrote.
+    QStringList redrawIn0(const QString &packPath);
+
+    std::unique_ptr<ShellHost> m_host;
+};
+
+void TestShellPackLinks::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+}
+
+void TestShellPackLinks::cleanupTestCase()
+{
+    m_host.reset();
+}
+
+void TestShellPackLinks::init()
+{
+    UserPrompt::startRecording();
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+}
+
+void TestShellPackLinks::cleanup()
+{
+    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
+        check->close();
+    ShellHost::closeEverything();
+    UserPrompt::stopRecording();
+}
+
+Nodewright *TestShellPackLinks::openShown(const QString &path)
+{
+    Nodewright *editor = ShellHost::openDiagram(path);
+    if (!editor)
+        return nullptr;
+    m_host->window->resize(1400, 900);
+    m_host->window->show();
+    if (!QTest::qWaitForWindowExposed(m_host->window.get()))
+        return nullptr;
+    Core::EditorManager::activateEditor(editor);
+    return editor;
+}
+
+void TestShellPackLinks::clickAt(Nodewright *editor, const QPointF &scenePosition)
+{
+    QGraphicsView *view = mainOf(editor)->view();
+    view->ensureVisible(QRectF(scenePosition, QSizeF(1, 1)), 20, 20);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePosition));
+}
+
+BlockPackBlock *TestShellPackLinks::placePack(Nodewright *editor, const QString &fileName, const QPointF &position)
+{
+    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
+        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
+    const QList<QListWidgetItem *> found = sidebar->listWidget()->findItems(fileName, Qt::MatchExactly);
+    if (found.size() != 1)
+        return nullptr;
+    const QList<QGraphicsItem *> before = editor->scene()->packBlockItems();
+    emit sidebar->listWidget()->itemPressed(found.first());
+    clickAt(editor, position);
+    for (QGraphicsItem *item : editor->scene()->packBlockItems())
+        if (!before.contains(item))
+            return static_cast<BlockPackBlock *>(item);
+    return nullptr;
+}
+
+QByteArray TestShellPackLinks::build(LumaflwProject *project, QStringList *output)
+{
+    QStringList lines;
+    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                                                       [&lines](const QString &line) { lines.append(line); });
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    disconnect(collecting);
+    if (output) {
+        for (QString &line : lines)
+            line = QTextDocumentFragment::fromHtml(line).toPlainText();
+        *output = lines;
+    }
+    return fileBytes(project->projectBinaryPath());
+}
+
+void TestShellPackLinks::saveAndClose(Nodewright *editor)
+{
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY2(!editor->document()->isModified(), qPrintable(recordedTexts()));
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
+}
+
+LumaflwProject *TestShellPackLinks::reopen(LumaflwProject *project)
+{
+    const QString projectFile = project->projectFilePath();
+    if (!Core::EditorManager::closeAllEditors(false))
+        return nullptr;
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    return ShellHost::openProjectFile(projectFile);
+}
+
+void TestShellPackLinks::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
+{
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    Core::EditorManager::activateEditor(editor);
+    // A link is taken where it runs into its end, apart from the others.
+    const auto *path = dynamic_cast<const QGraphicsPathItem *>(item);
+    const qreal along = item->type() == ItemType::Link ? 0.9 : 0.5;
+    clickAt(editor, path ? path->mapToScene(path->path().pointAtPercent(along)) : item->sceneBoundingRect().center());
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_Delete);
+}
+
+QByteArray TestShellPackLinks::wireTwoChannels(LumaflwProject *project)
+{
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    Nodewright *editor = openShown(main);
+    if (!editor)
+        return QByteArray();
+    BlockPackBlock *pack = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
+    BaseItem *di0 = editor->scene()->findBlockItem(0, Di0, 0);
+    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
+    PortWidget *in0 = pack ? pinNamed(pack, QStringLiteral("In0"), true) : nullptr;
+    PortWidget *in1 = pack ? pinNamed(pack, QStringLiteral("In1"), true) : nullptr;
+    if (!di0 || !di1 || !in0 || !in1)
+        return QByteArray();
+    linkThroughViewport(mainOf(editor)->view(), di0->outputPort(0), in0);
+    linkThroughViewport(mainOf(editor)->view(), di1->outputPort(0), in1);
+    if (in0->arrows().size() != 1 || in1->arrows().size() != 1)
+        return QByteArray();
+    const QByteArray image = build(project);
+    if (editor->document()->isModified() || !Core::EditorManager::closeEditor(editor, false))
+        return QByteArray();
+    return image;
+}
+
+QStringList TestShellPackLinks::redrawIn0(const QString &packPath)
+{
+    Nodewright *packEditor = openShown(packPath);
+    if (!packEditor)
+        return {QStringLiteral("the pack did not open")};
+    LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+    if (!inputs || inputs->outputPort(0)->arrows().size() != 1)
+        return {QStringLiteral("In0 has no one link")};
+    Arrow *link = inputs->outputPort(0)->arrows().first();
+    BaseItem *gate = link->endBlock();
+    deleteWithKey(packEditor, link);
+    if (QTest::currentTestFailed() || !inputs->outputPort(0)->arrows().isEmpty())
+        return {QStringLiteral("In0's link was not deleted")};
+    linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), gate->inputPort(0));
+    if (QTest::currentTestFailed() || inputs->outputPort(0)->arrows().size() != 1)
+        return {QStringLiteral("In0's link was not drawn again")};
+    QStringList lines;
+    LumaflwProject *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::startupProject());
+    const QMetaObject::Connection collecting =
+        connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                [&lines](const QString &line) { lines.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+    saveAndClose(packEditor);
+    disconnect(collecting);
+    return lines;
+}
+
+void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::newRow("built closed") << int(BuiltClosed);
+    QTest::newRow("opened, built and closed unmodified") << int(BuiltShown);
+    QTest::newRow("pack edited before the first Build") << int(NotBuilt);
+}
+
+// main.kvo written before links named their packs' connections (DI0 to In0's XOR, DI1
+// to In1's NAND) builds the image it built and is written with its connections; it
+// keeps its wiring when In0's link is drawn again in the pack editor, which puts In0
+// at another pin: built with the project open, and again after it is opened anew.
+void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
+{
+    QFETCH(int, before);
+    const QString name = QStringLiteral("older%1").arg(before);
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    const QByteArray wired = wireTwoChannels(project);
+    QCOMPARE(miswiring(wired), QString());
+    const QByteArray withConnections = fileBytes(main);
+    const QByteArray older = withoutConnections(withConnections);
+    QVERIFY(older.contains("<EndSubroutineBlockNo>") && !older.contains("SubroutineConnection"));
+    m_host->write(name + QStringLiteral("/main.kvo"), older);
+    {
+        QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        project = reopen(project);
+        QVERIFY(project);
+        QStringList lines;
+        for (const QList<QVariant> &line : qAsConst(written))
+            lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+        QVERIFY2(lines.filter(QStringLiteral("main.kvo: links to block packs now name the connections they were "
+                                             "drawn to: the link from block 5 takes two0's input connection 0, the "
+                                             "link from block 6 takes two0's input connection 1. Build saves the "
+                                             "diagram."))
+                         .size() == 1,
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    UserPrompt::clearRecorded();
+    QStringList output;
+    if (before == BuiltShown) {
+        Nodewright *editor = openShown(main);
+        QVERIFY(editor);
+        QCOMPARE(build(project, &output), wired);
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+    } else if (before == BuiltClosed) {
+        QCOMPARE(build(project, &output), wired);
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo saved with its new numbers.")),
+                 qPrintable(output.join(QLatin1Char('\n'))));
+    }
+    if (before != NotBuilt) {
+        // Written as a user who drew the links would have it.
+        QCOMPARE(fileBytes(main), withConnections);
+    }
+
+    const QStringList said = redrawIn0(packPath);
+    QVERIFY2(said.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    const QByteArray open = build(project, &output);
+    QVERIFY2(miswiring(open).isEmpty(), qPrintable(miswiring(open) + QLatin1Char('\n') + output.join(QLatin1Char('\n'))));
+    QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    project = reopen(project);
+    QVERIFY(project);
+    const QByteArray reopened = build(project, &output);
+    QVERIFY2(miswiring(reopened).isEmpty(),
+             qPrintable(miswiring(reopened) + QLatin1Char('\n') + output.join(QLatin1Char('\n'))));
+    QCOMPARE(reopened, open);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused_data()
+{
+    QTest::addColumn<bool>("inPackEditor");
+    QTest::addColumn<bool>("diagramOpen");
+    for (const bool editor : {true, false})
+        for (const bool open : {false, true})
+            QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
+                                         .arg(editor ? QStringLiteral("second link drawn in the pack editor")
+                                                     : QStringLiteral("pack file written so"),
+                                              open ? QStringLiteral("open") : QStringLiteral("closed"))))
+                << editor << open;
+}
+
+// A second link from In0, to the NAND's free input, makes the pack one that gives
+// input connection 0 to two gates. The pack editor's Save refuses it with that
+// reason; a file written so is refused where the diagram opens, where the pack is
+// placed from the BlockPacks list and at Build, with the project open and opened
+// again. No link of main.kvo moves: with the pack as it was, the image is the one
+// built before.
+void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
+{
+    QFETCH(bool, inPackEditor);
+    QFETCH(bool, diagramOpen);
+    const QString name = QStringLiteral("twogates%1%2").arg(int(inPackEditor)).arg(int(diagramOpen));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    const QByteArray wired = wireTwoChannels(project);
+    QCOMPARE(miswiring(wired), QString());
+    const QByteArray mainBytes = fileBytes(main);
+    const QByteArray packBytes = fileBytes(packPath);
+    if (diagramOpen) {
+        QVERIFY(openShown(main));
+        QCOMPARE(miswiring(build(project)), QString());
+    }
+    const QByteArray built = fileBytes(project->projectBinaryPath());
+    const QString reason =
+        QStringLiteral("%1: input connection 0 is linked to two gates").arg(QDir::toNativeSeparators(packPath));
+
+    UserPrompt::clearRecorded();
+    if (inPackEditor) {
+        Nodewright *packEditor = openShown(packPath);
+        QVERIFY(packEditor);
+        LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+        BaseItem *nand = gateOf(packEditor->scene(), NandGate);
+        QVERIFY(inputs && nand);
+        linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(inputs->outputPort(0)->arrows().size(), 2);
+        Core::EditorManager::activateEditor(packEditor);
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        QVERIFY(packEditor->document()->isModified());
+        QVERIFY2(!UserPrompt::recorded().isEmpty(), "the save said nothing");
+        const UserPrompt::Record box = UserPrompt::recorded().first();
+        QCOMPARE(box.text, QStringLiteral("Save Error. Error Code: 14"));
+        QVERIFY2(box.informativeText.endsWith(QStringLiteral("\n") + reason + QLatin1Char('.')),
+                 qPrintable(box.informativeText));
+        QCOMPARE(fileBytes(packPath), packBytes);
+        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+        QCOMPARE(build(project), built);
+        return;
+    }
+
+    // Written by hand, or by an editor that let it through.
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels, {{{0, 1, 1}}}));
+    const QString refused = QStringLiteral("> main.kvo: the block pack two0 is refused: %1.").arg(reason);
+    for (const bool reopened : {false, true}) {
+        if (reopened) {
+            project = reopen(project);
+            QVERIFY(project);
+            UserPrompt::clearRecorded();
+            if (diagramOpen)
+                QVERIFY(openShown(main));
+        }
+        QStringList output;
+        QVERIFY(build(project, &output).isEmpty());
+        QVERIFY2(output.contains(refused), qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY2(output.filter(QStringLiteral("cannot be read")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+        QCOMPARE(output.filter(QStringLiteral("clashed")), QStringList());
+        QCOMPARE(output.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
+                                               "was written."));
+        QCOMPARE(fileBytes(main), mainBytes);
+        if (diagramOpen) {
+            // The diagram shows the pack's stand-in; opened with it, it says why.
+            auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+            QVERIFY(editor);
+            const QList<QGraphicsItem *> items = editor->scene()->items();
+            QCOMPARE(std::count_if(items.cbegin(), items.cend(),
+                                   [](const QGraphicsItem *item) { return item->type() == ItemType::MissingPack; }),
+                     1);
+            QVERIFY(editor->scene()->packBlockItems().isEmpty());
+            QCOMPARE(UserPrompt::recorded().size(), reopened ? 1 : 0);
+            if (reopened) {
+                const UserPrompt::Record box = UserPrompt::recorded().first();
+                QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
+                QVERIFY2(box.informativeText.contains(reason + QStringLiteral(". two0 and its links are kept")),
+                         qPrintable(box.informativeText));
+            }
+        }
+    }
+    // Chosen from the BlockPacks list and placed: refused for the same reason.
+    Nodewright *editor = diagramOpen ? qobject_cast<Nodewright *>(Core::EditorManager::currentEditor()) : openShown(main);
+    QVERIFY(editor);
+    UserPrompt::clearRecorded();
+    QVERIFY(!placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 500)));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(QStringLiteral("\n") + reason + QLatin1Char('.')),
+             qPrintable(recordedTexts()));
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
+
+    // The pack as it was: the links are where they were drawn.
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
+    QCOMPARE(build(project), wired);
+}
+
+void TestShellPackLinks::handEditedConnectionIsKept_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("refusal");
+    const QString unreadable = QStringLiteral("> main.kvo: the link from block 6 to the block pack two0 gives its input "
+                                              "connection as %1, which names none; the link is kept, and not built "
+                                              "until it is deleted or drawn again.");
+    QTest::newRow("8") << QStringList{QStringLiteral("8")} << unreadable.arg(QStringLiteral("\"8\""));
+    QTest::newRow("65535") << QStringList{QStringLiteral("65535")} << unreadable.arg(QStringLiteral("\"65535\""));
+    QTest::newRow("-1") << QStringList{QStringLiteral("-1")} << unreadable.arg(QStringLiteral("\"-1\""));
+    QTest::newRow("text") << QStringList{QStringLiteral("one")} << unreadable.arg(QStringLiteral("\"one\""));
+    QTest::newRow("empty") << QStringList{QString()} << unreadable.arg(QStringLiteral("\"\""));
+    QTest::newRow("twice") << QStringList{QStringLiteral("1"), QStringLiteral("1")}
+                           << unreadable.arg(QStringLiteral("\"1\", \"1\""));
+    QTest::newRow("the connection of DI0's pin")
+        << QStringList{QStringLiteral("0")}
+        << QStringLiteral("> main.kvo: two links reach input connection 0 of the block pack two0; it is not built "
+                          "until one of them is deleted.");
+}
+
+// DI1's link to the pack given a connection element by hand that names no connection,
+// or the one DI0's link reaches. Build refuses it, saying which; the diagram shows the
+// link as kept, and a save keeps it as the file gave it; after the project is opened
+// again, Build refuses it the same way.
+void TestShellPackLinks::handEditedConnectionIsKept()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, refusal);
+    const QString name = QStringLiteral("handedit%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    QCOMPARE(miswiring(wireTwoChannels(project)), QString());
+    const QByteArray edited = withDi1Connection(fileBytes(main), given);
+    QVERIFY(edited != fileBytes(main));
+    m_host->write(name + QStringLiteral("/main.kvo"), edited);
+    project = reopen(project);
+    QVERIFY(project);
+
+    // Empty when Build refuses the link, and the file holds it as given.
+    const auto refused = [&](const QString &when) {
+        QStringList output;
+        const QByteArray image = build(project, &output);
+        const QString lines = output.join(QLatin1Char('\n'));
+        if (!image.isEmpty() || !output.contains(refusal) || !output.filter(QStringLiteral("Output created")).isEmpty())
+            return QStringLiteral("%1: %2").arg(when, lines);
+        const QByteArray file = fileBytes(main);
+        if (file.count("<EndSubroutineBlockNo>") != 2)
+            return QStringLiteral("%1: main.kvo holds %2 links to the pack").arg(when).arg(file.count("<EndSubroutineBlockNo>"));
+        for (const QString &text : given)
+            if (!file.contains(QStringLiteral("<EndSubroutineConnection>%1</EndSubroutineConnection>").arg(text).toUtf8()))
+                return QStringLiteral("%1: main.kvo lost %2").arg(when, text);
+        return QString();
+    };
+    QString failure = refused(QStringLiteral("closed"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    UserPrompt::clearRecorded();
+    Nodewright *editor = openShown(main);
+    QVERIFY(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    const QString box = UserPrompt::recorded().first().informativeText;
+    QVERIFY2(box.contains(given.size() == 1 && given.first() == QStringLiteral("0")
+                              ? QStringLiteral("the link is kept in the diagram")
+                              : QStringLiteral("two0: the link from block 6 gives its input connection as")),
+             qPrintable(box));
+    // Drawn as kept, from DI1.
+    QList<KeptLinkItem *> kept;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == KeptLinkItem::Type)
+            kept.append(static_cast<KeptLinkItem *>(item));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first()->record()->startItemNo, Di1);
+    failure = refused(QStringLiteral("shown"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // DI1 moved with an arrow key and saved: the link is written as the file gave it.
+    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
+    QVERIFY(di1);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    clickAt(editor, di1->sceneBoundingRect().center());
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(editor->document()->isModified());
+    saveAndClose(editor);
+
+    project = reopen(project);
+    QVERIFY(project);
+    failure = refused(QStringLiteral("reopened"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain_data()
+{
+    QTest::addColumn<bool>("diagramOpen");
+    QTest::newRow("diagram closed") << false;
+    QTest::newRow("diagram open") << true;
+}
+
+// In the pack editor, In0's link is moved from the XOR to the NAND's free input: the
+// link of main.kvo to In0 now names the NAND, and Build says the numbers changed to
+// fit the pack read again (nothing clashed), with the diagram closed as with it open.
+// DI0 and DI1 feed the NAND, with the project open and opened again.
+void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
+{
+    QFETCH(bool, diagramOpen);
+    const QString name = QStringLiteral("readagain%1").arg(int(diagramOpen));
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
+    QCOMPARE(miswiring(wireTwoChannels(project)), QString());
+    if (diagramOpen)
+        QVERIFY(openShown(main));
+
+    Nodewright *packEditor = openShown(packPath);
+    QVERIFY(packEditor);
+    LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+    BaseItem *nand = gateOf(packEditor->scene(), NandGate);
+    QVERIFY(inputs && nand);
+    QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+    deleteWithKey(packEditor, inputs->outputPort(0)->arrows().first());
+    if (QTest::currentTestFailed())
+        return;
+    linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
+    if (QTest::currentTestFailed())
+        return;
+    saveAndClose(packEditor);
+    if (QTest::currentTestFailed())
+        return;
+
+    QStringList output;
+    const QByteArray edited = build(project, &output);
+    const QString lines = output.join(QLatin1Char('\n'));
+    QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(lines));
+    const QString said = diagramOpen ? QStringLiteral(" The diagram is marked modified; Build saves it.")
+                                     : QStringLiteral(" Build saves the diagram.");
+    QVERIFY2(output.filter(QRegularExpression(QStringLiteral("^> main\\.kvo: numbers were changed to fit the block "
+                                                             "packs read again: two0 inner block \\d+ becomes \\d+\\.")
+                                              + QRegularExpression::escape(said) + QLatin1Char('$')))
+                     .size() == 1,
+             qPrintable(lines));
+    const QList<Frame> nands = framesOfType(readFrames(edited), NandGate);
+    QCOMPARE(nands.size(), 1);
+    QVERIFY2(nands.first().inputs.contains(Di0) && nands.first().inputs.contains(Di1), qPrintable(lines));
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(build(project), edited);
+}
+
+QTEST_MAIN(TestShellPackLinks)
+#include "tst_shell_packlinks.moc"
