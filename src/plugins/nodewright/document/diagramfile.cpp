@@ -15,6 +15,7 @@
 #include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 
+#include <coreplugin/messagemanager.h>
 #include <projectexplorer/session.h>
 
 #include <QDir>
@@ -283,13 +284,19 @@ bool DiagramFile::open(const QString &fileName, bool reload)
         m_shell->setFileName(fileName);
     }
 
+    // A project still being read gives the diagram its model, language, device, packs
+    // and labels once read: the scene waits for it.
+    if (m_project && !m_isPacket && m_project->isOpening()) {
+        awaitReading();
+        return true;
+    }
+
     // A project that holds no model for the file is read as if there were no project.
     ProjectData *projectModel = nullptr;
     if (m_project && !m_isPacket) {
         projectModel = m_project->dataOfFilename(fileName);
         // A model out of sync with its file (edits closed with "Discard") is read again.
-        // A project still being read syncs when its reading ends and binds the diagram then.
-        if ((!projectModel || !projectModel->isSaved) && !m_project->isOpening()) {
+        if (!projectModel || !projectModel->isSaved) {
             m_project->syncProjectData();
             projectModel = m_project->dataOfFilename(fileName);
         }
@@ -305,25 +312,60 @@ bool DiagramFile::open(const QString &fileName, bool reload)
             return false;
         }
     } else {
-        m_shell->loadData(projectModel);
+        // Known to the project before the scene is built: a box the load shows lets the
+        // project sync meanwhile, and it then keeps this model.
         if (!reload) {
             m_project->openedFilesNames()->append(fileName);
             registerEditor(m_project);
         }
         connectProject();
+        m_shell->loadData(projectModel);
         adoptRunState();
         // The sync changed numbers of the file to clear clashes: shown as an edit.
         if (!projectModel->isSaved)
             modified();
     }
 
-    const QString title = QFileInfo(fileName).fileName();
-    if (m_shell)
-        m_shell->setTitle(title);
-    setDisplayName(title);
+    showTitle();
     file.close();
     updateSideBars();
     return true;
+}
+
+void DiagramFile::showTitle()
+{
+    const QString title = QFileInfo(m_fileName).fileName();
+    if (m_shell)
+        m_shell->setTitle(title);
+    setDisplayName(title);
+}
+
+void DiagramFile::awaitReading()
+{
+    m_awaitingReading = true;
+    showTitle();
+    // Queued: the scene is built, and its boxes shown, once the project's own work is done.
+    const auto opened = [this] { openReadProject(); };
+    connect(m_project, &LumaflwProject::proFilesEvaluated, this, opened, Qt::QueuedConnection);
+    connect(m_project, &LumaflwProject::openingRefused, this, opened, Qt::QueuedConnection);
+    connect(m_project, &QObject::destroyed, this, opened, Qt::QueuedConnection);
+}
+
+void DiagramFile::openReadProject()
+{
+    if (!m_awaitingReading)
+        return;
+    m_awaitingReading = false;
+    if (m_project)
+        disconnect(m_project, nullptr, this, nullptr);
+    // The project's model when it lists the file, else the file's own.
+    if (!open(m_fileName)) {
+        Core::MessageManager::writeHtml(Core::MessageManager::statusLine(QStringLiteral("#FF0000"),
+                                                                         m_errorString.toHtmlEscaped()));
+        return;
+    }
+    if (m_shell)
+        m_shell->projectChanged();
 }
 
 bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)
@@ -382,6 +424,9 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
 
 void DiagramFile::setProject(LumaflwProject *project)
 {
+    // Not yet shown: the project reads the file and the diagram takes that model.
+    if (m_awaitingReading)
+        return;
     if (project && project == m_project && !m_ownsTree && m_projectData && !m_isPacket) {
         // Bound already: the project re-read its files and hands the open diagram back.
         // Its model goes back into the tree as it is, with its numbers and edits.

@@ -53,7 +53,11 @@ public:
     // Why the last open failed: the file and the reason.
     QString errorString() const { return m_errorString; }
     QString fileName() const { return m_fileName; }
+    // Binds the diagram to a project that lists it; a diagram waiting for its project's
+    // reading stays out until the reading ends.
     void setProject(LumaflwProject *project);
+    // Opened while its project is read: shown once the reading has ended.
+    bool isAwaitingReading() const { return m_awaitingReading; }
     LumaflwProject *project() const;
     QObject *documentObject() override { return this; }
     LumaflwProjectCore *projectCore() const override;
@@ -95,6 +99,11 @@ public slots:
 
 private:
     void sceneModified();
+    void showTitle();
+    // The scene waits until the project's reading ends (or the project goes), then the
+    // diagram opens as the project's when it lists it.
+    void awaitReading();
+    void openReadProject();
     void adoptRunState();
     void registerEditor(LumaflwProject *project);
     // A private tree holding this diagram under its name; it shows the diagram as the
@@ -123,6 +132,7 @@ private:
     bool m_ownsTree = false;
     QUndoStack *m_undoStack = nullptr;
     bool m_isPacket = false;
+    bool m_awaitingReading = false;
     QString m_errorString;
     Core::IEditor *m_registeredEditor = nullptr;
     // Between letGoOfPacks and takePacksAnew: the saved state to show again.

@@ -1,7 +1,13 @@
 #include "shellfixture.h"
 
 #include "document/diagramfile.h"
+#include "imageframes.h"
+#include "model/arrowloaddata.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
+#include "scene/arrow.h"
 #include "scene/baragrid.h"
+#include "scene/itemtypes.h"
 #include "project/promessagehandler.h"
 #include "project/qmakeprofilenode.h"
 #include "projectfile/prodeadline.h"
@@ -32,6 +38,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -160,8 +167,15 @@ private slots:
     void buildAfterAnEditBuildsWhatTheFileHolds();
     void closingDuringAnEvaluationDoesNotWait_data();
     void closingDuringAnEvaluationDoesNotWait();
+    void diagramOpenedWithItsProjectIsTheProjects_data();
+    void diagramOpenedWithItsProjectIsTheProjects();
 
 private:
+    // The project file and a diagram, as "lumaflow p.kvopro p/main.kvo" hands them to the
+    // host, the project held in the worker pool until both are open (or, readWhileBoxUp,
+    // until a box the diagram's load shows runs its own modal loop): the diagram's editor
+    // once the project is read.
+    Nodewright *openTogether(const QString &projectFile, const QString &diagram, bool readWhileBoxUp);
     QAction *editMenuAction(const QString &text) const;
     QAction *fileMenuAction(const QString &text) const;
     Nodewright *openClickedDiagram(const QString &name);
@@ -1026,4 +1040,172 @@ void TestShellHost::closingDuringAnEvaluationDoesNotWait()
 }
 
 QTEST_MAIN(TestShellHost)
+Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool readWhileBoxUp)
+{
+    GateInstaller installed;
+    UserPrompt::setBoxHandler([&](QMessageBox &box) {
+        if (!readWhileBoxUp)
+            return int(QMessageBox::Ok);
+        // The project's reading ends while the box is up; then Ok is clicked.
+        QTimer::singleShot(0, &box, [&] {
+            installed.openGate();
+            if (auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile)))
+                ShellHost::waitUntilOpened(project);
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        return box.exec();
+    });
+    Core::ICore::openFiles({projectFile, diagram});
+    installed.openGate();
+    UserPrompt::setBoxHandler(nullptr);
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    if (!project || !ShellHost::waitUntilOpened(project))
+        return nullptr;
+    QCoreApplication::processEvents();
+    m_host->window->activateWindow();
+    QTest::qWaitForWindowActive(m_host->window.get());
+    return qobject_cast<Nodewright *>(Core::EditorManager::openEditor(diagram));
+}
+
+namespace {
+// A diagram's links as "start.output>end.input", sorted.
+QStringList linksOf(const ProjectData &diagram)
+{
+    QStringList links;
+    for (const ArrowLoadData_t *link : diagram.arrows)
+        links.append(QStringLiteral("%1.%2>%3.%4")
+                         .arg(link->startItemNo)
+                         .arg(link->startIndexNo)
+                         .arg(link->endItemNo)
+                         .arg(link->endIndexNo));
+    links.sort();
+    return links;
+}
+
+QStringList fileLinksOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::unique_ptr<ProjectData> diagram(KvoFileProcessor::loadFileData(file.readAll()));
+    if (!diagram)
+        return {};
+    const QStringList links = linksOf(*diagram);
+    diagram->erase();
+    return links;
+}
+} // namespace
+
+void TestShellHost::diagramOpenedWithItsProjectIsTheProjects_data()
+{
+    QTest::addColumn<QString>("fixture");
+    // The diagram written over the fixture's main.kvo; empty: the fixture's own.
+    QTest::addColumn<QString>("diagram");
+    QTest::addColumn<bool>("ladder");
+    QTest::addColumn<bool>("readWhileBoxUp");
+    QTest::newRow("ladder, read once open") << "ladder2" << QString() << true << false;
+    QTest::newRow("ladder, read while a box is up") << "ladder2" << QString() << true << true;
+    // pump.skvo is not in lib/: the load says so in a box, and keeps the pack's links.
+    QTest::newRow("FBD with a missing pack, read while its box is up")
+        << "plant" << "packs/olderlinks.kvo" << false << true;
+}
+
+// "lumaflow p.kvopro p/main.kvo": the diagram opens while its project is read. It is the
+// project's diagram, in the project's language, with every link of the file, the one
+// model the project builds; an edit saved keeps every link; Build feeds both rungs from
+// the busbar, and the project opened again builds the same image.
+void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, diagram);
+    QFETCH(bool, ladder);
+    QFETCH(bool, readWhileBoxUp);
+    const QString name = QStringLiteral("together_%1").arg(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString projectFile = m_host->copyProject(fixture, name);
+    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    if (!diagram.isEmpty())
+        m_host->write(name + QStringLiteral("/main.kvo"), ShellHost::fixture(diagram));
+    const QStringList links = fileLinksOf(main);
+    QVERIFY(!links.isEmpty());
+
+    Nodewright *editor = openTogether(projectFile, main, readWhileBoxUp);
+    QVERIFY(editor);
+    QCOMPARE(Core::EditorManager::currentEditor(), static_cast<Core::IEditor *>(editor));
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    auto *file = static_cast<DiagramFile *>(editor->document());
+    QCOMPARE(file->project(), project);
+    QVERIFY(file->projectData());
+    QCOMPARE(project->projectTree()->getData(main), file->projectData());
+    QCOMPARE(editor->scene()->isLadder(), ladder);
+    QCOMPARE(linksOf(*file->projectData()), links);
+    // The only box: the missing pack's.
+    QStringList boxes;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        boxes.append(box.text);
+    QCOMPARE(boxes, ladder ? QStringList() : QStringList{QStringLiteral("BlockPack Inserting Error. Error Code: 13")});
+    int drawn = 0;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == ItemType::Link)
+            ++drawn;
+    if (ladder) {
+        // Every link drawn; both rungs hang on the busbar; no physical I/O block is shown.
+        QCOMPARE(drawn, links.size());
+        QCOMPARE(editor->scene()->ladderGrid()->busbarPorts.size(), editor->scene()->ladderGrid()->rows.size());
+        for (BaseItem *block : editor->scene()->blockItems())
+            QVERIFY2(block->type() != ItemType::Block, qPrintable(QString::number(block->blockNo())));
+    } else {
+        // Every block where the file puts it.
+        const QHash<int, QPoint> at{{5, {100, 100}}, {6, {100, 300}}, {20, {1000, 100}}, {21, {1000, 300}}};
+        for (auto it = at.cbegin(); it != at.cend(); ++it) {
+            BaseItem *block = editor->scene()->findBlockItem(0, it.key(), 0);
+            QVERIFY(block);
+            QCOMPARE(block->pos().toPoint(), it.value());
+        }
+    }
+
+    // An item moved by a key and Ctrl+S: the file keeps every link.
+    QGraphicsItem *moved = ladder ? editor->scene()->lineLabelItems().value(0)
+                                  : static_cast<QGraphicsItem *>(editor->scene()->findBlockItem(0, 20, 0));
+    QVERIFY(moved);
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(moved->sceneBoundingRect().center()));
+    QVERIFY(moved->isSelected());
+    QTRY_VERIFY(view->hasFocus());
+    const QPointF before = moved->pos();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(moved->pos(), before + QPointF(0, 10));
+    QVERIFY(file->isModified());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!file->isModified());
+    QCOMPARE(fileLinksOf(main), links);
+
+    QByteArray image = buildImage(project);
+    if (ladder) {
+        // Rung 1: contact 100 on DI0 to coil 101; rung 2: contact 102 on DI1 to coil 103.
+        QVERIFY(!image.isEmpty());
+        const QMap<int, Frame> frames = readFrames(image);
+        QCOMPARE(frames.size(), int(u16(image, 6)));
+        for (int contact : {100, 102})
+            QCOMPARE(frames.value(contact).inputs.value(0), int(FBlockConstantOne));
+    } else {
+        QVERIFY(image.isEmpty()); // the pack is missing
+    }
+
+    // Opened again the same way, and the project alone: the same diagram, the same image.
+    ShellHost::closeEverything();
+    editor = openTogether(projectFile, main, readWhileBoxUp);
+    QVERIFY(editor);
+    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    QCOMPARE(linksOf(*static_cast<DiagramFile *>(editor->document())->projectData()), links);
+    QCOMPARE(buildImage(project), image);
+    ShellHost::closeEverything();
+    project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), image);
+}
+
 #include "tst_shell_host.moc"
