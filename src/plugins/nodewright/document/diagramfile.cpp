@@ -287,7 +287,8 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     // A project still being read gives the diagram its model, language, device, packs
     // and labels once read: the scene waits for it.
     if (m_project && !m_isPacket && m_project->isOpening()) {
-        awaitReading();
+        showTitle();
+        awaitReading(m_project);
         return true;
     }
 
@@ -340,15 +341,16 @@ void DiagramFile::showTitle()
     setDisplayName(title);
 }
 
-void DiagramFile::awaitReading()
+void DiagramFile::awaitReading(LumaflwProject *project)
 {
     m_awaitingReading = true;
-    showTitle();
+    m_awaitedProject = project;
     // Queued: the scene is built, and its boxes shown, once the project's own work is done.
-    const auto opened = [this] { openReadProject(); };
-    connect(m_project, &LumaflwProject::proFilesEvaluated, this, opened, Qt::QueuedConnection);
-    connect(m_project, &LumaflwProject::openingRefused, this, opened, Qt::QueuedConnection);
-    connect(m_project, &QObject::destroyed, this, opened, Qt::QueuedConnection);
+    const auto read = [this] { openReadProject(); };
+    connect(project, &LumaflwProject::projectSynched, this, read, Qt::QueuedConnection);
+    connect(project, &LumaflwProject::proFilesEvaluated, this, read, Qt::QueuedConnection);
+    connect(project, &LumaflwProject::openingRefused, this, read, Qt::QueuedConnection);
+    connect(project, &QObject::destroyed, this, read, Qt::QueuedConnection);
 }
 
 void DiagramFile::openReadProject()
@@ -356,16 +358,49 @@ void DiagramFile::openReadProject()
     if (!m_awaitingReading)
         return;
     m_awaitingReading = false;
-    if (m_project)
-        disconnect(m_project, nullptr, this, nullptr);
+    if (m_awaitedProject)
+        disconnect(m_awaitedProject, nullptr, this, nullptr);
+    m_awaitedProject = nullptr;
+    dropPrivateModel();
     // The project's model when it lists the file, else the file's own.
     if (!open(m_fileName)) {
-        Core::MessageManager::writeHtml(Core::MessageManager::statusLine(QStringLiteral("#FF0000"),
-                                                                         m_errorString.toHtmlEscaped()));
+        Core::MessageManager::writeHtml(
+            Core::MessageManager::statusLine(QStringLiteral("#FF0000"), m_errorString.toHtmlEscaped()));
         return;
     }
     if (m_shell)
         m_shell->projectChanged();
+}
+
+void DiagramFile::dropPrivateModel()
+{
+    if (!m_ownsTree)
+        return;
+    // The commands first, then the items, then the models they show.
+    if (m_undoStack)
+        m_undoStack->clear();
+    if (m_shell && m_shell->scene())
+        m_shell->scene()->clear();
+    if (m_tree) {
+        m_tree->selfDestruct();
+        delete m_tree;
+    }
+    m_tree = nullptr;
+    m_ownsTree = false;
+    m_projectData = nullptr;
+}
+
+void DiagramFile::handOverTo(LumaflwProject *project)
+{
+    // Not yet shown, or shown as a diagram of its own and not edited since: the project
+    // reads the file, and the diagram is shown from that model once read.
+    if (m_awaitingReading)
+        return;
+    if (project && !m_isPacket && m_ownsTree && m_projectData && !isModified()) {
+        awaitReading(project);
+        return;
+    }
+    setProject(project);
 }
 
 bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)
@@ -424,9 +459,6 @@ bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
 
 void DiagramFile::setProject(LumaflwProject *project)
 {
-    // Not yet shown: the project reads the file and the diagram takes that model.
-    if (m_awaitingReading)
-        return;
     if (project && project == m_project && !m_ownsTree && m_projectData && !m_isPacket) {
         // Bound already: the project re-read its files and hands the open diagram back.
         // Its model goes back into the tree as it is, with its numbers and edits.

@@ -53,10 +53,12 @@ public:
     // Why the last open failed: the file and the reason.
     QString errorString() const { return m_errorString; }
     QString fileName() const { return m_fileName; }
-    // Binds the diagram to a project that lists it; a diagram waiting for its project's
-    // reading stays out until the reading ends.
     void setProject(LumaflwProject *project);
-    // Opened while its project is read: shown once the reading has ended.
+    // A project's sync found this diagram open. An edited diagram joins the project with
+    // its model; one not shown yet, or shown as a diagram of its own and not edited,
+    // lets the project read the file and is shown from that model once read.
+    void handOverTo(LumaflwProject *project);
+    // Opened while its project is read, or handed over: shown once the project has read it.
     bool isAwaitingReading() const { return m_awaitingReading; }
     LumaflwProject *project() const;
     QObject *documentObject() override { return this; }
@@ -100,10 +102,12 @@ public slots:
 private:
     void sceneModified();
     void showTitle();
-    // The scene waits until the project's reading ends (or the project goes), then the
-    // diagram opens as the project's when it lists it.
-    void awaitReading();
+    // The scene waits until the project's reading or sync ends (or the project goes),
+    // then the diagram opens as the project's when it lists it, else as its own.
+    void awaitReading(LumaflwProject *project);
     void openReadProject();
+    // The scene and the private tree with its models go.
+    void dropPrivateModel();
     void adoptRunState();
     void registerEditor(LumaflwProject *project);
     // A private tree holding this diagram under its name; it shows the diagram as the
@@ -133,6 +137,7 @@ private:
     QUndoStack *m_undoStack = nullptr;
     bool m_isPacket = false;
     bool m_awaitingReading = false;
+    QPointer<LumaflwProject> m_awaitedProject;
     QString m_errorString;
     Core::IEditor *m_registeredEditor = nullptr;
     // Between letGoOfPacks and takePacksAnew: the saved state to show again.

@@ -171,11 +171,13 @@ private slots:
     void diagramOpenedWithItsProjectIsTheProjects();
 
 private:
-    // The project file and a diagram, as "lumaflow p.kvopro p/main.kvo" hands them to the
-    // host, the project held in the worker pool until both are open (or, readWhileBoxUp,
-    // until a box the diagram's load shows runs its own modal loop): the diagram's editor
-    // once the project is read.
-    Nodewright *openTogether(const QString &projectFile, const QString &diagram, bool readWhileBoxUp);
+    // The project file and a diagram handed to the host as "lumaflow p.kvopro p/main.kvo"
+    // does (diagramFirst: as File > Open does with both chosen, in the folder's order),
+    // the project held in the worker pool until both are open (or, readWhileBoxUp, until
+    // a box the diagram's load shows runs its own modal loop): the diagram's editor once
+    // the project is read.
+    Nodewright *openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
+                             bool readWhileBoxUp);
     QAction *editMenuAction(const QString &text) const;
     QAction *fileMenuAction(const QString &text) const;
     Nodewright *openClickedDiagram(const QString &name);
@@ -1040,7 +1042,8 @@ void TestShellHost::closingDuringAnEvaluationDoesNotWait()
 }
 
 QTEST_MAIN(TestShellHost)
-Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool readWhileBoxUp)
+Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
+                                        bool readWhileBoxUp)
 {
     GateInstaller installed;
     UserPrompt::setBoxHandler([&](QMessageBox &box) {
@@ -1055,7 +1058,7 @@ Nodewright *TestShellHost::openTogether(const QString &projectFile, const QStrin
         });
         return box.exec();
     });
-    Core::ICore::openFiles({projectFile, diagram});
+    Core::ICore::openFiles(diagramFirst ? QStringList{diagram, projectFile} : QStringList{projectFile, diagram});
     installed.openGate();
     UserPrompt::setBoxHandler(nullptr);
     auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
@@ -1102,12 +1105,15 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects_data()
     // The diagram written over the fixture's main.kvo; empty: the fixture's own.
     QTest::addColumn<QString>("diagram");
     QTest::addColumn<bool>("ladder");
+    QTest::addColumn<bool>("diagramFirst");
     QTest::addColumn<bool>("readWhileBoxUp");
-    QTest::newRow("ladder, read once open") << "ladder2" << QString() << true << false;
-    QTest::newRow("ladder, read while a box is up") << "ladder2" << QString() << true << true;
+    QTest::newRow("ladder, read once open") << "ladder2" << QString() << true << false << false;
+    QTest::newRow("ladder, read while a box is up") << "ladder2" << QString() << true << false << true;
+    // Opened before its project, the diagram is shown as one of its own at first.
+    QTest::newRow("ladder, diagram first") << "ladder2" << QString() << true << true << false;
     // pump.skvo is not in lib/: the load says so in a box, and keeps the pack's links.
     QTest::newRow("FBD with a missing pack, read while its box is up")
-        << "plant" << "packs/olderlinks.kvo" << false << true;
+        << "plant" << "packs/olderlinks.kvo" << false << false << true;
 }
 
 // "lumaflow p.kvopro p/main.kvo": the diagram opens while its project is read. It is the
@@ -1119,6 +1125,7 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QFETCH(QString, fixture);
     QFETCH(QString, diagram);
     QFETCH(bool, ladder);
+    QFETCH(bool, diagramFirst);
     QFETCH(bool, readWhileBoxUp);
     const QString name = QStringLiteral("together_%1").arg(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
     const QString projectFile = m_host->copyProject(fixture, name);
@@ -1128,7 +1135,7 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     const QStringList links = fileLinksOf(main);
     QVERIFY(!links.isEmpty());
 
-    Nodewright *editor = openTogether(projectFile, main, readWhileBoxUp);
+    Nodewright *editor = openTogether(projectFile, main, diagramFirst, readWhileBoxUp);
     QVERIFY(editor);
     QCOMPARE(Core::EditorManager::currentEditor(), static_cast<Core::IEditor *>(editor));
     auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
@@ -1139,11 +1146,12 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QCOMPARE(project->projectTree()->getData(main), file->projectData());
     QCOMPARE(editor->scene()->isLadder(), ladder);
     QCOMPARE(linksOf(*file->projectData()), links);
-    // The only box: the missing pack's.
+    // The only box: the missing pack's (a diagram opened first is read as one of its own).
     QStringList boxes;
     for (const UserPrompt::Record &box : UserPrompt::recorded())
         boxes.append(box.text);
-    QCOMPARE(boxes, ladder ? QStringList() : QStringList{QStringLiteral("BlockPack Inserting Error. Error Code: 13")});
+    if (!diagramFirst)
+        QCOMPARE(boxes, ladder ? QStringList() : QStringList{QStringLiteral("BlockPack Inserting Error. Error Code: 13")});
     int drawn = 0;
     for (QGraphicsItem *item : editor->scene()->items())
         if (item->type() == ItemType::Link)
@@ -1196,7 +1204,7 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
 
     // Opened again the same way, and the project alone: the same diagram, the same image.
     ShellHost::closeEverything();
-    editor = openTogether(projectFile, main, readWhileBoxUp);
+    editor = openTogether(projectFile, main, diagramFirst, readWhileBoxUp);
     QVERIFY(editor);
     project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
     QVERIFY(project);
