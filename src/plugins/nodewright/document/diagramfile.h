@@ -58,8 +58,6 @@ public:
     // its model; one not shown yet, or shown as a diagram of its own and not edited,
     // lets the project read the file and is shown from that model once read.
     void handOverTo(LumaflwProject *project);
-    // Opened while its project is read, or handed over: shown once the project has read it.
-    bool isAwaitingReading() const { return m_awaitingReading; }
     LumaflwProject *project() const;
     QObject *documentObject() override { return this; }
     LumaflwProjectCore *projectCore() const override;
