@@ -22,6 +22,7 @@
 #include "project/guiappwizarddialog.h"
 
 #include <coreplugin/messagemanager.h>
+#include <coreplugin/progressmanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <coreplugin/newdialog.h>
@@ -44,6 +45,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -190,6 +192,8 @@ private:
     static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
     static QByteArray contents(const QString &path);
     std::unique_ptr<ShellHost> m_host;
+    // The titles of the tasks the status bar showed while a box of openTogether was up.
+    QStringList m_tasksShownWithBox;
 };
 
 void TestShellHost::initTestCase()
@@ -1054,17 +1058,23 @@ Nodewright *TestShellHost::openTogether(const QString &projectFile, const QStrin
             installed.openGate();
             if (auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile)))
                 ShellHost::waitUntilOpened(project);
+            QCoreApplication::processEvents();
+            for (Core::FutureProgress *task : m_host->window->statusBar()->findChildren<Core::FutureProgress *>())
+                if (task->isVisible())
+                    m_tasksShownWithBox.append(task->title());
             QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
         });
         return box.exec();
     });
+    m_tasksShownWithBox.clear();
     Core::ICore::openFiles(diagramFirst ? QStringList{diagram, projectFile} : QStringList{projectFile, diagram});
     installed.openGate();
-    UserPrompt::setBoxHandler(nullptr);
     auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
-    if (!project || !ShellHost::waitUntilOpened(project))
-        return nullptr;
+    const bool opened = project && ShellHost::waitUntilOpened(project);
     QCoreApplication::processEvents();
+    UserPrompt::setBoxHandler(nullptr);
+    if (!opened)
+        return nullptr;
     m_host->window->activateWindow();
     QTest::qWaitForWindowActive(m_host->window.get());
     return qobject_cast<Nodewright *>(Core::EditorManager::openEditor(diagram));
@@ -1152,6 +1162,8 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
         boxes.append(box.text);
     if (!diagramFirst)
         QCOMPARE(boxes, ladder ? QStringList() : QStringList{QStringLiteral("BlockPack Inserting Error. Error Code: 13")});
+    // The reading is over: the status bar does not say it goes on while the box is up.
+    QCOMPARE(m_tasksShownWithBox, QStringList());
     int drawn = 0;
     for (QGraphicsItem *item : editor->scene()->items())
         if (item->type() == ItemType::Link)
