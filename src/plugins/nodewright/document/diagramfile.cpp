@@ -261,6 +261,11 @@ Core::IDocument::ReloadBehavior DiagramFile::reloadBehavior(ChangeTrigger, Chang
 
 bool DiagramFile::open(const QString &fileName, bool reload)
 {
+    return openFile(fileName, reload, true);
+}
+
+bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
+{
     const QString readPath = QFileInfo::exists(fileName + AutoSaveSuffix) ? fileName + AutoSaveSuffix : fileName;
     QFile file(readPath);
     m_errorString.clear();
@@ -297,7 +302,7 @@ bool DiagramFile::open(const QString &fileName, bool reload)
     if (m_project && !m_isPacket) {
         projectModel = m_project->dataOfFilename(fileName);
         // A model out of sync with its file (edits closed with "Discard") is read again.
-        if (!projectModel || !projectModel->isSaved) {
+        if (syncFirst && (!projectModel || !projectModel->isSaved)) {
             m_project->syncProjectData();
             projectModel = m_project->dataOfFilename(fileName);
         }
@@ -345,9 +350,10 @@ void DiagramFile::awaitReading(LumaflwProject *project)
 {
     m_awaitingReading = true;
     m_awaitedProject = project;
-    // Queued: the scene is built, and its boxes shown, once the project's own work is done.
+    // Shown as the sync that read the file ends; a reading that synced nothing (a project
+    // file not read whole), a refused project or one closed leaves the file's own model.
     const auto read = [this] { openReadProject(); };
-    connect(project, &LumaflwProject::projectSynched, this, read, Qt::QueuedConnection);
+    connect(project, &LumaflwProject::projectSynched, this, read);
     connect(project, &LumaflwProject::proFilesEvaluated, this, read, Qt::QueuedConnection);
     connect(project, &LumaflwProject::openingRefused, this, read, Qt::QueuedConnection);
     connect(project, &QObject::destroyed, this, read, Qt::QueuedConnection);
@@ -362,8 +368,9 @@ void DiagramFile::openReadProject()
         disconnect(m_awaitedProject, nullptr, this, nullptr);
     m_awaitedProject = nullptr;
     dropPrivateModel();
-    // The project's model when it lists the file, else the file's own.
-    if (!open(m_fileName)) {
+    // The project's model when it lists the file, else the file's own. The project has
+    // just read the file: its model is shown as read, numbers it changed as edits.
+    if (!openFile(m_fileName, false, false)) {
         Core::MessageManager::writeHtml(
             Core::MessageManager::statusLine(QStringLiteral("#FF0000"), m_errorString.toHtmlEscaped()));
         return;
