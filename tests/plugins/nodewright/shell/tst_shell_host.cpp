@@ -1045,7 +1045,6 @@ void TestShellHost::closingDuringAnEvaluationDoesNotWait()
     QCOMPARE(contents(database), databaseBefore);
 }
 
-QTEST_MAIN(TestShellHost)
 Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
                                         bool readWhileBoxUp)
 {
@@ -1056,7 +1055,9 @@ Nodewright *TestShellHost::openTogether(const QString &projectFile, const QStrin
         // The project's reading ends while the box is up; then Ok is clicked.
         QTimer::singleShot(0, &box, [&] {
             installed.openGate();
-            if (auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile)))
+            auto *project =
+                qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+            if (project)
                 ShellHost::waitUntilOpened(project);
             QCoreApplication::processEvents();
             for (Core::FutureProgress *task : m_host->window->statusBar()->findChildren<Core::FutureProgress *>())
@@ -1137,7 +1138,9 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QFETCH(bool, ladder);
     QFETCH(bool, diagramFirst);
     QFETCH(bool, readWhileBoxUp);
-    const QString name = QStringLiteral("together_%1").arg(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString name = QStringLiteral("together_%1")
+                             .arg(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
     const QString projectFile = m_host->copyProject(fixture, name);
     const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
     if (!diagram.isEmpty())
@@ -1160,8 +1163,9 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QStringList boxes;
     for (const UserPrompt::Record &box : UserPrompt::recorded())
         boxes.append(box.text);
+    const QStringList packBox{QStringLiteral("BlockPack Inserting Error. Error Code: 13")};
     if (!diagramFirst)
-        QCOMPARE(boxes, ladder ? QStringList() : QStringList{QStringLiteral("BlockPack Inserting Error. Error Code: 13")});
+        QCOMPARE(boxes, ladder ? QStringList() : packBox);
     // The reading is over: the status bar does not say it goes on while the box is up.
     QCOMPARE(m_tasksShownWithBox, QStringList());
     int drawn = 0;
@@ -1227,5 +1231,7 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QVERIFY(project);
     QCOMPARE(buildImage(project), image);
 }
+
+QTEST_MAIN(TestShellHost)
 
 #include "tst_shell_host.moc"
