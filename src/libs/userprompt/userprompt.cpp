@@ -12,6 +12,7 @@ struct PromptState
     bool answerSet = false;
     int answer = 0;
     std::function<int(QDialog &)> dialogHandler;
+    std::function<int(QMessageBox &)> boxHandler;
     QString path;
     QColor color;
     QList<UserPrompt::Record> records;
@@ -30,6 +31,8 @@ int UserPrompt::exec(QMessageBox &box)
     if (!s.recording)
         return box.exec();
     s.records.append({box.windowTitle(), box.text(), box.informativeText(), QString()});
+    if (s.boxHandler)
+        return s.boxHandler(box);
     return s.answerSet ? s.answer : int(QMessageBox::Ok);
 }
 
@@ -74,6 +77,7 @@ void UserPrompt::stopRecording()
     s.answerSet = false;
     s.answer = 0;
     s.dialogHandler = nullptr;
+    s.boxHandler = nullptr;
     s.path.clear();
     s.color = QColor();
 }
@@ -103,6 +107,11 @@ void UserPrompt::setScriptedAnswer(int answer)
 void UserPrompt::setDialogHandler(std::function<int(QDialog &)> handler)
 {
     state().dialogHandler = std::move(handler);
+}
+
+void UserPrompt::setBoxHandler(std::function<int(QMessageBox &)> handler)
+{
+    state().boxHandler = std::move(handler);
 }
 
 namespace {

@@ -41,6 +41,9 @@ public:
     // While recording, a dialog is handed to this function (which may fill it in)
     // and its return value becomes the dialog's result; boxes keep the scripted answer.
     static void setDialogHandler(std::function<int(QDialog &)> handler);
+    // While recording, a box is handed to this function after it is recorded (it may
+    // run the box) and its return value becomes the button pressed.
+    static void setBoxHandler(std::function<int(QMessageBox &)> handler);
 
     // The file dialogs (no parent). While recording they are recorded under their
     // caption (dialogClass "QFileDialog") and answer the scripted path.

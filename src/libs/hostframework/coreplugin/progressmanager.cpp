@@ -56,8 +56,11 @@ FutureProgress *ProgressManager::addTask(const QFuture<void> &future, const QStr
         for (const QPointer<FutureProgress> &task : qAsConst(pm->m_tasks))
             if (task && task->type() == type)
                 typeRunning = true;
-        if (!(flags & KeepOnFinish))
+        // Gone from the status bar at once: a modal loop started meanwhile defers the deletion.
+        if (!(flags & KeepOnFinish)) {
+            progress->hide();
             progress->deleteLater();
+        }
         if (!typeRunning)
             emit pm->allTasksFinished(type);
     };

@@ -15,6 +15,7 @@
 #include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 
+#include <coreplugin/messagemanager.h>
 #include <projectexplorer/session.h>
 
 #include <QDir>
@@ -260,6 +261,11 @@ Core::IDocument::ReloadBehavior DiagramFile::reloadBehavior(ChangeTrigger, Chang
 
 bool DiagramFile::open(const QString &fileName, bool reload)
 {
+    return openFile(fileName, reload, true);
+}
+
+bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
+{
     const QString readPath = QFileInfo::exists(fileName + AutoSaveSuffix) ? fileName + AutoSaveSuffix : fileName;
     QFile file(readPath);
     m_errorString.clear();
@@ -283,13 +289,20 @@ bool DiagramFile::open(const QString &fileName, bool reload)
         m_shell->setFileName(fileName);
     }
 
+    // A project still being read gives the diagram its model, language, device, packs
+    // and labels once read: the scene waits for it.
+    if (m_project && !m_isPacket && m_project->isOpening()) {
+        showTitle();
+        awaitReading(m_project);
+        return true;
+    }
+
     // A project that holds no model for the file is read as if there were no project.
     ProjectData *projectModel = nullptr;
     if (m_project && !m_isPacket) {
         projectModel = m_project->dataOfFilename(fileName);
         // A model out of sync with its file (edits closed with "Discard") is read again.
-        // A project still being read syncs when its reading ends and binds the diagram then.
-        if ((!projectModel || !projectModel->isSaved) && !m_project->isOpening()) {
+        if (syncFirst && (!projectModel || !projectModel->isSaved)) {
             m_project->syncProjectData();
             projectModel = m_project->dataOfFilename(fileName);
         }
@@ -305,25 +318,96 @@ bool DiagramFile::open(const QString &fileName, bool reload)
             return false;
         }
     } else {
-        m_shell->loadData(projectModel);
+        // Known to the project before the scene is built: a box the load shows lets the
+        // project sync meanwhile, and it then keeps this model.
         if (!reload) {
             m_project->openedFilesNames()->append(fileName);
             registerEditor(m_project);
         }
         connectProject();
+        m_shell->loadData(projectModel);
         adoptRunState();
         // The sync changed numbers of the file to clear clashes: shown as an edit.
         if (!projectModel->isSaved)
             modified();
     }
 
-    const QString title = QFileInfo(fileName).fileName();
-    if (m_shell)
-        m_shell->setTitle(title);
-    setDisplayName(title);
+    showTitle();
     file.close();
     updateSideBars();
     return true;
+}
+
+void DiagramFile::showTitle()
+{
+    const QString title = QFileInfo(m_fileName).fileName();
+    if (m_shell)
+        m_shell->setTitle(title);
+    setDisplayName(title);
+}
+
+void DiagramFile::awaitReading(LumaflwProject *project)
+{
+    m_awaitingReading = true;
+    m_awaitedProject = project;
+    // Shown as the sync that read the file ends; a reading that synced nothing (a project
+    // file not read whole), a refused project or one closed leaves the file's own model.
+    const auto read = [this] { openReadProject(); };
+    connect(project, &LumaflwProject::projectSynched, this, read);
+    connect(project, &LumaflwProject::proFilesEvaluated, this, read, Qt::QueuedConnection);
+    connect(project, &LumaflwProject::openingRefused, this, read, Qt::QueuedConnection);
+    connect(project, &QObject::destroyed, this, read, Qt::QueuedConnection);
+}
+
+void DiagramFile::openReadProject()
+{
+    if (!m_awaitingReading)
+        return;
+    m_awaitingReading = false;
+    if (m_awaitedProject)
+        disconnect(m_awaitedProject, nullptr, this, nullptr);
+    m_awaitedProject = nullptr;
+    dropPrivateModel();
+    // The project's model when it lists the file, else the file's own. The project has
+    // just read the file: its model is shown as read, numbers it changed as edits.
+    if (!openFile(m_fileName, false, false)) {
+        Core::MessageManager::writeHtml(
+            Core::MessageManager::statusLine(QStringLiteral("#FF0000"), m_errorString.toHtmlEscaped()));
+        return;
+    }
+    if (m_shell)
+        m_shell->projectChanged();
+}
+
+void DiagramFile::dropPrivateModel()
+{
+    if (!m_ownsTree)
+        return;
+    // The commands first, then the items, then the models they show.
+    if (m_undoStack)
+        m_undoStack->clear();
+    if (m_shell && m_shell->scene())
+        m_shell->scene()->clear();
+    if (m_tree) {
+        m_tree->selfDestruct();
+        delete m_tree;
+    }
+    m_tree = nullptr;
+    m_ownsTree = false;
+    m_projectData = nullptr;
+}
+
+void DiagramFile::handOverTo(LumaflwProject *project)
+{
+    // Not yet shown, or shown as a diagram of its own and not edited since: the project
+    // reads the file, and the diagram is shown from that model once read.
+    if (m_awaitingReading)
+        return;
+    if (project && !m_isPacket && m_ownsTree && m_projectData && !isModified()) {
+        awaitReading(project);
+        return;
+    }
+    setProject(project);
 }
 
 bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)

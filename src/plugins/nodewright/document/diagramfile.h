@@ -54,6 +54,10 @@ public:
     QString errorString() const { return m_errorString; }
     QString fileName() const { return m_fileName; }
     void setProject(LumaflwProject *project);
+    // A project's sync found this diagram open. An edited diagram joins the project with
+    // its model; one not shown yet, or shown as a diagram of its own and not edited,
+    // lets the project read the file and is shown from that model once read.
+    void handOverTo(LumaflwProject *project);
     LumaflwProject *project() const;
     QObject *documentObject() override { return this; }
     LumaflwProjectCore *projectCore() const override;
@@ -95,6 +99,15 @@ public slots:
 
 private:
     void sceneModified();
+    // open; syncFirst: a project's model out of sync with its file is read again first.
+    bool openFile(const QString &fileName, bool reload, bool syncFirst);
+    void showTitle();
+    // The scene waits until the project's reading or sync ends (or the project goes),
+    // then the diagram opens as the project's when it lists it, else as its own.
+    void awaitReading(LumaflwProject *project);
+    void openReadProject();
+    // The scene and the private tree with its models go.
+    void dropPrivateModel();
     void adoptRunState();
     void registerEditor(LumaflwProject *project);
     // A private tree holding this diagram under its name; it shows the diagram as the
@@ -123,6 +136,8 @@ private:
     bool m_ownsTree = false;
     QUndoStack *m_undoStack = nullptr;
     bool m_isPacket = false;
+    bool m_awaitingReading = false;
+    QPointer<LumaflwProject> m_awaitedProject;
     QString m_errorString;
     Core::IEditor *m_registeredEditor = nullptr;
     // Between letGoOfPacks and takePacksAnew: the saved state to show again.

@@ -390,7 +390,7 @@ void NodewrightPlugin::registerOpenedDocument(LumaflwProject *project, Core::IDo
     auto *diagram = qobject_cast<DiagramFile *>(document);
     if (!diagram)
         return;
-    diagram->setProject(project);
+    diagram->handOverTo(project);
     // The editor's project-bound commands (Find) follow the binding.
     for (Core::IEditor *editor : Core::EditorManager::documentModel()->editorsForDocument(document))
         if (auto *nodewright = qobject_cast<Nodewright *>(editor))

@@ -1092,14 +1092,18 @@ void LumaflwProject::syncProjectData()
         if (!listed.contains(file))
             emit openedDiagramUnlisted(file);
     m_core->syncProjectData(listed, m_openedNames, [this](const QString &file) {
-        // A diagram open in an editor stays that editor's; the editor binds it.
+        // A diagram open in an editor stays that editor's; the editor binds it. An editor
+        // still opening (its load showing a box) is known by this project only.
         Core::DocumentModel *model = Core::EditorManager::documentModel();
         Core::IDocument *document = model ? model->documentForFilePath(file) : nullptr;
         if (!document)
+            if (Core::IEditor *opening = openedEditorForFile(file))
+                document = opening->document();
+        if (!document || !m_manager)
             return false;
-        if (m_manager)
-            emit m_manager->openedDocumentDetected(this, document);
-        return true;
+        emit m_manager->openedDocumentDetected(this, document);
+        // An editor waiting for this reading declines: the file is read here.
+        return m_openedNames.contains(file);
     });
     ProjectErrorCheck *check = ProjectErrorCheck::instance(this);
     check->startChecks();

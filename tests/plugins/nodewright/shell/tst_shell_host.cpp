@@ -6,7 +6,13 @@
 #include "project/core/projectdevicelink.h"
 
 #include "document/diagramfile.h"
+#include "imageframes.h"
+#include "model/arrowloaddata.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
+#include "scene/arrow.h"
 #include "scene/baragrid.h"
+#include "scene/itemtypes.h"
 #include "project/promessagehandler.h"
 #include "project/qmakeprofilenode.h"
 #include "projectfile/prodeadline.h"
@@ -25,6 +31,7 @@
 
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
+#include <coreplugin/progressmanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <coreplugin/newdialog.h>
@@ -51,6 +58,7 @@
 #include <QSemaphore>
 #include <QTabWidget>
 #include <QThreadPool>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -183,8 +191,17 @@ private slots:
     void closingCancelsAWaitingCommand();
     void aFailedReadingRefusesTheWaitingCommand_data();
     void aFailedReadingRefusesTheWaitingCommand();
+    void diagramOpenedWithItsProjectIsTheProjects_data();
+    void diagramOpenedWithItsProjectIsTheProjects();
 
 private:
+    // The project file and a diagram handed to the host as "lumaflow p.kvopro p/main.kvo"
+    // does (diagramFirst: as File > Open does with both chosen, in the folder's order),
+    // the project held in the worker pool until both are open (or, readWhileBoxUp, until
+    // a box the diagram's load shows runs its own modal loop): the diagram's editor once
+    // the project is read.
+    Nodewright *openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
+                             bool readWhileBoxUp);
     QAction *editMenuAction(const QString &text) const;
     QAction *fileMenuAction(const QString &text) const;
     Nodewright *openClickedDiagram(const QString &name);
@@ -216,6 +233,8 @@ private:
     bool connectDevice(LumaflwProject *project, StandInDevice *device);
     QPushButton *simulationButton(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
+    // The titles of the tasks the status bar showed while a box of openTogether was up.
+    QStringList m_tasksShownWithBox;
 };
 
 void TestShellHost::initTestCase()
@@ -1476,5 +1495,193 @@ void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
     Core::EditorManager::closeEditor(editor, false);
 }
 
+Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
+                                        bool readWhileBoxUp)
+{
+    GateInstaller installed;
+    UserPrompt::setBoxHandler([&](QMessageBox &box) {
+        if (!readWhileBoxUp)
+            return int(QMessageBox::Ok);
+        // The project's reading ends while the box is up; then Ok is clicked.
+        QTimer::singleShot(0, &box, [&] {
+            installed.openGate();
+            auto *project =
+                qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+            if (project)
+                ShellHost::waitUntilOpened(project);
+            QCoreApplication::processEvents();
+            for (Core::FutureProgress *task : m_host->window->statusBar()->findChildren<Core::FutureProgress *>())
+                if (task->isVisible())
+                    m_tasksShownWithBox.append(task->title());
+            QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        return box.exec();
+    });
+    m_tasksShownWithBox.clear();
+    Core::ICore::openFiles(diagramFirst ? QStringList{diagram, projectFile} : QStringList{projectFile, diagram});
+    installed.openGate();
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    const bool opened = project && ShellHost::waitUntilOpened(project);
+    QCoreApplication::processEvents();
+    UserPrompt::setBoxHandler(nullptr);
+    if (!opened)
+        return nullptr;
+    m_host->window->activateWindow();
+    QTest::qWaitForWindowActive(m_host->window.get());
+    return qobject_cast<Nodewright *>(Core::EditorManager::openEditor(diagram));
+}
+
+namespace {
+// A diagram's links as "start.output>end.input", sorted.
+QStringList linksOf(const ProjectData &diagram)
+{
+    QStringList links;
+    for (const ArrowLoadData_t *link : diagram.arrows)
+        links.append(QStringLiteral("%1.%2>%3.%4")
+                         .arg(link->startItemNo)
+                         .arg(link->startIndexNo)
+                         .arg(link->endItemNo)
+                         .arg(link->endIndexNo));
+    links.sort();
+    return links;
+}
+
+QStringList fileLinksOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::unique_ptr<ProjectData> diagram(KvoFileProcessor::loadFileData(file.readAll()));
+    if (!diagram)
+        return {};
+    const QStringList links = linksOf(*diagram);
+    diagram->erase();
+    return links;
+}
+} // namespace
+
+void TestShellHost::diagramOpenedWithItsProjectIsTheProjects_data()
+{
+    QTest::addColumn<QString>("fixture");
+    // The diagram written over the fixture's main.kvo; empty: the fixture's own.
+    QTest::addColumn<QString>("diagram");
+    QTest::addColumn<bool>("ladder");
+    QTest::addColumn<bool>("diagramFirst");
+    QTest::addColumn<bool>("readWhileBoxUp");
+    QTest::newRow("ladder, read once open") << "ladder2" << QString() << true << false << false;
+    QTest::newRow("ladder, read while a box is up") << "ladder2" << QString() << true << false << true;
+    // Opened before its project, the diagram is shown as one of its own at first.
+    QTest::newRow("ladder, diagram first") << "ladder2" << QString() << true << true << false;
+    // pump.skvo is not in lib/: the load says so in a box, and keeps the pack's links.
+    QTest::newRow("FBD with a missing pack, read while its box is up")
+        << "plant" << "packs/olderlinks.kvo" << false << false << true;
+}
+
+// "lumaflow p.kvopro p/main.kvo": the diagram opens while its project is read. It is the
+// project's diagram, in the project's language, with every link of the file, the one
+// model the project builds; an edit saved keeps every link; Build feeds both rungs from
+// the busbar, and the project opened again builds the same image.
+void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, diagram);
+    QFETCH(bool, ladder);
+    QFETCH(bool, diagramFirst);
+    QFETCH(bool, readWhileBoxUp);
+    const QString name = QStringLiteral("together_%1")
+                             .arg(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString projectFile = m_host->copyProject(fixture, name);
+    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    if (!diagram.isEmpty())
+        m_host->write(name + QStringLiteral("/main.kvo"), ShellHost::fixture(diagram));
+    const QStringList links = fileLinksOf(main);
+    QVERIFY(!links.isEmpty());
+
+    Nodewright *editor = openTogether(projectFile, main, diagramFirst, readWhileBoxUp);
+    QVERIFY(editor);
+    QCOMPARE(Core::EditorManager::currentEditor(), static_cast<Core::IEditor *>(editor));
+    auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    auto *file = static_cast<DiagramFile *>(editor->document());
+    QCOMPARE(file->project(), project);
+    QVERIFY(file->projectData());
+    QCOMPARE(project->projectTree()->getData(main), file->projectData());
+    QCOMPARE(editor->scene()->isLadder(), ladder);
+    QCOMPARE(linksOf(*file->projectData()), links);
+    // The only box: the missing pack's (a diagram opened first is read as one of its own).
+    QStringList boxes;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        boxes.append(box.text);
+    const QStringList packBox{QStringLiteral("BlockPack Inserting Error. Error Code: 13")};
+    if (!diagramFirst)
+        QCOMPARE(boxes, ladder ? QStringList() : packBox);
+    // The reading is over: the status bar does not say it goes on while the box is up.
+    QCOMPARE(m_tasksShownWithBox, QStringList());
+    int drawn = 0;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == ItemType::Link)
+            ++drawn;
+    if (ladder) {
+        // Every link drawn; both rungs hang on the busbar; no physical I/O block is shown.
+        QCOMPARE(drawn, links.size());
+        QCOMPARE(editor->scene()->ladderGrid()->busbarPorts.size(), editor->scene()->ladderGrid()->rows.size());
+        for (BaseItem *block : editor->scene()->blockItems())
+            QVERIFY2(block->type() != ItemType::Block, qPrintable(QString::number(block->blockNo())));
+    } else {
+        // Every block where the file puts it.
+        const QHash<int, QPoint> at{{5, {100, 100}}, {6, {100, 300}}, {20, {1000, 100}}, {21, {1000, 300}}};
+        for (auto it = at.cbegin(); it != at.cend(); ++it) {
+            BaseItem *block = editor->scene()->findBlockItem(0, it.key(), 0);
+            QVERIFY(block);
+            QCOMPARE(block->pos().toPoint(), it.value());
+        }
+    }
+
+    // An item moved by a key and Ctrl+S: the file keeps every link.
+    QGraphicsItem *moved = ladder ? editor->scene()->lineLabelItems().value(0)
+                                  : static_cast<QGraphicsItem *>(editor->scene()->findBlockItem(0, 20, 0));
+    QVERIFY(moved);
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(moved->sceneBoundingRect().center()));
+    QVERIFY(moved->isSelected());
+    QTRY_VERIFY(view->hasFocus());
+    const QPointF before = moved->pos();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(moved->pos(), before + QPointF(0, 10));
+    QVERIFY(file->isModified());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!file->isModified());
+    QCOMPARE(fileLinksOf(main), links);
+
+    QByteArray image = buildImage(project);
+    if (ladder) {
+        // Rung 1: contact 100 on DI0 to coil 101; rung 2: contact 102 on DI1 to coil 103.
+        QVERIFY(!image.isEmpty());
+        const QMap<int, Frame> frames = readFrames(image);
+        QCOMPARE(frames.size(), int(u16(image, 6)));
+        for (int contact : {100, 102})
+            QCOMPARE(frames.value(contact).inputs.value(0), int(FBlockConstantOne));
+    } else {
+        QVERIFY(image.isEmpty()); // the pack is missing
+    }
+
+    // Opened again the same way, and the project alone: the same diagram, the same image.
+    ShellHost::closeEverything();
+    editor = openTogether(projectFile, main, diagramFirst, readWhileBoxUp);
+    QVERIFY(editor);
+    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    QCOMPARE(linksOf(*static_cast<DiagramFile *>(editor->document())->projectData()), links);
+    QCOMPARE(buildImage(project), image);
+    ShellHost::closeEverything();
+    project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), image);
+}
+
 QTEST_MAIN(TestShellHost)
+
 #include "tst_shell_host.moc"
