@@ -214,6 +214,11 @@ private:
     void giveCommand(const QString &command);
     // The project's link to the stand-in device, and the Run command enabled.
     bool connectDevice(LumaflwProject *project, StandInDevice *device);
+    // The project made the startup one of the session and of the plug-in, its image removed.
+    void makeStartupWithoutImage(LumaflwProject *project);
+    // The project closed with Close Project and opened again from its file; null when it
+    // stayed open.
+    static LumaflwProject *closeAndOpenAgain(QPointer<LumaflwProject> &project);
     QPushButton *simulationButton(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
 };
@@ -1132,10 +1137,8 @@ void TestShellHost::buildAfterAnEditBuildsWhatTheFileHolds()
         QVERIFY2(!box.text.contains(QStringLiteral("Replace the CPU module")), qPrintable(box.text));
 
     Core::EditorManager::closeEditor(editor, false);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    LumaflwProject *reopened = closeAndOpenAgain(project);
     QVERIFY(project.isNull());
-    LumaflwProject *reopened = ShellHost::openProjectFile(file);
     QVERIFY(reopened);
     QCOMPARE(buildImage(reopened), edited);
 }
@@ -1275,6 +1278,21 @@ void TestShellHost::giveCommand(const QString &command)
     }
 }
 
+void TestShellHost::makeStartupWithoutImage(LumaflwProject *project)
+{
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+}
+
+LumaflwProject *TestShellHost::closeAndOpenAgain(QPointer<LumaflwProject> &project)
+{
+    const QString file = project->projectFilePath();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    return project.isNull() ? ShellHost::openProjectFile(file) : nullptr;
+}
+
 bool TestShellHost::connectDevice(LumaflwProject *project, StandInDevice *device)
 {
     InterCommunicator *communicator = project->communicator();
@@ -1322,9 +1340,7 @@ void TestShellHost::commandsWaitForTheReading()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    QFile::remove(binary);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    m_host->plugin->changeStartupProject(project);
+    makeStartupWithoutImage(project);
     if (command == QLatin1String("Send"))
         QVERIFY(connectDevice(project, &device));
 
@@ -1370,10 +1386,8 @@ void TestShellHost::commandsWaitForTheReading()
     for (const UserPrompt::Record &box : UserPrompt::recorded())
         QVERIFY2(!box.text.contains(QStringLiteral("Error Code: 19")), qPrintable(box.text));
 
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    LumaflwProject *reopened = closeAndOpenAgain(project);
     QVERIFY(project.isNull());
-    LumaflwProject *reopened = ShellHost::openProjectFile(file);
     QVERIFY(reopened);
     QCOMPARE(buildImage(reopened), image);
 }
@@ -1398,9 +1412,7 @@ void TestShellHost::closingCancelsAWaitingCommand()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    QFile::remove(binary);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    m_host->plugin->changeStartupProject(project);
+    makeStartupWithoutImage(project);
     if (command == QLatin1String("Send"))
         QVERIFY(connectDevice(project, &device));
     auto installed = std::make_unique<GateInstaller>();
@@ -1442,9 +1454,7 @@ void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    QFile::remove(binary);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    m_host->plugin->changeStartupProject(project);
+    makeStartupWithoutImage(project);
     GateInstaller installed;
     TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(
         project, QStringLiteral("\nX = a\ncontains(X, \"((a{0,999}){0,999}){0,999}\"): message(m)\n"));
