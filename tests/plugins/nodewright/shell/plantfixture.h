@@ -4,6 +4,7 @@
 #include "shellfixture.h"
 
 #include "project/core/lumaflwprojectcore.h"
+#include "project/projecterrorcheck.h"
 #include "scene/blockpackblock.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
@@ -13,6 +14,7 @@
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
 
+#include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 
 #include <QDrag>
@@ -84,6 +86,23 @@ public:
 private:
     bool m_ready = false;
 };
+
+// Where each image test starts: the prompts recorded, the Edit mode active.
+inline void startImageTest()
+{
+    UserPrompt::startRecording();
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+}
+
+// What each image test closes: the project error check, every editor and project; the
+// prompts no longer recorded.
+inline void endImageTest()
+{
+    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
+        check->close();
+    ShellHost::closeEverything();
+    UserPrompt::stopRecording();
+}
 
 // A pack whose channels, each a (connection, gate type), run In<c> -> gate -> Out<c>,
 // with the connector links written in the order given; extra links from the input

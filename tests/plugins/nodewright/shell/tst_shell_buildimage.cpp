@@ -1,6 +1,5 @@
 #include "droplink.h"
 #include "imageframes.h"
-#include "paintrecorder.h"
 #include "plantfixture.h"
 
 #include "scene/arrow.h"
@@ -27,17 +26,12 @@
 #include "model/projectdata.h"
 
 #include <coreplugin/messagemanager.h>
-#include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
 
 #include <QCryptographicHash>
-#include <QDrag>
-#include <QMimeData>
-#include <QPointer>
 #include <QLabel>
-#include <QStyleOptionGraphicsItem>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
@@ -50,7 +44,6 @@
 #include <QTextDocument>
 #include <QStandardItemModel>
 #include <QTreeWidget>
-#include <QTextDocumentFragment>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -270,16 +263,12 @@ void TestShellBuildImage::cleanupTestCase()
 
 void TestShellBuildImage::init()
 {
-    UserPrompt::startRecording();
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+    startImageTest();
 }
 
 void TestShellBuildImage::cleanup()
 {
-    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
-        check->close();
-    ShellHost::closeEverything();
-    UserPrompt::stopRecording();
+    endImageTest();
 }
 
 BaseItem *TestShellBuildImage::placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position)

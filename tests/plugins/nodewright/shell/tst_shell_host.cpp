@@ -214,8 +214,9 @@ private:
     void giveCommand(const QString &command);
     // The project's link to the stand-in device, and the Run command enabled.
     bool connectDevice(LumaflwProject *project, StandInDevice *device);
-    // The project made the startup one of the session and of the plug-in, its image removed.
-    void makeStartupWithoutImage(LumaflwProject *project);
+    // The project made the startup one of the session and of the plug-in, its image
+    // removed; for "Send", linked to the device.
+    bool prepareForCommand(LumaflwProject *project, const QString &command, StandInDevice *device);
     // The project closed with Close Project and opened again from its file; null when it
     // stayed open.
     static LumaflwProject *closeAndOpenAgain(QPointer<LumaflwProject> &project);
@@ -1278,11 +1279,12 @@ void TestShellHost::giveCommand(const QString &command)
     }
 }
 
-void TestShellHost::makeStartupWithoutImage(LumaflwProject *project)
+bool TestShellHost::prepareForCommand(LumaflwProject *project, const QString &command, StandInDevice *device)
 {
     QFile::remove(project->projectBinaryPath());
     ProjectExplorer::SessionManager::setStartupProject(project);
     m_host->plugin->changeStartupProject(project);
+    return command != QLatin1String("Send") || connectDevice(project, device);
 }
 
 LumaflwProject *TestShellHost::closeAndOpenAgain(QPointer<LumaflwProject> &project)
@@ -1340,9 +1342,7 @@ void TestShellHost::commandsWaitForTheReading()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    makeStartupWithoutImage(project);
-    if (command == QLatin1String("Send"))
-        QVERIFY(connectDevice(project, &device));
+    QVERIFY(prepareForCommand(project, command, &device));
 
     GateInstaller installed;
     QVERIFY(makeEdit(project, edit));
@@ -1412,9 +1412,7 @@ void TestShellHost::closingCancelsAWaitingCommand()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    makeStartupWithoutImage(project);
-    if (command == QLatin1String("Send"))
-        QVERIFY(connectDevice(project, &device));
+    QVERIFY(prepareForCommand(project, command, &device));
     auto installed = std::make_unique<GateInstaller>();
     QVERIFY(makeEdit(project, QStringLiteral("display option")));
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
@@ -1454,7 +1452,7 @@ void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    makeStartupWithoutImage(project);
+    QVERIFY(prepareForCommand(project, command, nullptr));
     GateInstaller installed;
     TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(
         project, QStringLiteral("\nX = a\ncontains(X, \"((a{0,999}){0,999}){0,999}\"): message(m)\n"));

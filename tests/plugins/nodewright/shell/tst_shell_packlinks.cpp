@@ -12,10 +12,8 @@
 #include "scene/portwidget.h"
 
 #include "project/core/lumaflwprojectcore.h"
-#include "project/projecterrorcheck.h"
 
 #include <coreplugin/messagemanager.h>
-#include <coreplugin/modemanager.h>
 
 #include <QGraphicsView>
 #include <QRegularExpression>
@@ -168,16 +166,12 @@ void TestShellPackLinks::cleanupTestCase()
 
 void TestShellPackLinks::init()
 {
-    UserPrompt::startRecording();
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+    startImageTest();
 }
 
 void TestShellPackLinks::cleanup()
 {
-    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
-        check->close();
-    ShellHost::closeEverything();
-    UserPrompt::stopRecording();
+    endImageTest();
 }
 
 void TestShellPackLinks::saveAndClose(Nodewright *editor)
