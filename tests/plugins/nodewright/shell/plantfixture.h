@@ -270,9 +270,10 @@ inline void clickAt(Nodewright *editor, const QPointF &scenePosition)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePosition));
 }
 
-// The item selected with a click in the window made active, as a user picks it; a link
-// is taken where it runs into its end, apart from the others.
-inline void selectWithClick(ShellHost &host, Nodewright *editor, QGraphicsItem *item)
+// The item selected with a click in the window made active, as a user picks it, and
+// deleted with the Delete key; a link is taken where it runs into its end, apart from
+// the others.
+inline void deleteWithKey(ShellHost &host, Nodewright *editor, QGraphicsItem *item)
 {
     host.window->activateWindow();
     QApplication::setActiveWindow(host.window.get());
@@ -282,6 +283,9 @@ inline void selectWithClick(ShellHost &host, Nodewright *editor, QGraphicsItem *
     const qreal along = item->type() == ItemType::Link ? 0.9 : 0.5;
     clickAt(editor, path ? path->mapToScene(path->path().pointAtPercent(along)) : item->sceneBoundingRect().center());
     QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_Delete);
 }
 
 // The pack chosen from the BlockPacks list and placed with a click.

@@ -245,7 +245,8 @@ private:
     QString differenceFromOpen(LumaflwProject **project, const QByteArray &open, const QStringList &paths);
     // Files added through the project tree's "Add Existing Files...".
     void addExistingFiles(LumaflwProject *project, const QStringList &files);
-    // The selected item removed with the Delete key, as a user does.
+    // The item selected with a click and removed with the Delete key, as a user does;
+    // a drawn item is then gone from the scene.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
 
     std::unique_ptr<ShellHost> m_host;
@@ -338,15 +339,10 @@ QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const 
 
 void TestShellBuildImage::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
 {
-    selectWithClick(*m_host, editor, item);
-    if (QTest::currentTestFailed())
-        return;
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
     // Kept links are drawn anew after every change: their old items are gone anyway.
     const bool kept = item->type() == KeptLinkItem::Type;
-    QTest::keyClick(focus, Qt::Key_Delete);
-    if (!kept)
+    ::deleteWithKey(*m_host, editor, item);
+    if (!kept && !QTest::currentTestFailed())
         QVERIFY(!editor->scene()->items().contains(item));
 }
 
@@ -1446,8 +1442,9 @@ PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
 // closed and reopened.
 void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
 {
-    PlantProject plant(*m_host, QStringLiteral("pinnames"),
-                       {PlantProject::packsFixture(QStringLiteral("lib/notandor.skvo"), QStringLiteral("notandor.skvo"))});
+    PlantProject plant(
+        *m_host, QStringLiteral("pinnames"),
+        {PlantProject::packsFixture(QStringLiteral("lib/notandor.skvo"), QStringLiteral("notandor.skvo"))});
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString main = plant.main;
@@ -2020,7 +2017,8 @@ void TestShellBuildImage::packInsideAPackIsRefusedForWhatItIs()
     PlantProject plant(*m_host, QStringLiteral("nested"),
                        {PlantProject::packsFixture(QStringLiteral("main.kvo"), QStringLiteral("packinpackpage.kvo")),
                         PlantProject::pumpPack(),
-                        PlantProject::packsFixture(QStringLiteral("lib/outer.skvo"), QStringLiteral("packinpack.skvo"))},
+                        PlantProject::packsFixture(QStringLiteral("lib/outer.skvo"),
+                                                   QStringLiteral("packinpack.skvo"))},
                        PlantProject::NotShown);
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;

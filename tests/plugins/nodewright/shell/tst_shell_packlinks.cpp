@@ -133,7 +133,6 @@ private slots:
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
     void saveAndClose(Nodewright *editor);
-    void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
     // main.kvo of a plant project with lib/two.skvo: the pack placed from the BlockPacks
     // list, DI0 linked to In0 and DI1 to In1 with the mouse, built and saved. The image.
     QByteArray wireTwoChannels(LumaflwProject *project);
@@ -182,16 +181,6 @@ void TestShellPackLinks::saveAndClose(Nodewright *editor)
     QVERIFY(Core::EditorManager::closeEditor(editor, false));
 }
 
-void TestShellPackLinks::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
-{
-    selectWithClick(*m_host, editor, item);
-    if (QTest::currentTestFailed())
-        return;
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    QTest::keyClick(focus, Qt::Key_Delete);
-}
-
 QByteArray TestShellPackLinks::wireTwoChannels(LumaflwProject *project)
 {
     const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
@@ -234,7 +223,7 @@ QStringList TestShellPackLinks::redrawIn0(const QString &packPath)
         return {QStringLiteral("In0 has no one link")};
     Arrow *link = inputs->outputPort(0)->arrows().first();
     BaseItem *gate = link->endBlock();
-    deleteWithKey(packEditor, link);
+    deleteWithKey(*m_host, packEditor, link);
     if (QTest::currentTestFailed() || !inputs->outputPort(0)->arrows().isEmpty())
         return {QStringLiteral("In0's link was not deleted")};
     linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), gate->inputPort(0));
@@ -422,7 +411,8 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
         }
     }
     // Chosen from the BlockPacks list and placed: refused for the same reason.
-    Nodewright *editor = diagramOpen ? qobject_cast<Nodewright *>(Core::EditorManager::currentEditor()) : m_host->showDiagram(plant.main);
+    Nodewright *editor = diagramOpen ? qobject_cast<Nodewright *>(Core::EditorManager::currentEditor())
+                                     : m_host->showDiagram(plant.main);
     QVERIFY(editor);
     UserPrompt::clearRecorded();
     QVERIFY(!placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 500)));
@@ -560,7 +550,7 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
     BaseItem *nand = gateOf(packEditor->scene(), NandGate);
     QVERIFY(inputs && nand);
     QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
-    deleteWithKey(packEditor, inputs->outputPort(0)->arrows().first());
+    deleteWithKey(*m_host, packEditor, inputs->outputPort(0)->arrows().first());
     if (QTest::currentTestFailed())
         return;
     linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
