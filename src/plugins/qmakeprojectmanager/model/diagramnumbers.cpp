@@ -2,6 +2,17 @@
 
 #include "model/projectdata.h"
 
+namespace {
+// The name of the diagram's pack of that number; the number where none has it.
+QString packName(const ProjectData *diagram, qint32 number)
+{
+    for (const BlockLoadData_t *p : diagram->blockPacks)
+        if (p->blockNo() == number)
+            return p->customBlockName;
+    return QString::number(number);
+}
+} // namespace
+
 DiagramNumbers::DiagramNumbers(const ProjectData *diagram)
 {
     if (!diagram)
@@ -32,22 +43,16 @@ QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
                                .arg(held->name).arg(held->number).arg(p->customBlockName).arg(p->blockNo()));
     }
     // A link end at a pack names the inner block behind the pin.
-    const auto packName = [diagram](qint32 number) {
-        for (const BlockLoadData_t *p : diagram->blockPacks)
-            if (p->blockNo() == number)
-                return p->customBlockName;
-        return QString::number(number);
-    };
     for (const ArrowLoadData_t *a : diagram->arrows) {
         const auto held = m_links.constFind(a);
         if (held == m_links.cend())
             continue;
         if (a->startSubBlockNo != -1 && held->startItem != a->startItemNo)
             changes.append(QStringLiteral("%1 inner block %2 becomes %3")
-                               .arg(packName(a->startSubBlockNo)).arg(held->startItem).arg(a->startItemNo));
+                               .arg(packName(diagram, a->startSubBlockNo)).arg(held->startItem).arg(a->startItemNo));
         if (a->endSubBlockNo != -1 && held->endItem != a->endItemNo)
             changes.append(QStringLiteral("%1 inner block %2 becomes %3")
-                               .arg(packName(a->endSubBlockNo)).arg(held->endItem).arg(a->endItemNo));
+                               .arg(packName(diagram, a->endSubBlockNo)).arg(held->endItem).arg(a->endItemNo));
     }
     changes.removeDuplicates();
     return changes;
@@ -58,12 +63,6 @@ QStringList DiagramNumbers::bindingsIn(const ProjectData *diagram) const
     QStringList bindings;
     if (!diagram)
         return bindings;
-    const auto packName = [diagram](qint32 number) {
-        for (const BlockLoadData_t *p : diagram->blockPacks)
-            if (p->blockNo() == number)
-                return p->customBlockName;
-        return QString::number(number);
-    };
     for (const ArrowLoadData_t *a : diagram->arrows) {
         const auto held = m_links.constFind(a);
         if (held == m_links.cend())
@@ -71,15 +70,15 @@ QStringList DiagramNumbers::bindingsIn(const ProjectData *diagram) const
         // The other end: a block, or the pin of another pack.
         if (a->endSubBlockNo != -1 && held->endConnection == -1 && a->endSubConnection >= 0)
             bindings.append(QStringLiteral("the link from %1 takes %2's input connection %3")
-                                .arg(a->startSubBlockNo != -1 ? packName(a->startSubBlockNo)
+                                .arg(a->startSubBlockNo != -1 ? packName(diagram, a->startSubBlockNo)
                                                               : QStringLiteral("block %1").arg(a->startItemNo))
-                                .arg(packName(a->endSubBlockNo))
+                                .arg(packName(diagram, a->endSubBlockNo))
                                 .arg(a->endSubConnection));
         if (a->startSubBlockNo != -1 && held->startConnection == -1 && a->startSubConnection >= 0)
             bindings.append(QStringLiteral("the link to %1 takes %2's output connection %3")
-                                .arg(a->endSubBlockNo != -1 ? packName(a->endSubBlockNo)
+                                .arg(a->endSubBlockNo != -1 ? packName(diagram, a->endSubBlockNo)
                                                             : QStringLiteral("block %1").arg(a->endItemNo))
-                                .arg(packName(a->startSubBlockNo))
+                                .arg(packName(diagram, a->startSubBlockNo))
                                 .arg(a->startSubConnection));
     }
     return bindings;

@@ -1,6 +1,5 @@
 #include "droplink.h"
 #include "imageframes.h"
-#include "paintrecorder.h"
 #include "plantfixture.h"
 
 #include "scene/arrow.h"
@@ -27,17 +26,12 @@
 #include "model/projectdata.h"
 
 #include <coreplugin/messagemanager.h>
-#include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
 
 #include <QCryptographicHash>
-#include <QDrag>
-#include <QMimeData>
-#include <QPointer>
 #include <QLabel>
-#include <QStyleOptionGraphicsItem>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QMenu>
@@ -50,7 +44,6 @@
 #include <QTextDocument>
 #include <QStandardItemModel>
 #include <QTreeWidget>
-#include <QTextDocumentFragment>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -141,65 +134,6 @@ QList<int> labelAlarm()
     return numbers;
 }
 
-// A pack whose channels, each a (connection, gate type), run In<c> -> gate -> Out<c>;
-// its connector links are written in the order given.
-QByteArray channelPack(const QList<QPair<int, int>> &channels)
-{
-    QString items;
-    QHash<int, int> locals;
-    QSet<int> connected;
-    for (int i = 0; i < channels.size(); ++i) {
-        const int type = channels.at(i).second;
-        connected.insert(channels.at(i).first);
-        items += QStringLiteral("        <Item>\n            <ItemType>BaseItem</ItemType>\n"
-                                "            <BlockType>%1</BlockType>\n            <BlockCategory>2</BlockCategory>\n"
-                                "            <Options>0</Options>\n            <FunctionNo>%2</FunctionNo>\n"
-                                "            <LocalBlockNo>%3</LocalBlockNo>\n            <ItemPosX>300</ItemPosX>\n"
-                                "            <ItemPosY>%4</ItemPosY>\n        </Item>\n")
-                     .arg(type)
-                     .arg(i)
-                     .arg(locals[type]++)
-                     .arg(150 + 150 * i);
-    }
-    for (int side = 0; side < 2; ++side) {
-        items += QStringLiteral("        <Item>\n            <ItemType>LibraryIOConnector</ItemType>\n"
-                                "            <ItemPosX>%1</ItemPosX>\n            <ItemPosY>110</ItemPosY>\n"
-                                "            <LibConnectorType>%2</LibConnectorType>\n")
-                     .arg(side ? 650 : 110)
-                     .arg(side);
-        for (int c = 0; c < 8; ++c)
-            items += QStringLiteral("            <Connection%1 name=\"%2\" isConnected=\"%3\"/>\n")
-                         .arg(c)
-                         .arg((side ? QStringLiteral("Out") : QStringLiteral("In")) + QString::number(c))
-                         .arg(connected.contains(c) ? 1 : 0);
-        items += QStringLiteral("        </Item>\n");
-    }
-    const auto link = [](int start, int output, int end, int input) {
-        return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
-                              "            <StartLineLabelId>-1</StartLineLabelId>\n"
-                              "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
-                              "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
-                              "            <InpConnectPoint>%4</InpConnectPoint>\n"
-                              "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
-            .arg(start)
-            .arg(output)
-            .arg(end)
-            .arg(input);
-    };
-    for (int i = 0; i < channels.size(); ++i) {
-        items += link(65000, channels.at(i).first, i, 0);
-        items += link(i, 0, 65001, channels.at(i).first);
-    }
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
-                          "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n%1    </ItemList>\n"
-                          "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
-                          "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>%2</ItemCount>\n"
-                          "    </Scene>\n</DiagramFile>\n")
-        .arg(items)
-        .arg(channels.size() * 3 + 2)
-        .toUtf8();
-}
-
 enum PackEdit { LinkRedrawn, ChannelAdded, MiddleRemoved, FirstRemoved, FileReplaced };
 
 // A row of packLinksKeepTheirConnections: the pack edit, the channel linked, and whether
@@ -244,17 +178,6 @@ QStringList packLinkRuns(bool diagramOpen)
         if (row.diagramOpen == diagramOpen)
             runs.append(QStringLiteral("packLinksKeepTheirConnections:") + row.tag);
     return runs;
-}
-
-// The connector of a pack's editor on one side.
-LibraryIOConnector *connectorOf(EditorScene *scene, int side)
-{
-    for (QGraphicsItem *item : scene->items()) {
-        auto *connector = dynamic_cast<LibraryIOConnector *>(item);
-        if (connector && connector->connectorType() == side)
-            return connector;
-    }
-    return nullptr;
 }
 } // namespace
 
@@ -308,21 +231,13 @@ private slots:
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
-    // A click on the viewport at a scene position, the view scrolled to show it.
-    void clickAt(Nodewright *editor, const QPointF &scenePosition);
-    // The pack chosen from the BlockPacks list and placed with a click.
-    BlockPackBlock *placePack(Nodewright *editor, const QString &fileName, const QPointF &position);
     // The gate chosen in the block tree and placed with a click.
     BaseItem *placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position);
-    // The host's Build; the image it leaves (and the Output lines it writes).
-    QByteArray build(LumaflwProject *project);
-    QByteArray build(LumaflwProject *project, QStringList *output);
     // The pack file opened in the pack editor, a NOT placed in it, saved with the host's
     // Save and closed.
     void addGateInPackEditor(const QString &packPath);
     // The editor's file saved with the host's Save, and the editor closed.
     void saveAndClose(Nodewright *editor);
-    LumaflwProject *reopen(LumaflwProject *project);
     // Builds with the diagram at path closed, after reopening the project (project then
     // points at it) and with the diagram shown again: where an image differs from the
     // one built open; empty when none does.
@@ -330,7 +245,8 @@ private:
     QString differenceFromOpen(LumaflwProject **project, const QByteArray &open, const QStringList &paths);
     // Files added through the project tree's "Add Existing Files...".
     void addExistingFiles(LumaflwProject *project, const QStringList &files);
-    // The selected item removed with the Delete key, as a user does.
+    // The item selected with a click and removed with the Delete key, as a user does;
+    // a drawn item is then gone from the scene.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
 
     std::unique_ptr<ShellHost> m_host;
@@ -348,40 +264,12 @@ void TestShellBuildImage::cleanupTestCase()
 
 void TestShellBuildImage::init()
 {
-    UserPrompt::startRecording();
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+    startImageTest();
 }
 
 void TestShellBuildImage::cleanup()
 {
-    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
-        check->close();
-    ShellHost::closeEverything();
-    UserPrompt::stopRecording();
-}
-
-void TestShellBuildImage::clickAt(Nodewright *editor, const QPointF &scenePosition)
-{
-    QGraphicsView *view = mainOf(editor)->view();
-    view->ensureVisible(QRectF(scenePosition, QSizeF(1, 1)), 20, 20);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePosition));
-}
-
-BlockPackBlock *TestShellBuildImage::placePack(Nodewright *editor, const QString &fileName,
-                                               const QPointF &position)
-{
-    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
-        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
-    const QList<QListWidgetItem *> found = sidebar->listWidget()->findItems(fileName, Qt::MatchExactly);
-    if (found.size() != 1)
-        return nullptr;
-    const QList<QGraphicsItem *> before = editor->scene()->packBlockItems();
-    emit sidebar->listWidget()->itemPressed(found.first());
-    clickAt(editor, position);
-    for (QGraphicsItem *item : editor->scene()->packBlockItems())
-        if (!before.contains(item))
-            return static_cast<BlockPackBlock *>(item);
-    return nullptr;
+    endImageTest();
 }
 
 BaseItem *TestShellBuildImage::placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position)
@@ -399,28 +287,6 @@ BaseItem *TestShellBuildImage::placeGate(Nodewright *editor, QTreeWidget *tree, 
         if (!before.contains(item))
             return item;
     return nullptr;
-}
-
-QByteArray TestShellBuildImage::build(LumaflwProject *project)
-{
-    QFile::remove(project->projectBinaryPath());
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    return fileBytes(project->projectBinaryPath());
-}
-
-QByteArray TestShellBuildImage::build(LumaflwProject *project, QStringList *output)
-{
-    QStringList lines;
-    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
-                                                       [&lines](const QString &line) { lines.append(line); });
-    const QByteArray image = build(project);
-    disconnect(collecting);
-    // The lines as the Output pane shows them.
-    for (QString &line : lines)
-        line = QTextDocumentFragment::fromHtml(line).toPlainText();
-    *output = lines;
-    return image;
 }
 
 void TestShellBuildImage::addGateInPackEditor(const QString &packPath)
@@ -442,15 +308,6 @@ void TestShellBuildImage::saveAndClose(Nodewright *editor)
     QVERIFY(Core::EditorManager::closeEditor(editor, false));
 }
 
-LumaflwProject *TestShellBuildImage::reopen(LumaflwProject *project)
-{
-    const QString projectFile = project->projectFilePath();
-    if (!Core::EditorManager::closeAllEditors(false))
-        return nullptr;
-    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
-    return ShellHost::openProjectFile(projectFile);
-}
-
 QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const QByteArray &open,
                                                 const QString &path)
 {
@@ -463,40 +320,29 @@ QString TestShellBuildImage::differenceFromOpen(LumaflwProject **project, const 
     // Closed in the same session.
     if (!Core::EditorManager::closeAllEditors(false))
         return QStringLiteral("the editors did not close");
-    QString difference = firstDifference(open, build(*project));
+    QString difference = firstDifference(open, buildImage(*project));
     if (!difference.isEmpty())
         return QStringLiteral("closed: ") + difference;
     // The project opened again, then its diagram.
     *project = reopen(*project);
     if (!*project)
         return QStringLiteral("the project did not open again");
-    difference = firstDifference(open, build(*project));
+    difference = firstDifference(open, buildImage(*project));
     if (!difference.isEmpty())
         return QStringLiteral("reopened: ") + difference;
     for (const QString &path : paths)
         if (!m_host->showDiagram(path))
             return QStringLiteral("%1 did not open again").arg(QFileInfo(path).fileName());
-    difference = firstDifference(open, build(*project));
+    difference = firstDifference(open, buildImage(*project));
     return difference.isEmpty() ? QString() : QStringLiteral("reopened and shown: ") + difference;
 }
 
 void TestShellBuildImage::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
 {
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    Core::EditorManager::activateEditor(editor);
-    // A link is taken where it runs into its end, apart from the others.
-    const auto *path = dynamic_cast<const QGraphicsPathItem *>(item);
-    const qreal along = item->type() == ItemType::Link ? 0.9 : 0.5;
-    clickAt(editor, path ? path->mapToScene(path->path().pointAtPercent(along)) : item->sceneBoundingRect().center());
-    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
     // Kept links are drawn anew after every change: their old items are gone anyway.
     const bool kept = item->type() == KeptLinkItem::Type;
-    QTest::keyClick(focus, Qt::Key_Delete);
-    if (!kept)
+    ::deleteWithKey(*m_host, editor, item);
+    if (!kept && !QTest::currentTestFailed())
         QVERIFY(!editor->scene()->items().contains(item));
 }
 
@@ -542,7 +388,7 @@ void TestShellBuildImage::packInstancesKeepTheirOwnLinks()
     const int yNumber = y->blockNo();
 
     UserPrompt::clearRecorded();
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QVERIFY(!editor->document()->isModified());
     // Each inner gate is fed by its own input and feeds its own gate.
@@ -649,7 +495,7 @@ void TestShellBuildImage::packNumbersFollowTheFiles()
     }
 
     UserPrompt::clearRecorded();
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     const QMap<int, Frame> frames = readFrames(open);
     for (const auto &fed : qAsConst(wiring)) {
@@ -750,14 +596,14 @@ void TestShellBuildImage::addExistingFiles(LumaflwProject *project, const QStrin
 void TestShellBuildImage::olderPackLinksAreKept()
 {
     PlantProject plant(*m_host, QStringLiteral("older"),
-                       {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo"))},
+                       {PlantProject::packsFixture(QStringLiteral("main.kvo"), QStringLiteral("olderlinks.kvo")),
                         PlantProject::pumpPack()},
                        PlantProject::NotShown);
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString main = plant.main;
 
-    const QByteArray closed = build(project);
+    const QByteArray closed = buildImage(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
     // Labels inside the packs meet no label of the diagram.
     QCOMPARE(labelAlarm(), QList<int>());
@@ -780,7 +626,7 @@ void TestShellBuildImage::olderPackLinksAreKept()
         QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
         QCOMPARE(pack->outputPort(0)->arrows().size(), 1);
     }
-    QCOMPARE(firstDifference(closed, build(project)), QString());
+    QCOMPARE(firstDifference(closed, buildImage(project)), QString());
 
     // An edit and the save the build makes.
     QTreeWidget tree;
@@ -788,7 +634,7 @@ void TestShellBuildImage::olderPackLinksAreKept()
     BaseItem *added = placeGate(editor, &tree, NotGate, QPointF(300, 600));
     QVERIFY(added);
     QVERIFY(editor->document()->isModified());
-    const QByteArray edited = build(project);
+    const QByteArray edited = buildImage(project);
     QVERIFY(!edited.isEmpty());
     QVERIFY(!editor->document()->isModified());
     const QByteArray saved = fileBytes(main);
@@ -817,7 +663,7 @@ void TestShellBuildImage::olderLinksOfAMissingPackKeepItsNumbers()
     QFETCH(bool, standInsDeleted);
     const QString name = QStringLiteral("olderreserved%1").arg(int(standInsDeleted));
     PlantProject plant(*m_host, name,
-                       {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo"))}});
+                       {PlantProject::packsFixture(QStringLiteral("main.kvo"), QStringLiteral("olderlinks.kvo"))});
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString main = plant.main;
@@ -867,7 +713,7 @@ void TestShellBuildImage::olderLinksOfAMissingPackKeepItsNumbers()
         m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
 
     UserPrompt::clearRecorded();
-    const QByteArray image = build(project);
+    const QByteArray image = buildImage(project);
     QVERIFY2(!image.isEmpty(), qPrintable(recordedTexts()));
     const QMap<int, Frame> frames = readFrames(image);
     for (int number : {20, 21})
@@ -923,7 +769,7 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
     dropLink(pump0->outputPort(0), x->inputPort(0));
     const int gate0 = pump0->inputPort(0)->blockNo();
     const int xNumber = x->blockNo();
-    QVERIFY(!build(project).isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
     QVERIFY(Core::EditorManager::closeAllEditors(false));
 
     // The page, from elsewhere or a copy of main.kvo, kept in a folder of its own.
@@ -952,7 +798,7 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
 
     // Build saves the copy with its new numbers and builds it.
     written.clear();
-    const QByteArray closed = build(project);
+    const QByteArray closed = buildImage(project);
     lines = outputLines(written);
     QVERIFY2(!closed.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     QCOMPARE(lines.filter(QStringLiteral("page.kvo saved with its new numbers.")).size(), 1);
@@ -977,7 +823,7 @@ void TestShellBuildImage::diagramBroughtInKeepsItsPackLinks()
     const int gate = brought->inputPort(0)->blockNo();
     QVERIFY(gate != gate0);
 
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(firstDifference(closed, open), QString());
     const QMap<int, Frame> frames = readFrames(open);
@@ -1030,7 +876,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     dropLink(pump0->outputPort(0), b->inputPort(0));
     const int aNumber = a->blockNo();
     const int bNumber = b->blockNo();
-    QVERIFY(!build(project).isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     const QByteArray secondBytes = fileBytes(second);
 
@@ -1046,7 +892,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     BaseItem *taker = placeGate(editor, &tree, NotGate, QPointF(400, 600));
     QVERIFY(taker);
     QCOMPARE(taker->blockNo(), 0);
-    QVERIFY(!build(project).isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
     Nodewright *shownSecond = nullptr;
     if (openWhenAdded) {
         shownSecond = m_host->showDiagram(second);
@@ -1089,7 +935,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     QCOMPARE(fileBytes(second), secondBytes);
 
     if (builtWhileClashing) {
-        const QByteArray clashing = build(project);
+        const QByteArray clashing = buildImage(project);
         QVERIFY2(!clashing.isEmpty(), qPrintable(recordedTexts()));
         const QMap<int, Frame> frames = readFrames(clashing);
         QCOMPARE(frames.value(gate).inputs.value(0), aNumber);
@@ -1104,7 +950,7 @@ void TestShellBuildImage::renumberingFollowsItsCause()
     if (QTest::currentTestFailed())
         return;
     const int expected = builtWhileClashing ? gate : 0;
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     const QMap<int, Frame> frames = readFrames(open);
     QCOMPARE(frames.value(expected).inputs.value(0), aNumber);
@@ -1153,7 +999,7 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
     dropLink(pump1->outputPort(0), y->inputPort(0));
     const int xNumber = x->blockNo();
     const int yNumber = y->blockNo();
-    const QByteArray before = build(project);
+    const QByteArray before = buildImage(project);
     QVERIFY(!before.isEmpty());
     // pump0's gate is the one DI0 feeds; pump1's the one Y takes.
     int gate0 = -1;
@@ -1179,7 +1025,7 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
                                          "pack pump1 (35000) becomes pump1 (35008)."))
                      .size() == 1,
              qPrintable(lines.join(QLatin1Char('\n'))));
-    const QByteArray closed = build(project);
+    const QByteArray closed = buildImage(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(fileBytes(main).count("35008<"), moved);
     const QMap<int, Frame> frames = readFrames(closed);
@@ -1205,7 +1051,7 @@ void TestShellBuildImage::packsAtOneNumberKeepTheirLinks()
         QCOMPARE(pack->inputPort(0)->arrows().size(), bothPins || first ? 1 : 0);
         QCOMPARE(pack->outputPort(0)->arrows().size(), bothPins || !first ? 1 : 0);
     }
-    QCOMPARE(firstDifference(closed, build(project)), QString());
+    QCOMPARE(firstDifference(closed, buildImage(project)), QString());
     const QString difference = differenceFromOpen(&project, closed, main);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
@@ -1247,14 +1093,14 @@ void TestShellBuildImage::changedPackIsBuilt()
     dropLink(di0->outputPort(0), pump0->inputPort(0));
     dropLink(pump0->outputPort(0), x->inputPort(0));
     const int xNumber = x->blockNo();
-    const QByteArray before = build(project);
+    const QByteArray before = buildImage(project);
     QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
     const int notsBefore = framesOfType(readFrames(before), NotGate).size();
     if (change == 1) {
         // Built closed once the project is opened again: the project holds the pack.
         project = reopen(project);
         QVERIFY(project);
-        QCOMPARE(build(project), before);
+        QCOMPARE(buildImage(project), before);
         editor = nullptr;
     }
 
@@ -1275,7 +1121,7 @@ void TestShellBuildImage::changedPackIsBuilt()
 
     UserPrompt::clearRecorded();
     QStringList output;
-    const QByteArray open = build(project, &output);
+    const QByteArray open = buildImage(project, &output);
     QVERIFY2(!open.isEmpty(), qPrintable(output.join(QLatin1Char('\n')) + recordedTexts()));
     // Nothing clashed: numbers the new pack needs are said as the pack's doing.
     QVERIFY2(output.filter(QStringLiteral("numbers that clashed")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
@@ -1336,7 +1182,7 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
     QFETCH(bool, inPackEditor);
     const QString name = inPackEditor ? QStringLiteral("pinwent0") : QStringLiteral("pinwent1");
     PlantProject plant(*m_host, name,
-                       {{QStringLiteral("lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/twochannel.skvo"))}});
+                       {PlantProject::packsFixture(QStringLiteral("lib/two.skvo"), QStringLiteral("twochannel.skvo"))});
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString packPath = plant.folder + QStringLiteral("/lib/two.skvo");
@@ -1355,7 +1201,7 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
     const int packNumber = two0->blockNo();
     const int gate = two0->inputPort(1)->blockNo();
     const int yNumber = y->blockNo();
-    const QByteArray before = build(project);
+    const QByteArray before = buildImage(project);
     QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(readFrames(before).value(gate).inputs.value(0), 5);
     QCOMPARE(readFrames(before).value(yNumber).inputs.value(0), gate);
@@ -1388,7 +1234,7 @@ void TestShellBuildImage::pinThatWentIsNotBuilt()
             .arg(file)};
     const auto refused = [&](const QString &when) {
         QStringList output;
-        const QByteArray image = build(project, &output);
+        const QByteArray image = buildImage(project, &output);
         const QString shown = when + QStringLiteral(":\n") + output.join(QLatin1Char('\n'));
         if (!image.isEmpty())
             return shown + QStringLiteral("\nan image was written");
@@ -1499,7 +1345,7 @@ void TestShellBuildImage::everyPlaceableTypeBuildsTheSameImage()
         QCOMPARE(placed->blockType(), types.at(i));
     }
 
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QSet<int> built;
     for (const Frame &frame : readFrames(open))
@@ -1538,12 +1384,12 @@ void TestShellBuildImage::typedMessageBuildsAsReadBack()
     QVERIFY(!tx->dialog());
     const int number = tx->blockNo();
 
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(readFrames(open).value(number).record.mid(16, 64), QByteArray("AB").append(62, ' '));
     project = reopen(project);
     QVERIFY(project);
-    const QString difference = firstDifference(open, build(project));
+    const QString difference = firstDifference(open, buildImage(project));
     QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
 }
 
@@ -1559,13 +1405,13 @@ void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
     Nodewright *editor = plant.editor;
     QVERIFY(placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 200)));
     QVERIFY(placePack(editor, QStringLiteral("pump.skvo"), QPointF(700, 400)));
-    QVERIFY(!build(project).isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
     QCOMPARE(labelAlarm(), QList<int>());
 
     project = reopen(project);
     QVERIFY(project);
     QCOMPARE(labelAlarm(), QList<int>());
-    QVERIFY(!build(project).isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
     QCOMPARE(labelAlarm(), QList<int>());
 
     // Two gates the user labels alike.
@@ -1578,111 +1424,27 @@ void TestShellBuildImage::packPlacedTwiceRaisesNoLabelAlarm()
     QVERIFY(x && y);
     x->setLineDescription(QStringLiteral("Tank"));
     y->setLineDescription(QStringLiteral("tank"));
-    build(project);
+    buildImage(project);
     QList<int> twice{x->blockNo(), y->blockNo()};
     std::sort(twice.begin(), twice.end());
     QCOMPARE(labelAlarm(), twice);
 }
 
 namespace {
-// The input (or output) pin beside which the pack paints name.
-PortWidget *pinNamed(BlockPackBlock *pack, const QString &name, bool input)
-{
-    PaintRecorder device;
-    {
-        QPainter painter(&device);
-        QStyleOptionGraphicsItem option;
-        pack->paint(&painter, &option, nullptr);
-    }
-    qreal middle = 0;
-    bool drawn = false;
-    // A text's recorded box starts at its baseline and is as high as its ascent.
-    for (const PaintRecorder::Operation &text : device.operations(PaintRecorder::Text))
-        if (text.text == name && (text.bounds.left() < pack->body().left()) == input) {
-            middle = text.bounds.top() - text.bounds.height() / 2;
-            drawn = true;
-        }
-    if (!drawn)
-        return nullptr;
-    PortWidget *nearest = nullptr;
-    // Input names are drawn left of the body, output names right of it.
-    for (int i = 0; PortWidget *pin = input ? pack->inputPort(i) : pack->outputPort(i); ++i)
-        if (!nearest || qAbs(pin->pos().y() - middle) < qAbs(nearest->pos().y() - middle))
-            nearest = pin;
-    return nearest;
-}
-
 PortWidget *inputPinNamed(BlockPackBlock *pack, const QString &name)
 {
     return pinNamed(pack, name, true);
 }
-
-// Keeps the drag a port starts on the watched widget (the platform may end it at once).
-class DragCatcher : public QObject
-{
-public:
-    explicit DragCatcher(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~DragCatcher() override { m_widget->removeEventFilter(this); }
-    QMimeData *mimeData() const
-    {
-        for (const QPointer<QObject> &child : m_children)
-            if (auto *drag = qobject_cast<QDrag *>(child.data()))
-                return drag->mimeData();
-        return nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // Told while the child is being made: its type is known only afterwards.
-        if (watched == m_widget && event->type() == QEvent::ChildAdded)
-            m_children.append(static_cast<QChildEvent *>(event)->child());
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    QList<QPointer<QObject>> m_children;
-};
-
-// A link drawn with the mouse: pressed on from's pin and moved (the pin starts its
-// drag), then dragged over onto's pin and dropped there, as the view delivers it.
-void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto)
-{
-    QWidget *viewport = view->viewport();
-    view->ensureVisible(from->sceneBoundingRect(), 20, 20);
-    const QPoint start = view->mapFromScene(from->scenePos());
-    DragCatcher catcher(viewport);
-    // The pointer comes over the pin first: the pin sets the scene to draw a link.
-    QMouseEvent hover(QEvent::MouseMove, start, viewport->mapToGlobal(start), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(viewport, &hover);
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, start + QPoint(6, 0), viewport->mapToGlobal(start + QPoint(6, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QMimeData *data = catcher.mimeData();
-    QVERIFY2(data, "the pin started no drag");
-    view->ensureVisible(onto->sceneBoundingRect(), 20, 20);
-    const QPoint end = view->mapFromScene(onto->scenePos());
-    QDragEnterEvent enter(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent over(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &over);
-    QDropEvent drop(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
-}
 } // namespace
-
 
 // A pack whose author drew In0's links first: the pin drawn "In0" is the one that
 // reaches the gate the pack's own editor shows behind In0, in the image built open,
 // closed and reopened.
 void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
 {
-    PlantProject plant(*m_host, QStringLiteral("pinnames"),
-                       {{QStringLiteral("lib/notandor.skvo"), ShellHost::fixture(QStringLiteral("packs/notandor.skvo"))}});
+    PlantProject plant(
+        *m_host, QStringLiteral("pinnames"),
+        {PlantProject::packsFixture(QStringLiteral("lib/notandor.skvo"), QStringLiteral("notandor.skvo"))});
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString main = plant.main;
@@ -1723,7 +1485,7 @@ void TestShellBuildImage::packPinNamesAreTheConnectionsTheyReach()
     QCOMPARE(in0->arrows().size(), 1);
 
     UserPrompt::clearRecorded();
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     // Of the pack's two gates (the diagram has no other NOT or OR), the one DI0 feeds.
     QList<int> fedTypes;
@@ -1799,7 +1561,7 @@ void TestShellBuildImage::lineLabelReachesNoGateInsideAPack()
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     QVERIFY(!editor->document()->isModified());
     UserPrompt::clearRecorded();
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(readFrames(open).value(fed->blockNo()).inputs.value(0), mine->blockNo());
     QCOMPARE(labelAlarm(), QList<int>());
@@ -1821,7 +1583,7 @@ void TestShellBuildImage::lineLabelReachesNoGateInsideAPack()
 void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
 {
     PlantProject plant(*m_host, QStringLiteral("nolib"),
-                       {{QStringLiteral("pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo"))}});
+                       {PlantProject::packsFixture(QStringLiteral("pump.skvo"), QStringLiteral("pump.skvo"))});
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString folder = plant.folder;
@@ -1853,7 +1615,7 @@ void TestShellBuildImage::blockPacksListOffersWhatBuildReads()
     QVERIFY(di0);
     dropLink(di0->outputPort(0), pump0->inputPort(0));
     UserPrompt::clearRecorded();
-    const QByteArray open = build(project);
+    const QByteArray open = buildImage(project);
     QVERIFY2(!open.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(readFrames(open).value(pump0->inputPort(0)->blockNo()).inputs.value(0), 5);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
@@ -1911,7 +1673,7 @@ void TestShellBuildImage::blockPacksListOffersOnlyNamesBuildReads()
     BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
     QVERIFY(di0);
     dropLink(di0->outputPort(0), pack->inputPort(0));
-    const QByteArray image = build(project);
+    const QByteArray image = buildImage(project);
     QVERIFY2(!image.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(readFrames(image).value(pack->inputPort(0)->blockNo()).inputs.value(0), 5);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
@@ -1971,7 +1733,7 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     QVERIFY(pump0 && x && di0);
     dropLink(di0->outputPort(0), pump0->inputPort(0));
     dropLink(pump0->outputPort(0), x->inputPort(0));
-    const QByteArray alone = build(project);
+    const QByteArray alone = buildImage(project);
     QVERIFY(!alone.isEmpty());
     QCOMPARE(framesOfType(readFrames(alone), NotGate).size(), 2);
     QVERIFY(Core::EditorManager::closeAllEditors(false));
@@ -1995,7 +1757,7 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     QVERIFY(!fileBytes(copy).contains("<SubRoutineName>pump.skvo</SubRoutineName>"));
 
     // Each instance chains the gates of its own file: 1 + 2 inner NOTs and two more.
-    const QByteArray closed = build(project);
+    const QByteArray closed = buildImage(project);
     QVERIFY2(!closed.isEmpty(), qPrintable(recordedTexts()));
     QCOMPARE(framesOfType(readFrames(closed), NotGate).size(), 5);
     Nodewright *shown = m_host->showDiagram(copy);
@@ -2005,7 +1767,7 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
     QCOMPARE(brought->customBlockName(), QStringLiteral("pump-10"));
     QCOMPARE(brought->packData()->blocks.size(), 2);
     QVERIFY(!shown->document()->isModified());
-    QCOMPARE(build(project), closed);
+    QCOMPARE(buildImage(project), closed);
     const QString difference = differenceFromOpen(&project, closed, copy);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
@@ -2015,7 +1777,7 @@ void TestShellBuildImage::broughtPackOfTheSameNameIsKept()
 void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
 {
     PlantProject plant(*m_host, QStringLiteral("pinopen"),
-                       {{QStringLiteral("lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/twochannel.skvo"))}});
+                       {PlantProject::packsFixture(QStringLiteral("lib/two.skvo"), QStringLiteral("twochannel.skvo"))});
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
     const QString packPath = plant.folder + QStringLiteral("/lib/two.skvo");
@@ -2031,12 +1793,12 @@ void TestShellBuildImage::pinGoneUnderAnOpenDiagramIsSaidInTheOutput()
     QVERIFY(in1 && out1);
     dropLink(di0->outputPort(0), in1);
     dropLink(out1, y->inputPort(0));
-    QVERIFY2(!build(project).isEmpty(), qPrintable(recordedTexts()));
+    QVERIFY2(!buildImage(project).isEmpty(), qPrintable(recordedTexts()));
 
     m_host->write(QStringLiteral("pinopen/lib/two.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     UserPrompt::clearRecorded();
     QStringList output;
-    QVERIFY(build(project, &output).isEmpty());
+    QVERIFY(buildImage(project, &output).isEmpty());
     const QString file = QDir::toNativeSeparators(packPath);
     for (const QString &line :
          {QStringLiteral("> main.kvo: the block pack two0 is read again from %1, which changed. Its undo history is "
@@ -2068,7 +1830,7 @@ void TestShellBuildImage::unsavedEditsAreNotBuilt()
     PlantProject plant(*m_host, name, {{QStringLiteral("second.kvo"), blankDiagram()}}, PlantProject::NotShown);
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
-    const QByteArray before = build(project);
+    const QByteArray before = buildImage(project);
     QVERIFY2(!before.isEmpty(), qPrintable(recordedTexts()));
     const QString path = plant.folder + QLatin1Char('/') + diagram;
 
@@ -2083,7 +1845,7 @@ void TestShellBuildImage::unsavedEditsAreNotBuilt()
 
     UserPrompt::clearRecorded();
     QStringList output;
-    const QByteArray image = build(project, &output);
+    const QByteArray image = buildImage(project, &output);
     QVERIFY(image.isEmpty());
     QVERIFY(!QFile::exists(project->projectBinaryPath()));
     QVERIFY(project->core()->deviceImage().isEmpty());
@@ -2172,7 +1934,7 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
                 .arg(fed.first().number);
         return QString();
     };
-    QString failure = miswired(build(project));
+    QString failure = miswired(buildImage(project));
     QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("before the edit: ") + failure));
     if (!diagramOpen)
         QVERIFY(Core::EditorManager::closeAllEditors(false));
@@ -2228,7 +1990,7 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
     }
 
     QStringList output;
-    const QByteArray edited = build(project, &output);
+    const QByteArray edited = buildImage(project, &output);
     failure = miswired(edited);
     QVERIFY2(failure.isEmpty(),
              qPrintable(QStringLiteral("after the edit: %1\n%2").arg(failure, output.join(QLatin1Char('\n')))));
@@ -2253,9 +2015,10 @@ QTEST_MAIN(TestShellBuildImage)
 void TestShellBuildImage::packInsideAPackIsRefusedForWhatItIs()
 {
     PlantProject plant(*m_host, QStringLiteral("nested"),
-                       {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("packs/packinpackpage.kvo"))},
+                       {PlantProject::packsFixture(QStringLiteral("main.kvo"), QStringLiteral("packinpackpage.kvo")),
                         PlantProject::pumpPack(),
-                        {QStringLiteral("lib/outer.skvo"), ShellHost::fixture(QStringLiteral("packs/packinpack.skvo"))}},
+                        PlantProject::packsFixture(QStringLiteral("lib/outer.skvo"),
+                                                   QStringLiteral("packinpack.skvo"))},
                        PlantProject::NotShown);
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
@@ -2278,7 +2041,7 @@ void TestShellBuildImage::packInsideAPackIsRefusedForWhatItIs()
             QVERIFY2(!box.informativeText.contains(QStringLiteral("cannot be read")), qPrintable(box.informativeText));
         }
         QStringList lines;
-        QVERIFY(build(project, &lines).isEmpty());
+        QVERIFY(buildImage(project, &lines).isEmpty());
         QVERIFY2(lines.contains(refusal), qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(lines.filter(QStringLiteral("outer")).size(), 1);
         QCOMPARE(lines.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "

@@ -1,7 +1,7 @@
 #include "../../qmakeprojectmanager/model/diagramptr.h"
 #include "droplink.h"
 #include "imageframes.h"
-#include "shellfixture.h"
+#include "plantfixture.h"
 
 #include "blockdialogs/childitem.h"
 #include "document/diagramfile.h"
@@ -220,21 +220,14 @@ void TestShellClipboard::clickInto(Nodewright *editor)
 TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
 {
     Pair pair;
-    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
-    const QString folder = QFileInfo(file).absolutePath();
-    m_host->write(name + QStringLiteral("/second.kvo"), EmptyDiagram);
-    m_host->write(name + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
-    QFile projectFile(file);
-    if (!projectFile.open(QIODevice::Append))
-        return pair;
-    projectFile.write("KVO_FILES += second.kvo\n");
-    projectFile.close();
-    pair.project = ShellHost::openProjectFile(file);
+    const PlantProject plant(*m_host, name, {{QStringLiteral("second.kvo"), EmptyDiagram}, PlantProject::pumpPack()},
+                             PlantProject::NotShown);
+    pair.project = plant.project;
     if (!pair.project)
         return pair;
     ProjectExplorer::SessionManager::setStartupProject(pair.project);
-    pair.first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
-    pair.second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
+    pair.first = ShellHost::openDiagram(plant.main);
+    pair.second = ShellHost::openDiagram(plant.folder + QStringLiteral("/second.kvo"));
     return pair;
 }
 

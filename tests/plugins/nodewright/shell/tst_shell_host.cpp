@@ -231,6 +231,12 @@ private:
     void giveCommand(const QString &command);
     // The project's link to the stand-in device, and the Run command enabled.
     bool connectDevice(LumaflwProject *project, StandInDevice *device);
+    // The project made the startup one of the session and of the plug-in, its image
+    // removed; for "Send", linked to the device.
+    bool prepareForCommand(LumaflwProject *project, const QString &command, StandInDevice *device);
+    // The project closed with Close Project and opened again from its file; null when it
+    // stayed open.
+    static LumaflwProject *closeAndOpenAgain(QPointer<LumaflwProject> &project);
     QPushButton *simulationButton(const char *name) const;
     std::unique_ptr<ShellHost> m_host;
     // The titles of the tasks the status bar showed while a box of openTogether was up.
@@ -1151,10 +1157,8 @@ void TestShellHost::buildAfterAnEditBuildsWhatTheFileHolds()
         QVERIFY2(!box.text.contains(QStringLiteral("Replace the CPU module")), qPrintable(box.text));
 
     Core::EditorManager::closeEditor(editor, false);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    LumaflwProject *reopened = closeAndOpenAgain(project);
     QVERIFY(project.isNull());
-    LumaflwProject *reopened = ShellHost::openProjectFile(file);
     QVERIFY(reopened);
     QCOMPARE(buildImage(reopened), edited);
 }
@@ -1294,6 +1298,22 @@ void TestShellHost::giveCommand(const QString &command)
     }
 }
 
+bool TestShellHost::prepareForCommand(LumaflwProject *project, const QString &command, StandInDevice *device)
+{
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    return command != QLatin1String("Send") || connectDevice(project, device);
+}
+
+LumaflwProject *TestShellHost::closeAndOpenAgain(QPointer<LumaflwProject> &project)
+{
+    const QString file = project->projectFilePath();
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    return project.isNull() ? ShellHost::openProjectFile(file) : nullptr;
+}
+
 bool TestShellHost::connectDevice(LumaflwProject *project, StandInDevice *device)
 {
     InterCommunicator *communicator = project->communicator();
@@ -1341,11 +1361,7 @@ void TestShellHost::commandsWaitForTheReading()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    QFile::remove(binary);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    m_host->plugin->changeStartupProject(project);
-    if (command == QLatin1String("Send"))
-        QVERIFY(connectDevice(project, &device));
+    QVERIFY(prepareForCommand(project, command, &device));
 
     GateInstaller installed;
     QVERIFY(makeEdit(project, edit));
@@ -1389,10 +1405,8 @@ void TestShellHost::commandsWaitForTheReading()
     for (const UserPrompt::Record &box : UserPrompt::recorded())
         QVERIFY2(!box.text.contains(QStringLiteral("Error Code: 19")), qPrintable(box.text));
 
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    LumaflwProject *reopened = closeAndOpenAgain(project);
     QVERIFY(project.isNull());
-    LumaflwProject *reopened = ShellHost::openProjectFile(file);
     QVERIFY(reopened);
     QCOMPARE(buildImage(reopened), image);
 }
@@ -1417,11 +1431,7 @@ void TestShellHost::closingCancelsAWaitingCommand()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    QFile::remove(binary);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    m_host->plugin->changeStartupProject(project);
-    if (command == QLatin1String("Send"))
-        QVERIFY(connectDevice(project, &device));
+    QVERIFY(prepareForCommand(project, command, &device));
     auto installed = std::make_unique<GateInstaller>();
     QVERIFY(makeEdit(project, QStringLiteral("display option")));
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
@@ -1461,9 +1471,7 @@ void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
-    QFile::remove(binary);
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    m_host->plugin->changeStartupProject(project);
+    QVERIFY(prepareForCommand(project, command, nullptr));
     GateInstaller installed;
     TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(
         project, QStringLiteral("\nX = a\ncontains(X, \"((a{0,999}){0,999}){0,999}\"): message(m)\n"));

@@ -1,6 +1,6 @@
 #include "diagramptr.h"
 #include "droplink.h"
-#include "shellfixture.h"
+#include "plantfixture.h"
 
 #include <cmath>
 
@@ -1315,13 +1315,14 @@ QRectF around(const QPointF &point)
 // saved, the file holds all four links, and with the file back they bind to the packs.
 void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
 {
-    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("olderkept"));
-    const QString path =
-        m_host->write(QStringLiteral("olderkept/main.kvo"), ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")));
+    // Opened without its pack.
+    const PlantProject plant(*m_host, QStringLiteral("olderkept"),
+                             {PlantProject::packsFixture(QStringLiteral("main.kvo"), QStringLiteral("olderlinks.kvo"))},
+                             PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    const QString path = plant.main;
     const Links links = fileLinks(*readDiagram(path));
     QCOMPARE(links.size(), 4);
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
-    QVERIFY(project);
     UserPrompt::clearRecorded();
     Nodewright *editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
@@ -1368,6 +1369,7 @@ void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
     QCOMPARE(fileLinks(*readDiagram(path)), links);
 
     // The file back and the project opened again: each pack is wired as before.
+    const QString projectFile = plant.project->projectFilePath();
     m_host->write(QStringLiteral("olderkept/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")));
     ShellHost::closeEverything();
     QVERIFY(ShellHost::openProjectFile(projectFile));
@@ -1486,17 +1488,11 @@ void TestShellKeepEdits::undoAfterASaveMarksTheDiagram()
 // commands of a closed diagram go with it.
 void TestShellKeepEdits::undoActsOnTheDiagramInFront()
 {
-    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("pair"));
-    const QString folder = QFileInfo(file).absolutePath();
-    m_host->write(QStringLiteral("pair/second.kvo"), EmptyDiagram);
-    {
-        QFile projectFile(file);
-        QVERIFY(projectFile.open(QIODevice::Append));
-        projectFile.write("KVO_FILES += second.kvo\n");
-    }
-    QVERIFY(ShellHost::openProjectFile(file));
-    Nodewright *first = ShellHost::openDiagram(folder + QStringLiteral("/main.kvo"));
-    Nodewright *second = ShellHost::openDiagram(folder + QStringLiteral("/second.kvo"));
+    const PlantProject plant(*m_host, QStringLiteral("pair"), {{QStringLiteral("second.kvo"), EmptyDiagram}},
+                             PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    Nodewright *first = ShellHost::openDiagram(plant.main);
+    Nodewright *second = ShellHost::openDiagram(plant.folder + QStringLiteral("/second.kvo"));
     QVERIFY(first && second);
     QVERIFY(first->diagramFile()->project());
     QCOMPARE(second->diagramFile()->project(), first->diagramFile()->project());

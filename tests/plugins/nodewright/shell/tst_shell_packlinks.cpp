@@ -1,6 +1,5 @@
 #include "imageframes.h"
-#include "paintrecorder.h"
-#include "shellfixture.h"
+#include "plantfixture.h"
 
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
@@ -11,29 +10,15 @@
 #include "scene/keptlinkitem.h"
 #include "scene/libraryioconnector.h"
 #include "scene/portwidget.h"
-#include "shell/blockpacksidebar.h"
-#include "shell/blockpacksidebarwidgetfactory.h"
 
 #include "project/core/lumaflwprojectcore.h"
-#include "project/projecterrorcheck.h"
 
 #include <coreplugin/messagemanager.h>
-#include <coreplugin/modemanager.h>
-#include <extensionsystem/pluginmanager.h>
 
-#include <QDrag>
 #include <QGraphicsView>
-#include <QPainter>
-#include <QListWidget>
-#include <QMimeData>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QStyleOptionGraphicsItem>
 #include <QTextDocumentFragment>
-#include <QTreeWidget>
-
-#include <array>
 
 namespace {
 
@@ -57,81 +42,11 @@ QString recordedTexts()
     return texts.join(QStringLiteral(" | "));
 }
 
-// A pack whose channels, each a (connection, gate type), run In<c> -> gate -> Out<c>,
-// with the connector links written in the order given; extra links from the input
-// connector as (connection, channel gate, its input).
-QByteArray channelPack(const QList<QPair<int, int>> &channels, const QList<std::array<int, 3>> &extraLinks = {})
-{
-    QString items;
-    QSet<int> connected;
-    for (int i = 0; i < channels.size(); ++i) {
-        connected.insert(channels.at(i).first);
-        items += QStringLiteral("        <Item>\n            <ItemType>BaseItem</ItemType>\n"
-                                "            <BlockType>%1</BlockType>\n            <BlockCategory>2</BlockCategory>\n"
-                                "            <Options>0</Options>\n            <FunctionNo>%2</FunctionNo>\n"
-                                "            <LocalBlockNo>%2</LocalBlockNo>\n            <ItemPosX>300</ItemPosX>\n"
-                                "            <ItemPosY>%3</ItemPosY>\n        </Item>\n")
-                     .arg(channels.at(i).second)
-                     .arg(i)
-                     .arg(150 + 150 * i);
-    }
-    for (int side = 0; side < 2; ++side) {
-        items += QStringLiteral("        <Item>\n            <ItemType>LibraryIOConnector</ItemType>\n"
-                                "            <ItemPosX>%1</ItemPosX>\n            <ItemPosY>110</ItemPosY>\n"
-                                "            <LibConnectorType>%2</LibConnectorType>\n")
-                     .arg(side ? 650 : 110)
-                     .arg(side);
-        for (int c = 0; c < 8; ++c)
-            items += QStringLiteral("            <Connection%1 name=\"%2\" isConnected=\"%3\"/>\n")
-                         .arg(c)
-                         .arg((side ? QStringLiteral("Out") : QStringLiteral("In")) + QString::number(c))
-                         .arg(connected.contains(c) ? 1 : 0);
-        items += QStringLiteral("        </Item>\n");
-    }
-    const auto link = [](int start, int output, int end, int input) {
-        return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
-                              "            <StartLineLabelId>-1</StartLineLabelId>\n"
-                              "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
-                              "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
-                              "            <InpConnectPoint>%4</InpConnectPoint>\n"
-                              "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
-            .arg(start)
-            .arg(output)
-            .arg(end)
-            .arg(input);
-    };
-    for (int i = 0; i < channels.size(); ++i) {
-        items += link(65000, channels.at(i).first, i, 0);
-        items += link(i, 0, 65001, channels.at(i).first);
-    }
-    for (const std::array<int, 3> &extra : extraLinks)
-        items += link(65000, extra[0], extra[1], extra[2]);
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
-                          "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n%1    </ItemList>\n"
-                          "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
-                          "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>%2</ItemCount>\n"
-                          "    </Scene>\n</DiagramFile>\n")
-        .arg(items)
-        .arg(channels.size() * 3 + 2 + extraLinks.size())
-        .toUtf8();
-}
-
 // In0 -> XOR -> Out0, In1 -> NAND -> Out1.
 const QList<QPair<int, int>> TwoChannels{{0, XorGate}, {1, NandGate}};
 
 // What happened to an older main.kvo before its pack was edited.
 enum OlderFileBefore { BuiltClosed, BuiltShown, NotBuilt };
-
-// The connector of a pack's editor on one side.
-LibraryIOConnector *connectorOf(EditorScene *scene, int side)
-{
-    for (QGraphicsItem *item : scene->items()) {
-        auto *connector = dynamic_cast<LibraryIOConnector *>(item);
-        if (connector && connector->connectorType() == side)
-            return connector;
-    }
-    return nullptr;
-}
 
 // The gate of the pack's editor of a type.
 BaseItem *gateOf(EditorScene *scene, int type)
@@ -140,87 +55,6 @@ BaseItem *gateOf(EditorScene *scene, int type)
         if (item->blockType() == type)
             return item;
     return nullptr;
-}
-
-// The input (or output) pin beside which the pack paints name.
-PortWidget *pinNamed(BlockPackBlock *pack, const QString &name, bool input)
-{
-    PaintRecorder device;
-    {
-        QPainter painter(&device);
-        QStyleOptionGraphicsItem option;
-        pack->paint(&painter, &option, nullptr);
-    }
-    qreal middle = 0;
-    bool drawn = false;
-    // A text's recorded box starts at its baseline and is as high as its ascent.
-    for (const PaintRecorder::Operation &text : device.operations(PaintRecorder::Text))
-        if (text.text == name && (text.bounds.left() < pack->body().left()) == input) {
-            middle = text.bounds.top() - text.bounds.height() / 2;
-            drawn = true;
-        }
-    if (!drawn)
-        return nullptr;
-    PortWidget *nearest = nullptr;
-    for (int i = 0; PortWidget *pin = input ? pack->inputPort(i) : pack->outputPort(i); ++i)
-        if (!nearest || qAbs(pin->pos().y() - middle) < qAbs(nearest->pos().y() - middle))
-            nearest = pin;
-    return nearest;
-}
-
-// Keeps the drag a port starts on the watched widget (the platform may end it at once).
-class DragCatcher : public QObject
-{
-public:
-    explicit DragCatcher(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~DragCatcher() override { m_widget->removeEventFilter(this); }
-    QMimeData *mimeData() const
-    {
-        for (const QPointer<QObject> &child : m_children)
-            if (auto *drag = qobject_cast<QDrag *>(child.data()))
-                return drag->mimeData();
-        return nullptr;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::ChildAdded)
-            m_children.append(static_cast<QChildEvent *>(event)->child());
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    QList<QPointer<QObject>> m_children;
-};
-
-// A link drawn with the mouse: pressed on from's pin and moved (the pin starts its
-// drag), then dragged over onto's pin and dropped there, as the view delivers it.
-void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidget *onto)
-{
-    QWidget *viewport = view->viewport();
-    view->ensureVisible(from->sceneBoundingRect(), 20, 20);
-    const QPoint start = view->mapFromScene(from->scenePos());
-    DragCatcher catcher(viewport);
-    QMouseEvent hover(QEvent::MouseMove, start, viewport->mapToGlobal(start), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(viewport, &hover);
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, start + QPoint(6, 0), viewport->mapToGlobal(start + QPoint(6, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QMimeData *data = catcher.mimeData();
-    QVERIFY2(data, "the pin started no drag");
-    view->ensureVisible(onto->sceneBoundingRect(), 20, 20);
-    const QPoint end = view->mapFromScene(onto->scenePos());
-    QDragEnterEvent enter(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent over(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &over);
-    QDropEvent drop(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
 }
 
 // Empty when the image has DI0 feed the pack's XOR and DI1 its NAND (the plant's own
@@ -298,20 +132,23 @@ private slots:
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
-    Nodewright *openShown(const QString &path);
-    void clickAt(Nodewright *editor, const QPointF &scenePosition);
-    BlockPackBlock *placePack(Nodewright *editor, const QString &fileName, const QPointF &position);
-    // The host's Build; the image it leaves and the Output lines it writes.
-    QByteArray build(LumaflwProject *project, QStringList *output = nullptr);
     void saveAndClose(Nodewright *editor);
-    LumaflwProject *reopen(LumaflwProject *project);
-    void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
     // main.kvo of a plant project with lib/two.skvo: the pack placed from the BlockPacks
     // list, DI0 linked to In0 and DI1 to In1 with the mouse, built and saved. The image.
     QByteArray wireTwoChannels(LumaflwProject *project);
     // In the pack editor, In0's link deleted and drawn again to the same XOR input, and
     // saved; the Output lines the save wrote.
     QStringList redrawIn0(const QString &packPath);
+    // A copy of the plant project under name with lib/two.skvo, wired as wireTwoChannels
+    // wires it; no project where that failed.
+    struct WiredPlant
+    {
+        LumaflwProject *project = nullptr;
+        QString main;
+        QString packPath;
+        QByteArray wired; // the image it built
+    };
+    WiredPlant openWiredPlant(const QString &name);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -328,69 +165,12 @@ void TestShellPackLinks::cleanupTestCase()
 
 void TestShellPackLinks::init()
 {
-    UserPrompt::startRecording();
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+    startImageTest();
 }
 
 void TestShellPackLinks::cleanup()
 {
-    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
-        check->close();
-    ShellHost::closeEverything();
-    UserPrompt::stopRecording();
-}
-
-Nodewright *TestShellPackLinks::openShown(const QString &path)
-{
-    Nodewright *editor = ShellHost::openDiagram(path);
-    if (!editor)
-        return nullptr;
-    m_host->window->resize(1400, 900);
-    m_host->window->show();
-    if (!QTest::qWaitForWindowExposed(m_host->window.get()))
-        return nullptr;
-    Core::EditorManager::activateEditor(editor);
-    return editor;
-}
-
-void TestShellPackLinks::clickAt(Nodewright *editor, const QPointF &scenePosition)
-{
-    QGraphicsView *view = mainOf(editor)->view();
-    view->ensureVisible(QRectF(scenePosition, QSizeF(1, 1)), 20, 20);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(scenePosition));
-}
-
-BlockPackBlock *TestShellPackLinks::placePack(Nodewright *editor, const QString &fileName, const QPointF &position)
-{
-    std::unique_ptr<BlockPackSidebar> sidebar(static_cast<BlockPackSidebar *>(
-        ExtensionSystem::PluginManager::getObject<BlockPackSidebarWidgetFactory>()->createWidget().widget));
-    const QList<QListWidgetItem *> found = sidebar->listWidget()->findItems(fileName, Qt::MatchExactly);
-    if (found.size() != 1)
-        return nullptr;
-    const QList<QGraphicsItem *> before = editor->scene()->packBlockItems();
-    emit sidebar->listWidget()->itemPressed(found.first());
-    clickAt(editor, position);
-    for (QGraphicsItem *item : editor->scene()->packBlockItems())
-        if (!before.contains(item))
-            return static_cast<BlockPackBlock *>(item);
-    return nullptr;
-}
-
-QByteArray TestShellPackLinks::build(LumaflwProject *project, QStringList *output)
-{
-    QStringList lines;
-    const QMetaObject::Connection collecting = connect(project->core(), &LumaflwProjectCore::outputLine, this,
-                                                       [&lines](const QString &line) { lines.append(line); });
-    QFile::remove(project->projectBinaryPath());
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-    disconnect(collecting);
-    if (output) {
-        for (QString &line : lines)
-            line = QTextDocumentFragment::fromHtml(line).toPlainText();
-        *output = lines;
-    }
-    return fileBytes(project->projectBinaryPath());
+    endImageTest();
 }
 
 void TestShellPackLinks::saveAndClose(Nodewright *editor)
@@ -401,35 +181,10 @@ void TestShellPackLinks::saveAndClose(Nodewright *editor)
     QVERIFY(Core::EditorManager::closeEditor(editor, false));
 }
 
-LumaflwProject *TestShellPackLinks::reopen(LumaflwProject *project)
-{
-    const QString projectFile = project->projectFilePath();
-    if (!Core::EditorManager::closeAllEditors(false))
-        return nullptr;
-    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
-    return ShellHost::openProjectFile(projectFile);
-}
-
-void TestShellPackLinks::deleteWithKey(Nodewright *editor, QGraphicsItem *item)
-{
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    Core::EditorManager::activateEditor(editor);
-    // A link is taken where it runs into its end, apart from the others.
-    const auto *path = dynamic_cast<const QGraphicsPathItem *>(item);
-    const qreal along = item->type() == ItemType::Link ? 0.9 : 0.5;
-    clickAt(editor, path ? path->mapToScene(path->path().pointAtPercent(along)) : item->sceneBoundingRect().center());
-    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus);
-    QTest::keyClick(focus, Qt::Key_Delete);
-}
-
 QByteArray TestShellPackLinks::wireTwoChannels(LumaflwProject *project)
 {
     const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    Nodewright *editor = openShown(main);
+    Nodewright *editor = m_host->showDiagram(main);
     if (!editor)
         return QByteArray();
     BlockPackBlock *pack = placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 200));
@@ -443,15 +198,24 @@ QByteArray TestShellPackLinks::wireTwoChannels(LumaflwProject *project)
     linkThroughViewport(mainOf(editor)->view(), di1->outputPort(0), in1);
     if (in0->arrows().size() != 1 || in1->arrows().size() != 1)
         return QByteArray();
-    const QByteArray image = build(project);
+    const QByteArray image = buildImage(project);
     if (editor->document()->isModified() || !Core::EditorManager::closeEditor(editor, false))
         return QByteArray();
     return image;
 }
 
+TestShellPackLinks::WiredPlant TestShellPackLinks::openWiredPlant(const QString &name)
+{
+    const PlantProject plant(*m_host, name, {{QStringLiteral("lib/two.skvo"), channelPack(TwoChannels)}},
+                             PlantProject::NotShown);
+    if (!plant.isReady())
+        return {};
+    return {plant.project, plant.main, plant.folder + QStringLiteral("/lib/two.skvo"), wireTwoChannels(plant.project)};
+}
+
 QStringList TestShellPackLinks::redrawIn0(const QString &packPath)
 {
-    Nodewright *packEditor = openShown(packPath);
+    Nodewright *packEditor = m_host->showDiagram(packPath);
     if (!packEditor)
         return {QStringLiteral("the pack did not open")};
     LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
@@ -459,7 +223,7 @@ QStringList TestShellPackLinks::redrawIn0(const QString &packPath)
         return {QStringLiteral("In0 has no one link")};
     Arrow *link = inputs->outputPort(0)->arrows().first();
     BaseItem *gate = link->endBlock();
-    deleteWithKey(packEditor, link);
+    deleteWithKey(*m_host, packEditor, link);
     if (QTest::currentTestFailed() || !inputs->outputPort(0)->arrows().isEmpty())
         return {QStringLiteral("In0's link was not deleted")};
     linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), gate->inputPort(0));
@@ -491,13 +255,11 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
 {
     QFETCH(int, before);
     const QString name = QStringLiteral("older%1").arg(before);
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
-    const QByteArray wired = wireTwoChannels(project);
-    QCOMPARE(miswiring(wired), QString());
-    const QByteArray withConnections = fileBytes(main);
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    LumaflwProject *project = plant.project;
+    const QByteArray withConnections = fileBytes(plant.main);
     const QByteArray older = withoutConnections(withConnections);
     QVERIFY(older.contains("<EndSubroutineBlockNo>") && !older.contains("SubroutineConnection"));
     m_host->write(name + QStringLiteral("/main.kvo"), older);
@@ -519,29 +281,29 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
     UserPrompt::clearRecorded();
     QStringList output;
     if (before == BuiltShown) {
-        Nodewright *editor = openShown(main);
+        Nodewright *editor = m_host->showDiagram(plant.main);
         QVERIFY(editor);
-        QCOMPARE(build(project, &output), wired);
+        QCOMPARE(buildImage(project, &output), plant.wired);
         QVERIFY(!editor->document()->isModified());
         QVERIFY(Core::EditorManager::closeEditor(editor, false));
     } else if (before == BuiltClosed) {
-        QCOMPARE(build(project, &output), wired);
+        QCOMPARE(buildImage(project, &output), plant.wired);
         QVERIFY2(output.contains(QStringLiteral("> main.kvo saved with its new numbers.")),
                  qPrintable(output.join(QLatin1Char('\n'))));
     }
     if (before != NotBuilt) {
         // Written as a user who drew the links would have it.
-        QCOMPARE(fileBytes(main), withConnections);
+        QCOMPARE(fileBytes(plant.main), withConnections);
     }
 
-    const QStringList said = redrawIn0(packPath);
+    const QStringList said = redrawIn0(plant.packPath);
     QVERIFY2(said.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
-    const QByteArray open = build(project, &output);
+    const QByteArray open = buildImage(project, &output);
     QVERIFY2(miswiring(open).isEmpty(), qPrintable(miswiring(open) + QLatin1Char('\n') + output.join(QLatin1Char('\n'))));
     QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
     project = reopen(project);
     QVERIFY(project);
-    const QByteArray reopened = build(project, &output);
+    const QByteArray reopened = buildImage(project, &output);
     QVERIFY2(miswiring(reopened).isEmpty(),
              qPrintable(miswiring(reopened) + QLatin1Char('\n') + output.join(QLatin1Char('\n'))));
     QCOMPARE(reopened, open);
@@ -572,25 +334,23 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
     QFETCH(bool, inPackEditor);
     QFETCH(bool, diagramOpen);
     const QString name = QStringLiteral("twogates%1%2").arg(int(inPackEditor)).arg(int(diagramOpen));
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
-    const QByteArray wired = wireTwoChannels(project);
-    QCOMPARE(miswiring(wired), QString());
-    const QByteArray mainBytes = fileBytes(main);
-    const QByteArray packBytes = fileBytes(packPath);
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    LumaflwProject *project = plant.project;
+    const QByteArray mainBytes = fileBytes(plant.main);
+    const QByteArray packBytes = fileBytes(plant.packPath);
     if (diagramOpen) {
-        QVERIFY(openShown(main));
-        QCOMPARE(miswiring(build(project)), QString());
+        QVERIFY(m_host->showDiagram(plant.main));
+        QCOMPARE(miswiring(buildImage(project)), QString());
     }
     const QByteArray built = fileBytes(project->projectBinaryPath());
     const QString reason =
-        QStringLiteral("%1: input connection 0 is linked to two gates").arg(QDir::toNativeSeparators(packPath));
+        QStringLiteral("%1: input connection 0 is linked to two gates").arg(QDir::toNativeSeparators(plant.packPath));
 
     UserPrompt::clearRecorded();
     if (inPackEditor) {
-        Nodewright *packEditor = openShown(packPath);
+        Nodewright *packEditor = m_host->showDiagram(plant.packPath);
         QVERIFY(packEditor);
         LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
         BaseItem *nand = gateOf(packEditor->scene(), NandGate);
@@ -607,9 +367,9 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
         QCOMPARE(box.text, QStringLiteral("Save Error. Error Code: 14"));
         QVERIFY2(box.informativeText.endsWith(QStringLiteral("\n") + reason + QLatin1Char('.')),
                  qPrintable(box.informativeText));
-        QCOMPARE(fileBytes(packPath), packBytes);
+        QCOMPARE(fileBytes(plant.packPath), packBytes);
         QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
-        QCOMPARE(build(project), built);
+        QCOMPARE(buildImage(project), built);
         return;
     }
 
@@ -622,16 +382,16 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
             QVERIFY(project);
             UserPrompt::clearRecorded();
             if (diagramOpen)
-                QVERIFY(openShown(main));
+                QVERIFY(m_host->showDiagram(plant.main));
         }
         QStringList output;
-        QVERIFY(build(project, &output).isEmpty());
+        QVERIFY(buildImage(project, &output).isEmpty());
         QVERIFY2(output.contains(refused), qPrintable(output.join(QLatin1Char('\n'))));
         QVERIFY2(output.filter(QStringLiteral("cannot be read")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
         QCOMPARE(output.filter(QStringLiteral("clashed")), QStringList());
         QCOMPARE(output.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
                                                "was written."));
-        QCOMPARE(fileBytes(main), mainBytes);
+        QCOMPARE(fileBytes(plant.main), mainBytes);
         if (diagramOpen) {
             // The diagram shows the pack's stand-in; opened with it, it says why.
             auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
@@ -651,7 +411,8 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
         }
     }
     // Chosen from the BlockPacks list and placed: refused for the same reason.
-    Nodewright *editor = diagramOpen ? qobject_cast<Nodewright *>(Core::EditorManager::currentEditor()) : openShown(main);
+    Nodewright *editor = diagramOpen ? qobject_cast<Nodewright *>(Core::EditorManager::currentEditor())
+                                     : m_host->showDiagram(plant.main);
     QVERIFY(editor);
     UserPrompt::clearRecorded();
     QVERIFY(!placePack(editor, QStringLiteral("two.skvo"), QPointF(700, 500)));
@@ -663,7 +424,7 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
 
     // The pack as it was: the links are where they were drawn.
     m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
-    QCOMPARE(build(project), wired);
+    QCOMPARE(buildImage(project), plant.wired);
 }
 
 void TestShellPackLinks::handEditedConnectionIsKept_data()
@@ -695,13 +456,12 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     QFETCH(QStringList, given);
     QFETCH(QString, refusal);
     const QString name = QStringLiteral("handedit%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
-    QCOMPARE(miswiring(wireTwoChannels(project)), QString());
-    const QByteArray edited = withDi1Connection(fileBytes(main), given);
-    QVERIFY(edited != fileBytes(main));
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    LumaflwProject *project = plant.project;
+    const QByteArray edited = withDi1Connection(fileBytes(plant.main), given);
+    QVERIFY(edited != fileBytes(plant.main));
     m_host->write(name + QStringLiteral("/main.kvo"), edited);
     project = reopen(project);
     QVERIFY(project);
@@ -709,11 +469,11 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     // Empty when Build refuses the link, and the file holds it as given.
     const auto refused = [&](const QString &when) {
         QStringList output;
-        const QByteArray image = build(project, &output);
+        const QByteArray image = buildImage(project, &output);
         const QString lines = output.join(QLatin1Char('\n'));
         if (!image.isEmpty() || !output.contains(refusal) || !output.filter(QStringLiteral("Output created")).isEmpty())
             return QStringLiteral("%1: %2").arg(when, lines);
-        const QByteArray file = fileBytes(main);
+        const QByteArray file = fileBytes(plant.main);
         if (file.count("<EndSubroutineBlockNo>") != 2)
             return QStringLiteral("%1: main.kvo holds %2 links to the pack").arg(when).arg(file.count("<EndSubroutineBlockNo>"));
         for (const QString &text : given)
@@ -725,7 +485,7 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     UserPrompt::clearRecorded();
-    Nodewright *editor = openShown(main);
+    Nodewright *editor = m_host->showDiagram(plant.main);
     QVERIFY(editor);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     const QString box = UserPrompt::recorded().first().informativeText;
@@ -777,21 +537,20 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
 {
     QFETCH(bool, diagramOpen);
     const QString name = QStringLiteral("readagain%1").arg(int(diagramOpen));
-    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), name);
-    QVERIFY(project);
-    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
-    const QString packPath = m_host->write(name + QStringLiteral("/lib/two.skvo"), channelPack(TwoChannels));
-    QCOMPARE(miswiring(wireTwoChannels(project)), QString());
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    LumaflwProject *project = plant.project;
     if (diagramOpen)
-        QVERIFY(openShown(main));
+        QVERIFY(m_host->showDiagram(plant.main));
 
-    Nodewright *packEditor = openShown(packPath);
+    Nodewright *packEditor = m_host->showDiagram(plant.packPath);
     QVERIFY(packEditor);
     LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
     BaseItem *nand = gateOf(packEditor->scene(), NandGate);
     QVERIFY(inputs && nand);
     QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
-    deleteWithKey(packEditor, inputs->outputPort(0)->arrows().first());
+    deleteWithKey(*m_host, packEditor, inputs->outputPort(0)->arrows().first());
     if (QTest::currentTestFailed())
         return;
     linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
@@ -802,7 +561,7 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
         return;
 
     QStringList output;
-    const QByteArray edited = build(project, &output);
+    const QByteArray edited = buildImage(project, &output);
     const QString lines = output.join(QLatin1Char('\n'));
     QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(lines));
     const QString said = diagramOpen ? QStringLiteral(" The diagram is marked modified; Build saves it.")
@@ -817,7 +576,7 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
     QVERIFY2(nands.first().inputs.contains(Di0) && nands.first().inputs.contains(Di1), qPrintable(lines));
     project = reopen(project);
     QVERIFY(project);
-    QCOMPARE(build(project), edited);
+    QCOMPARE(buildImage(project), edited);
 }
 
 QTEST_MAIN(TestShellPackLinks)
