@@ -254,9 +254,8 @@ bool ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProVa
     }
     if (!pending) {
         if (!values.first().isEmpty()) {
-            list += values;
             pending = true;
-            return true;
+            return appendAsking(list, values);
         }
         // nothing pending and an empty first value: it is dropped
     } else {
@@ -266,11 +265,9 @@ bool ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProVa
             return false;
         last.append(first);
     }
-    for (int i = 1; i < values.size(); ++i) {
-        list.append(values.at(i));
+    if (values.size() > 1)
         pending = true;
-    }
-    return true;
+    return appendAsking(list, values, 1);
 }
 
 void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined)
@@ -370,6 +367,38 @@ bool ProFileEvaluatorCore::mustStop(qint64 work)
         abandonEvaluation(ProDeadline::message(at.pro ? at.pro->fileName() : QString(), at.line));
     }
     evaluationAbandoned = true;
+    return true;
+}
+
+bool ProFileEvaluatorCore::appendAsking(ProValueList &list, const ProValueList &values, int from)
+{
+    // A value copied counts as a few characters moved.
+    const qint64 pieceWork = ProDeadline::questionsFor(qint64(ValuesPerPiece) * 8);
+    const int added = values.size() - from;
+    if (added <= 0)
+        return true;
+    if (list.isEmpty() && from == 0) {
+        list = values;
+        return true;
+    }
+    if (list.size() + qint64(added) > ValuesPerPiece) {
+        // A list shared with another would be copied whole as it grows.
+        if (!list.isDetached()) {
+            ProValueList own;
+            own.reserve(list.size() + added);
+            if (!appendAsking(own, list))
+                return false;
+            list = own;
+        }
+        list.reserve(list.size() + added);
+    }
+    for (int at = from; at < values.size(); at += ValuesPerPiece) {
+        if (mustStop(pieceWork))
+            return false;
+        const int end = qMin(values.size(), at + ValuesPerPiece);
+        for (int i = at; i < end; ++i)
+            list.append(values.at(i));
+    }
     return true;
 }
 
@@ -1335,7 +1364,7 @@ void ProFileEvaluatorCore::appendValues(const ProValue &name, const ProValueList
         // Its copy of an older list would make this one be copied when it grows.
         m_valueIndexes.erase(it);
     }
-    list += values;
+    appendAsking(list, values);
 }
 
 void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProValueList &values)

@@ -446,7 +446,8 @@ void TstProjectFileBuiltins::dependencies()
     }
     const ProValueList result = H::sortDependencies(ProValueList(items), QString(),
                                                     QStringList(QStringLiteral(".depends")), resolve,
-                                                    [&vars](const QString &name) { return vars.value(name); });
+                                                    [&vars](const QString &name) { return vars.value(name); },
+                                                    [](qint64) { return false; });
     QCOMPARE(result.toTextList(), expected);
 }
 
