@@ -390,7 +390,10 @@ bool ProFileEvaluatorCore::appendAsking(ProValueList &list, const ProValueList &
                 return false;
             list = own;
         }
-        list.reserve(list.size() + added);
+        // Grown as append() grows it, not to the exact size each time.
+        const int needed = list.size() + added;
+        if (list.capacity() < needed)
+            list.reserve(qMax(needed, 2 * list.size()));
     }
     for (int at = from; at < values.size(); at += ValuesPerPiece) {
         if (mustStop(pieceWork))
@@ -1138,8 +1141,12 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
                         return StepFalse;
                     }
                     list.reserve(int(count));
-                    for (qint64 i = start; i != qint64(end) + step; i += step)
+                    for (qint64 i = start; i != qint64(end) + step; i += step) {
+                        // Each number is a value made.
+                        if (mustStop())
+                            return StepError;
                         list.append(ProValue(QString::number(i)));
+                    }
                 }
             }
         }
@@ -1318,6 +1325,14 @@ void ProFileEvaluatorCore::removeEachValue(ProValueList &list, const ProValueLis
     list.removeAll(gone);
 }
 
+// An index asks for each piece of values it puts into (or looks up in) its set.
+ProValueIndex::MustStop ProFileEvaluatorCore::indexMustStop()
+{
+    const qint64 work = ProDeadline::questionsFor(qint64(ProValueIndex::ValuesPerQuestion)
+                                                  * QMakeBuiltinHelpers::IndexedValueWork);
+    return [this, work] { return mustStop(work); };
+}
+
 ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProValueList &list, qint64 reach,
                                                 const ProValue &operation)
 {
@@ -1346,7 +1361,10 @@ ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProV
         m_valueIndexes.erase(it);
         return nullptr;
     }
-    it->rebuild(list);
+    if (!it->rebuild(list, indexMustStop())) {
+        m_valueIndexes.erase(it);
+        return nullptr;
+    }
     return &*it;
 }
 
@@ -1358,7 +1376,8 @@ void ProFileEvaluatorCore::appendValues(const ProValue &name, const ProValueList
     const auto it = m_valueIndexes.find(name);
     if (it != m_valueIndexes.end()) {
         if (it->describes(list)) {
-            it->append(list, values);
+            if (!it->append(list, values, indexMustStop()))
+                m_valueIndexes.erase(it);
             return;
         }
         // Its copy of an older list would make this one be copied when it grows.
@@ -1372,7 +1391,8 @@ void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProVal
     ProValueList &list = writableList(name);
     static const ProValue operation("*=");
     if (ProValueIndex *index = valueIndex(name, list, qint64(list.size()) + values.size(), operation)) {
-        index->appendUnique(list, values);
+        if (!index->appendUnique(list, values, indexMustStop()))
+            m_valueIndexes.remove(name);
         return;
     }
     if (evaluationAbandoned)
@@ -1390,7 +1410,11 @@ void ProFileEvaluatorCore::removeValues(const ProValue &name, const ProValueList
     if (ProValueIndex *index = valueIndex(name, list, list.size(), operation)) {
         // The values removed were counted when they were added; those kept and
         // moved were not.
-        chargeComparisons(QMakeBuiltinHelpers::HashedValueWork * index->removeEach(list, values), &operation);
+        const int moved = index->removeEach(list, values, indexMustStop());
+        if (moved < 0)
+            m_valueIndexes.remove(name);
+        else
+            chargeComparisons(QMakeBuiltinHelpers::HashedValueWork * moved, &operation);
         return;
     }
     if (!evaluationAbandoned)

@@ -292,6 +292,7 @@ private:
     // or when the build would spend the budget.
     ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach,
                               const ProValue &operation);
+    ProValueIndex::MustStop indexMustStop();
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 
