@@ -372,8 +372,6 @@ bool ProFileEvaluatorCore::mustStop(qint64 work)
 
 bool ProFileEvaluatorCore::appendAsking(ProValueList &list, const ProValueList &values, int from)
 {
-    // A value copied counts as a few characters moved.
-    const qint64 pieceWork = ProDeadline::questionsFor(qint64(ValuesPerPiece) * 8);
     const int added = values.size() - from;
     if (added <= 0)
         return true;
@@ -381,28 +379,43 @@ bool ProFileEvaluatorCore::appendAsking(ProValueList &list, const ProValueList &
         list = values;
         return true;
     }
-    if (list.size() + qint64(added) > ValuesPerPiece) {
-        // A list shared with another would be copied whole as it grows.
-        if (!list.isDetached()) {
-            ProValueList own;
-            own.reserve(list.size() + added);
-            if (!appendAsking(own, list))
-                return false;
-            list = own;
+    // A list shared with another is copied whole as it grows.
+    const bool shared = !list.isDetached();
+    if (added <= ValuesPerPiece && (!shared || list.size() <= ValuesPerPiece)) {
+        if (from == 0) {
+            list += values;
+        } else {
+            for (int i = from; i < values.size(); ++i)
+                list.append(values.at(i));
         }
-        // Grown as append() grows it, not to the exact size each time.
-        const int needed = list.size() + added;
-        if (list.capacity() < needed)
-            list.reserve(qMax(needed, 2 * list.size()));
+        return true;
     }
-    for (int at = from; at < values.size(); at += ValuesPerPiece) {
-        if (mustStop(pieceWork))
+    // A long copy goes in pieces, asking the deadline for each (a value copied
+    // counts as a few characters moved).
+    const qint64 pieceWork = ProDeadline::questionsFor(qint64(ValuesPerPiece) * 8);
+    const auto copy = [this, pieceWork](ProValueList &target, const ProValueList &source, int first) {
+        for (int at = first; at < source.size(); at += ValuesPerPiece) {
+            if (mustStop(pieceWork))
+                return false;
+            const int end = qMin(source.size(), at + ValuesPerPiece);
+            for (int i = at; i < end; ++i)
+                target.append(source.at(i));
+        }
+        return true;
+    };
+    const int needed = list.size() + added;
+    if (shared) {
+        ProValueList own;
+        own.reserve(needed);
+        if (!copy(own, list, 0) || !copy(own, values, from))
             return false;
-        const int end = qMin(values.size(), at + ValuesPerPiece);
-        for (int i = at; i < end; ++i)
-            list.append(values.at(i));
+        list = own;
+        return true;
     }
-    return true;
+    // Grown as append() grows it, not to the exact size each time.
+    if (list.capacity() < needed)
+        list.reserve(qMax(needed, 2 * list.size()));
+    return copy(list, values, from);
 }
 
 bool ProFileEvaluatorCore::chargeEvaluationSteps(qint64 steps, const ProValue *function)
