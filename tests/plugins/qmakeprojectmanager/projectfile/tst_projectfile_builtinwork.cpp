@@ -47,7 +47,9 @@ void noteAllocation(size_t bytes)
 } // namespace
 
 #ifdef LF_SANITIZER_ALLOCATOR
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator calls these on every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void *, size_t),
+                                                         void (*free_hook)(const volatile void *));
 namespace {
 void onMalloc(const volatile void *, size_t size)
 {
@@ -287,6 +289,7 @@ void TstProjectFileBuiltinWork::everyStepAsksAsItWorks()
     // Before, a loop of 32 passes or one pass over the long list took 66,000 to
     // 740,000.
     const qint64 fixedWork = 6000;
+    QVERIFY2(longestStretch > 0, "the meter saw no allocation");
     QVERIFY2(longestStretch <= fixedWork,
              qPrintable(QStringLiteral("%1: %2 units of work between two questions").arg(step).arg(longestStretch)));
 }
