@@ -397,6 +397,18 @@ static void BM_HostileFileEnds(benchmark::State &state)
         }
         line.write("\n");
     }
+    // 99 MB of byte order marks: no place where a piece may end.
+    const QString marks = dir.filePath(QStringLiteral("marks.pri"));
+    if (!QFile::exists(marks)) {
+        QFile file(marks);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot make the 99 MB file of byte order marks");
+            return;
+        }
+        const QByteArray mark = QByteArray("\xef\xbb\xbf").repeated(1000000);
+        for (int i = 0; i < 33; ++i)
+            file.write(mark);
+    }
     const QString eightMillion = QStringLiteral("L = a\nfor(i, 1..23): L = $$L$$L\n");
     const QString nested = QStringLiteral("\"((a{0,999}){0,999}){0,999}\"");
     const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
@@ -482,11 +494,14 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"a 2M-value list appended to itself in a loop",
          twoMillion + QStringLiteral("for(i, 1..999000): L += $$L\n")},
         {"a 1,000,000-value loop range", QStringLiteral("for(i, 1..40): for(j, 1..1000000): break()\n")},
+        {"parseJson of a 4M-element array inside an array",
+         QStringLiteral("J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = [[$$J]]\nparseJson(J, P)\n")},
+        {"$$fromfile of 99 MB of byte order marks", QStringLiteral("X = $$fromfile(%1, Y)\n").arg(marks)},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 46)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 48)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
