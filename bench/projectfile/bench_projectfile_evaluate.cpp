@@ -397,7 +397,7 @@ static void BM_HostileFileEnds(benchmark::State &state)
         }
         line.write("\n");
     }
-    // 99 MB of byte order marks: no place where a piece may end.
+    // A comment of 99 MB of byte order marks: no place where a piece may end.
     const QString marks = dir.filePath(QStringLiteral("marks.pri"));
     if (!QFile::exists(marks)) {
         QFile file(marks);
@@ -406,6 +406,7 @@ static void BM_HostileFileEnds(benchmark::State &state)
             return;
         }
         const QByteArray mark = QByteArray("\xef\xbb\xbf").repeated(1000000);
+        file.write("#");
         for (int i = 0; i < 33; ++i)
             file.write(mark);
     }
