@@ -397,9 +397,23 @@ static void BM_HostileFileEnds(benchmark::State &state)
         }
         line.write("\n");
     }
+    // A comment of 99 MB of byte order marks: no place where a piece may end.
+    const QString marks = dir.filePath(QStringLiteral("marks.pri"));
+    if (!QFile::exists(marks)) {
+        QFile file(marks);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot make the 99 MB file of byte order marks");
+            return;
+        }
+        const QByteArray mark = QByteArray("\xef\xbb\xbf").repeated(1000000);
+        file.write("#");
+        for (int i = 0; i < 33; ++i)
+            file.write(mark);
+    }
     const QString eightMillion = QStringLiteral("L = a\nfor(i, 1..23): L = $$L$$L\n");
     const QString nested = QStringLiteral("\"((a{0,999}){0,999}){0,999}\"");
     const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
+    const QString twoMillion = QStringLiteral("for(i, 1..1000): A += x/a$$i\nL = $$A\nfor(i, 1..11): L += $$L\n");
     const QList<QPair<const char *, QString>> files = {
         {"X = $$cat(/dev/zero)", QStringLiteral("X = $$cat(/dev/zero)\n")},
         {"include(/dev/zero)", QStringLiteral("include(/dev/zero)\n")},
@@ -458,11 +472,37 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"$$cat of a 99 MB file of words", QStringLiteral("X = $$cat(%1)\n").arg(words)},
         {"include of a 99 MB one-line file", QStringLiteral("include(%1)\n").arg(oneLine)},
         {"infile of a 99 MB one-line file", QStringLiteral("infile(%1, X)\n").arg(oneLine)},
+        // Built-ins and operators that copy or make values, in a 999,000-pass loop.
+        {"$$list of a 2M-value list in a loop", twoMillion + QStringLiteral("for(i, 1..999000): X = $$list($$L)\n")},
+        {"$$dirname of a 2M-value list in a loop", twoMillion + QStringLiteral("for(i, 1..999000): X = $$dirname(L)\n")},
+        {"$$basename of a 2M-value list in a loop",
+         twoMillion + QStringLiteral("for(i, 1..999000): X = $$basename(L)\n")},
+        {"$$section of 8M characters in a loop",
+         eightMillion + QStringLiteral("for(i, 1..999000): X = $$section(L, a, 1, 1)\n")},
+        {"$$reverse of a 2M-value list in a loop", twoMillion + QStringLiteral("for(i, 1..999000): X = $$reverse(L)\n")},
+        {"$$member of a 2M-value list in a loop",
+         twoMillion + QStringLiteral("for(i, 1..999000): X = $$member(L, 0, -1)\n")},
+        {"$$val_escape of a 2M-value list in a loop",
+         twoMillion + QStringLiteral("for(i, 1..999000): X = $$val_escape(L)\n")},
+        {"$$replace of a 2M-value list in a loop",
+         twoMillion + QStringLiteral("for(i, 1..999000): X = $$replace(L, a, b)\n")},
+        {"$$sort_depends of a 2M-value list in a loop",
+         twoMillion + QStringLiteral("for(i, 1..999000): X = $$sort_depends(L)\n")},
+        {"$$sort_depends with 65,536 suffixes",
+         QStringLiteral("for(i, 1..65536): L += a$$i\nX = $$sort_depends(L, x, $$L)\n")},
+        {"$$resolve_depends with 65,536 suffixes",
+         QStringLiteral("for(i, 1..65536): L += a$$i\nX = $$resolve_depends(L, x, $$L)\n")},
+        {"a 2M-value list appended to itself in a loop",
+         twoMillion + QStringLiteral("for(i, 1..999000): L += $$L\n")},
+        {"a 1,000,000-value loop range", QStringLiteral("for(i, 1..40): for(j, 1..1000000): break()\n")},
+        {"parseJson of a 4M-element array inside an array",
+         QStringLiteral("J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = [[$$J]]\nparseJson(J, P)\n")},
+        {"$$fromfile of 99 MB of byte order marks", QStringLiteral("X = $$fromfile(%1, Y)\n").arg(marks)},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 33)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 48)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

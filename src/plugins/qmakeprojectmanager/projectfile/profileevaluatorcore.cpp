@@ -254,9 +254,8 @@ bool ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProVa
     }
     if (!pending) {
         if (!values.first().isEmpty()) {
-            list += values;
             pending = true;
-            return true;
+            return appendAsking(list, values);
         }
         // nothing pending and an empty first value: it is dropped
     } else {
@@ -266,11 +265,9 @@ bool ProFileEvaluatorCore::addList(const ProValueList &values, ushort tok, ProVa
             return false;
         last.append(first);
     }
-    for (int i = 1; i < values.size(); ++i) {
-        list.append(values.at(i));
+    if (values.size() > 1)
         pending = true;
-    }
-    return true;
+    return appendAsking(list, values, 1);
 }
 
 void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined)
@@ -371,6 +368,54 @@ bool ProFileEvaluatorCore::mustStop(qint64 work)
     }
     evaluationAbandoned = true;
     return true;
+}
+
+bool ProFileEvaluatorCore::appendAsking(ProValueList &list, const ProValueList &values, int from)
+{
+    const int added = values.size() - from;
+    if (added <= 0)
+        return true;
+    if (list.isEmpty() && from == 0) {
+        list = values;
+        return true;
+    }
+    // A list shared with another is copied whole as it grows.
+    const bool shared = !list.isDetached();
+    if (added <= ValuesPerPiece && (!shared || list.size() <= ValuesPerPiece)) {
+        if (from == 0) {
+            list += values;
+        } else {
+            for (int i = from; i < values.size(); ++i)
+                list.append(values.at(i));
+        }
+        return true;
+    }
+    // A long copy goes in pieces, asking the deadline for each (a value copied
+    // counts as a few characters moved).
+    const qint64 pieceWork = ProDeadline::questionsFor(qint64(ValuesPerPiece) * 8);
+    const auto copy = [this, pieceWork](ProValueList &target, const ProValueList &source, int first) {
+        for (int at = first; at < source.size(); at += ValuesPerPiece) {
+            if (mustStop(pieceWork))
+                return false;
+            const int end = qMin(source.size(), at + ValuesPerPiece);
+            for (int i = at; i < end; ++i)
+                target.append(source.at(i));
+        }
+        return true;
+    };
+    const int needed = list.size() + added;
+    if (shared) {
+        ProValueList own;
+        own.reserve(needed);
+        if (!copy(own, list, 0) || !copy(own, values, from))
+            return false;
+        list = own;
+        return true;
+    }
+    // Grown as append() grows it, not to the exact size each time.
+    if (list.capacity() < needed)
+        list.reserve(qMax(needed, 2 * list.size()));
+    return copy(list, values, from);
 }
 
 bool ProFileEvaluatorCore::chargeEvaluationSteps(qint64 steps, const ProValue *function)
@@ -1109,8 +1154,12 @@ StepResult ProFileEvaluatorCore::runLoop(const ProValue &variableName, const ush
                         return StepFalse;
                     }
                     list.reserve(int(count));
-                    for (qint64 i = start; i != qint64(end) + step; i += step)
+                    for (qint64 i = start; i != qint64(end) + step; i += step) {
+                        // Each number is a value made.
+                        if (mustStop())
+                            return StepError;
                         list.append(ProValue(QString::number(i)));
+                    }
                 }
             }
         }
@@ -1289,6 +1338,14 @@ void ProFileEvaluatorCore::removeEachValue(ProValueList &list, const ProValueLis
     list.removeAll(gone);
 }
 
+// An index asks for each piece of values it puts into (or looks up in) its set.
+ProValueIndex::MustStop ProFileEvaluatorCore::indexMustStop()
+{
+    const qint64 work = ProDeadline::questionsFor(qint64(ProValueIndex::ValuesPerQuestion)
+                                                  * QMakeBuiltinHelpers::IndexedValueWork);
+    return [this, work] { return mustStop(work); };
+}
+
 ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProValueList &list, qint64 reach,
                                                 const ProValue &operation)
 {
@@ -1317,7 +1374,10 @@ ProValueIndex *ProFileEvaluatorCore::valueIndex(const ProValue &name, const ProV
         m_valueIndexes.erase(it);
         return nullptr;
     }
-    it->rebuild(list);
+    if (!it->rebuild(list, indexMustStop())) {
+        m_valueIndexes.erase(it);
+        return nullptr;
+    }
     return &*it;
 }
 
@@ -1329,13 +1389,14 @@ void ProFileEvaluatorCore::appendValues(const ProValue &name, const ProValueList
     const auto it = m_valueIndexes.find(name);
     if (it != m_valueIndexes.end()) {
         if (it->describes(list)) {
-            it->append(list, values);
+            if (!it->append(list, values, indexMustStop()))
+                m_valueIndexes.erase(it);
             return;
         }
         // Its copy of an older list would make this one be copied when it grows.
         m_valueIndexes.erase(it);
     }
-    list += values;
+    appendAsking(list, values);
 }
 
 void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProValueList &values)
@@ -1343,7 +1404,8 @@ void ProFileEvaluatorCore::appendUniqueValues(const ProValue &name, const ProVal
     ProValueList &list = writableList(name);
     static const ProValue operation("*=");
     if (ProValueIndex *index = valueIndex(name, list, qint64(list.size()) + values.size(), operation)) {
-        index->appendUnique(list, values);
+        if (!index->appendUnique(list, values, indexMustStop()))
+            m_valueIndexes.remove(name);
         return;
     }
     if (evaluationAbandoned)
@@ -1361,7 +1423,11 @@ void ProFileEvaluatorCore::removeValues(const ProValue &name, const ProValueList
     if (ProValueIndex *index = valueIndex(name, list, list.size(), operation)) {
         // The values removed were counted when they were added; those kept and
         // moved were not.
-        chargeComparisons(QMakeBuiltinHelpers::HashedValueWork * index->removeEach(list, values), &operation);
+        const int moved = index->removeEach(list, values, indexMustStop());
+        if (moved < 0)
+            m_valueIndexes.remove(name);
+        else
+            chargeComparisons(QMakeBuiltinHelpers::HashedValueWork * moved, &operation);
         return;
     }
     if (!evaluationAbandoned)

@@ -145,6 +145,13 @@ public:
     // work asks this, directly or through the charges. work: what was done since
     // the last question, in questions (see ProDeadline::passed).
     bool mustStop(qint64 work = 1);
+    // Asks the deadline for one value made or copied (its characters are the work).
+    bool mustStopAtValue(const ProValue &value) { return mustStop(ProDeadline::questionsFor(value.size())); }
+    // Appends the values (from the given index on) to list in pieces, asking the
+    // deadline for each piece copied; false, with list partly grown, once it must stop.
+    bool appendAsking(ProValueList &list, const ProValueList &values, int from = 0);
+    // Values copied between two questions.
+    static const int ValuesPerPiece = 1024;
     // Counts one loop pass (function null) or one call of the function against
     // MaxEvaluationSteps; false, with the evaluation abandoned, once it is spent.
     bool chargeEvaluationStep(const ProValue *function);
@@ -285,6 +292,7 @@ private:
     // or when the build would spend the budget.
     ProValueIndex *valueIndex(const ProValue &name, const ProValueList &list, qint64 reach,
                               const ProValue &operation);
+    ProValueIndex::MustStop indexMustStop();
     ProValue readWord(const ushort *&tokPtr) const;
     ProValue sliceOfTokens(const ushort *chars, int length, uint hash, bool hashed) const;
 

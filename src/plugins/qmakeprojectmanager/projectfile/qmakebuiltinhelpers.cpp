@@ -382,7 +382,52 @@ bool splitText(const QString &text, const QString &separator, const std::functio
 
 QString sectionOf(const QString &text, const QString &separator, int start, int end)
 {
-    return text.section(separator, start, end);
+    // Section i starts after the i-th separator; an empty separator stands before
+    // and after every character (the first and the last section are empty).
+    const int size = text.size();
+    const int sepSize = separator.size();
+    qint64 count = 0;
+    if (sepSize == 0) {
+        count = qint64(size) + 2;
+    } else if (start < 0 || end < 0) {
+        count = 1;
+        for (int at = text.indexOf(separator); at >= 0; at = text.indexOf(separator, at + sepSize))
+            ++count;
+    }
+    const qint64 first = start < 0 ? start + count : start;
+    qint64 last = end < 0 ? end + count : end;
+    if ((count > 0 && first >= count) || last < 0 || first > last)
+        return QString();
+    if (sepSize == 0) {
+        last = qMin(last, count - 1);
+        const auto from = [](qint64 i) { return i == 0 ? 0 : i - 1; };
+        const auto to = [size](qint64 i) { return i == 0 ? 0 : qMin<qint64>(i, size); };
+        return text.mid(int(from(qMax<qint64>(first, 0))), int(to(last) - from(qMax<qint64>(first, 0))));
+    }
+    // The sections before the first one wanted and up to the last one wanted are
+    // found; the rest of the text is not looked at.
+    int from = 0;
+    int index = 0;
+    for (; index < first; ++index) {
+        const int at = text.indexOf(separator, from);
+        if (at < 0)
+            return QString();
+        from = at + sepSize;
+    }
+    int to = from;
+    for (;; ++index) {
+        const int at = text.indexOf(separator, to);
+        if (at < 0) {
+            to = size;
+            break;
+        }
+        if (index == last) {
+            to = at;
+            break;
+        }
+        to = at + sepSize;
+    }
+    return text.mid(from, to - from);
 }
 
 namespace {
@@ -688,8 +733,9 @@ struct DependencyTables
 
 // Depth first, in the order of a recursive walk into each item's dependencies,
 // but with its own stack: a dependency chain may be as long as a project likes.
-void collectDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
-                         DependencyTables &tables, const std::function<ProValueList(const QString &)> &lookup)
+bool collectDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
+                         DependencyTables &tables, const std::function<ProValueList(const QString &)> &lookup,
+                         const std::function<bool(qint64)> &mustStop)
 {
     struct Level {
         ProValueList items;
@@ -708,8 +754,12 @@ void collectDependencies(const ProValueList &items, const QString &prefix, const
             continue;
         ProValueList deps;
         const QString itemText = item.toText();
-        for (const QString &suffix : suffixes)
-            deps += lookup(prefix + itemText + suffix);
+        for (const QString &suffix : suffixes) {
+            const ProValueList found = lookup(prefix + itemText + suffix);
+            if (mustStop(1 + found.size()))
+                return false;
+            deps += found;
+        }
         if (deps.isEmpty()) {
             tables.pending.insert(item, 0);
             tables.roots.append(item);
@@ -730,20 +780,26 @@ void collectDependencies(const ProValueList &items, const QString &prefix, const
         tables.pending.insert(item, distinct);
         stack.append({deps, 0});
     }
+    return true;
 }
 
 } // namespace
 
 ProValueList sortDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
-                              bool resolve, const std::function<ProValueList(const QString &)> &lookup)
+                              bool resolve, const std::function<ProValueList(const QString &)> &lookup,
+                              const std::function<bool(qint64)> &mustStop)
 {
     DependencyTables tables;
-    collectDependencies(items, prefix, suffixes, tables, lookup);
+    if (!collectDependencies(items, prefix, suffixes, tables, lookup, mustStop))
+        return ProValueList();
     QSet<ProValue> wanted;
     if (!resolve) {
         wanted.reserve(items.size());
-        for (const ProValue &item : items)
+        for (const ProValue &item : items) {
+            if (mustStop(1))
+                return ProValueList();
             wanted.insert(item);
+        }
     }
     // Each value taken goes to the front of the result: collect them, then reverse.
     ProValueList result;
@@ -752,6 +808,8 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
         if (resolve || wanted.contains(item))
             result.append(item);
         const ProValueList dependees = tables.dependees.value(item);
+        if (mustStop(1 + dependees.size()))
+            return ProValueList();
         for (const ProValue &dependee : dependees) {
             // Free once its last dependency is taken.
             if (--tables.pending[dependee] == 0)

@@ -56,6 +56,8 @@ QString regExpEscape(const QString &text);
 // basename and dirname cut at "/" or "\".
 QString baseName(const QString &path);
 QString dirName(const QString &path);
+// section: QString::section with default flags, finding only the separators up
+// to the last section wanted (all of them only for an index counted from the end).
 QString sectionOf(const QString &text, const QString &separator, int start, int end);
 // split: the parts of text between the occurrences of separator, as
 // QString::split keeps them (empty parts too; an empty separator stands before
@@ -132,9 +134,12 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
                           const std::function<bool()> &countEntry);
 
 // sort_depends/resolve_depends: orders items so that every value comes before
-// the ones it depends on. lookup returns the values of a variable name.
+// the ones it depends on. lookup returns the values of a variable name. mustStop
+// is asked for each look-up and each value taken, with the values it touched;
+// true from it ends the walk (empty result).
 ProValueList sortDependencies(const ProValueList &items, const QString &prefix, const QStringList &suffixes,
-                              bool resolve, const std::function<ProValueList(const QString &)> &lookup);
+                              bool resolve, const std::function<ProValueList(const QString &)> &lookup,
+                              const std::function<bool(qint64)> &mustStop);
 
 // The words of cat and system output: trimmed lines split into words, with a "\n"
 // value after each line unless single-line. valueMade is asked before each "\n"

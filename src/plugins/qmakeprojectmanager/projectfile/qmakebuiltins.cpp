@@ -183,6 +183,14 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         return ProValueList();
     };
     auto valuesOf = [&](const ProValue &var) { return lookupValues(mapDeprecatedName(var)); };
+    // Every value a function makes or copies into its result asks the deadline as
+    // it is added: false once the evaluation must stop.
+    auto add = [&](const ProValue &value) {
+        if (mustStopAtValue(value))
+            return false;
+        ret.append(value);
+        return true;
+    };
 
     switch (id) {
     case RMember: {
@@ -198,8 +206,10 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
             evalError(errorText);
             return ret;
         }
-        for (int i : indexes)
-            ret.append(values.at(i));
+        for (int i : indexes) {
+            if (!add(values.at(i)))
+                return ProValueList();
+        }
         return ret;
     }
     case RFirst:
@@ -275,15 +285,15 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RList: {
         const ProValue varName = ProValue::key(
             QStringLiteral(".QMAKE_INTERNAL_TMP_variableName_%1").arg(temporaryCounter++));
-        ProValueList values;
         for (const ProValue &arg : args) {
-            const ProValueList words = splitWords(arg.toText());
-            for (ProValue word : words)
-                values.append(word.setSource(arg));
+            const ProValueList words = splitWords(arg.toText(), nullptr, [this] { return !mustStop(); });
+            for (ProValue word : words) {
+                if (!add(word.setSource(arg)))
+                    return ProValueList();
+            }
         }
-        scopes.back()[varName] = values;
-        ret.append(ProValue(varName.toText()));
-        return ret;
+        scopes.back()[varName] = ret;
+        return ProValueList(ProValue(varName.toText()));
     }
     case RSprintf: {
         if (argc < 1)
@@ -360,8 +370,10 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RDirname: {
         if (argc != 1)
             return countError("%1(var) requires one argument.");
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name))
-            ret.append(derived(v, id == RBasename ? H::baseName(v.toText()) : H::dirName(v.toText())));
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name)) {
+            if (!add(derived(v, id == RBasename ? H::baseName(v.toText()) : H::dirName(v.toText()))))
+                return ProValueList();
+        }
         return ret;
     }
     case RSection: {
@@ -370,8 +382,10 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const QString sep = args.at(1).toText();
         const int begin = H::readIntOrZero(args.at(2).toText());
         const int end = argc > 3 ? H::readIntOrZero(args.at(3).toText()) : -1;
-        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name))
-            ret.append(derived(v, H::sectionOf(v.toText(), sep, begin, end)));
+        for (const ProValue &v : scannedValues(valuesOf(args.at(0)), name)) {
+            if (!add(derived(v, H::sectionOf(v.toText(), sep, begin, end))))
+                return ProValueList();
+        }
         return ret;
     }
     case RFind: {
@@ -386,9 +400,12 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
             int length = 0;
             switch (pattern->search(v.toText(), 0, budget, &start, &length)) {
             case ProPattern::Matched:
-                ret.append(v);
+                if (!add(v))
+                    return ProValueList();
                 break;
             case ProPattern::NotMatched:
+                if (mustStop())
+                    return ProValueList();
                 break;
             default:
                 patternRefused(*pattern, name);
@@ -406,20 +423,32 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
     case RUnique:
         if (argc != 1)
             return countError("unique(var) requires one argument.");
+    {
         // Each value is looked up, each distinct one put into the set.
-        ret = valuesOf(args.at(0));
-        if (!chargeComparisons(H::hashedValuesWork(ret), &name))
+        const ProValueList values = valuesOf(args.at(0));
+        if (!chargeComparisons(H::hashedValuesWork(values), &name))
             return ProValueList();
-        ret.removeDuplicates();
+        QSet<ProValue> seen;
+        for (const ProValue &v : values) {
+            if (mustStopAtValue(v))
+                return ProValueList();
+            const int before = seen.size();
+            seen.insert(v);
+            if (seen.size() != before)
+                ret.append(v);
+        }
         if (!chargeComparisons(H::IndexedValueWork * ret.size(), &name))
             return ProValueList();
-        return ret;
+        return ret.size() == values.size() ? values : ret;
+    }
     case RReverse: {
         if (argc != 1)
             return countError("reverse(var) requires one argument.");
         const ProValueList values = lookupValues(args.at(0));
-        for (int i = values.size() - 1; i >= 0; --i)
-            ret.append(values.at(i));
+        for (int i = values.size() - 1; i >= 0; --i) {
+            if (!add(values.at(i)))
+                return ProValueList();
+        }
         return ret;
     }
     case RQuote:
@@ -439,7 +468,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
             case RTitle: out = H::titleCase(text); break;
             default: out = H::regExpEscape(text); break;
             }
-            ret.append(derived(arg, out));
+            if (!add(derived(arg, out)))
+                return ProValueList();
         }
         return ret;
     case RFiles: {
@@ -457,15 +487,18 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
             return ret;
         for (const QString &file : files) {
             ProValue v(file);
-            ret.append(v.setSource(source));
+            if (!add(v.setSource(source)))
+                return ProValueList();
         }
         return ret;
     }
     case RValEscape: {
         if (argc != 1)
             return countError("val_escape(var) requires one argument.");
-        for (const ProValue &v : scannedValues(lookupValues(args.at(0)), name))
-            ret.append(ProValue(H::quoteForProjectFile(v.toText())));
+        for (const ProValue &v : scannedValues(lookupValues(args.at(0)), name)) {
+            if (!add(ProValue(H::quoteForProjectFile(v.toText()))))
+                return ProValueList();
+        }
         return ret;
     }
     case RReplace: {
@@ -477,9 +510,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const QString after = args.at(2).toText();
         for (const ProValue &v : valuesOf(args.at(0))) {
             QString text;
-            if (!replaceCharged(v.toText(), before, after, &text, name))
+            if (!replaceCharged(v.toText(), before, after, &text, name) || !add(derived(v, text)))
                 return ProValueList();
-            ret.append(derived(v, text));
         }
         return ret;
     }
@@ -490,8 +522,10 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const QString prefix = argc > 1 ? args.at(1).toText() : QString();
         const QStringList suffixes = argc > 2 ? splitWords(args.at(2).toText()).toTextList()
                                               : QStringList(QStringLiteral(".depends"));
-        return H::sortDependencies(lookupValues(args.at(0)), prefix, suffixes, id == RResolveDepends,
-                                   [this](const QString &var) { return lookupValues(ProValue::key(var)); });
+        ret = H::sortDependencies(lookupValues(args.at(0)), prefix, suffixes, id == RResolveDepends,
+                                  [this](const QString &var) { return lookupValues(ProValue::key(var)); },
+                                  [this](qint64 values) { return mustStop(ProDeadline::questionsFor(values * 8)); });
+        return evaluationAbandoned ? ProValueList() : ret;
     }
     case REnumerateVars: {
         QSet<ProValue> seen;
@@ -500,7 +534,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
                 if (seen.contains(it.key()))
                     continue;
                 seen.insert(it.key());
-                ret.append(it.key());
+                if (!add(it.key()))
+                    return ProValueList();
             }
         }
         return ret;
@@ -795,10 +830,14 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
                 const ProVariableMap &top = scopes.back();
                 for (auto it = top.constBegin(); it != top.constEnd(); ++it) {
                     const ProValue &key = it.key();
+                    if (mustStopAtValue(key))
+                        return StepError;
                     if (key != into && !key.startsWith(dotted))
                         merged.insert(key, it.value());
                 }
                 for (auto it = vars.constBegin(); it != vars.constEnd(); ++it) {
+                    if (mustStopAtValue(it.key()))
+                        return StepError;
                     if (!it.key().startsWith(QStringLiteral(".")))
                         merged.insert(ProValue::key(dotted + it.key().toText()), it.value());
                 }

@@ -229,14 +229,12 @@ bool QMakeVfs::decode(const QByteArray &bytes, Decoding decoding, QString *text,
     const bool utf8 = mib == 106;
     // Where a piece decoded alone gives what the whole gives there: a single-byte
     // codec anywhere; UTF-8 before a plain ASCII byte, before the first byte of a
-    // sequence (a byte order mark is dropped at the start of a text), or where the
-    // last four bytes started no sequence. Other codecs take the whole at once.
+    // sequence, or where the last four bytes started no sequence. Other codecs take
+    // the whole at once.
     const auto pieceMayEndBefore = [&](int i) {
         const auto lead = [&](int k) { return uchar(bytes.at(k)) >= 0xC2 && uchar(bytes.at(k)) <= 0xF4; };
         if (singleByte || uchar(bytes.at(i)) < 0x80)
             return true;
-        if (bytes.at(i) == '\xef' && i + 2 < length && bytes.at(i + 1) == '\xbb' && bytes.at(i + 2) == '\xbf')
-            return false;
         if (lead(i))
             return true;
         for (int k = qMax(0, i - 4); k < i; ++k)
@@ -256,6 +254,11 @@ bool QMakeVfs::decode(const QByteArray &bytes, Decoding decoding, QString *text,
             ++end;
         if (end == searchEnd)
             end = length;
+        // A byte order mark is dropped at the start of a text only: one that
+        // starts a later piece is kept.
+        if (utf8 && at > 0 && at + 2 < length && bytes.at(at) == '\xef' && bytes.at(at + 1) == '\xbb'
+            && bytes.at(at + 2) == '\xbf')
+            text->append(QChar(QChar::ByteOrderMark));
         text->append(codec->toUnicode(bytes.constData() + at, end - at));
         if (stopped(end, length, end - at))
             return false;

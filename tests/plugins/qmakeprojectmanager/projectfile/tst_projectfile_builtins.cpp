@@ -44,6 +44,8 @@ private slots:
     void numbersOrText();
     void dependencies_data();
     void dependencies();
+    void sectionsAsQStringSection_data();
+    void sectionsAsQStringSection();
 
 private:
     void loadCases(const QString &fileName);
@@ -446,8 +448,34 @@ void TstProjectFileBuiltins::dependencies()
     }
     const ProValueList result = H::sortDependencies(ProValueList(items), QString(),
                                                     QStringList(QStringLiteral(".depends")), resolve,
-                                                    [&vars](const QString &name) { return vars.value(name); });
+                                                    [&vars](const QString &name) { return vars.value(name); },
+                                                    [](qint64) { return false; });
     QCOMPARE(result.toTextList(), expected);
+}
+
+void TstProjectFileBuiltins::sectionsAsQStringSection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    const QStringList texts = {"", "a", "/", "a/b/c", "/a//b/", "//", "aaa", "aaaa", "abcab", "ab ab ab"};
+    const QStringList separators = {"/", "", "a", "aa", "ab", " ab", "x"};
+    for (const QString &text : texts) {
+        for (const QString &separator : separators)
+            QTest::newRow(qPrintable(QStringLiteral("'%1' at '%2'").arg(text, separator))) << text << separator;
+    }
+}
+
+// section finds only the sections it needs, with QString::section's results for
+// every start and end, counted from either side.
+void TstProjectFileBuiltins::sectionsAsQStringSection()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    for (int start = -7; start <= 7; ++start) {
+        for (int end = -7; end <= 7; ++end) {
+            QCOMPARE(H::sectionOf(text, separator, start, end), text.section(separator, start, end));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileBuiltins)

@@ -1005,8 +1005,6 @@ void TstProjectFileEval::evaluationsEndOnTheDeadline_data()
         << alternatives + text + "R = $$replace(V, a|$$P, x)\nmessage(after)" << QStringList(stopped.arg(5)) << true;
     QTest::newRow("8,192 alternatives substituted in 1,024 characters")
         << alternatives + text + "V ~= s/a|$$P/x/\nmessage(after)" << QStringList(stopped.arg(5)) << true;
-    QTest::newRow("files of a missing folder in a long loop")
-        << "for(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)" << QStringList(stopped.arg(1)) << true;
     // Every entry a wildcard looks at is counted, as for files().
     QTest::newRow("exists with a wildcard in a long loop")
         << "for(i, 1..999000): exists(many/*zz): N = 1\nmessage(after)"
@@ -1076,6 +1074,10 @@ void TstProjectFileEval::costlyStepsAskTheDeadline_data()
             << "message(time-is-up): " + QString::fromLatin1(read) + "\nmessage(after)"
             << QStringList {up, stopped.arg("long.pri").arg(1)};
     }
+    // Each pass takes a few microseconds: how many fit in 2 s depends on the machine.
+    QTest::newRow("files of a missing folder in a long loop")
+        << "message(time-is-up)\nfor(i, 1..999000): X = $$files(nowhere/*.kvo)\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(2)};
     QTest::newRow("a line of many words")
         << "include(words.pri)\nmessage(after)" << QStringList {up, stopped.arg("words.pri").arg(1)};
     // A file of several pieces asks between them while it is read, before any

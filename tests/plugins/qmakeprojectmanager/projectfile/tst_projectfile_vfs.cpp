@@ -60,6 +60,7 @@ private slots:
     void aLongReadHoldsUpNoOtherCaller();
     void piecesDecodeAsTheWhole_data();
     void piecesDecodeAsTheWhole();
+    void aTextOfByteOrderMarksIsDecodedInPieces();
     void cacheReferenceCounts();
     void cacheDiscardByPrefix();
 
@@ -356,6 +357,7 @@ void TstProjectFileVfs::piecesDecodeAsTheWhole_data()
         {"a byte order mark across", across(1, bom)},
         {"a byte order mark at the end of a piece", across(0, bom)},
         {"byte order marks only", across(30, bom.repeated(40))},
+        {"byte order marks over three pieces", bom.repeated(piece)},
         {"an unfinished sequence across", across(2, "\xe2\x82" "A\xe2")},
         {"continuation bytes only", across(100, QByteArray(200, '\x80'))},
         {"bytes no sequence starts with", across(10, QByteArray("\xff\xc0\xc1\xf5").repeated(10))},
@@ -387,6 +389,26 @@ void TstProjectFileVfs::piecesDecodeAsTheWhole()
     QTextCodec::setCodecForLocale(locale);
     QVERIFY(parsed == whole);
     QVERIFY(streamed == read);
+}
+
+// Byte order marks give no place where a piece decoded alone would start as the
+// whole does there; the text is still decoded piece by piece, asking between.
+void TstProjectFileVfs::aTextOfByteOrderMarksIsDecodedInPieces()
+{
+    const QByteArray bytes = QByteArray("\xef\xbb\xbf").repeated(QMakeVfs::ReadPiece);
+    QTextCodec *const locale = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    int questions = 0;
+    QString parsed;
+    const bool done = QMakeVfs::decode(bytes, QMakeVfs::AsLocal8Bit, &parsed, [&](qint64) {
+        ++questions;
+        return false;
+    });
+    const QString whole = QString::fromLocal8Bit(bytes);
+    QTextCodec::setCodecForLocale(locale);
+    QVERIFY(done);
+    QCOMPARE(questions, 2);
+    QVERIFY(parsed == whole);
 }
 
 void TstProjectFileVfs::directoryExistsButCannotBeRead()
