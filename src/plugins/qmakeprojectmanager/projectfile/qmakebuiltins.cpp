@@ -790,26 +790,38 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const JsonCharge charge = [this](qint64 characters) {
             return chargeValues(1) && chargeCharacters(characters);
         };
-        // A long array is parsed piece by piece, asking between the pieces.
-        const int jsonPiece = 1 << 16;
-        const QVector<QByteArray> pieceTexts = H::jsonArrayPieces(json, jsonPiece);
-        if (!pieceTexts.isEmpty()) {
-            QVector<QJsonArray> pieces;
-            for (const QByteArray &pieceText : pieceTexts) {
-                if (mustStop(ProDeadline::questionsFor(pieceText.size())))
-                    return StepFalse;
-                const QJsonDocument piece = QJsonDocument::fromJson(pieceText);
-                if (!piece.isArray())
-                    return StepFalse;
-                pieces.append(piece.array());
+        // Long arrays are parsed piece by piece, asking between the pieces.
+        H::JsonCut cut;
+        QVector<QVector<QJsonArray>> arrays;
+        JsonArrayOf arrayOf;
+        if (H::cutJsonArrays(json, 1 << 16, &cut)) {
+            for (const QVector<QByteArray> &pieceTexts : qAsConst(cut.arrays)) {
+                QVector<QJsonArray> pieces;
+                for (const QByteArray &pieceText : pieceTexts) {
+                    if (mustStop(ProDeadline::questionsFor(pieceText.size())))
+                        return StepFalse;
+                    const QJsonDocument piece = QJsonDocument::fromJson(pieceText);
+                    if (!piece.isArray())
+                        return StepFalse;
+                    pieces.append(piece.array());
+                }
+                arrays.append(pieces);
             }
-            return flattenJsonArray(pieces, prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
+            arrayOf = [&cut, &arrays](const QString &value) -> const QVector<QJsonArray> * {
+                const int number = H::jsonCutArray(cut, value);
+                return number < 0 ? nullptr : &arrays.at(number);
+            };
+            if (cut.rest.isEmpty())
+                return flattenJsonArray(arrays.last(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
         }
-        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        const QByteArray &document = arrayOf ? cut.rest : json;
+        if (mustStop(ProDeadline::questionsFor(document.size())))
+            return StepFalse;
+        const QJsonDocument doc = QJsonDocument::fromJson(document);
         if (doc.isArray())
-            return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
+            return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
         if (doc.isObject())
-            return flattenJsonObject(doc.object(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
+            return flattenJsonObject(doc.object(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
         return StepFalse;
     }
     case TInclude: {
