@@ -875,9 +875,13 @@ struct OpenBracket {
     QVector<int> commas;
 };
 
-// The elements of the array that ends the text left, from open.cutStart, in pieces.
+// The elements of the array that ends the text left, from open.cutStart, in pieces
+// of about pieceSize bytes and at most maxPieceElements elements.
 bool cutElements(const QByteArray &text, const OpenBracket &open, int pieceSize, QVector<QByteArray> *pieces)
 {
+    // Parsing makes a few allocations per element, however short.
+    const int maxPieceElements = 1024;
+    int elements = 0;
     QVector<int> bounds {open.cutStart};
     bounds += open.commas;
     bounds.append(text.size() - 1);
@@ -893,9 +897,10 @@ bool cutElements(const QByteArray &text, const OpenBracket &open, int pieceSize,
             return false;
         piece += piece.isEmpty() ? '[' : ',';
         piece.append(text.constData() + start, length);
-        if (piece.size() >= pieceSize) {
+        if (piece.size() >= pieceSize || ++elements == maxPieceElements) {
             pieces->append(piece + ']');
             piece.clear();
+            elements = 0;
         }
     }
     if (!piece.isEmpty())

@@ -67,7 +67,7 @@ bool splitText(const QString &text, const QString &separator, const std::functio
 
 // parseJson: a JSON text with each of its arrays longer than pieceSize taken out
 // and cut into arrays of its elements in order ("[e1,e2]", "[e3]"), each about
-// pieceSize bytes. In the text left and in the elements, an array taken out stands
+// pieceSize bytes (fewer for many short elements). In the text left and in the elements, an array taken out stands
 // as a string: marker followed by its number (more U+0000 than any string of the
 // text holds). Parsed one by one, the texts give the values the whole gives, and
 // fail where it fails.
