@@ -1408,7 +1408,7 @@ QStringList linkItems(const QByteArray &bytes)
 }
 
 // The diagram with a link added by hand after its last link.
-QByteArray withLink(const QByteArray &bytes, int start, int end, int input)
+QByteArray withLink(const QByteArray &bytes, int start, int output, int end, int input)
 {
     const QByteArray link = QStringLiteral("\n        <Item>\n"
                                            "            <ItemType>Arrow</ItemType>\n"
@@ -1416,11 +1416,12 @@ QByteArray withLink(const QByteArray &bytes, int start, int end, int input)
                                            "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
                                            "            <EndItemBlockNo>%2</EndItemBlockNo>\n"
                                            "            <InpConnectPoint>%3</InpConnectPoint>\n"
-                                           "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                           "            <OutConnectPoint>%4</OutConnectPoint>\n"
                                            "        </Item>")
                                 .arg(start)
                                 .arg(end)
                                 .arg(input)
+                                .arg(output)
                                 .toUtf8();
     QByteArray edited = bytes;
     const int lastLink = edited.lastIndexOf("<ItemType>Arrow</ItemType>");
@@ -1432,17 +1433,21 @@ QByteArray withLink(const QByteArray &bytes, int start, int end, int input)
 void TestShellKeepEdits::linksTheSceneCannotDrawAreKept_data()
 {
     QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QList<int>>("addedLink"); // start block, end block, input; none for the fixture as it is
+    QTest::addColumn<QList<int>>("addedLink"); // start block, output, end block, input; none for the fixture as it is
     QTest::addColumn<int>("kept");
     QTest::addColumn<QString>("refusal"); // Build's, when the diagram is opened with its project
     QTest::newRow("ladder busbars, no project") << QStringLiteral("ladder2") << QList<int>() << 2 << QString();
     QTest::newRow("two links into one input")
-        << QStringLiteral("plant") << QList<int>{5, 10, 1} << 1
+        << QStringLiteral("plant") << QList<int>{5, 0, 10, 1} << 1
         << QStringLiteral("main.kvo: two links reach input 1 of block 10; it is not built until one of them is "
                           "deleted.");
     QTest::newRow("an input the block has not")
-        << QStringLiteral("plant") << QList<int>{5, 10, 7} << 1
+        << QStringLiteral("plant") << QList<int>{5, 0, 10, 7} << 1
         << QStringLiteral("main.kvo: a link reaches input 7 of block 10, which has no such input; it is not built "
+                          "until it is deleted.");
+    QTest::newRow("an output the block has not")
+        << QStringLiteral("plant") << QList<int>{5, 3, 10, 2} << 1
+        << QStringLiteral("main.kvo: a link leaves output 3 of block 5, which has no such output; it is not built "
                           "until it is deleted.");
 }
 
@@ -1457,12 +1462,14 @@ void TestShellKeepEdits::linksTheSceneCannotDrawAreKept()
     QFETCH(QList<int>, addedLink);
     QFETCH(int, kept);
     QFETCH(QString, refusal);
-    const QString name =
-        QStringLiteral("undrawn%1").arg(QString::fromLatin1(QTest::currentDataTag())).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    const QString name = QStringLiteral("undrawn%1")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
     const QString projectFile = m_host->copyProject(fixture, name);
     const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
     if (!addedLink.isEmpty()) {
-        const QByteArray edited = withLink(fileBytes(path), addedLink.at(0), addedLink.at(1), addedLink.at(2));
+        const QByteArray edited =
+            withLink(fileBytes(path), addedLink.at(0), addedLink.at(1), addedLink.at(2), addedLink.at(3));
         QVERIFY(!edited.isEmpty());
         QVERIFY(restore(path, edited));
     }

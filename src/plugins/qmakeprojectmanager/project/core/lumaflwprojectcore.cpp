@@ -1179,9 +1179,9 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
     return lines;
 }
 
-// The links of a diagram into its blocks (not packs) that the compiler cannot wire as
-// drawn: to an input the block's type does not have, or a second link to one input;
-// a contact or coil takes any number of links.
+// The links of a diagram at its blocks (not packs) that the compiler cannot wire as
+// drawn: from an output or to an input the block's type does not have, or a second link
+// to one input; a contact or coil takes any number of links.
 QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &diagramName)
 {
     QStringList lines;
@@ -1191,13 +1191,26 @@ QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &dia
             blocks.insert(block->blockNo(), block);
     QSet<QPair<int, quint32>> fed;
     QSet<QPair<int, quint32>> saidTwice;
+    // Whether a block has the type's table row, and is not a contact or coil.
+    const auto tabled = [](const BlockLoadData_t *block) {
+        return block && block->blockType() >= 0 && block->blockType() < FbdTypeCount
+            && block->blockType() != LadderConverter::ContactCoilType;
+    };
     for (const ArrowLoadData_t *a : qAsConst(diagram.arrows)) {
+        const BlockLoadData_t *start =
+            a->startLLID == -1 && a->startSubBlockNo == -1 ? blocks.value(a->startItemNo) : nullptr;
+        if (tabled(start) && a->startIndexNo >= vFbdCommonDefTable[start->blockType()].outputCount)
+            lines.append(LumaflwProjectCore::tr("%1: a link leaves output %2 of block %3, which has no such output; "
+                                                "it is not built until it is deleted.")
+                             .arg(diagramName)
+                             .arg(a->startIndexNo)
+                             .arg(a->startItemNo));
         const BlockLoadData_t *end = a->endSubBlockNo == -1 ? blocks.value(a->endItemNo) : nullptr;
-        if (!end || end->blockType() == LadderConverter::ContactCoilType)
+        if (!tabled(end))
             continue;
         const int type = end->blockType();
         const QPair<int, quint32> input(a->endItemNo, a->endIndexNo);
-        if (type >= 0 && type < FbdTypeCount && a->endIndexNo >= vFbdCommonDefTable[type].inputCount)
+        if (a->endIndexNo >= vFbdCommonDefTable[type].inputCount)
             lines.append(LumaflwProjectCore::tr("%1: a link reaches input %2 of block %3, which has no such input; "
                                                 "it is not built until it is deleted.")
                              .arg(diagramName)
@@ -1216,7 +1229,7 @@ QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &dia
     return lines;
 }
 
-// Links to an input a block does not have, a second link to one input of a block, links
+// Links at a port a block does not have, a second link to one input of a block, links
 // to a pin that a placed pack's file no longer gives it, to a connection the diagram file
 // does not name readably, or a second link to one input pin of a pack: a line each naming
 // the diagram, the block or pack instance and the input. The compiler would wire them by
