@@ -73,6 +73,8 @@ private slots:
     void everyKindLoadsAndSavesBack();
     void brokenLinks_data();
     void brokenLinks();
+    void undrawnLinkGoesWithItsBlock_data();
+    void undrawnLinkGoesWithItsBlock();
     void manyBrokenLinksGiveOneBox_data();
     void manyBrokenLinksGiveOneBox();
     void unreadablePackKeepsItsLinks_data();
@@ -203,6 +205,37 @@ void TestSceneLoading::brokenLinks()
     QCOMPARE(drawn.first()->pen().style(), Qt::DashLine);
     QCOMPARE(drawn.first()->pen().color(), QColor(Qt::darkRed));
     QCOMPARE(linkItems(saved(model)), linkItems(bytes));
+}
+
+void TestSceneLoading::undrawnLinkGoesWithItsBlock_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("its start block") << 12;
+    QTest::newRow("its end block") << 40;
+}
+
+// A kept link that is no pack's goes with a block at either end and comes back, in its
+// place, with an undo; no record is left naming a block that is gone.
+void TestSceneLoading::undrawnLinkGoesWithItsBlock()
+{
+    QFETCH(int, deleted);
+    ProjectData *model = twoBlocks();
+    model->arrows.append(linkRecord(12, 0, 40, 0));
+    model->arrows.append(linkRecord(12, 0, 40, 0));
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    const QList<ArrowLoadData_t *> links = model->arrows;
+    QCOMPARE(links.size(), 2);
+    QCOMPARE(loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type).size(), 1);
+    loaded.select({loaded.scene()->blockItemWithNumber(deleted, {ItemType::Block})});
+    loaded.stack()->push(new DeleteCommand(loaded.scene()));
+    QVERIFY(model->arrows.isEmpty());
+    QVERIFY(loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type).isEmpty());
+    loaded.stack()->undo();
+    QCOMPARE(model->arrows, links);
+    const QList<KeptLinkItem *> kept = loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first()->record(), links.at(1));
 }
 
 void TestSceneLoading::manyBrokenLinksGiveOneBox_data()
