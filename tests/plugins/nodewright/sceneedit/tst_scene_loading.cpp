@@ -2,6 +2,7 @@
 // reported and left out, and loading cannot be undone.
 
 #include "editfixture.h"
+#include "savedlinks.h"
 
 #include "model/blockgrouprectloaddata.h"
 #include "model/eventlogger.h"
@@ -35,20 +36,6 @@ ProjectData *twoBlocks()
     data->addBlock(BlockProjectRecords::record(Gate::And, 12, 100, 100));
     data->addBlock(BlockProjectRecords::record(Gate::And, 40, 400, 100));
     return data;
-}
-
-// The link items of a saved diagram, as the file writes them, in its order.
-QStringList linkItems(const QByteArray &bytes)
-{
-    QStringList links = QString::fromUtf8(bytes).split(QStringLiteral("<Item>"));
-    links.erase(std::remove_if(links.begin(), links.end(),
-                               [](const QString &item) {
-                                   return !item.contains(QStringLiteral("<ItemType>Arrow</ItemType>"));
-                               }),
-                links.end());
-    for (QString &link : links)
-        link.truncate(link.indexOf(QStringLiteral("</Item>")));
-    return links;
 }
 
 ArrowLoadData_t *linkRecord(int start, int startIndex, int end, int endIndex)

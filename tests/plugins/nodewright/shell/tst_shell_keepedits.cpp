@@ -2,6 +2,7 @@
 #include "droplink.h"
 #include "imageframes.h"
 #include "plantfixture.h"
+#include "savedlinks.h"
 
 #include <cmath>
 
@@ -1395,20 +1396,6 @@ void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
 }
 
 namespace {
-// The link items of a saved diagram, as the file writes them, in its order.
-QStringList linkItems(const QByteArray &bytes)
-{
-    QStringList links = QString::fromUtf8(bytes).split(QStringLiteral("<Item>"));
-    links.erase(std::remove_if(links.begin(), links.end(),
-                               [](const QString &item) {
-                                   return !item.contains(QStringLiteral("<ItemType>Arrow</ItemType>"));
-                               }),
-                links.end());
-    for (QString &link : links)
-        link.truncate(link.indexOf(QStringLiteral("</Item>")));
-    return links;
-}
-
 // The diagram with a link added by hand after its last link.
 QByteArray withLink(const QByteArray &bytes, int start, int output, int end, int input)
 {
