@@ -44,6 +44,17 @@ QPointF KeptLinkItem::pointOf(const End &end, bool input)
     return end.item->mapToScene(QPointF(input ? body.left() : body.right(), body.center().y()));
 }
 
+bool KeptLinkItem::endsAreInScene(const ArrowLoadData_t *record, EditorScene *scene)
+{
+    if (!endAt(scene, record->endSubBlockNo, -1, record->endItemNo, -1, true).item)
+        return false;
+    if (record->startLLID != -1)
+        return scene->lineLabelPort(record->startLLID) != nullptr;
+    if (record->startItemNo == BusbarNumber && record->startSubBlockNo == -1)
+        return true;
+    return endAt(scene, record->startSubBlockNo, -1, record->startItemNo, -1, false).item;
+}
+
 void KeptLinkItem::refresh(EditorScene *scene)
 {
     QList<KeptLinkItem *> &drawn = scene->keptLinkItems();
@@ -63,8 +74,6 @@ void KeptLinkItem::refresh(EditorScene *scene)
             continue;
         const bool older = MissingPackItem::isKept(record, scene, missing) && record->startSubBlockNo == -1
                         && record->endSubBlockNo == -1;
-        if (record->startSubBlockNo == -1 && record->endSubBlockNo == -1 && !older)
-            continue;
         auto *item = new KeptLinkItem;
         item->m_record = record;
         item->setFlag(ItemIsSelectable, true);
@@ -86,7 +95,9 @@ void KeptLinkItem::refresh(EditorScene *scene)
         }
         item->setPen(QPen(Qt::darkRed, 1.5, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
         item->setZValue(8); // under the drawn links
-        item->setToolTip(QCoreApplication::translate("KeptLinkItem", "A link kept for a block pack that is not there; it comes back with the pack."));
+        const bool atPack = older || MissingPackItem::isKept(record, scene, missing);
+        item->setToolTip(atPack ? QCoreApplication::translate("KeptLinkItem", "A link kept for a block pack that is not there; it comes back with the pack.")
+                                : QCoreApplication::translate("KeptLinkItem", "A link the diagram cannot draw, kept as its file holds it; it is not built until it is deleted."));
         scene->addItem(item);
         item->updatePath();
         drawn.append(item);

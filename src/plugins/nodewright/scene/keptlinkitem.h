@@ -9,8 +9,9 @@ class PortWidget;
 struct ArrowLoadData_t;
 
 // A link the diagram keeps in its model without a link item, drawn dashed: one at a
-// block pack whose file cannot be read (to the stand-in's edge), or at a pack pin that
-// is gone. It shows where the kept link runs and that the input it feeds is taken; it
+// block pack whose file cannot be read (to the stand-in's edge), at a pack pin that is
+// gone, or one the scene cannot draw (a second link into an input, a port the block does
+// not have, a busbar the diagram has not). It shows where the kept link runs and that the input it feeds is taken; it
 // can be selected and deleted like a link, and the model's record is what is saved.
 class KeptLinkItem : public QGraphicsPathItem
 {
@@ -21,9 +22,12 @@ public:
     // The model's record the item draws.
     const ArrowLoadData_t *record() const { return m_record; }
 
-    // Draws the model's kept links anew: every link record at a pack end that no link
-    // item of the scene holds.
+    // Draws the model's kept links anew: every link record that no link item of the
+    // scene holds and whose end is in the scene.
     static void refresh(EditorScene *scene);
+    // Whether both ends of a link record are in the scene: its end item, and its start
+    // item, line label or busbar.
+    static bool endsAreInScene(const ArrowLoadData_t *record, EditorScene *scene);
     // The drawn links follow their ends.
     static void follow(const QList<KeptLinkItem *> &items);
 

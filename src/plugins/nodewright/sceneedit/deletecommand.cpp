@@ -37,12 +37,12 @@ void joinModel(Item *item, QList<Record *> &list)
     list.append(item->takeRecord());
 }
 
-// The scene's own updates once items came or went.
-void refresh(EditorScene *scene)
+// The scene's own updates once items came or went (and kept links, when keptLinksBack).
+void refresh(EditorScene *scene, bool keptLinksBack = false)
 {
     if (scene->mainWidget())
         scene->mainWidget()->updateSideBars();
-    if (!scene->keptLinkItems().isEmpty() || !scene->missingPackItems().isEmpty())
+    if (keptLinksBack || !scene->keptLinkItems().isEmpty() || !scene->missingPackItems().isEmpty())
         KeptLinkItem::refresh(scene);
     scene->update();
 }
@@ -89,8 +89,13 @@ void DeleteCommand::takeKeptLinks()
     m_keptLinks.clear();
     ProjectData *data = model();
     const QSet<int> missing = data ? MissingPackItem::numbersIn(scene()) : QSet<int>();
-    if (!data || (missing.isEmpty() && scene()->packBlockItems().isEmpty() && m_chosenKeptLinks.isEmpty()))
+    if (!data
+        || (missing.isEmpty() && scene()->packBlockItems().isEmpty() && m_chosenKeptLinks.isEmpty()
+            && scene()->keptLinkItems().isEmpty()))
         return;
+    QSet<const ArrowLoadData_t *> drawnKept;
+    for (const KeptLinkItem *item : qAsConst(scene()->keptLinkItems()))
+        drawnKept.insert(item->record());
     QSet<int> blocks;
     QSet<int> packs;
     QSet<int> labels;
@@ -108,8 +113,8 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = 0; i < data->arrows.size(); ++i) {
         ArrowLoadData_t *record = data->arrows.at(i);
-        if (!m_chosenKeptLinks.contains(record) && !MissingPackItem::isKept(record, scene(), missing)
-            && !BlockPackBlock::reachesGonePin(record, scene()))
+        if (!m_chosenKeptLinks.contains(record) && !drawnKept.contains(record)
+            && !MissingPackItem::isKept(record, scene(), missing) && !BlockPackBlock::reachesGonePin(record, scene()))
             continue;
         const int startPack = record->startSubBlockNo != -1 ? record->startSubBlockNo
                                                             : MissingPackItem::keptStartPack(record, scene(), missing);
@@ -343,8 +348,9 @@ void DeleteCommand::revert()
             joinModel(link, data->arrows);
     }
     m_taken.clear();
+    const bool keptLinksBack = !m_keptLinks.isEmpty();
     putBackKeptLinks(blockMoves, packMoves);
-    refresh(s);
+    refresh(s, keptLinksBack);
 }
 
 // --- MoveCommand ----------------------------------------------------------------------------

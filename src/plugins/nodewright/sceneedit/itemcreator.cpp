@@ -297,9 +297,10 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
             QStringList failed;
             if (!count(createArrow(record, scene, &failed))) {
                 complete = false;
-                // A link to a pack's input stays in the model as the file holds it, drawn
-                // as kept, so that no save loses it; Build refuses it.
-                const bool keep = record->endSubBlockNo != -1;
+                // A link between items the scene holds, or to a pack's input, stays in the
+                // model as the file holds it, drawn as kept, so that no save loses it; Build
+                // refuses it. A link to a block the file does not hold is left out.
+                const bool keep = record->endSubBlockNo != -1 || KeptLinkItem::endsAreInScene(record, scene);
                 for (const QString &line : qAsConst(failed))
                     failedLinks.append(keep ? line + QCoreApplication::translate("ItemCreator",
                                                                                  "; the link is kept in the diagram")

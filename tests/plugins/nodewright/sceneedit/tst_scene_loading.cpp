@@ -2,6 +2,7 @@
 // reported and left out, and loading cannot be undone.
 
 #include "editfixture.h"
+#include "savedlinks.h"
 
 #include "model/blockgrouprectloaddata.h"
 #include "model/eventlogger.h"
@@ -10,6 +11,7 @@
 #include "model/programsettings.h"
 #include "model/textitemloaddata.h"
 #include "records/blockrecords.h"
+#include "scene/keptlinkitem.h"
 #include "scene/missingpackitem.h"
 
 #include <QBuffer>
@@ -58,6 +60,8 @@ private slots:
     void everyKindLoadsAndSavesBack();
     void brokenLinks_data();
     void brokenLinks();
+    void undrawnLinkGoesWithItsBlock_data();
+    void undrawnLinkGoesWithItsBlock();
     void manyBrokenLinksGiveOneBox_data();
     void manyBrokenLinksGiveOneBox();
     void unreadablePackKeepsItsLinks_data();
@@ -132,9 +136,18 @@ void TestSceneLoading::brokenLinks_data()
     QTest::addColumn<int>("end");
     QTest::addColumn<int>("endIndex");
     QTest::addColumn<QString>("detail");
-    QTest::newRow("pin beyond the ports") << 12 << 0 << 40 << 9 << "Terminal data error on line from block no: 12 to 40";
-    QTest::newRow("missing end block") << 12 << 0 << 99 << 0 << "Line insert error from block no: 12 to NULL";
-    QTest::newRow("missing start block") << 77 << 0 << 40 << 0 << "Line insert error from block no: NULL to NULL";
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("pin beyond the ports")
+        << 12 << 0 << 40 << 9 << "Terminal data error on line from block no: 12 to 40; the link is kept in the diagram"
+        << true;
+    QTest::newRow("second link into an input")
+        << 40 << 0 << 40 << 1 << "Line insert error from block no: 40 to 40; the link is kept in the diagram" << true;
+    QTest::newRow("busbar in a diagram without one")
+        << 0xFFFE << 0 << 40 << 0 << "Terminal data error on line from block no: 65534 to 40; the link is kept in the diagram"
+        << true;
+    QTest::newRow("missing end block") << 12 << 0 << 99 << 0 << "Line insert error from block no: 12 to NULL" << false;
+    QTest::newRow("missing start block") << 77 << 0 << 40 << 0 << "Line insert error from block no: NULL to NULL"
+                                         << false;
 }
 
 void TestSceneLoading::brokenLinks()
@@ -144,17 +157,72 @@ void TestSceneLoading::brokenLinks()
     QFETCH(int, end);
     QFETCH(int, endIndex);
     QFETCH(QString, detail);
-    ProjectData *model = twoBlocks();
-    model->arrows.append(linkRecord(12, 0, 40, 1));
-    model->arrows.append(linkRecord(start, startIndex, end, endIndex));
+    QFETCH(bool, kept);
+    QByteArray bytes;
+    {
+        std::unique_ptr<ProjectData> drawn(twoBlocks());
+        drawn->arrows.append(linkRecord(12, 0, 40, 1));
+        drawn->arrows.append(linkRecord(start, startIndex, end, endIndex));
+        drawn->arrows.append(linkRecord(40, 0, 12, 0));
+        bytes = saved(drawn.get());
+        drawn->erase();
+    }
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    QVERIFY(model);
     EditDiagram loaded(model);
     QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QVERIFY(UserPrompt::recorded().first().text.startsWith(QStringLiteral("Line Insert Error")));
     QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(detail),
              qPrintable(UserPrompt::recorded().first().informativeText));
-    QCOMPARE(model->arrows.size(), 1); // the broken link is dropped from the diagram
-    QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 1);
+    QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 2);
+    if (!kept) { // a link to a block the file does not hold is left out
+        QCOMPARE(model->arrows.size(), 2);
+        QVERIFY(loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type).isEmpty());
+        return;
+    }
+    // Kept where the file holds it, drawn dashed at its end block, and saved back unchanged.
+    QCOMPARE(model->arrows.size(), 3);
+    QCOMPARE(model->arrows.at(1)->startItemNo, start);
+    QCOMPARE(model->arrows.at(1)->endIndexNo, quint32(endIndex));
+    const QList<KeptLinkItem *> drawn = loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type);
+    QCOMPARE(drawn.size(), 1);
+    QCOMPARE(drawn.first()->record(), model->arrows.at(1));
+    QVERIFY(drawn.first()->flags() & QGraphicsItem::ItemIsSelectable);
+    QCOMPARE(drawn.first()->pen().style(), Qt::DashLine);
+    QCOMPARE(drawn.first()->pen().color(), QColor(Qt::darkRed));
+    QCOMPARE(linkItems(saved(model)), linkItems(bytes));
+}
+
+void TestSceneLoading::undrawnLinkGoesWithItsBlock_data()
+{
+    QTest::addColumn<int>("deleted");
+    QTest::newRow("its start block") << 12;
+    QTest::newRow("its end block") << 40;
+}
+
+// A kept link that is no pack's goes with a block at either end and comes back, in its
+// place, with an undo; no record is left naming a block that is gone.
+void TestSceneLoading::undrawnLinkGoesWithItsBlock()
+{
+    QFETCH(int, deleted);
+    ProjectData *model = twoBlocks();
+    model->arrows.append(linkRecord(12, 0, 40, 0));
+    model->arrows.append(linkRecord(12, 0, 40, 0));
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    const QList<ArrowLoadData_t *> links = model->arrows;
+    QCOMPARE(links.size(), 2);
+    QCOMPARE(loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type).size(), 1);
+    loaded.select({loaded.scene()->blockItemWithNumber(deleted, {ItemType::Block})});
+    loaded.stack()->push(new DeleteCommand(loaded.scene()));
+    QVERIFY(model->arrows.isEmpty());
+    QVERIFY(loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type).isEmpty());
+    loaded.stack()->undo();
+    QCOMPARE(model->arrows, links);
+    const QList<KeptLinkItem *> kept = loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first()->record(), links.at(1));
 }
 
 void TestSceneLoading::manyBrokenLinksGiveOneBox_data()
@@ -519,14 +587,22 @@ void TestSceneLoading::packLinkIntoAFedInputIsNamed()
     QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(
-                 QStringLiteral("Line insert error from block no: %1 to %2").arg(drawn.pack).arg(drawn.fed)),
+                 QStringLiteral("Line insert error from block no: %1 to %2; the link is kept in the diagram")
+                     .arg(drawn.pack)
+                     .arg(drawn.fed)),
              qPrintable(UserPrompt::recorded().first().informativeText));
     BaseItem *fed = loaded.scene()->blockItemWithNumber(drawn.fed, {ItemType::Block});
     QVERIFY(fed);
     QCOMPARE(fed->inputPort(0)->arrows().size(), 1);
     QCOMPARE(fed->inputPort(0)->arrows().first()->startPort()->blockNo(), drawn.feeder);
-    QCOMPARE(model->arrows.size(), 2);
-    QCOMPARE(keptLinkCount(model, drawn.pack), 1);
+    // The pack's link into the fed input stays in the model, drawn as kept, and is saved back.
+    QCOMPARE(model->arrows.size(), 3);
+    QCOMPARE(keptLinkCount(model, drawn.pack), 2);
+    const QList<KeptLinkItem *> kept = loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first()->record()->startSubBlockNo, drawn.pack);
+    QCOMPARE(kept.first()->record()->endItemNo, drawn.fed);
+    QCOMPARE(QString::fromUtf8(saved(model)), QString::fromUtf8(drawn.bytes));
 }
 
 void TestSceneLoading::storedRoutes_data()

@@ -1,6 +1,8 @@
 #include "diagramptr.h"
 #include "droplink.h"
+#include "imageframes.h"
 #include "plantfixture.h"
+#include "savedlinks.h"
 
 #include <cmath>
 
@@ -53,6 +55,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QToolButton>
@@ -215,6 +218,8 @@ private slots:
     void olderLinksOfAMissingPackAreKeptAndDrawn();
     void packFileBackWhileItsDiagramIsOpenIsTaken();
     void ladderReloadKeepsTheBusbars();
+    void linksTheSceneCannotDrawAreKept_data();
+    void linksTheSceneCannotDrawAreKept();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
@@ -1388,6 +1393,149 @@ void TestShellKeepEdits::olderLinksOfAMissingPackAreKeptAndDrawn()
                                                                         : packs.last()->pos().toPoint(),
              QPoint(700, 160));
     QVERIFY(keptLinksDrawn(editor->scene()).isEmpty());
+}
+
+namespace {
+// The diagram with a link added by hand after its last link.
+QByteArray withLink(const QByteArray &bytes, int start, int output, int end, int input)
+{
+    const QByteArray link = QStringLiteral("\n        <Item>\n"
+                                           "            <ItemType>Arrow</ItemType>\n"
+                                           "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                           "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
+                                           "            <EndItemBlockNo>%2</EndItemBlockNo>\n"
+                                           "            <InpConnectPoint>%3</InpConnectPoint>\n"
+                                           "            <OutConnectPoint>%4</OutConnectPoint>\n"
+                                           "        </Item>")
+                                .arg(start)
+                                .arg(end)
+                                .arg(input)
+                                .arg(output)
+                                .toUtf8();
+    QByteArray edited = bytes;
+    const int lastLink = edited.lastIndexOf("<ItemType>Arrow</ItemType>");
+    const QByteArray close("</Item>");
+    return lastLink < 0 ? QByteArray() : edited.insert(edited.indexOf(close, lastLink) + close.size(), link);
+}
+} // namespace
+
+void TestShellKeepEdits::linksTheSceneCannotDrawAreKept_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QList<int>>("addedLink"); // start block, output, end block, input; none for the fixture as it is
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("refusal"); // Build's, when the diagram is opened with its project
+    QTest::newRow("ladder busbars, no project") << QStringLiteral("ladder2") << QList<int>() << 2 << QString();
+    QTest::newRow("two links into one input")
+        << QStringLiteral("plant") << QList<int>{5, 0, 10, 1} << 1
+        << QStringLiteral("main.kvo: two links reach input 1 of block 10; it is not built until one of them is "
+                          "deleted.");
+    QTest::newRow("an input the block has not")
+        << QStringLiteral("plant") << QList<int>{5, 0, 10, 7} << 1
+        << QStringLiteral("main.kvo: a link reaches input 7 of block 10, which has no such input; it is not built "
+                          "until it is deleted.");
+    QTest::newRow("an output the block has not")
+        << QStringLiteral("plant") << QList<int>{5, 3, 10, 2} << 1
+        << QStringLiteral("main.kvo: a link leaves output 3 of block 5, which has no such output; it is not built "
+                          "until it is deleted.");
+}
+
+// A link the scene cannot draw (a busbar link of a ladder diagram opened outside its
+// project, a second link into an input, a link to an input the block has not) stays as
+// the file holds it: named in the load's box, drawn dashed, written back by Ctrl+S after
+// an arrow-key move. Build refuses it; deleted with a click and the Delete key, Build
+// wires what is left.
+void TestShellKeepEdits::linksTheSceneCannotDrawAreKept()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QList<int>, addedLink);
+    QFETCH(int, kept);
+    QFETCH(QString, refusal);
+    const QString name = QStringLiteral("undrawn%1")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    const QString projectFile = m_host->copyProject(fixture, name);
+    const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    if (!addedLink.isEmpty()) {
+        const QByteArray edited =
+            withLink(fileBytes(path), addedLink.at(0), addedLink.at(1), addedLink.at(2), addedLink.at(3));
+        QVERIFY(!edited.isEmpty());
+        QVERIFY(restore(path, edited));
+    }
+    const QByteArray given = fileBytes(path);
+    const Links links = fileLinks(*readDiagram(path));
+    LumaflwProject *project = nullptr;
+    if (!refusal.isEmpty()) {
+        project = ShellHost::openProjectFile(projectFile);
+        QVERIFY(project);
+    }
+
+    UserPrompt::clearRecorded();
+    Core::ICore::openFiles({path});
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().informativeText.count(QStringLiteral("; the link is kept in the diagram")),
+             kept);
+    EditorScene *scene = editor->scene();
+    QCOMPARE(fileLinks(*scene->projectData()), links);
+    QCOMPARE(keptLinksDrawn(scene).size(), kept);
+    QVERIFY(!editor->document()->isModified());
+
+    // A block moved with an arrow key and saved with Ctrl+S: every link is written back as it was.
+    workIn(editor);
+    BaseItem *moved = scene->blockItems().first();
+    clickOn(editor, moved);
+    QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{moved});
+    const QPointF before = moved->pos();
+    pressKeys(Qt::Key_Right);
+    QVERIFY(moved->pos() != before);
+    QVERIFY(editor->document()->isModified());
+    pressKeys(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(linkItems(fileBytes(path)), linkItems(given));
+    if (!project)
+        return;
+
+    // Build refuses the diagram and writes nothing.
+    QStringList output;
+    const auto build = [&] {
+        output.clear();
+        const QMetaObject::Connection collecting =
+            connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                    [&output](const QString &line) { output.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+        QFile::remove(project->projectBinaryPath());
+        ProjectExplorer::SessionManager::setStartupProject(project);
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        disconnect(collecting);
+        return fileBytes(project->projectBinaryPath());
+    };
+    QVERIFY(build().isEmpty());
+    QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join('\n')));
+    QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join('\n')));
+
+    // The kept link taken with a click and the Delete key, and back with Ctrl+Z.
+    workIn(editor);
+    QGraphicsPathItem *drawn = keptLinksDrawn(scene).first();
+    DiagramView *view = mainOf(editor)->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(drawn->mapToScene(drawn->path().pointAtPercent(0.5))));
+    QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{drawn});
+    pressKeys(Qt::Key_Delete);
+    QVERIFY(keptLinksDrawn(scene).isEmpty());
+    QCOMPARE(scene->projectData()->arrows.size(), links.size() - 1);
+    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(keptLinksDrawn(scene).size(), 1);
+    QCOMPARE(fileLinks(*scene->projectData()), links);
+    pressKeys(Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(keptLinksDrawn(scene).isEmpty());
+
+    // Build wires what is drawn: DI0 and DI1 into the AND.
+    const QByteArray image = build();
+    QVERIFY2(!image.isEmpty(), qPrintable(output.join('\n')));
+    const Frame gate = readFrames(image).value(10);
+    QCOMPARE(gate.inputs.mid(0, 2), (QList<int>{5, 6}));
+    QCOMPARE(fileLinks(*readDiagram(path)).size(), links.size() - 1);
 }
 
 void TestShellKeepEdits::workIn(Nodewright *editor)

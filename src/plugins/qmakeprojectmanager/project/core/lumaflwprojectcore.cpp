@@ -18,6 +18,7 @@
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
+#include "compiler/ladderconverter.h"
 #include "compiler/numberclashes.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -29,6 +30,7 @@
 #include "model/projectdatatree.h"
 #include "project/core/projectarchiver.h"
 #include "project/core/projectdevicelink.h"
+#include "records/fbdcommondef.h"
 
 #include "userprompt/userprompt.h"
 
@@ -1177,18 +1179,70 @@ QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &lib
     return lines;
 }
 
-// Links to a pin that a placed pack's file no longer gives it, to a connection the
-// diagram file does not name readably, or a second link to one input pin: a line each
-// naming the diagram, the pack instance and the pin. The compiler would wire them by a
-// number that no pin stands for, or keep one link of two.
-QStringList linksToGonePins(const ProjectDataTree &tree, const QString &libDir)
+// The links of a diagram at its blocks (not packs) that the compiler cannot wire as
+// drawn: from an output or to an input the block's type does not have, or a second link
+// to one input; a contact or coil takes any number of links.
+QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &diagramName)
+{
+    QStringList lines;
+    QHash<int, const BlockLoadData_t *> blocks;
+    for (const BlockLoadData_t *block : qAsConst(diagram.blocks))
+        if (!blocks.contains(block->blockNo()))
+            blocks.insert(block->blockNo(), block);
+    QSet<QPair<int, quint32>> fed;
+    QSet<QPair<int, quint32>> saidTwice;
+    // Whether a block has the type's table row, and is not a contact or coil.
+    const auto tabled = [](const BlockLoadData_t *block) {
+        return block && block->blockType() >= 0 && block->blockType() < FbdTypeCount
+            && block->blockType() != LadderConverter::ContactCoilType;
+    };
+    for (const ArrowLoadData_t *a : qAsConst(diagram.arrows)) {
+        const BlockLoadData_t *start =
+            a->startLLID == -1 && a->startSubBlockNo == -1 ? blocks.value(a->startItemNo) : nullptr;
+        if (tabled(start) && a->startIndexNo >= vFbdCommonDefTable[start->blockType()].outputCount)
+            lines.append(LumaflwProjectCore::tr("%1: a link leaves output %2 of block %3, which has no such output; "
+                                                "it is not built until it is deleted.")
+                             .arg(diagramName)
+                             .arg(a->startIndexNo)
+                             .arg(a->startItemNo));
+        const BlockLoadData_t *end = a->endSubBlockNo == -1 ? blocks.value(a->endItemNo) : nullptr;
+        if (!tabled(end))
+            continue;
+        const int type = end->blockType();
+        const QPair<int, quint32> input(a->endItemNo, a->endIndexNo);
+        if (a->endIndexNo >= vFbdCommonDefTable[type].inputCount)
+            lines.append(LumaflwProjectCore::tr("%1: a link reaches input %2 of block %3, which has no such input; "
+                                                "it is not built until it is deleted.")
+                             .arg(diagramName)
+                             .arg(a->endIndexNo)
+                             .arg(a->endItemNo));
+        else if (fed.contains(input) && !saidTwice.contains(input)) {
+            saidTwice.insert(input);
+            lines.append(LumaflwProjectCore::tr("%1: two links reach input %2 of block %3; it is not built until "
+                                                "one of them is deleted.")
+                             .arg(diagramName)
+                             .arg(a->endIndexNo)
+                             .arg(a->endItemNo));
+        }
+        fed.insert(input);
+    }
+    return lines;
+}
+
+// Links at a port a block does not have, a second link to one input of a block, links
+// to a pin that a placed pack's file no longer gives it, to a connection the diagram file
+// does not name readably, or a second link to one input pin of a pack: a line each naming
+// the diagram, the block or pack instance and the input. The compiler would wire them by
+// a number that no input stands for, or keep one link of two.
+QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
 {
     QStringList lines;
     const QHash<QString, ProjectData *> &models = *tree.getData();
     for (const QString &name : ProjectDataTree::orderedNames(models)) {
         const ProjectData *diagram = models.value(name);
-        if (!diagram || diagram->blockPacks.isEmpty())
+        if (!diagram)
             continue;
+        lines += unbuildableBlockLinks(*diagram, QFileInfo(name).fileName());
         for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
             ProjectData *model = tree.getData(pack->customBlockName);
             // A pack that places a pack is refused for that.
@@ -1311,7 +1365,7 @@ bool LumaflwProjectCore::buildImage()
         const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
         refusals = unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
-        refusals += linksToGonePins(*m_tree, libDir);
+        refusals += unbuildableLinks(*m_tree, libDir);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty())
