@@ -498,11 +498,13 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"parseJson of a 4M-element array inside an array",
          QStringLiteral("J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = [[$$J]]\nparseJson(J, P)\n")},
         {"$$fromfile of 99 MB of byte order marks", QStringLiteral("X = $$fromfile(%1, Y)\n").arg(marks)},
+        {"parseJson of a 4M-element array inside an object",
+         QStringLiteral("J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = {\\\"a\\\": [$$J]}\nparseJson(J, P)\n")},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 48)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 49)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -740,7 +740,7 @@ QString ProFileEvaluatorCore::currentFilePath() const
 }
 
 bool ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map,
-                                            const JsonCharge &charge)
+                                            const JsonCharge &charge, const JsonArrayOf &arrayOf)
 {
     QString text;
     switch (value.type()) {
@@ -752,11 +752,15 @@ bool ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QStri
         break;
     case QJsonValue::String:
         text = value.toString();
+        if (arrayOf) {
+            if (const QVector<QJsonArray> *pieces = arrayOf(text))
+                return flattenJsonArray(*pieces, prefix + QLatin1Char('.'), map, charge, arrayOf);
+        }
         break;
     case QJsonValue::Array:
-        return flattenJsonArray(value.toArray(), prefix + QLatin1Char('.'), map, charge);
+        return flattenJsonArray(value.toArray(), prefix + QLatin1Char('.'), map, charge, arrayOf);
     case QJsonValue::Object:
-        return flattenJsonObject(value.toObject(), prefix + QLatin1Char('.'), map, charge);
+        return flattenJsonObject(value.toObject(), prefix + QLatin1Char('.'), map, charge, arrayOf);
     default:
         return true;
     }
@@ -767,20 +771,21 @@ bool ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QStri
 }
 
 bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
-                                            const JsonCharge &charge)
+                                            const JsonCharge &charge, const JsonArrayOf &arrayOf)
 {
-    return flattenJsonArray(QVector<QJsonArray> {array}, prefix, map, charge);
+    return flattenJsonArray(QVector<QJsonArray> {array}, prefix, map, charge, arrayOf);
 }
 
 bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix,
-                                            ProVariableMap *map, const JsonCharge &charge)
+                                            ProVariableMap *map, const JsonCharge &charge, const JsonArrayOf &arrayOf)
 {
     ProValueList keys;
     int i = 0;
     for (const QJsonArray &piece : pieces) {
         for (const QJsonValue &element : piece) {
             const QString index = QString::number(i++);
-            if ((charge && !charge(index.size())) || !flattenJsonValue(element, prefix + index, map, charge))
+            if ((charge && !charge(index.size()))
+                || !flattenJsonValue(element, prefix + index, map, charge, arrayOf))
                 return false;
             keys.append(ProValue(index));
         }
@@ -790,11 +795,12 @@ bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QJsonArray> &pieces, c
 }
 
 bool ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
-                                             const JsonCharge &charge)
+                                             const JsonCharge &charge, const JsonArrayOf &arrayOf)
 {
     ProValueList keys;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if ((charge && !charge(it.key().size())) || !flattenJsonValue(it.value(), prefix + it.key(), map, charge))
+        if ((charge && !charge(it.key().size()))
+            || !flattenJsonValue(it.value(), prefix + it.key(), map, charge, arrayOf))
             return false;
         keys.append(ProValue(it.key()));
     }

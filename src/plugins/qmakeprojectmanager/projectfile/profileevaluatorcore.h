@@ -176,17 +176,19 @@ public:
 
     // parseJson: the document's values as variables under prefix. charge (when
     // set) gets the characters of each value and key made before it is stored;
-    // false from it ends the walk (false).
+    // false from it ends the walk (false). A string for which arrayOf (when set)
+    // gives an array stands for that array, given in pieces.
     using JsonCharge = std::function<bool(qint64)>;
+    using JsonArrayOf = std::function<const QVector<QJsonArray> *(const QString &)>;
     static bool flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map,
-                                 const JsonCharge &charge = JsonCharge());
+                                 const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
     static bool flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
-                                 const JsonCharge &charge = JsonCharge());
+                                 const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
     // One array given as the arrays of its elements in order.
     static bool flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix, ProVariableMap *map,
-                                 const JsonCharge &charge = JsonCharge());
+                                 const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
     static bool flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
-                                  const JsonCharge &charge = JsonCharge());
+                                  const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
 
     // The end of an evaluation: what it wrote is dropped from the virtual file
     // system (and from the parsed-file cache).

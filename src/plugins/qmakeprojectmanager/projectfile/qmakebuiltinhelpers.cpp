@@ -836,78 +836,168 @@ ProValueList linesToValues(const QString &text, bool singleLine, const WordSplit
     return out;
 }
 
-QVector<QByteArray> jsonArrayPieces(const QByteArray &json, int pieceSize)
+namespace {
+
+bool isJsonSpace(char c)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    const int size = json.size();
-    int at = 0;
-    while (at < size && isSpace(json.at(at)))
-        ++at;
-    if (size - at <= pieceSize || json.at(at) != '[')
-        return {};
-    // The elements' bounds: commas and the closing bracket at the array's own depth,
-    // outside strings.
-    QVector<int> bounds {at};
-    int depth = 0;
-    bool inString = false;
-    int end = -1;
-    for (int i = at; i < size && end < 0; ++i) {
-        const char c = json.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The longest run of U+0000 a string of the text can hold: escaped or raw.
+int longestNulRun(const QByteArray &json)
+{
+    int longest = 0;
+    int run = 0;
+    for (int i = 0; i < json.size();) {
+        if (json.at(i) == '\0') {
+            ++run;
+            ++i;
+        } else if (json.at(i) == '\\' && i + 6 <= json.size() && (json.at(i + 1) == 'u' || json.at(i + 1) == 'U')
+                   && qstrncmp(json.constData() + i + 2, "0000", 4) == 0) {
+            ++run;
+            i += 6;
+        } else {
+            run = 0;
+            ++i;
         }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            ++depth;
-            break;
-        case ']':
-        case '}':
-            if (--depth == 0)
-                end = i;
-            break;
-        case ',':
-            if (depth == 1)
-                bounds.append(i);
-            break;
-        default:
-            break;
-        }
+        longest = qMax(longest, run);
     }
-    if (end < 0 || json.at(end) != ']')
-        return {};
-    for (int i = end + 1; i < size; ++i)
-        if (!isSpace(json.at(i)))
-            return {};
-    bounds.append(end);
-    QVector<QByteArray> pieces;
+    return longest;
+}
+
+struct OpenBracket {
+    char bracket;
+    int rawStart;
+    int cutStart;
+    // The byte before it outside blanks (0 at the start of the text).
+    char previous;
+    // Commas at the array's own depth, in the text left.
+    QVector<int> commas;
+};
+
+// The elements of the array that ends the text left, from open.cutStart, in pieces
+// of about pieceSize bytes and at most maxPieceElements elements.
+bool cutElements(const QByteArray &text, const OpenBracket &open, int pieceSize, QVector<QByteArray> *pieces)
+{
+    // Parsing makes a few allocations per element, however short.
+    const int maxPieceElements = 1024;
+    int elements = 0;
+    QVector<int> bounds {open.cutStart};
+    bounds += open.commas;
+    bounds.append(text.size() - 1);
     QByteArray piece;
     for (int e = 0; e + 1 < bounds.size(); ++e) {
         const int start = bounds.at(e) + 1;
         const int length = bounds.at(e + 1) - start;
         bool empty = true;
         for (int i = start; i < start + length && empty; ++i)
-            empty = isSpace(json.at(i));
+            empty = isJsonSpace(text.at(i));
         // "[,1]", "[1,]" and "[1,,2]" are no arrays ("[]" is short).
         if (empty)
-            return {};
+            return false;
         piece += piece.isEmpty() ? '[' : ',';
-        piece.append(json.constData() + start, length);
-        if (piece.size() >= pieceSize) {
-            pieces.append(piece + ']');
+        piece.append(text.constData() + start, length);
+        if (piece.size() >= pieceSize || ++elements == maxPieceElements) {
+            pieces->append(piece + ']');
             piece.clear();
+            elements = 0;
         }
     }
     if (!piece.isEmpty())
-        pieces.append(piece + ']');
-    return pieces;
+        pieces->append(piece + ']');
+    return true;
+}
+
+} // namespace
+
+bool cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut)
+{
+    // Deeper texts are no JSON to QJsonDocument.
+    const int maxDepth = 1024;
+    const int size = json.size();
+    if (size <= pieceSize)
+        return false;
+    const int markerLength = longestNulRun(json) + 1;
+    const QByteArray markerText = QByteArray("\\u0000").repeated(markerLength);
+    cut->marker = QString(markerLength, QChar(0));
+    cut->arrays.clear();
+    QByteArray &rest = cut->rest;
+    rest.clear();
+    rest.reserve(size);
+    QVector<OpenBracket> open;
+    char previous = 0;
+    bool ended = false;
+    bool wholeTakenOut = false;
+    for (int i = 0; i < size; ++i) {
+        const char c = json.at(i);
+        rest += c;
+        if (isJsonSpace(c))
+            continue;
+        if (ended || (open.isEmpty() && c != '[' && c != '{'))
+            return false;
+        switch (c) {
+        case '"':
+            // Through the string, escapes and all.
+            for (++i; i < size && json.at(i) != '"'; ++i) {
+                rest += json.at(i);
+                if (json.at(i) == '\\' && ++i < size)
+                    rest += json.at(i);
+            }
+            if (i >= size)
+                return false;
+            rest += '"';
+            break;
+        case '[':
+        case '{':
+            if (open.size() >= maxDepth)
+                return false;
+            open.append({c, i, rest.size() - 1, previous, {}});
+            break;
+        case ']':
+        case '}': {
+            if (open.isEmpty() || open.last().bracket != (c == ']' ? '[' : '{'))
+                return false;
+            const OpenBracket closed = open.takeLast();
+            if (c == ']' && i + 1 - closed.rawStart > pieceSize) {
+                // Taken out only where a value goes, where a string can stand for it.
+                const bool valuePlace = open.isEmpty() ? closed.previous == 0
+                    : open.last().bracket == '[' ? closed.previous == '[' || closed.previous == ','
+                                                 : closed.previous == ':';
+                QVector<QByteArray> pieces;
+                if (!valuePlace || !cutElements(rest, closed, pieceSize, &pieces))
+                    return false;
+                rest.truncate(closed.cutStart);
+                rest += '"' + markerText + QByteArray::number(cut->arrays.size()) + '"';
+                cut->arrays.append(pieces);
+                wholeTakenOut = open.isEmpty();
+            }
+            ended = open.isEmpty();
+            break;
+        }
+        case ',':
+            if (open.last().bracket == '[')
+                open.last().commas.append(rest.size() - 1);
+            break;
+        default:
+            break;
+        }
+        previous = c;
+    }
+    if (!ended || cut->arrays.isEmpty())
+        return false;
+    if (wholeTakenOut)
+        rest.clear();
+    return true;
+}
+
+int jsonCutArray(const JsonCut &cut, const QString &text)
+{
+    const int length = cut.marker.size();
+    if (text.size() <= length || !text.startsWith(cut.marker))
+        return -1;
+    bool ok = false;
+    const int number = text.midRef(length).toInt(&ok);
+    return ok && number >= 0 && number < cut.arrays.size() ? number : -1;
 }
 
 } // namespace QMakeBuiltinHelpers

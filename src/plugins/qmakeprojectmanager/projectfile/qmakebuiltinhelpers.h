@@ -65,13 +65,25 @@ QString sectionOf(const QString &text, const QString &separator, int start, int 
 // each part's start and length in order; false from it ends the walk (false).
 bool splitText(const QString &text, const QString &separator, const std::function<bool(int, int)> &part);
 
-// parseJson: a JSON text that is one array of many elements, as arrays of its
-// elements in order ("[e1,e2]", "[e3]"), each about pieceSize bytes: parsed one by
-// one, they give the elements the whole gives, and fail where it fails. Empty when
-// the text is no array longer than pieceSize, or not one the split can take apart
-// (an empty element, unclosed brackets or strings, text after the array): it is
-// parsed whole.
-QVector<QByteArray> jsonArrayPieces(const QByteArray &json, int pieceSize);
+// parseJson: a JSON text with each of its arrays longer than pieceSize taken out
+// and cut into arrays of its elements in order ("[e1,e2]", "[e3]"), each about
+// pieceSize bytes (fewer for many short elements). In the text left and in the elements, an array taken out stands
+// as a string: marker followed by its number (more U+0000 than any string of the
+// text holds). Parsed one by one, the texts give the values the whole gives, and
+// fail where it fails.
+struct JsonCut {
+    // The text left; empty when the whole text is an array taken out (the last).
+    QByteArray rest;
+    QVector<QVector<QByteArray>> arrays;
+    QString marker;
+};
+// False when no array is longer than pieceSize, or the text is not one the cut can
+// take apart (an empty element, unclosed or crossed brackets or strings, a long
+// array where no value goes, text after the value, nesting deeper than JSON
+// parsing allows): it is parsed whole.
+bool cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut);
+// The number of the array a marker string stands for, or -1.
+int jsonCutArray(const JsonCut &cut, const QString &text);
 
 // The work of look-ups and comparisons, in units of about a nanosecond: a value
 // looked at or a character compared is one unit.

@@ -790,27 +790,45 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const JsonCharge charge = [this](qint64 characters) {
             return chargeValues(1) && chargeCharacters(characters);
         };
-        // A long array is parsed piece by piece, asking between the pieces.
-        const int jsonPiece = 1 << 16;
-        const QVector<QByteArray> pieceTexts = H::jsonArrayPieces(json, jsonPiece);
-        if (!pieceTexts.isEmpty()) {
-            QVector<QJsonArray> pieces;
-            for (const QByteArray &pieceText : pieceTexts) {
-                if (mustStop(ProDeadline::questionsFor(pieceText.size())))
-                    return StepFalse;
-                const QJsonDocument piece = QJsonDocument::fromJson(pieceText);
-                if (!piece.isArray())
-                    return StepFalse;
-                pieces.append(piece.array());
-            }
-            return flattenJsonArray(pieces, prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
+        // Long arrays are parsed piece by piece, asking between the pieces; the
+        // text left around them first, as it may end the parse at once.
+        H::JsonCut cut;
+        const bool isCut = H::cutJsonArrays(json, 1 << 16, &cut);
+        QJsonDocument doc;
+        if (!isCut || !cut.rest.isEmpty()) {
+            const QByteArray &document = isCut ? cut.rest : json;
+            if (mustStop(ProDeadline::questionsFor(document.size())))
+                return StepFalse;
+            doc = QJsonDocument::fromJson(document);
+            if (!doc.isArray() && !doc.isObject())
+                return StepFalse;
         }
-        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        QVector<QVector<QJsonArray>> arrays;
+        JsonArrayOf arrayOf;
+        if (isCut) {
+            for (const QVector<QByteArray> &pieceTexts : qAsConst(cut.arrays)) {
+                QVector<QJsonArray> pieces;
+                for (const QByteArray &pieceText : pieceTexts) {
+                    const QJsonDocument piece = QJsonDocument::fromJson(pieceText);
+                    if (!piece.isArray())
+                        return StepFalse;
+                    pieces.append(piece.array());
+                    // Parsing makes a few allocations an element, however short.
+                    if (mustStop(ProDeadline::questionsFor(pieceText.size()) + pieces.last().size()))
+                        return StepFalse;
+                }
+                arrays.append(pieces);
+            }
+            arrayOf = [&cut, &arrays](const QString &value) -> const QVector<QJsonArray> * {
+                const int number = H::jsonCutArray(cut, value);
+                return number < 0 ? nullptr : &arrays.at(number);
+            };
+            if (cut.rest.isEmpty())
+                return flattenJsonArray(arrays.last(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
+        }
         if (doc.isArray())
-            return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
-        if (doc.isObject())
-            return flattenJsonObject(doc.object(), prefix, &scopes.back(), charge) ? StepTrue : StepFalse;
-        return StepFalse;
+            return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
+        return flattenJsonObject(doc.object(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
     }
     case TInclude: {
         if (argc < 1 || argc > 3)

@@ -123,7 +123,7 @@ const char *const longInputs = "for(i, 1..65536): L += x/$$i\n"
                                "for(i, 1..17): V = $$V$$V\n"
                                "J = 0\n"
                                "for(i, 1..16): J = $$J,$$J\n"
-                               "J = {\"a\": [$$J]}\n";
+                               "J = {\\\"a\\\": [$$J]}\n";
 
 // What runs 40 times (a look comes at the latest every 32 passes) per built-in
 // replace function, test function and operator.

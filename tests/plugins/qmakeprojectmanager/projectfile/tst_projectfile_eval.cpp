@@ -1066,6 +1066,15 @@ void TstProjectFileEval::costlyStepsAskTheDeadline_data()
     QTest::newRow("parseJson of a long array")
         << "J = 0\nfor(i, 1..16): J = $$J,$$J\nJ = [$$J]\nmessage(time-is-up): parseJson(J, P)\nmessage(after)"
         << QStringList {up, stopped.arg("main.kvopro").arg(4)};
+    QTest::newRow("parseJson of a long array inside an object")
+        << "J = 0\nfor(i, 1..16): J = $$J,$$J\nJ = {\\\"a\\\": [$$J]}\nmessage(time-is-up): parseJson(J, P)\n"
+           "message(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(4)};
+    // Parsed whole, the text fails only at its end, without asking on the way.
+    QTest::newRow("parseJson of a long array inside an object, a wrong value after it")
+        << "J = 0\nfor(i, 1..16): J = $$J,$$J\nJ = {\\\"a\\\": [$$J], \\\"b\\\": nul}\n"
+           "message(time-is-up): parseJson(J, P)\nmessage(after)"
+        << QStringList {up, stopped.arg("main.kvopro").arg(4)};
     QTest::newRow("cat of a file of many words")
         << "message(time-is-up): X = $$cat(words.txt)\nmessage(after)"
         << QStringList {up, stopped.arg("main.kvopro").arg(1)};
@@ -1650,6 +1659,39 @@ void TstProjectFileEval::longJsonArraysParseAsAWhole_data()
     QTest::newRow("an unclosed string (no array)") << many("1", ", \"open");
     QTest::newRow("an element no JSON value (no array)") << many("1", ", nul");
     QTest::newRow("one bracket too many (no array)") << many("1") + "]";
+    // Long arrays inside objects and arrays.
+    QTest::newRow("in an object") << "{\"b\": 1, \"a\": " + many("2.5") + ", \"c\": [3]}";
+    QTest::newRow("in an array in an object") << "{\"a\": [true, " + many("\"x\"") + "]}";
+    QTest::newRow("in an array") << "[" + many("1") + "]";
+    QTest::newRow("in an array of arrays")
+        << "[[1], " + many("[2, {\"k\": " + many("3") + "}]") + ", \"\\u0000\\u00000\"]";
+    QTest::newRow("two in an object") << "{\"a\": " + many("1") + ", \"b\": {\"c\": " + many("null") + "}}";
+    QTest::newRow("strings with brackets, commas and escapes in an object")
+        << "{\"[\\\"]\": \"},{\", \"a\": " + many("\"a,]} \\\" [{,\\u00e9\"") + ", \"z\\\\\": \"]\"}";
+    QTest::newRow("strings that look like a value left in its place")
+        << "{\"a\": " + many("\"\\u0000\\u00000\"") + ", \"b\": \"\\u0000\\u0000\\u00001\", \"c\": \"\\u00000\"}";
+    QTest::newRow("a repeated key whose first value is long")
+        << "{\"a\": " + many("1") + ", \"b\": 2, \"a\": [3]}";
+    QTest::newRow("a repeated key whose last value is long")
+        << "{\"a\": {\"x\": 1}, \"a\": " + many("1") + "}";
+    QTest::newRow("keys that name the same variable") << "{\"a\": " + many("1") + ", \"a.0\": 9, \"a.1\": 8}";
+    QTest::newRow("a long array as a key (no object)") << "{" + many("1") + ": 1}";
+    QTest::newRow("a long array after a key's comma (no object)") << "{\"a\": 1, " + many("1") + "}";
+    QTest::newRow("two values in a row (no array)") << "[1 " + many("1") + "]";
+    QTest::newRow("a long array with an empty element in an object (no object)")
+        << "{\"a\": " + many("1", ",, 2") + "}";
+    QTest::newRow("an invalid value beside a long array (no object)") << "{\"a\": " + many("1") + ", \"b\": nul}";
+    QTest::newRow("an unclosed object (no object)") << "{\"a\": " + many("1");
+    QTest::newRow("closed by a bracket (no object)") << "{\"a\": " + many("1") + "]";
+    QTest::newRow("text after the object (no object)") << "{\"a\": " + many("1") + "} 1";
+    // Few elements: each variable's name holds the whole path.
+    const QByteArray word = "\"" + QByteArray(4000, 'w') + "\"";
+    QTest::newRow("nested too deep (no object)")
+        << QByteArray(600, '[') + "{\"a\": " + QByteArray(500, '[') + many(word) + QByteArray(500, ']') + "}"
+               + QByteArray(600, ']');
+    QTest::newRow("nested as deep as allowed")
+        << QByteArray(522, '[') + "{\"a\": " + QByteArray(500, '[') + many(word) + QByteArray(500, ']') + "}"
+               + QByteArray(522, ']');
 }
 
 // A long array is parsed piece by piece (asking the deadline between pieces): the
@@ -1662,16 +1704,24 @@ void TstProjectFileEval::longJsonArraysParseAsAWhole()
     const QJsonDocument whole = QJsonDocument::fromJson(json);
     if (whole.isArray())
         QVERIFY(ProFileEvaluatorCore::flattenJsonArray(whole.array(), QStringLiteral("P."), &expected));
+    if (whole.isObject())
+        QVERIFY(ProFileEvaluatorCore::flattenJsonObject(whole.object(), QStringLiteral("P."), &expected));
     Evaluation ev;
     QVERIFY(ev.dir.isValid());
     QVERIFY(ev.run(QStringLiteral("J = $$cat(j.json, blob)\nparseJson(J, P): message(parsed)\n"),
                    {{"j.json", QString::fromUtf8(json)}}));
-    QCOMPARE(ev.output(), whole.isArray() ? msgs({"parsed"}) : QStringList());
+    QCOMPARE(ev.output(), whole.isNull() ? QStringList() : msgs({"parsed"}));
     QCOMPARE(ev.evaluator.variableValues(QStringLiteral("P._KEYS_")),
              expected.value(ProValue::key("P._KEYS_")).toTextList());
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
         QVERIFY2(ev.evaluator.variableValues(it.key().toText()) == it.value().toTextList(),
                  qPrintable(it.key().toText()));
+    // No other variable of the prefix is made.
+    int made = 0;
+    const ProVariableMap &top = ev.evaluator.core()->scopes.back();
+    for (auto it = top.constBegin(); it != top.constEnd(); ++it)
+        made += it.key().startsWith(QStringLiteral("P.")) ? 1 : 0;
+    QCOMPARE(made, expected.size());
 }
 
 void TstProjectFileEval::statementsOfASyntaxErrorFileAreNotRun()
