@@ -82,10 +82,12 @@ function(lf_add_test_part name part)
 endfunction()
 
 # Tests never touch the real home folder (settings, library folder, event log).
+# Qt Test's own watchdog gives a test function as long as CTest gives the test.
 function(lf_set_test_environment test)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
+    math(EXPR function_timeout_ms "${LUMAFLOW_TEST_TIMEOUT} * 1000")
     set_tests_properties(${test} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMAFLOW_TEST=1;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}"
         TIMEOUT ${LUMAFLOW_TEST_TIMEOUT})
 endfunction()
 
