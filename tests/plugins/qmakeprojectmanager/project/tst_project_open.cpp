@@ -20,13 +20,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LF_SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LF_SANITIZER_ALLOCATOR 1
-#endif
-#endif
+#include "sanitizers.h"
 
 // Opening as the host does: the project reads its saved map (fromMap).
 class TestProjectOpen : public QObject

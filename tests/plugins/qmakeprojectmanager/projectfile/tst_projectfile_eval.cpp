@@ -20,34 +20,18 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-// ThreadSanitizer's shadow memory counts in the process's peak size.
-#if defined(__SANITIZE_THREAD__)
-#define LF_SHADOWED_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define LF_SHADOWED_MEMORY 1
-#endif
-#endif
-
-// Qt's own JSON parser leaks the earlier value of a repeated key when it is a
-// container; the leak checker is not told of what the reference parse leaks.
-#if defined(__SANITIZE_ADDRESS__)
-#define LF_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LF_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef LF_LEAK_CHECKED
+#include "sanitizers.h"
+#ifdef LF_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
 namespace {
 
-// QJsonDocument::fromJson, its own leaks left out of the leak check.
+// QJsonDocument::fromJson, its own leaks left out of the leak check: Qt's parser leaks
+// the earlier value of a repeated key when it is a container.
 QJsonDocument referenceJson(const QByteArray &json)
 {
-#ifdef LF_LEAK_CHECKED
+#ifdef LF_ADDRESS_SANITIZER
     __lsan::ScopedDisabler qtLeaksAreNotOurs;
 #endif
     return QJsonDocument::fromJson(json);
@@ -993,8 +977,9 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd()
     QCOMPARE(ev.output(), expected);
     rusage after;
     ::getrusage(RUSAGE_SELF, &after);
-    // The budgets hold an evaluation to a few hundred megabytes.
-#ifndef LF_SHADOWED_MEMORY
+    // The budgets hold an evaluation to a few hundred megabytes (ThreadSanitizer's shadow
+    // memory counts in the peak size).
+#ifndef LF_THREAD_SANITIZER
     QVERIFY2(after.ru_maxrss - before.ru_maxrss < 1024 * 1024,
              qPrintable(QStringLiteral("%1 KB more").arg(after.ru_maxrss - before.ru_maxrss)));
 #endif
