@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QRegExp>
 
+#include <utility>
+
 static void initFeatureResources()
 {
     Q_INIT_RESOURCE(projectfile);
@@ -582,7 +584,7 @@ bool ProFileEvaluatorCore::patternRefused(const ProPattern &pattern, const ProVa
 ProValueList ProFileEvaluatorCore::expandToList(const ushort *&tokPtr, int sizeHint, bool joined)
 {
     ProValueList list;
-    list.reserve(sizeHint);
+    list.reserve(sizeHint == ManyWordsHint ? literalWordsAhead(tokPtr) : sizeHint);
     for (;;) {
         expandPieces(tokPtr, list, joined);
         switch (*tokPtr) {
@@ -598,6 +600,30 @@ ProValueList ProFileEvaluatorCore::expandToList(const ushort *&tokPtr, int sizeH
             Q_FALLTHROUGH();
         default:
             return list;   // no other unit can follow an expression
+        }
+    }
+}
+
+int ProFileEvaluatorCore::literalWordsAhead(const ushort *tokPtr)
+{
+    int words = 0;
+    for (;;) {
+        const ushort tok = *tokPtr++;
+        switch (tok & KindMask) {
+        case LineNumber:
+            ++tokPtr;
+            break;
+        case Word: {
+            if (mustStop())
+                return words;
+            if (tok & NewWordFlag)
+                ++words;
+            const uint length = *tokPtr++;
+            tokPtr += length;
+            break;
+        }
+        default:
+            return words;
         }
     }
 }
@@ -739,36 +765,126 @@ QString ProFileEvaluatorCore::currentFilePath() const
     return pro ? pro->fileName() : QString();
 }
 
-bool ProFileEvaluatorCore::flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map,
-                                            const JsonCharge &charge, const JsonArrayOf &arrayOf)
+namespace {
+
+// The entries of one JSON array or object, set as variables under a prefix.
+// Up to EntriesPerText entries share one text for their keys, names and values:
+// a long array makes millions of them, and freeing each text alone is what ends
+// such an evaluation.
+class JsonFlattener
 {
-    QString text;
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        break;
-    case QJsonValue::Double:
-        text = QString::number(value.toDouble(), 'g', 6);
-        break;
-    case QJsonValue::String:
-        text = value.toString();
-        if (arrayOf) {
-            if (const QVector<QJsonArray> *pieces = arrayOf(text))
-                return flattenJsonArray(*pieces, prefix + QLatin1Char('.'), map, charge, arrayOf);
+public:
+    using JsonCharge = ProFileEvaluatorCore::JsonCharge;
+    using JsonArrayOf = ProFileEvaluatorCore::JsonArrayOf;
+
+    JsonFlattener(const QString &prefix, ProVariableMap *map, const JsonCharge &charge, const JsonArrayOf &arrayOf)
+        : m_prefix(prefix), m_map(map), m_charge(charge), m_arrayOf(arrayOf)
+    {
+    }
+
+    bool add(const QString &name, const QJsonValue &value)
+    {
+        if (m_charge && !m_charge(name.size()))
+            return false;
+        Entry entry;
+        entry.at = m_text.size();
+        entry.nameLength = name.size();
+        QString text;
+        switch (value.type()) {
+        case QJsonValue::Bool:
+            text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            break;
+        case QJsonValue::Double:
+            text = QString::number(value.toDouble(), 'g', 6);
+            break;
+        case QJsonValue::String:
+            text = value.toString();
+            if (m_arrayOf)
+                entry.pieces = m_arrayOf(text);
+            entry.valueLength = entry.pieces ? -1 : text.size();
+            break;
+        case QJsonValue::Array:
+        case QJsonValue::Object:
+            entry.nested = value;
+            break;
+        default:
+            break;
         }
-        break;
-    case QJsonValue::Array:
-        return flattenJsonArray(value.toArray(), prefix + QLatin1Char('.'), map, charge, arrayOf);
-    case QJsonValue::Object:
-        return flattenJsonObject(value.toObject(), prefix + QLatin1Char('.'), map, charge, arrayOf);
-    default:
+        if (value.type() == QJsonValue::Bool || value.type() == QJsonValue::Double)
+            entry.valueLength = text.size();
+        const int keyLength = m_prefix.size() + name.size();
+        if (entry.valueLength >= 0 && m_charge && !m_charge(keyLength + text.size()))
+            return false;
+        m_text += m_prefix;
+        m_text += name;
+        if (entry.valueLength > 0)
+            m_text += text;
+        m_entries.append(entry);
+        return m_entries.size() < EntriesPerText || flush();
+    }
+
+    // Sets the entries left and the list of names (prefix + "_KEYS_").
+    bool finish()
+    {
+        if (!flush())
+            return false;
+        m_map->insert(ProValue::key(m_prefix + QLatin1String("_KEYS_")), m_keys);
         return true;
     }
-    if (charge && !charge(prefix.size() + text.size()))
-        return false;
-    map->insert(ProValue::key(prefix), ProValueList(ProValue(text)));
-    return true;
-}
+
+private:
+    static constexpr int EntriesPerText = 1024;
+
+    struct Entry {
+        int at = 0;
+        int nameLength = 0;
+        // -1: no value of its own (nested, or null).
+        int valueLength = -1;
+        QJsonValue nested;
+        const QVector<QJsonArray> *pieces = nullptr;
+    };
+
+    bool flush()
+    {
+        QString text = std::exchange(m_text, QString());
+        text.squeeze();
+        for (const Entry &entry : qAsConst(m_entries)) {
+            const int keyLength = m_prefix.size() + entry.nameLength;
+            const ProValue name(text, entry.at + m_prefix.size(), entry.nameLength);
+            m_keys.append(name);
+            if (entry.valueLength >= 0) {
+                ProValue key(text, entry.at, keyLength);
+                key.hashValue();
+                m_map->insert(key, ProValueList(ProValue(text, entry.at + keyLength, entry.valueLength)));
+                continue;
+            }
+            const QString nestedPrefix = text.mid(entry.at, keyLength) + QLatin1Char('.');
+            bool ok = true;
+            if (entry.pieces)
+                ok = ProFileEvaluatorCore::flattenJsonArray(*entry.pieces, nestedPrefix, m_map, m_charge, m_arrayOf);
+            else if (entry.nested.isArray())
+                ok = ProFileEvaluatorCore::flattenJsonArray(entry.nested.toArray(), nestedPrefix, m_map, m_charge,
+                                                            m_arrayOf);
+            else if (entry.nested.isObject())
+                ok = ProFileEvaluatorCore::flattenJsonObject(entry.nested.toObject(), nestedPrefix, m_map, m_charge,
+                                                             m_arrayOf);
+            if (!ok)
+                return false;
+        }
+        m_entries.clear();
+        return true;
+    }
+
+    const QString m_prefix;
+    ProVariableMap *const m_map;
+    const JsonCharge &m_charge;
+    const JsonArrayOf &m_arrayOf;
+    QString m_text;
+    QVector<Entry> m_entries;
+    ProValueList m_keys;
+};
+
+} // namespace
 
 bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
                                             const JsonCharge &charge, const JsonArrayOf &arrayOf)
@@ -779,33 +895,26 @@ bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QStri
 bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix,
                                             ProVariableMap *map, const JsonCharge &charge, const JsonArrayOf &arrayOf)
 {
-    ProValueList keys;
+    JsonFlattener entries(prefix, map, charge, arrayOf);
     int i = 0;
     for (const QJsonArray &piece : pieces) {
         for (const QJsonValue &element : piece) {
-            const QString index = QString::number(i++);
-            if ((charge && !charge(index.size()))
-                || !flattenJsonValue(element, prefix + index, map, charge, arrayOf))
+            if (!entries.add(QString::number(i++), element))
                 return false;
-            keys.append(ProValue(index));
         }
     }
-    map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
-    return true;
+    return entries.finish();
 }
 
 bool ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
                                              const JsonCharge &charge, const JsonArrayOf &arrayOf)
 {
-    ProValueList keys;
+    JsonFlattener entries(prefix, map, charge, arrayOf);
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if ((charge && !charge(it.key().size()))
-            || !flattenJsonValue(it.value(), prefix + it.key(), map, charge, arrayOf))
+        if (!entries.add(it.key(), it.value()))
             return false;
-        keys.append(ProValue(it.key()));
     }
-    map->insert(ProValue::key(prefix + QLatin1String("_KEYS_")), keys);
-    return true;
+    return entries.finish();
 }
 
 // ---------------------------------------------------------------------------

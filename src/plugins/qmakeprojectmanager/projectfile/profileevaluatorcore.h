@@ -108,6 +108,10 @@ public:
     // Expansion
     void expandPieces(const ushort *&tokPtr, ProValueList &list, bool joined);
     ProValueList expandToList(const ushort *&tokPtr, int sizeHint, bool joined);
+    // The literal words that start the value at tokPtr, counted as the deadline
+    // allows: a list of millions is made at its size once, not grown by copies
+    // of it all (each copy one long step).
+    int literalWordsAhead(const ushort *tokPtr);
     // Counts the values and characters an expansion yields; false (and the
     // evaluation abandoned) past a limit.
     bool chargeExpansion(const ProValueList &values);
@@ -180,8 +184,6 @@ public:
     // gives an array stands for that array, given in pieces.
     using JsonCharge = std::function<bool(qint64)>;
     using JsonArrayOf = std::function<const QVector<QJsonArray> *(const QString &)>;
-    static bool flattenJsonValue(const QJsonValue &value, const QString &prefix, ProVariableMap *map,
-                                 const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
     static bool flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
                                  const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
     // One array given as the arrays of its elements in order.

@@ -42,5 +42,9 @@ enum ProTokenFlag : ushort {
     NewWordFlag = 0x200
 };
 
+// The unit before an assignment's value: the number of its words when it starts
+// with a literal word, this when there are as many or more.
+constexpr ushort ManyWordsHint = 0xFFFF;
+
 // 28-bit hash of names stored in token strings and of value strings.
 uint valueHash(const QChar *chars, int count);

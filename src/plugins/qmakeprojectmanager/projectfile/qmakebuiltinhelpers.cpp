@@ -1,5 +1,6 @@
 #include "qmakebuiltinhelpers.h"
 
+#include "prodeadline.h"
 #include "propathutils.h"
 #include "prowildcard.h"
 
@@ -843,12 +844,21 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The longest run of U+0000 a string of the text can hold: escaped or raw.
-int longestNulRun(const QByteArray &json)
+// Bytes a JSON scan goes through between two questions.
+constexpr int JsonScanStretch = 1 << 16;
+
+// The longest run of U+0000 a string of the text can hold: escaped or raw; -1
+// when mustStop ends the scan.
+int longestNulRun(const QByteArray &json, const std::function<bool(qint64)> &mustStop)
 {
     int longest = 0;
     int run = 0;
-    for (int i = 0; i < json.size();) {
+    for (int i = 0, ask = JsonScanStretch; i < json.size();) {
+        if (--ask == 0) {
+            ask = JsonScanStretch;
+            if (mustStop(ProDeadline::questionsFor(JsonScanStretch)))
+                return -1;
+        }
         if (json.at(i) == '\0') {
             ++run;
             ++i;
@@ -876,8 +886,10 @@ struct OpenBracket {
 };
 
 // The elements of the array that ends the text left, from open.cutStart, in pieces
-// of about pieceSize bytes and at most maxPieceElements elements.
-bool cutElements(const QByteArray &text, const OpenBracket &open, int pieceSize, QVector<QByteArray> *pieces)
+// of about pieceSize bytes and at most maxPieceElements elements; Stopped when
+// mustStop, asked after each piece, says so.
+JsonCutResult cutElements(const QByteArray &text, const OpenBracket &open, int pieceSize,
+                          QVector<QByteArray> *pieces, const std::function<bool(qint64)> &mustStop)
 {
     // Parsing makes a few allocations per element, however short.
     const int maxPieceElements = 1024;
@@ -894,30 +906,36 @@ bool cutElements(const QByteArray &text, const OpenBracket &open, int pieceSize,
             empty = isJsonSpace(text.at(i));
         // "[,1]", "[1,]" and "[1,,2]" are no arrays ("[]" is short).
         if (empty)
-            return false;
+            return JsonCutResult::Whole;
         piece += piece.isEmpty() ? '[' : ',';
         piece.append(text.constData() + start, length);
         if (piece.size() >= pieceSize || ++elements == maxPieceElements) {
             pieces->append(piece + ']');
+            if (mustStop(ProDeadline::questionsFor(piece.size()) + elements))
+                return JsonCutResult::Stopped;
             piece.clear();
             elements = 0;
         }
     }
     if (!piece.isEmpty())
         pieces->append(piece + ']');
-    return true;
+    return JsonCutResult::Cut;
 }
 
 } // namespace
 
-bool cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut)
+JsonCutResult cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut,
+                            const std::function<bool(qint64)> &mustStop)
 {
     // Deeper texts are no JSON to QJsonDocument.
     const int maxDepth = 1024;
     const int size = json.size();
     if (size <= pieceSize)
-        return false;
-    const int markerLength = longestNulRun(json) + 1;
+        return JsonCutResult::Whole;
+    const int nulRun = longestNulRun(json, mustStop);
+    if (nulRun < 0)
+        return JsonCutResult::Stopped;
+    const int markerLength = nulRun + 1;
     const QByteArray markerText = QByteArray("\\u0000").repeated(markerLength);
     cut->marker = QString(markerLength, QChar(0));
     cut->arrays.clear();
@@ -928,44 +946,59 @@ bool cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut)
     char previous = 0;
     bool ended = false;
     bool wholeTakenOut = false;
+    // Asked at the start of each stretch of bytes, strings included.
+    int asked = 0;
+    const auto stopHere = [&](int i) {
+        if (i - asked < JsonScanStretch)
+            return false;
+        asked = i;
+        return mustStop(ProDeadline::questionsFor(JsonScanStretch));
+    };
     for (int i = 0; i < size; ++i) {
+        if (stopHere(i))
+            return JsonCutResult::Stopped;
         const char c = json.at(i);
         rest += c;
         if (isJsonSpace(c))
             continue;
         if (ended || (open.isEmpty() && c != '[' && c != '{'))
-            return false;
+            return JsonCutResult::Whole;
         switch (c) {
         case '"':
             // Through the string, escapes and all.
             for (++i; i < size && json.at(i) != '"'; ++i) {
+                if (stopHere(i))
+                    return JsonCutResult::Stopped;
                 rest += json.at(i);
                 if (json.at(i) == '\\' && ++i < size)
                     rest += json.at(i);
             }
             if (i >= size)
-                return false;
+                return JsonCutResult::Whole;
             rest += '"';
             break;
         case '[':
         case '{':
             if (open.size() >= maxDepth)
-                return false;
+                return JsonCutResult::Whole;
             open.append({c, i, rest.size() - 1, previous, {}});
             break;
         case ']':
         case '}': {
             if (open.isEmpty() || open.last().bracket != (c == ']' ? '[' : '{'))
-                return false;
+                return JsonCutResult::Whole;
             const OpenBracket closed = open.takeLast();
             if (c == ']' && i + 1 - closed.rawStart > pieceSize) {
                 // Taken out only where a value goes, where a string can stand for it.
                 const bool valuePlace = open.isEmpty() ? closed.previous == 0
                     : open.last().bracket == '[' ? closed.previous == '[' || closed.previous == ','
                                                  : closed.previous == ':';
+                if (!valuePlace)
+                    return JsonCutResult::Whole;
                 QVector<QByteArray> pieces;
-                if (!valuePlace || !cutElements(rest, closed, pieceSize, &pieces))
-                    return false;
+                const JsonCutResult elements = cutElements(rest, closed, pieceSize, &pieces, mustStop);
+                if (elements != JsonCutResult::Cut)
+                    return elements;
                 rest.truncate(closed.cutStart);
                 rest += '"' + markerText + QByteArray::number(cut->arrays.size()) + '"';
                 cut->arrays.append(pieces);
@@ -984,10 +1017,10 @@ bool cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut)
         previous = c;
     }
     if (!ended || cut->arrays.isEmpty())
-        return false;
+        return JsonCutResult::Whole;
     if (wholeTakenOut)
         rest.clear();
-    return true;
+    return JsonCutResult::Cut;
 }
 
 int jsonCutArray(const JsonCut &cut, const QString &text)

@@ -77,11 +77,14 @@ struct JsonCut {
     QVector<QVector<QByteArray>> arrays;
     QString marker;
 };
-// False when no array is longer than pieceSize, or the text is not one the cut can
+// Whole when no array is longer than pieceSize, or the text is not one the cut can
 // take apart (an empty element, unclosed or crossed brackets or strings, a long
 // array where no value goes, text after the value, nesting deeper than JSON
-// parsing allows): it is parsed whole.
-bool cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut);
+// parsing allows): it is parsed whole. mustStop is asked as the scan goes, with
+// the bytes gone through in questions; true from it ends the scan (Stopped).
+enum class JsonCutResult { Whole, Cut, Stopped };
+JsonCutResult cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut,
+                            const std::function<bool(qint64)> &mustStop);
 // The number of the array a marker string stands for, or -1.
 int jsonCutArray(const JsonCut &cut, const QString &text);
 

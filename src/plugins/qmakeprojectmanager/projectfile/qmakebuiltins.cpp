@@ -793,7 +793,11 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         // Long arrays are parsed piece by piece, asking between the pieces; the
         // text left around them first, as it may end the parse at once.
         H::JsonCut cut;
-        const bool isCut = H::cutJsonArrays(json, 1 << 16, &cut);
+        const H::JsonCutResult scan =
+            H::cutJsonArrays(json, 1 << 16, &cut, [this](qint64 work) { return mustStop(work); });
+        if (scan == H::JsonCutResult::Stopped)
+            return StepFalse;
+        const bool isCut = scan == H::JsonCutResult::Cut;
         QJsonDocument doc;
         if (!isCut || !cut.rest.isEmpty()) {
             const QByteArray &document = isCut ? cut.rest : json;

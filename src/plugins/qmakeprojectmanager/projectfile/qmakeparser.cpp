@@ -202,6 +202,24 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qin
     return !m_stopped;
 }
 
+bool QMakeParser::scanBeforeTokens(const QString &text, int *inLength, int *fileRefs)
+{
+    const int piece = 1 << 20;
+    const QString &fileWord = keywords().strFILE;
+    *inLength = text.size();
+    *fileRefs = 0;
+    for (int at = 0; at < *inLength; at += piece) {
+        if (at > 0 && stopAtDeadline(ProDeadline::questionsFor(piece)))
+            return false;
+        const int zero = text.midRef(at, qMin(piece, *inLength - at)).indexOf(QChar(0));
+        if (zero >= 0)
+            *inLength = at + zero;
+        // The references that start in this piece.
+        *fileRefs += text.midRef(at, qMin(piece + fileWord.size() - 1, *inLength - at)).count(fileWord);
+    }
+    return true;
+}
+
 bool QMakeParser::stopAtDeadline(qint64 work)
 {
     if (!m_deadline || !m_deadline->passed(work))
@@ -557,11 +575,13 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     m_lineNo = line;
     m_stopped = false;
 
-    int inLength = text.size();
-    {
-        const int zero = text.indexOf(QChar(0));
-        if (zero >= 0)
-            inLength = zero;
+    int inLength = 0;
+    int fileRefs = 0;
+    if (!scanBeforeTokens(text, &inLength, &fileRefs)) {
+        pro->setOk(false);
+        pro->tokensRef()->clear();
+        m_proFile = nullptr;
+        return;
     }
 
     // Both buffers are large enough for the worst case, so nothing moves while
@@ -570,11 +590,8 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     // characters give 12 units (name, Condition, Branch, both block lengths and
     // EndOfBlock), so five units per character are not enough.
     int capacity = (inLength + 1) * 7;
-    {
-        const int fileRefs = text.leftRef(inLength).count(keywords().strFILE);
-        if (fileRefs)
-            capacity += fileRefs * (pro->fileName().size() + 4);
-    }
+    if (fileRefs)
+        capacity += fileRefs * (pro->fileName().size() + 4);
     QString tokBuff(capacity, Qt::Uninitialized);
     ushort *const tokBase = reinterpret_cast<ushort *>(tokBuff.data());
     ushort *tokPtr = tokBase;
@@ -601,6 +618,14 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     const ushort *end = nullptr;   // end of the content of this line
     const ushort *cptr = nullptr;  // start of the next line
     qint64 charactersToAsk = ProDeadline::WorkPerQuestion * 16;
+    // A long line asks the deadline as it goes, not only at its end: each loop
+    // over its characters calls this per character; true: stop.
+    auto timeIsUp = [&]() {
+        if (--charactersToAsk > 0)
+            return false;
+        charactersToAsk = ProDeadline::WorkPerQuestion * 16;
+        return stopAtDeadline(16);
+    };
 
     // A length is one unit: a longer piece or name is cut there, and the block
     // is not ok, so that the token string stays readable but is not evaluated.
@@ -647,7 +672,7 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
             const ushort *first = tokPtr;
             if (*first == LineNumber)
                 first += 2;
-            tokPtr[-1] = ((*first & KindMask) == Word) ? ushort(wordCount) : ushort(0);
+            tokPtr[-1] = ((*first & KindMask) == Word) ? ushort(qMin<int>(wordCount, ManyWordsHint)) : ushort(0);
         } else {
             tokPtr[-1] = 0;
         }
@@ -700,6 +725,8 @@ freshLine:
             }
             if (c != ' ' && c != '\t' && c != '\r')
                 break;
+            if (timeIsUp())
+                goto stopped;
         }
 
         // Comments run to the end of the line; there is no escape for "#".
@@ -708,6 +735,8 @@ freshLine:
                 end = cptr;
                 break;
             }
+            if (timeIsUp())
+                goto stopped;
             c = *cptr;
             if (c == '#') {
                 end = cptr;
@@ -716,6 +745,8 @@ freshLine:
                         ++cptr;
                         break;
                     }
+                    if (timeIsUp())
+                        goto stopped;
                 }
                 if (end == cur) {
                     // A comment-only line does not interrupt a continued statement.
@@ -744,12 +775,16 @@ freshLine:
                 break;
             }
             --end;
+            if (timeIsUp())
+                goto stopped;
         }
 
     newWord:
         do {
             if (cur == end)
                 goto lineEnd;
+            if (timeIsUp())
+                goto stopped;
             c = *cur++;
         } while (c == ' ' || c == '\t');
         for (;;) {
@@ -792,6 +827,8 @@ freshLine:
                             c = 0;
                             goto notfunc;
                         }
+                        if (timeIsUp())
+                            goto stopped;
                         c = *cur;
                     }
                     if (tok == VarRef && c == '(')
@@ -1045,12 +1082,8 @@ freshLine:
         nextChr:
             if (cur == end)
                 goto lineEnd;
-            // A long line asks the deadline as it goes, not only at its end.
-            if (--charactersToAsk <= 0) {
-                charactersToAsk = ProDeadline::WorkPerQuestion * 16;
-                if (stopAtDeadline(16))
-                    goto stopped;
-            }
+            if (timeIsUp())
+                goto stopped;
             c = *cur++;
         }
 

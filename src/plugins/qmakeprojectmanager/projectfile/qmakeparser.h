@@ -86,6 +86,9 @@ private:
 
     // work: what was done since the last question (see ProDeadline::passed).
     bool stopAtDeadline(qint64 work = 1);
+    // The length of text before its first U+0000 and the "_FILE_" references in
+    // it, found piece by piece; false when the deadline stops the scan.
+    bool scanBeforeTokens(const QString &text, int *inLength, int *fileRefs);
 
     ProDeadline *m_deadline = nullptr;
     // The last tokenize stopped at the deadline.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,8 +222,10 @@ bool QMakeVfs::decode(const QByteArray &bytes, Decoding decoding, QString *text,
         }
         return true;
     }
-    // As QString::fromLocal8Bit(QByteArray): up to the first null byte.
-    const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
+    // As QString::fromLocal8Bit(QByteArray): up to the first null byte (found
+    // with memchr: a byte loop takes long over a file of the largest size read).
+    const char *nul = static_cast<const char *>(std::memchr(bytes.constData(), 0, size_t(bytes.size())));
+    const int length = nul ? int(nul - bytes.constData()) : bytes.size();
     QTextCodec *codec = QTextCodec::codecForLocale();
     const int mib = codec->mibEnum();
     const bool singleByte = mib == 4 || mib == 3;

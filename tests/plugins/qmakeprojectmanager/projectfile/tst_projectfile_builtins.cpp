@@ -46,6 +46,8 @@ private slots:
     void dependencies();
     void sectionsAsQStringSection_data();
     void sectionsAsQStringSection();
+    void jsonCutAsksAsItScans_data();
+    void jsonCutAsksAsItScans();
 
 private:
     void loadCases(const QString &fileName);
@@ -475,6 +477,41 @@ void TstProjectFileBuiltins::sectionsAsQStringSection()
         for (int end = -7; end <= 7; ++end) {
             QCOMPARE(H::sectionOf(text, separator, start, end), text.section(separator, start, end));
         }
+    }
+}
+
+// The scan that takes long arrays out of a JSON text asks at least once per
+// 64 KB it goes through, strings and escaped nulls included, and ends when told.
+void TstProjectFileBuiltins::jsonCutAsksAsItScans_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QByteArray zeros = QByteArray("0,").repeated(1 << 18) + '0';
+    QTest::newRow("a long array") << '[' + zeros + ']';
+    QTest::newRow("a long array inside an array") << "[[" + zeros + "]]";
+    QTest::newRow("a long array inside an object") << "{\"a\": [" + zeros + "]}";
+    QTest::newRow("a long string beside a long array")
+        << "[\"" + QByteArray(1 << 19, 'a') + "\", [" + zeros + "]]";
+    QTest::newRow("escaped nulls") << "[\"" + QByteArray("\\u0000").repeated(1 << 16) + "\", " + zeros + ']';
+}
+
+void TstProjectFileBuiltins::jsonCutAsksAsItScans()
+{
+    QFETCH(QByteArray, json);
+    int questions = 0;
+    H::JsonCut cut;
+    QCOMPARE(H::cutJsonArrays(json, 1 << 16, &cut,
+                              [&](qint64) {
+                                  ++questions;
+                                  return false;
+                              }),
+             H::JsonCutResult::Cut);
+    QVERIFY2(questions >= json.size() / (1 << 16),
+             qPrintable(QStringLiteral("%1 questions over %2 bytes").arg(questions).arg(json.size())));
+    for (const int answerAt : {1, questions / 2, questions}) {
+        int asked = 0;
+        QCOMPARE(H::cutJsonArrays(json, 1 << 16, &cut, [&](qint64) { return ++asked == answerAt; }),
+                 H::JsonCutResult::Stopped);
+        QCOMPARE(asked, answerAt);
     }
 }
 

@@ -260,6 +260,8 @@ private slots:
     void existingFileValuesListAsQDir();
     void nameFiltersAskAsTheyWork();
     void splitWords();
+    void longLiteralListsKeepEveryWord_data();
+    void longLiteralListsKeepEveryWord();
     void jsonFlattening();
     void longJsonArraysParseAsAWhole_data();
     void longJsonArraysParseAsAWhole();
@@ -1624,6 +1626,31 @@ void TstProjectFileEval::splitWords()
     QCOMPARE(core.splitWords(QStringLiteral("a\\ b '' \\\\")).toTextList(), (QStringList{"a\\", "b", "''", "\\\\"}));
 }
 
+// A value of more words than the parser's hint holds is counted before it is
+// made: every word is kept, whatever follows the literal ones.
+void TstProjectFileEval::longLiteralListsKeepEveryWord_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("expected");
+    const QString words = QStringLiteral(" w").repeated(199999);
+    QTest::newRow("literal words") << "a" + words << msgs({"200000", "a", "w"});
+    QTest::newRow("literal words, then a list") << "a" + words + " $$Y" << msgs({"200002", "a", "y2"});
+    QTest::newRow("literal words, a continued line")
+        << "a" + words + " \\\n    z" << msgs({"200001", "a", "z"});
+    QTest::newRow("quoted words") << "\"a b\"" + words << msgs({"200000", "a b", "w"});
+    QTest::newRow("a list first, then literal words") << "$$Y" + words << msgs({"200001", "y1", "w"});
+}
+
+void TstProjectFileEval::longLiteralListsKeepEveryWord()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, expected);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run("Y = y1 y2\nX = " + value + "\nmessage($$size(X))\nmessage($$first(X))\nmessage($$last(X))\n"));
+    QCOMPARE(ev.output(), expected);
+}
+
 void TstProjectFileEval::jsonFlattening()
 {
     ProVariableMap map;
@@ -1641,6 +1668,46 @@ void TstProjectFileEval::jsonFlattening()
     QCOMPARE(obj.value(ProValue::key("J.a.0")).toTextList(), QStringList{"1"});
     QCOMPARE(obj.value(ProValue::key("J.a.1")).toTextList(), QStringList{"x"});
     QVERIFY(!obj.contains(ProValue::key("J.n")));
+
+    // Thousands of entries of every kind, in an array and in an object.
+    QJsonArray array;
+    QJsonObject object;
+    for (int i = 0; i < 3000; ++i) {
+        const QString text = QStringLiteral("s%1").arg(i);
+        const QJsonValue kinds[] = {i, text, QJsonObject {{QStringLiteral("k"), i}}, QJsonValue(), i % 2 == 0};
+        array.append(kinds[i % 5]);
+        object.insert(QStringLiteral("e%1").arg(i, 4, 10, QLatin1Char('0')), kinds[i % 5]);
+    }
+    ProVariableMap many;
+    QVERIFY(ProFileEvaluatorCore::flattenJsonArray(array, QStringLiteral("A."), &many));
+    QVERIFY(ProFileEvaluatorCore::flattenJsonObject(object, QStringLiteral("O."), &many));
+    QStringList indexes;
+    QStringList names;
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = QStringLiteral("e%1").arg(i, 4, 10, QLatin1Char('0'));
+        indexes << QString::number(i);
+        names << name;
+        for (const QString &entry : {QStringLiteral("A.%1").arg(i), QStringLiteral("O.") + name}) {
+            const ProValueList value = many.value(ProValue::key(entry));
+            const ProValueList nested = many.value(ProValue::key(entry + QStringLiteral(".k")));
+            switch (i % 5) {
+            case 0: QCOMPARE(value.toTextList(), QStringList {QString::number(i)}); break;
+            case 1: QCOMPARE(value.toTextList(), QStringList {QStringLiteral("s%1").arg(i)}); break;
+            case 2:
+                QVERIFY2(!many.contains(ProValue::key(entry)), qPrintable(entry));
+                QCOMPARE(nested.toTextList(), QStringList {QString::number(i)});
+                QCOMPARE(many.value(ProValue::key(entry + QStringLiteral("._KEYS_"))).toTextList(),
+                         QStringList {QStringLiteral("k")});
+                break;
+            case 3: QVERIFY2(!many.contains(ProValue::key(entry)), qPrintable(entry)); break;
+            default:
+                QCOMPARE(value.toTextList(), QStringList {i % 2 == 0 ? QStringLiteral("true") : QStringLiteral("false")});
+            }
+        }
+    }
+    QCOMPARE(many.value(ProValue::key("A._KEYS_")).toTextList(), indexes);
+    QCOMPARE(many.value(ProValue::key("O._KEYS_")).toTextList(), names);
+    QCOMPARE(many.size(), 2 + 2 * (3 * 600 + 2 * 600));
 }
 
 void TstProjectFileEval::longJsonArraysParseAsAWhole_data()

@@ -1,5 +1,6 @@
 #include "projectfile/profile.h"
 #include "projectfile/profilecache.h"
+#include "projectfile/prodeadline.h"
 #include "projectfile/qmakeparser.h"
 #include "projectfile/qmakeparserhandler.h"
 #include "projectfile/qmakevfs.h"
@@ -41,6 +42,15 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.write(bytes) == bytes.size();
 }
 
+// A thread clock that stands still and counts how often it is looked at.
+int clockLooks = 0;
+
+qint64 countingClock()
+{
+    ++clockLooks;
+    return 0;
+}
+
 } // namespace
 
 class TstProjectFileParser : public QObject
@@ -58,6 +68,8 @@ private slots:
     void unclosedQuoteKeepsNoValue();
     void parseFileMissingAndUnreadable();
     void parseFileCached();
+    void longStretchesOfALineAsk_data();
+    void longStretchesOfALineAsk();
 };
 
 void TstProjectFileParser::messages_data()
@@ -324,6 +336,51 @@ void TstProjectFileParser::parseFileCached()
     QCOMPARE(first->refCount(), 2);
     first->deref();
     first->deref();
+}
+
+
+// Every loop of the tokenizer over a line's characters asks the deadline as it
+// goes: a megabyte of one kind makes the clock be looked at many times, not
+// once at the line's end.
+void TstProjectFileParser::longStretchesOfALineAsk_data()
+{
+    QTest::addColumn<QString>("text");
+    const int n = 1 << 20;
+    const QString blanks(n, QLatin1Char(' '));
+    const QString letters(n, QLatin1Char('a'));
+    QTest::newRow("blanks before a statement") << blanks + QStringLiteral("X = 1\n");
+    QTest::newRow("a line of blanks") << blanks + QStringLiteral("\nX = 1\n");
+    QTest::newRow("a comment line") << QStringLiteral("# ") + letters + QStringLiteral("\nX = 1\n");
+    QTest::newRow("a comment after a value") << QStringLiteral("X = 1 # ") + letters + QStringLiteral("\n");
+    QTest::newRow("blanks after a value") << QStringLiteral("X = 1") + blanks + QStringLiteral("\n");
+    QTest::newRow("blanks before a continuation") << QStringLiteral("X = 1") + blanks + QStringLiteral("\\\n2\n");
+    QTest::newRow("blanks between values") << QStringLiteral("X = 1") + blanks + QStringLiteral("2\n");
+    QTest::newRow("a long variable name") << QStringLiteral("X = $$") + letters + QStringLiteral("\n");
+    QTest::newRow("a long value") << QStringLiteral("X = ") + letters + QStringLiteral("\n");
+    QTest::newRow("many short values") << QStringLiteral("X =") + QStringLiteral(" a").repeated(n / 2)
+                                               + QStringLiteral("\n");
+}
+
+void TstProjectFileParser::longStretchesOfALineAsk()
+{
+    QFETCH(QString, text);
+    RecordingHandler handler;
+    QMakeParser parser(nullptr, nullptr, &handler);
+    ProDeadline deadline;
+    ProDeadline::setThreadClock(countingClock);
+    deadline.begin();
+    parser.setDeadline(&deadline);
+    clockLooks = 0;
+    ProFile *pro = parser.parseText(text, QStringLiteral("/p/long.pri"));
+    ProDeadline::setThreadClock(nullptr);
+    QVERIFY(pro);
+    pro->deref();
+    // A look at most every 64 KB. A loop that asks nothing leaves the scan for
+    // U+0000 alone to ask, once a megabyte.
+    const int atLeast = text.size() / (1 << 16);
+    QVERIFY2(clockLooks >= atLeast, qPrintable(QStringLiteral("%1 looks at the clock over %2 characters")
+                                                   .arg(clockLooks)
+                                                   .arg(text.size())));
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileParser)

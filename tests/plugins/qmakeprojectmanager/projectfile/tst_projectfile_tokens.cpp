@@ -85,6 +85,8 @@ private slots:
     void valueModeIsOneValue();
     void lineNumbersWrapAt16Bits();
     void textStopsAtZeroCharacter();
+    void sizeHintSaysManyPastAUnit_data();
+    void sizeHintSaysManyPastAUnit();
     void absentThenBlockIsSkippableByLength();
     void unclosedScopesFitTheBuffer_data();
     void unclosedScopesFitTheBuffer();
@@ -244,6 +246,30 @@ void TstProjectFileTokens::textStopsAtZeroCharacter()
     text += QStringLiteral("b = 2\n");
     QCOMPARE(dump(tokensOf(text)),
              dump(line(1) + hword("a") + Units{AssignSet, 0} + word("1") + Units{ValueEnd}));
+    // Past the first megabyte, which is looked through on its own.
+    const QString comment = QStringLiteral("#") + QString(3 << 19, QLatin1Char('c')) + QLatin1Char('\n');
+    QCOMPARE(dump(tokensOf(comment + text)),
+             dump(line(2) + hword("a") + Units{AssignSet, 0} + word("1") + Units{ValueEnd}));
+}
+
+// The unit before a value counts its words up to what it holds; more say "many".
+void TstProjectFileTokens::sizeHintSaysManyPastAUnit_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<int>("hint");
+    for (const int words : {65534, 65535, 65536, 70000, 200000})
+        QTest::newRow(qPrintable(QString::number(words))) << words << qMin(words, 0xFFFF);
+}
+
+void TstProjectFileTokens::sizeHintSaysManyPastAUnit()
+{
+    QFETCH(int, words);
+    QFETCH(int, hint);
+    const Units u = tokensOf(QStringLiteral("X =") + QStringLiteral(" w").repeated(words));
+    // LineNumber 1, HashedWord X (hash, length, name), AssignSet, the hint.
+    const int at = 2 + 1 + 3 + 1 + 1;
+    QCOMPARE(u.at(at - 1), ushort(AssignSet));
+    QCOMPARE(int(u.at(at)), hint);
 }
 
 void TstProjectFileTokens::absentThenBlockIsSkippableByLength()
