@@ -410,6 +410,30 @@ static void BM_HostileFileEnds(benchmark::State &state)
         for (int i = 0; i < 33; ++i)
             file.write(mark);
     }
+    // One line of 99 MB: a comment, blanks before a value, one-letter words.
+    const QString comment = dir.filePath(QStringLiteral("comment.pri"));
+    const QString blanks = dir.filePath(QStringLiteral("blanks.pri"));
+    const QString letters = dir.filePath(QStringLiteral("letters.pri"));
+    if (!QFile::exists(comment)) {
+        QFile commentFile(comment);
+        QFile blanksFile(blanks);
+        QFile lettersFile(letters);
+        if (!commentFile.open(QIODevice::WriteOnly) || !blanksFile.open(QIODevice::WriteOnly)
+            || !lettersFile.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot make the 99 MB lines");
+            return;
+        }
+        commentFile.write("#");
+        lettersFile.write("X =");
+        for (int i = 0; i < 99; ++i) {
+            commentFile.write(QByteArray(1000000, 'c'));
+            blanksFile.write(QByteArray(1000000, ' '));
+            lettersFile.write(QByteArray(" a").repeated(500000));
+        }
+        commentFile.write("\nX = 1\n");
+        blanksFile.write("X = 1\n");
+        lettersFile.write("\n");
+    }
     const QString eightMillion = QStringLiteral("L = a\nfor(i, 1..23): L = $$L$$L\n");
     const QString nested = QStringLiteral("\"((a{0,999}){0,999}){0,999}\"");
     const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
@@ -500,11 +524,14 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"$$fromfile of 99 MB of byte order marks", QStringLiteral("X = $$fromfile(%1, Y)\n").arg(marks)},
         {"parseJson of a 4M-element array inside an object",
          QStringLiteral("J = 0\nfor(i, 1..22): J = $$J,$$J\nJ = {\\\"a\\\": [$$J]}\nparseJson(J, P)\n")},
+        {"include of a 99 MB comment line", QStringLiteral("include(%1)\n").arg(comment)},
+        {"include of a 99 MB line of blanks before a value", QStringLiteral("include(%1)\n").arg(blanks)},
+        {"include of a 99 MB line of one-letter words", QStringLiteral("include(%1)\n").arg(letters)},
     };
     const auto &file = files.at(int(state.range(0)));
     evaluateRepeatedly(state, file.second);
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 49)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 52)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -790,6 +790,7 @@ public:
         entry.at = m_text.size();
         entry.nameLength = name.size();
         QString text;
+        bool hasValue = true;
         switch (value.type()) {
         case QJsonValue::Bool:
             text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
@@ -799,25 +800,26 @@ public:
             break;
         case QJsonValue::String:
             text = value.toString();
-            if (m_arrayOf)
-                entry.pieces = m_arrayOf(text);
-            entry.valueLength = entry.pieces ? -1 : text.size();
+            entry.pieces = m_arrayOf ? m_arrayOf(text) : nullptr;
+            hasValue = !entry.pieces;
             break;
         case QJsonValue::Array:
         case QJsonValue::Object:
             entry.nested = value;
+            hasValue = false;
             break;
         default:
+            hasValue = false;
             break;
         }
-        if (value.type() == QJsonValue::Bool || value.type() == QJsonValue::Double)
+        if (hasValue) {
+            if (m_charge && !m_charge(m_prefix.size() + name.size() + text.size()))
+                return false;
             entry.valueLength = text.size();
-        const int keyLength = m_prefix.size() + name.size();
-        if (entry.valueLength >= 0 && m_charge && !m_charge(keyLength + text.size()))
-            return false;
+        }
         m_text += m_prefix;
         m_text += name;
-        if (entry.valueLength > 0)
+        if (hasValue)
             m_text += text;
         m_entries.append(entry);
         return m_entries.size() < EntriesPerText || flush();
