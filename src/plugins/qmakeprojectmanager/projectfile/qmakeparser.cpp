@@ -617,15 +617,17 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     ushort *xprPtr;
     const ushort *end = nullptr;   // end of the content of this line
     const ushort *cptr = nullptr;  // start of the next line
-    qint64 charactersToAsk = ProDeadline::WorkPerQuestion * 16;
+    const ushort *scanEnd = nullptr;  // where the scan for the line's end next asks, or stops
     // A long line asks the deadline as it goes, not only at its end: each loop
-    // over its characters calls this per character; true: stop.
-    auto timeIsUp = [&]() {
-        if (--charactersToAsk > 0)
-            return false;
-        charactersToAsk = ProDeadline::WorkPerQuestion * 16;
-        return stopAtDeadline(16);
+    // over its characters asks whenever its pointer passes a stretch boundary,
+    // once every 4,096 characters; true: stop.
+    auto timeIsUpAt = [this](const ushort *at) {
+        const quintptr stretchBytes = 4096 * sizeof(ushort);
+        return (reinterpret_cast<quintptr>(at) & (stretchBytes - 1)) == 0 && stopAtDeadline(16);
     };
+    // The scans for a line's end, which go through every character, compare with
+    // one pointer only: the end of the text or of the stretch, whichever is first.
+    auto stretchEnd = [inend](const ushort *from) { return inend - from > 4096 ? from + 4096 : inend; };
 
     // A length is one unit: a longer piece or name is cut there, and the block
     // is not ok, so that the token string stays readable but is not evaluated.
@@ -725,28 +727,36 @@ freshLine:
             }
             if (c != ' ' && c != '\t' && c != '\r')
                 break;
-            if (timeIsUp())
+            if (timeIsUpAt(cur))
                 goto stopped;
         }
 
         // Comments run to the end of the line; there is no escape for "#".
-        for (cptr = cur;; ++cptr) {
-            if (cptr == inend) {
-                end = cptr;
-                break;
+        for (cptr = cur, scanEnd = stretchEnd(cur);; ++cptr) {
+            if (cptr == scanEnd) {
+                if (cptr == inend) {
+                    end = cptr;
+                    break;
+                }
+                if (stopAtDeadline(16))
+                    goto stopped;
+                scanEnd = stretchEnd(cptr);
             }
-            if (timeIsUp())
-                goto stopped;
             c = *cptr;
             if (c == '#') {
                 end = cptr;
-                while (++cptr < inend) {
+                for (scanEnd = stretchEnd(++cptr);; ++cptr) {
+                    if (cptr == scanEnd) {
+                        if (cptr == inend)
+                            break;
+                        if (stopAtDeadline(16))
+                            goto stopped;
+                        scanEnd = stretchEnd(cptr);
+                    }
                     if (*cptr == '\n') {
                         ++cptr;
                         break;
                     }
-                    if (timeIsUp())
-                        goto stopped;
                 }
                 if (end == cur) {
                     // A comment-only line does not interrupt a continued statement.
@@ -775,7 +785,7 @@ freshLine:
                 break;
             }
             --end;
-            if (timeIsUp())
+            if (timeIsUpAt(end))
                 goto stopped;
         }
 
@@ -783,7 +793,7 @@ freshLine:
         do {
             if (cur == end)
                 goto lineEnd;
-            if (timeIsUp())
+            if (timeIsUpAt(cur))
                 goto stopped;
             c = *cur++;
         } while (c == ' ' || c == '\t');
@@ -827,7 +837,7 @@ freshLine:
                             c = 0;
                             goto notfunc;
                         }
-                        if (timeIsUp())
+                        if (timeIsUpAt(cur))
                             goto stopped;
                         c = *cur;
                     }
@@ -1082,7 +1092,7 @@ freshLine:
         nextChr:
             if (cur == end)
                 goto lineEnd;
-            if (timeIsUp())
+            if (timeIsUpAt(cur))
                 goto stopped;
             c = *cur++;
         }
