@@ -844,21 +844,36 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Bytes a JSON scan goes through between two questions.
-constexpr int JsonScanStretch = 1 << 16;
+// A scan over a JSON text asks once in every stretch of bytes it goes through.
+class JsonScanQuestions
+{
+public:
+    explicit JsonScanQuestions(const std::function<bool(qint64)> &mustStop) : m_mustStop(mustStop) {}
+    // True when the scan, at byte at, must stop.
+    bool stopAt(int at)
+    {
+        if (at - m_asked < Stretch)
+            return false;
+        m_asked = at;
+        return m_mustStop(ProDeadline::questionsFor(Stretch));
+    }
+
+private:
+    static constexpr int Stretch = 1 << 16;
+    const std::function<bool(qint64)> &m_mustStop;
+    int m_asked = 0;
+};
 
 // The longest run of U+0000 a string of the text can hold: escaped or raw; -1
 // when mustStop ends the scan.
 int longestNulRun(const QByteArray &json, const std::function<bool(qint64)> &mustStop)
 {
+    JsonScanQuestions questions(mustStop);
     int longest = 0;
     int run = 0;
-    for (int i = 0, ask = JsonScanStretch; i < json.size();) {
-        if (--ask == 0) {
-            ask = JsonScanStretch;
-            if (mustStop(ProDeadline::questionsFor(JsonScanStretch)))
-                return -1;
-        }
+    for (int i = 0; i < json.size();) {
+        if (questions.stopAt(i))
+            return -1;
         if (json.at(i) == '\0') {
             ++run;
             ++i;
@@ -946,16 +961,10 @@ JsonCutResult cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut,
     char previous = 0;
     bool ended = false;
     bool wholeTakenOut = false;
-    // Asked at the start of each stretch of bytes, strings included.
-    int asked = 0;
-    const auto stopHere = [&](int i) {
-        if (i - asked < JsonScanStretch)
-            return false;
-        asked = i;
-        return mustStop(ProDeadline::questionsFor(JsonScanStretch));
-    };
+    // Asked through strings too.
+    JsonScanQuestions questions(mustStop);
     for (int i = 0; i < size; ++i) {
-        if (stopHere(i))
+        if (questions.stopAt(i))
             return JsonCutResult::Stopped;
         const char c = json.at(i);
         rest += c;
@@ -967,7 +976,7 @@ JsonCutResult cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut,
         case '"':
             // Through the string, escapes and all.
             for (++i; i < size && json.at(i) != '"'; ++i) {
-                if (stopHere(i))
+                if (questions.stopAt(i))
                     return JsonCutResult::Stopped;
                 rest += json.at(i);
                 if (json.at(i) == '\\' && ++i < size)

@@ -618,16 +618,18 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     const ushort *end = nullptr;   // end of the content of this line
     const ushort *cptr = nullptr;  // start of the next line
     const ushort *scanEnd = nullptr;  // where the scan for the line's end next asks, or stops
-    // A long line asks the deadline as it goes, not only at its end: each loop
-    // over its characters asks whenever its pointer passes a stretch boundary,
-    // once every 4,096 characters; true: stop.
+    // A long line asks the deadline as it goes, not only at its end: once in
+    // every stretch of characters that a loop over them goes through.
+    constexpr int stretch = int(ProDeadline::WorkPerQuestion) * 16;
+    static_assert((stretch & (stretch - 1)) == 0, "a stretch boundary is found with a mask");
+    // Most loops ask whenever their pointer passes a stretch boundary; true: stop.
     auto timeIsUpAt = [this](const ushort *at) {
-        const quintptr stretchBytes = 4096 * sizeof(ushort);
+        const quintptr stretchBytes = stretch * sizeof(ushort);
         return (reinterpret_cast<quintptr>(at) & (stretchBytes - 1)) == 0 && stopAtDeadline(16);
     };
     // The scans for a line's end, which go through every character, compare with
     // one pointer only: the end of the text or of the stretch, whichever is first.
-    auto stretchEnd = [inend](const ushort *from) { return inend - from > 4096 ? from + 4096 : inend; };
+    auto stretchEnd = [inend](const ushort *from) { return inend - from > stretch ? from + stretch : inend; };
 
     // A length is one unit: a longer piece or name is cut there, and the block
     // is not ok, so that the token string stays readable but is not evaluated.
