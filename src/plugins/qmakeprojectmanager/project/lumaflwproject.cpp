@@ -9,6 +9,7 @@
 #include "project/core/projectdevicelink.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflowprojectfile.h"
+#include "project/profilecachemanager.h"
 #include "project/profileeditor.h"
 #include "project/projecterrorcheck.h"
 #include "project/profilereader.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBlock>
@@ -173,17 +175,24 @@ LumaflwProject::~LumaflwProject()
     if (m_manager)
         m_manager->unregisterProject(this);
 
-    if (m_buildWhenRead->cancel())
+    if (m_buildWhenRead->cancel()) {
+        const QString closed = tr("The project %1 was closed before its file was read: the build that waited is "
+                                  "cancelled; ")
+                                   .arg(QDir::toNativeSeparators(projectFilePath()));
+        const QString kept = m_savedForBuild.isEmpty()
+                                 ? tr("nothing was written.")
+                                 : tr("no image was written; what the build saved before it waited stays saved: %1.")
+                                       .arg(m_savedForBuild.join(QStringLiteral(", ")));
         Core::MessageManager::writeHtml(
-            Core::MessageManager::statusLine(
-                QStringLiteral("#FF0000"),
-                tr("The project %1 was closed before its file was read: the build that waited is cancelled; "
-                   "nothing was written.")
-                    .arg(QDir::toNativeSeparators(projectFilePath()))
-                    .toHtmlEscaped()),
+            Core::MessageManager::statusLine(QStringLiteral("#FF0000"), (closed + kept).toHtmlEscaped()),
             Core::MessageManager::WithFocus);
+    }
     // A running evaluation is cancelled and left to its task, which keeps what it reads.
     m_cancelEvaluation = true;
+    // The project's files are parsed afresh when it is opened again: one the parser gave
+    // up on may have been mended meanwhile.
+    ProFileCacheManager::instance()->discardFiles(
+        QDir::cleanPath(QFileInfo(projectFilePath()).absolutePath()) + QLatin1Char('/'));
     m_updateTimer.stop();
     m_updateNowTimer.stop();
     QmakeProFileNode *root = m_rootNode;
@@ -279,8 +288,11 @@ BuildWhenRead::Outcome LumaflwProject::attemptBuild()
     const auto beingRead = [this] {
         return m_core->projectFileState() == LumaflwProjectCore::ProjectFileBeingRead;
     };
+    // A build that waited goes on with what it saved before.
+    if (!m_buildWhenRead->isWaiting())
+        m_savedForBuild.clear();
     // What an editor shows but its file does not hold is never built.
-    if (!ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles()) {
+    if (!saveModifiedForBuild()) {
         const QStringList unsaved = unsavedFiles();
         if (!unsaved.isEmpty())
             return outcome(m_core->refuseBuild(unsaved));
@@ -291,16 +303,39 @@ BuildWhenRead::Outcome LumaflwProject::attemptBuild()
     if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead) {
         syncProjectData();
         // Numbers the sync changed in open diagrams are saved before they are built.
-        if (!ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles()) {
+        if (!saveModifiedForBuild()) {
             const QStringList unsaved = unsavedFiles();
             if (!unsaved.isEmpty())
                 return outcome(m_core->refuseBuild(unsaved));
         }
         // The sync's own writes to the project file.
-        if (beingRead())
+        if (beingRead()) {
+            const QString file = QDir::toNativeSeparators(projectFilePath());
+            if (!m_savedForBuild.contains(file))
+                m_savedForBuild.append(file);
             return BuildWhenRead::BeingRead;
+        }
     }
     return outcome(m_core->buildImage());
+}
+
+bool LumaflwProject::saveModifiedForBuild()
+{
+    Core::DocumentModel *model = Core::EditorManager::documentModel();
+    QList<QPointer<Core::IDocument>> modified;
+    if (model)
+        for (Core::IDocument *document : model->openedDocuments())
+            if (document->isModified() && !document->filePath().isEmpty())
+                modified.append(document);
+    const bool saved = ProjectExplorer::ProjectExplorerPlugin::saveModifiedFiles();
+    for (const QPointer<Core::IDocument> &document : qAsConst(modified)) {
+        if (!document || document->isModified())
+            continue;
+        const QString file = QDir::toNativeSeparators(document->filePath());
+        if (!m_savedForBuild.contains(file))
+            m_savedForBuild.append(file);
+    }
+    return saved;
 }
 
 QStringList LumaflwProject::unsavedFiles() const
@@ -787,6 +822,8 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
     }
     if (!files(ExcludeGeneratedFiles).contains(file))
         return;
+    // An included file is parsed again, not taken from the parsed files kept.
+    ProFileCacheManager::instance()->discardFile(file);
     // The root nodes whose own file, or one of whose include files, is the file.
     QList<QmakeProFileNode *> found;
     QList<QmakeProFileNode *> pending{m_rootNode};

@@ -253,6 +253,9 @@ private:
     QStringList unsavedFiles() const;
     // Build's steps: the saves, the sync, the image; nothing built while the file is read.
     BuildWhenRead::Outcome attemptBuild();
+    // The host's save of every modified document; what it wrote is noted in
+    // m_savedForBuild.
+    bool saveModifiedForBuild();
     void writeThroughEditor(const QList<QPair<QString, QString>> &keyValues);
 
     LumaflowManager *m_manager;
@@ -284,4 +287,6 @@ private:
     QPointer<ProjectExplorer::Target> m_activeTarget;
     QList<Core::IEditor *> m_openedEditors;
     BuildWhenRead *m_buildWhenRead;
+    // The files the build that waits for the reading wrote before it waited.
+    QStringList m_savedForBuild;
 };

@@ -22,7 +22,17 @@ public:
     const ushort *tokenPtr() const { return reinterpret_cast<const ushort *>(m_tokens.constData()); }
 
     bool isOk() const { return m_ok; }
-    void setOk(bool ok) { m_ok = ok; }
+    // The block is not ok: why, at which line. The first reason given is kept.
+    void giveUp(const QString &reason, int line)
+    {
+        if (m_ok) {
+            m_failure = reason;
+            m_failureLine = line;
+        }
+        m_ok = false;
+    }
+    const QString &failure() const { return m_failure; }
+    int failureLine() const { return m_failureLine; }
     bool isHostBuild() const { return m_hostBuild; }
     void setHostBuild(bool hostBuild) { m_hostBuild = hostBuild; }
 
@@ -34,5 +44,7 @@ private:
     QString m_fileName;
     QString m_directoryName;
     bool m_ok = true;
+    QString m_failure;
+    int m_failureLine = 0;
     bool m_hostBuild = false;
 };

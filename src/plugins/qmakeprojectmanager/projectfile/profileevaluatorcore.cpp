@@ -539,7 +539,7 @@ ProPattern *ProFileEvaluatorCore::patternOf(const QString &text, Qt::CaseSensiti
         }
         pattern.reset(new ProPattern(text, cs));
     }
-    if (pattern->isTooLarge()) {
+    if (pattern->isTooLarge() || !pattern->compileError().isEmpty()) {
         patternRefused(*pattern, function);
         return nullptr;
     }
@@ -567,6 +567,9 @@ bool ProFileEvaluatorCore::patternRefused(const ProPattern &pattern, const ProVa
     QString shown = pattern.pattern();
     if (shown.size() > 100)
         shown = shown.left(100) + QStringLiteral("...");
+    if (!pattern.compileError().isEmpty())
+        return abandonEvaluation(QStringLiteral("Evaluation too large (the pattern '%1' in '%2' cannot be compiled: %3).")
+                                     .arg(shown, function.toText(), pattern.compileError()));
     if (pattern.isTooLong())
         return abandonEvaluation(
             QStringLiteral("Evaluation too large (the pattern '%1' in '%2' is too long).").arg(shown, function.toText()));
@@ -1568,7 +1571,7 @@ StepResult ProFileEvaluatorCore::runFile(ProFile *pro, QMakeHandler::EvalFileTyp
     Q_UNUSED(flags)
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     if (!pro->isOk())
-        return StepFalse;
+        return refuseFileGivenUp(pro, type);
     if (handler)
         handler->aboutToEval(innermostFile(), pro, type);
     fileStack.append(pro);
@@ -1582,6 +1585,22 @@ StepResult ProFileEvaluatorCore::runFile(ProFile *pro, QMakeHandler::EvalFileTyp
     if (handler)
         handler->doneWithEval(innermostFile());
     return r == StepError ? StepError : StepTrue;
+}
+
+StepResult ProFileEvaluatorCore::refuseFileGivenUp(ProFile *pro, QMakeHandler::EvalFileType type)
+{
+    // The project file was parsed for this evaluation, which said why.
+    if (type == QMakeHandler::EvalProjectFile)
+        return StepFalse;
+    // Said at the line the parser gave up on, each time the file is met: a file from
+    // the cache was not parsed again. What includes the file does not go on without it.
+    if (handler && !evaluationAbandoned)
+        handler->message(QMakeHandler::EvalError,
+                         QStringLiteral("The parser gave up on %1: nothing of it is evaluated (%2)")
+                             .arg(pro->fileName(), pro->failure()),
+                         pro->fileName(), pro->failureLine());
+    evaluationAbandoned = true;
+    return StepError;
 }
 
 StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags)

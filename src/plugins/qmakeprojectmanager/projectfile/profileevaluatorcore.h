@@ -215,6 +215,9 @@ public:
 
     // Files, includes and features
     StepResult runFile(ProFile *pro, QMakeHandler::EvalFileType type, int flags);
+    // A file the parser gave up on is not evaluated; an included one is said and ends
+    // the evaluation.
+    StepResult refuseFileGivenUp(ProFile *pro, QMakeHandler::EvalFileType type);
     StepResult loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     StepResult loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     bool loadFileIntoMap(const QString &fileName, ProVariableMap *target, int flags);

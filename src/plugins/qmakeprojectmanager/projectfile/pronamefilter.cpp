@@ -29,12 +29,22 @@ ProNameFilter::ProNameFilter(const QString &wildcard, const std::function<bool()
     const QString tail = QStringLiteral(")\\z");
     // What does not compile matches nothing, as in QDir. Qt writes every wildcard
     // without "/" in this form.
-    if (!goOn() || !QRegularExpression(expression, QRegularExpression::CaseInsensitiveOption).isValid()
-        || !expression.startsWith(head) || !expression.endsWith(tail))
+    const QRegularExpression whole(expression, QRegularExpression::CaseInsensitiveOption);
+    if (!goOn() || !whole.isValid() || !expression.startsWith(head) || !expression.endsWith(tail))
         return;
-    m_valid = parse(expression.mid(head.size(), expression.size() - head.size() - tail.size()));
-    if (!m_valid)
+    switch (parse(expression.mid(head.size(), expression.size() - head.size() - tail.size()))) {
+    case Row:
+        m_valid = true;
+        break;
+    case NotARow:
         m_items.clear();
+        m_whole = whole;
+        m_asWhole = m_valid = true;
+        break;
+    case Broken:
+        m_items.clear();
+        break;
+    }
     m_answers.resize(m_expressions.size());
     m_marks.fill(0, m_items.size() + 1);
 }
@@ -51,15 +61,19 @@ bool ProNameFilter::goOn() const
 // The expression is read as PCRE reads it: an escaped character, a set (up to the
 // first "]" with which it compiles: one right after the opening is a member, one
 // in "[:alpha:]" a part of it), or a plain character; a star after any of them
-// repeats it.
-bool ProNameFilter::parse(const QString &body)
+// repeats it. Any other quantifier, a group, an alternative or an anchor (copied
+// as the wildcard had it) makes it no row.
+ProNameFilter::Reading ProNameFilter::parse(const QString &body)
 {
+    static const QString notInARow = QStringLiteral("?+{()|^$*");
     const int size = body.size();
     for (int i = 0; i < size;) {
         QString item;
+        if (notInARow.contains(body.at(i)))
+            return NotARow;
         if (body.at(i) == QLatin1Char('\\')) {
             if (i + 1 >= size)
-                return false;
+                return Broken;
             item = body.mid(i, 1 + characterLength(body, i + 1));
         } else if (body.at(i) == QLatin1Char('[')) {
             for (int j = i + 1; j < size && item.isEmpty(); ++j) {
@@ -70,11 +84,11 @@ bool ProNameFilter::parse(const QString &body)
                     if (expressionFor(candidate) >= 0)
                         item = candidate;
                     else if (m_stopped)
-                        return false;
+                        return Broken;
                 }
             }
             if (item.isEmpty())
-                return false;
+                return Broken;
         } else {
             item = body.mid(i, characterLength(body, i));
         }
@@ -82,12 +96,14 @@ bool ProNameFilter::parse(const QString &body)
         const bool repeated = i < size && body.at(i) == QLatin1Char('*');
         if (repeated)
             ++i;
+        if (i < size && QStringLiteral("?+{*").contains(body.at(i)))
+            return NotARow;
         const int expression = expressionFor(item);
         if (expression < 0)
-            return false;
+            return Broken;
         m_items.append({expression, repeated});
     }
-    return true;
+    return Row;
 }
 
 int ProNameFilter::expressionFor(const QString &oneCharacter)
@@ -120,6 +136,9 @@ bool ProNameFilter::matches(const QString &name) const
 {
     if (!m_valid || m_stopped)
         return false;
+    // A name is short: the engine's own limits hold one match, as in QDir.
+    if (m_asWhole)
+        return m_whole.match(name).hasMatch();
     const int itemCount = m_items.size();
     // The places (items still to match) reachable after the characters read so far;
     // a repeated item may also be passed over. A place is marked with the step that
@@ -180,11 +199,7 @@ bool ProNameFilter::listDirectory(const QString &path, const QString &nameFilter
         entries->clear();
         return true;
     }
-    struct Entry {
-        QString key;
-        QString name;
-    };
-    QVector<Entry> found;
+    QStringList found;
     QDirIterator it(path, QDir::AllEntries);
     while (it.hasNext()) {
         it.next();
@@ -192,7 +207,7 @@ bool ProNameFilter::listDirectory(const QString &path, const QString &nameFilter
             return false;
         const QString name = it.fileName();
         if (filter.matches(name))
-            found.append({name.toLower(), name});
+            found.append(name);
         else if (filter.stopped())
             return false;
     }
@@ -201,11 +216,23 @@ bool ProNameFilter::listDirectory(const QString &path, const QString &nameFilter
         if (!countEntry())
             return false;
     }
-    // Unstable, by the key alone, on the entries in the order read: as QDir sorts.
-    std::sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
-    entries->clear();
-    entries->reserve(found.size());
-    for (const Entry &entry : qAsConst(found))
-        entries->append(entry.name);
+    sortAsListed(&found);
+    *entries = found;
     return true;
+}
+
+void ProNameFilter::sortAsListed(QStringList *names)
+{
+    struct Entry {
+        QString key;
+        QString name;
+    };
+    QVector<Entry> keyed;
+    keyed.reserve(names->size());
+    for (const QString &name : qAsConst(*names))
+        keyed.append({name.toLower(), name});
+    // Unstable, by the key alone, on the entries in the order read: as QDir sorts.
+    std::sort(keyed.begin(), keyed.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    for (int i = 0; i < keyed.size(); ++i)
+        (*names)[i] = keyed.at(i).name;
 }

@@ -10,11 +10,13 @@
 
 // A name filter as QDir reads one: the wildcard becomes Qt's own expression for it
 // ("[!...]" and "[^...]" negate, a backslash stands for itself), matched ignoring
-// case against whole names. That expression is a row of one-character items, each
-// maybe repeated; the row is matched by walking all its places at once, so the cost
-// is the name's length times the row's, never a backtracking search. Whether one
-// character fits one item is asked of that item's own expression, once per
-// character.
+// case against whole names. That expression is mostly a row of one-character items,
+// each maybe repeated; the row is matched by walking all its places at once, so the
+// cost is the name's length times the row's, never a backtracking search. Whether
+// one character fits one item is asked of that item's own expression, once per
+// character. Where Qt copies the wildcard's characters into its expression as they
+// are (in a set it reads to another end than the engine does), they may be
+// quantifiers, groups or anchors: such an expression is matched as it stands.
 class ProNameFilter
 {
 public:
@@ -35,6 +37,9 @@ public:
     // the sort work; when it says false the listing ends there (false).
     static bool listDirectory(const QString &path, const QString &nameFilter,
                               const std::function<bool()> &countEntry, QStringList *entries);
+    // Names read from a folder, in the order read, put in the order QDir gives them:
+    // by their lower case; names equal so as its sort leaves them.
+    static void sortAsListed(QStringList *names);
 
 private:
     struct Item {
@@ -42,7 +47,8 @@ private:
         bool repeated;    // any number of such characters
     };
 
-    bool parse(const QString &body);
+    enum Reading { Row, NotARow, Broken };
+    Reading parse(const QString &body);
     int expressionFor(const QString &oneCharacter);
     bool fits(const Item &item, uint character) const;
     bool goOn() const;
@@ -52,6 +58,9 @@ private:
     bool m_valid = false;
     mutable bool m_stopped = false;
     QVector<Item> m_items;
+    // The expression itself, for one that is not a row.
+    QRegularExpression m_whole;
+    bool m_asWhole = false;
     QVector<QRegularExpression> m_expressions;
     QHash<QString, int> m_expressionIndex;
     // Per expression: the characters asked so far and the answers.

@@ -45,12 +45,31 @@ QString wordClass(bool negated)
     return (negated ? QStringLiteral("[^") : QStringLiteral("[")) + WordCharacters + QLatin1Char(']');
 }
 
-// "\b" and "\B" by those word characters.
-QString wordBoundary(bool atBoundary)
+// "\b" and "\B" by those word characters. Where no character comes before (a
+// look-ahead's start, which QRegExp matches as a text of its own), only the one after
+// counts.
+QString wordBoundary(bool atBoundary, bool nothingBefore)
 {
     const QString word = wordClass(false);
+    if (nothingBefore)
+        return (atBoundary ? QStringLiteral("(?=%1)") : QStringLiteral("(?!%1)")).arg(word);
     return atBoundary ? QStringLiteral("(?:(?<=%1)(?!%1)|(?<!%1)(?=%1))").arg(word)
                       : QStringLiteral("(?:(?<=%1)(?=%1)|(?<!%1)(?!%1))").arg(word);
+}
+
+// The characters that are no word characters, as items of a class: every general
+// category but letters, marks and numbers, and the connector punctuation but "_".
+QString nonWordClassItems()
+{
+    static const QString items = [] {
+        QString out = QStringLiteral("\\p{C}\\p{S}\\p{Z}\\p{Pd}\\p{Ps}\\p{Pe}\\p{Pi}\\p{Pf}\\p{Po}");
+        for (uint u = 0; u < 0x10000; ++u) {
+            if (u != '_' && QChar::category(u) == QChar::Punctuation_Connector)
+                out += QStringLiteral("\\x{%1}").arg(u, 0, 16);
+        }
+        return out;
+    }();
+    return items;
 }
 
 qint64 addLengths(qint64 a, qint64 b)
@@ -118,6 +137,11 @@ public:
     struct Part {
         qint64 maxLength = 0;   // Unbounded for no bound
         qint64 weight = 0;
+        // Matches no character on any path: an anchor, a word boundary, a look-ahead,
+        // or a group of nothing else.
+        bool zeroWidth = true;
+        // Matches a character on every path.
+        bool consumes = false;
     };
 
     // caseless: matched as a caseless QRegExp matches, unit by unit: a
@@ -159,17 +183,23 @@ private:
 
     Part alternation()
     {
+        // Each alternative starts where the alternation does.
+        const Before before = m_before;
         Part all = sequence();
         while (m_ok && !atEnd() && peek() == QLatin1Char('|')) {
             ++m_i;
             m_out += QLatin1Char('|');
             m_lengthVaries = true;
             m_plain = false;
+            m_before = before;
             const Part next = sequence();
+            all.zeroWidth = all.zeroWidth && next.zeroWidth;
+            all.consumes = all.consumes && next.consumes;
             all.weight = addWeights(all.weight, next.weight);
             if (all.maxLength != Unbounded)
                 all.maxLength = next.maxLength == Unbounded ? Unbounded : std::max(all.maxLength, next.maxLength);
         }
+        m_before = before;
         return all;
     }
 
@@ -180,6 +210,14 @@ private:
             const Part next = quantified();
             all.weight = addWeights(all.weight, next.weight);
             all.maxLength = addLengths(all.maxLength, next.maxLength);
+            all.zeroWidth = all.zeroWidth && next.zeroWidth;
+            all.consumes = all.consumes || next.consumes;
+            if (m_before == OutsideLookahead)
+                continue;
+            if (next.consumes)
+                m_before = SomeCharacter;
+            else if (!next.zeroWidth && m_before == NothingBefore)
+                m_before = MaybeNothing;
         }
         return all;
     }
@@ -187,15 +225,16 @@ private:
     Part quantified()
     {
         const int atomStart = m_out.size();
-        const bool anchor = peek() == QLatin1Char('^') || peek() == QLatin1Char('$')
-            || (peek() == QLatin1Char('\\') && (peek(1) == QLatin1Char('b') || peek(1) == QLatin1Char('B')));
+        const int capturesBefore = m_captures;
+        // A repeated atom is read with what comes before its first pass; for the
+        // passes after, its start is not the look-ahead's.
         Part part = atom();
         if (!m_ok || atEnd())
             return part;
         qint64 least = 0;
         qint64 most = 0;
         const QChar c = peek();
-        const QString anchorText = anchor ? m_out.mid(atomStart) : QString();
+        const QString atomText = m_out.mid(atomStart);
         if (c == QLatin1Char('*')) {
             most = Unbounded;
             ++m_i;
@@ -217,13 +256,18 @@ private:
         }
         m_lengthVaries = true;
         m_plain = false;
-        // A repeated anchor or word boundary is itself when it must be there at
-        // least once, and nothing when it may be left out, as QRegExp reads it;
-        // the engine repeats none.
-        if (anchor) {
+        // A repeated anchor, word boundary, look-ahead or group of them is itself
+        // when it must be there at least once, and nothing when it may be left out,
+        // as QRegExp reads it; the engine is given it once (copies of it would
+        // make a large program of a short pattern). Captures inside keep their
+        // numbers.
+        const bool zeroWidth = part.zeroWidth;
+        if (zeroWidth) {
             m_out.truncate(atomStart);
             if (least > 0)
-                m_out += anchorText;
+                m_out += atomText;
+            else if (m_captures > capturesBefore)
+                m_out += QStringLiteral("(?:%1){0,%2}").arg(atomText).arg(most == 0 ? 0 : 1);
         }
         // QRegExp allows one repetition per atom ("a**", "a*?" and "a{2}{3}" are errors).
         if (!atEnd()) {
@@ -234,7 +278,12 @@ private:
             }
         }
         // The engine copies a counted group once per count.
-        part.weight = addWeights(timesWeight(part.weight, std::max<qint64>(1, most == Unbounded ? least + 1 : most)), 1);
+        if (zeroWidth)
+            part.weight = addWeights(part.weight, 1);
+        else
+            part.weight =
+                addWeights(timesWeight(part.weight, std::max<qint64>(1, most == Unbounded ? least + 1 : most)), 1);
+        part.consumes = part.consumes && least > 0;
         if (most == 0)
             part.maxLength = 0;
         else if (most == Unbounded || part.maxLength == Unbounded)
@@ -244,7 +293,8 @@ private:
         return part;
     }
 
-    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 1024 each (a larger count matches nothing).
+    // "{n}", "{n,}", "{,m}", "{n,m}" or "{,}", at most 1024 each (a larger count matches
+    // nothing); "{}" is a count of zero.
     bool interval(qint64 *least, qint64 *most)
     {
         ++m_i;
@@ -265,8 +315,6 @@ private:
             return m_ok = false;
         if (!atEnd() && peek() == QLatin1Char('}')) {
             ++m_i;
-            if (!first)
-                return m_ok = false;
             *most = *least;
         } else if (!atEnd() && peek() == QLatin1Char(',')) {
             ++m_i;
@@ -292,6 +340,8 @@ private:
         Part part;
         part.weight = 1;
         part.maxLength = 1;
+        part.zeroWidth = false;
+        part.consumes = true;
         switch (c.unicode()) {
         case '(':
             m_plain = false;
@@ -316,10 +366,14 @@ private:
             return part;
         case '^':
             m_out += QLatin1Char('^');
+            part.zeroWidth = true;
+            part.consumes = false;
             return part;
         case '$':
             // QRegExp's "$" is the end of the text only.
             m_out += QLatin1String("\\z");
+            part.zeroWidth = true;
+            part.consumes = false;
             return part;
         case '*':
         case '+':
@@ -356,7 +410,12 @@ private:
             ++m_captures;
             m_out += QLatin1Char('(');
         }
+        // QRegExp matches a look-ahead as a text that starts there.
+        const Before outer = m_before;
+        if (lookahead)
+            m_before = NothingBefore;
         Part inner = alternation();
+        m_before = outer;
         if (!m_ok || atEnd() || peek() != QLatin1Char(')')) {
             m_ok = false;
             return inner;
@@ -366,7 +425,10 @@ private:
         m_out += QLatin1Char(')');
         inner.weight = addWeights(inner.weight, 1);
         // A look-ahead consumes nothing but looks as far as its contents may.
-        Q_UNUSED(lookahead)
+        if (lookahead) {
+            inner.zeroWidth = true;
+            inner.consumes = false;
+        }
         return inner;
     }
 
@@ -376,6 +438,8 @@ private:
         Part part;
         part.weight = 1;
         part.maxLength = 1;
+        part.zeroWidth = false;
+        part.consumes = true;
         if (atEnd()) {
             m_ok = false;
             return part;
@@ -400,22 +464,23 @@ private:
             m_out += inClass ? WordCharacters : wordClass(false);
             break;
         case 'W':
-            // In a class, the engine cannot take the complement of several
-            // properties as one item: the class adds it when it closes.
+            // In a class, as the categories it holds: the class stays one item.
             m_plain = false;
             m_classEscape = true;
-            if (inClass)
-                m_classHasNonWord = true;
-            else
-                m_out += wordClass(true);
+            m_out += inClass ? nonWordClassItems() : wordClass(true);
             break;
         case 'b': case 'B':
             // QRegExp rejects a word boundary inside a class.
             m_plain = false;
-            if (inClass)
+            if (inClass) {
                 m_ok = false;
-            else
-                m_out += wordBoundary(c == QLatin1Char('b'));
+            } else {
+                m_out += wordBoundary(c == QLatin1Char('b'), m_before == NothingBefore);
+                // The look-arounds it is made of, each with its class.
+                part.weight = m_before == NothingBefore ? 2 : BoundaryWeight;
+                part.zeroWidth = true;
+                part.consumes = false;
+            }
             break;
         case 'x': {
             uint code = 0;
@@ -454,6 +519,7 @@ private:
                 backReference(c.unicode() - '0');
                 // A back reference repeats a capture of any length.
                 part.maxLength = Unbounded;
+                part.consumes = false;
             } else {
                 literal(c);
             }
@@ -509,7 +575,6 @@ private:
     {
         m_inClass = true;
         m_classItems.clear();
-        m_classHasNonWord = false;
         const int classStart = m_out.size();
         m_out += QLatin1Char('[');
         const bool negated = peek() == QLatin1Char('^');
@@ -556,18 +621,6 @@ private:
         m_inClass = false;
         if (m_caseless)
             addCasePartners();
-        if (m_classHasNonWord) {
-            // [x\W] is x or a non-word character; [^x\W] a word character other than x.
-            const QString items = m_out.mid(itemsStart);
-            m_out.truncate(classStart);
-            if (items.isEmpty())
-                m_out += wordClass(!negated);
-            else if (!negated)
-                m_out += QStringLiteral("(?:[%1]|%2)").arg(items, wordClass(true));
-            else
-                m_out += QStringLiteral("(?![%1])%2").arg(items, wordClass(false));
-            return;
-        }
         if (m_out.size() == itemsStart) {
             // "[]" would be read as the start of a class holding "]".
             m_out.truncate(classStart);
@@ -747,8 +800,12 @@ private:
     QVector<QPair<ushort, ushort>> m_classItems;
     // The last escape was a class such as \d or \w.
     bool m_classEscape = false;
-    // The class being read holds \W.
-    bool m_classHasNonWord = false;
+    // Inside a look-ahead, whether what comes before the next item since its start
+    // may be nothing.
+    enum Before { OutsideLookahead, NothingBefore, MaybeNothing, SomeCharacter };
+    Before m_before = OutsideLookahead;
+    // The weight of a word boundary: four look-arounds, each with its class.
+    static const int BoundaryWeight = 8;
     int m_i = 0;
     int m_depth = 0;
     int m_captures = 0;
@@ -851,14 +908,10 @@ ProPatternEngine *ProPattern::engine(bool whole)
     if (!engine) {
         engine.reset(new ProPatternEngine(whole ? QStringLiteral("(?:%1)\\z").arg(m_translated) : m_translated,
                                           m_options));
-        if (!engine->isValid()) {
-            const QString error = engine->errorString();
-            m_valid = false;
-            m_tooLarge = error.contains(QLatin1String("too large")) || error.contains(QLatin1String("too big"))
-                || error.contains(QLatin1String("too complicated"));
-        }
+        if (!engine->isValid())
+            m_compileError = engine->errorString();
     }
-    return m_valid ? engine.get() : nullptr;
+    return engine->isValid() ? engine.get() : nullptr;
 }
 
 bool ProPattern::moreSteps(int *limit)
@@ -902,8 +955,9 @@ ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode,
     m_backtracks = false;
     int limit = FirstStepLimit;
     // The subject is well-formed (UnitText): it is not checked again.
+    // Null: the budget is spent, or the engine cannot compile the pattern.
     auto compiled = [&](bool whole) -> ProPatternEngine * {
-        if (!m_engines[whole ? 1 : 0] && !budget.charge(compileWork()))
+        if (!m_engines[whole ? 1 : 0] && (!m_compileError.isEmpty() || !budget.charge(compileWork())))
             return nullptr;
         return engine(whole);
     };
@@ -914,7 +968,7 @@ ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode,
         for (;;) {
             ProPatternEngine *re = compiled(mode == Whole);
             if (!re)
-                return m_valid ? Refused : NotMatched;
+                return Refused;
             if (!budget.charge(characterWork * scanWork(size, from, from) + StepWork * limit))
                 return Refused;
             re->match(subject, from, true, limit, budget.deadline, match);
@@ -929,7 +983,7 @@ ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode,
     for (;;) {
         ProPatternEngine *re = compiled(false);
         if (!re)
-            return m_valid ? Refused : NotMatched;
+            return Refused;
         const qint64 worst = characterWork * scanWork(size, from, size) + StepWork * limit * (size - from + 1);
         if (worst > budget.left())
             break;
@@ -949,7 +1003,7 @@ ProPattern::Outcome ProPattern::run(const QString &subject, int from, Mode mode,
     for (int s = from; s <= size;) {
         ProPatternEngine *re = compiled(false);
         if (!re)
-            return m_valid ? Refused : NotMatched;
+            return Refused;
         if (!budget.charge(characterWork * scanWork(size, s, s) + StepWork * limit))
             return Refused;
         re->match(subject, s, true, limit, budget.deadline, match);

@@ -49,17 +49,21 @@ public:
     enum Outcome {
         Matched,
         NotMatched,
-        Refused,  // the budget is spent, an attempt backtracks past LastStepLimit, or the deadline passed
+        Refused,  // the budget is spent, an attempt backtracks past LastStepLimit, the deadline passed,
+                  // or the engine cannot compile the pattern
         TooLong   // replace: the result would be longer than asked
     };
 
     ProPattern(const QString &pattern, Qt::CaseSensitivity cs);
 
     const QString &pattern() const { return m_pattern; }
-    // QRegExp would reject it (nothing matches), or the engine could not compile it.
+    // QRegExp would reject it (nothing matches).
     bool isValid() const { return m_valid; }
-    // The repetitions weigh more than MaxWeight, or the engine found it too large.
+    // The repetitions weigh more than MaxWeight.
     bool isTooLarge() const { return m_tooLarge; }
+    // Why the engine could not compile the translated pattern (its uses are then
+    // Refused); empty while it could or was not asked.
+    const QString &compileError() const { return m_compileError; }
     // Longer than MaxLength (isTooLarge is then true too).
     bool isTooLong() const { return m_tooLong; }
     // What compiling costs, charged by the owner once per compiled pattern.
@@ -100,6 +104,7 @@ private:
     bool m_valid = false;
     bool m_tooLarge = false;
     bool m_tooLong = false;
+    QString m_compileError;
     // The pattern has no repetition and no alternative: its matches at one
     // place are one.
     bool m_oneLength = false;

@@ -1,6 +1,7 @@
 #include "qmakebuiltinhelpers.h"
 
 #include "prodeadline.h"
+#include "pronamefilter.h"
 #include "propathutils.h"
 #include "prowildcard.h"
 
@@ -648,23 +649,17 @@ namespace {
 
 // The entries of a folder (as QDir lists them: no hidden ones, no broken links),
 // each counted as it is read, so that a huge folder is not read whole first.
-// Sorted by name ignoring case, as QDir sorts; names that differ in case only
-// come in code order. False when counting ended the listing.
+// In QDir's order. False when counting ended the listing.
 bool listFolder(const QString &path, const std::function<bool()> &countEntry, QStringList *entries)
 {
-    QVector<QPair<QString, QString>> keyed; // (folded name, name)
     QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
         if (!countEntry())
             return false;
-        const QString name = it.fileName();
-        keyed.append(qMakePair(name.toLower(), name));
+        entries->append(it.fileName());
     }
-    std::sort(keyed.begin(), keyed.end());
-    entries->reserve(keyed.size());
-    for (const auto &entry : qAsConst(keyed))
-        entries->append(entry.second);
+    ProNameFilter::sortAsListed(entries);
     return true;
 }
 

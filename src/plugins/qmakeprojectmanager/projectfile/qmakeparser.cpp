@@ -244,7 +244,12 @@ void QMakeParser::syntaxError(const QString &text, bool markNotOk)
     if (!m_inError)
         report(QMakeParserHandler::MsgSyntaxError, text);
     if (markNotOk)
-        m_proFile->setOk(false);
+        m_proFile->giveUp(text, m_lineNo);
+}
+
+void QMakeParser::stoppedAtDeadline(ProFile *pro)
+{
+    pro->giveUp(ProDeadline::message(pro->fileName(), m_lineNo), m_lineNo);
 }
 
 void QMakeParser::languageWarning(const QString &text)
@@ -343,10 +348,9 @@ void QMakeParser::finalizeTest(ushort *&tokPtr)
 
 void QMakeParser::bogusTest(ushort *&tokPtr, const QString &message)
 {
+    // Without a message: the error that led here was said and marked the block.
     if (!message.isEmpty())
         syntaxError(message, true);
-    else
-        m_proFile->setOk(false);
     flushScopes(tokPtr);
     m_operator = NoOperator;
     m_invert = 0;
@@ -578,7 +582,7 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     int inLength = 0;
     int fileRefs = 0;
     if (!scanBeforeTokens(text, &inLength, &fileRefs)) {
-        pro->setOk(false);
+        stoppedAtDeadline(pro);
         pro->tokensRef()->clear();
         m_proFile = nullptr;
         return;
@@ -633,16 +637,23 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
 
     // A length is one unit: a longer piece or name is cut there, and the block
     // is not ok, so that the token string stays readable but is not evaluated.
-    auto clampPiece = [&]() {
+    // Said once per text, with the line of the first.
+    bool cutSaid = false;
+    auto clampPiece = [&](bool name) {
         if (tlen > 0xFFFF) {
             tlen = 0xFFFF;
             ptr = xprPtr + tlen;
-            m_proFile->setOk(false);
+            const QString why = name ? QStringLiteral("A name of more than 65,535 characters.")
+                                     : QStringLiteral("A word of more than 65,535 characters.");
+            if (!cutSaid)
+                report(QMakeParserHandler::MsgSyntaxError, why);
+            cutSaid = true;
+            m_proFile->giveUp(why, m_lineNo);
         }
     };
     auto flushLhsLiteral = [&]() {
         if ((tlen = int(ptr - xprPtr))) {
-            clampPiece();
+            clampPiece(false);
             finalizeHashStr(xprPtr, uint(tlen));
             if (needSep) {
                 wordCount++;
@@ -654,7 +665,7 @@ void QMakeParser::tokenize(ProFile *pro, const QString &text, int line, GrammarM
     };
     auto flushRhsLiteral = [&]() {
         if ((tlen = int(ptr - xprPtr))) {
-            clampPiece();
+            clampPiece(false);
             xprPtr[-2] = Word | needSep;
             xprPtr[-1] = ushort(tlen);
             if (needSep) {
@@ -855,7 +866,7 @@ freshLine:
                         wordCount++;
                     }
                     tlen = int(ptr - xprPtr);
-                    clampPiece();
+                    clampPiece(true);
                     if (rtok != VarRef || (tok & KindMask) == FuncRef
                         || !resolveSpecialVariable(xprPtr, tlen, needSep, &ptr)) {
                         if (rtok == VarRef || rtok == PropertyRef) {
@@ -1167,7 +1178,7 @@ freshLine:
 stopped:
     // Stopped inside a line, the tokens are cut anywhere: the file is not ok.
     if (m_stopped)
-        pro->setOk(false);
+        stoppedAtDeadline(pro);
     tokBuff.resize(int(tokPtr - tokBase));
     *pro->tokensRef() = tokBuff;
     m_proFile = nullptr;

@@ -76,6 +76,8 @@ private:
     bool resolveSpecialVariable(ushort *xprPtr, int tlen, ushort needSep, ushort **ptr);
 
     void syntaxError(const QString &text, bool markNotOk);
+    // The block is not ok: its time ran out at the current line.
+    void stoppedAtDeadline(ProFile *pro);
     void languageWarning(const QString &text);
     void deprecationWarning(const QString &text);
     void report(int type, const QString &text);

@@ -191,6 +191,7 @@ private slots:
     void closingCancelsAWaitingCommand();
     void aFailedReadingRefusesTheWaitingCommand_data();
     void aFailedReadingRefusesTheWaitingCommand();
+    void anIncludeTheParserGivesUpOnFailsTheReading();
     void diagramOpenedWithItsProjectIsTheProjects_data();
     void diagramOpenedWithItsProjectIsTheProjects();
 
@@ -215,11 +216,14 @@ private:
     // What the Output pane shows of a build: waiting for the project file, cancelled by
     // Close Project, the image written.
     static QString waitingLine(const QString &projectFile);
-    static QString cancelledLine(const QString &projectFile);
+    // kept: what the build saved before it waited, as the line names it (empty: nothing).
+    static QString cancelledLine(const QString &projectFile, const QString &kept = QString());
     static QString outputCreatedLine(const QString &image);
     static QByteArray contents(const QString &path);
+    // A diagram of one constant block, 7, numbered apart from the plant's.
+    static QByteArray constantDiagram();
     static int countWritten(const QSignalSpy &written, const QString &text);
-    // A copy of the plant project for an edit: extra.kvo, a blank diagram, beside main.kvo
+    // A copy of the plant project for an edit: extra.kvo, a diagram of one constant block, beside main.kvo
     // (listed when the edit removes it), the device's address at the stand-in's port.
     LumaflwProject *openForEdit(const QString &name, const QString &edit, quint16 port);
     // The edit made as a user makes it: "display option" (Show Block Number unticked in
@@ -972,11 +976,34 @@ QString TestShellHost::waitingLine(const QString &projectFile)
         .toHtmlEscaped();
 }
 
-QString TestShellHost::cancelledLine(const QString &projectFile)
+QByteArray TestShellHost::constantDiagram()
 {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
+           "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n"
+           "        <Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>11</BlockType>\n"
+           "            <customBlockName></customBlockName>\n            <BlockCategory>11</BlockCategory>\n"
+           "            <Options>2048</Options>\n            <LcdMenuDurum>0</LcdMenuDurum>\n"
+           "            <value>7</value>\n            <edgetype>0</edgetype>\n            <ItemName></ItemName>\n"
+           "            <ContactCoilType>0</ContactCoilType>\n            <FunctionNo>3002</FunctionNo>\n"
+           "            <LocalBlockNo>-1</LocalBlockNo>\n            <Notes></Notes>\n"
+           "            <LineDescription>Extra</LineDescription>\n            <CcBlock_number>-1</CcBlock_number>\n"
+           "            <CcInputs></CcInputs>\n            <ItemPosX>300</ItemPosX>\n"
+           "            <ItemPosY>600</ItemPosY>\n        </Item>\n    </ItemList>\n"
+           "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
+           "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>1</ItemCount>\n"
+           "    </Scene>\n</DiagramFile>\n";
+}
+
+QString TestShellHost::cancelledLine(const QString &projectFile, const QString &kept)
+{
+    const QString end = kept.isEmpty()
+                            ? QStringLiteral("nothing was written.")
+                            : QStringLiteral("no image was written; what the build saved before it waited stays "
+                                             "saved: %1.")
+                                  .arg(kept);
     return QStringLiteral("The project %1 was closed before its file was read: the build that waited is "
-                          "cancelled; nothing was written.")
-        .arg(projectFile)
+                          "cancelled; %2")
+        .arg(projectFile, end)
         .toHtmlEscaped();
 }
 
@@ -1228,15 +1255,11 @@ LumaflwProject *TestShellHost::openForEdit(const QString &name, const QString &e
 {
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
     const QString folder = QFileInfo(file).absolutePath();
-    QFile blank(folder + QStringLiteral("/extra.kvo"));
-    if (!blank.open(QIODevice::WriteOnly))
+    // The image shows whether the diagram was built.
+    QFile extra(folder + QStringLiteral("/extra.kvo"));
+    if (!extra.open(QIODevice::WriteOnly) || extra.write(constantDiagram()) < 0)
         return nullptr;
-    blank.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
-                "    <DiagramVersion>18.0.04</DiagramVersion>\n    <ItemList>\n    </ItemList>\n"
-                "    <Scene>\n        <SceneRectWidth>1700</SceneRectWidth>\n"
-                "        <SceneRectHeight>1200</SceneRectHeight>\n        <ItemCount>0</ItemCount>\n"
-                "    </Scene>\n</DiagramFile>\n");
-    blank.close();
+    extra.close();
     QByteArray text = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
     text.replace("DEVICE_IP = 192.168.2.200", "DEVICE_IP = 127.0.0.1");
     text.replace("DEVICE_PORT = 502", "DEVICE_PORT = " + QByteArray::number(port));
@@ -1361,6 +1384,10 @@ void TestShellHost::commandsWaitForTheReading()
     QVERIFY(project);
     const QString file = project->projectFilePath();
     const QString binary = project->projectBinaryPath();
+    // The image before the edit: adding or removing extra.kvo changes it, so a build
+    // from the file list before the edit is seen.
+    const QByteArray imageBefore = buildImage(project);
+    QVERIFY(!imageBefore.isEmpty());
     QVERIFY(prepareForCommand(project, command, &device));
 
     GateInstaller installed;
@@ -1390,6 +1417,8 @@ void TestShellHost::commandsWaitForTheReading()
     QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
     const QByteArray image = contents(binary);
     QVERIFY(!image.isEmpty());
+    if (edit == QLatin1String("add existing file") || edit == QLatin1String("remove file"))
+        QVERIFY(image != imageBefore);
     if (command == QLatin1String("Start")) {
         QTRY_VERIFY(m_host->plugin->isSimulationActive());
         QVERIFY(anyWrittenContains(written, QStringLiteral("Simulation started.")));
@@ -1440,9 +1469,13 @@ void TestShellHost::closingCancelsAWaitingCommand()
     QTRY_VERIFY(installed->gate.held > 0);
     QCOMPARE(countWritten(written, waitingLine(file)), 1);
 
+    // The build's save wrote the project file before it waited: the line says so.
+    QVERIFY(contents(file).contains("SHOW_BLOCKNO = 0"));
     ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
     QVERIFY(project.isNull());
-    QCOMPARE(countWritten(written, cancelledLine(file)), 1);
+    QCOMPARE(countWritten(written, cancelledLine(file, file)), 1);
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("nothing was written")));
+    QVERIFY(contents(file).contains("SHOW_BLOCKNO = 0"));
     installed.reset();
     QTest::qWait(50);
     QVERIFY(!QFile::exists(binary));
@@ -1501,6 +1534,51 @@ void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
             ++buildBoxes;
     QCOMPARE(buildBoxes, command == QLatin1String("Start") ? 1 : 0);
     Core::EditorManager::closeEditor(editor, false);
+}
+
+// An included file the parser gives up on (a word of 70,000 characters): the Output
+// pane says why with its file and line, the reading fails, and Build refuses instead of
+// building the image without the include's diagram; mended and opened again, the
+// project builds with it.
+void TestShellHost::anIncludeTheParserGivesUpOnFailsTheReading()
+{
+    const QString name = QStringLiteral("given_up_include");
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString part = folder + QStringLiteral("/part.pri");
+    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram());
+    const QByteArray longWord(70000, 'a');
+    m_host->write(name + QStringLiteral("/part.pri"), "KVO_FILES += extra.kvo\nX = " + longWord + "\n");
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
+                  ShellHost::fixture(QStringLiteral("plant/plant.kvopro")) + "include(part.pri)\n");
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const QString why = QStringLiteral("A word of more than 65,535 characters.");
+    QTRY_VERIFY2(anyWrittenContains(written, part + QStringLiteral("(2): ") + why), qPrintable(part));
+    QTRY_VERIFY(anyWrittenContains(written, part + QStringLiteral("(2): The parser gave up on ") + part));
+    QVERIFY(!project->projectFileRead());
+
+    written.clear();
+    QVERIFY(buildImage(project).isEmpty());
+    const QString refusal =
+        QStringLiteral("The project file %1 could not be read; nothing is built from it until it is mended.")
+            .arg(file)
+            .toHtmlEscaped();
+    QTRY_VERIFY(anyWrittenContains(written, refusal));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
+    QVERIFY(!QFile::exists(project->projectBinaryPath()));
+
+    // Mended: the image holds both diagrams, as a project that lists both.
+    m_host->write(name + QStringLiteral("/part.pri"), "KVO_FILES += extra.kvo\nX = a\n");
+    LumaflwProject *reopened = closeAndOpenAgain(project);
+    QVERIFY(reopened);
+    QVERIFY(ShellHost::waitUntilEvaluated(reopened));
+    QVERIFY(reopened->projectFileRead());
+    QVERIFY(reopened->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")));
+    QVERIFY(!buildImage(reopened).isEmpty());
 }
 
 Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,

@@ -774,16 +774,30 @@ static void addCopyRows()
 
 // files() reads a folder entry by entry; the names still come as QDir lists
 // them: by name ignoring case, without hidden entries or broken links.
+// $$files lists in the order of Qt's directory listing, as qmake: by lower case, and
+// names that differ in case only as QDir leaves them (not by their codes).
 void TstProjectFileEval::filesListedInNameOrder()
 {
     Evaluation ev;
     QVERIFY(ev.dir.isValid());
-    for (const char *name : {"B.txt", "a.txt", "A.txt", "_x.txt", "10.txt", "9.txt", "c.dat", ".hidden.txt"})
+    for (const char *name : {"B.txt", "a.txt", "A.txt", "_x.txt", "10.txt", "9.txt", "c.dat", ".hidden.txt", "ab.txt",
+                             "Ab.txt", "aB.txt", "AB.txt", "abc.txt", "ABC.txt", "aBc.txt"})
         QVERIFY(writeFile(ev.path(QStringLiteral("sub/") + QLatin1String(name)), QString()));
     QVERIFY(QFile::link(QStringLiteral("nowhere.txt"), ev.path(QStringLiteral("sub/broken.txt"))));
     QVERIFY(QFile::link(QStringLiteral("a.txt"), ev.path(QStringLiteral("sub/link.txt"))));
     QVERIFY(ev.run(QStringLiteral("message($$files(sub/*.txt))")));
-    QCOMPARE(ev.output(), msgs({"sub/10.txt sub/9.txt sub/_x.txt sub/A.txt sub/a.txt sub/B.txt sub/link.txt"}));
+    QStringList listed = QDir(ev.path(QStringLiteral("sub"))).entryList(QStringList(QStringLiteral("*.txt")));
+    for (QString &name : listed)
+        name.prepend(QStringLiteral("sub/"));
+    QCOMPARE(ev.output(), msgs({qPrintable(listed.join(QLatin1Char(' ')))}));
+    // By lower case first.
+    const QStringList lower = QStringList{"10.txt", "9.txt", "_x.txt", "a.txt", "ab.txt", "abc.txt", "b.txt",
+                                          "link.txt"};
+    QStringList folded;
+    for (const QString &name : qAsConst(listed))
+        if (folded.isEmpty() || folded.last() != name.toLower().mid(4))
+            folded << name.toLower().mid(4);
+    QCOMPARE(folded, lower);
 }
 
 void TstProjectFileEval::recursiveFilesWalkEachFolderOnce_data()
@@ -896,6 +910,19 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd_data()
     QTest::newRow("nested repetitions in infile")
         << "infile(values.pri, X, \"" + nested + "\")\nmessage(after)"
         << QStringList(tooHeavy.arg(nested, QStringLiteral("infile")));
+    // A pattern whose program is larger than the engine takes (a counted group in a
+    // counted group) is refused the first time, for that reason; never read as no match.
+    const QString groups = QStringLiteral("((a){1000}){10}");
+    const QString uncompilable = QStringLiteral("ERR: Evaluation too large (the pattern '%1' in '%2' cannot be "
+                                                "compiled: regular expression is too large).");
+    QTest::newRow("a pattern too large to compile in find")
+        << "X = a\nY = $$find(X, \"" + groups + "\")\nmessage(after <$$Y>)"
+        << QStringList(uncompilable.arg(groups, QStringLiteral("find")));
+    QTest::newRow("a pattern too large to compile in contains, in a loop")
+        << "X = a\nfor(i, 1..3): contains(X, \"" + groups + "\"): message(m)\nmessage(after)"
+        << QStringList(uncompilable.arg(groups, QStringLiteral("contains")));
+    QTest::newRow("a pattern too large to compile in a substitution")
+        << "X = a\nX ~= s/" + groups + "/z/\nmessage(after)" << QStringList(uncompilable.arg(groups, QStringLiteral("~=")));
     // A long pattern is refused for its length before it is translated, also
     // one without repetitions that would weigh too much.
     const QString longPattern = QStringLiteral("X = a\nP = %1\nfor(i, 1..16): P = $$P$$P\n");
@@ -1273,10 +1300,34 @@ void TstProjectFileEval::includes_data()
     QTest::newRow("circular inclusion")
         << "include(self.pri)" << Files{{"self.pri", "include(self.pri)\nmessage(after)\n"}}
         << msgs({"ERR: Circular inclusion of %DIR%/self.pri.", "after"}) << QString();
-    QTest::newRow("syntax error: not evaluated, not listed")
+    // An included file the parser gave up on is not left out quietly: the evaluation
+    // ends there, so that nothing is built without it.
+    QTest::newRow("syntax error: said, and the includer ends")
         << "!include(bad.pri): message(failed)\nmessage(<$$QMAKE_INTERNAL_INCLUDED_FILES>)"
         << Files{{"bad.pri", "message(bad)\na b = c\n"}}
-        << msgs({"PARSE: Assignment needs exactly one word on the left hand side.", "failed", "<>"}) << QString();
+        << msgs({"PARSE: Assignment needs exactly one word on the left hand side.",
+                 "ERR: The parser gave up on %DIR%/bad.pri: nothing of it is evaluated (Assignment needs exactly one "
+                 "word on the left hand side.)"})
+        << QString();
+    const QString longWord = QStringLiteral("KVO_FILES += extra.kvo\nX = %1\n").arg(QString(70000, QLatin1Char('a')));
+    const QStringList longWordSaid =
+        msgs({"PARSE: A word of more than 65,535 characters.",
+              "ERR: The parser gave up on %DIR%/part.pri: nothing of it is evaluated (A word of more than 65,535 "
+              "characters.)"});
+    QTest::newRow("a word of more than 65,535 characters: said, and the includer ends")
+        << "!include(part.pri): message(failed)\nmessage(after)" << Files{{"part.pri", longWord}} << longWordSaid
+        << QString();
+    QTest::newRow("the same included into a name")
+        << "include(part.pri, J)\nmessage(after)" << Files{{"part.pri", longWord}} << longWordSaid << QString();
+    QTest::newRow("the same through fromfile")
+        << "X = $$fromfile(part.pri, KVO_FILES)\nmessage(after $$X)" << Files{{"part.pri", longWord}}
+        << longWordSaid << QString();
+    QTest::newRow("the same from a feature")
+        << "load(part)\nmessage(after)" << Files{{"feat/part.prf", longWord}}
+        << msgs({"PARSE: A word of more than 65,535 characters.",
+                 "ERR: The parser gave up on %DIR%/feat/part.prf: nothing of it is evaluated (A word of more than "
+                 "65,535 characters.)"})
+        << QStringLiteral("QMAKEFEATURES=%DIR%/feat");
     QTest::newRow("include into a name")
         << "J.old = 1\nJ = 2\nK = 3\ninclude(sub/inc.pri, J)\nmessage(<$$J.X> <$$J.old> <$$J> <$$K> <$$X>)" << inc
         << msgs({"in %DIR%/sub", "<1> <> <> <3> <>"}) << QString();
@@ -1534,6 +1585,18 @@ void TstProjectFileEval::existingFileValuesListAsQDir_data()
     QTest::newRow("hidden: .x*") << ".x*" << QStringList() << QStringList{".x.kvo"};
     QTest::newRow("[z-a]*") << "[z-a]*" << QStringList() << QStringList{"z.kvo"};
     QTest::newRow("*[") << "*[" << QStringList() << QStringList{"[.kvo"};
+    // Qt's translation ends a set at another "]" than the engine does, and copies what
+    // it takes as the set's members as they are: there they are a quantifier, a count
+    // or a group.
+    QTest::newRow("*[^][!]?.kvo") << "*[^][!]?.kvo" << QStringList{"ab.kvo", "]x.kvo", "x.KVO", "b.kvo"}
+                                  << QStringList{"main.kvopro"};
+    QTest::newRow("*[[:alpha:][]?.kvo") << "*[[:alpha:][]?.kvo" << QStringList{"ab.kvo", "[.kvo", "b.kvo"}
+                                        << QStringList{"main.kvopro"};
+    QTest::newRow("*[^][!]+.kvo") << "*[^][!]+.kvo" << QStringList{"ab.kvo", "b.kvo"} << QStringList{"[.kvo"};
+    QTest::newRow("[^][!]{2}.kvo") << "[^][!]{2}.kvo" << QStringList{"ab.kvo", "a1.kvo"}
+                                   << QStringList{"b.kvo", "]x.kvo"};
+    QTest::newRow("[^][!](a|b).kvo") << "[^][!](a|b).kvo" << QStringList{"Ab.kvo", "aB.kvo"}
+                                     << QStringList{"a1.kvo"};
 }
 
 // A wildcard value lists its folder as QDir::entryList does with that name filter:

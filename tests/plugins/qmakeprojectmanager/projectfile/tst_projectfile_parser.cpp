@@ -51,6 +51,12 @@ qint64 countingClock()
     return 0;
 }
 
+// A thread clock that is past any deadline from its second look on.
+qint64 jumpingClock()
+{
+    return clockLooks++ ? qint64(1) << 50 : 0;
+}
+
 } // namespace
 
 class TstProjectFileParser : public QObject
@@ -70,6 +76,8 @@ private slots:
     void parseFileCached();
     void longStretchesOfALineAsk_data();
     void longStretchesOfALineAsk();
+    void everyGiveUpIsSaid_data();
+    void everyGiveUpIsSaid();
 };
 
 void TstProjectFileParser::messages_data()
@@ -381,6 +389,89 @@ void TstProjectFileParser::longStretchesOfALineAsk()
     QVERIFY2(clockLooks >= atLeast, qPrintable(QStringLiteral("%1 looks at the clock over %2 characters")
                                                    .arg(clockLooks)
                                                    .arg(text.size())));
+}
+
+void TstProjectFileParser::everyGiveUpIsSaid_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("reason");   // empty: the deadline's message
+    QTest::addColumn<int>("line");         // 0: where the deadline stopped it
+
+    const QString a(70000, QLatin1Char('a'));
+    const QString word = QStringLiteral("A word of more than 65,535 characters.");
+    const QString name = QStringLiteral("A name of more than 65,535 characters.");
+    const int full = QMakeParser::FullMode;
+    const int test = QMakeParser::TestMode;
+    QTest::newRow("a word of a value") << QStringLiteral("X = 1\nX = b %1 c\n").arg(a) << full << word << 2;
+    QTest::newRow("a quoted word") << QStringLiteral("X = 1\n\nX = \"%1 c\"\n").arg(a) << full << word << 3;
+    QTest::newRow("a word of a continued value") << QStringLiteral("X = b \\\n  %1\n").arg(a) << full << word << 2;
+    QTest::newRow("a condition") << QStringLiteral("X = 1\n%1: X = 2\n").arg(a) << full << word << 2;
+    QTest::newRow("a condition text") << a << test << word << 1;
+    QTest::newRow("the left side") << QStringLiteral("%1 = 2\n").arg(a) << full << word << 1;
+    QTest::newRow("a call's argument") << QStringLiteral("\nmessage(%1)\n").arg(a) << full << word << 2;
+    QTest::newRow("a variable's name") << QStringLiteral("X = $$%1\n").arg(a) << full << name << 1;
+    QTest::newRow("a braced name") << QStringLiteral("X = $${%1}\n").arg(a) << full << name << 1;
+    QTest::newRow("an environment name") << QStringLiteral("X = $$(%1)\n").arg(a) << full << name << 1;
+    QTest::newRow("a property name") << QStringLiteral("X = $$[%1]\n").arg(a) << full << name << 1;
+    QTest::newRow("a function's name") << QStringLiteral("X = 1\nX = $$%1(b)\n").arg(a) << full << name << 2;
+    QTest::newRow("two long words: the first") << QStringLiteral("X = %1\nY = %1\n").arg(a) << full << word << 1;
+    QTest::newRow("a missing quote") << QStringLiteral("X = 1\nX = \"a\n") << full << "Missing closing \" quote" << 2;
+    QTest::newRow("a missing parenthesis") << QStringLiteral("a(b\n") << full
+                                           << "Missing closing parenthesis in function call" << 1;
+    QTest::newRow("a missing terminator") << QStringLiteral("\n\nX = $${a\n") << full
+                                          << "Missing } terminator [found end-of-line]" << 3;
+    QTest::newRow("a missing brace") << QStringLiteral("a {\nX = 1\n") << full << "Missing closing brace(s)." << 3;
+    QTest::newRow("an assignment in a condition text") << QStringLiteral("a = b") << test
+                                                       << "Assignment not permitted in this context." << 1;
+    QTest::newRow("the deadline") << QStringLiteral("X = 1\n").repeated(100000) << full << QString() << 0;
+}
+
+// Wherever the parser gives up on a text, it says why, with the file and the
+// line, and the block keeps that reason for whoever meets it later.
+void TstProjectFileParser::everyGiveUpIsSaid()
+{
+    QFETCH(QString, text);
+    QFETCH(int, mode);
+    QFETCH(QString, reason);
+    QFETCH(int, line);
+
+    RecordingHandler handler;
+    QMakeParser parser(nullptr, nullptr, &handler);
+    ProDeadline deadline;
+    const bool timed = reason.isEmpty();
+    if (timed) {
+        clockLooks = 0;
+        ProDeadline::setThreadClock(jumpingClock);
+        deadline.begin();
+        parser.setDeadline(&deadline);
+    }
+    const QString file = QStringLiteral("/p/part.pri");
+    ProFile *pro = parser.parseText(text, file, 1, QMakeParser::GrammarMode(mode));
+    ProDeadline::setThreadClock(nullptr);
+    QVERIFY(pro);
+    const bool ok = pro->isOk();
+    const QString failure = pro->failure();
+    const int failureLine = pro->failureLine();
+    pro->deref();
+    QVERIFY(!ok);
+    if (timed) {
+        QVERIFY(failureLine >= 1);
+        reason = ProDeadline::message(file, failureLine);
+        line = failureLine;
+    }
+    QCOMPARE(failure, reason);
+    QCOMPARE(failureLine, line);
+    int said = 0;
+    for (const Message &m : qAsConst(handler.messages)) {
+        if (m.text != reason)
+            continue;
+        ++said;
+        QCOMPARE(m.fileName, file);
+        QCOMPARE(m.line, line);
+        QCOMPARE(m.type & QMakeParserHandler::CategoryMask, int(QMakeParserHandler::ErrorMessage));
+    }
+    QCOMPARE(said, 1);
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileParser)
