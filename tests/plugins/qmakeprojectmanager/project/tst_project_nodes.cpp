@@ -24,6 +24,7 @@ private slots:
     void kvoFilesList();
     void variablesChangedOnlyOnChange();
     void reEvaluationKeepsNodes();
+    void aSavedIncludeIsParsedAgain();
     void includeLoopMakesNoSecondNode();
     void permissionChangeReEvaluatesNothing();
     void failedParseGivesUp();
@@ -155,6 +156,26 @@ void TestProjectNodes::reEvaluationKeepsNodes()
     for (const QPointer<ProjectExplorer::Node> &node : qAsConst(before))
         QVERIFY(node);
     QCOMPARE(root->subProjectNodes().size(), 1);
+}
+
+// An included file saved in the IDE is parsed again, not taken from the parsed files
+// kept: its new list is read (and an include the parser gave up on, once mended).
+void TestProjectNodes::aSavedIncludeIsParsedAgain()
+{
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), "include(common.pri)\nKVO_FILES += main.kvo\n");
+    const QString common = fixture.write(QStringLiteral("p/common.pri"), "KVO_FILES += shared.kvo\n");
+    for (const char *name : {"p/main.kvo", "p/shared.kvo", "p/other.kvo"})
+        fixture.write(QLatin1String(name));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    const QString shared = fixture.path(QStringLiteral("p/shared.kvo"));
+    const QString other = fixture.path(QStringLiteral("p/other.kvo"));
+    QVERIFY(project->kvoFiles().contains(shared));
+    fixture.write(QStringLiteral("p/common.pri"), "KVO_FILES += other.kvo\n");
+    project->projectFileSaved(common);
+    QTRY_VERIFY_WITH_TIMEOUT(project->kvoFiles().contains(other), 20000);
+    QVERIFY(!project->kvoFiles().contains(shared));
 }
 
 void TestProjectNodes::includeLoopMakesNoSecondNode()

@@ -1593,10 +1593,10 @@ void TstProjectFileEval::existingFileValuesListAsQDir_data()
     QTest::newRow("*[[:alpha:][]?.kvo") << "*[[:alpha:][]?.kvo" << QStringList{"ab.kvo", "[.kvo", "b.kvo"}
                                         << QStringList{"main.kvopro"};
     QTest::newRow("*[^][!]+.kvo") << "*[^][!]+.kvo" << QStringList{"ab.kvo", "b.kvo"} << QStringList{"[.kvo"};
-    QTest::newRow("[^][!]{2}.kvo") << "[^][!]{2}.kvo" << QStringList{"ab.kvo", "a1.kvo"}
-                                   << QStringList{"b.kvo", "]x.kvo"};
-    QTest::newRow("[^][!](a|b).kvo") << "[^][!](a|b).kvo" << QStringList{"Ab.kvo", "aB.kvo"}
-                                     << QStringList{"a1.kvo"};
+    QTest::newRow("*[^][!]{2}.kvo") << "*[^][!]{2}.kvo" << QStringList{"ab.kvo", "a1.kvo"}
+                                    << QStringList{"b.kvo", "]x.kvo"};
+    QTest::newRow("*[^][!](a|b).kvo") << "*[^][!](a|b).kvo" << QStringList{"Ab.kvo", "aB.kvo"}
+                                      << QStringList{"a1.kvo"};
 }
 
 // A wildcard value lists its folder as QDir::entryList does with that name filter:
