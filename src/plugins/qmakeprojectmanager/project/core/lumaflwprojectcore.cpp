@@ -626,10 +626,6 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model->deviceCodes) || devicesTaken;
     }
-    // The block limits follow a device set taken from an old diagram before the
-    // numbering runs; whoever shows the devices once the sync is over.
-    if (devicesTaken)
-        m_blockNumbers->updateDeviceConfig(m_tree);
 
     // The tables that show the diagrams' blocks, once for all diagrams read.
     if (readAny && m_tree->registerTable)
@@ -660,6 +656,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     m_openedNames = openedNames;
     finishSync(readNow);
     m_openedNames.clear();
+    // Devices taken from an old diagram: whoever shows the device set follows, once the
+    // numbering (which takes the new limits) has run.
     if (devicesTaken)
         emit deviceListUpdated();
 
