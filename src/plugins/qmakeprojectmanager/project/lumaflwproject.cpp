@@ -103,10 +103,6 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core, &LumaflwProjectCore::loginChanged, this, &LumaflwProject::loginChanged);
     connect(m_core, &LumaflwProjectCore::openEditorSelectItem, this, &LumaflwProject::openEditorSelectItem);
     connect(m_core, &LumaflwProjectCore::deviceListUpdated, this, &LumaflwProject::deviceListUpdated);
-    connect(m_core, &LumaflwProjectCore::devicesImported, this, [this] {
-        addMainDevice();
-        addExtDevices();
-    });
     connect(m_core->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, &LumaflwProject::stopOnlinePlugin);
     connect(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
             [this] { emit plcParametersChanged(projectTree()->plcParameters); });

@@ -28,6 +28,8 @@
 
 #include "model/projectdatatree.h"
 #include "project/guiappwizarddialog.h"
+#include "project/panels/deviceconfigform.h"
+#include "model/deviceconfigreader.h"
 
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
@@ -47,15 +49,18 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QStatusBar>
@@ -194,6 +199,8 @@ private slots:
     void anIncludeTheParserGivesUpOnFailsTheReading();
     void diagramOpenedWithItsProjectIsTheProjects_data();
     void diagramOpenedWithItsProjectIsTheProjects();
+    void convertedProjectTakesOnlyKnownDevices_data();
+    void convertedProjectTakesOnlyKnownDevices();
 
 private:
     // The project file and a diagram handed to the host as "lumaflow p.kvopro p/main.kvo"
@@ -242,6 +249,8 @@ private:
     // stayed open.
     static LumaflwProject *closeAndOpenAgain(QPointer<LumaflwProject> &project);
     QPushButton *simulationButton(const char *name) const;
+    // A tab of the project's settings (Projects mode) brought up; null when it has none.
+    QWidget *projectTab(LumaflwProject *project, const QString &tab) const;
     std::unique_ptr<ShellHost> m_host;
     // The titles of the tasks the status bar showed while a box of openTogether was up.
     QStringList m_tasksShownWithBox;
@@ -1766,6 +1775,155 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     QCOMPARE(buildImage(project), image);
+}
+
+QWidget *TestShellHost::projectTab(LumaflwProject *project, const QString &tab) const
+{
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+    ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
+    window->setCurrentProject(project);
+    QTabWidget *tabs = window->tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == tab)
+            tabs->setCurrentIndex(i);
+    return tabs->tabText(tabs->currentIndex()) == tab ? tabs->currentWidget() : nullptr;
+}
+
+void TestShellHost::convertedProjectTakesOnlyKnownDevices_data()
+{
+    // The device codes of the older diagram's device list; then what the project's
+    // device set becomes, and the codes not taken (the list keeps them).
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<int>("cpu");
+    QTest::addColumn<QList<int>>("modules");
+    QTest::addColumn<QList<int>>("notTaken");
+    QTest::newRow("a code no device has") << QList<int>{5} << 62 << QList<int>{} << QList<int>{5};
+    QTest::newRow("known codes") << QList<int>{55, 2008} << 55 << QList<int>{2008} << QList<int>{};
+    QTest::newRow("a known CPU, an unknown module") << QList<int>{55, 5} << 55 << QList<int>{} << QList<int>{5};
+    QTest::newRow("an unknown CPU, a known module") << QList<int>{7, 2008, 0} << 62 << QList<int>{2008}
+                                                     << QList<int>{7, 0};
+}
+
+// An older project converted by Graveline, then opened in the IDE: its diagram's old
+// device list gives the project only the devices the catalogue knows. A code it does not
+// know leaves the project's devices as they were and is said; the list keeps what was
+// not taken. The PLC tab, Build and the next opening all see the same devices.
+void TestShellHost::convertedProjectTakesOnlyKnownDevices()
+{
+    QFETCH(QList<int>, codes);
+    QFETCH(int, cpu);
+    QFETCH(QList<int>, modules);
+    QFETCH(QList<int>, notTaken);
+    const QString name = QStringLiteral("older_%1")
+                             .arg(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString source = m_host->copyProject(QStringLiteral("older"), name);
+    QByteArray list = "<DevicesInfo>\n        <NumberOfDevices>" + QByteArray::number(codes.size())
+                      + "</NumberOfDevices>\n";
+    for (int i = 0; i < codes.size(); ++i)
+        list += "        <DeviceModel" + QByteArray::number(i) + ">" + QByteArray::number(codes.at(i)) + "</DeviceModel"
+                + QByteArray::number(i) + ">\n";
+    QByteArray older = ShellHost::fixture(QStringLiteral("older/main.kvo"));
+    const int start = older.indexOf("<DevicesInfo>");
+    const int end = older.indexOf("</DevicesInfo>");
+    QVERIFY(start > 0 && end > start);
+    older.replace(start, end - start, list + "    ");
+    m_host->write(name + QStringLiteral("/main.kvo"), older);
+
+    // Graveline, as its user runs it.
+    const QString target = m_host->dir.filePath(QStringLiteral("converted"));
+    QDir().mkpath(target);
+    QProcess graveline;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    graveline.setProcessEnvironment(environment);
+    graveline.start(QStringLiteral(LF_GRAVELINE_DRIVER), {source, target});
+    QVERIFY(graveline.waitForFinished(60000));
+    QVERIFY2(graveline.exitCode() == 0, graveline.readAll().constData());
+    const QString projectFile = target + QLatin1Char('/') + name + QStringLiteral("_STM/") + name
+                                + QStringLiteral(".kvopro");
+    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    const QByteArray converted = contents(projectFile);
+    QVERIFY(converted.contains("DEVICE_ARCH = ARM\n"));
+    QVERIFY(contents(main).contains("<DevicesInfo>"));
+
+    DeviceConfigReader *catalogue = DeviceConfigReader::instance();
+    QStringList moduleNames;
+    for (int code : modules)
+        moduleNames.append(catalogue->getDeviceNameByID(code));
+    QStringList notTakenText;
+    for (int code : notTaken)
+        notTakenText.append(QString::number(code));
+    const QString said = QStringLiteral("main.kvo: not taken from the old device list, as no device of the catalogue "
+                                        "has the code: %1; the list in the diagram file keeps what was not taken.")
+                             .arg(notTakenText.join(QLatin1String(", ")));
+    const auto devicesHold = [&](LumaflwProject *project) {
+        // The project file, the tree and the PLC tab's rail.
+        const QByteArray text = contents(projectFile);
+        QVERIFY2(text.contains("\nMAIN_DEVICE = " + catalogue->getDeviceNameByID(cpu).toUtf8() + "\n"), text.constData());
+        if (modules.isEmpty())
+            QVERIFY2(!text.contains("EXT_DEVICES"), text.constData());
+        else
+            QVERIFY2(text.contains("\nEXT_DEVICES = " + moduleNames.join(QLatin1Char(' ')).toUtf8() + "\n"),
+                     text.constData());
+        QCOMPARE(project->projectTree()->mainDeviceCode, cpu);
+        QCOMPARE(project->projectTree()->extDeviceCodes, modules);
+        QWidget *plcTab = projectTab(project, QStringLiteral("PLC and Expansions"));
+        QVERIFY(plcTab);
+        auto *rail = plcTab->findChild<DeviceConfigForm *>();
+        QVERIFY(rail);
+        QTRY_COMPARE(rail->mainDeviceCode(), cpu);
+        QTRY_COMPARE(rail->extensionCodes(), modules);
+        // The device's address and port as the older project had them.
+        QWidget *connectionTab = projectTab(project, QStringLiteral("Device Configuration"));
+        QVERIFY(connectionTab);
+        auto *address = connectionTab->findChild<QLineEdit *>(QStringLiteral("lineEdit_ServerIP"));
+        auto *port = connectionTab->findChild<QSpinBox *>(QStringLiteral("spinBox_serverPort"));
+        QVERIFY(address && port);
+        QCOMPARE(address->text(), QStringLiteral("192.168.2.77"));
+        QCOMPARE(port->value(), 5020);
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        // What the diagram file's list holds.
+        QCOMPARE(contents(main).contains("<DevicesInfo>"), !notTaken.isEmpty());
+        for (const UserPrompt::Record &box : UserPrompt::recorded())
+            QVERIFY2(!box.text.contains(QStringLiteral("Replace the CPU module")), qPrintable(box.text));
+    };
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    devicesHold(project);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(anyWrittenContains(written, said), !notTaken.isEmpty());
+    QStringList boxes;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        boxes.append(box.title);
+    QCOMPARE(boxes.contains(QStringLiteral("Project Configuration Imported")), notTaken.size() < codes.size());
+    if (notTaken == codes)
+        QCOMPARE(contents(projectFile), converted);
+
+    const QString binary = project->projectBinaryPath();
+    written.clear();
+    const QByteArray image = buildImage(project);
+    QVERIFY(!image.isEmpty());
+    QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+
+    // Opened again: the same devices, no question; what was not taken is said again.
+    UserPrompt::startRecording();
+    written.clear();
+    LumaflwProject *reopened = closeAndOpenAgain(project);
+    QVERIFY(reopened);
+    QVERIFY(ShellHost::waitUntilEvaluated(reopened));
+    QVERIFY(reopened->dataOfFilename(main));
+    QCOMPARE(reopened->dataOfFilename(main)->deviceCodes, notTaken);
+    devicesHold(reopened);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(anyWrittenContains(written, said), !notTaken.isEmpty());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(buildImage(reopened), image);
 }
 
 QTEST_MAIN(TestShellHost)

@@ -3,6 +3,9 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/deviceconfigreader.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
+#include "model/projectdeviceconfiguration.h"
 #include "model/projectdatatree.h"
 
 #include <coreplugin/messagemanager.h>
@@ -35,6 +38,7 @@ private slots:
     void readOnlyDiagramIsRead();
     void ladderGainsInputBlocks_data();
     void ladderGainsInputBlocks();
+    void oldDevicesInfoMovesIntoTheProject_data();
     void oldDevicesInfoMovesIntoTheProject();
     void checksRenumberOnce();
 
@@ -185,26 +189,81 @@ void TestProjectSync::ladderGainsInputBlocks()
         QVERIFY(!numbers->canAddBlockWithType(28, false));
 }
 
+void TestProjectSync::oldDevicesInfoMovesIntoTheProject_data()
+{
+    // The codes of the diagram's old device list, the project's device set after the
+    // sync, the codes the list keeps.
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<int>("cpu");
+    QTest::addColumn<QList<int>>("modules");
+    QTest::addColumn<QList<int>>("left");
+    QTest::newRow("known codes") << QList<int>{62, 2008, 2010} << 62 << QList<int>{2008, 2010} << QList<int>{};
+    QTest::newRow("a CPU no device has") << QList<int>{5} << 55 << QList<int>{} << QList<int>{5};
+    QTest::newRow("a module no device has") << QList<int>{62, 1003, 2008} << 62 << QList<int>{2008}
+                                            << QList<int>{1003};
+    QTest::newRow("nothing known") << QList<int>{0, -1, 2000} << 55 << QList<int>{} << QList<int>{0, -1, 2000};
+}
+
+// A code the catalogue has takes its place in the device set; one it has not leaves
+// the project's device as it is, is said in the Output pane and stays in the file.
 void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
 {
+    QFETCH(QList<int>, codes);
+    QFETCH(int, cpu);
+    QFETCH(QList<int>, modules);
+    QFETCH(QList<int>, left);
+    QByteArray list = "<DevicesInfo><NumberOfDevices>" + QByteArray::number(codes.size()) + "</NumberOfDevices>";
+    for (int i = 0; i < codes.size(); ++i)
+        list += "<DeviceModel" + QByteArray::number(i) + ">" + QByteArray::number(codes.at(i)) + "</DeviceModel"
+                + QByteArray::number(i) + ">";
     QByteArray old = fixture("golden.kvo");
-    old.replace("<ItemList>", "<DevicesInfo><NumberOfDevices>3</NumberOfDevices><DeviceModel0>62</DeviceModel0>"
-                              "<DeviceModel1>2008</DeviceModel1><DeviceModel2>2010</DeviceModel2></DevicesInfo>"
-                              "<ItemList>");
+    old.replace("<ItemList>", list + "</DevicesInfo><ItemList>");
     const QString main = m_fixture->write(QStringLiteral("p/main.kvo"), old);
-    const QString projectFile = m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
+    const QString projectFile =
+        m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\nMAIN_DEVICE = LFC-2484.EG\n");
     std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
-    QCOMPARE(project->projectTree()->mainDeviceCode, 62);
-    QCOMPARE(project->projectTree()->extDeviceCodes, QList<int>({2008, 2010}));
-    QFile file(main);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains("DevicesInfo"));
+    QVERIFY(ProjectFixture::waitUntilEvaluated(project.get()));
+    QCOMPARE(project->projectTree()->mainDeviceCode, cpu);
+    QCOMPARE(project->projectTree()->extDeviceCodes, modules);
+    // The block limits are the device set's.
+    ProjectDeviceConfiguration devices;
+    devices.updateDeviceSpec(cpu, modules);
+    for (int type : {28, 29, 30})
+        QCOMPARE(project->blockNumberManager()->maxPossibleCount(type), devices.getCurrentAvailableGates().at(type));
     QFile pro(projectFile);
     QVERIFY(pro.open(QIODevice::ReadOnly));
     const QByteArray text = pro.readAll();
-    QVERIFY2(text.contains("MAIN_DEVICE = " + DeviceConfigReader::instance()->getDeviceNameByID(62).toUtf8()), text);
-    QCOMPARE(UserPrompt::recorded().size(), 1);
-    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Project Configuration Imported"));
+    QVERIFY2(text.contains("MAIN_DEVICE = " + DeviceConfigReader::instance()->getDeviceNameByID(cpu).toUtf8() + "\n"),
+             text);
+    QCOMPARE(text.contains("EXT_DEVICES"), !modules.isEmpty());
+
+    // The file's list keeps what was not taken, and nothing taken.
+    QFile file(main);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<ProjectData> reread(KvoFileProcessor::loadFileData(file.readAll()));
+    QVERIFY(reread);
+    QCOMPARE(reread->deviceCodes, left);
+    reread->erase();
+    QStringList said;
+    for (const QString &line : qAsConst(m_output))
+        if (line.contains(QStringLiteral("old device list")))
+            said.append(line);
+    if (left.isEmpty()) {
+        QCOMPARE(said, QStringList());
+    } else {
+        QStringList codesLeft;
+        for (int code : left)
+            codesLeft.append(QString::number(code));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(QStringLiteral("main.kvo: not taken from the old device list, as no device of "
+                                                      "the catalogue has the code: %1;")
+                                           .arg(codesLeft.join(QLatin1String(", ")))),
+                 qPrintable(said.first()));
+    }
+    const bool imported = left.size() < codes.size();
+    QCOMPARE(UserPrompt::recorded().size(), imported ? 1 : 0);
+    if (imported)
+        QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Project Configuration Imported"));
 }
 
 void TestProjectSync::checksRenumberOnce()

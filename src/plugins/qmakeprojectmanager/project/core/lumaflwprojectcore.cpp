@@ -405,21 +405,29 @@ void LumaflwProjectCore::initRegisterTable()
 }
 
 namespace {
-// An old-format diagram names its devices in a DevicesInfo element: moved into the
-// project, the element goes from the file. Written only when both tags are there.
-void removeDevicesInfo(const QString &path, const QByteArray &bytes)
+// An old-format diagram names its devices in a DevicesInfo element. What the project took
+// of it goes from the file: the element is cut out, or holds only the codes left. Written
+// only when both tags are there; false when the file could not be written.
+bool rewriteDevicesInfo(const QString &path, const QByteArray &bytes, const QList<int> &left, QString *error)
 {
     QString text = QString::fromLatin1(bytes);
     const QRegularExpressionMatch open = QRegularExpression(QStringLiteral("<DevicesInfo>")).match(text);
     const QRegularExpressionMatch close = QRegularExpression(QStringLiteral("</DevicesInfo>")).match(text);
     if (!open.hasMatch() || !close.hasMatch() || close.capturedStart() < open.capturedStart())
-        return;
-    text.remove(open.capturedStart(), close.capturedEnd() - open.capturedStart());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toLatin1());
-        file.commit();
+        return true;
+    QString element;
+    if (!left.isEmpty()) {
+        element = QStringLiteral("<DevicesInfo><NumberOfDevices>%1</NumberOfDevices>").arg(left.size());
+        for (int i = 0; i < left.size(); ++i)
+            element += QStringLiteral("<DeviceModel%1>%2</DeviceModel%1>").arg(i).arg(left.at(i));
+        element += QLatin1String("</DevicesInfo>");
     }
+    text.replace(open.capturedStart(), close.capturedEnd() - open.capturedStart(), element);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text.toLatin1()) >= 0 && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
 }
 } // namespace
 
@@ -602,6 +610,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     GateConfigReader::instance();
     const QVector<DiagramRead> reads = readDiagrams(toRead);
     const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
+    bool devicesTaken = false;
     for (const DiagramRead &read : reads) {
         if (!read.model) {
             emit diagramNotLoaded(read.file, read.error);
@@ -614,17 +623,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             takeBoundConnections(model, *kept, read);
         m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
-        if (!model->deviceCodes.isEmpty()) {
-            m_tree->mainDeviceCode = model->deviceCodes.first();
-            for (int i = 1; i < model->deviceCodes.size(); ++i)
-                m_tree->extDeviceCodes.append(model->deviceCodes.at(i));
-            emit devicesImported();
-            removeDevicesInfo(read.readPath, read.bytes);
-            QMessageBox box(QMessageBox::Information, tr("Project Configuration Imported"),
-                            tr("A configuration from old KVO file format is imported into the project."),
-                            QMessageBox::Ok);
-            UserPrompt::exec(box);
-        }
+        if (!model->deviceCodes.isEmpty())
+            devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model->deviceCodes) || devicesTaken;
     }
 
     // The tables that show the diagrams' blocks, once for all diagrams read.
@@ -656,6 +656,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     m_openedNames = openedNames;
     finishSync(readNow);
     m_openedNames.clear();
+    // Devices taken from an old diagram: whoever shows the device set follows, once the
+    // numbering (which takes the new limits) has run.
+    if (devicesTaken)
+        emit deviceListUpdated();
 
     m_renumberedClosed.clear();
     for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
@@ -664,6 +668,58 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (before != numbersBefore.cend())
             reportRenumbering(name, before->changesIn(model), openedNames.contains(name), before->bindingsIn(model));
     }
+}
+
+bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString &readPath, const QByteArray &bytes,
+                                          const QList<int> &codes)
+{
+    // A code takes the place the list gives it (the first the CPU's, the others a
+    // module's) only when the catalogue has a device of that code.
+    const DeviceConfigReader *catalogue = DeviceConfigReader::instance();
+    QList<int> modules = m_tree->extDeviceCodes;
+    QList<int> notTaken;
+    bool cpuTaken = false;
+    bool modulesTaken = false;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (catalogue->getDeviceNameByID(codes.at(i)).isEmpty()) {
+            notTaken.append(codes.at(i));
+        } else if (i == 0) {
+            cpuTaken = true;
+        } else {
+            modules.append(codes.at(i));
+            modulesTaken = true;
+        }
+    }
+    const QString name = QFileInfo(fileName).fileName();
+    if (cpuTaken || modulesTaken) {
+        if (cpuTaken)
+            setMainDevice(codes.first());
+        if (modulesTaken)
+            setExtDevices(modules);
+        QString error;
+        if (!rewriteDevicesInfo(readPath, bytes, notTaken, &error))
+            emit outputLine(coloured(QStringLiteral("#FF0000"),
+                                     tr("%1: the old device list could not be rewritten (%2); the project takes its "
+                                        "devices again at the next opening.")
+                                         .arg(readPath, error)
+                                         .toHtmlEscaped()));
+    }
+    if (!notTaken.isEmpty()) {
+        QStringList list;
+        for (int code : qAsConst(notTaken))
+            list.append(QString::number(code));
+        emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                 tr("%1: not taken from the old device list, as no device of the catalogue has the "
+                                    "code: %2; the list in the diagram file keeps what was not taken.")
+                                     .arg(name, list.join(QLatin1String(", ")))
+                                     .toHtmlEscaped()));
+    }
+    if (!cpuTaken && !modulesTaken)
+        return false;
+    QMessageBox box(QMessageBox::Information, tr("Project Configuration Imported"),
+                    tr("A configuration from old KVO file format is imported into the project."), QMessageBox::Ok);
+    UserPrompt::exec(box);
+    return true;
 }
 
 void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,

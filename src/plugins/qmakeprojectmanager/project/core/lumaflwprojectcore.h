@@ -171,9 +171,6 @@ signals:
     void deviceListUpdated();
     // The display and link keys were read into the tree and the link: panels show them.
     void projectKeysRead();
-    // Device codes of an old-format diagram moved into the tree: the project file and
-    // the settings are to be written.
-    void devicesImported();
     // A listed diagram could not be read or parsed.
     void diagramNotLoaded(const QString &fileName, const QString &reason);
     // The device's address or port was edited: the project file follows.
@@ -221,6 +218,11 @@ private:
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered.
     void saveRenumberedDiagrams();
+    // The device list of an old-format diagram read from readPath (bytes): the codes the
+    // catalogue has go into the device set (the project file follows), the others are
+    // said; the file keeps only what was not taken. True when anything was taken.
+    bool importOldDevices(const QString &fileName, const QString &readPath, const QByteArray &bytes,
+                          const QList<int> &codes);
 
     QString m_projectFilePath;
     ProjectDataTree *m_tree;

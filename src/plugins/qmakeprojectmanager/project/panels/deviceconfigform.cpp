@@ -125,6 +125,14 @@ DeviceConfigForm::DeviceConfigForm(LumaflwProjectCore *project, QWidget *parent)
     connect(m_project, &LumaflwProjectCore::deviceListUpdated, this, &DeviceConfigForm::init);
     connect(m_project, &LumaflwProjectCore::projectFileStateChanged, this, [this] {
         setEnabled(m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead);
+        // Once the reading that made the file read is over: its keys are in the tree then.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_initWaiting && m_project && m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead)
+                    init();
+            },
+            Qt::QueuedConnection);
     });
     m_scene->selectCpu();
     // The device's protocols decide the tabs, again when the project file's keys arrive.
@@ -267,6 +275,7 @@ void DeviceConfigForm::init()
     // and none to replace.
     const bool read = m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead;
     setEnabled(read);
+    m_initWaiting = !read;
     if (!read)
         return;
     ProjectDataTree *tree = m_project->projectTree();

@@ -93,4 +93,7 @@ private:
     QStandardItem *m_folders[FolderCount] = {};
     QMenu *m_cpuMenu = nullptr;
     QMenu *m_extMenu = nullptr;
+    // The device set changed while the project file was being read: the rail shows it
+    // once the file is read.
+    bool m_initWaiting = false;
 };
