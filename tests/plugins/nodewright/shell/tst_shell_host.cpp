@@ -1,4 +1,5 @@
 #include "shellfixture.h"
+#include "sanitizers.h"
 #include "standindevice.h"
 
 #include "comm/intercommunicator.h"
@@ -13,6 +14,7 @@
 #include "scene/arrow.h"
 #include "scene/baragrid.h"
 #include "scene/itemtypes.h"
+#include "project/profilereader.h"
 #include "project/promessagehandler.h"
 #include "project/qmakeprofilenode.h"
 #include "projectfile/prodeadline.h"
@@ -44,6 +46,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
@@ -56,6 +59,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSet>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QStatusBar>
@@ -182,6 +186,7 @@ private slots:
     void projectFileBeingRead();
     void savingTheProjectFileKeepsTheGuiAnswering_data();
     void savingTheProjectFileKeepsTheGuiAnswering();
+    void readingsAreFreedInTheWorkerPool();
     void buildAfterAnEditBuildsWhatTheFileHolds();
     void closingDuringAnEvaluationDoesNotWait_data();
     void closingDuringAnEvaluationDoesNotWait();
@@ -1125,6 +1130,82 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QVERIFY2(match.hasMatch(), qPrintable(closing.first()));
     QCOMPARE(match.captured(2), file);
     QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
+}
+
+// A project including a file of a million variables, opened and saved twice in its
+// editor: each reading's readers and values are freed in the worker pool, and a
+// 0 ms timer on the GUI thread never waits long (freeing the values there took
+// about as long as the reading).
+void TestShellHost::readingsAreFreedInTheWorkerPool()
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
+    QByteArray include;
+    include.reserve(16 * 1000 * 1000);
+    for (int i = 0; i < 1000000; ++i)
+        include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
+    m_host->write(QStringLiteral("million/million.pri"), include);
+    {
+        QFile project(file);
+        QVERIFY(project.open(QIODevice::Append));
+        project.write("\ninclude(million.pri)\n");
+    }
+
+    // However slow the machine, the readings run their course.
+    struct StandingClock
+    {
+        StandingClock() { ProDeadline::setThreadClock([] { return qint64(0); }); }
+        ~StandingClock() { ProDeadline::setThreadClock(nullptr); }
+    } standing;
+    QElapsedTimer sinceTick;
+    qint64 longestSilence = 0;
+    // Each reading's reader, and the thread it is freed on.
+    QPointer<LumaflwProject> project;
+    QSet<ProFileReader *> watched;
+    QList<QThread *> freedOn;
+    auto watchReading = [&] {
+        ProFileReader *reader = project ? project->rootQmakeProjectNode()->exactReader() : nullptr;
+        if (!reader || watched.contains(reader))
+            return;
+        watched.insert(reader);
+        connect(reader, &QObject::destroyed, reader, [&freedOn] { freedOn.append(QThread::currentThread()); },
+                Qt::DirectConnection);
+    };
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, [&] {
+        longestSilence = qMax(longestSilence, sinceTick.restart());
+        watchReading();
+    });
+    Core::ICore::openFiles({file});
+    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    QVERIFY(project);
+    watchReading();
+    // From here the project is read in the worker pool.
+    sinceTick.start();
+    tick.start();
+    QVERIFY(ShellHost::waitUntilOpened(project));
+    QVERIFY(project->projectFileRead());
+    for (int save = 0; save < 2; ++save) {
+        TextEditor::BaseTextEditor *editor =
+            appendInProjectFileEditor(project, QStringLiteral("\n# saved %1\n").arg(save));
+        QVERIFY(editor);
+        QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!editor->document()->isModified());
+        QTRY_COMPARE(watched.size(), save + 2);
+        QVERIFY(ShellHost::waitUntilEvaluated(project));
+        QVERIFY(project->projectFileRead());
+    }
+    tick.stop();
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(freedOn.size(), 3);
+    for (QThread *thread : qAsConst(freedOn))
+        QVERIFY(thread != QCoreApplication::instance()->thread());
+    // The GUI's own share of a reading is small; the bound leaves room for a slow or
+    // loaded machine (freeing the values here took 0.65 s and more).
+#if !defined(LF_SANITIZER_ALLOCATOR)
+    QVERIFY2(longestSilence < 500, qPrintable(QStringLiteral("the GUI was silent for %1 ms").arg(longestSilence)));
+#endif
+    Core::EditorManager::closeAllEditors(false);
 }
 
 // Build saves the project file edited in its editor first: it waits while the saved
