@@ -58,6 +58,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSemaphore>
 #include <QSet>
 #include <QTabWidget>
@@ -1158,17 +1160,36 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
     } standing;
     QElapsedTimer sinceTick;
     qint64 longestSilence = 0;
-    // Each reading's reader, and the thread it is freed on.
+    // Each reading's reader, and the threads they were freed on (noted from any
+    // thread, also after this test has ended).
+    struct Freed
+    {
+        QMutex mutex;
+        QList<QThread *> threads;
+    };
+    const auto freed = std::make_shared<Freed>();
+    const auto freedOn = [freed] {
+        QMutexLocker lock(&freed->mutex);
+        return freed->threads;
+    };
     QPointer<LumaflwProject> project;
     QSet<ProFileReader *> watched;
-    QList<QThread *> freedOn;
     auto watchReading = [&] {
         ProFileReader *reader = project ? project->rootQmakeProjectNode()->exactReader() : nullptr;
         if (!reader || watched.contains(reader))
             return;
         watched.insert(reader);
-        connect(reader, &QObject::destroyed, reader, [&freedOn] { freedOn.append(QThread::currentThread()); },
+        connect(reader, &QObject::destroyed, reader,
+                [freed] {
+                    QMutexLocker lock(&freed->mutex);
+                    freed->threads.append(QThread::currentThread());
+                },
                 Qt::DirectConnection);
+    };
+    // A million lines are read slowly on a loaded machine or an instrumented build.
+    const auto readingEnded = [&] {
+        return QTest::qWaitFor([&] { return project->updateState() == LumaflwProject::Evaluated && !project->isOpening(); },
+                               300000);
     };
     QTimer tick;
     tick.setInterval(0);
@@ -1183,7 +1204,7 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
     // From here the project is read in the worker pool.
     sinceTick.start();
     tick.start();
-    QVERIFY(ShellHost::waitUntilOpened(project));
+    QVERIFY(readingEnded());
     QVERIFY(project->projectFileRead());
     for (int save = 0; save < 2; ++save) {
         TextEditor::BaseTextEditor *editor =
@@ -1191,14 +1212,15 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
         QVERIFY(editor);
         QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!editor->document()->isModified());
-        QTRY_COMPARE(watched.size(), save + 2);
-        QVERIFY(ShellHost::waitUntilEvaluated(project));
+        QTRY_COMPARE_WITH_TIMEOUT(watched.size(), save + 2, 60000);
+        QVERIFY(readingEnded());
         QVERIFY(project->projectFileRead());
     }
     tick.stop();
     QThreadPool::globalInstance()->waitForDone();
-    QCOMPARE(freedOn.size(), 3);
-    for (QThread *thread : qAsConst(freedOn))
+    const QList<QThread *> threads = freedOn();
+    QCOMPARE(threads.size(), 3);
+    for (QThread *thread : threads)
         QVERIFY(thread != QCoreApplication::instance()->thread());
     // The GUI's own share of a reading is small; the bound leaves room for a slow or
     // loaded machine (freeing the values here took 0.65 s and more).
