@@ -434,6 +434,21 @@ static void BM_HostileFileEnds(benchmark::State &state)
         blanksFile.write("X = 1\n");
         lettersFile.write("\n");
     }
+    // 49M one-letter lines, and 98 MB of line feeds.
+    const QString letterLines = dir.filePath(QStringLiteral("letterlines"));
+    const QString lineFeeds = dir.filePath(QStringLiteral("linefeeds"));
+    if (!QFile::exists(letterLines)) {
+        QFile lettersFile(letterLines);
+        QFile feedsFile(lineFeeds);
+        if (!lettersFile.open(QIODevice::WriteOnly) || !feedsFile.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot make the 98 MB files of lines");
+            return;
+        }
+        for (int i = 0; i < 49; ++i) {
+            lettersFile.write(QByteArray("a\n").repeated(1000000));
+            feedsFile.write(QByteArray(2000000, '\n'));
+        }
+    }
     const QString eightMillion = QStringLiteral("L = a\nfor(i, 1..23): L = $$L$$L\n");
     const QString nested = QStringLiteral("\"((a{0,999}){0,999}){0,999}\"");
     const QString longValue = QStringLiteral("X = a\nfor(i, 1..17): X = $$X$$X\n");
@@ -527,11 +542,22 @@ static void BM_HostileFileEnds(benchmark::State &state)
         {"include of a 99 MB comment line", QStringLiteral("include(%1)\n").arg(comment)},
         {"include of a 99 MB line of blanks before a value", QStringLiteral("include(%1)\n").arg(blanks)},
         {"include of a 99 MB line of one-letter words", QStringLiteral("include(%1)\n").arg(letters)},
+        {"$$cat(file, lines) of 49M one-letter lines", QStringLiteral("X = $$cat(%1, lines)\n").arg(letterLines)},
+        {"$$cat(file, lines) of 98 MB of line feeds", QStringLiteral("X = $$cat(%1, lines)\n").arg(lineFeeds)},
+        // Made when its row runs.
+        {"a root file of 49M one-letter words", QString()},
+        {"parseJson of 1M objects",
+         QStringLiteral("J = {\\\"a\\\":1},\nfor(i, 1..20): J = $$J$$J\nJ = [$${J}1]\nparseJson(J, P)\n")},
     };
     const auto &file = files.at(int(state.range(0)));
-    evaluateRepeatedly(state, file.second);
+    if (file.second.isNull()) {
+        evaluateRepeatedly(state, QStringLiteral("X =") + QStringLiteral(" a").repeated(49 * 1000 * 1000)
+                                      + QLatin1Char('\n'));
+    } else {
+        evaluateRepeatedly(state, file.second);
+    }
     state.SetLabel(std::string(file.first) + "; target: ends within 2 s");
 }
-BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 52)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HostileFileEnds)->DenseRange(0, 56)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -425,8 +425,9 @@ void QmakeProFileNode::destroyReaders()
         return;
     m_exactReader = nullptr;
     m_cumulativeReader = nullptr;
-    // The readers go with the last holder of the evaluation: here, or its task.
-    m_evaluation.reset();
+    // The readers go with the last holder of the evaluation, its task or this task
+    // in the worker pool: freeing all a reading made takes long, never on this thread.
+    QThreadPool::globalInstance()->start([evaluation = std::move(m_evaluation)]() mutable { evaluation.reset(); });
     if (m_project)
         m_project->releaseProFileReaders(2);
 }
@@ -463,8 +464,8 @@ void QmakeProFileNode::asyncUpdate()
     QFutureInterface<EvalResult> future;
     future.reportStarted();
     m_parseFutureWatcher.setFuture(future.future());
-    // The task holds the evaluation; it lets go of it before it reports, so that what
-    // the node still holds is freed on this thread.
+    // The task holds the evaluation; it lets go of it before it reports, so that the
+    // node's destroyReaders() is its last holder.
     std::shared_ptr<Evaluation> evaluation = m_evaluation;
     QThreadPool::globalInstance()->start([evaluation, future]() mutable {
         const EvalResult result = evaluation->run();

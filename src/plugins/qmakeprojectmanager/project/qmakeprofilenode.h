@@ -86,6 +86,8 @@ public:
     void applyEvaluate(EvalResult result, bool async);
     void updateUiFiles();
     bool holdsReaders() const { return m_exactReader; }
+    // The running evaluation's exact reader, until its result is applied; null when idle.
+    ProFileReader *exactReader() const { return m_exactReader; }
     // Ends a running evaluation at its next step; its result is dropped.
     void cancelEvaluation();
     void cancelEvaluationRecursive();

@@ -701,6 +701,9 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
             return result;
         for (const QString &entry : qAsConst(entries)) {
             const QString name = dir + entry;
+            // Each entry looked at on disk again, for a folder, counts again.
+            if (recursive && !countEntry())
+                return result;
             if (recursive && ProPathUtils::fileKind(prefix + name) == 2) {
                 const QString real = QFileInfo(prefix + name).canonicalFilePath();
                 if (!walked.contains(real)) {
@@ -816,22 +819,6 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
     return result;
 }
 
-ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split,
-                           const std::function<bool()> &valueMade)
-{
-    ProValueList out;
-    QString copy = text;
-    QTextStream stream(&copy, QIODevice::ReadOnly);
-    while (!stream.atEnd()) {
-        out += split(stream.readLine().trimmed());
-        if (!valueMade())
-            break;
-        if (!singleLine)
-            out.append(ProValue(QStringLiteral("\n")));
-    }
-    return out;
-}
-
 namespace {
 
 bool isJsonSpace(char c)
@@ -839,12 +826,13 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// A scan over a JSON text asks once in every stretch of bytes it goes through.
-class JsonScanQuestions
+// A scan over a text asks once in every stretch of bytes or characters it goes
+// through.
+class ScanQuestions
 {
 public:
-    explicit JsonScanQuestions(const std::function<bool(qint64)> &mustStop) : m_mustStop(mustStop) {}
-    // True when the scan, at byte at, must stop.
+    explicit ScanQuestions(const std::function<bool(qint64)> &mustStop) : m_mustStop(mustStop) {}
+    // True when the scan, at byte or character at, must stop.
     bool stopAt(int at)
     {
         if (at - m_asked < Stretch)
@@ -859,11 +847,55 @@ private:
     int m_asked = 0;
 };
 
+} // namespace
+
+bool forEachLine(const QString &text, const std::function<bool(int, int)> &line,
+                 const std::function<bool(qint64)> &mustStop)
+{
+    ScanQuestions questions(mustStop);
+    const ushort *t = text.utf16();
+    const int size = text.size();
+    int start = 0;
+    for (int i = 0; i < size; ++i) {
+        if (questions.stopAt(i))
+            return false;
+        if (t[i] != '\n')
+            continue;
+        const int end = i > start && t[i - 1] == '\r' ? i - 1 : i;
+        if (!line(start, end - start))
+            return false;
+        start = i + 1;
+    }
+    if (start == size)
+        return true;
+    return line(start, (t[size - 1] == '\r' ? size - 1 : size) - start);
+}
+
+ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split,
+                           const std::function<bool()> &valueMade, const std::function<bool(qint64)> &mustStop)
+{
+    ProValueList out;
+    forEachLine(
+        text,
+        [&](int from, int length) {
+            out += split(QString(text.constData() + from, length).trimmed());
+            if (!valueMade())
+                return false;
+            if (!singleLine)
+                out.append(ProValue(QStringLiteral("\n")));
+            return true;
+        },
+        mustStop);
+    return out;
+}
+
+namespace {
+
 // The longest run of U+0000 a string of the text can hold: escaped or raw; -1
 // when mustStop ends the scan.
 int longestNulRun(const QByteArray &json, const std::function<bool(qint64)> &mustStop)
 {
-    JsonScanQuestions questions(mustStop);
+    ScanQuestions questions(mustStop);
     int longest = 0;
     int run = 0;
     for (int i = 0; i < json.size();) {
@@ -957,7 +989,7 @@ JsonCutResult cutJsonArrays(const QByteArray &json, int pieceSize, JsonCut *cut,
     bool ended = false;
     bool wholeTakenOut = false;
     // Asked through strings too.
-    JsonScanQuestions questions(mustStop);
+    ScanQuestions questions(mustStop);
     for (int i = 0; i < size; ++i) {
         if (questions.stopAt(i))
             return JsonCutResult::Stopped;

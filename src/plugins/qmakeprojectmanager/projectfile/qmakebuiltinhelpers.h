@@ -144,7 +144,8 @@ bool pathOrWildcardExists(const QString &path, const std::function<bool()> &coun
 // files: names (written like the pattern) of the entries that match the wildcard
 // in the last component, breadth first through subdirectories when recursive;
 // each folder is walked once, whatever links lead to it again. countEntry is
-// called for each entry listed; when it says false the walk ends there.
+// called for each entry listed (and, when recursive, again as it is looked at for
+// a folder); when it says false the walk ends there.
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
                           const std::function<bool()> &countEntry);
 
@@ -156,11 +157,21 @@ ProValueList sortDependencies(const ProValueList &items, const QString &prefix, 
                               bool resolve, const std::function<ProValueList(const QString &)> &lookup,
                               const std::function<bool(qint64)> &mustStop);
 
+// The lines of a text as QTextStream::readLine() gives them: each ends at a line
+// feed, which goes with the carriage return before it; a carriage return that
+// ends the text goes too, and nothing follows a last line feed. line gets each
+// line's start and length in order; false from it ends the walk (false). mustStop
+// is asked as the scan goes, with the characters gone through in questions; true
+// from it ends the walk (false).
+bool forEachLine(const QString &text, const std::function<bool(int, int)> &line,
+                 const std::function<bool(qint64)> &mustStop);
+
 // The words of cat and system output: trimmed lines split into words, with a "\n"
-// value after each line unless single-line. valueMade is asked before each "\n"
-// value; false from it ends the walk, as an evaluation that ended does.
+// value after each line unless single-line. valueMade is asked after each line's
+// words; false from it ends the walk, as an evaluation that ended does (as
+// mustStop does, asked as in forEachLine).
 using WordSplitter = std::function<ProValueList(const QString &)>;
 ProValueList linesToValues(const QString &text, bool singleLine, const WordSplitter &split,
-                           const std::function<bool()> &valueMade);
+                           const std::function<bool()> &valueMade, const std::function<bool(qint64)> &mustStop);
 
 } // namespace QMakeBuiltinHelpers

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -101,16 +100,6 @@ TextOptions textOptions(const ProValueList &args)
             o.lines = true;
     }
     return o;
-}
-
-QStringList readLines(const QString &text)
-{
-    QStringList out;
-    QString copy = text;
-    QTextStream stream(&copy, QIODevice::ReadOnly);
-    while (!stream.atEnd())
-        out.append(stream.readLine());
-    return out;
 }
 
 } // namespace
@@ -253,15 +242,20 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         if (o.blob) {
             ret.append(ProValue(text));
         } else if (o.lines) {
-            for (const QString &line : readLines(text)) {
-                if (!valueMade())
-                    return ProValueList();
-                ret.append(ProValue(line));
-            }
+            // Each line is a slice of the text read.
+            H::forEachLine(
+                text,
+                [&](int from, int length) {
+                    if (!valueMade())
+                        return false;
+                    ret.append(ProValue(text, from, length));
+                    return true;
+                },
+                stop);
         } else {
             ret = H::linesToValues(
                 text, o.singleLine, [&](const QString &t) { return withoutSource(splitWords(t, nullptr, valueMade)); },
-                [&] { return o.singleLine ? !evaluationAbandoned && !mustStop() : valueMade(); });
+                [&] { return o.singleLine ? !evaluationAbandoned && !mustStop() : valueMade(); }, stop);
         }
         if (evaluationAbandoned)
             return ProValueList();

@@ -47,9 +47,10 @@ bool QMakeVfs::readContents(const QString &fileName, QString *contents, QString 
         status = &ignored;
     // The text a session wrote to the file, when there is one (called locked).
     const auto takeWritten = [&] {
-        const auto it = m_entries.constFind(fileName);
-        if (it == m_entries.constEnd() || isMarker(*it))
+        const auto it = m_entries.find(fileName);
+        if (it == m_entries.end() || isMarker(*it))
             return false;
+        joinAppended(fileName, &*it);
         if (maxBytes >= 0 && it->size() > maxBytes) {
             *status = ReadTooLarge;
             *errorText = QStringLiteral("More than %1 bytes").arg(maxBytes);
@@ -275,15 +276,29 @@ bool QMakeVfs::writeContents(const QString &fileName, QIODevice::OpenMode mode, 
     Q_UNUSED(errorText)
     QMutexLocker lock(&m_mutex);
     QString &entry = m_entries[fileName];
-    if (mode & QIODevice::Append) {
-        if (isMarker(entry))
-            entry = contents;
-        else
-            entry += contents;
+    if ((mode & QIODevice::Append) && !isMarker(entry) && !entry.isEmpty()) {
+        // Kept apart until the file is read: appends in a loop copy each text once,
+        // not the growing whole each time it grows.
+        m_appended[fileName].append(contents);
     } else {
         entry = contents;
+        m_appended.remove(fileName);
     }
     return true;
+}
+
+void QMakeVfs::joinAppended(const QString &fileName, QString *entry)
+{
+    const auto it = m_appended.find(fileName);
+    if (it == m_appended.end())
+        return;
+    int size = entry->size();
+    for (const QString &piece : qAsConst(*it))
+        size += piece.size();
+    entry->reserve(size);
+    for (const QString &piece : qAsConst(*it))
+        entry->append(piece);
+    m_appended.erase(it);
 }
 
 void QMakeVfs::forgetExistence()
@@ -303,10 +318,12 @@ void QMakeVfs::dropWrittenContents(const QString &fileName)
     const auto it = m_entries.find(fileName);
     if (it != m_entries.end() && !isMarker(*it))
         m_entries.erase(it);
+    m_appended.remove(fileName);
 }
 
 void QMakeVfs::dropContents()
 {
     QMutexLocker lock(&m_mutex);
     m_entries.clear();
+    m_appended.clear();
 }

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -55,11 +56,15 @@ public:
 
 private:
     bool isMarker(const QString &entry) const;
+    // Puts the texts appended to a written file after its text (called locked).
+    void joinAppended(const QString &fileName, QString *entry);
 
     // One project's readers share this object across the GUI thread and the
     // evaluation thread pool: every operation holds this lock.
     QMutex m_mutex;
     QHash<QString, QString> m_entries;
+    // Texts appended to a written file since it was last read, in order.
+    QHash<QString, QStringList> m_appended;
     // Compared by identity of the stored string, never by text.
     const QString m_missingMarker;
     const QString m_existingMarker;

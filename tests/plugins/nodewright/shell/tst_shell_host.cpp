@@ -1,4 +1,5 @@
 #include "shellfixture.h"
+#include "sanitizers.h"
 #include "standindevice.h"
 
 #include "comm/intercommunicator.h"
@@ -13,6 +14,7 @@
 #include "scene/arrow.h"
 #include "scene/baragrid.h"
 #include "scene/itemtypes.h"
+#include "project/profilereader.h"
 #include "project/promessagehandler.h"
 #include "project/qmakeprofilenode.h"
 #include "projectfile/prodeadline.h"
@@ -46,6 +48,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
@@ -59,7 +62,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSemaphore>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QThreadPool>
@@ -187,6 +193,7 @@ private slots:
     void projectFileBeingRead();
     void savingTheProjectFileKeepsTheGuiAnswering_data();
     void savingTheProjectFileKeepsTheGuiAnswering();
+    void readingsAreFreedInTheWorkerPool();
     void buildAfterAnEditBuildsWhatTheFileHolds();
     void closingDuringAnEvaluationDoesNotWait_data();
     void closingDuringAnEvaluationDoesNotWait();
@@ -1161,6 +1168,102 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QVERIFY2(match.hasMatch(), qPrintable(closing.first()));
     QCOMPARE(match.captured(2), file);
     QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
+}
+
+// A project including a file of a million variables, opened and saved twice in its
+// editor: each reading's readers and values are freed in the worker pool, and a
+// 0 ms timer on the GUI thread never waits long (freeing the values there took
+// about as long as the reading).
+void TestShellHost::readingsAreFreedInTheWorkerPool()
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
+    QByteArray include;
+    include.reserve(16 * 1000 * 1000);
+    for (int i = 0; i < 1000000; ++i)
+        include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
+    m_host->write(QStringLiteral("million/million.pri"), include);
+    {
+        QFile project(file);
+        QVERIFY(project.open(QIODevice::Append));
+        project.write("\ninclude(million.pri)\n");
+    }
+
+    // However slow the machine, the readings run their course.
+    struct StandingClock
+    {
+        StandingClock() { ProDeadline::setThreadClock([] { return qint64(0); }); }
+        ~StandingClock() { ProDeadline::setThreadClock(nullptr); }
+    } standing;
+    QElapsedTimer sinceTick;
+    qint64 longestSilence = 0;
+    // Each reading's reader, and the threads they were freed on (noted from any
+    // thread, also after this test has ended).
+    struct Freed
+    {
+        QMutex mutex;
+        QList<QThread *> threads;
+    };
+    const auto freed = std::make_shared<Freed>();
+    const auto freedOn = [freed] {
+        QMutexLocker lock(&freed->mutex);
+        return freed->threads;
+    };
+    QPointer<LumaflwProject> project;
+    QSet<ProFileReader *> watched;
+    auto watchReading = [&] {
+        ProFileReader *reader = project ? project->rootQmakeProjectNode()->exactReader() : nullptr;
+        if (!reader || watched.contains(reader))
+            return;
+        watched.insert(reader);
+        connect(reader, &QObject::destroyed, reader,
+                [freed] {
+                    QMutexLocker lock(&freed->mutex);
+                    freed->threads.append(QThread::currentThread());
+                },
+                Qt::DirectConnection);
+    };
+    // A million lines are read slowly on a loaded machine or an instrumented build.
+    const auto readingEnded = [&] {
+        return QTest::qWaitFor([&] { return project->updateState() == LumaflwProject::Evaluated && !project->isOpening(); },
+                               300000);
+    };
+    QTimer tick;
+    tick.setInterval(0);
+    connect(&tick, &QTimer::timeout, [&] {
+        longestSilence = qMax(longestSilence, sinceTick.restart());
+        watchReading();
+    });
+    Core::ICore::openFiles({file});
+    project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+    QVERIFY(project);
+    watchReading();
+    // From here the project is read in the worker pool.
+    sinceTick.start();
+    tick.start();
+    QVERIFY(readingEnded());
+    QVERIFY(project->projectFileRead());
+    for (int save = 0; save < 2; ++save) {
+        TextEditor::BaseTextEditor *editor =
+            appendInProjectFileEditor(project, QStringLiteral("\n# saved %1\n").arg(save));
+        QVERIFY(editor);
+        QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!editor->document()->isModified());
+        QTRY_COMPARE_WITH_TIMEOUT(watched.size(), save + 2, 60000);
+        QVERIFY(readingEnded());
+        QVERIFY(project->projectFileRead());
+    }
+    tick.stop();
+    QThreadPool::globalInstance()->waitForDone();
+    const QList<QThread *> threads = freedOn();
+    QCOMPARE(threads.size(), 3);
+    for (QThread *thread : threads)
+        QVERIFY(thread != QCoreApplication::instance()->thread());
+    // The GUI's own share of a reading is small; the bound leaves room for a slow or
+    // loaded machine (freeing the values here took 0.65 s and more).
+#if !defined(LF_SANITIZER_ALLOCATOR)
+    QVERIFY2(longestSilence < 500, qPrintable(QStringLiteral("the GUI was silent for %1 ms").arg(longestSilence)));
+#endif
+    Core::EditorManager::closeAllEditors(false);
 }
 
 // Build saves the project file edited in its editor first: it waits while the saved

@@ -5,6 +5,7 @@
 #include "projectfile/qmakebuiltinhelpers.h"
 
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 namespace H = QMakeBuiltinHelpers;
@@ -48,6 +49,9 @@ private slots:
     void sectionsAsQStringSection();
     void jsonCutAsksAsItScans_data();
     void jsonCutAsksAsItScans();
+    void linesAsATextStreamReadsThem_data();
+    void linesAsATextStreamReadsThem();
+    void lineScanAsksAsItGoes();
 
 private:
     void loadCases(const QString &fileName);
@@ -513,6 +517,75 @@ void TstProjectFileBuiltins::jsonCutAsksAsItScans()
                  H::JsonCutResult::Stopped);
         QCOMPARE(asked, answerAt);
     }
+}
+
+void TstProjectFileBuiltins::linesAsATextStreamReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    const char *const texts[] = {"", "\n", "a", "a\n", "a\nb", "a\n\nb\n", "\n\n", "a\r\n", "a\r\nb\r\n",
+                                 "a\r", "\r", "\r\n", "\r\r\n", "a\rb", "a\r\rb\r\r", "\n\r", "a\r\n\r",
+                                 " a \t\n  \n", "\r\n\r\n"};
+    for (const char *text : texts)
+        QTest::newRow(qPrintable(QString::fromLatin1(text).replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                                     .replace(QLatin1Char('\r'), QLatin1String("\\r"))))
+            << QString::fromLatin1(text);
+}
+
+// $$cat(file, lines) and the lines of its other modes are the lines QTextStream reads.
+void TstProjectFileBuiltins::linesAsATextStreamReadsThem()
+{
+    QFETCH(QString, text);
+    QStringList expected;
+    QString copy = text;
+    QTextStream stream(&copy, QIODevice::ReadOnly);
+    while (!stream.atEnd())
+        expected << stream.readLine();
+    QStringList lines;
+    QVERIFY(H::forEachLine(
+        text,
+        [&](int from, int length) {
+            lines << text.mid(from, length);
+            return true;
+        },
+        [](qint64) { return false; }));
+    QCOMPARE(lines, expected);
+}
+
+// A text of many lines, or one long line, asks at least once per 64 K characters,
+// and stops at the question that says so.
+void TstProjectFileBuiltins::lineScanAsksAsItGoes()
+{
+    for (const QString &text : {QStringLiteral("a\n").repeated(1 << 19), QString(1 << 20, QLatin1Char('a'))}) {
+        int questions = 0;
+        int lines = 0;
+        QVERIFY(H::forEachLine(
+            text,
+            [&](int, int) {
+                ++lines;
+                return true;
+            },
+            [&](qint64) {
+                ++questions;
+                return false;
+            }));
+        QVERIFY2(questions >= text.size() / (1 << 16) - 1, qPrintable(QString::number(questions)));
+        QCOMPARE(lines, text.count(QLatin1Char('\n')) + (text.endsWith(QLatin1Char('\n')) ? 0 : 1));
+        int asked = 0;
+        lines = 0;
+        QVERIFY(!H::forEachLine(
+            text,
+            [&](int, int) {
+                ++lines;
+                return true;
+            },
+            [&](qint64) { return ++asked == 2; }));
+        QVERIFY(lines < qMax(1, text.count(QLatin1Char('\n'))));
+    }
+    // A line that says stop ends the walk.
+    int lines = 0;
+    QVERIFY(!H::forEachLine(QStringLiteral("a\nb\nc\nd\n"), [&](int, int) { return ++lines < 3; },
+                            [](qint64) { return false; }));
+    QCOMPARE(lines, 3);
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileBuiltins)

@@ -1,8 +1,9 @@
-// Every built-in function and assignment operator asks the deadline as it works:
-// run in a loop over a long list or a long value, none lets more than a fixed
-// amount of work pass between two looks at the clock. Work is measured as what
-// the evaluating thread allocates (calls and bytes), which is the same on every
-// machine, however fast.
+// Every built-in function, in each of its modes, and every assignment operator
+// asks the deadline as it works: run in a loop over a long list, a long value or a
+// file of many lines, none lets more than a fixed amount of work pass between two
+// looks at the clock. Work is measured as what the evaluating thread allocates
+// (calls and bytes) and the characters it compares or scans (through memcmp and
+// memchr), which are the same on every machine, however fast.
 #include "projectfile/evaluatorstatics.h"
 #include "projectfile/profile.h"
 #include "projectfile/profilecache.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include "sanitizers.h"
@@ -28,6 +30,8 @@ namespace {
 thread_local bool counting = false;
 thread_local qint64 allocationUnits = 0;
 thread_local qint64 byteRemainder = 0;
+// Characters compared or scanned by the thread that counts.
+thread_local qint64 comparedCharacters = 0;
 
 void noteAllocation(size_t bytes)
 {
@@ -36,6 +40,12 @@ void noteAllocation(size_t bytes)
     byteRemainder += qint64(bytes);
     allocationUnits += 1 + byteRemainder / 4096;
     byteRemainder %= 4096;
+}
+
+void noteCompared(size_t characters)
+{
+    if (counting)
+        comparedCharacters += qint64(characters);
 }
 
 } // namespace
@@ -80,6 +90,24 @@ void free(void *pointer)
 {
     __libc_free(pointer);
 }
+
+// Values compare their characters with memcmp; texts are searched with memchr.
+int memcmp(const void *left, const void *right, size_t bytes)
+{
+    using Compare = int (*)(const void *, const void *, size_t);
+    static const Compare next = reinterpret_cast<Compare>(dlsym(RTLD_NEXT, "memcmp"));
+    noteCompared(bytes / 2);
+    return next(left, right, bytes);
+}
+// C++ declares memchr with other types: this one takes the C name.
+void *countingMemchr(const void *text, int c, size_t bytes) __asm__("memchr");
+void *countingMemchr(const void *text, int c, size_t bytes)
+{
+    using Find = void *(*)(const void *, int, size_t);
+    static const Find next = reinterpret_cast<Find>(dlsym(RTLD_NEXT, "memchr"));
+    noteCompared(bytes);
+    return next(text, c, bytes);
+}
 }
 #endif
 
@@ -97,11 +125,15 @@ public:
 // The evaluation's clock stands still; each look at it closes one stretch of work.
 qint64 lastLook = 0;
 qint64 longestStretch = 0;
+qint64 lastComparedLook = 0;
+qint64 longestComparedStretch = 0;
 
 void closeStretch()
 {
     longestStretch = qMax(longestStretch, allocationUnits - lastLook);
     lastLook = allocationUnits;
+    longestComparedStretch = qMax(longestComparedStretch, comparedCharacters - lastComparedLook);
+    lastComparedLook = comparedCharacters;
 }
 
 qint64 meteringClock()
@@ -163,6 +195,45 @@ QHash<QString, QString> testRows()
     };
 }
 
+// The built-ins whose arguments choose another way of working: one row per mode
+// (besides the row of the function's name), on a file of 65,536 lines where the
+// mode reads one.
+QList<QPair<QString, QString>> modeRows()
+{
+    return {
+        {"$$cat lines", "X = $$cat(lines.txt, lines)"},
+        {"$$cat blob", "X = $$cat(lines.txt, blob)"},
+        {"$$cat single line", "X = $$cat(lines.txt, true)"},
+        {"$$cat words and line ends", "X = $$cat(lines.txt, false)"},
+        {"$$system lines", "X = $$system(true, lines)"},
+        {"$$system blob", "X = $$system(true, blob)"},
+        {"$$system words and line ends", "X = $$system(true, false)"},
+        {"$$files recursive", "X = $$files(many/*, true)"},
+        {"contains with alternatives", "contains(L, x/7, x/7|x/8): N = 1"},
+        {"infile with alternatives", "infile(long.pri, Y, x/a|b): N = 1"},
+        {"CONFIG of one argument", "CONFIG($$V): N = 1"},
+        {"count >", "count(L, 3, >): N = 1"},
+        {"count lessThan", "count(L, 3, lessThan): N = 1"},
+        {"count equals", "count(L, 3, equals): N = 1"},
+        {"defined test", "defined(L, test): N = 1"},
+        {"defined replace", "defined(L, replace): N = 1"},
+        {"defined any", "defined(L): N = 1"},
+        {"write_file append", "write_file(out.txt, L, append)"},
+        {"cache add", "cache(C, add, L)"},
+        {"cache sub", "cache(C, sub, L)"},
+        {"cache super", "cache(, super)"},
+        {"cache stash", "cache(, stash)"},
+    };
+}
+
+// The passes of its loop a row runs at least: error() ends the evaluation in the
+// first; a heavy step may spend a budget (values, comparisons, folder entries)
+// before the 40th, but not before its stretches between looks at the clock show.
+int minimumPasses(const QString &step)
+{
+    return step == QLatin1String("error()") ? 1 : 5;
+}
+
 // By token kind: every assignment operator.
 QHash<int, QString> operatorRows()
 {
@@ -208,6 +279,19 @@ void TstProjectFileBuiltinWork::initTestCase()
     QMakeParser parser(nullptr, &vfs, &handler);
     ProFileEvaluator evaluator(&globals, &parser, &vfs, &handler);
     QVERIFY(!EvaluatorStatics::instance().replaceFunctionIds.isEmpty());
+#ifndef LF_SANITIZER_ALLOCATOR
+    // The meter sees values compared.
+    ProFile *pro = parser.parseText(QStringLiteral("A = abcdefgh\nB = abcdefgh\nequals(A, $$B): N = 1\n"),
+                                    QStringLiteral("/meter.kvopro"));
+    QVERIFY(pro);
+    comparedCharacters = 0;
+    counting = true;
+    evaluator.evaluateProFile(pro);
+    counting = false;
+    pro->deref();
+    QCOMPARE(evaluator.firstValue(QStringLiteral("N")), QStringLiteral("1"));
+    QVERIFY2(comparedCharacters >= 7, qPrintable(QString::number(comparedCharacters)));
+#endif
 }
 
 void TstProjectFileBuiltinWork::everyStepAsksAsItWorks_data()
@@ -228,6 +312,8 @@ void TstProjectFileBuiltinWork::everyStepAsksAsItWorks_data()
         const QString bare = isReplace ? name.mid(2) : name.chopped(2);
         QTest::newRow(qPrintable(name)) << name << (isReplace ? replace.value(bare) : test.value(bare));
     }
+    for (const auto &row : modeRows())
+        QTest::newRow(qPrintable(row.first)) << row.first << row.second;
     const QHash<int, QString> operators = operatorRows();
     for (int kind = AssignSet; kind <= AssignReplace; ++kind)
         QTest::newRow(operatorText(kind)) << QString::fromLatin1(operatorText(kind)) << operators.value(kind);
@@ -245,8 +331,10 @@ void TstProjectFileBuiltinWork::everyStepAsksAsItWorks()
     const QList<QPair<QString, QString>> files = {
         {QStringLiteral("words.txt"), words},
         {QStringLiteral("long.pri"), QStringLiteral("Y = ") + words + QLatin1Char('\n')},
-        {QStringLiteral("main.kvopro"), QString::fromLatin1(longInputs) + QStringLiteral("for(i, 1..40) {\n")
-                                            + script + QStringLiteral("\n}\n")},
+        {QStringLiteral("lines.txt"), QStringLiteral("x/a\n").repeated(65536)},
+        {QStringLiteral("main.kvopro"), QString::fromLatin1(longInputs)
+                                            + QStringLiteral("for(i, 1..40) {\n    PASSES += $$i\n") + script
+                                            + QStringLiteral("\n}\n")},
     };
     for (const auto &file : files) {
         QFile out(dir.filePath(file.first));
@@ -271,12 +359,18 @@ void TstProjectFileBuiltinWork::everyStepAsksAsItWorks()
     longestStretch = 0;
     allocationUnits = 0;
     lastLook = 0;
+    longestComparedStretch = 0;
+    comparedCharacters = 0;
+    lastComparedLook = 0;
     counting = true;
     evaluator.evaluateProFile(pro);
     closeStretch();
     counting = false;
     ProDeadline::setThreadClock(nullptr);
     pro->deref();
+    // The loop ran its passes: the step did its work, again and again.
+    const int passes = evaluator.variableValues(QStringLiteral("PASSES")).size();
+    QVERIFY2(passes >= minimumPasses(step), qPrintable(QStringLiteral("%1: %2 passes ran").arg(step).arg(passes)));
 
     // 24 MB or 6,000 allocations: a few passes over the long value (a parse of
     // it), or a thousand values made and the growth of a list holding them.
@@ -286,6 +380,13 @@ void TstProjectFileBuiltinWork::everyStepAsksAsItWorks()
     QVERIFY2(longestStretch > 0, "the meter saw no allocation");
     QVERIFY2(longestStretch <= fixedWork,
              qPrintable(QStringLiteral("%1: %2 units of work between two questions").arg(step).arg(longestStretch)));
+    // As many characters compared as 6,000 allocations of 4 KB would be bytes: a few
+    // passes over the long value. A loop that only compares asks as it goes too.
+    const qint64 fixedComparisons = fixedWork * 4096;
+    QVERIFY2(longestComparedStretch <= fixedComparisons,
+             qPrintable(QStringLiteral("%1: %2 characters compared between two questions")
+                            .arg(step)
+                            .arg(longestComparedStretch)));
 }
 
 QTEST_GUILESS_MAIN(TstProjectFileBuiltinWork)
