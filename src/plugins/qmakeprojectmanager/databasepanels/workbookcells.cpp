@@ -43,12 +43,17 @@ void NumberCells::setRow(const QXlsx::Document *document, int row)
     m_document = document;
     m_row = row;
     m_rowNotes = m_notes.size();
+    m_rowMore = m_more;
 }
 
 void NumberCells::note(const QString &text, int column)
 {
     if (text.trimmed().isEmpty())
         return;
+    if (m_notes.size() == Listed) {
+        ++m_more;
+        return;
+    }
     QString sheet;
     QString heading;
     if (m_document) {
@@ -107,6 +112,7 @@ float NumberCells::toReal(const QString &text, int column)
 void NumberCells::dropRow()
 {
     m_notes.erase(m_notes.begin() + m_rowNotes, m_notes.end());
+    m_more = m_rowMore;
 }
 
 namespace {
@@ -124,38 +130,35 @@ QString translated(const char *text)
 
 } // namespace
 
-QStringList NumberCells::notes() const
+QString NumberCells::line(const Note &note)
 {
-    QStringList lines;
-    for (const Note &note : m_notes) {
-        QString column = QString::fromLatin1(QXlsx::CellReference::toByteArray(1, note.column)).chopped(1);
-        if (!note.heading.isEmpty())
-            column += QStringLiteral(" (%1)").arg(shortened(note.heading));
-        lines.append(translated("Sheet \"%1\", row %2, column %3: \"%4\"")
-                         .arg(note.sheet, QString::number(note.row), column, shortened(note.text)));
-    }
-    return lines;
+    QString column = QString::fromLatin1(QXlsx::CellReference::toByteArray(1, note.column)).chopped(1);
+    if (!note.heading.isEmpty())
+        column += QStringLiteral(" (%1)").arg(shortened(note.heading));
+    return translated("Sheet \"%1\", row %2, column %3: \"%4\"")
+        .arg(note.sheet, QString::number(note.row), column, shortened(note.text));
 }
 
 void NumberCells::clear()
 {
     m_notes.clear();
+    m_more = 0;
     m_document = nullptr;
     m_row = 0;
     m_rowNotes = 0;
+    m_rowMore = 0;
 }
 
 void NumberCells::report(QWidget *parent)
 {
     if (m_notes.isEmpty())
         return;
-    constexpr int Listed = 20;
-    QStringList lines = notes();
-    const int count = lines.size();
-    if (count > Listed) {
-        lines = lines.mid(0, Listed);
-        lines.append(translated("... and %1 more.").arg(count - Listed));
-    }
+    const int count = m_notes.size() + m_more;
+    QStringList lines;
+    for (const Note &note : qAsConst(m_notes))
+        lines.append(line(note));
+    if (m_more > 0)
+        lines.append(translated("... and %1 more.").arg(m_more));
     const QString head = count == 1
                              ? translated("One cell of the workbook holds no number its column takes; it was read as 0:")
                              : translated("%1 cells of the workbook hold no number their columns take; they were read "

@@ -38,8 +38,6 @@ public:
 
     // Forgets the notes of the current row: a row the import does not keep.
     void dropRow();
-    // One line per noted cell: sheet, row, column (with its heading) and the text.
-    QStringList notes() const;
     void clear();
     // One warning box listing the noted cells (the first ones of many); nothing when
     // none was noted. Forgets them.
@@ -54,16 +52,23 @@ private:
         QString heading;
         QString text;
     };
+    // The line of a noted cell: sheet, row, column (with its heading) and the text.
+    static QString line(const Note &note);
     // Notes a cell taken as 0, unless it was empty.
     void note(const QString &text, int column);
     // The text parsed as a decimal number, or 0 (noted) when it is none.
     template <typename Number, typename Parsed>
     Number number(const QString &text, int column, Parsed (QString::*parse)(bool *, int) const);
 
+    // The message lists this many cells and counts the others.
+    static constexpr int Listed = 20;
     const QXlsx::Document *m_document = nullptr;
     int m_row = 0;
-    int m_rowNotes = 0;   // notes made before the current row
-    QList<Note> m_notes;
+    QList<Note> m_notes;   // the first ones
+    int m_more = 0;        // those after them
+    // What was noted before the current row.
+    int m_rowNotes = 0;
+    int m_rowMore = 0;
 };
 
 // Opens a writable copy of a template this program carries (a resource path) with
