@@ -10,13 +10,13 @@ class ImportIEC103FromExcell : public WorkbookImporter
 public:
     explicit ImportIEC103FromExcell(LumaflwProjectCore *project, QObject *parent = nullptr);
 
-    // False, with no rows, when the file is no workbook; a missing sheet gives no rows.
-    bool importFile(const QString &path);
     QList<pIEC103Master_ConnectionRow_t> connections() const { return m_connections; }
     QList<pIEC103Master_SlaveRow_t> slaves() const { return m_slaves; }
     QList<pIEC103Master_DataObjectRow_t> dataObjects() const { return m_dataObjects; }
 
 protected:
+    void clearRows() override;
+    bool readWorkbook(QXlsx::Document &document) override;
     void reportMissing(const QString &label, const QString &sheet) override;
 
 private:

@@ -2,8 +2,6 @@
 
 #include "xlsx/document.h"
 
-using namespace WorkbookCells;
-
 namespace {
 const QString DataSetObjectsSheet = QStringLiteral("DataSetObjects");
 }
@@ -16,14 +14,14 @@ ImportIEC61850FromExcell::ImportIEC61850FromExcell(LumaflwProjectCore *project, 
 namespace {
 
 // A block number cell: empty means no block, as in the label columns.
-quint32 blockNumber(const QString &cell)
+quint32 blockNumber(const SheetRow &cells, int index)
 {
-    return cell.trimmed().isEmpty() ? 0xFFFFu : WorkbookCells::toUInt32(cell);
+    return cells[index].trimmed().isEmpty() ? 0xFFFFu : cells.toUInt32(index);
 }
 
 } // namespace
 
-bool ImportIEC61850FromExcell::importFile(const QString &path)
+void ImportIEC61850FromExcell::clearRows()
 {
     m_connections.clear();
     m_reports.clear();
@@ -31,52 +29,53 @@ bool ImportIEC61850FromExcell::importFile(const QString &path)
     m_dataSetObjects.clear();
     m_dataObjects.clear();
     m_missingLabels.clear();
-    std::unique_ptr<QXlsx::Document> document = open(path);
-    if (!document)
-        return false;
-    if (!hasSheets(*document, {QStringLiteral("Connections"), QStringLiteral("DataObjects"), QStringLiteral("Reports"),
+}
+
+bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
+{
+    if (!hasSheets(document, {QStringLiteral("Connections"), QStringLiteral("DataObjects"), QStringLiteral("Reports"),
                                QStringLiteral("DataSets"), DataSetObjectsSheet}))
         return false;
-    readSheet(*document, QStringLiteral("Connections"), 6, [this](const QStringList &c) {
+    readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {
         pIEC61850_ConnectionRow_t row;
-        row.con_id = toInt(c[0]);
+        row.con_id = c.toInt(0);
         row.con_name = c[1];
         row.ip_address = c[2];
-        row.port_number = toUInt16(c[3]);
-        row.interface_type = toByte(c[4]);
-        row.connect_command = blockNumber(c[5]);
+        row.port_number = c.toUInt16(3);
+        row.interface_type = c.toByte(4);
+        row.connect_command = blockNumber(c, 5);
         m_connections.append(row);
     });
     const QString objects = QStringLiteral("DataObjects");
-    readSheet(*document, objects, 8, [this, &objects](const QStringList &c) {
+    readSheet(document, objects, 8, [this, &objects](const SheetRow &c) {
         pIEC61850_DataObjectRow_t row;
-        row.do_id = toInt(c[0]);
-        row.con_id = toInt(c[1]);
+        row.do_id = c.toInt(0);
+        row.con_id = c.toInt(1);
         row.attr_reference = c[2];
-        row.object_type = toByte(c[3]);
-        row.function = toByte(c[4]);
+        row.object_type = c.toByte(3);
+        row.function = c.toByte(4);
         row.result_block = block(c[5], objects);
         row.status_block = block(c[6], objects);
         row.trig_block = block(c[7], objects);
         m_dataObjects.append(row);
     });
-    readSheet(*document, QStringLiteral("Reports"), 8, [this](const QStringList &c) {
+    readSheet(document, QStringLiteral("Reports"), 8, [this](const SheetRow &c) {
         pIEC61850_ReportRow_t row;
-        row.rep_id = toInt(c[0]);
-        row.con_id = toInt(c[1]);
+        row.rep_id = c.toInt(0);
+        row.con_id = c.toInt(1);
         row.report_reference = c[2];
-        row.dataset = toByte(c[3]);
-        row.trigger_type = toByte(c[4]);
-        row.period = toUInt16(c[5]);
-        row.reportendis_block = quint16(blockNumber(c[6]) & 0xFFFF);
-        row.options = toUInt32(c[7]);
+        row.dataset = c.toByte(3);
+        row.trigger_type = c.toByte(4);
+        row.period = c.toUInt16(5);
+        row.reportendis_block = quint16(blockNumber(c, 6) & 0xFFFF);
+        row.options = c.toUInt32(7);
         m_reports.append(row);
     });
     const QString sets = QStringLiteral("DataSets");
-    readSheet(*document, sets, 9, [this, &sets](const QStringList &c) {
+    readSheet(document, sets, 9, [this, &sets](const SheetRow &c) {
         pIEC61850_DataSetRow_t row;
-        row.ds_id = toInt(c[0]);
-        row.con_id = toInt(c[1]);
+        row.ds_id = c.toInt(0);
+        row.con_id = c.toInt(1);
         row.dataset_reference = c[2];
         row.status_block = block(c[3], sets);
         row.trig_block = block(c[4], sets);
@@ -85,15 +84,15 @@ bool ImportIEC61850FromExcell::importFile(const QString &path)
         row.table_block = block(c[7], sets);
         m_dataSets.append(row);
     });
-    readSheet(*document, DataSetObjectsSheet, 11, [this](const QStringList &c) {
+    readSheet(document, DataSetObjectsSheet, 11, [this](const SheetRow &c) {
         pIEC61850_DataSetObjectRow_t row;
-        row.dso_id = toInt(c[0]);
-        row.ds_id = toInt(c[1]);
-        row.object_type = toByte(c[2]);
+        row.dso_id = c.toInt(0);
+        row.ds_id = c.toInt(1);
+        row.object_type = c.toByte(2);
         quint8 *indexes[] = {&row.object_index,  &row.object_index1, &row.object_index2, &row.object_index3,
                              &row.object_index4, &row.object_index5, &row.object_index6};
         for (int i = 0; i < 7; ++i)
-            *indexes[i] = toByte(c[3 + i]);
+            *indexes[i] = c.toByte(3 + i);
         row.result_block = block(c[10], DataSetObjectsSheet);
         m_dataSetObjects.append(row);
     });

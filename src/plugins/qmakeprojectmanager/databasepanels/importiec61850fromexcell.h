@@ -11,8 +11,6 @@ class ImportIEC61850FromExcell : public WorkbookImporter
 public:
     explicit ImportIEC61850FromExcell(LumaflwProjectCore *project, QObject *parent = nullptr);
 
-    // False, with no rows, when the file is no workbook or lacks one of the five sheets.
-    bool importFile(const QString &path);
     QList<pIEC61850_ConnectionRow_t> connections() const { return m_connections; }
     QList<pIEC61850_DataObjectRow_t> dataObjects() const { return m_dataObjects; }
     QList<pIEC61850_ReportRow_t> reports() const { return m_reports; }
@@ -20,6 +18,8 @@ public:
     QList<pIEC61850_DataSetObjectRow_t> dataSetObjects() const { return m_dataSetObjects; }
 
 protected:
+    void clearRows() override;
+    bool readWorkbook(QXlsx::Document &document) override;
     void reportMissing(const QString &label, const QString &sheet) override;
 
 private:

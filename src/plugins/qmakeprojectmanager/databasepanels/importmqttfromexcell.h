@@ -10,14 +10,14 @@ class ImportMQTTFromExcell : public WorkbookImporter
 public:
     explicit ImportMQTTFromExcell(LumaflwProjectCore *project, QObject *parent = nullptr);
 
-    // False, with no rows, when the file is no workbook or lacks one of the four sheets.
-    bool importFile(const QString &path);
     QList<pMQTT_PubTopicObjectRow_t> publishTopics() const { return m_publishTopics; }
     QList<pMQTT_PubMessageObjectRow_t> publishMessages() const { return m_publishMessages; }
     QList<pMQTT_SubTopicObjectRow_t> subscribeTopics() const { return m_subscribeTopics; }
     QList<pMQTT_SubMessageObjectRow_t> subscribeMessages() const { return m_subscribeMessages; }
 
 protected:
+    void clearRows() override;
+    bool readWorkbook(QXlsx::Document &document) override;
     void reportMissing(const QString &label, const QString &sheet) override;
 
 private:

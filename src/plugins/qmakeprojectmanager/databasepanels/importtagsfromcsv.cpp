@@ -96,6 +96,7 @@ void ImportTagsFromCSV::on_toolButton_openCSV_clicked()
 void ImportTagsFromCSV::on_buttonBox_accepted()
 {
     readWorkbook(m_path);
+    m_numbers.report(this);
 }
 
 void ImportTagsFromCSV::readWorkbook(const QString &path)
@@ -103,6 +104,7 @@ void ImportTagsFromCSV::readWorkbook(const QString &path)
     m_rows.clear();
     m_form->tableWidget_imported->setRowCount(0);
     m_previewRows = 0;
+    m_numbers.clear();
     QXlsx::Document document(path);
     if (!document.isLoadPackage())
         return;
@@ -110,14 +112,17 @@ void ImportTagsFromCSV::readWorkbook(const QString &path)
         pVarAddressTableRow_t row;
         m_form->tableWidget_imported->insertRow(m_form->tableWidget_imported->rowCount());
         m_previewRows = m_form->tableWidget_imported->rowCount();
+        m_numbers.setRow(&document, sheetRow);
         for (int i = 0; i < FieldCount; ++i)
-            setRowField(row, m_selectors.at(i)->currentIndex(), WorkbookCells::text(document, sheetRow, i + 1));
+            setRowField(row, m_selectors.at(i)->currentIndex(), WorkbookCells::text(document, sheetRow, i + 1), i + 1);
         if (row.alias != QLatin1String("#Alias") && !row.alias.simplified().isEmpty())
             m_rows.append(row);
+        else
+            m_numbers.dropRow();
     }
 }
 
-void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const QString &text)
+void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column)
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -131,23 +136,23 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         row.line_label_name = text;
         break;
     case PointCount:
-        row.points_count = quint16(text.toInt());
+        row.points_count = quint16(m_numbers.toInt(text, column));
         break;
     case VariableType:
-        row.variable_type = text.toInt();
+        row.variable_type = m_numbers.toInt(text, column);
         break;
     case ProtocolType:
         row.protocol_type = quint8(qMax(0, firstContained(text, {"MODBUS", "DNP3", "IEC101", "IEC104"})));
         break;
     case StartAddress:
-        row.start_address = text.trimmed().toUInt();
+        row.start_address = m_numbers.toUInt32(text.trimmed(), column);
         break;
     case ObjectType:
         m_lastObjectType = text;
         row.object_type = objectTypeOf(text);
         break;
     case ObjectClass:
-        row.object_class = quint8(text.toInt());
+        row.object_class = quint8(m_numbers.toInt(text, column));
         break;
     case SendPeriodically: {
         bool on = false;
@@ -168,29 +173,29 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
     }
     case ChangeValue:
         if (!isCommandType(m_lastObjectType)) {
-            const float value = text.toFloat();
+            const float value = m_numbers.toReal(text, column);
             std::memcpy(&row.change_value, &value, sizeof value);
         }
         break;
     case QualityRegister:
-        row.qualityregister = quint16(text.toInt());
+        row.qualityregister = quint16(m_numbers.toInt(text, column));
         break;
     case Description:
         row.description = text;
         break;
     case ShortPulse:
         if (isCommandType(m_lastObjectType))
-            row.change_value = (row.change_value & 0xFFFF0000u) | text.toUShort();
+            row.change_value = (row.change_value & 0xFFFF0000u) | m_numbers.toUInt16(text, column);
         break;
     case LongPulse:
         if (isCommandType(m_lastObjectType))
-            row.change_value = (row.change_value & 0x0000FFFFu) | (quint32(text.toUShort()) << 16);
+            row.change_value = (row.change_value & 0x0000FFFFu) | (quint32(m_numbers.toUInt16(text, column)) << 16);
         break;
     case SendTrigBlock:
-        row.sendtrig_block = quint16(text.toInt());
+        row.sendtrig_block = quint16(m_numbers.toInt(text, column));
         break;
     case ObjectSet:
-        row.object_set = quint32(text.toInt());
+        row.object_set = quint32(m_numbers.toInt(text, column));
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/varaddresstablerow.h"
+#include "databasepanels/workbookcells.h"
 
 #include <QDialog>
 #include <QList>
@@ -28,7 +29,8 @@ public:
 
     QList<pVarAddressTableRow_t> getImportedRows() const { return m_rows; }
     void readWorkbook(const QString &path);
-    void setRowField(pVarAddressTableRow_t &row, int field, const QString &text);
+    // The text of sheet column `column` into a field of the row.
+    void setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column);
 
 private slots:
     void on_toolButton_openCSV_clicked();
@@ -41,4 +43,6 @@ private:
     int m_previewRows = 0;
     QString m_path;
     QString m_lastObjectType;
+    // The number cells of the last reading that were no number, said when it imports.
+    WorkbookCells::NumberCells m_numbers;
 };

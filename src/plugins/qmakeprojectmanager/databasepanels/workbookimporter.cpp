@@ -14,13 +14,16 @@ WorkbookImporter::WorkbookImporter(LumaflwProjectCore *project, QObject *parent)
 
 WorkbookImporter::~WorkbookImporter() = default;
 
-std::unique_ptr<QXlsx::Document> WorkbookImporter::open(const QString &path)
+bool WorkbookImporter::importFile(const QString &path)
 {
+    clearRows();
+    m_numbers.clear();
     m_labels = std::make_unique<LineLabelIndex>(m_project ? m_project->projectTree() : nullptr);
-    auto document = std::make_unique<QXlsx::Document>(path);
-    if (!document->isLoadPackage())
-        return nullptr;
-    return document;
+    QXlsx::Document document(path);
+    if (!document.isLoadPackage() || !readWorkbook(document))
+        return false;
+    m_numbers.report(nullptr);
+    return true;
 }
 
 bool WorkbookImporter::hasSheets(const QXlsx::Document &document, const QStringList &sheets)
@@ -33,7 +36,7 @@ bool WorkbookImporter::hasSheets(const QXlsx::Document &document, const QStringL
 }
 
 void WorkbookImporter::readSheet(QXlsx::Document &document, const QString &sheet, int columns,
-                                 const std::function<void(const QStringList &)> &readRow)
+                                 const std::function<void(const SheetRow &)> &readRow)
 {
     if (!document.selectSheet(sheet))
         return;
@@ -41,7 +44,8 @@ void WorkbookImporter::readSheet(QXlsx::Document &document, const QString &sheet
         QStringList cells;
         for (int column = 1; column <= columns; ++column)
             cells.append(WorkbookCells::text(document, row, column));
-        readRow(cells);
+        m_numbers.setRow(&document, row);
+        readRow(SheetRow(cells, m_numbers));
     }
 }
 

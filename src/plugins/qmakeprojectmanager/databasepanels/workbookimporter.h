@@ -11,7 +11,31 @@
 
 class LumaflwProjectCore;
 
-// What the protocol importers share: the sheet loop and the line-label lookup.
+// One row of a sheet as an importer reads it: cells by index (column A is 0) as text,
+// or as numbers through the import's number cells.
+class SheetRow
+{
+public:
+    SheetRow(const QStringList &cells, WorkbookCells::NumberCells &numbers)
+        : m_cells(cells)
+        , m_numbers(numbers)
+    {
+    }
+    const QString &operator[](int index) const { return m_cells.at(index); }
+    qint32 toInt(int index) const { return m_numbers.toInt(m_cells.at(index), index + 1); }
+    quint16 toUInt16(int index) const { return m_numbers.toUInt16(m_cells.at(index), index + 1); }
+    quint8 toByte(int index) const { return m_numbers.toByte(m_cells.at(index), index + 1); }
+    quint32 toUInt32(int index) const { return m_numbers.toUInt32(m_cells.at(index), index + 1); }
+    qint16 toInt16(int index) const { return m_numbers.toInt16(m_cells.at(index), index + 1); }
+    float toReal(int index) const { return m_numbers.toReal(m_cells.at(index), index + 1); }
+
+private:
+    const QStringList &m_cells;
+    WorkbookCells::NumberCells &m_numbers;
+};
+
+// What the protocol importers share: the sheet loop, the number cells and the
+// line-label lookup.
 class WorkbookImporter : public QObject
 {
     Q_OBJECT
@@ -19,22 +43,29 @@ public:
     WorkbookImporter(LumaflwProjectCore *project, QObject *parent);
     ~WorkbookImporter() override;
 
+    // Empties the rows and reads the workbook; false, with no rows, when the file is
+    // no workbook of this kind. Number cells read as 0 for being no number are said
+    // in one message at the end.
+    bool importFile(const QString &path);
+
 protected:
+    virtual void clearRows() = 0;
+    // Checks the sheets and reads them; false when the workbook is of another kind.
+    virtual bool readWorkbook(QXlsx::Document &document) = 0;
     // Reads the named sheet from row 2 until the first row whose column A is empty;
-    // each row's first `columns` cells as text. No sheet of that name: no rows.
+    // each row's first `columns` cells. No sheet of that name: no rows.
     void readSheet(QXlsx::Document &document, const QString &sheet, int columns,
-                   const std::function<void(const QStringList &cells)> &readRow);
+                   const std::function<void(const SheetRow &cells)> &readRow);
     // A block cell: empty is no block; an unknown label is reported and gives no block.
     quint16 block(const QString &label, const QString &sheet);
     virtual void reportMissing(const QString &label, const QString &sheet) = 0;
     // Whether the workbook has every one of the sheets.
     static bool hasSheets(const QXlsx::Document &document, const QStringList &sheets);
-    // Opens the workbook and builds the label index; null when it cannot be read.
-    std::unique_ptr<QXlsx::Document> open(const QString &path);
     // A warning box titled "Halvorix".
     void warn(const QString &text);
 
 private:
     QPointer<LumaflwProjectCore> m_project;
     std::unique_ptr<LineLabelIndex> m_labels;
+    WorkbookCells::NumberCells m_numbers;
 };

@@ -1,0 +1,419 @@
+// Number cells of the workbook imports: a cell that holds no number is read as 0, and
+// the import says so once, naming sheet, row, column and text. Every table that
+// imports a workbook, through its panel's import button and the file dialog.
+
+#include "workbookfixture.h"
+
+#include "database/sqliteconnector.h"
+#include "databasepanels/varaddresstableform.h"
+#include "protocolpanels/iec61850tableform.h"
+#include "protocolpanels/mastertableform.h"
+#include "protocolpanels/mqtttableform.h"
+#include "xlsx/document.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+
+enum Import { Iec103, Iec61850Tables, Iec61850Connection, Mqtt, RegisterMap };
+
+struct SheetRows
+{
+    QString sheet;
+    QList<QVariantList> rows;   // from sheet row 2
+};
+
+// A workbook of each import with a number other than 0 in every number cell.
+QString templateOf(Import import)
+{
+    switch (import) {
+    case Iec103:
+        return QStringLiteral(":/templates/import_template_iec103.xlsx");
+    case Iec61850Tables:
+    case Iec61850Connection:
+        return QStringLiteral(":/templates/import_template_iec61850.xlsx");
+    case Mqtt:
+        return QStringLiteral(":/templates/import_template_mqtt.xlsx");
+    case RegisterMap:
+        break;
+    }
+    return QStringLiteral(":/templates/import_template.xlsx");
+}
+
+QList<SheetRows> cleanRows(Import import)
+{
+    switch (import) {
+    case Iec103:
+        return {{"Connections", {{1, "10.0.0.1", 2404, 1, 2, 7}}},
+                {"Slaves", {{4, 1, 12, 60, 30}}},
+                {"DataObjects", {{9, 4, 12, 20, 5, QVariant(), QVariant(), QVariant(), 33, 2}}}};
+    case Iec61850Tables:
+    case Iec61850Connection:
+        return {{"Connections", {{1, "ied", "10.0.0.2", 102, 1, 77}}},
+                {"DataObjects", {{2, 1, "LD0/GGIO1.Ind1.stVal", 4, 1}}},
+                {"Reports", {{3, 1, "LD0/LLN0.rcb", 5, 2, 1000, 12, 9}}},
+                {"DataSets", {{4, 1, "LD0/LLN0.ds"}}},
+                {"DataSetObjects", {{5, 4, 6, 1, 2, 3, 4, 5, 6, 7}}}};
+    case Mqtt:
+        return {{"TopicsPublish", {{1, "plant/a", 1, 1, 2, QVariant(), QVariant(), 1}}},
+                {"BlocksForTopicsPublish", {{2, 1, QVariant(), QVariant(), QVariant(), 1, 3, 0.5}}},
+                {"TopicsSubscribe", {{3, "plant/b", 2, 1}}},
+                {"BlocksForTopicsSubscribed", {{4, 3}}}};
+    case RegisterMap:
+        break;
+    }
+    // Row 2 no command (its change value counts), row 3 a command (its pulses count).
+    return {{"Sheet0",
+             {{"a", "Pump", 2, 1, "IEC104", 100, "M_ME_NC_1(13)", 1, "Enabled", "OnChange Level", 2.5, 7, "d",
+               QVariant(), QVariant(), 9, 11},
+              {"b", "Pump", 1, 1, "IEC104", 200, "C_SC_NA_1(45)", 1, "Disabled", "None", "-", 7, "c", 5, 6, 9,
+               11}}}};
+}
+
+// One number cell that holds text instead.
+struct Cell
+{
+    QString sheet;
+    int row = 0;
+    int column = 0;
+    QString text;
+};
+
+QString writeWorkbook(const QString &path, Import import, const QList<Cell> &texts)
+{
+    QXlsx::Document workbook(templateOf(import));
+    const QList<SheetRows> sheets = cleanRows(import);
+    for (const SheetRows &sheet : sheets) {
+        workbook.selectSheet(sheet.sheet);
+        for (int r = 0; r < sheet.rows.size(); ++r)
+            for (int c = 0; c < sheet.rows.at(r).size(); ++c)
+                workbook.write(r + 2, c + 1, sheet.rows.at(r).at(c));
+    }
+    for (const Cell &cell : texts) {
+        workbook.selectSheet(cell.sheet);
+        workbook.write(cell.row, cell.column, cell.text);
+    }
+    workbook.selectSheet(sheets.first().sheet);
+    if (!workbook.saveAs(path))
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
+}
+
+struct Panels : WorkbookFixture
+{
+    std::unique_ptr<QWidget> form;
+
+    // Imports the workbook the way a user does: the panel's button, the file chosen
+    // in the open dialog (and, for the register map, in its import dialog, then OK).
+    void import(Import kind, const QString &path)
+    {
+        UserPrompt::setScriptedPath(path);
+        const char *button = "toolButton_import";
+        switch (kind) {
+        case Iec103:
+            form = std::make_unique<IEC103MasterTableForm>(core.get(), nullptr);
+            break;
+        case Iec61850Connection:
+            button = "toolButton_importConnection";
+            Q_FALLTHROUGH();
+        case Iec61850Tables:
+            form = std::make_unique<Iec61850TableForm>(core.get(), nullptr);
+            break;
+        case Mqtt:
+            form = std::make_unique<MqttTableForm>(core.get(), nullptr);
+            break;
+        case RegisterMap:
+            form = std::make_unique<VarAddressTableForm>(core.get());
+            UserPrompt::setDialogHandler([](QDialog &dialog) {
+                child<QToolButton>(&dialog, "toolButton_openCSV")->click();
+                child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+                return int(dialog.result());
+            });
+            break;
+        }
+        child<QToolButton>(form.get(), button)->click();
+        UserPrompt::setDialogHandler(nullptr);
+    }
+
+    QVariant stored(const QString &select) const
+    {
+        QSqlQuery query(core->connector()->database());
+        if (!query.exec(select) || !query.next()) {
+            qWarning("no value from %s", qPrintable(select));
+            return QVariant();
+        }
+        return query.value(0);
+    }
+};
+
+// The line of the message for one cell.
+QString lineOf(const Cell &cell, const QString &heading)
+{
+    const QString column = QString(QChar('A' + cell.column - 1));
+    return QStringLiteral("Sheet \"%1\", row %2, column %3%4: \"%5\"")
+        .arg(cell.sheet)
+        .arg(cell.row)
+        .arg(column, heading.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(heading), cell.text);
+}
+
+struct NumberColumn
+{
+    QByteArray name;
+    Import import;
+    Cell cell;
+    QString heading;
+    QString select;   // the stored value: 0 after the text, another number from the clean workbook
+};
+
+// Every number column of every import, with a text for it, the heading the template
+// gives its column and the query of the value it stores.
+QList<NumberColumn> numberColumns()
+{
+    QList<NumberColumn> columns;
+    const auto add = [&columns](const char *name, Import import, const char *sheet, int row, int column,
+                                const char *text, const char *heading, const char *select) {
+        columns.append({QByteArray(name), import, {QLatin1String(sheet), row, column, QLatin1String(text)},
+                        QLatin1String(heading), QLatin1String(select)});
+    };
+    // IEC 60870-5-103 master.
+    add("iec103 con_id", Iec103, "Connections", 2, 1, "one", "con_id", "SELECT con_id FROM IEC103master_connections");
+    add("iec103 port_number", Iec103, "Connections", 2, 3, "port", "port_number",
+        "SELECT port_number FROM IEC103master_connections");
+    add("iec103 interface_type", Iec103, "Connections", 2, 4, "eth", "interface_type",
+        "SELECT interface_type FROM IEC103master_connections");
+    add("iec103 media_type", Iec103, "Connections", 2, 5, "rs485", "media_type",
+        "SELECT media_type FROM IEC103master_connections");
+    add("iec103 link_adr", Iec103, "Connections", 2, 6, "x7", "link_adr", "SELECT link_adr FROM IEC103master_connections");
+    add("iec103 slave_id", Iec103, "Slaves", 2, 1, "four", "slave_id", "SELECT s_id FROM IEC103master_slaves");
+    add("iec103 slave con_id", Iec103, "Slaves", 2, 2, "first", "con_id", "SELECT con_id FROM IEC103master_slaves");
+    add("iec103 asdu_addr", Iec103, "Slaves", 2, 3, "twelve", "asdu_addr",
+        "SELECT asdu_address FROM IEC103master_slaves");
+    add("iec103 geninter_period", Iec103, "Slaves", 2, 4, "1 min", "geninter_period",
+        "SELECT generalInterrogationPeriod FROM IEC103master_slaves");
+    add("iec103 timesync_period", Iec103, "Slaves", 2, 5, "30s", "timesync_period",
+        "SELECT timeSyncPeriod FROM IEC103master_slaves");
+    add("iec103 do_id", Iec103, "DataObjects", 2, 1, "nine", "do_id", "SELECT do_id FROM IEC103master_data_objects");
+    add("iec103 do slave_id", Iec103, "DataObjects", 2, 2, "s4", "slave_id", "SELECT s_id FROM IEC103master_data_objects");
+    add("iec103 do asdu_addr", Iec103, "DataObjects", 2, 3, "12.5", "asdu_addr",
+        "SELECT asdu_address FROM IEC103master_data_objects");
+    add("iec103 point_type", Iec103, "DataObjects", 2, 4, "analog", "point_type",
+        "SELECT point_type FROM IEC103master_data_objects");
+    add("iec103 object_type", Iec103, "DataObjects", 2, 5, "meas", "object_type",
+        "SELECT function_type FROM IEC103master_data_objects");
+    add("iec103 information_number", Iec103, "DataObjects", 2, 9, "inf", "information_number",
+        "SELECT information_number FROM IEC103master_data_objects");
+    add("iec103 element_index", Iec103, "DataObjects", 2, 10, "second", "element_index",
+        "SELECT element_index FROM IEC103master_data_objects");
+    // IEC 61850 client, all tables.
+    add("iec61850 con_id", Iec61850Tables, "Connections", 2, 1, "c1", "con_id", "SELECT con_id FROM iec61850_connections");
+    add("iec61850 port_number", Iec61850Tables, "Connections", 2, 4, "abc", "port_number",
+        "SELECT port_number FROM iec61850_connections");
+    add("iec61850 interface_type", Iec61850Tables, "Connections", 2, 5, "lan", "interface_type",
+        "SELECT interface_type FROM iec61850_connections");
+    add("iec61850 connect_command", Iec61850Tables, "Connections", 2, 6, "start", "",
+        "SELECT connect_command FROM iec61850_connections");
+    add("iec61850 do_id", Iec61850Tables, "DataObjects", 2, 1, "d", "do_id", "SELECT do_id FROM data_objects");
+    add("iec61850 do con_id", Iec61850Tables, "DataObjects", 2, 2, "ied", "con_id", "SELECT con_id FROM data_objects");
+    add("iec61850 object_type", Iec61850Tables, "DataObjects", 2, 4, "fifteen", "object_type",
+        "SELECT object_type FROM data_objects");
+    add("iec61850 function", Iec61850Tables, "DataObjects", 2, 5, "read", "function", "SELECT function FROM data_objects");
+    add("iec61850 rep_id", Iec61850Tables, "Reports", 2, 1, "r", "rep_id", "SELECT rep_id FROM reports");
+    add("iec61850 rep con_id", Iec61850Tables, "Reports", 2, 2, "ied", "con_id", "SELECT con_id FROM reports");
+    add("iec61850 dataset", Iec61850Tables, "Reports", 2, 4, "ds", "dataset", "SELECT dataset FROM reports");
+    add("iec61850 trigger_type", Iec61850Tables, "Reports", 2, 5, "dchg", "trigger_type",
+        "SELECT trigger_type FROM reports");
+    add("iec61850 period", Iec61850Tables, "Reports", 2, 6, "1s", "period", "SELECT period FROM reports");
+    add("iec61850 reportendis_block", Iec61850Tables, "Reports", 2, 7, "enable", "",
+        "SELECT reportendis_block FROM reports");
+    add("iec61850 options", Iec61850Tables, "Reports", 2, 8, "all", "", "SELECT options FROM reports");
+    add("iec61850 ds_id", Iec61850Tables, "DataSets", 2, 1, "ds4", "ds_id", "SELECT ds_id FROM data_sets");
+    add("iec61850 ds con_id", Iec61850Tables, "DataSets", 2, 2, "ied", "con_id", "SELECT con_id FROM data_sets");
+    add("iec61850 dso_id", Iec61850Tables, "DataSetObjects", 2, 1, "m", "dso_id", "SELECT dso_id FROM dataset_objects");
+    add("iec61850 dso ds_id", Iec61850Tables, "DataSetObjects", 2, 2, "ds", "ds_id", "SELECT ds_id FROM dataset_objects");
+    add("iec61850 dso object_type", Iec61850Tables, "DataSetObjects", 2, 3, "bool", "object_type",
+        "SELECT object_type FROM dataset_objects");
+    const char *const indexColumns[] = {"object_index", "object_index1", "object_index2", "object_index3",
+                                        "object_index4", "object_index5", "object_index6"};
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray name = "iec61850 object_index" + QByteArray::number(i);
+        const QByteArray heading = "object_index" + QByteArray::number(i);
+        const QByteArray select = QByteArray("SELECT ") + indexColumns[i] + " FROM dataset_objects";
+        add(name.constData(), Iec61850Tables, "DataSetObjects", 2, 4 + i, "idx", heading.constData(), select.constData());
+    }
+    // IEC 61850 client, one connection at a time (fresh ids: no id columns).
+    add("iec61850 connection port_number", Iec61850Connection, "Connections", 2, 4, "abc", "port_number",
+        "SELECT port_number FROM iec61850_connections");
+    add("iec61850 connection object_type", Iec61850Connection, "DataObjects", 2, 4, "fifteen", "object_type",
+        "SELECT object_type FROM data_objects");
+    add("iec61850 connection period", Iec61850Connection, "Reports", 2, 6, "often", "period",
+        "SELECT period FROM reports");
+    add("iec61850 connection object_index3", Iec61850Connection, "DataSetObjects", 2, 7, "three", "object_index3",
+        "SELECT object_index3 FROM dataset_objects");
+    // MQTT.
+    add("mqtt ptoId", Mqtt, "TopicsPublish", 2, 1, "p", "ptoId", "SELECT pto_id FROM mqtt_pubtopics");
+    add("mqtt publish QoS", Mqtt, "TopicsPublish", 2, 3, "once", "QoS", "SELECT qos FROM mqtt_pubtopics");
+    add("mqtt Retain", Mqtt, "TopicsPublish", 2, 4, "yes", "Retain", "SELECT retain FROM mqtt_pubtopics");
+    add("mqtt Payload Type", Mqtt, "TopicsPublish", 2, 5, "json", "Payload Type", "SELECT payloadtype FROM mqtt_pubtopics");
+    add("mqtt isLwt", Mqtt, "TopicsPublish", 2, 8, "true", "", "SELECT isLwt FROM mqtt_pubtopics");
+    add("mqtt pmoID", Mqtt, "BlocksForTopicsPublish", 2, 1, "b", "pmoID", "SELECT pmo_id FROM mqtt_pubmessages");
+    add("mqtt pmo ptoID", Mqtt, "BlocksForTopicsPublish", 2, 2, "t", "ptoID", "SELECT pto_id FROM mqtt_pubmessages");
+    add("mqtt Send Periodically", Mqtt, "BlocksForTopicsPublish", 2, 6, "on", "Send Periodically",
+        "SELECT (object_properties >> 7) & 1 FROM mqtt_pubmessages");
+    add("mqtt Send On Change", Mqtt, "BlocksForTopicsPublish", 2, 7, "level", "Send On Change",
+        "SELECT object_properties & 3 FROM mqtt_pubmessages");
+    add("mqtt Change Values", Mqtt, "BlocksForTopicsPublish", 2, 8, "half", "Change Values",
+        "SELECT changeValues FROM mqtt_pubmessages");
+    add("mqtt stoID", Mqtt, "TopicsSubscribe", 2, 1, "s", "stoID", "SELECT sto_id FROM mqtt_subtopics");
+    add("mqtt subscribe QoS", Mqtt, "TopicsSubscribe", 2, 3, "abc", "QoS", "SELECT qos FROM mqtt_subtopics");
+    add("mqtt ParseFormat", Mqtt, "TopicsSubscribe", 2, 4, "csv", "ParseFormat", "SELECT parseFormat FROM mqtt_subtopics");
+    add("mqtt smoID", Mqtt, "BlocksForTopicsSubscribed", 2, 1, "x", "smoID", "SELECT smo_id FROM mqtt_submessages");
+    add("mqtt smo stoID", Mqtt, "BlocksForTopicsSubscribed", 2, 2, "y", "stoID", "SELECT sto_id FROM mqtt_submessages");
+    // The register map (Variable Addresses).
+    add("register Point Count", RegisterMap, "Sheet0", 2, 3, "two", "Point Count",
+        "SELECT points_count FROM varaddress_table WHERE alias = 'a'");
+    add("register Start Address", RegisterMap, "Sheet0", 2, 6, "40001h", "Start Address",
+        "SELECT start_address FROM varaddress_table WHERE alias = 'a'");
+    add("register Object Class", RegisterMap, "Sheet0", 2, 8, "class 1", "Object Class",
+        "SELECT object_class FROM varaddress_table WHERE alias = 'a'");
+    add("register Change Value", RegisterMap, "Sheet0", 2, 11, "2,5", "Change Value",
+        "SELECT change_value FROM varaddress_table WHERE alias = 'a'");
+    add("register Quality Register", RegisterMap, "Sheet0", 2, 12, "q", "Quality Register B",
+        "SELECT qualityregister FROM varaddress_table WHERE alias = 'a'");
+    add("register ShortPulse", RegisterMap, "Sheet0", 3, 14, "short", "ShortPulse B",
+        "SELECT change_value & 65535 FROM varaddress_table WHERE alias = 'b'");
+    add("register LongPulse", RegisterMap, "Sheet0", 3, 15, "long", "LongPulse B",
+        "SELECT change_value >> 16 FROM varaddress_table WHERE alias = 'b'");
+    add("register SendTrig", RegisterMap, "Sheet0", 2, 16, "trig", "SendTrig B",
+        "SELECT sendtrig_block FROM varaddress_table WHERE alias = 'a'");
+    add("register Object Set", RegisterMap, "Sheet0", 2, 17, "set", "Object Set",
+        "SELECT object_set FROM varaddress_table WHERE alias = 'a'");
+    return columns;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Import)
+Q_DECLARE_METATYPE(Cell)
+
+class TestDatabaseWorkbookNumbers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void textInANumberCellIsSaid_data();
+    void textInANumberCellIsSaid();
+    void cleanWorkbookSaysNothing_data();
+    void cleanWorkbookSaysNothing();
+    void manyCellsOneMessage();
+};
+
+void TestDatabaseWorkbookNumbers::initTestCase()
+{
+    Q_INIT_RESOURCE(templates);
+}
+
+void TestDatabaseWorkbookNumbers::cleanup()
+{
+    UserPrompt::setScriptedPath(QString());
+}
+
+void TestDatabaseWorkbookNumbers::textInANumberCellIsSaid_data()
+{
+    QTest::addColumn<Import>("import");
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("select");
+    for (const NumberColumn &column : numberColumns())
+        QTest::newRow(column.name.constData()) << column.import << column.cell << column.heading << column.select;
+}
+
+void TestDatabaseWorkbookNumbers::textInANumberCellIsSaid()
+{
+    QFETCH(Import, import);
+    QFETCH(Cell, cell);
+    QFETCH(QString, heading);
+    QFETCH(QString, select);
+    Panels panels;
+    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("text.xlsx")), import, {cell}));
+    const QStringList warnings = WorkbookFixture::warnings();
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first(),
+             QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n")
+                 + lineOf(cell, heading));
+    QCOMPARE(panels.stored(select).toDouble(), 0.0);
+}
+
+void TestDatabaseWorkbookNumbers::cleanWorkbookSaysNothing_data()
+{
+    QTest::addColumn<Import>("import");
+    QTest::newRow("iec103") << Iec103;
+    QTest::newRow("iec61850 tables") << Iec61850Tables;
+    QTest::newRow("iec61850 connection") << Iec61850Connection;
+    QTest::newRow("mqtt") << Mqtt;
+    QTest::newRow("register map") << RegisterMap;
+}
+
+void TestDatabaseWorkbookNumbers::cleanWorkbookSaysNothing()
+{
+    QFETCH(Import, import);
+    // Empty number cells read as 0 as they always did, and are not said either.
+    Panels panels;
+    QList<Cell> empty;
+    if (import == Iec103)
+        empty = {{QStringLiteral("Connections"), 2, 4, QString()}, {QStringLiteral("Slaves"), 2, 5, QStringLiteral(" ")}};
+    else if (import == Mqtt)
+        empty = {{QStringLiteral("TopicsPublish"), 2, 8, QString()}};
+    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("clean.xlsx")), import, empty));
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
+    // Every number column the other test empties stores a number other than 0 here.
+    for (const NumberColumn &column : numberColumns()) {
+        if (column.import != import)
+            continue;
+        const bool emptied = std::any_of(empty.cbegin(), empty.cend(), [&column](const Cell &cell) {
+            return cell.sheet == column.cell.sheet && cell.column == column.cell.column;
+        });
+        if (!emptied)
+            QVERIFY2(panels.stored(column.select).toDouble() != 0, column.name.constData());
+    }
+}
+
+void TestDatabaseWorkbookNumbers::manyCellsOneMessage()
+{
+    // 25 data objects with text in asdu_addr and one slave with text in its period:
+    // one message, the first 20 cells listed in sheet order and the rest counted.
+    Panels panels;
+    QList<Cell> texts{{QStringLiteral("Slaves"), 2, 4, QStringLiteral("hourly")}};
+    for (int r = 2; r <= 26; ++r)
+        texts.append({QStringLiteral("DataObjects"), r, 3, QStringLiteral("addr %1").arg(r)});
+    const QString path = writeWorkbook(panels.dir.filePath(QStringLiteral("many.xlsx")), Iec103, texts);
+    {
+        // Rows 3 to 26 of DataObjects need their ids and slave ids.
+        QXlsx::Document workbook(path);
+        workbook.selectSheet(QStringLiteral("DataObjects"));
+        for (int r = 3; r <= 26; ++r) {
+            workbook.write(r, 1, 100 + r);
+            workbook.write(r, 2, 4);
+        }
+        QVERIFY(workbook.saveAs(path));
+    }
+    panels.import(Iec103, path);
+    const QStringList warnings = WorkbookFixture::warnings();
+    QCOMPARE(warnings.size(), 1);
+    const QStringList lines = warnings.first().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 22);
+    QCOMPARE(lines.at(0), QStringLiteral("26 cells of the workbook hold no number their columns take; they were read as 0:"));
+    QCOMPARE(lines.at(1), lineOf(texts.at(0), QStringLiteral("geninter_period")));
+    for (int i = 1; i < 20; ++i)
+        QCOMPARE(lines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")));
+    QCOMPARE(lines.at(21), QStringLiteral("... and 6 more."));
+    QCOMPARE(panels.stored(QStringLiteral("SELECT count(*) FROM IEC103master_data_objects WHERE asdu_address = 0")).toInt(),
+             25);
+}
+
+QTEST_MAIN(TestDatabaseWorkbookNumbers)
+#include "tst_database_workbooknumbers.moc"
