@@ -1008,7 +1008,6 @@ void LumaflwProjectCore::renameClashingPacks(QList<ProjectData *> diagrams)
 
 void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
 {
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     QList<ProjectData *> diagrams;
     for (const QString &name : ProjectDataTree::orderedNames(models))
@@ -1016,33 +1015,7 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             diagrams.append(models.value(name));
 
     renameClashingPacks(diagrams);
-    for (ProjectData *diagram : qAsConst(diagrams)) {
-        for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
-            if (pack->customBlockName.isEmpty())
-                continue;
-            // One model per instance, from the "lib" folder.
-            const QString instance = pack->customBlockName;
-            if (m_tree->containsFileName(instance))
-                continue;
-            // The name comes from the diagram file: only packs inside the lib folder.
-            const QString packPath = blockPackPath(libDir, pack->subRoutineName);
-            QFile packFile(packPath);
-            if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = packFile.readAll();
-            ProjectData *model = KvoFileProcessor::loadFileData(bytes);
-            // A refused pack gives no pins: its links stay as they are, and Build says why.
-            if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
-                model->erase();
-                delete model;
-                model = nullptr;
-            }
-            if (model) {
-                model->packSource = bytes;
-                m_tree->insertKvoData(instance, model);
-            }
-        }
-    }
+    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"));
 }
 
 void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)
@@ -1312,6 +1285,35 @@ QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
     }
     return lines;
 }
+// The blocks the diagrams keep without knowing them (a type the gate catalogue lacks, a
+// category without layout): a line each naming the diagram, the block and its type.
+QStringList unknownBlocks(const ProjectDataTree &tree)
+{
+    QStringList lines;
+    const QHash<QString, ProjectData *> &models = *tree.getData();
+    for (const QString &name : ProjectDataTree::orderedNames(models)) {
+        const ProjectData *diagram = models.value(name);
+        if (!diagram)
+            continue;
+        for (const KeptItemLoadData_t *kept : diagram->keptItems) {
+            if (!kept->isBlock())
+                continue;
+            const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
+            lines.append((typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
+                                                             "which this version cannot build; it is kept in the "
+                                                             "diagram, and the project is not built until it is "
+                                                             "deleted.")
+                                    : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does "
+                                                             "not know; it is kept in the diagram, and the project "
+                                                             "is not built until it is deleted."))
+                             .arg(QFileInfo(name).fileName())
+                             .arg(kept->blockNo)
+                             .arg(kept->blockType)
+                             .arg(kept->category));
+        }
+    }
+    return lines;
+}
 } // namespace
 
 QString LumaflwProjectCore::buildFailedLine(int problems) const
@@ -1366,6 +1368,7 @@ bool LumaflwProjectCore::buildImage()
         refusals = unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
         refusals += unbuildableLinks(*m_tree, libDir);
+        refusals += unknownBlocks(*m_tree);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty())
