@@ -196,6 +196,8 @@ private slots:
     void ladderEditedBeforeItsProjectIsShownAsLadder();
 
 private:
+    // The item clicked in the editor's view and moved down with the arrow key.
+    static void moveDownWithAKey(Nodewright *editor, QGraphicsItem *item);
     // The project file and a diagram handed to the host as "lumaflow p.kvopro p/main.kvo"
     // does (diagramFirst: as File > Open does with both chosen, in the folder's order),
     // the project held in the worker pool until both are open (or, readWhileBoxUp, until
@@ -1504,6 +1506,19 @@ void TestShellHost::aFailedReadingRefusesTheWaitingCommand()
     Core::EditorManager::closeEditor(editor, false);
 }
 
+void TestShellHost::moveDownWithAKey(Nodewright *editor, QGraphicsItem *item)
+{
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(item->sceneBoundingRect().center()));
+    QVERIFY(item->isSelected());
+    QTRY_VERIFY(view->hasFocus());
+    const QPointF before = item->pos();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(item->pos(), before + QPointF(0, 10));
+}
+
 Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
                                         bool readWhileBoxUp)
 {
@@ -1651,15 +1666,10 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QGraphicsItem *moved = ladder ? editor->scene()->lineLabelItems().value(0)
                                   : static_cast<QGraphicsItem *>(editor->scene()->findBlockItem(0, 20, 0));
     QVERIFY(moved);
-    QGraphicsView *view = editor->scene()->views().first();
-    QTRY_VERIFY(view->isVisible());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->mapFromScene(moved->sceneBoundingRect().center()));
-    QVERIFY(moved->isSelected());
-    QTRY_VERIFY(view->hasFocus());
     const QPointF before = moved->pos();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QCOMPARE(moved->pos(), before + QPointF(0, 10));
+    moveDownWithAKey(editor, moved);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(file->isModified());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!file->isModified());
@@ -1714,15 +1724,10 @@ void TestShellHost::ladderEditedBeforeItsProjectIsShownAsLadder()
     // An edit: the line label moved with a key.
     QGraphicsItem *moved = editor->scene()->lineLabelItems().value(0);
     QVERIFY(moved);
-    QGraphicsView *view = editor->scene()->views().first();
-    QTRY_VERIFY(view->isVisible());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->mapFromScene(moved->sceneBoundingRect().center()));
-    QVERIFY(moved->isSelected());
-    QTRY_VERIFY(view->hasFocus());
     const QPointF before = moved->pos();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QCOMPARE(moved->pos(), before + QPointF(0, 10));
+    moveDownWithAKey(editor, moved);
+    if (QTest::currentTestFailed())
+        return;
     auto *file = static_cast<DiagramFile *>(editor->document());
     QVERIFY(file->isModified());
 

@@ -1202,11 +1202,36 @@ QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &dia
     return lines;
 }
 
-// Links at a port a block does not have, a second link to one input of a block, links
-// to a pin that a placed pack's file no longer gives it, to a connection the diagram file
-// does not name readably, or a second link to one input pin of a pack: a line each naming
-// the diagram, the block or pack instance and the input. The compiler would wire them by
-// a number that no input stands for, or keep one link of two.
+// The blocks a diagram keeps without knowing them (a type the gate catalogue lacks, a
+// category without layout): a line each naming the diagram, the block and its type.
+QStringList unknownBlocks(const ProjectData &diagram, const QString &diagramName)
+{
+    QStringList lines;
+    for (const KeptItemLoadData_t *kept : diagram.keptItems) {
+        if (!kept->isBlock())
+            continue;
+        const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
+        lines.append((typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
+                                                         "which this version cannot build; it is kept in the "
+                                                         "diagram, and the project is not built until it is "
+                                                         "deleted.")
+                                : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does not "
+                                                         "know; it is kept in the diagram, and the project is not "
+                                                         "built until it is deleted."))
+                         .arg(diagramName)
+                         .arg(kept->blockNo)
+                         .arg(kept->blockType)
+                         .arg(kept->category));
+    }
+    return lines;
+}
+
+// Blocks the diagrams keep without knowing them; links at a port a block does not have,
+// a second link to one input of a block, links to a pin that a placed pack's file no
+// longer gives it, to a connection the diagram file does not name readably, or a second
+// link to one input pin of a pack: a line each naming the diagram, the block or pack
+// instance and the input. The compiler would wire them by a number that no input stands
+// for, or keep one link of two.
 QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
 {
     QStringList lines;
@@ -1216,6 +1241,7 @@ QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
         if (!diagram)
             continue;
         lines += unbuildableBlockLinks(*diagram, QFileInfo(name).fileName());
+        lines += unknownBlocks(*diagram, QFileInfo(name).fileName());
         for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
             ProjectData *model = tree.getData(pack->customBlockName);
             // A pack that places a pack is refused for that.
@@ -1285,35 +1311,6 @@ QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
     }
     return lines;
 }
-// The blocks the diagrams keep without knowing them (a type the gate catalogue lacks, a
-// category without layout): a line each naming the diagram, the block and its type.
-QStringList unknownBlocks(const ProjectDataTree &tree)
-{
-    QStringList lines;
-    const QHash<QString, ProjectData *> &models = *tree.getData();
-    for (const QString &name : ProjectDataTree::orderedNames(models)) {
-        const ProjectData *diagram = models.value(name);
-        if (!diagram)
-            continue;
-        for (const KeptItemLoadData_t *kept : diagram->keptItems) {
-            if (!kept->isBlock())
-                continue;
-            const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
-            lines.append((typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
-                                                             "which this version cannot build; it is kept in the "
-                                                             "diagram, and the project is not built until it is "
-                                                             "deleted.")
-                                    : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does "
-                                                             "not know; it is kept in the diagram, and the project "
-                                                             "is not built until it is deleted."))
-                             .arg(QFileInfo(name).fileName())
-                             .arg(kept->blockNo)
-                             .arg(kept->blockType)
-                             .arg(kept->category));
-        }
-    }
-    return lines;
-}
 } // namespace
 
 QString LumaflwProjectCore::buildFailedLine(int problems) const
@@ -1368,7 +1365,6 @@ bool LumaflwProjectCore::buildImage()
         refusals = unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
         refusals += unbuildableLinks(*m_tree, libDir);
-        refusals += unknownBlocks(*m_tree);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty())
