@@ -474,6 +474,8 @@ void DiagramFile::setProject(LumaflwProject *project)
             tree->insertKvoData(m_fileName, m_projectData);
         return;
     }
+    EditorScene *scene = m_shell ? m_shell->scene() : nullptr;
+    const bool shownAsLadder = scene && scene->isLadder();
     m_project = project;
     if (!project)
         return;
@@ -498,6 +500,19 @@ void DiagramFile::setProject(LumaflwProject *project)
     if (m_shell)
         registerEditor(project);
     connectProject();
+    // Shown before its project told its language (edited meanwhile): shown again in the
+    // project's, its edits kept and still to be saved; the undo history goes with the
+    // items it named.
+    if (scene && m_projectData && scene->isLadder() != shownAsLadder) {
+        const bool modifiedBefore = isModified();
+        if (m_undoStack)
+            m_undoStack->clear();
+        scene->clear();
+        m_shell->loadData(m_projectData);
+        m_projectData->isSaved = false;
+        m_modified = modifiedBefore;
+        emit changed();
+    }
     adoptRunState();
     // Numbers that clashed with the project's are the diagram's edits now.
     if (LumaflwProjectCore *core = projectCore())

@@ -18,6 +18,7 @@ enum : int {
     ContactCoil = QGraphicsItem::UserType + 30,
     PackBlock = QGraphicsItem::UserType + 33,
     MissingPack = QGraphicsItem::UserType + 34,
+    KeptBlock = QGraphicsItem::UserType + 36,
 };
 } // namespace ItemType
 

@@ -14,6 +14,7 @@
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
+#include "scene/keptlinkitem.h"
 #include "scene/linelabelwidget.h"
 #include "scene/textitem.h"
 
@@ -188,6 +189,9 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
         entry.pos = item->pos();
         entry.item = kept ? nullptr : item;
         switch (item->type()) {
+        case KeptLinkItem::Type:
+            ++content.keptLinks;
+            continue;
         case ItemType::Link: {
             const auto *link = static_cast<Arrow *>(item);
             ArrowLoadData_t record = *link->loadData();
@@ -484,7 +488,30 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
             ends.insert(item);
     if (ends.isEmpty())
         return items;
+    // The kept links by the numbers and ids of their ends.
+    QSet<int> blocks;
+    QSet<int> packs;
+    QSet<int> labels;
+    for (QGraphicsItem *item : qAsConst(items)) {
+        if (!ends.contains(item))
+            continue;
+        if (item->type() == ItemType::LineLabel)
+            labels.insert(static_cast<LineLabelWidget *>(item)->loadData()->lineLabelId);
+        else
+            (item->type() == ItemType::PackBlock ? packs : blocks).insert(static_cast<BaseItem *>(item)->blockNo());
+    }
     for (QGraphicsItem *item : scene->items()) {
+        if (item->type() == KeptLinkItem::Type && !item->isSelected()) {
+            const ArrowLoadData_t *record = static_cast<const KeptLinkItem *>(item)->record();
+            const bool start = record->startLLID != -1        ? labels.contains(record->startLLID)
+                               : record->startSubBlockNo != -1 ? packs.contains(record->startSubBlockNo)
+                                                               : blocks.contains(record->startItemNo);
+            const bool end = record->endSubBlockNo != -1 ? packs.contains(record->endSubBlockNo)
+                                                         : blocks.contains(record->endItemNo);
+            if (start && end)
+                items.append(item);
+            continue;
+        }
         if (item->type() != ItemType::Link || item->isSelected())
             continue;
         const auto *link = static_cast<Arrow *>(item);
@@ -601,6 +628,15 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
                                                                                       : DefaultOffset;
     placePasted(scene, placed, offset);
     pasteLinks(scene, &steps, content.links, ends);
+    // The copied items hold no kept link (it is no item of its own): the copy kept counts them.
+    const int keptLinks = kept ? kept->keptLinks : content.keptLinks;
+    if (keptLinks > 0)
+        notify(scene, keptLinks == 1
+                          ? QObject::tr("A link copied with its blocks, which its diagram kept without drawing it, "
+                                        "is not pasted.")
+                          : QObject::tr("%1 links copied with their blocks, which their diagram kept without "
+                                        "drawing them, are not pasted.")
+                                .arg(keptLinks));
 
     const QList<QGraphicsItem *> pasted = clipboard->pastedItems();
     for (QGraphicsItem *item : pasted) {

@@ -47,6 +47,9 @@ struct ClipContent
     QList<ClipItem> items;
     QList<ArrowLoadData_t> links;
     std::vector<std::unique_ptr<BlockLoadData_t>> records;
+    // Links copied with their blocks that their diagram keeps without drawing them: not
+    // pasted, and the paste says so.
+    int keptLinks = 0;
 };
 
 // The process-wide clipboard of diagram items: copy and cut keep the items

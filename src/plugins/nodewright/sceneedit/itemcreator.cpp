@@ -9,6 +9,7 @@
 #include "scene/blockpackblock.h"
 #include "scene/contactcoilwidget.h"
 #include "scene/editorscene.h"
+#include "scene/keptblockitem.h"
 #include "scene/keptlinkitem.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
@@ -257,6 +258,10 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
     }
     for (BlockLoadData_t *record : qAsConst(contactsAndCoils))
         count(createContactCoil(record, scene));
+    // A block the reader kept without knowing it: a stand-in shows where it is.
+    for (const KeptItemLoadData_t *record : qAsConst(data->keptItems))
+        if (record->isBlock())
+            scene->addItem(new KeptBlockItem(record));
     for (LibIOConnectorLoadData_t *record : QList<LibIOConnectorLoadData_t *>(data->libConnectors))
         count(createLibIoConnectors(record, scene));
     // A pack whose file cannot be read stays in the model with its links, as the file
@@ -297,19 +302,15 @@ bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *
             QStringList failed;
             if (!count(createArrow(record, scene, &failed))) {
                 complete = false;
-                // A link between items the scene holds, or to a pack's input, stays in the
-                // model as the file holds it, drawn as kept, so that no save loses it; Build
-                // refuses it. A link to a block the file does not hold is left out.
-                const bool keep = record->endSubBlockNo != -1 || KeptLinkItem::endsAreInScene(record, scene);
+                // A link the scene cannot make stays in the model in its place, as the file
+                // holds it, so that no save loses it: drawn as kept where both its ends are
+                // in the scene, named in the box either way.
                 for (const QString &line : qAsConst(failed))
-                    failedLinks.append(keep ? line + QCoreApplication::translate("ItemCreator",
-                                                                                 "; the link is kept in the diagram")
-                                            : line);
+                    failedLinks.append(line + QCoreApplication::translate("ItemCreator",
+                                                                          "; the link is kept in the diagram"));
+                // The command's undo took the record out of the model.
                 data->arrows.removeAll(record);
-                if (keep)
-                    data->arrows.insert(at, record);
-                else
-                    delete record;
+                data->arrows.insert(at, record);
             }
         }
     }
@@ -339,7 +340,8 @@ QString ItemCreator::failedLinksText(const QStringList &failures)
     QString text = QStringLiteral("\n") + failures.mid(0, Named).join(QLatin1Char('\n'));
     if (failures.size() > Named)
         text += QStringLiteral("\n")
-                + QCoreApplication::translate("ItemCreator", "... and %n more links left out of the diagram.",
+                + QCoreApplication::translate("ItemCreator",
+                                              "... and %n more links the diagram cannot draw, kept in the diagram.",
                                               nullptr, failures.size() - Named);
     return text;
 }
@@ -354,7 +356,8 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
             OutputMessage::errorMessage(LineInsertMessage, failedLinksText(failedLinks));
         return;
     }
-    // One box for the whole load: the pack files that could not be read, then the links.
+    // One box for the whole load: the pack files that could not be read, the pins gone,
+    // then the links. It is the pack box only when a pack could not be placed.
     QString detail;
     for (const BlockLoadData_t *pack : unreadablePacks) {
         const QString refusal = blockPackRefusal(packFilePath(pack->subRoutineName));
@@ -371,6 +374,12 @@ void ItemCreator::reportFailures(const QList<const BlockLoadData_t *> &unreadabl
     for (const QString &line : gonePins) {
         qCWarning(lcItemCreator).noquote() << line;
         detail += QStringLiteral("\n") + line;
+    }
+    if (unreadablePacks.isEmpty()) {
+        if (!failedLinks.isEmpty())
+            detail += failedLinksText(failedLinks);
+        OutputMessage::errorMessage(LineInsertMessage, detail);
+        return;
     }
     if (!failedLinks.isEmpty())
         detail += QStringLiteral("\n") + OutputMessage::errorText(LineInsertMessage) + failedLinksText(failedLinks);

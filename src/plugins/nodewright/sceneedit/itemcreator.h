@@ -49,8 +49,10 @@ public:
     // so loading cannot be undone. Returns false when an item could not be made.
     // A pack whose file cannot be read keeps its record and the records of its links
     // in the model, unchanged, and is shown by a stand-in; an input such a link feeds
-    // counts as fed. Other links that cannot be made are dropped. Both are reported in
-    // one box once the load is done.
+    // counts as fed. Other links that cannot be made are kept in the model too, drawn as
+    // kept where both their ends are in the scene. All are reported in one box once the
+    // load is done. A block the diagram reader kept without knowing its type is shown by a
+    // stand-in.
     // The progress is told the number of items made so far after each one.
     // Packs read again while the diagram is open are said in the project's Output
     // pane (and by Build): with packsSaidElsewhere, their box is left out.

@@ -610,8 +610,13 @@ bool MainWidget::loadFile(const QByteArray &bytes, QString *errorText)
         tree->insertKvoData(m_fileName, data);
     }
     createUndoActions();
-    if (!m_document->project() || m_document->isPacket())
+    if (!m_document->project() || m_document->isPacket()) {
+        // A diagram of its own reads its packs first, as its project would: the numbering
+        // binds its links to their pins, those written without pack fields too.
+        if (!m_document->isPacket())
+            tree->readPackModels(ProgramSettings::instance()->getCurrentProjectLibDir());
         m_editorData.scene->blockNoManager()->init(tree);
+    }
     const bool built = buildScene(data);
     finishLoad();
     return built;

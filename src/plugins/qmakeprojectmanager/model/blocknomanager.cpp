@@ -517,6 +517,28 @@ void BlockNoManager::reserveNumber(int number)
         m_reserved.insert(number);
 }
 
+void BlockNoManager::reserveNamedNumbers(const ProjectData *data)
+{
+    constexpr int ConnectorNumbers = 65000;
+    for (const KeptItemLoadData_t *kept : data->keptItems)
+        if (kept->isBlock())
+            reserveNumber(kept->blockNo);
+    ProjectData *model = const_cast<ProjectData *>(data);
+    const auto named = [this, model](int number) {
+        if (number >= 0 && number < ConnectorNumbers && !model->getBlock(number))
+            reserveNumber(number);
+    };
+    for (const ArrowLoadData_t *a : data->arrows) {
+        if (a->startLLID == -1 && a->startSubBlockNo == -1 && a->startItemNo != kBusbar) {
+            named(a->startItemNo);
+            if (!model->getBlock(a->startItemNo))
+                named(a->startItemNo + int(a->startIndexNo));
+        }
+        if (a->endSubBlockNo == -1)
+            named(a->endItemNo);
+    }
+}
+
 // Enters the block's run as it stands, without touching the record.
 void BlockNoManager::registerBlock(BlockLoadData_t *block)
 {
@@ -660,6 +682,7 @@ void BlockNoManager::registerDiagram(ProjectData *data, bool clashTest)
 void BlockNoManager::enterDiagram(ProjectData *data, bool clashTest, Aside *aside)
 {
     aside->data = data;
+    reserveNamedNumbers(data);
     const QList<BlockLoadData_t *> *groups[2] = {data->getBlocks(), &data->blockPacks};
     for (int g = 0; g < 2; ++g) {
         for (BlockLoadData_t *b : *groups[g]) {
@@ -1040,6 +1063,7 @@ void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *da
             existing.insert(b->blockNo());
     }
 
+    reserveNamedNumbers(data);
     QList<BlockLoadData_t *> clashing;
     for (BlockLoadData_t *b : *data->getBlocks()) {
         if (existing.contains(b->blockNo()) || runInUse(b))

@@ -109,6 +109,10 @@ private:
     // Keeps a number from new blocks (one a missing pack's links name); a block that
     // has it may still keep it.
     void reserveNumber(int number);
+    // Keeps from new blocks the numbers of the blocks a diagram keeps without knowing
+    // them, and the numbers its links name that no block of it has: a block placed later
+    // would take those links over.
+    void reserveNamedNumbers(const ProjectData *data);
     static quint16 *outputArray(BlockLoadData_t *block);
     static void writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo);
     void registerBlock(BlockLoadData_t *block);

@@ -6,6 +6,7 @@
 #include "model/blockpackpath.h"
 #include "model/eventlogger.h"
 #include "model/gateconfigreader.h"
+#include "model/keptitemloaddata.h"
 #include "model/libioconnectorloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
@@ -238,6 +239,8 @@ template<typename Writer>
 void writeTextItem(Writer &xml, const TextItemLoadData_t *text);
 template<typename Writer>
 void writeArrow(Writer &xml, ArrowLoadData_t *arrow);
+template<typename Writer>
+void writeKeptItem(Writer &xml, const KeptItemLoadData_t *kept);
 
 // The readers of the items, of the scene and of the device list.
 BlockLoadData_t *blockFromChildren(const ChildElements &children);
@@ -247,6 +250,7 @@ BlockLoadData_t *blockPackFromChildren(const ChildElements &children);
 BlockGroupRectLoadData_t *groupFromChildren(const ChildElements &children);
 TextItemLoadData_t *textFromChildren(const ChildElements &children);
 ArrowLoadData_t *arrowFromChildren(const ChildElements &children);
+KeptItemLoadData_t *keptFromChildren(const ChildElements &children, const QString &kind);
 SceneLoadData_t *sceneFromChildren(const ChildElements &children);
 QList<int> devicesFromChildren(const ChildElements &children);
 
@@ -956,10 +960,12 @@ bool writeDiagram(Writer &xml, ProjectData *data)
         data->scene = new SceneLoadData_t;
     data->scene->itemCount = data->blocks.size() + data->blockPacks.size() + data->groupRects.size()
                              + data->libConnectors.size() + data->lineLabels.size() + data->arrows.size()
-                             + data->textItems.size();
+                             + data->textItems.size() + data->keptItems.size();
 
     for (BlockLoadData_t *block : qAsConst(data->blocks))
         writeBlock(xml, block);
+    for (const KeptItemLoadData_t *kept : qAsConst(data->keptItems))
+        writeKeptItem(xml, kept);
     for (const BlockLoadData_t *pack : qAsConst(data->blockPacks))
         writeBlockPack(xml, pack);
     for (const LibIOConnectorLoadData_t *connector : qAsConst(data->libConnectors))
@@ -1237,6 +1243,11 @@ ProjectData *diagramFromElements(const DiagramElements &elements)
             if (BlockLoadData_t *block = blockFromChildren(item)) {
                 data->blocks.append(block);
                 what = QStringLiteral("block %1").arg(block->blockNo());
+            } else {
+                // A block this version cannot make is kept as the file gives it.
+                KeptItemLoadData_t *kept = keptFromChildren(item, kind);
+                data->keptItems.append(kept);
+                what = QStringLiteral("block %1").arg(kept->blockNo);
             }
         } else if (kind == QLatin1String("LibraryIOConnector")) {
             data->libConnectors.append(connectorFromChildren(item));
@@ -1258,6 +1269,10 @@ ProjectData *diagramFromElements(const DiagramElements &elements)
         } else if (kind == QLatin1String("TextItem")) {
             data->textItems.append(textFromChildren(item));
             what = QStringLiteral("a text item");
+        } else {
+            // An item of a kind this version does not read.
+            data->keptItems.append(keptFromChildren(item, kind));
+            what = QStringLiteral("an item");
         }
         if (t_droppedCharacters && !what.isEmpty() && !repaired.contains(what))
             repaired.append(what);
@@ -1959,6 +1974,55 @@ ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
         arrow->routeDy = dy;
     }
     return arrow;
+}
+
+} // namespace
+
+namespace {
+
+KeptItemLoadData_t *keptFromChildren(const ChildElements &children, const QString &kind)
+{
+    auto *kept = new KeptItemLoadData_t;
+    kept->kind = kind;
+    for (const ChildElement &e : children) {
+        KeptItemLoadData_t::Element element;
+        element.name = e.name.toString();
+        element.text = carriableText(textOf(e));
+        for (const QXmlStreamAttribute &attribute : e.attributes)
+            element.attributes.append({attribute.qualifiedName().toString(), carriableText(attribute.value().toString())});
+        kept->elements.append(element);
+    }
+    if (kept->isBlock()) {
+        kept->blockNo = int(quint16(toInt(children.text("FunctionNo"))));
+        kept->blockType = toInt(children.text("BlockType"));
+        kept->category = toInt(children.text("BlockCategory"));
+        kept->itemPosX = toTruncatedInt(children.text("ItemPosX"));
+        kept->itemPosY = toTruncatedInt(children.text("ItemPosY"));
+    }
+    return kept;
+}
+
+template<typename Writer>
+void writeKeptItem(Writer &xml, const KeptItemLoadData_t *kept)
+{
+    xml.writeStartElement(QStringLiteral("Item"));
+    for (const KeptItemLoadData_t::Element &element : kept->elements) {
+        if (element.attributes.isEmpty()) {
+            xml.writeTextElement(element.name, element.text);
+            continue;
+        }
+        if (element.text.isEmpty())
+            xml.writeEmptyElement(element.name);
+        else
+            xml.writeStartElement(element.name);
+        for (const auto &attribute : element.attributes)
+            xml.writeAttribute(attribute.first, attribute.second);
+        if (!element.text.isEmpty()) {
+            xml.writeCharacters(element.text);
+            xml.writeEndElement();
+        }
+    }
+    xml.writeEndElement();
 }
 
 } // namespace

@@ -140,6 +140,12 @@ void PlainXmlWriter::writeAttribute(const QString &name, const QString &value)
     m_bytes->append('"');
 }
 
+void PlainXmlWriter::writeCharacters(const QString &text)
+{
+    finishStartElement(true);
+    writeEscaped(text, false);
+}
+
 void PlainXmlWriter::writeCDATA(const QString &text)
 {
     finishStartElement(true);

@@ -36,6 +36,8 @@ public:
     void writeAttribute(QLatin1String name, const QString &value);
     void writeAttribute(const QString &name, const QString &value);
     void writeCDATA(const QString &text);
+    // Text inside the open element.
+    void writeCharacters(const QString &text);
 
     // A character that XML or UTF-8 cannot carry was met (and dropped).
     bool hasError() const { return m_error; }

@@ -56,6 +56,8 @@ ProjectData::ProjectData(const ProjectData &other)
     }
     for (const LLabelLoadData_t *l : other.lineLabels)
         lineLabels.append(new LLabelLoadData_t(*l));
+    for (const KeptItemLoadData_t *k : other.keptItems)
+        keptItems.append(new KeptItemLoadData_t(*k));
 }
 
 ProjectData::~ProjectData() = default;
@@ -494,7 +496,7 @@ bool ProjectData::equals(const ProjectData &o) const
     if (blocks.size() != o.blocks.size() || arrows.size() != o.arrows.size()
         || lineLabels.size() != o.lineLabels.size() || blockPacks.size() != o.blockPacks.size()
         || libConnectors.size() != o.libConnectors.size() || textItems.size() != o.textItems.size()
-        || groupRects.size() != o.groupRects.size())
+        || groupRects.size() != o.groupRects.size() || keptItems.size() != o.keptItems.size())
         return false;
     for (int i = 0; i < blocks.size(); ++i) {
         const BlockLoadData_t *a = blocks.at(i);
@@ -548,6 +550,17 @@ bool ProjectData::equals(const ProjectData &o) const
             || a->textSize != b->textSize || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY)
             return false;
     }
+    for (int i = 0; i < keptItems.size(); ++i) {
+        const KeptItemLoadData_t *a = keptItems.at(i);
+        const KeptItemLoadData_t *b = o.keptItems.at(i);
+        if (a->kind != b->kind || a->blockNo != b->blockNo || a->itemPosX != b->itemPosX
+            || a->itemPosY != b->itemPosY || a->elements.size() != b->elements.size())
+            return false;
+        for (int e = 0; e < a->elements.size(); ++e)
+            if (a->elements.at(e).name != b->elements.at(e).name || a->elements.at(e).text != b->elements.at(e).text
+                || a->elements.at(e).attributes != b->elements.at(e).attributes)
+                return false;
+    }
     for (int i = 0; i < groupRects.size(); ++i) {
         const BlockGroupRectLoadData_t *a = groupRects.at(i);
         const BlockGroupRectLoadData_t *b = o.groupRects.at(i);
@@ -568,6 +581,7 @@ void ProjectData::clear()
     textItems.clear();
     groupRects.clear();
     blocks.clear();
+    keptItems.clear();
     scene = nullptr;
     noteBlockNumbersChanged();
 }
@@ -588,6 +602,8 @@ void ProjectData::erase()
     libConnectors.clear();
     qDeleteAll(textItems);
     textItems.clear();
+    qDeleteAll(keptItems);
+    keptItems.clear();
     delete scene;
     scene = nullptr;
     noteBlockNumbersChanged();

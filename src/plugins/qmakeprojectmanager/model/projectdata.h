@@ -3,6 +3,7 @@
 #include "model/arrowloaddata.h"
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
+#include "model/keptitemloaddata.h"
 #include "model/libioconnectorloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/sceneloaddata.h"
@@ -45,6 +46,8 @@ public:
     bool isSaved = true;
     QList<int> deviceCodes;
     QList<BlockLoadData_t *> blocks;
+    // What the file holds that this version cannot make: written back as read.
+    QList<KeptItemLoadData_t *> keptItems;
     pSettingsType0_t parameters;
     // A block-pack model: the bytes of the pack file it was parsed from.
     QByteArray packSource;

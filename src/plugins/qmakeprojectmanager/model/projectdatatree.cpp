@@ -3,11 +3,15 @@
 #include "model/registeraddress.h"
 
 #include "model/blocknomanager.h"
+#include "model/blockpackpath.h"
 #include "model/gateconfigreader.h"
+#include "model/kvofileprocessor.h"
 #include "records/blockrecords.h"
 #include "records/fbdcommondef.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -160,6 +164,39 @@ QList<ProjectData *> ProjectDataTree::labelledModels() const
             if (!instances.contains(name))
                 models.append(d);
     return models;
+}
+
+void ProjectDataTree::readPackModels(const QString &libDir)
+{
+    QList<ProjectData *> diagrams;
+    for (const QString &name : orderedNames(data))
+        if (data.value(name) && QFileInfo(name).suffix() == QLatin1String("kvo"))
+            diagrams.append(data.value(name));
+    for (const ProjectData *diagram : qAsConst(diagrams)) {
+        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+            // One model per instance.
+            const QString instance = pack->customBlockName;
+            if (instance.isEmpty() || containsFileName(instance))
+                continue;
+            // The name comes from the diagram file: only packs inside the folder.
+            const QString packPath = blockPackPath(libDir, pack->subRoutineName);
+            QFile packFile(packPath);
+            if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = packFile.readAll();
+            ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+            // A refused pack gives no pins: Build says why.
+            if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
+                model->erase();
+                delete model;
+                model = nullptr;
+            }
+            if (model) {
+                model->packSource = bytes;
+                insertKvoData(instance, model);
+            }
+        }
+    }
 }
 
 void ProjectDataTree::removeKvoData(const QString &fileName)

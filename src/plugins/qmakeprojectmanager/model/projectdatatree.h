@@ -94,6 +94,11 @@ public:
     // The diagrams' own models, pack instances left out, in the order of orderedNames:
     // the blocks a line label may name.
     QList<ProjectData *> labelledModels() const;
+    // Reads the model of every block pack that the tree's diagrams (".kvo") place from
+    // the pack folder libDir, under the instance's name, where the tree holds no model
+    // of that name yet. A pack whose file cannot be read, or that is refused for what
+    // it holds, gives none: its links stay as they are.
+    void readPackModels(const QString &libDir);
 
     // Blocks and labels across diagrams
     QList<BlockLoadData_t *> getAllBlocks() const;

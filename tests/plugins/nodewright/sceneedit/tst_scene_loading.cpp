@@ -1,5 +1,5 @@
 // A diagram read from its file becomes scene items; what cannot be made is
-// reported and left out, and loading cannot be undone.
+// reported and kept as the file holds it, and loading cannot be undone.
 
 #include "editfixture.h"
 #include "savedlinks.h"
@@ -75,6 +75,8 @@ private slots:
     void storedRoutes();
     void noteWithoutPaper();
     void unknownTypeIsLeftOut();
+    void unknownBlockOfAFileIsKept_data();
+    void unknownBlockOfAFileIsKept();
     void logOnlyWhileTheEventLogIsOn();
 };
 
@@ -136,7 +138,7 @@ void TestSceneLoading::brokenLinks_data()
     QTest::addColumn<int>("end");
     QTest::addColumn<int>("endIndex");
     QTest::addColumn<QString>("detail");
-    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("drawn"); // as a kept link: its end is in the scene
     QTest::newRow("pin beyond the ports")
         << 12 << 0 << 40 << 9 << "Terminal data error on line from block no: 12 to 40; the link is kept in the diagram"
         << true;
@@ -145,9 +147,12 @@ void TestSceneLoading::brokenLinks_data()
     QTest::newRow("busbar in a diagram without one")
         << 0xFFFE << 0 << 40 << 0 << "Terminal data error on line from block no: 65534 to 40; the link is kept in the diagram"
         << true;
-    QTest::newRow("missing end block") << 12 << 0 << 99 << 0 << "Line insert error from block no: 12 to NULL" << false;
-    QTest::newRow("missing start block") << 77 << 0 << 40 << 0 << "Line insert error from block no: NULL to NULL"
-                                         << false;
+    QTest::newRow("missing end block")
+        << 12 << 0 << 99 << 0 << "Line insert error from block no: 12 to NULL; the link is kept in the diagram"
+        << false;
+    QTest::newRow("missing start block")
+        << 77 << 0 << 40 << 0 << "Line insert error from block no: NULL to NULL; the link is kept in the diagram"
+        << true;
 }
 
 void TestSceneLoading::brokenLinks()
@@ -157,15 +162,15 @@ void TestSceneLoading::brokenLinks()
     QFETCH(int, end);
     QFETCH(int, endIndex);
     QFETCH(QString, detail);
-    QFETCH(bool, kept);
+    QFETCH(bool, drawn);
     QByteArray bytes;
     {
-        std::unique_ptr<ProjectData> drawn(twoBlocks());
-        drawn->arrows.append(linkRecord(12, 0, 40, 1));
-        drawn->arrows.append(linkRecord(start, startIndex, end, endIndex));
-        drawn->arrows.append(linkRecord(40, 0, 12, 0));
-        bytes = saved(drawn.get());
-        drawn->erase();
+        std::unique_ptr<ProjectData> made(twoBlocks());
+        made->arrows.append(linkRecord(12, 0, 40, 1));
+        made->arrows.append(linkRecord(start, startIndex, end, endIndex));
+        made->arrows.append(linkRecord(40, 0, 12, 0));
+        bytes = saved(made.get());
+        made->erase();
     }
     ProjectData *model = KvoFileProcessor::loadFileData(bytes);
     QVERIFY(model);
@@ -176,22 +181,22 @@ void TestSceneLoading::brokenLinks()
     QVERIFY2(UserPrompt::recorded().first().informativeText.endsWith(detail),
              qPrintable(UserPrompt::recorded().first().informativeText));
     QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 2);
-    if (!kept) { // a link to a block the file does not hold is left out
-        QCOMPARE(model->arrows.size(), 2);
-        QVERIFY(loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type).isEmpty());
-        return;
-    }
-    // Kept where the file holds it, drawn dashed at its end block, and saved back unchanged.
+    // Kept where the file holds it and saved back unchanged; drawn dashed at its end
+    // block where that is in the scene.
     QCOMPARE(model->arrows.size(), 3);
     QCOMPARE(model->arrows.at(1)->startItemNo, start);
     QCOMPARE(model->arrows.at(1)->endIndexNo, quint32(endIndex));
-    const QList<KeptLinkItem *> drawn = loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type);
-    QCOMPARE(drawn.size(), 1);
-    QCOMPARE(drawn.first()->record(), model->arrows.at(1));
-    QVERIFY(drawn.first()->flags() & QGraphicsItem::ItemIsSelectable);
-    QCOMPARE(drawn.first()->pen().style(), Qt::DashLine);
-    QCOMPARE(drawn.first()->pen().color(), QColor(Qt::darkRed));
     QCOMPARE(linkItems(saved(model)), linkItems(bytes));
+    const QList<KeptLinkItem *> keptDrawn = loaded.itemsOfType<KeptLinkItem>(KeptLinkItem::Type);
+    if (!drawn) {
+        QVERIFY(keptDrawn.isEmpty());
+        return;
+    }
+    QCOMPARE(keptDrawn.size(), 1);
+    QCOMPARE(keptDrawn.first()->record(), model->arrows.at(1));
+    QVERIFY(keptDrawn.first()->flags() & QGraphicsItem::ItemIsSelectable);
+    QCOMPARE(keptDrawn.first()->pen().style(), Qt::DashLine);
+    QCOMPARE(keptDrawn.first()->pen().color(), QColor(Qt::darkRed));
 }
 
 void TestSceneLoading::undrawnLinkGoesWithItsBlock_data()
@@ -258,12 +263,18 @@ void TestSceneLoading::manyBrokenLinksGiveOneBox()
     QCOMPARE(box.text, QStringLiteral("Line Insert Error. Error Code: 17"));
     const QStringList lines = box.informativeText.split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("Cannot insert line."));
-    QCOMPARE(lines.count(QStringLiteral("Line insert error from block no: 12 to NULL")), named);
+    QCOMPARE(lines.count(QStringLiteral("Line insert error from block no: 12 to NULL; the link is kept in the "
+                                        "diagram")),
+             named);
     if (broken > named)
-        QCOMPARE(lines.last(), QStringLiteral("... and %1 more links left out of the diagram.").arg(broken - named));
+        QCOMPARE(lines.last(), QStringLiteral("... and %1 more links the diagram cannot draw, kept in the diagram.")
+                                   .arg(broken - named));
     else
         QCOMPARE(lines.size(), 1 + named);
-    QCOMPARE(model->arrows.size(), 1);
+    QVERIFY(!box.informativeText.contains(QStringLiteral("left out")));
+    // Every link stays, as the file holds it.
+    QCOMPARE(model->arrows.size(), broken + 1);
+    QCOMPARE(linkItems(saved(model)), linkItems(bytes));
     QCOMPARE(loaded.itemsOfType<Arrow>(ItemType::Link).size(), 1);
 }
 
@@ -325,29 +336,29 @@ void TestSceneLoading::unreadablePackKeepsItsLinks()
                                      .arg(QDir::toNativeSeparators(packFile)));
         if (brokenLinks > 0) {
             QCOMPARE(lines.value(2), QStringLiteral("Cannot insert line."));
-            QCOMPARE(lines.count(QStringLiteral("Line insert error from block no: %1 to NULL").arg(feederNumber)),
+            QCOMPARE(lines.count(QStringLiteral("Line insert error from block no: %1 to NULL; the link is kept in "
+                                                "the diagram")
+                                     .arg(feederNumber)),
                      qMin(brokenLinks, 10));
         } else {
             QCOMPARE(lines.size(), 2);
         }
         QVERIFY(loaded.itemsOfType<BlockPackBlock>(ItemType::PackBlock).isEmpty());
         QVERIFY(loaded.itemsOfType<Arrow>(ItemType::Link).isEmpty());
-        // Saved, the diagram holds the pack and its links as they were read; the broken
-        // links are left out.
+        // Saved, the diagram holds the pack and every link as they were read.
         QCOMPARE(model->blockPacks.size(), 1);
         QCOMPARE(packLinks(model), 2);
-        QCOMPARE(model->arrows.size(), 2);
+        QCOMPARE(model->arrows.size(), 2 + brokenLinks);
         resaved = saved(model);
     }
-    if (brokenLinks == 0)
-        QCOMPARE(QString::fromUtf8(resaved), QString::fromUtf8(bytes));
+    QCOMPARE(QString::fromUtf8(resaved), QString::fromUtf8(bytes));
     QVERIFY(writePack(packFile));
     for (const QByteArray &file : {resaved, bytes}) {
         UserPrompt::clearRecorded();
         ProjectData *again = KvoFileProcessor::loadFileData(file);
         QVERIFY(again);
         EditDiagram loaded(again);
-        QCOMPARE(ItemCreator::buildScene(again, loaded.scene(), loaded.stack()), file == resaved || brokenLinks == 0);
+        QCOMPARE(ItemCreator::buildScene(again, loaded.scene(), loaded.stack()), brokenLinks == 0);
         QCOMPARE(loaded.itemsOfType<BlockPackBlock>(ItemType::PackBlock).size(), 1);
         BlockPackBlock *pack = loaded.itemsOfType<BlockPackBlock>(ItemType::PackBlock).first();
         QCOMPARE(pack->inputPort(0)->arrows().size(), 1);
@@ -667,6 +678,65 @@ void TestSceneLoading::unknownTypeIsLeftOut()
     EditDiagram loaded(model);
     QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
     QCOMPARE(loaded.itemsOfType<ChildItem>(ItemType::Block).size(), 1);
+}
+
+void TestSceneLoading::unknownBlockOfAFileIsKept_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("category");
+    QTest::newRow("a type the catalogue lacks") << "250" << "2";
+    QTest::newRow("a category without layout") << "1" << "5";
+}
+
+// A block the reader cannot make (a newer file, a hand edit) is kept with its links: a
+// stand-in shows it, its links are named in the load's box, and the file written back
+// holds every record it held.
+void TestSceneLoading::unknownBlockOfAFileIsKept()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, category);
+    QByteArray bytes;
+    {
+        std::unique_ptr<ProjectData> made(twoBlocks());
+        made->arrows.append(linkRecord(12, 0, 40, 1));
+        made->arrows.append(linkRecord(12, 0, 77, 0));
+        made->arrows.append(linkRecord(77, 0, 40, 0));
+        bytes = saved(made.get());
+        made->erase();
+    }
+    const QByteArray unknown = "<Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>" + type.toUtf8()
+                               + "</BlockType>\n            <BlockCategory>" + category.toUtf8()
+                               + "</BlockCategory>\n            <NewerSetting mode=\"fast\">7</NewerSetting>\n"
+                                 "            <FunctionNo>77</FunctionNo>\n            <ItemPosX>300</ItemPosX>\n"
+                                 "            <ItemPosY>200</ItemPosY>\n        </Item>\n        ";
+    bytes.insert(bytes.indexOf("<Item>"), unknown);
+    UserPrompt::clearRecorded();
+    ProjectData *model = KvoFileProcessor::loadFileData(bytes);
+    QVERIFY(model);
+    QCOMPARE(model->blocks.size(), 2);
+    QCOMPARE(model->keptItems.size(), 1);
+    QCOMPARE(model->keptItems.first()->blockNo, 77);
+    EditDiagram loaded(model);
+    QVERIFY(!ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
+    QList<QGraphicsItem *> standIns;
+    for (QGraphicsItem *item : loaded.scene()->items())
+        if (item->type() == ItemType::KeptBlock)
+            standIns.append(item);
+    QCOMPARE(standIns.size(), 1);
+    QCOMPARE(standIns.first()->pos(), QPointF(300, 200));
+    const UserPrompt::Record box = UserPrompt::recorded().last();
+    QCOMPARE(box.informativeText.count(QStringLiteral("; the link is kept in the diagram")), 2);
+    QCOMPARE(model->arrows.size(), 3);
+    const QByteArray back = saved(model);
+    QCOMPARE(linkItems(back), linkItems(bytes));
+    const auto blockItem = [](const QByteArray &file) {
+        const QString text = QString::fromUtf8(file);
+        const int at = text.indexOf(QStringLiteral("<FunctionNo>77</FunctionNo>"));
+        const int begin = text.lastIndexOf(QStringLiteral("<Item>"), at);
+        return text.mid(begin, text.indexOf(QStringLiteral("</Item>"), at) - begin).simplified();
+    };
+    QCOMPARE(blockItem(back), blockItem(bytes));
+    QVERIFY(blockItem(back).contains(QStringLiteral("<NewerSetting mode=\"fast\">7</NewerSetting>")));
 }
 
 void TestSceneLoading::logOnlyWhileTheEventLogIsOn()

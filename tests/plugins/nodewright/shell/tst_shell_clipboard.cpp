@@ -128,6 +128,7 @@ private slots:
     void pasteShowsThePastedItems();
     void pastedPackLinksKeepTheirConnections_data();
     void pastedPackLinksKeepTheirConnections();
+    void keptLinkCopiedWithItsBlocksIsSaid();
 
 private:
     MainWidget *open(const QString &name);
@@ -1690,6 +1691,43 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
             if (link->startPort()->blockNo() == feedingNo)
                 linkedConnections.append(packAgain->pinConnection(true, i));
     QCOMPARE(linkedConnections, QList<int>{0});
+}
+
+// A link the diagram keeps without drawing it (here into an input the AND has not),
+// copied with its two blocks by Ctrl+C: the paste makes the blocks and the drawn link,
+// and says that the kept link is not pasted; the diagram keeps its own.
+void TestShellClipboard::keptLinkCopiedWithItsBlocksIsSaid()
+{
+    QByteArray main = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    main.insert(main.indexOf("    </ItemList>"),
+                "        <Item>\n            <ItemType>Arrow</ItemType>\n"
+                "            <StartLineLabelId>-1</StartLineLabelId>\n            <StartItemBlockNo>5</StartItemBlockNo>\n"
+                "            <EndItemBlockNo>10</EndItemBlockNo>\n            <InpConnectPoint>7</InpConnectPoint>\n"
+                "            <OutConnectPoint>0</OutConnectPoint>\n        </Item>\n");
+    const PlantProject plant(*m_host, QStringLiteral("keptcopied"), {{QStringLiteral("main.kvo"), main}});
+    QVERIFY(plant.isReady());
+    Nodewright *editor = plant.editor;
+    MainWidget *widget = mainOf(editor);
+    EditorScene *scene = widget->scene();
+    QCOMPARE(scene->keptLinkItems().size(), 1);
+    const int records = scene->projectData()->arrows.size();
+    QGraphicsView *view = widget->view();
+    clickInto(editor);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, scene->findBlockItem(0, 5, 0)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      onBody(view, scene->findBlockItem(0, 10, 0)));
+    QCOMPARE(scene->selectedItems().size(), 2);
+    QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+    const QList<BaseItem *> before = scene->blockItems();
+    QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), before.size() + 2);
+    QVERIFY2(written(said).contains(
+                 QStringLiteral("A link copied with its blocks, which its diagram kept without drawing it, is not pasted.")),
+             qPrintable(written(said)));
+    // The drawn link between them is pasted; the kept one stays the source's alone.
+    QCOMPARE(scene->projectData()->arrows.size(), records + 1);
+    QCOMPARE(scene->keptLinkItems().size(), 1);
 }
 
 QTEST_MAIN(TestShellClipboard)

@@ -208,8 +208,11 @@ private slots:
     void diagramOpenedWithItsProjectIsTheProjects();
     void convertedProjectTakesOnlyKnownDevices_data();
     void convertedProjectTakesOnlyKnownDevices();
+    void ladderEditedBeforeItsProjectIsShownAsLadder();
 
 private:
+    // The item clicked in the editor's view and moved down with the arrow key.
+    static void moveDownWithAKey(Nodewright *editor, QGraphicsItem *item);
     // The project file and a diagram handed to the host as "lumaflow p.kvopro p/main.kvo"
     // does (diagramFirst: as File > Open does with both chosen, in the folder's order),
     // the project held in the worker pool until both are open (or, readWhileBoxUp, until
@@ -1693,6 +1696,19 @@ void TestShellHost::anIncludeTheParserGivesUpOnFailsTheReading()
     QVERIFY(!buildImage(reopened).isEmpty());
 }
 
+void TestShellHost::moveDownWithAKey(Nodewright *editor, QGraphicsItem *item)
+{
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(item->sceneBoundingRect().center()));
+    QVERIFY(item->isSelected());
+    QTRY_VERIFY(view->hasFocus());
+    const QPointF before = item->pos();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(item->pos(), before + QPointF(0, 10));
+}
+
 Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
                                         bool readWhileBoxUp)
 {
@@ -1840,15 +1856,10 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QGraphicsItem *moved = ladder ? editor->scene()->lineLabelItems().value(0)
                                   : static_cast<QGraphicsItem *>(editor->scene()->findBlockItem(0, 20, 0));
     QVERIFY(moved);
-    QGraphicsView *view = editor->scene()->views().first();
-    QTRY_VERIFY(view->isVisible());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      view->mapFromScene(moved->sceneBoundingRect().center()));
-    QVERIFY(moved->isSelected());
-    QTRY_VERIFY(view->hasFocus());
     const QPointF before = moved->pos();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QCOMPARE(moved->pos(), before + QPointF(0, 10));
+    moveDownWithAKey(editor, moved);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(file->isModified());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!file->isModified());
@@ -2027,6 +2038,69 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
     QCOMPARE(anyWrittenContains(written, said), !notTaken.isEmpty());
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(buildImage(reopened), image);
+}
+
+// A ladder diagram opened alone (shown as a diagram of its own: its physical I/O blocks
+// and busbar links as FBD items and kept links) and edited, then its project opened: it
+// joins the project with its edit and is shown as the project's ladder diagram at once,
+// every busbar link drawn on the rail; saved, the file keeps every link, and Build feeds
+// both rungs from the busbar.
+void TestShellHost::ladderEditedBeforeItsProjectIsShownAsLadder()
+{
+    const QString projectFile = m_host->copyProject(QStringLiteral("ladder2"), QStringLiteral("ladderfirst"));
+    const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    const QStringList links = fileLinksOf(main);
+    QVERIFY(!links.isEmpty());
+    Core::ICore::openFiles({main});
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    QVERIFY(!editor->scene()->isLadder());
+    m_host->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+    m_host->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+
+    // An edit: the line label moved with a key.
+    QGraphicsItem *moved = editor->scene()->lineLabelItems().value(0);
+    QVERIFY(moved);
+    const QPointF before = moved->pos();
+    moveDownWithAKey(editor, moved);
+    if (QTest::currentTestFailed())
+        return;
+    auto *file = static_cast<DiagramFile *>(editor->document());
+    QVERIFY(file->isModified());
+
+    auto *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QCoreApplication::processEvents();
+    QCOMPARE(file->project(), project);
+    QVERIFY(editor->scene()->isLadder());
+    QVERIFY(file->isModified());
+    int drawn = 0;
+    int kept = 0;
+    for (QGraphicsItem *item : editor->scene()->items()) {
+        drawn += item->type() == ItemType::Link;
+        kept += item->type() == QGraphicsItem::UserType + 35; // a kept link
+    }
+    QCOMPARE(drawn, links.size());
+    QCOMPARE(kept, 0);
+    QCOMPARE(editor->scene()->ladderGrid()->busbarPorts.size(), editor->scene()->ladderGrid()->rows.size());
+    for (BaseItem *block : editor->scene()->blockItems())
+        QVERIFY2(block->type() != ItemType::Block, qPrintable(QString::number(block->blockNo())));
+    // The edit is still there, and saved.
+    QGraphicsItem *label = editor->scene()->lineLabelItems().value(0);
+    QVERIFY(label);
+    QCOMPARE(label->pos(), before + QPointF(0, 10));
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!file->isModified());
+    QCOMPARE(fileLinksOf(main), links);
+
+    const QByteArray image = buildImage(project);
+    QVERIFY(!image.isEmpty());
+    const QMap<int, Frame> frames = readFrames(image);
+    for (int contact : {100, 102})
+        QCOMPARE(frames.value(contact).inputs.value(0), int(FBlockConstantOne));
 }
 
 QTEST_MAIN(TestShellHost)

@@ -220,6 +220,8 @@ private slots:
     void ladderReloadKeepsTheBusbars();
     void linksTheSceneCannotDrawAreKept_data();
     void linksTheSceneCannotDrawAreKept();
+    void diagramOpenedAloneKeepsEveryRecord_data();
+    void diagramOpenedAloneKeepsEveryRecord();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
@@ -253,6 +255,9 @@ private:
     void clickOn(Nodewright *editor, QGraphicsItem *item);
     // Keys through the shortcut map of the widget with the keyboard.
     void pressKeys(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Build through its command, the project the startup one; the image written (empty
+    // when none) and the Output pane's lines in output.
+    QByteArray buildProject(LumaflwProject *project, QStringList *output);
     struct GonePack
     {
         LumaflwProject *project = nullptr;
@@ -1499,17 +1504,7 @@ void TestShellKeepEdits::linksTheSceneCannotDrawAreKept()
 
     // Build refuses the diagram and writes nothing.
     QStringList output;
-    const auto build = [&] {
-        output.clear();
-        const QMetaObject::Connection collecting =
-            connect(project->core(), &LumaflwProjectCore::outputLine, this,
-                    [&output](const QString &line) { output.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
-        QFile::remove(project->projectBinaryPath());
-        ProjectExplorer::SessionManager::setStartupProject(project);
-        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
-        disconnect(collecting);
-        return fileBytes(project->projectBinaryPath());
-    };
+    const auto build = [&] { return buildProject(project, &output); };
     QVERIFY(build().isEmpty());
     QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join('\n')));
     QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join('\n')));
@@ -1536,6 +1531,167 @@ void TestShellKeepEdits::linksTheSceneCannotDrawAreKept()
     const Frame gate = readFrames(image).value(10);
     QCOMPARE(gate.inputs.mid(0, 2), (QList<int>{5, 6}));
     QCOMPARE(fileLinks(*readDiagram(path)).size(), links.size() - 1);
+}
+
+QByteArray TestShellKeepEdits::buildProject(LumaflwProject *project, QStringList *output)
+{
+    output->clear();
+    const QMetaObject::Connection collecting =
+        connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                [output](const QString &line) { output->append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    disconnect(collecting);
+    return fileBytes(project->projectBinaryPath());
+}
+
+namespace {
+// How many items of each kind a diagram file holds.
+QMap<QString, int> itemKinds(const QByteArray &bytes)
+{
+    QMap<QString, int> kinds;
+    const QRegularExpression kind(QStringLiteral("<ItemType>([^<]*)</ItemType>"));
+    for (auto it = kind.globalMatch(QString::fromUtf8(bytes)); it.hasNext();)
+        ++kinds[it.next().captured(1)];
+    return kinds;
+}
+
+// The item of a diagram file that holds the text, its white space made single blanks.
+QString itemHolding(const QByteArray &bytes, const QString &text)
+{
+    const QString file = QString::fromUtf8(bytes);
+    const int at = file.indexOf(text);
+    if (at < 0)
+        return QString();
+    const int begin = file.lastIndexOf(QStringLiteral("<Item>"), at);
+    return file.mid(begin, file.indexOf(QStringLiteral("</Item>"), at) - begin).simplified();
+}
+
+// A block of a type this version does not know (a newer file), fed by DI0 and feeding
+// input 2 of the AND.
+const QByteArray UnknownBlockItems =
+    "        <Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>200</BlockType>\n"
+    "            <BlockCategory>2</BlockCategory>\n            <Options>0</Options>\n"
+    "            <NewerSetting mode=\"fast\">7</NewerSetting>\n            <FunctionNo>77</FunctionNo>\n"
+    "            <LocalBlockNo>0</LocalBlockNo>\n            <ItemPosX>700</ItemPosX>\n"
+    "            <ItemPosY>500</ItemPosY>\n        </Item>\n"
+    "        <Item>\n            <ItemType>Arrow</ItemType>\n            <StartLineLabelId>-1</StartLineLabelId>\n"
+    "            <StartItemBlockNo>5</StartItemBlockNo>\n            <EndItemBlockNo>77</EndItemBlockNo>\n"
+    "            <InpConnectPoint>0</InpConnectPoint>\n            <OutConnectPoint>0</OutConnectPoint>\n"
+    "        </Item>\n"
+    "        <Item>\n            <ItemType>Arrow</ItemType>\n            <StartLineLabelId>-1</StartLineLabelId>\n"
+    "            <StartItemBlockNo>77</StartItemBlockNo>\n            <EndItemBlockNo>10</EndItemBlockNo>\n"
+    "            <InpConnectPoint>2</InpConnectPoint>\n            <OutConnectPoint>0</OutConnectPoint>\n"
+    "        </Item>\n";
+} // namespace
+
+void TestShellKeepEdits::diagramOpenedAloneKeepsEveryRecord_data()
+{
+    QTest::addColumn<QString>("diagram"); // of the packs fixtures; empty: the plant's with an unknown block
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QList<int>>("wiring"); // per NOT fed from a pack: the NOT, the gate type feeding it, its input
+    QTest::addColumn<int>("keptNamed");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("links from one pack's outputs")
+        << QStringLiteral("xornandolder.kvo") << QStringLiteral("xornand.skvo") << QList<int>{20, 6, 5, 21, 4, 6} << 0
+        << QString();
+    QTest::newRow("links from two instances' outputs")
+        << QStringLiteral("olderlinks.kvo") << QStringLiteral("pump.skvo") << QList<int>{20, 1, 5, 21, 1, 6} << 0
+        << QString();
+    QTest::newRow("a block of a type not known")
+        << QString() << QString() << QList<int>() << 2
+        << QStringLiteral("main.kvo: block 77 is of type 200, which this version does not know; it is kept in the "
+                          "diagram, and the project is not built until it is deleted.");
+}
+
+// A diagram opened with File > Open alone, its project closed: links from a pack's
+// outputs written as the pack's inner block are drawn at the pack, and a block of a type
+// this version does not know stands in the diagram with its links. An arrow key and
+// Ctrl+S write every record back; the project opened then builds the wiring as drawn,
+// or refuses the unknown block naming it.
+void TestShellKeepEdits::diagramOpenedAloneKeepsEveryRecord()
+{
+    QFETCH(QString, diagram);
+    QFETCH(QString, pack);
+    QFETCH(QList<int>, wiring);
+    QFETCH(int, keptNamed);
+    QFETCH(QString, refusal);
+    const QString name = QStringLiteral("alone%1")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))
+                             .remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    if (!pack.isEmpty()) {
+        m_host->write(name + QStringLiteral("/lib/") + pack, ShellHost::fixture(QStringLiteral("packs/") + pack));
+        m_host->write(name + QStringLiteral("/main.kvo"), ShellHost::fixture(QStringLiteral("packs/") + diagram));
+    } else {
+        QByteArray bytes = fileBytes(path);
+        bytes.insert(bytes.indexOf("    </ItemList>"), UnknownBlockItems);
+        QVERIFY(restore(path, bytes));
+    }
+    const QByteArray given = fileBytes(path);
+
+    UserPrompt::clearRecorded();
+    Core::ICore::openFiles({path});
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    QVERIFY(editor);
+    QStringList said;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        said << box.text + QLatin1Char(' ') + box.informativeText;
+    // Links from pack outputs are drawn at their pack: no box.
+    if (!pack.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said.join('\n')));
+    QCOMPARE(said.join('\n').count(QStringLiteral("; the link is kept in the diagram")), keptNamed);
+    EditorScene *scene = editor->scene();
+    int standIns = 0;
+    for (QGraphicsItem *item : scene->items())
+        standIns += item->type() == ItemType::KeptBlock;
+    QCOMPARE(standIns, pack.isEmpty() ? 1 : 0);
+    // Every pin of the packs has its link.
+    for (QGraphicsItem *item : scene->packBlockItems()) {
+        auto *placed = static_cast<BlockPackBlock *>(item);
+        for (int pin = 0; placed->outputPort(pin); ++pin)
+            QCOMPARE(placed->outputPort(pin)->arrows().size(), 1);
+        for (int pin = 0; placed->inputPort(pin); ++pin)
+            QCOMPARE(placed->inputPort(pin)->arrows().size(), 1);
+    }
+
+    // A block moved with an arrow key and saved with Ctrl+S: no record is lost.
+    workIn(editor);
+    BaseItem *moved = scene->blockItems().first();
+    clickOn(editor, moved);
+    pressKeys(Qt::Key_Right);
+    QVERIFY(editor->document()->isModified());
+    pressKeys(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    const QByteArray saved = fileBytes(path);
+    QCOMPARE(itemKinds(saved), itemKinds(given));
+    QCOMPARE(linkItems(saved).size(), linkItems(given).size());
+    if (pack.isEmpty()) {
+        const QString unknown = QStringLiteral("<BlockType>200</BlockType>");
+        QVERIFY(!itemHolding(saved, unknown).isEmpty());
+        QCOMPARE(itemHolding(saved, unknown), itemHolding(given, unknown));
+    }
+
+    // The project opened: Build wires what the diagram showed, or refuses the unknown block.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QStringList output;
+    const QByteArray image = buildProject(project, &output);
+    if (!refusal.isEmpty()) {
+        QVERIFY(image.isEmpty());
+        QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join('\n')));
+        return;
+    }
+    QVERIFY2(!image.isEmpty(), qPrintable(output.join('\n')));
+    const QMap<int, Frame> frames = readFrames(image);
+    for (int i = 0; i + 2 < wiring.size(); i += 3) {
+        const Frame gate = frames.value(frames.value(wiring.at(i)).inputs.value(0));
+        QCOMPARE(gate.type, wiring.at(i + 1));
+        QCOMPARE(gate.inputs.value(0), wiring.at(i + 2));
+    }
 }
 
 void TestShellKeepEdits::workIn(Nodewright *editor)

@@ -42,7 +42,7 @@ private slots:
     void progressSteps();
     void progressDialogFinishes();
     void ladderLeavesPhysicalIoOut();
-    void brokenLinkLeavesTheModel();
+    void brokenLinkIsKept();
     void manyBrokenLinksAskOnce();
     void absurdSceneIsCut();
     void reloadKeepsTheProjectDiagram();
@@ -161,19 +161,20 @@ void TestShellLoadSave::ladderLeavesPhysicalIoOut()
     ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
 }
 
-void TestShellLoadSave::brokenLinkLeavesTheModel()
+void TestShellLoadSave::brokenLinkIsKept()
 {
     QByteArray bytes = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
     bytes.replace("<EndItemBlockNo>40</EndItemBlockNo>", "<EndItemBlockNo>999</EndItemBlockNo>");
     const QString path = m_host->write(QStringLiteral("broken/main.kvo"), bytes);
     Nodewright *editor = ShellHost::openDiagram(path);
     QVERIFY(editor);
-    QCOMPARE(editor->diagramFile()->projectData()->arrows.size(), 2);
+    // Kept as the file holds it: a save writes it back.
+    QCOMPARE(editor->diagramFile()->projectData()->arrows.size(), 3);
     QString error;
     QVERIFY(editor->document()->save(&error, path));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QVERIFY(!saved.readAll().contains("<EndItemBlockNo>999</EndItemBlockNo>"));
+    QVERIFY(saved.readAll().contains("<EndItemBlockNo>999</EndItemBlockNo>"));
 }
 
 // A diagram with hundreds of links to blocks it does not hold opens after one box.
@@ -194,8 +195,8 @@ void TestShellLoadSave::manyBrokenLinksAskOnce()
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Line Insert Error. Error Code: 17"));
     QVERIFY(UserPrompt::recorded().first().informativeText.endsWith(
-        QStringLiteral("... and 290 more links left out of the diagram.")));
-    QCOMPARE(editor->diagramFile()->projectData()->arrows.size(), 3);
+        QStringLiteral("... and 290 more links the diagram cannot draw, kept in the diagram.")));
+    QCOMPARE(editor->diagramFile()->projectData()->arrows.size(), 303);
 }
 
 void TestShellLoadSave::absurdSceneIsCut()

@@ -489,6 +489,9 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     QVERIFY(editor);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     const QString box = UserPrompt::recorded().first().informativeText;
+    // A box of links: no pack failed to be placed.
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Line Insert Error. Error Code: 17"));
+    QVERIFY2(!box.contains(QStringLiteral("BlockPack cannot be added")), qPrintable(box));
     QVERIFY2(box.contains(given.size() == 1 && given.first() == QStringLiteral("0")
                               ? QStringLiteral("the link is kept in the diagram")
                               : QStringLiteral("two0: the link from block 6 gives its input connection as")),

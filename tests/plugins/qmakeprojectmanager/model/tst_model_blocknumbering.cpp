@@ -77,6 +77,7 @@ private slots:
     void packRenumberingMovesItsLinks();
     void appendNewProjectData();
     void appendNewProjectDataKeepsNoRefusedRun();
+    void numbersNamedButNotHeldAreNotHandedOut();
     void removeProjectData();
     void copyIsIndependent();
     void conversions_data();
@@ -567,8 +568,9 @@ void TestModelBlockNumbering::appendNewProjectData()
     QVERIFY(m.checkBlockNo(9));
     QVERIFY(m.checkBlockNo(2));
     QCOMPARE(m.blockCountWithType(AND), 4);
+    // 3 is named by sub's links, and no block of sub has it: a new block would take them over.
     Blocks blocks;
-    QCOMPARE(m.assignBlockNo(blocks.make(AND)), 3);
+    QCOMPARE(m.assignBlockNo(blocks.make(AND)), 4);
 
     // binding the same diagram again renumbers nothing and counts nothing twice
     m.appendNewProjectData(&tree, added.d.get(), QStringLiteral("added"));
@@ -601,6 +603,35 @@ void TestModelBlockNumbering::appendNewProjectDataKeepsNoRefusedRun()
     QCOMPARE(sorted(*m.listForOutputType(Category::LOGIC_IO)), (QList<int> {0, 1, 3}));
     for (const QString &name : tree.getData()->keys())
         tree.removeKvoData(name);
+}
+
+// A block the diagram keeps without knowing it, and a number its links name that no
+// block has: a new block takes neither, placed in the diagram read or in one joining
+// the project, so the links never move to it.
+void TestModelBlockNumbering::numbersNamedButNotHeldAreNotHandedOut()
+{
+    Diagram main, joining;
+    main.add(AND, 0, 0);
+    auto *kept = new KeptItemLoadData_t;
+    kept->kind = QStringLiteral("BaseItem");
+    kept->blockNo = 1;
+    kept->blockType = 200;
+    main.d->keptItems.append(kept);
+    main.d->forceAddArrow(0, 0, 1, 0);
+    main.d->forceAddArrow(2, 0, 0, 1);
+    ProjectDataTree tree;
+    tree.insertKvoData(QStringLiteral("main.kvo"), main.d.get());
+    BlockNoManager m;
+    m.init(&tree);
+    Blocks blocks;
+    QCOMPARE(m.assignBlockNo(blocks.make(AND)), 3);
+
+    joining.add(AND, 6, 1);
+    joining.d->forceAddArrow(4, 0, 6, 0);
+    m.appendNewProjectData(&tree, joining.d.get(), QStringLiteral("joining.kvo"));
+    QCOMPARE(m.assignBlockNo(blocks.make(AND)), 5);
+    tree.removeKvoData(QStringLiteral("main.kvo"));
+    tree.removeKvoData(QStringLiteral("joining.kvo"));
 }
 
 void TestModelBlockNumbering::removeProjectData()

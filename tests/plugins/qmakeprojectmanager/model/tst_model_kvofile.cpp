@@ -451,6 +451,7 @@ private slots:
     // Document
     void malformedXml();
     void documentStructure();
+    void itemsNotMadeAreKept();
     void subroutineRule();
     void savingIntoBufferMatchesFile();
     void failedSaveKeepsOldFile();
@@ -1348,7 +1349,8 @@ void TestModelKvoFile::documentStructure()
     QCOMPARE(d->deviceCodes, QList<int>({5, 1003}));
     QCOMPARE(d->arrows.size(), 1); // " Arrow " counts, "arrow" does not
     QCOMPARE(d->arrows.at(0)->startItemNo, 5);
-    QCOMPARE(d->blocks.size(), 1); // the unknown gate type is left out
+    QCOMPARE(d->blocks.size(), 1); // the unknown gate type is kept aside
+    QCOMPARE(d->keptItems.size(), 3); // with "arrow" and the item without a type
     QCOMPARE(d->lineLabels.size(), 1);
     QCOMPARE(d->blockPacks.size(), 1);
 
@@ -1375,6 +1377,63 @@ void TestModelKvoFile::documentStructure()
     QVERIFY(damaged);
     QCOMPARE(damaged->deviceCodes.size(), 65535);
     QCOMPARE(damaged->deviceCodes.first(), 3);
+}
+
+// What the reader cannot make (a block of a type the catalogue lacks or of a category
+// without layout, an item of a kind it does not read) is kept as the file gives it and
+// written back with every element, text and attribute, through both writers.
+void TestModelKvoFile::itemsNotMadeAreKept()
+{
+    const QByteArray given = "<DiagramFile><ItemList>"
+                             "<Item><ItemType>BaseItem</ItemType><BlockType>200</BlockType>"
+                             "<BlockCategory>2</BlockCategory><Newer mode=\"fast\" level=\"2\"/>"
+                             "<FunctionNo>65613</FunctionNo><ItemPosX>120.9</ItemPosX><ItemPosY>40</ItemPosY>"
+                             "<Notes>a &amp; b</Notes></Item>"
+                             "<Item><ItemType>BaseItem</ItemType><BlockType>1</BlockType>"
+                             "<BlockCategory>5</BlockCategory><FunctionNo>14</FunctionNo></Item>"
+                             "<Item><ItemType>Gauge</ItemType><Range low=\"0\">100</Range></Item>"
+                             "<Item><ItemType>BaseItem</ItemType><BlockType>5</BlockType>"
+                             "<BlockCategory>2</BlockCategory><FunctionNo>10</FunctionNo></Item>"
+                             "</ItemList></DiagramFile>";
+    Diagram d(KvoFileProcessor::loadFileData(given));
+    QVERIFY(d);
+    QCOMPARE(d->blocks.size(), 1);
+    QCOMPARE(d->keptItems.size(), 3);
+    const KeptItemLoadData_t *unknown = d->keptItems.at(0);
+    QVERIFY(unknown->isBlock());
+    QCOMPARE(unknown->blockNo, 77); // the low 16 bits, as a block number
+    QCOMPARE(unknown->blockType, 200);
+    QCOMPARE(QPoint(unknown->itemPosX, unknown->itemPosY), QPoint(120, 40));
+    QCOMPARE(d->keptItems.at(1)->blockNo, 14);
+    QCOMPARE(d->keptItems.at(1)->category, 5);
+    QVERIFY(!d->keptItems.at(2)->isBlock());
+    UserPrompt::clearRecorded(); // the box of category 5
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.kvo"));
+    QVERIFY(KvoFileProcessor::saveFileData(path, d.get()));
+    QByteArray viaDevice;
+    QBuffer buffer(&viaDevice);
+    QVERIFY(KvoFileProcessor::saveFileData(path, d.get(), &buffer));
+    QCOMPARE(readAll(path), viaDevice);
+    const QByteArray written = readAll(path);
+    QVERIFY(written.contains("<Newer mode=\"fast\" level=\"2\"/>"));
+    QVERIFY(written.contains("<Range low=\"0\">100</Range>"));
+    QVERIFY(written.contains("<Notes>a &amp; b</Notes>"));
+    QVERIFY(written.contains("<ItemCount>4</ItemCount>"));
+    Diagram back(KvoFileProcessor::loadFileData(written));
+    QVERIFY(back);
+    QCOMPARE(back->keptItems.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QList<KeptItemLoadData_t::Element> &was = d->keptItems.at(i)->elements;
+        const QList<KeptItemLoadData_t::Element> &is = back->keptItems.at(i)->elements;
+        QCOMPARE(is.size(), was.size());
+        for (int e = 0; e < was.size(); ++e) {
+            QCOMPARE(is.at(e).name, was.at(e).name);
+            QCOMPARE(is.at(e).text, was.at(e).text);
+            QCOMPARE(is.at(e).attributes, was.at(e).attributes);
+        }
+    }
 }
 
 void TestModelKvoFile::subroutineRule()
@@ -1736,7 +1795,7 @@ void TestModelKvoFile::blockPacksSavedWithTheirDiagram()
     QCOMPARE(kept->localBlockNo, 1);
     QCOMPARE(reread->scene->itemCount, old->blocks.size() + 1 + old->lineLabels.size() + old->arrows.size()
                                            + old->libConnectors.size() + old->textItems.size()
-                                           + old->groupRects.size());
+                                           + old->groupRects.size() + old->keptItems.size());
 }
 
 void TestModelKvoFile::groupsAndTexts()

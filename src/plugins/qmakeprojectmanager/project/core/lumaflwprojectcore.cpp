@@ -1064,7 +1064,6 @@ void LumaflwProjectCore::renameClashingPacks(QList<ProjectData *> diagrams)
 
 void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
 {
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/");
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     QList<ProjectData *> diagrams;
     for (const QString &name : ProjectDataTree::orderedNames(models))
@@ -1072,33 +1071,7 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             diagrams.append(models.value(name));
 
     renameClashingPacks(diagrams);
-    for (ProjectData *diagram : qAsConst(diagrams)) {
-        for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
-            if (pack->customBlockName.isEmpty())
-                continue;
-            // One model per instance, from the "lib" folder.
-            const QString instance = pack->customBlockName;
-            if (m_tree->containsFileName(instance))
-                continue;
-            // The name comes from the diagram file: only packs inside the lib folder.
-            const QString packPath = blockPackPath(libDir, pack->subRoutineName);
-            QFile packFile(packPath);
-            if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray bytes = packFile.readAll();
-            ProjectData *model = KvoFileProcessor::loadFileData(bytes);
-            // A refused pack gives no pins: its links stay as they are, and Build says why.
-            if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
-                model->erase();
-                delete model;
-                model = nullptr;
-            }
-            if (model) {
-                model->packSource = bytes;
-                m_tree->insertKvoData(instance, model);
-            }
-        }
-    }
+    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"));
 }
 
 void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)
@@ -1285,11 +1258,36 @@ QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &dia
     return lines;
 }
 
-// Links at a port a block does not have, a second link to one input of a block, links
-// to a pin that a placed pack's file no longer gives it, to a connection the diagram file
-// does not name readably, or a second link to one input pin of a pack: a line each naming
-// the diagram, the block or pack instance and the input. The compiler would wire them by
-// a number that no input stands for, or keep one link of two.
+// The blocks a diagram keeps without knowing them (a type the gate catalogue lacks, a
+// category without layout): a line each naming the diagram, the block and its type.
+QStringList unknownBlocks(const ProjectData &diagram, const QString &diagramName)
+{
+    QStringList lines;
+    for (const KeptItemLoadData_t *kept : diagram.keptItems) {
+        if (!kept->isBlock())
+            continue;
+        const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
+        lines.append((typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
+                                                         "which this version cannot build; it is kept in the "
+                                                         "diagram, and the project is not built until it is "
+                                                         "deleted.")
+                                : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does not "
+                                                         "know; it is kept in the diagram, and the project is not "
+                                                         "built until it is deleted."))
+                         .arg(diagramName)
+                         .arg(kept->blockNo)
+                         .arg(kept->blockType)
+                         .arg(kept->category));
+    }
+    return lines;
+}
+
+// Blocks the diagrams keep without knowing them; links at a port a block does not have,
+// a second link to one input of a block, links to a pin that a placed pack's file no
+// longer gives it, to a connection the diagram file does not name readably, or a second
+// link to one input pin of a pack: a line each naming the diagram, the block or pack
+// instance and the input. The compiler would wire them by a number that no input stands
+// for, or keep one link of two.
 QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
 {
     QStringList lines;
@@ -1299,6 +1297,7 @@ QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
         if (!diagram)
             continue;
         lines += unbuildableBlockLinks(*diagram, QFileInfo(name).fileName());
+        lines += unknownBlocks(*diagram, QFileInfo(name).fileName());
         for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
             ProjectData *model = tree.getData(pack->customBlockName);
             // A pack that places a pack is refused for that.

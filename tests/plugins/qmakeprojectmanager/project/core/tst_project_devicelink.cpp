@@ -359,7 +359,9 @@ void TestProjectDeviceLink::blockPacksTravelWithTheProject()
 {
     const QString fixtures = QStringLiteral(LF_TEST_DATA_DIR "/../fixtures/");
     write(m_dir->filePath("packs/packs.kvopro"), "KVO_FILES += main.kvo\n");
-    write(m_dir->filePath("packs/main.kvo"), read(fixtures + "structure.kvo"));
+    // Its block of a type no version knows made a gate that is built: the project is sent.
+    write(m_dir->filePath("packs/main.kvo"),
+          read(fixtures + "structure.kvo").replace("<BlockType>200</BlockType>", "<BlockType>5</BlockType>"));
     write(m_dir->filePath("packs/lib/pump.skvo"), read(fixtures + "golden.kvo"));
     LumaflwProjectCore core(m_dir->filePath("packs/packs.kvopro"));
     core.syncProjectData({m_dir->filePath("packs/main.kvo")}, {}, nullptr);
