@@ -703,18 +703,22 @@ void TestShellPackLinks::handEditedConnectionIsKept()
 void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain_data()
 {
     QTest::addColumn<bool>("diagramOpen");
-    QTest::newRow("diagram closed") << false;
-    QTest::newRow("diagram open") << true;
+    QTest::addColumn<bool>("unwritable");
+    QTest::newRow("diagram closed") << false << false;
+    QTest::newRow("diagram open") << true << false;
+    QTest::newRow("diagram closed, its file unwritable") << false << true;
 }
 
 // In the pack editor, In0's link is moved from the XOR to the NAND's free input: the
 // link of main.kvo to In0 now names the NAND, and Build says the numbers changed to
 // fit the pack read again (nothing clashed), with the diagram closed as with it open.
-// DI0 and DI1 feed the NAND, with the project open and opened again.
+// DI0 and DI1 feed the NAND, with the project open and opened again. A closed diagram
+// whose file cannot be saved with the new numbers is not built until it can be.
 void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
 {
     QFETCH(bool, diagramOpen);
-    const QString name = QStringLiteral("readagain%1").arg(int(diagramOpen));
+    QFETCH(bool, unwritable);
+    const QString name = QStringLiteral("readagain%1%2").arg(int(diagramOpen)).arg(int(unwritable));
     const WiredPlant plant = openWiredPlant(name);
     QVERIFY(plant.project);
     QCOMPARE(miswiring(plant.wired), QString());
@@ -739,12 +743,33 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
         return;
 
     QStringList output;
+    // The lines of the Build that read the pack again.
+    QStringList readAgain;
+    if (unwritable) {
+        const QByteArray mainBytes = fileBytes(plant.main);
+        ImmutableFile immutable(plant.main);
+        if (!immutable.isSet())
+            QSKIP("the file system here cannot make a file immutable");
+        QVERIFY(buildImage(project, &output).isEmpty());
+        const QString lines = output.join(QLatin1Char('\n'));
+        QVERIFY2(output.filter(QRegularExpression(QStringLiteral("^> main\\.kvo cannot be saved with its new numbers: ")))
+                         .size() == 1,
+                 qPrintable(lines));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(lines));
+        QCOMPARE(output.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
+                                               "was written."));
+        QCOMPARE(fileBytes(plant.main), mainBytes);
+        readAgain = output;
+    }
     const QByteArray edited = buildImage(project, &output);
-    const QString lines = output.join(QLatin1Char('\n'));
+    if (!unwritable)
+        readAgain = output;
+    const QString lines = (readAgain + output).join(QLatin1Char('\n'));
     QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(lines));
+    QVERIFY2(output.filter(QStringLiteral("Output created")).size() == 1, qPrintable(lines));
     const QString said = diagramOpen ? QStringLiteral(" The diagram is marked modified; Build saves it.")
                                      : QStringLiteral(" Build saves the diagram.");
-    QVERIFY2(output.filter(QRegularExpression(QStringLiteral("^> main\\.kvo: numbers were changed to fit the block "
+    QVERIFY2(readAgain.filter(QRegularExpression(QStringLiteral("^> main\\.kvo: numbers were changed to fit the block "
                                                              "packs read again: two0 inner block \\d+ becomes \\d+\\.")
                                               + QRegularExpression::escape(said) + QLatin1Char('$')))
                      .size() == 1,
