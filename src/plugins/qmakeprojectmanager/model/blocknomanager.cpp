@@ -66,6 +66,17 @@ struct PackInstance
     QHash<int, int> moved;
 };
 
+PackInstance placedInstance(ProjectData *host, BlockLoadData_t *pack, ProjectData *model)
+{
+    PackInstance instance;
+    instance.host = host;
+    instance.pack = pack;
+    instance.model = model;
+    instance.inputs = model->packPins(true);
+    instance.outputs = model->packPins(false);
+    return instance;
+}
+
 const ProjectData::PackPin *pinAt(const QList<ProjectData::PackPin> &pins, quint32 index)
 {
     return index < quint32(pins.size()) ? &pins.at(int(index)) : nullptr;
@@ -805,13 +816,7 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
             if (!model || model == host || numbered.contains(model))
                 continue;
             numbered.insert(model);
-            PackInstance instance;
-            instance.host = host;
-            instance.pack = pack;
-            instance.model = model;
-            instance.inputs = model->packPins(true);
-            instance.outputs = model->packPins(false);
-            instances.push_back(std::move(instance));
+            instances.push_back(placedInstance(host, pack, model));
         }
     }
     // Packs whose file is missing.
@@ -1280,15 +1285,8 @@ bool BlockNoManager::bindPackLinksByPosition(ProjectData *diagram,
     std::vector<PackInstance> instances;
     for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
         ProjectData *model = packs.value(pack);
-        if (!model || model == diagram)
-            continue;
-        PackInstance instance;
-        instance.host = diagram;
-        instance.pack = pack;
-        instance.model = model;
-        instance.inputs = model->packPins(true);
-        instance.outputs = model->packPins(false);
-        instances.push_back(std::move(instance));
+        if (model && model != diagram)
+            instances.push_back(placedInstance(diagram, pack, model));
     }
     QVector<PackInstance *> placed;
     for (PackInstance &instance : instances)

@@ -168,6 +168,15 @@ private:
         QByteArray wired; // the image it built
     };
     WiredPlant openWiredPlant(const QString &name);
+    // The same, with main.kvo then written as before links named their packs'
+    // connections: the bytes with them and without.
+    struct OlderPlant
+    {
+        WiredPlant wired;
+        QByteArray withConnections;
+        QByteArray older;
+    };
+    OlderPlant openOlderPlant(const QString &name);
     // The Output lines written while the project is opened again.
     LumaflwProject *reopenSaying(LumaflwProject *project, QStringList *lines);
 
@@ -260,6 +269,19 @@ QStringList TestShellPackLinks::redrawIn0(const QString &packPath)
     return lines;
 }
 
+TestShellPackLinks::OlderPlant TestShellPackLinks::openOlderPlant(const QString &name)
+{
+    OlderPlant plant{openWiredPlant(name), {}, {}};
+    if (!plant.wired.project || !miswiring(plant.wired.wired).isEmpty())
+        return {};
+    plant.withConnections = fileBytes(plant.wired.main);
+    plant.older = withoutConnections(plant.withConnections);
+    if (!plant.older.contains("<EndSubroutineBlockNo>") || plant.older.contains("SubroutineConnection"))
+        return {};
+    m_host->write(name + QStringLiteral("/main.kvo"), plant.older);
+    return plant;
+}
+
 LumaflwProject *TestShellPackLinks::reopenSaying(LumaflwProject *project, QStringList *lines)
 {
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
@@ -288,15 +310,12 @@ void TestShellPackLinks::olderFileIsBoundInItsFile_data()
 void TestShellPackLinks::olderFileIsBoundInItsFile()
 {
     QFETCH(int, path);
-    const QString name = QStringLiteral("bound%1").arg(path);
-    const WiredPlant plant = openWiredPlant(name);
-    QVERIFY(plant.project);
-    QCOMPARE(miswiring(plant.wired), QString());
+    const OlderPlant olderPlant = openOlderPlant(QStringLiteral("bound%1").arg(path));
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
     LumaflwProject *project = plant.project;
-    const QByteArray withConnections = fileBytes(plant.main);
-    const QByteArray older = withoutConnections(withConnections);
-    QVERIFY(older.contains("<EndSubroutineBlockNo>") && !older.contains("SubroutineConnection"));
-    m_host->write(name + QStringLiteral("/main.kvo"), older);
+    const QByteArray &withConnections = olderPlant.withConnections;
+    const QByteArray &older = olderPlant.older;
     ImmutableFile immutable(plant.main);
     if (path == Unwritable) {
         if (!immutable.isSet())
@@ -428,21 +447,17 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
 
 // main.kvo written before links named their packs' connections (DI0 to In0's XOR, DI1
 // to In1's NAND) is written with its connections as the project reads it, and builds
-// the image it built; it
-// keeps its wiring when In0's link is drawn again in the pack editor, which puts In0
-// at another pin: built with the project open, and again after it is opened anew.
+// the image it built; it keeps its wiring when In0's link is drawn again in the pack
+// editor, which puts In0 at another pin: built with the project open, and again after
+// it is opened anew.
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
 {
     QFETCH(int, before);
-    const QString name = QStringLiteral("older%1").arg(before);
-    const WiredPlant plant = openWiredPlant(name);
-    QVERIFY(plant.project);
-    QCOMPARE(miswiring(plant.wired), QString());
+    const OlderPlant olderPlant = openOlderPlant(QStringLiteral("older%1").arg(before));
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
     LumaflwProject *project = plant.project;
-    const QByteArray withConnections = fileBytes(plant.main);
-    const QByteArray older = withoutConnections(withConnections);
-    QVERIFY(older.contains("<EndSubroutineBlockNo>") && !older.contains("SubroutineConnection"));
-    m_host->write(name + QStringLiteral("/main.kvo"), older);
+    const QByteArray &withConnections = olderPlant.withConnections;
     {
         QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
         project = reopen(project);
