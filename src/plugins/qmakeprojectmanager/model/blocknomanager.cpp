@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -64,6 +65,17 @@ struct PackInstance
     // Inner numbers changed by the numbering, old -> new.
     QHash<int, int> moved;
 };
+
+PackInstance placedInstance(ProjectData *host, BlockLoadData_t *pack, ProjectData *model)
+{
+    PackInstance instance;
+    instance.host = host;
+    instance.pack = pack;
+    instance.model = model;
+    instance.inputs = model->packPins(true);
+    instance.outputs = model->packPins(false);
+    return instance;
+}
 
 const ProjectData::PackPin *pinAt(const QList<ProjectData::PackPin> &pins, quint32 index)
 {
@@ -224,6 +236,28 @@ void bindAttributedLinks(PackInstance &instance)
             }
         }
     }
+}
+
+// The links of one diagram at its packs' pins bound by what they name: a connection,
+// else the pin position; links from a pack's output written without their pack fields
+// take the pin their inner block gives.
+void bindPlaced(ProjectData *host, const QVector<PackInstance *> &placed)
+{
+    for (PackInstance *instance : placed) {
+        bindToConnections(*instance);
+        collectNames(*instance);
+    }
+    for (PackInstance *instance : placed)
+        bindAttributedLinks(*instance);
+    bindOlderLinks(host, placed);
+}
+
+// A link from a pack's output as an older writer left it: no pack fields, and a start
+// that names no block of the diagram.
+bool olderPackLink(const ProjectData *host, const QSet<int> &blocks, const ArrowLoadData_t *a)
+{
+    return !host->blockPacks.isEmpty() && a->startLLID == -1 && a->startSubBlockNo == -1 && a->endSubBlockNo == -1
+        && a->startItemNo != kBusbar && !blocks.contains(a->startItemNo);
 }
 
 } // namespace
@@ -805,21 +839,9 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
             if (!model || model == host || numbered.contains(model))
                 continue;
             numbered.insert(model);
-            PackInstance instance;
-            instance.host = host;
-            instance.pack = pack;
-            instance.model = model;
-            instance.inputs = model->packPins(true);
-            instance.outputs = model->packPins(false);
-            instances.push_back(std::move(instance));
+            instances.push_back(placedInstance(host, pack, model));
         }
     }
-    for (PackInstance &instance : instances) {
-        bindToConnections(instance);
-        collectNames(instance);
-    }
-    for (PackInstance &instance : instances)
-        bindAttributedLinks(instance);
     // Packs whose file is missing.
     const QString libDir = tree->projectFilePath.isEmpty()
                                ? ProgramSettings::instance()->getCurrentProjectLibDir()
@@ -830,7 +852,7 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
         for (PackInstance &instance : instances)
             if (instance.host == host)
                 placed.append(&instance);
-        bindOlderLinks(host, placed);
+        bindPlaced(host, placed);
         for (const BlockLoadData_t *pack : qAsConst(host->blockPacks))
             if (!tree->getData(pack->customBlockName) && blockPackPath(libDir, pack->subRoutineName).isEmpty())
                 modelless[host].insert(pack->blockNo());
@@ -1265,4 +1287,44 @@ unsigned char BlockNoManager::blocknoToVarSize(quint16 number)
     if (number <= 6328)
         return 4;
     return 0;
+}
+
+bool BlockNoManager::hasUnboundPackLinks(const ProjectData *diagram)
+{
+    if (!diagram || diagram->blockPacks.isEmpty())
+        return false;
+    QSet<int> blocks;
+    for (const BlockLoadData_t *block : diagram->blocks)
+        blocks.insert(block->blockNo());
+    for (const ArrowLoadData_t *a : diagram->arrows)
+        if ((a->endSubBlockNo != -1 && a->endSubConnection == -1)
+            || (a->startSubBlockNo != -1 && a->startSubConnection == -1) || olderPackLink(diagram, blocks, a))
+            return true;
+    return false;
+}
+
+bool BlockNoManager::bindPackLinksByPosition(ProjectData *diagram,
+                                             const QHash<const BlockLoadData_t *, ProjectData *> &packs)
+{
+    std::vector<PackInstance> instances;
+    for (BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+        ProjectData *model = packs.value(pack);
+        if (model && model != diagram)
+            instances.push_back(placedInstance(diagram, pack, model));
+    }
+    QVector<PackInstance *> placed;
+    for (PackInstance &instance : instances)
+        placed.append(&instance);
+    // What each link named before, to tell whether one gained a connection.
+    QVector<std::array<qint32, 3>> before;
+    before.reserve(diagram->arrows.size());
+    for (const ArrowLoadData_t *a : qAsConst(diagram->arrows))
+        before.append({a->startSubConnection, a->endSubConnection, a->startSubBlockNo});
+    bindPlaced(diagram, placed);
+    for (int i = 0; i < diagram->arrows.size(); ++i) {
+        const ArrowLoadData_t *a = diagram->arrows.at(i);
+        if (before.at(i) != std::array<qint32, 3>{a->startSubConnection, a->endSubConnection, a->startSubBlockNo})
+            return true;
+    }
+    return false;
 }

@@ -69,6 +69,15 @@ public:
     // The twin of a plain or locked physical I/O type, or -1.
     static int twinType(int fbdType);
 
+    // Whether a diagram as its file holds it has links to its packs that name no
+    // connection: ends at a pack without one, or links from a pack's output that name
+    // its inner block only.
+    static bool hasUnboundPackLinks(const ProjectData *diagram);
+    // Gives those links the connections their pin positions stand for in the packs
+    // (each placed pack -> a model of its own, as its file reads); whether any link
+    // gained one.
+    static bool bindPackLinksByPosition(ProjectData *diagram, const QHash<const BlockLoadData_t *, ProjectData *> &packs);
+
 signals:
     void blockAddedToProject(int blockNo);
     void blockRemovedFromProject(int blockNo);

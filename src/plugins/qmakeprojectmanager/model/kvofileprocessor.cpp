@@ -954,6 +954,14 @@ bool writeDiagram(Writer &xml, ProjectData *data)
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("DiagramFile"));
     writeText(xml, "DiagramVersion", QString::fromLatin1(DiagramVersion));
+    // An old device list the project has not taken stays in the file.
+    if (!data->deviceCodes.isEmpty()) {
+        xml.writeStartElement(QStringLiteral("DevicesInfo"));
+        writeNumber(xml, "NumberOfDevices", data->deviceCodes.size());
+        for (int i = 0; i < data->deviceCodes.size(); ++i)
+            writeNumber(xml, ("DeviceModel" + QByteArray::number(i)).constData(), data->deviceCodes.at(i));
+        xml.writeEndElement(); // DevicesInfo
+    }
     xml.writeStartElement(QStringLiteral("ItemList"));
 
     if (!data->scene)

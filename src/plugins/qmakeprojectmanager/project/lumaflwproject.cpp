@@ -21,6 +21,7 @@
 #include "userprompt/userprompt.h"
 #include "platform/detachedprogram.h"
 
+#include <coreplugin/documentmanager.h>
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/editormanager.h>
 #include <coreplugin/idocument.h>
@@ -117,6 +118,12 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core, &LumaflwProjectCore::devicePortEdited, this, writeThenNotify(&LumaflwProject::addDevicePort));
     m_core->setEditorAccess([this](int blockNo) -> QObject * { return isEditorOpenedContainingBlock(blockNo); },
                             [this](QObject *editor) { setEditorModified(qobject_cast<Core::IEditor *>(editor)); });
+    m_core->setFileWriting([](const QString &path, bool before) {
+        if (before)
+            Core::DocumentManager::expectFileChange(path);
+        else
+            Core::DocumentManager::unexpectFileChange(path);
+    });
     connect(this, QOverload<>::of(&LumaflwProject::modified), m_core, &LumaflwProjectCore::modified);
     connect(m_core, &LumaflwProjectCore::diagramRenumbered, this,
             [this](const QString &file) { setEditorModified(openedEditorForFile(file)); });

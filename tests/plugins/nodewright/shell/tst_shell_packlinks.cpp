@@ -1,4 +1,5 @@
 #include "imageframes.h"
+#include "immutablefile.h"
 #include "plantfixture.h"
 
 #include "scene/arrow.h"
@@ -13,8 +14,10 @@
 
 #include "project/core/lumaflwprojectcore.h"
 
+#include <coreplugin/documentmodel.h>
 #include <coreplugin/messagemanager.h>
 
+#include <QDateTime>
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -100,6 +103,20 @@ QByteArray withDi1Connection(const QByteArray &bytes, const QStringList &texts)
     return items.join(QStringLiteral("<Item>")).toUtf8();
 }
 
+// The link records of a diagram file, as it holds them.
+QStringList linkRecords(const QByteArray &bytes)
+{
+    QStringList links;
+    for (const QString &item : QString::fromUtf8(bytes).split(QStringLiteral("<Item>")))
+        if (item.contains(QStringLiteral("<ItemType>Arrow</ItemType>")))
+            links.append(item.section(QStringLiteral("</Item>"), 0, 0).simplified());
+    return links;
+}
+
+// What happens to an older main.kvo between the project's first read and the Build.
+enum OlderFilePath { EditUndoneAndDiscarded, LinkDrawnAgainAndDiscarded, PackEditedAndReopened, PackEditedAndTouched,
+                     Unwritable };
+
 // The file as written before links named the connections of their packs.
 QByteArray withoutConnections(QByteArray bytes)
 {
@@ -123,6 +140,8 @@ private slots:
     void cleanup();
     void olderFileKeepsItsWiringThroughAPackEdit_data();
     void olderFileKeepsItsWiringThroughAPackEdit();
+    void olderFileIsBoundInItsFile_data();
+    void olderFileIsBoundInItsFile();
     void packGivingAConnectionTwoGatesIsRefused_data();
     void packGivingAConnectionTwoGatesIsRefused();
     void handEditedConnectionIsKept_data();
@@ -149,6 +168,17 @@ private:
         QByteArray wired; // the image it built
     };
     WiredPlant openWiredPlant(const QString &name);
+    // The same, with main.kvo then written as before links named their packs'
+    // connections: the bytes with them and without.
+    struct OlderPlant
+    {
+        WiredPlant wired;
+        QByteArray withConnections;
+        QByteArray older;
+    };
+    OlderPlant openOlderPlant(const QString &name);
+    // The Output lines written while the project is opened again.
+    LumaflwProject *reopenSaying(LumaflwProject *project, QStringList *lines);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -239,6 +269,174 @@ QStringList TestShellPackLinks::redrawIn0(const QString &packPath)
     return lines;
 }
 
+TestShellPackLinks::OlderPlant TestShellPackLinks::openOlderPlant(const QString &name)
+{
+    OlderPlant plant{openWiredPlant(name), {}, {}};
+    if (!plant.wired.project || !miswiring(plant.wired.wired).isEmpty())
+        return {};
+    plant.withConnections = fileBytes(plant.wired.main);
+    plant.older = withoutConnections(plant.withConnections);
+    if (!plant.older.contains("<EndSubroutineBlockNo>") || plant.older.contains("SubroutineConnection"))
+        return {};
+    m_host->write(name + QStringLiteral("/main.kvo"), plant.older);
+    return plant;
+}
+
+LumaflwProject *TestShellPackLinks::reopenSaying(LumaflwProject *project, QStringList *lines)
+{
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    project = reopen(project);
+    for (const QList<QVariant> &line : qAsConst(written))
+        lines->append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+    return project;
+}
+
+void TestShellPackLinks::olderFileIsBoundInItsFile_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("link deleted, undone with Ctrl+Z, closed without saving") << int(EditUndoneAndDiscarded);
+    QTest::newRow("link deleted, drawn again, closed without saving") << int(LinkDrawnAgainAndDiscarded);
+    QTest::newRow("pack edited, project closed and opened") << int(PackEditedAndReopened);
+    QTest::newRow("pack edited, file touched") << int(PackEditedAndTouched);
+    QTest::newRow("file unwritable") << int(Unwritable);
+}
+
+// main.kvo written before links named their packs' connections (DI0 to In0's XOR, DI1
+// to In1's NAND) is written with the connections its pins give when the project first
+// reads it, and nothing else is taken for its links afterwards: an editor's discarded
+// edits, a pack edit before the first Build with the project closed and opened again or
+// the file's time changed leave the wiring as drawn. A file that cannot be written is
+// said to be so, built while its pack is as it was, and refused once it changed.
+void TestShellPackLinks::olderFileIsBoundInItsFile()
+{
+    QFETCH(int, path);
+    const OlderPlant olderPlant = openOlderPlant(QStringLiteral("bound%1").arg(path));
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
+    LumaflwProject *project = plant.project;
+    const QByteArray &withConnections = olderPlant.withConnections;
+    const QByteArray &older = olderPlant.older;
+    ImmutableFile immutable(plant.main);
+    if (path == Unwritable) {
+        if (!immutable.isSet())
+            QSKIP("the file system here cannot make a file immutable");
+    } else {
+        immutable.release();
+    }
+
+    QStringList lines;
+    project = reopenSaying(project, &lines);
+    QVERIFY(project);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    if (path == Unwritable) {
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^> main\\.kvo cannot be saved with the connections its "
+                                                                "links to block packs take from their pins: .+\\. Once a "
+                                                                "block pack it places changes, Build refuses it until it "
+                                                                "is saved\\.$")))
+                         .size() == 1,
+                 qPrintable(joined));
+        QCOMPARE(fileBytes(plant.main), older);
+    } else {
+        QVERIFY2(lines.contains(QStringLiteral("> main.kvo is saved with the connections its links to block packs take "
+                                               "from their pins: the link from block 5 takes two0's input connection "
+                                               "0, the link from block 6 takes two0's input connection 1; nothing "
+                                               "else in it is changed.")),
+                 qPrintable(joined));
+        QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(withConnections));
+        QCOMPARE(fileBytes(plant.main), withConnections);
+    }
+    QVERIFY2(lines.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(joined));
+
+    UserPrompt::clearRecorded();
+    QStringList output;
+    if (path == EditUndoneAndDiscarded || path == LinkDrawnAgainAndDiscarded) {
+        Nodewright *editor = m_host->showDiagram(plant.main);
+        QVERIFY(editor);
+        BaseItem *di0 = editor->scene()->findBlockItem(0, Di0, 0);
+        QVERIFY(di0);
+        Arrow *toPack = nullptr;
+        for (Arrow *link : di0->outputPort(0)->arrows())
+            if (dynamic_cast<BlockPackBlock *>(link->endBlock()))
+                toPack = link;
+        QVERIFY(toPack);
+        auto *pack = static_cast<BlockPackBlock *>(toPack->endBlock());
+        PortWidget *in0 = pinNamed(pack, QStringLiteral("In0"), true);
+        QVERIFY(in0);
+        deleteWithKey(*m_host, editor, toPack);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(in0->arrows().isEmpty());
+        if (path == EditUndoneAndDiscarded) {
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            linkThroughViewport(mainOf(editor)->view(), di0->outputPort(0), in0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(in0->arrows().size(), 1);
+        // Undone to where it was saved, the diagram is not modified; drawn again, it is.
+        QCOMPARE(editor->document()->isModified(), path == LinkDrawnAgainAndDiscarded);
+        // Closed without saving.
+        if (editor->document()->isModified())
+            UserPrompt::setScriptedAnswer(QMessageBox::Discard);
+        Core::EditorManager::activateEditor(editor);
+        ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+        QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
+        QCOMPARE(fileBytes(plant.main), withConnections);
+    } else if (path == Unwritable) {
+        // The pack as the links were bound against it: built so.
+        QCOMPARE(buildImage(project, &output), plant.wired);
+        QVERIFY2(!output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    }
+
+    // In0's link drawn again in the pack editor puts In0 at another pin.
+    const QStringList said = redrawIn0(plant.packPath);
+    QVERIFY2(said.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    if (path == PackEditedAndReopened) {
+        project = reopen(project);
+        QVERIFY(project);
+    } else if (path == PackEditedAndTouched) {
+        QFile file(plant.main);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+
+    if (path == Unwritable) {
+        const QByteArray refused = buildImage(project, &output);
+        const QString outputLines = output.join(QLatin1Char('\n'));
+        QVERIFY2(refused.isEmpty(), qPrintable(outputLines));
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo: its links to block packs name no connections, and %1 "
+                                                "changed since their pins gave them theirs; it is not built until it "
+                                                "can be saved with them.")
+                                     .arg(QDir::toNativeSeparators(plant.packPath))),
+                 qPrintable(outputLines));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(outputLines));
+        QCOMPARE(output.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
+                                               "was written."));
+        QCOMPARE(fileBytes(plant.main), older);
+        // Writable again: saved with the connections the pins gave when it was read.
+        immutable.release();
+        QVERIFY(!immutable.isSet());
+    }
+    const QByteArray built = buildImage(project, &output);
+    const QString outputLines = output.join(QLatin1Char('\n'));
+    QVERIFY2(miswiring(built).isEmpty(), qPrintable(miswiring(built) + QLatin1Char('\n') + outputLines));
+    QVERIFY2(output.filter(QStringLiteral("saved with its new numbers")).isEmpty(), qPrintable(outputLines));
+    if (path == Unwritable)
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo is saved with the connections its links to block packs "
+                                                "take from their pins: the link from block 5 takes two0's input "
+                                                "connection 0, the link from block 6 takes two0's input connection 1; "
+                                                "nothing else in it is changed.")),
+                 qPrintable(outputLines));
+    QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(withConnections));
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), built);
+    QCOMPARE(fileBytes(plant.main), withConnections);
+    QVERIFY2(UserPrompt::recorded().size() <= (path <= LinkDrawnAgainAndDiscarded ? 1 : 0), qPrintable(recordedTexts()));
+}
+
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
 {
     QTest::addColumn<int>("before");
@@ -248,21 +446,18 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
 }
 
 // main.kvo written before links named their packs' connections (DI0 to In0's XOR, DI1
-// to In1's NAND) builds the image it built and is written with its connections; it
-// keeps its wiring when In0's link is drawn again in the pack editor, which puts In0
-// at another pin: built with the project open, and again after it is opened anew.
+// to In1's NAND) is written with its connections as the project reads it, and builds
+// the image it built; it keeps its wiring when In0's link is drawn again in the pack
+// editor, which puts In0 at another pin: built with the project open, and again after
+// it is opened anew.
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
 {
     QFETCH(int, before);
-    const QString name = QStringLiteral("older%1").arg(before);
-    const WiredPlant plant = openWiredPlant(name);
-    QVERIFY(plant.project);
-    QCOMPARE(miswiring(plant.wired), QString());
+    const OlderPlant olderPlant = openOlderPlant(QStringLiteral("older%1").arg(before));
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
     LumaflwProject *project = plant.project;
-    const QByteArray withConnections = fileBytes(plant.main);
-    const QByteArray older = withoutConnections(withConnections);
-    QVERIFY(older.contains("<EndSubroutineBlockNo>") && !older.contains("SubroutineConnection"));
-    m_host->write(name + QStringLiteral("/main.kvo"), older);
+    const QByteArray &withConnections = olderPlant.withConnections;
     {
         QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
         project = reopen(project);
@@ -270,13 +465,15 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
         QStringList lines;
         for (const QList<QVariant> &line : qAsConst(written))
             lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
-        QVERIFY2(lines.filter(QStringLiteral("main.kvo: links to block packs now name the connections they were "
-                                             "drawn to: the link from block 5 takes two0's input connection 0, the "
-                                             "link from block 6 takes two0's input connection 1. Build saves the "
-                                             "diagram."))
+        QVERIFY2(lines.filter(QStringLiteral("main.kvo is saved with the connections its links to block packs "
+                                             "take from their pins: the link from block 5 takes two0's input "
+                                             "connection 0, the link from block 6 takes two0's input connection 1; "
+                                             "nothing else in it is changed."))
                          .size() == 1,
                  qPrintable(lines.join(QLatin1Char('\n'))));
     }
+    // Written as a user who drew the links would have it, when the project read it.
+    QCOMPARE(fileBytes(plant.main), withConnections);
 
     UserPrompt::clearRecorded();
     QStringList output;
@@ -288,13 +485,9 @@ void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit()
         QVERIFY(Core::EditorManager::closeEditor(editor, false));
     } else if (before == BuiltClosed) {
         QCOMPARE(buildImage(project, &output), plant.wired);
-        QVERIFY2(output.contains(QStringLiteral("> main.kvo saved with its new numbers.")),
-                 qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY2(output.filter(QStringLiteral("saved with")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
     }
-    if (before != NotBuilt) {
-        // Written as a user who drew the links would have it.
-        QCOMPARE(fileBytes(plant.main), withConnections);
-    }
+    QCOMPARE(fileBytes(plant.main), withConnections);
 
     const QStringList said = redrawIn0(plant.packPath);
     QVERIFY2(said.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
@@ -528,18 +721,22 @@ void TestShellPackLinks::handEditedConnectionIsKept()
 void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain_data()
 {
     QTest::addColumn<bool>("diagramOpen");
-    QTest::newRow("diagram closed") << false;
-    QTest::newRow("diagram open") << true;
+    QTest::addColumn<bool>("unwritable");
+    QTest::newRow("diagram closed") << false << false;
+    QTest::newRow("diagram open") << true << false;
+    QTest::newRow("diagram closed, its file unwritable") << false << true;
 }
 
 // In the pack editor, In0's link is moved from the XOR to the NAND's free input: the
 // link of main.kvo to In0 now names the NAND, and Build says the numbers changed to
 // fit the pack read again (nothing clashed), with the diagram closed as with it open.
-// DI0 and DI1 feed the NAND, with the project open and opened again.
+// DI0 and DI1 feed the NAND, with the project open and opened again. A closed diagram
+// whose file cannot be saved with the new numbers is not built until it can be.
 void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
 {
     QFETCH(bool, diagramOpen);
-    const QString name = QStringLiteral("readagain%1").arg(int(diagramOpen));
+    QFETCH(bool, unwritable);
+    const QString name = QStringLiteral("readagain%1%2").arg(int(diagramOpen)).arg(int(unwritable));
     const WiredPlant plant = openWiredPlant(name);
     QVERIFY(plant.project);
     QCOMPARE(miswiring(plant.wired), QString());
@@ -564,12 +761,33 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
         return;
 
     QStringList output;
+    // The lines of the Build that read the pack again.
+    QStringList readAgain;
+    if (unwritable) {
+        const QByteArray mainBytes = fileBytes(plant.main);
+        ImmutableFile immutable(plant.main);
+        if (!immutable.isSet())
+            QSKIP("the file system here cannot make a file immutable");
+        QVERIFY(buildImage(project, &output).isEmpty());
+        const QString lines = output.join(QLatin1Char('\n'));
+        QVERIFY2(output.filter(QRegularExpression(QStringLiteral("^> main\\.kvo cannot be saved with its new numbers: ")))
+                         .size() == 1,
+                 qPrintable(lines));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(lines));
+        QCOMPARE(output.last(), QStringLiteral("> Build failed (image format 18): the problem listed above; nothing "
+                                               "was written."));
+        QCOMPARE(fileBytes(plant.main), mainBytes);
+        readAgain = output;
+    }
     const QByteArray edited = buildImage(project, &output);
-    const QString lines = output.join(QLatin1Char('\n'));
+    if (!unwritable)
+        readAgain = output;
+    const QString lines = (readAgain + output).join(QLatin1Char('\n'));
     QVERIFY2(output.filter(QStringLiteral("clashed")).isEmpty(), qPrintable(lines));
+    QVERIFY2(output.filter(QStringLiteral("Output created")).size() == 1, qPrintable(lines));
     const QString said = diagramOpen ? QStringLiteral(" The diagram is marked modified; Build saves it.")
                                      : QStringLiteral(" Build saves the diagram.");
-    QVERIFY2(output.filter(QRegularExpression(QStringLiteral("^> main\\.kvo: numbers were changed to fit the block "
+    QVERIFY2(readAgain.filter(QRegularExpression(QStringLiteral("^> main\\.kvo: numbers were changed to fit the block "
                                                              "packs read again: two0 inner block \\d+ becomes \\d+\\.")
                                               + QRegularExpression::escape(said) + QLatin1Char('$')))
                      .size() == 1,

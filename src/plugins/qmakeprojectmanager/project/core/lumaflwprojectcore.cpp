@@ -235,6 +235,11 @@ void LumaflwProjectCore::updateDeviceList(const QStringList &mainDeviceValues, c
     emit deviceListUpdated();
 }
 
+void LumaflwProjectCore::setFileWriting(const std::function<void(const QString &, bool)> &writing)
+{
+    m_fileWriting = writing;
+}
+
 void LumaflwProjectCore::setEditorAccess(const std::function<QObject *(int)> &editorOfBlock,
                                          const std::function<void(QObject *)> &markModified)
 {
@@ -446,39 +451,65 @@ struct DiagramRead
 // A line for the Output pane in a colour (defined with the build's lines).
 QString coloured(const QString &colour, const QString &text);
 
-// The connections a diagram's links name, with the file the diagram was read from.
-struct BoundConnections
+// The pack files a diagram's links were bound against, by path: their bytes.
+using PackFiles = QHash<QString, QByteArray>;
+
+struct PositionBinding
 {
-    QString readPath;
-    qint64 size = -1;
-    QDateTime modified;
-    QVector<QPair<qint32, qint32>> connections; // start, end
+    QStringList bindings; // what each link took
+    PackFiles packs;
+    bool bound = false;
+    QString error; // of the save, when it failed
 };
 
-BoundConnections boundConnections(const ProjectData *model, const QString &readPath, qint64 size,
-                                  const QDateTime &modified)
+// Gives the links of a diagram, as its file holds it, that name no connection of their
+// packs the connections their pin positions give against the packs (the files in
+// libDir, or the bytes given), and writes it to path when a link gained one.
+PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const QString &libDir,
+                               const PackFiles *given)
 {
-    BoundConnections bound{readPath, size, modified, {}};
-    bound.connections.reserve(model->arrows.size());
-    for (const ArrowLoadData_t *a : model->arrows)
-        bound.connections.append({a->startSubConnection, a->endSubConnection});
-    return bound;
-}
-
-// The pack ends of a diagram read again that name no connection take the ones bound
-// before, when the same file was read: it holds the same links in the same order.
-void takeBoundConnections(ProjectData *model, const BoundConnections &bound, const DiagramRead &read)
-{
-    if (read.readPath != bound.readPath || read.size != bound.size || read.modified != bound.modified
-        || model->arrows.size() != bound.connections.size())
-        return;
-    for (int i = 0; i < model->arrows.size(); ++i) {
-        ArrowLoadData_t *a = model->arrows.at(i);
-        if (a->startSubBlockNo != -1 && a->startSubConnection == -1)
-            a->startSubConnection = bound.connections.at(i).first;
-        if (a->endSubBlockNo != -1 && a->endSubConnection == -1)
-            a->endSubConnection = bound.connections.at(i).second;
+    PositionBinding result;
+    if (!BlockNoManager::hasUnboundPackLinks(diagram))
+        return result;
+    QHash<const BlockLoadData_t *, ProjectData *> packs;
+    for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+        const QString packPath = blockPackPath(libDir, pack->subRoutineName);
+        if (packPath.isEmpty())
+            continue;
+        auto bytes = result.packs.constFind(packPath);
+        if (bytes == result.packs.cend()) {
+            QByteArray read;
+            if (given) {
+                read = given->value(packPath);
+            } else {
+                QFile file(packPath);
+                if (file.open(QIODevice::ReadOnly))
+                    read = file.readAll();
+            }
+            bytes = result.packs.insert(packPath, read);
+        }
+        // A model of its own for each instance; a refused pack gives no pins.
+        ProjectData *model = bytes->isEmpty() ? nullptr : KvoFileProcessor::loadFileData(*bytes);
+        if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
+            model->erase();
+            delete model;
+            model = nullptr;
+        }
+        if (model)
+            packs.insert(pack, model);
     }
+    const DiagramNumbers before(diagram);
+    result.bound = BlockNoManager::bindPackLinksByPosition(diagram, packs);
+    for (ProjectData *model : qAsConst(packs)) {
+        model->erase();
+        delete model;
+    }
+    if (!result.bound)
+        return result;
+    result.bindings = before.bindingsIn(diagram);
+    if (!KvoFileProcessor::saveFileData(path, diagram, nullptr, &result.error) && result.error.isEmpty())
+        result.error = LumaflwProjectCore::tr("the file cannot be written");
+    return result;
 }
 
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
@@ -577,10 +608,6 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     QStringList handedOver;
     QStringList toRead;
     QSet<QString> queued;
-    // The connections a closed diagram's links were bound to, while its file still holds
-    // them without: read again, the links take them back rather than bind anew by pin
-    // to packs that may have changed since.
-    QHash<QString, BoundConnections> bound;
     for (const QString &file : kvoFiles) {
         if (queued.contains(file))
             continue;
@@ -591,9 +618,6 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             m_tree->removeKvoData(file);
             // An editor keeps the model it shows; any other is read again and this one goes.
             if (known && !openedNames.contains(file)) {
-                const auto held = m_fileHoldings.constFind(file);
-                if (held != m_fileHoldings.cend())
-                    bound.insert(file, boundConnections(known, held->readPath, held->size, held->modified));
                 known->erase();
                 delete known;
             }
@@ -608,23 +632,32 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 
     // Diagrams are parsed on worker threads; the tree is filled here, in list order.
     GateConfigReader::instance();
-    const QVector<DiagramRead> reads = readDiagrams(toRead);
+    QVector<DiagramRead> reads = readDiagrams(toRead);
     const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
     bool devicesTaken = false;
-    for (const DiagramRead &read : reads) {
+    for (DiagramRead &read : reads) {
         if (!read.model) {
             emit diagramNotLoaded(read.file, read.error);
             continue;
         }
         ProjectData *model = read.model;
+        // What its pins mean now is written into the file before anything can change it.
+        if (saveBindings(read.readPath, model)) {
+            const QFileInfo info(read.readPath);
+            read.size = info.size();
+            read.modified = info.lastModified();
+            if (!model->deviceCodes.isEmpty()) {
+                QFile written(read.readPath);
+                read.bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+            }
+        }
+        if (read.readPath != read.file)
+            saveBindings(read.file);
         numbersBefore.insert(model, DiagramNumbers(model));
-        const auto kept = bound.constFind(read.file);
-        if (kept != bound.cend())
-            takeBoundConnections(model, *kept, read);
         m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty())
-            devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model->deviceCodes) || devicesTaken;
+            devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
     }
 
     // The tables that show the diagrams' blocks, once for all diagrams read.
@@ -643,7 +676,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
     }
 
-    // A diagram an editor brought in: from what the editor shows once bound.
+    // A diagram an editor brought in: its file is bound as a read one is, and the
+    // editor's model takes the same connections from the same packs as it is numbered.
+    for (const QString &file : qAsConst(handedOver))
+        saveBindings(file);
     for (const QString &file : qAsConst(handedOver))
         if (ProjectData *model = m_tree->getData(file))
             if (!numbersBefore.contains(model))
@@ -662,6 +698,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         emit deviceListUpdated();
 
     m_renumberedClosed.clear();
+    m_boundOnlyClosed.clear();
     for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
         const ProjectData *model = m_tree->getData(name);
         const auto before = numbersBefore.constFind(model);
@@ -671,8 +708,9 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 }
 
 bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString &readPath, const QByteArray &bytes,
-                                          const QList<int> &codes)
+                                          ProjectData *model)
 {
+    const QList<int> codes = model->deviceCodes;
     // A code takes the place the list gives it (the first the CPU's, the others a
     // module's) only when the catalogue has a device of that code.
     const DeviceConfigReader *catalogue = DeviceConfigReader::instance();
@@ -690,6 +728,8 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
             modulesTaken = true;
         }
     }
+    // The model keeps what the file is to keep, so that a save of the diagram writes that.
+    model->deviceCodes = notTaken;
     const QString name = QFileInfo(fileName).fileName();
     if (cpuTaken || modulesTaken) {
         if (cpuTaken)
@@ -722,10 +762,97 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
     return true;
 }
 
+QString LumaflwProjectCore::diagramName(const QString &path) const
+{
+    const QString folder = QDir::cleanPath(QFileInfo(m_projectFilePath).absolutePath()) + QLatin1Char('/');
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // One outside the project folder is named with its folder.
+    return absolute.startsWith(folder) ? QFileInfo(path).fileName() : QDir::toNativeSeparators(absolute);
+}
+
+bool LumaflwProjectCore::saveBindings(const QString &path, ProjectData *diagram)
+{
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+    const auto unsaved = m_unsavedBindings.constFind(path);
+    // A file that could not be saved is bound against the packs it was first bound against.
+    const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &*unsaved : nullptr;
+    if (m_fileWriting)
+        m_fileWriting(path, true);
+    const PositionBinding binding = bindByPosition(diagram, path, libDir, given);
+    if (m_fileWriting)
+        m_fileWriting(path, false);
+    if (!binding.bound) {
+        // The file names its connections now (saved from elsewhere): nothing is held for it.
+        if (given && !BlockNoManager::hasUnboundPackLinks(diagram))
+            m_unsavedBindings.remove(path);
+        return false;
+    }
+    const QString name = diagramName(path);
+    if (binding.error.isEmpty()) {
+        m_unsavedBindings.remove(path);
+        emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                 tr("%1 is saved with the connections its links to block packs take from their pins: "
+                                    "%2; nothing else in it is changed.")
+                                     .arg(name, binding.bindings.join(QLatin1String(", ")))
+                                     .toHtmlEscaped()));
+        return true;
+    }
+    if (given)
+        return false; // said when it first failed
+    m_unsavedBindings.insert(path, binding.packs);
+    emit outputLine(coloured(QStringLiteral("#FF0000"),
+                             tr("%1 cannot be saved with the connections its links to block packs take from their "
+                                "pins: %2. Once a block pack it places changes, Build refuses it until it is saved.")
+                                 .arg(name, binding.error)
+                                 .toHtmlEscaped()));
+    return false;
+}
+
+bool LumaflwProjectCore::saveBindings(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    ProjectData *diagram = KvoFileProcessor::loadFileData(file.readAll());
+    file.close();
+    if (!diagram)
+        return false;
+    const bool saved = saveBindings(path, diagram);
+    diagram->erase();
+    delete diagram;
+    return saved;
+}
+
+QStringList LumaflwProjectCore::unsavedBindingRefusals()
+{
+    QStringList refusals;
+    const QStringList paths = m_unsavedBindings.keys();
+    for (const QString &path : paths) {
+        const PackFiles packs = m_unsavedBindings.value(path);
+        if (saveBindings(path) || !m_unsavedBindings.contains(path))
+            continue;
+        for (auto it = packs.cbegin(); it != packs.cend(); ++it) {
+            QFile pack(it.key());
+            if (pack.open(QIODevice::ReadOnly) && pack.readAll() == it.value())
+                continue;
+            refusals.append(tr("%1: its links to block packs name no connections, and %2 changed since their pins "
+                               "gave them theirs; it is not built until it can be saved with them.")
+                                .arg(diagramName(path), QDir::toNativeSeparators(it.key())));
+            break;
+        }
+    }
+    refusals.sort();
+    return refusals;
+}
+
 void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
-                                           const QStringList &bindings)
+                                           QStringList bindings)
 {
     ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
+    // An open diagram's file was bound when the project first read it: its model takes
+    // the same connections without being changed.
+    if (open)
+        bindings.clear();
     if ((changes.isEmpty() && bindings.isEmpty()) || !model) {
         // Its cause is gone: a later renumbering is news again.
         m_saidRenumbering.remove(fileName);
@@ -757,6 +884,8 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
     model->isSaved = false;
     if (!m_renumberedClosed.contains(fileName))
         m_renumberedClosed.append(fileName);
+    if (changes.isEmpty())
+        m_boundOnlyClosed.insert(fileName);
     // Each sync reads the file again and finds the same change: said once.
     if (m_saidRenumbering.value(fileName) == said)
         return;
@@ -856,19 +985,21 @@ QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
     return added;
 }
 
-void LumaflwProjectCore::saveRenumberedDiagrams()
+QStringList LumaflwProjectCore::saveRenumberedDiagrams()
 {
+    QStringList failures;
     const QStringList names = m_renumberedClosed;
+    const QSet<QString> boundOnly = m_boundOnlyClosed;
     m_renumberedClosed.clear();
+    m_boundOnlyClosed.clear();
     for (const QString &fileName : names) {
         ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
         if (!model || model->isSaved)
             continue;
         QString error;
         if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, &error)) {
-            emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                     tr("%1 cannot be saved with its new numbers: %2")
-                                         .arg(QFileInfo(fileName).fileName(), error).toHtmlEscaped()));
+            // The image would hold numbers its file does not.
+            failures.append(tr("%1 cannot be saved with its new numbers: %2").arg(diagramName(fileName), error));
             continue;
         }
         model->isSaved = true;
@@ -876,10 +1007,13 @@ void LumaflwProjectCore::saveRenumberedDiagrams()
         // The file now holds what an ".autosave" copy, read in its place, held.
         QFile::remove(fileName + QLatin1String(".autosave"));
         m_fileHoldings.remove(fileName);
-        emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                 tr("%1 saved with its new numbers.").arg(QFileInfo(fileName).fileName())
-                                     .toHtmlEscaped()));
+        const QString line = boundOnly.contains(fileName)
+                                 ? tr("%1 is saved with the connections its links to block packs take from their "
+                                      "pins; nothing else in it is changed.")
+                                 : tr("%1 saved with its new numbers.");
+        emit outputLine(coloured(QStringLiteral("#0000FF"), line.arg(diagramName(fileName)).toHtmlEscaped()));
     }
+    return failures;
 }
 
 void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
@@ -1416,9 +1550,10 @@ bool LumaflwProjectCore::buildImage()
         refusals << tr("The project file %1 could not be read; nothing is built from it until it is mended.")
                         .arg(QDir::toNativeSeparators(m_projectFilePath));
     else if (m_tree) {
-        saveRenumberedDiagrams();
+        refusals = saveRenumberedDiagrams();
+        refusals += unsavedBindingRefusals();
         const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
-        refusals = unreadableBlockPacks(*m_tree, libDir);
+        refusals += unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
         refusals += unbuildableLinks(*m_tree, libDir);
         refusals += clashesInDiagramFiles();

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -84,6 +85,9 @@ public:
     void setEditorAccess(const std::function<QObject *(int blockNo)> &editorOfBlock,
                          const std::function<void(QObject *editor)> &markModified);
     QObject *editorContainingBlock(int blockNo) const;
+    // Told before (true) and after (false) the core writes a diagram file itself, so that
+    // an editor showing it takes the write as its own rather than as a change on disk.
+    void setFileWriting(const std::function<void(const QString &path, bool before)> &writing);
     void setEditorModified(QObject *editor);
 
     // An edited device set into the tree; the project file follows.
@@ -126,11 +130,14 @@ public:
     bool refuseBuild(const QStringList &refusals);
     // A renumbering that clears clashes, said in the Output pane with the diagram's old
     // and new numbers; an open diagram is marked modified, a closed one is saved by the
-    // next Build (until then each sync reads its file again). Links of a file written
-    // before they named their packs' connections, bound by their pins (bindings), are
-    // such a change too.
+    // next Build (until then each sync reads its file again). Links of a closed diagram
+    // bound by their pins in the numbering (bindings; a pack that was missing when its
+    // file was read is back) are such a change too.
     void reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
-                           const QStringList &bindings = {});
+                           QStringList bindings = {});
+    // The name Output lines give a diagram file: its name, or its path where it lies
+    // outside the project folder.
+    QString diagramName(const QString &path) const;
     // Files being added to the project: a diagram from outside the project folder is
     // copied into it (under a free name), with the packs it uses that "lib" lacks, and
     // the Output pane says so; the answer lists the files to add.
@@ -216,13 +223,22 @@ private:
     void notePacksReadAgain();
     void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
-    // Writes the closed diagrams the last sync renumbered.
-    void saveRenumberedDiagrams();
+    // Writes the closed diagrams the last sync renumbered; a line for each that cannot be.
+    QStringList saveRenumberedDiagrams();
+    // A diagram file whose links name no connection of their packs is written with the
+    // ones their pins give (against the packs it was first bound against, where that
+    // save failed before), said in the Output pane; the diagram read from it, when
+    // given, is the one bound. Whether the file was written.
+    bool saveBindings(const QString &path, ProjectData *diagram);
+    bool saveBindings(const QString &path);
+    // Files whose bindings could not be saved are tried again; a line for each that
+    // still cannot be while a pack it was bound against changed since.
+    QStringList unsavedBindingRefusals();
     // The device list of an old-format diagram read from readPath (bytes): the codes the
     // catalogue has go into the device set (the project file follows), the others are
-    // said; the file keeps only what was not taken. True when anything was taken.
+    // said; the file and the model keep only what was not taken. True when anything was taken.
     bool importOldDevices(const QString &fileName, const QString &readPath, const QByteArray &bytes,
-                          const QList<int> &codes);
+                          ProjectData *model);
 
     QString m_projectFilePath;
     ProjectDataTree *m_tree;
@@ -242,9 +258,15 @@ private:
     ProjectDeviceLink *m_deviceLink;
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
+    std::function<void(const QString &, bool)> m_fileWriting;
+    // Diagram files whose links could not be saved with the connections their pins gave:
+    // the pack files (path -> bytes) they were bound against.
+    QHash<QString, QHash<QString, QByteArray>> m_unsavedBindings;
     QHash<QString, FileHolding> m_fileHoldings;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;
+    // Those of them whose links only gained connections.
+    QSet<QString> m_boundOnlyClosed;
     // What was last said of each closed diagram's renumbering.
     QHash<QString, QString> m_saidRenumbering;
     // The diagrams whose packs the current sync read again.

@@ -1,5 +1,6 @@
 #include "../../compiler/compilefixture.h"
 #include "../../compiler/imageframes.h"
+#include "immutablefile.h"
 
 #include "compiler/kvocompiler.h"
 #include "model/kvofileprocessor.h"
@@ -98,6 +99,8 @@ private slots:
     void errorsNameDiagramAndBlock();
     void clashingNumbersAreMendedBeforeTheBuild_data();
     void clashingNumbersAreMendedBeforeTheBuild();
+    void renumberedDiagramIsSavedOrRefused_data();
+    void renumberedDiagramIsSavedOrRefused();
 
 private:
     LumaflwProjectCore *open(const QString &projectFile, const QByteArray &diagram, bool ladder = false);
@@ -310,6 +313,58 @@ void TestProjectBuild::clashingNumbersAreMendedBeforeTheBuild()
     QVERIFY(m_core->buildImage());
     QCOMPARE(m_core->deviceImage(), image);
     QCOMPARE(m_output.size(), 1);
+}
+
+void TestProjectBuild::renumberedDiagramIsSavedOrRefused_data()
+{
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<bool>("unwritable");
+    QTest::newRow("in the project folder, unwritable") << false << true;
+    QTest::newRow("outside the project folder") << true << false;
+    QTest::newRow("outside the project folder, unwritable") << true << true;
+}
+
+// A closed diagram that the sync renumbered is saved by the Build before it compiles;
+// one outside the project folder is named with its folder. Where that save fails the
+// image would hold numbers the file does not: nothing is built or written.
+void TestProjectBuild::renumberedDiagramIsSavedOrRefused()
+{
+    QFETCH(bool, outside);
+    QFETCH(bool, unwritable);
+    const QString projectPath = m_dir->filePath(QStringLiteral("press/press.kvopro"));
+    const QString main = m_dir->filePath(QStringLiteral("press/main.kvo"));
+    const QString second = m_dir->filePath(outside ? QStringLiteral("shared/second.kvo") : QStringLiteral("press/second.kvo"));
+    write(projectPath, outside ? "KVO_FILES += main.kvo ../shared/second.kvo\n" : "KVO_FILES += main.kvo second.kvo\n");
+    write(main, diagramHolding({10, 11}, {}));
+    write(second, diagramHolding({12, 10}, {}));
+    const QByteArray secondBytes = read(second);
+    ImmutableFile immutable(second);
+    if (!unwritable)
+        immutable.release();
+    else if (!immutable.isSet())
+        QSKIP("the file system here cannot make a file immutable");
+    m_core = std::make_unique<LumaflwProjectCore>(projectPath);
+    connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
+    m_core->syncProjectData({main, second}, {}, nullptr);
+    write(m_core->projectBinaryPath(), "the last good image");
+    const QString name = outside ? QDir::toNativeSeparators(second) : QStringLiteral("second.kvo");
+    m_output.clear();
+    QCOMPARE(m_core->buildImage(), !unwritable);
+    const QString lines = m_output.join(QLatin1Char('\n'));
+    if (!unwritable) {
+        QVERIFY2(m_output.filter(name + QStringLiteral(" saved with its new numbers.")).size() == 1, qPrintable(lines));
+        QVERIFY(read(second) != secondBytes);
+        return;
+    }
+    QCOMPARE(read(second), secondBytes);
+    QCOMPARE(read(m_core->projectBinaryPath()), QByteArray("the last good image"));
+    QVERIFY(m_core->deviceImage().isEmpty());
+    const QStringList said = m_output.filter(name + QStringLiteral(" cannot be saved with its new numbers: "));
+    QVERIFY2(said.size() == 1 && said.first().contains(QStringLiteral("#FF0000")), qPrintable(lines));
+    QVERIFY2(m_output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(lines));
+    QVERIFY2(m_output.last().contains(QStringLiteral("Build failed (image format 18): ")) && m_output.last().contains(
+                 QStringLiteral("; nothing was written.")),
+             qPrintable(lines));
 }
 
 QTEST_MAIN(TestProjectBuild)
