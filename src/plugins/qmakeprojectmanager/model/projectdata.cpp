@@ -56,6 +56,9 @@ ProjectData::ProjectData(const ProjectData &other)
     }
     for (const LLabelLoadData_t *l : other.lineLabels)
         lineLabels.append(new LLabelLoadData_t(*l));
+    // A pack's connectors tell which connections it gives: a copy is the same pack.
+    for (const LibIOConnectorLoadData_t *c : other.libConnectors)
+        libConnectors.append(new LibIOConnectorLoadData_t(*c));
 }
 
 ProjectData::~ProjectData() = default;
