@@ -44,6 +44,10 @@ QString refusalOf(const ProjectData &model, const QString &file)
                                            "%1 holds a block pack itself; a block pack cannot be placed inside "
                                            "another")
             .arg(file);
+    // A line of the input side or of the output side, naming the file and a number.
+    const auto line = [&file](bool inputs, const char *input, const char *output, int number) {
+        return QCoreApplication::translate("BlockPack", inputs ? input : output).arg(file).arg(number);
+    };
     // One connector of each side: the pack's inputs and its outputs.
     const LibIOConnectorLoadData_t *connectors[2] = {};
     int connectorCounts[2] = {};
@@ -54,16 +58,13 @@ QString refusalOf(const ProjectData &model, const QString &file)
     }
     for (const bool inputs : {true, false}) {
         const int count = connectorCounts[inputs ? 0 : 1];
-        if (count == 1)
-            continue;
         if (count == 0)
             return (inputs ? QCoreApplication::translate("BlockPack", "%1 has no input connector")
                            : QCoreApplication::translate("BlockPack", "%1 has no output connector"))
                 .arg(file);
-        return (inputs ? QCoreApplication::translate("BlockPack", "%1 has %2 input connectors; a block pack has one")
-                       : QCoreApplication::translate("BlockPack", "%1 has %2 output connectors; a block pack has one"))
-            .arg(file)
-            .arg(count);
+        if (count > 1)
+            return line(inputs, QT_TRANSLATE_NOOP("BlockPack", "%1 has %2 input connectors; a block pack has one"),
+                        QT_TRANSLATE_NOOP("BlockPack", "%1 has %2 output connectors; a block pack has one"), count);
     }
     // The pins as a placed pack finds them (it only reads the model).
     QList<ProjectData::PackPin> pins[2] = {const_cast<ProjectData &>(model).packPins(true),
@@ -78,19 +79,14 @@ QString refusalOf(const ProjectData &model, const QString &file)
                 continue;
             }
             if (other->block == pin.block)
-                return (inputs ? QCoreApplication::translate("BlockPack",
-                                                             "%1: input connection %2 is linked to two inputs of %3")
-                               : QCoreApplication::translate("BlockPack",
-                                                             "%1: output connection %2 is linked to two outputs "
-                                                             "of %3"))
-                    .arg(file)
-                    .arg(pin.connection)
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two inputs of %3"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two outputs of %3"),
+                            pin.connection)
                     .arg(blockAsDrawn(*pin.block));
-            return (inputs ? QCoreApplication::translate("BlockPack", "%1: input connection %2 is linked to two gates")
-                           : QCoreApplication::translate("BlockPack",
-                                                         "%1: output connection %2 is linked to two gates"))
-                .arg(file)
-                .arg(pin.connection);
+            return line(inputs, QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two gates"),
+                        QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two gates"),
+                        pin.connection);
         }
     }
     // A connection marked connected has a link, and a linked one is marked: a placed
@@ -101,30 +97,29 @@ QString refusalOf(const ProjectData &model, const QString &file)
             linked.insert(pin.connection);
         const QList<bool> &flags = connectors[inputs ? 0 : 1]->connectedFlags;
         for (int c = 0; c < Connections; ++c) {
-            const bool marked = flags.value(c);
-            if (marked && !linked.contains(c))
-                return (inputs ? QCoreApplication::translate("BlockPack", "%1: input connection %2 is marked "
-                                                                          "connected but linked to no gate")
-                               : QCoreApplication::translate("BlockPack", "%1: output connection %2 is marked "
-                                                                          "connected but linked to no gate"))
-                    .arg(file)
-                    .arg(c);
-            if (!marked && linked.contains(c))
-                return (inputs ? QCoreApplication::translate("BlockPack", "%1: input connection %2 is linked to a "
-                                                                          "gate but not marked connected")
-                               : QCoreApplication::translate("BlockPack", "%1: output connection %2 is linked to a "
-                                                                          "gate but not marked connected"))
-                    .arg(file)
-                    .arg(c);
+            if (flags.value(c) && !linked.contains(c))
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is marked connected but linked "
+                                                           "to no gate"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is marked connected but linked "
+                                                           "to no gate"),
+                            c);
+            if (!flags.value(c) && linked.contains(c))
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to a gate but not "
+                                                           "marked connected"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to a gate but not "
+                                                           "marked connected"),
+                            c);
         }
         for (const int c : qAsConst(linked))
             if (c < 0 || c >= Connections)
-                return (inputs ? QCoreApplication::translate("BlockPack", "%1: a link leaves input connection %2, "
-                                                                          "which a connector does not have")
-                               : QCoreApplication::translate("BlockPack", "%1: a link reaches output connection %2, "
-                                                                          "which a connector does not have"))
-                    .arg(file)
-                    .arg(c);
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: a link leaves input connection %2, which a connector "
+                                                           "does not have"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: a link reaches output connection %2, which a "
+                                                           "connector does not have"),
+                            c);
     }
     return QString();
 }

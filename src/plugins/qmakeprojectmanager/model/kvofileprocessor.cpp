@@ -1284,17 +1284,18 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     if (!data)
         return false;
     // A pack that no diagram could place is not written over one that can be. The
-    // reason goes to the caller, which tells it once.
-    QString refused;
-    if (fileName.contains(QLatin1String(".skvo")) && violatesSubroutineRule(data))
-        refused = OutputMessage::errorText(14);
-    else if (fileName.endsWith(QLatin1String(".skvo")))
-        refused = blockPackRefusal(*data, fileName);
+    // reason goes to a caller that asks for it, which tells it once.
+    const bool subroutineRule = fileName.contains(QLatin1String(".skvo")) && violatesSubroutineRule(data);
+    QString refused = subroutineRule ? OutputMessage::errorText(14)
+                      : fileName.endsWith(QLatin1String(".skvo")) ? blockPackRefusal(*data, fileName)
+                                                                  : QString();
     if (!refused.isEmpty()) {
         if (!refused.endsWith(QLatin1Char('.')))
             refused += QLatin1Char('.');
         if (errorText)
             *errorText = refused;
+        else if (subroutineRule)
+            OutputMessage::errorMessage(14); // its own sentence is the reason
         else
             report(refused);
         return false;
