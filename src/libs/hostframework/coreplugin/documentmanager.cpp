@@ -206,6 +206,16 @@ void DocumentManager::handleChange(const QString &path)
     }
 }
 
+void DocumentManager::showSaveFailure(const QString &path, const QString &error)
+{
+    // A document that gives no reason still gets a sentence that ends.
+    const QString reason = error.trimmed().isEmpty() ? tr("the file was not written.") : error;
+    QMessageBox box(QMessageBox::Critical, tr("File Error"),
+                    tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason), QMessageBox::Ok,
+                    ICore::mainWindow());
+    UserPrompt::exec(box);
+}
+
 bool DocumentManager::saveDocument(IDocument *document, const QString &question, bool *canceled)
 {
     if (canceled)
@@ -229,10 +239,7 @@ bool DocumentManager::saveDocument(IDocument *document, const QString &question,
     const bool ok = document->save(&error, QString(), false);
     unexpectFileChange(path);
     if (!ok) {
-        QMessageBox box(QMessageBox::Critical, tr("File Error"),
-                        tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), error),
-                        QMessageBox::Ok, ICore::mainWindow());
-        UserPrompt::exec(box);
+        showSaveFailure(path, error);
         return false;
     }
     document->removeAutoSaveFile();
@@ -258,10 +265,7 @@ bool DocumentManager::saveDocumentAs(IDocument *document)
     const bool ok = document->save(&error, target, false);
     unexpectFileChange(target);
     if (!ok) {
-        QMessageBox box(QMessageBox::Critical, tr("File Error"),
-                        tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(target), error),
-                        QMessageBox::Ok, ICore::mainWindow());
-        UserPrompt::exec(box);
+        showSaveFailure(target, error);
         return false;
     }
     if (document->filePath() != target)

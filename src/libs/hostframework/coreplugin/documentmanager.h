@@ -65,6 +65,8 @@ private:
     };
 
     DocumentManager();
+    // The one box of a failed save: the file and why.
+    static void showSaveFailure(const QString &path, const QString &error);
     static QString normalized(const QString &path);
     static FileState stateOf(const QString &path);
     void watch(IDocument *document);

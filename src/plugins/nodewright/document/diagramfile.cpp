@@ -432,12 +432,24 @@ bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)
     return open(m_fileName, true);
 }
 
-bool DiagramFile::save(QString *, const QString &fileName, bool autoSave)
+bool DiagramFile::save(QString *errorString, const QString &fileName, bool autoSave)
 {
-    if (!m_shell)
+    QString ignored;
+    QString *error = errorString ? errorString : &ignored;
+    if (!m_shell) {
+        *error = tr("it is shown in no editor.");
         return false;
+    }
+    // Until its project is read the editor shows nothing of the file: writing it would
+    // empty it.
+    if (m_awaitingReading) {
+        *error = tr("it is shown once its project %1 is read; save it then.")
+                     .arg(m_awaitedProject ? QDir::toNativeSeparators(m_awaitedProject->projectFilePath())
+                                           : QString());
+        return false;
+    }
     const bool inSync = m_projectData ? m_projectData->isSaved : true;
-    const bool ok = m_shell->save(fileName.isEmpty() ? m_fileName : fileName, autoSave);
+    const bool ok = m_shell->save(fileName.isEmpty() ? m_fileName : fileName, autoSave, error);
     // An autosave copy is not the file: the model stays out of sync with it.
     if (autoSave && m_projectData)
         m_projectData->isSaved = inSync;

@@ -15,6 +15,8 @@
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -183,18 +185,26 @@ void Arrow::setupLink()
     setFlag(ItemIsSelectable, true);
     setPen(QPen(Qt::blue, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
-    if (endIsContactCoil()) {
+    if (endIsContactCoil())
         static_cast<ContactCoilWidget *>(m_endItem)->setSource(sourceValue());
-    } else if (m_endPort->portValue() == FreeInput) {
+    else if ((m_status = mayLink(m_startPort, m_endPort)) == Ready)
         commit();
-    } else {
-        m_status = InputFed;
-    }
     setZValue(9);
     m_savedZ = 9;
     // No quadrant has a saved shape yet: an absent profile reads as an empty one.
     generateDefaultPath(anchorOf(m_startPort), m_startPort->facing(), anchorOf(m_endPort), m_endPort->facing());
     setAcceptHoverEvents(true);
+}
+
+Arrow::Status Arrow::mayLink(const PortWidget *, const PortWidget *end)
+{
+    const QGraphicsItem *owner = end->ownerItem();
+    if (owner && owner->type() == ItemType::ContactCoil)
+        return Ready;
+    // A link from a pack's connector gives its input no number: its links tell too.
+    const QList<Arrow *> links = end->arrows();
+    const bool linked = std::any_of(links.cbegin(), links.cend(), [](const Arrow *link) { return !link->isDetached(); });
+    return linked || end->portValue() != FreeInput ? InputFed : Ready;
 }
 
 QPointF Arrow::anchorOf(const PortWidget *port) const

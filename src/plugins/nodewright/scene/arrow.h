@@ -32,6 +32,11 @@ public:
     Arrow(PortWidget *startPort, PortWidget *endPort, QGraphicsItem *parent = nullptr);
     ~Arrow() override;
 
+    // Whether a link from start to end may be drawn, in a diagram and in a pack alike,
+    // by the mouse or from a file: Ready, or InputFed when end is an input that takes
+    // one link and has one already (a contact or coil takes any number).
+    static Status mayLink(const PortWidget *start, const PortWidget *end);
+
     // The block or pack a record's link ends at (null when none has its number), and
     // the input port it names there (null when the block has no such pin).
     static BaseItem *endOfRecord(const ArrowLoadData_t *record, EditorScene *scene, PortWidget **port);

@@ -319,8 +319,6 @@ void BlockPackBlock::readPack(ProjectData *model)
     }
     createVisiblePorts();
     followInnerNumbers();
-    if (m_innerOutputs.size() != m_pack.output.connectedCount || m_innerInputs.size() != m_pack.input.connectedCount)
-        m_valid = false;
 }
 
 void BlockPackBlock::createVisiblePorts()

@@ -34,11 +34,11 @@ public:
     // (language, options, gate limits, block-pack folder) follows.
     virtual void projectChanged();
 
-    // The widget container: it reads and writes the diagram. A failed open tells why
-    // in errorText.
+    // The widget container: it reads and writes the diagram. A failed open or save
+    // tells why in errorText.
     virtual void setFileName(const QString &fileName) = 0;
     virtual bool open(const QByteArray &bytes, const QString &fileName, QString *errorText) = 0;
-    virtual bool save(const QString &fileName, bool autoSave) = 0;
+    virtual bool save(const QString &fileName, bool autoSave, QString *errorText) = 0;
 
     // The editor object.
     virtual Core::IEditor *editor() const = 0;

@@ -31,6 +31,14 @@ MissingPackItem::MissingPackItem(BlockLoadData_t *record, EditorScene *scene)
     setToolTip(tr("The file %1 of this block pack cannot be read.").arg(record->subRoutineName));
 }
 
+void MissingPackItem::setRefusal(const QString &reason)
+{
+    m_refused = !reason.isEmpty();
+    if (m_refused)
+        setToolTip(reason + QLatin1Char('.'));
+    update();
+}
+
 QSet<int> MissingPackItem::numbersIn(const EditorScene *scene)
 {
     QSet<int> numbers;
@@ -125,7 +133,7 @@ void MissingPackItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
     painter->drawText(top, Qt::AlignCenter,
                       metrics.elidedText(loadData()->customBlockName, Qt::ElideRight, top.width()));
     painter->setPen(Qt::darkRed);
-    painter->drawText(bottom, Qt::AlignCenter, tr("file missing"));
+    painter->drawText(bottom, Qt::AlignCenter, m_refused ? tr("refused") : tr("file missing"));
     painter->setPen(Qt::black);
     painter->drawText(QRectF(m_body.x(), m_body.height() + 5, m_body.width(), 12), Qt::AlignCenter,
                       QString::number(blockNo()));

@@ -6,8 +6,8 @@
 
 struct ArrowLoadData_t;
 
-// Stands where a block pack is placed whose file cannot be read: its instance name
-// and "file missing". It holds the pack's record, which stays in the diagram's model
+// Stands where a block pack is placed whose file cannot be read (or is refused): its
+// instance name and "file missing" (or "refused"). It holds the pack's record, which stays in the diagram's model
 // with the links kept for it, and is selected, moved and deleted as the pack would be.
 // It has no ports: the kept links are drawn to its edge (KeptLinkItem).
 class MissingPackItem : public BaseItem
@@ -18,6 +18,9 @@ public:
     MissingPackItem(BlockLoadData_t *record, EditorScene *scene);
 
     int type() const override { return ItemType::MissingPack; }
+    // The pack's file reads but is refused for what it holds: the stand-in says
+    // "refused" and shows the reason, not "file missing".
+    void setRefusal(const QString &reason);
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     // The block numbers of the missing packs the scene shows.
@@ -37,4 +40,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    bool m_refused = false;
 };

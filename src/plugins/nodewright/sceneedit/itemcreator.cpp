@@ -153,6 +153,7 @@ BlockPackBlock *ItemCreator::createBlockPack(BlockLoadData_t *record, EditorScen
 MissingPackItem *ItemCreator::createMissingPack(BlockLoadData_t *record, EditorScene *scene)
 {
     auto *item = new MissingPackItem(record, scene);
+    item->setRefusal(blockPackRefusal(packFilePath(record->subRoutineName)));
     scene->addItem(item);
     item->setPos(record->itemPosX, record->itemPosY);
     return item;

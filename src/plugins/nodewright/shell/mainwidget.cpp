@@ -693,20 +693,21 @@ void MainWidget::finishLoad()
     m_editorData.scene->updateOptions();
 }
 
-bool MainWidget::save(const QString &fileName, bool silent)
+bool MainWidget::save(const QString &fileName, bool silent, QString *errorText)
 {
     rememberFolderOf(fileName);
 
     ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
-    if (!tree)
-        return false;
     // The diagram shown here is written, under its name, its autosave name or another
     // (Save As over a diagram the project holds writes this one, not the one held).
-    ProjectData *data = m_document->projectData();
-    if (!data)
+    ProjectData *data = !tree ? nullptr : m_document->projectData();
+    if (!data && tree)
         data = tree->getData(QString(fileName).remove(AutoSaveSuffix));
-    if (!data)
+    if (!data) {
+        if (errorText)
+            *errorText = tr("the editor holds no diagram to write.");
         return false;
+    }
     if (!data->scene)
         data->scene = new SceneLoadData_t;
     for (QGraphicsItem *item : m_editorData.scene->libIoConnectorItems())
@@ -721,6 +722,8 @@ bool MainWidget::save(const QString &fileName, bool silent)
             QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>")
                 .arg(tr("The file %1 could not be saved: %2").arg(fileName, error).toHtmlEscaped()),
             Core::MessageManager::Flash);
+        if (errorText)
+            *errorText = error;
         return false;
     }
     m_fileName = fileName;
@@ -1233,13 +1236,15 @@ void MainWidget::lineInserted(PortWidget *start, PortWidget *end)
 {
     if (isRunning() || !m_editorData.undoStack || !start || !end)
         return;
+    // An input fed twice is the user's to hear about; the rest leave silently.
+    if (Arrow::mayLink(start, end) == Arrow::InputFed) {
+        OutputMessage::errorMessage(WrongConnectionMessage);
+        return;
+    }
     auto command = std::make_unique<AddLineCommand>(start, end, m_editorData.scene);
     const int status = command->arrow()->status();
     if (status != Arrow::Ready) {
         command->undo();
-        // An input fed twice is the user's to hear about; the rest leave silently.
-        if (status == Arrow::InputFed)
-            OutputMessage::errorMessage(WrongConnectionMessage);
         return;
     }
     m_editorData.undoStack->push(command.release());

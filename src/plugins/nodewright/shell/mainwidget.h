@@ -81,7 +81,8 @@ public:
     bool loadFile(const QByteArray &bytes, QString *errorText = nullptr);
     bool loadData(ProjectData *data);
     bool buildScene(ProjectData *data);
-    bool save(const QString &fileName, bool silent = false);
+    // A failed save tells why in errorText.
+    bool save(const QString &fileName, bool silent = false, QString *errorText = nullptr);
     void clearScene();
 
     void setDocument(DiagramFile *document);

@@ -90,9 +90,9 @@ bool NodewrightWidget::open(const QByteArray &data, const QString &fileName, QSt
     return m_mainWidget->loadFile(data, errorText);
 }
 
-bool NodewrightWidget::save(const QString &fileName, bool autoSave)
+bool NodewrightWidget::save(const QString &fileName, bool autoSave, QString *errorText)
 {
-    return m_mainWidget->save(fileName, autoSave);
+    return m_mainWidget->save(fileName, autoSave, errorText);
 }
 
 Core::IEditor *NodewrightWidget::editor() const

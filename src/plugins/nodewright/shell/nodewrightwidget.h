@@ -33,7 +33,7 @@ public:
     void showNotice(const QString &text) override;
     void setFileName(const QString &fileName) override;
     bool open(const QByteArray &data, const QString &fileName, QString *errorText = nullptr) override;
-    bool save(const QString &fileName, bool autoSave) override;
+    bool save(const QString &fileName, bool autoSave, QString *errorText) override;
     Core::IEditor *editor() const override;
     void setTitle(const QString &title) override;
     void contentSaved() override;

@@ -1,6 +1,7 @@
 #include "model/blockpackpath.h"
 
 #include "model/arrowloaddata.h"
+#include "model/canvasnames.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <memory>
 
@@ -23,6 +26,105 @@ QString blockPackPath(const QString &folder, const QString &fileName)
     return QDir(folder).filePath(fileName);
 }
 
+namespace {
+constexpr int Connections = 8;
+
+void erased(ProjectData *data)
+{
+    if (data)
+        data->erase();
+    delete data;
+}
+
+// The refusal of a pack's model, its blocks named by the numbers the model gives them.
+QString refusalOf(const ProjectData &model, const QString &file)
+{
+    if (!model.blockPacks.isEmpty())
+        return QCoreApplication::translate("BlockPack",
+                                           "%1 holds a block pack itself; a block pack cannot be placed inside "
+                                           "another")
+            .arg(file);
+    // A line of the input side or of the output side, naming the file and a number.
+    const auto line = [&file](bool inputs, const char *input, const char *output, int number) {
+        return QCoreApplication::translate("BlockPack", inputs ? input : output).arg(file).arg(number);
+    };
+    // One connector of each side: the pack's inputs and its outputs.
+    const LibIOConnectorLoadData_t *connectors[2] = {};
+    int connectorCounts[2] = {};
+    for (const LibIOConnectorLoadData_t *connector : model.libConnectors) {
+        const int side = connector->connectorType != 0;
+        connectors[side] = connector;
+        ++connectorCounts[side];
+    }
+    for (const bool inputs : {true, false}) {
+        const int count = connectorCounts[inputs ? 0 : 1];
+        if (count == 0)
+            return (inputs ? QCoreApplication::translate("BlockPack", "%1 has no input connector")
+                           : QCoreApplication::translate("BlockPack", "%1 has no output connector"))
+                .arg(file);
+        if (count > 1)
+            return line(inputs, QT_TRANSLATE_NOOP("BlockPack", "%1 has %2 input connectors; a block pack has one"),
+                        QT_TRANSLATE_NOOP("BlockPack", "%1 has %2 output connectors; a block pack has one"), count);
+    }
+    // The pins as a placed pack finds them (it only reads the model).
+    QList<ProjectData::PackPin> pins[2] = {const_cast<ProjectData &>(model).packPins(true),
+                                           const_cast<ProjectData &>(model).packPins(false)};
+    // A connection stands for one pin: the input or output of one gate.
+    for (const bool inputs : {true, false}) {
+        QHash<int, const ProjectData::PackPin *> first;
+        for (const ProjectData::PackPin &pin : pins[inputs ? 0 : 1]) {
+            const ProjectData::PackPin *other = first.value(pin.connection);
+            if (!other) {
+                first.insert(pin.connection, &pin);
+                continue;
+            }
+            if (other->block == pin.block)
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two inputs of %3"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two outputs of %3"),
+                            pin.connection)
+                    .arg(blockAsDrawn(*pin.block));
+            return line(inputs, QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two gates"),
+                        QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two gates"),
+                        pin.connection);
+        }
+    }
+    // A connection marked connected has a link, and a linked one is marked: a placed
+    // pack draws its pins by the one and wires them by the other.
+    for (const bool inputs : {true, false}) {
+        QSet<int> linked;
+        for (const ProjectData::PackPin &pin : pins[inputs ? 0 : 1])
+            linked.insert(pin.connection);
+        const QList<bool> &flags = connectors[inputs ? 0 : 1]->connectedFlags;
+        for (int c = 0; c < Connections; ++c) {
+            if (flags.value(c) && !linked.contains(c))
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is marked connected but linked "
+                                                           "to no gate"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is marked connected but linked "
+                                                           "to no gate"),
+                            c);
+            if (!flags.value(c) && linked.contains(c))
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to a gate but not "
+                                                           "marked connected"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to a gate but not "
+                                                           "marked connected"),
+                            c);
+        }
+        for (const int c : qAsConst(linked))
+            if (c < 0 || c >= Connections)
+                return line(inputs,
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: a link leaves input connection %2, which a connector "
+                                                           "does not have"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: a link reaches output connection %2, which a "
+                                                           "connector does not have"),
+                            c);
+    }
+    return QString();
+}
+} // namespace
+
 QString blockPackRefusal(const QString &path)
 {
     QFile file(path);
@@ -30,44 +132,29 @@ QString blockPackRefusal(const QString &path)
         return QString();
     // What the reader would tell of the file is told where the file is read for placing.
     KvoFileProcessor::LoadMessages untold;
-    const auto erase = [](ProjectData *data) {
-        if (data)
-            data->erase();
-        delete data;
-    };
-    const std::unique_ptr<ProjectData, decltype(erase)> model(
-        KvoFileProcessor::loadFileData(file.readAll(), nullptr, QString(), &untold), erase);
+    const std::unique_ptr<ProjectData, void (*)(ProjectData *)> model(
+        KvoFileProcessor::loadFileData(file.readAll(), nullptr, QString(), &untold), erased);
     return model ? blockPackRefusal(*model, path) : QString();
 }
 
 QString blockPackRefusal(const ProjectData &model, const QString &path)
 {
     const QString file = QDir::toNativeSeparators(path);
-    if (!model.blockPacks.isEmpty())
-        return QCoreApplication::translate("BlockPack",
-                                           "%1 holds a block pack itself; a block pack cannot be placed inside "
-                                           "another")
-            .arg(file);
-    constexpr int InputConnector = 65000;
-    constexpr int OutputConnector = 65001;
-    constexpr int Connections = 8;
-    int fromInput[Connections] = {};
-    int toOutput[Connections] = {};
-    for (const ArrowLoadData_t *link : model.arrows) {
-        if (link->startItemNo == InputConnector && link->startIndexNo < quint32(Connections))
-            ++fromInput[link->startIndexNo];
-        else if (link->endItemNo == OutputConnector && link->endIndexNo < quint32(Connections))
-            ++toOutput[link->endIndexNo];
-    }
-    for (int c = 0; c < Connections; ++c)
-        if (fromInput[c] > 1)
-            return QCoreApplication::translate("BlockPack", "%1: input connection %2 is linked to two gates")
-                .arg(file)
-                .arg(c);
-    for (int c = 0; c < Connections; ++c)
-        if (toOutput[c] > 1)
-            return QCoreApplication::translate("BlockPack", "%1: output connection %2 is linked to two gates")
-                .arg(file)
-                .arg(c);
-    return QString();
+    const QString refusal = refusalOf(model, file);
+    if (refusal.isEmpty() || model.packSource.isEmpty())
+        return refusal;
+    // A placed pack's blocks carry the project's numbers: its reason names them as the
+    // pack's own file does.
+    const std::shared_ptr<ProjectData> filed = packAsFiled(model);
+    const QString filedRefusal = filed ? refusalOf(*filed, file) : QString();
+    return filedRefusal.isEmpty() ? refusal : filedRefusal;
+}
+
+std::shared_ptr<ProjectData> packAsFiled(const ProjectData &model)
+{
+    if (model.packSource.isEmpty())
+        return nullptr;
+    KvoFileProcessor::LoadMessages untold;
+    return std::shared_ptr<ProjectData>(KvoFileProcessor::loadFileData(model.packSource, nullptr, QString(), &untold),
+                                        erased);
 }

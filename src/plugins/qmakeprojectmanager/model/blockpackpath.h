@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // A block pack named by a diagram file is read only from the block-pack folder: the
 // name must be a plain ".skvo" file name whose resolved path lies inside the folder.
 // Returns the pack's path, or an empty string for any other name or a missing file.
@@ -10,9 +12,17 @@ QString blockPackPath(const QString &folder, const QString &fileName);
 class ProjectData;
 
 // The reason a pack file that reads is still refused wherever it is placed, saved or
-// built: its diagram places a block pack itself, or gives one connection of a connector
-// to two gates (a pin stands for one gate's input or output). A line naming the file,
-// without the closing full stop; empty for any other file.
+// built: its diagram places a block pack itself; it lacks the input or the output
+// connector, or has two of one; it gives one connection of a connector to two gates or
+// to two pins of one gate (a pin stands for one gate's input or output); or a
+// connection's "connected" flag disagrees with its links. A line naming the file and
+// the pack's blocks as its own file numbers them, without the closing full stop; empty
+// for any other file.
 QString blockPackRefusal(const QString &path);
 // The same for the pack's model, read from path.
 QString blockPackRefusal(const ProjectData &model, const QString &path);
+
+// A placed pack's model as its own file numbers its blocks (a project renumbers them),
+// read again from the bytes it was read from: the numbers its author sees. Null for a
+// model read from no pack file, or bytes that no longer read.
+std::shared_ptr<ProjectData> packAsFiled(const ProjectData &model);

@@ -1306,16 +1306,21 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
 {
     if (!data)
         return false;
-    if (fileName.contains(QLatin1String(".skvo")) && violatesSubroutineRule(data)) {
-        OutputMessage::errorMessage(14, QString());
-        return false;
-    }
-    // A pack that no diagram could place is not written over one that can be.
-    const QString refusal = fileName.endsWith(QLatin1String(".skvo")) ? blockPackRefusal(*data, fileName) : QString();
-    if (!refusal.isEmpty()) {
-        OutputMessage::errorMessage(14, QStringLiteral("\n") + refusal + QLatin1Char('.'));
+    // A pack that no diagram could place is not written over one that can be. The
+    // reason goes to a caller that asks for it, which tells it once.
+    const bool subroutineRule = fileName.contains(QLatin1String(".skvo")) && violatesSubroutineRule(data);
+    QString refused = subroutineRule ? OutputMessage::errorText(14)
+                      : fileName.endsWith(QLatin1String(".skvo")) ? blockPackRefusal(*data, fileName)
+                                                                  : QString();
+    if (!refused.isEmpty()) {
+        if (!refused.endsWith(QLatin1Char('.')))
+            refused += QLatin1Char('.');
         if (errorText)
-            *errorText = refusal;
+            *errorText = refused;
+        else if (subroutineRule)
+            OutputMessage::errorMessage(14); // its own sentence is the reason
+        else
+            report(refused);
         return false;
     }
     EventLogger::logData("Saving file.");
@@ -1326,6 +1331,7 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     QByteArray bytes;
     const bool written = diagramBytes(data, &bytes);
     bool saved = false;
+    QString notWritten;
     if (device) {
         if (!device->isOpen())
             device->open(QIODevice::WriteOnly | QIODevice::Text);
@@ -1341,6 +1347,8 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
             else
                 saved = file.commit();
         }
+        if (!saved)
+            notWritten = file.errorString();
     }
     t_unwritable = nullptr;
     t_currentBlockNo = -1;
@@ -1352,7 +1360,10 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
                 *errorText = message;
             report(message);
         } else if (errorText) {
-            *errorText = QStringLiteral("%1 could not be written.").arg(QFileInfo(fileName).fileName());
+            *errorText = notWritten.isEmpty()
+                             ? QStringLiteral("%1 could not be written.").arg(QFileInfo(fileName).fileName())
+                             : QStringLiteral("%1 could not be written (%2).")
+                                   .arg(QFileInfo(fileName).fileName(), notWritten);
         }
         return false;
     }

@@ -58,6 +58,9 @@ ProjectData::ProjectData(const ProjectData &other)
         lineLabels.append(new LLabelLoadData_t(*l));
     for (const KeptItemLoadData_t *k : other.keptItems)
         keptItems.append(new KeptItemLoadData_t(*k));
+    // A pack's connectors tell which connections it gives: a copy is the same pack.
+    for (const LibIOConnectorLoadData_t *c : other.libConnectors)
+        libConnectors.append(new LibIOConnectorLoadData_t(*c));
 }
 
 ProjectData::~ProjectData() = default;

@@ -13,7 +13,12 @@ class LumaflowProjectFile : public Core::IDocument
 public:
     LumaflowProjectFile(const QString &mimeType, QObject *parent);
 
-    bool save(QString *, const QString &, bool) override { return false; }
+    bool save(QString *errorString, const QString &, bool) override
+    {
+        if (errorString)
+            *errorString = tr("a project file is saved from its text editor.");
+        return false;
+    }
     QString defaultPath() const override { return QString(); }
     QString suggestedFileName() const override { return QString(); }
     QString mimeType() const override { return m_mimeType; }

@@ -12,8 +12,11 @@ QmakePriFile::QmakePriFile(QmakePriFileNode *node)
     setFilePath(node->path());
 }
 
-bool QmakePriFile::save(QString *, const QString &, bool)
+bool QmakePriFile::save(QString *errorString, const QString &, bool)
 {
+    // The file is written where it is edited: in its text editor.
+    if (errorString)
+        *errorString = tr("a project file is saved from its text editor.");
     return false;
 }
 

@@ -65,7 +65,7 @@ public:
         document->projectTree()->insertKvoData(document->fileName(), data);
         return true;
     }
-    bool save(const QString &name, bool autoSave) override
+    bool save(const QString &name, bool autoSave, QString *) override
     {
         saves.append({name, autoSave});
         return saveResult;

@@ -79,7 +79,10 @@ bool writePack(const QString &path, const PackSpec &spec)
     // A link inside the pack stays with the pack.
     if (spec.inputs > 1)
         data.arrows.append(link(100, 0, 101, 1));
-    const bool saved = KvoFileProcessor::saveFileData(path, &data);
+    // Written as given: a save under the pack's own name refuses a pack no diagram could place.
+    QFile file(path);
+    const bool saved = file.open(QIODevice::WriteOnly)
+                       && KvoFileProcessor::saveFileData(QStringLiteral("written-as-given.kvo"), &data, &file);
     data.erase();
     return saved;
 }
@@ -391,12 +394,20 @@ void TestScenePacks::invalidPacks_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("flaggedInputs");
     QTest::addColumn<int>("linkedInputIndex");
-    QTest::newRow("a connection flagged without its link") << QByteArray() << 2 << 0;
-    QTest::newRow("a link without its flag") << QByteArray() << 0 << 0;
-    QTest::newRow("a link past the inner block's inputs") << QByteArray() << 1 << 9;
-    QTest::newRow("not XML") << QByteArray("this is not a diagram") << -1 << 0;
-    QTest::newRow("no item list") << QByteArray("<?xml version=\"1.0\"?><Diagram/>") << -1 << 0;
-    QTest::newRow("empty file") << QByteArray("") << -1 << 0;
+    QTest::addColumn<QString>("refusal"); // after the path; empty for a file that does not read
+    QTest::newRow("a connection flagged without its link")
+        << QByteArray() << 2 << 0 << QStringLiteral(": input connection 1 is marked connected but linked to no gate");
+    QTest::newRow("a link without its flag")
+        << QByteArray() << 0 << 0 << QStringLiteral(": input connection 0 is linked to a gate but not marked connected");
+    QTest::newRow("a link past the inner block's inputs")
+        << QByteArray() << 1 << 9 << QStringLiteral(": input connection 0 is marked connected but linked to no gate");
+    QTest::newRow("not XML") << QByteArray("this is not a diagram") << -1 << 0 << QString();
+    QTest::newRow("no item list") << QByteArray("<?xml version=\"1.0\"?><Diagram/>") << -1 << 0
+                                  << QStringLiteral(" has no input connector");
+    QTest::newRow("no connectors")
+        << QByteArray("<?xml version=\"1.0\"?><DiagramFile><ItemList/></DiagramFile>") << -1 << 0
+        << QStringLiteral(" has no input connector");
+    QTest::newRow("empty file") << QByteArray("") << -1 << 0 << QString();
 }
 
 void TestScenePacks::invalidPacks()
@@ -404,6 +415,7 @@ void TestScenePacks::invalidPacks()
     QFETCH(QByteArray, content);
     QFETCH(int, flaggedInputs);
     QFETCH(int, linkedInputIndex);
+    QFETCH(QString, refusal);
     const QString path = packPath(QStringLiteral("bad.skvo"));
     if (flaggedInputs >= 0) {
         PackSpec spec;
@@ -424,6 +436,9 @@ void TestScenePacks::invalidPacks()
     QVERIFY(device.operations().isEmpty());
     if (flaggedInputs < 0)
         QCOMPARE(block.inputPinCount() + block.outputPinCount(), 0);
+    // A file that reads is refused with its reason, as everywhere it is placed or built;
+    // one that does not read has none.
+    QCOMPARE(blockPackRefusal(path), refusal.isEmpty() ? QString() : QDir::toNativeSeparators(path) + refusal);
 }
 
 void TestScenePacks::unsafeNames_data()

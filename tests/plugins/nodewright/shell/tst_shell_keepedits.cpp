@@ -1433,16 +1433,16 @@ void TestShellKeepEdits::linksTheSceneCannotDrawAreKept_data()
     QTest::newRow("ladder busbars, no project") << QStringLiteral("ladder2") << QList<int>() << 2 << QString();
     QTest::newRow("two links into one input")
         << QStringLiteral("plant") << QList<int>{5, 0, 10, 1} << 1
-        << QStringLiteral("main.kvo: two links reach input 1 of block 10; it is not built until one of them is "
-                          "deleted.");
+        << QStringLiteral("main.kvo: two links reach input I2 of block 10 (AND); it is not built until one of them "
+                          "is deleted.");
     QTest::newRow("an input the block has not")
         << QStringLiteral("plant") << QList<int>{5, 0, 10, 7} << 1
-        << QStringLiteral("main.kvo: a link reaches input 7 of block 10, which has no such input; it is not built "
-                          "until it is deleted.");
+        << QStringLiteral("main.kvo: a link reaches input 8 of block 10 (AND), which has no such input; it is not "
+                          "built until it is deleted.");
     QTest::newRow("an output the block has not")
         << QStringLiteral("plant") << QList<int>{5, 3, 10, 2} << 1
-        << QStringLiteral("main.kvo: a link leaves output 3 of block 5, which has no such output; it is not built "
-                          "until it is deleted.");
+        << QStringLiteral("main.kvo: a link leaves output 4 of block 5 (DI0), which has no such output; it is not "
+                          "built until it is deleted.");
 }
 
 // A link the scene cannot draw (a busbar link of a ladder diagram opened outside its

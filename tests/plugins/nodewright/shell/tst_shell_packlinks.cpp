@@ -1,3 +1,4 @@
+#include "evaluationgate.h"
 #include "imageframes.h"
 #include "immutablefile.h"
 #include "plantfixture.h"
@@ -12,6 +13,8 @@
 #include "scene/libraryioconnector.h"
 #include "scene/portwidget.h"
 
+#include "model/blockpackpath.h"
+#include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 
 #include <coreplugin/documentmodel.h>
@@ -148,6 +151,13 @@ private slots:
     void handEditedConnectionIsKept();
     void packEditMovingALinkSaysThePackWasReadAgain_data();
     void packEditMovingALinkSaysThePackWasReadAgain();
+    void packWhoseFlagsDisagreeIsRefusedAsItReads_data();
+    void packWhoseFlagsDisagreeIsRefusedAsItReads();
+    void secondLinkIntoAnInputIsRefusedInBothEditors_data();
+    void secondLinkIntoAnInputIsRefusedInBothEditors();
+    void buildNamesAPacksBlocksAsItsFileDoes();
+    void everyCannotSaveBoxSaysWhy_data();
+    void everyCannotSaveBoxSaysWhy();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -555,11 +565,10 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
         Core::EditorManager::activateEditor(packEditor);
         ShellHost::commandAction(Core::Constants::SAVE)->trigger();
         QVERIFY(packEditor->document()->isModified());
-        QVERIFY2(!UserPrompt::recorded().isEmpty(), "the save said nothing");
+        // One box, with the reason and only that.
+        QCOMPARE(UserPrompt::recorded().size(), 1);
         const UserPrompt::Record box = UserPrompt::recorded().first();
-        QCOMPARE(box.text, QStringLiteral("Save Error. Error Code: 14"));
-        QVERIFY2(box.informativeText.endsWith(QStringLiteral("\n") + reason + QLatin1Char('.')),
-                 qPrintable(box.informativeText));
+        QCOMPARE(box.text, QStringLiteral("Cannot save %1: %2.").arg(QDir::toNativeSeparators(plant.packPath), reason));
         QCOMPARE(fileBytes(plant.packPath), packBytes);
         QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
         QCOMPARE(buildImage(project), built);
@@ -798,6 +807,273 @@ void TestShellPackLinks::packEditMovingALinkSaysThePackWasReadAgain()
     project = reopen(project);
     QVERIFY(project);
     QCOMPARE(buildImage(project), edited);
+}
+
+void TestShellPackLinks::packWhoseFlagsDisagreeIsRefusedAsItReads_data()
+{
+    QTest::addColumn<QString>("flag");   // the connector's element as the pack holds it
+    QTest::addColumn<QString>("edited"); // and as it is written by hand
+    QTest::addColumn<QString>("reason"); // after the pack's path
+    QTest::addColumn<bool>("diagramOpen");
+    for (const bool open : {false, true}) {
+        const QString diagram = open ? QStringLiteral(", diagram open") : QStringLiteral(", diagram closed");
+        QTest::newRow(qPrintable(QStringLiteral("marked connected, linked to no gate") + diagram))
+            << QStringLiteral("<Connection2 name=\"In2\" isConnected=\"0\"/>")
+            << QStringLiteral("<Connection2 name=\"In2\" isConnected=\"1\"/>")
+            << QStringLiteral(": input connection 2 is marked connected but linked to no gate") << open;
+        QTest::newRow(qPrintable(QStringLiteral("linked, not marked connected") + diagram))
+            << QStringLiteral("<Connection1 name=\"Out1\" isConnected=\"1\"/>")
+            << QStringLiteral("<Connection1 name=\"Out1\" isConnected=\"0\"/>")
+            << QStringLiteral(": output connection 1 is linked to a gate but not marked connected") << open;
+    }
+}
+
+// A pack whose connector flags disagree with its links, written by hand: the file reads,
+// so it is refused with the reason, never taken for a missing file, with main.kvo open
+// and closed; the image is never built without it. The pack as it was builds the image
+// built before.
+void TestShellPackLinks::packWhoseFlagsDisagreeIsRefusedAsItReads()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, edited);
+    QFETCH(QString, reason);
+    QFETCH(bool, diagramOpen);
+    const QString name = QStringLiteral("flags%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    const QByteArray mainBytes = fileBytes(plant.main);
+    const QByteArray packBytes = fileBytes(plant.packPath);
+    QVERIFY(packBytes.contains(flag.toUtf8()));
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), QByteArray(packBytes).replace(flag.toUtf8(), edited.toUtf8()));
+    LumaflwProject *project = reopen(plant.project);
+    QVERIFY(project);
+    const QString refusal = QDir::toNativeSeparators(plant.packPath) + reason;
+
+    UserPrompt::clearRecorded();
+    if (diagramOpen) {
+        Nodewright *editor = m_host->showDiagram(plant.main);
+        QVERIFY(editor);
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        const QString box = UserPrompt::recorded().first().informativeText;
+        QVERIFY2(box.contains(refusal + QStringLiteral(". two0 and its links are kept")), qPrintable(box));
+        QVERIFY2(!box.contains(QStringLiteral("cannot be read")), qPrintable(box));
+        // The stand-in says why.
+        QList<QGraphicsItem *> standIns;
+        for (QGraphicsItem *item : editor->scene()->items())
+            if (item->type() == ItemType::MissingPack)
+                standIns.append(item);
+        QCOMPARE(standIns.size(), 1);
+        QCOMPARE(standIns.first()->toolTip(), refusal + QLatin1Char('.'));
+    }
+    QStringList output;
+    QVERIFY(buildImage(project, &output).isEmpty());
+    const QString lines = output.join(QLatin1Char('\n'));
+    QVERIFY2(output.contains(QStringLiteral("> main.kvo: the block pack two0 is refused: %1.").arg(refusal)),
+             qPrintable(lines));
+    QVERIFY2(output.filter(QStringLiteral("cannot be read")).isEmpty(), qPrintable(lines));
+    QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(lines));
+    QCOMPARE(fileBytes(plant.main), mainBytes);
+
+    // The pack as it was: the links are where they were drawn.
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
+    QCOMPARE(buildImage(project), plant.wired);
+}
+
+void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors_data()
+{
+    QTest::addColumn<bool>("inPackEditor");
+    QTest::newRow("pack editor: In2 onto the XOR's input In0 feeds") << true;
+    QTest::newRow("diagram editor: DI1 onto the pack input DI0 feeds") << false;
+}
+
+// A drag onto an input that a link feeds already is refused at once, with the box that
+// says so, in the pack editor as in the diagram editor: nothing is drawn, nothing is to
+// save, and the file keeps one link into the input.
+void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
+{
+    QFETCH(bool, inPackEditor);
+    const QString name = QStringLiteral("secondlink%1").arg(int(inPackEditor));
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    Nodewright *editor = m_host->showDiagram(inPackEditor ? plant.packPath : plant.main);
+    QVERIFY(editor);
+    const QString path = inPackEditor ? plant.packPath : plant.main;
+    const int links = fileBytes(path).count("<ItemType>Arrow</ItemType>");
+    PortWidget *from = nullptr;
+    PortWidget *onto = nullptr;
+    if (inPackEditor) {
+        LibraryIOConnector *inputs = connectorOf(editor->scene(), LibraryIOConnector::InputConnector);
+        BaseItem *xorGate = gateOf(editor->scene(), XorGate);
+        QVERIFY(inputs && xorGate);
+        from = inputs->outputPort(2);
+        onto = xorGate->inputPort(0);
+    } else {
+        QCOMPARE(editor->scene()->packBlockItems().size(), 1);
+        auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
+        BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
+        QVERIFY(di1);
+        from = di1->outputPort(0);
+        onto = pinNamed(pack, QStringLiteral("In0"), true);
+    }
+    QVERIFY(from && onto);
+    QCOMPARE(onto->arrows().size(), 1);
+    const int fromLinks = from->arrows().size();
+    UserPrompt::clearRecorded();
+    linkThroughViewport(mainOf(editor)->view(), from, onto);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Wrong Connection. Error Code: 1"));
+    QCOMPARE(onto->arrows().size(), 1);
+    QCOMPARE(from->arrows().size(), fromLinks);
+    QVERIFY(!editor->document()->isModified());
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QCOMPARE(fileBytes(path).count("<ItemType>Arrow</ItemType>"), links);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+}
+
+// A pack written with a second link into its XOR's input (In2 beside In0), the XOR
+// numbered 5 in the pack as DI0 is in main.kvo: Build refuses it naming the diagram,
+// the pack, the XOR by the number its own file gives it (the project gives it another)
+// and the input as the XOR's pin shows it.
+void TestShellPackLinks::buildNamesAPacksBlocksAsItsFileDoes()
+{
+    const WiredPlant plant = openWiredPlant(QStringLiteral("packnames"));
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    QByteArray pack = channelPack(TwoChannels, {{{2, 0, 0}}});
+    pack.replace("<Connection2 name=\"In2\" isConnected=\"0\"/>", "<Connection2 name=\"In2\" isConnected=\"1\"/>");
+    for (const char *tag : {"FunctionNo", "StartItemBlockNo", "EndItemBlockNo"})
+        pack.replace(QByteArray("<") + tag + ">0</", QByteArray("<") + tag + ">5</");
+    m_host->write(QStringLiteral("packnames/lib/two.skvo"), pack);
+    QCOMPARE(blockPackRefusal(plant.packPath), QString());
+    for (const bool reopened : {false, true}) {
+        LumaflwProject *project = reopened ? reopen(plant.project) : plant.project;
+        QVERIFY(project);
+        QStringList output;
+        QVERIFY(buildImage(project, &output).isEmpty());
+        // The project numbers the pack's XOR otherwise than its file.
+        const ProjectData *instance = project->projectTree()->getData(QStringLiteral("two0"));
+        QVERIFY(instance);
+        QStringList numbers;
+        for (const BlockLoadData_t *block : instance->blocks)
+            numbers.append(QString::number(block->blockNo()));
+        QVERIFY2(!numbers.contains(QString::number(Di0)), qPrintable(numbers.join(QLatin1Char(' '))));
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo, block pack two0 (two.skvo): two links reach input I1 of "
+                                                "block 5 (XOR); it is not built until one of them is deleted.")),
+                 qPrintable(output.join(QLatin1Char('\n'))));
+    }
+}
+
+namespace {
+// The ways a save is refused, each with the way the user asks for it.
+enum SaveRefused {
+    TwoGatesSaved,           // a pack giving one connection to two gates: Save
+    TwoInputsSaved,          // a pack giving one connection to two inputs of a gate: Save
+    TwoInputsSavedAs,        // the same: Save As, to a new name
+    TwoInputsBuilt,          // the same: Build, while the pack is unsaved
+    DiagramWaitingForProject // main.kvo opened with its project and saved before it is read
+};
+} // namespace
+
+void TestShellPackLinks::everyCannotSaveBoxSaysWhy_data()
+{
+    QTest::addColumn<int>("refused");
+    QTest::newRow("one connection to two gates, Save") << int(TwoGatesSaved);
+    QTest::newRow("one connection to two inputs of a gate, Save") << int(TwoInputsSaved);
+    QTest::newRow("one connection to two inputs of a gate, Save As") << int(TwoInputsSavedAs);
+    QTest::newRow("one connection to two inputs of a gate, Build") << int(TwoInputsBuilt);
+    QTest::newRow("a diagram waiting for its project, Save") << int(DiagramWaitingForProject);
+}
+
+// Every place that says "Cannot save" says it once, with the reason and only that: the
+// host's Save and Save As of a pack the pack editor holds and no diagram could place, a
+// Build that saves it first, a Save of a diagram whose project is still being read. No
+// line of the Output pane ends without its reason either, and the file is unchanged.
+void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
+{
+    QFETCH(int, refused);
+    const QString name = QStringLiteral("cannotsave%1").arg(refused);
+    QString path;
+    QString reason;
+    QStringList output;
+    QByteArray before;
+    const QMetaObject::Connection collecting =
+        connect(Core::MessageManager::instance(), &Core::MessageManager::messageWritten, this,
+                [&output](const QString &line) { output.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+    if (refused == DiagramWaitingForProject) {
+        const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+        const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+        before = fileBytes(main);
+        GateInstaller held;
+        Core::ICore::openFiles({projectFile, main});
+        auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+        QVERIFY(editor);
+        path = editor->document()->filePath();
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("main.kvo"));
+        auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+        QVERIFY(project && project->isOpening());
+        UserPrompt::clearRecorded();
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        reason = QStringLiteral("it is shown once its project %1 is read; save it then.")
+                     .arg(QDir::toNativeSeparators(project->projectFilePath()));
+        held.openGate();
+        QVERIFY(ShellHost::waitUntilOpened(project));
+    } else {
+        const PlantProject plant(*m_host, name, {{QStringLiteral("lib/two.skvo"), channelPack(TwoChannels)}},
+                                 PlantProject::NotShown);
+        QVERIFY(plant.isReady());
+        const QString packPath = plant.folder + QStringLiteral("/lib/two.skvo");
+        Nodewright *packEditor = m_host->showDiagram(packPath);
+        QVERIFY(packEditor);
+        LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
+        BaseItem *nand = gateOf(packEditor->scene(), NandGate);
+        QVERIFY(inputs && nand);
+        // In0 feeds the XOR, In1 the NAND's first input: the second link goes to the NAND's other.
+        const int connection = refused == TwoGatesSaved ? 0 : 1;
+        linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(connection), nand->inputPort(1));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(inputs->outputPort(connection)->arrows().size(), 2);
+        path = refused == TwoInputsSavedAs ? plant.folder + QStringLiteral("/lib/copy.skvo") : packPath;
+        before = fileBytes(path);
+        reason = refused == TwoGatesSaved
+                     ? QStringLiteral("%1: input connection 0 is linked to two gates.")
+                     : QStringLiteral("%1: input connection 1 is linked to two inputs of block 1 (NAND).");
+        reason = reason.arg(QDir::toNativeSeparators(path));
+        Core::EditorManager::activateEditor(packEditor);
+        UserPrompt::clearRecorded();
+        output.clear();
+        if (refused == TwoInputsBuilt) {
+            QVERIFY(buildImage(plant.project).isEmpty());
+            QVERIFY2(output.contains(QStringLiteral("> %1 could not be saved; nothing is built from contents its file "
+                                                    "does not hold.")
+                                         .arg(QDir::toNativeSeparators(packPath))),
+                     qPrintable(output.join(QLatin1Char('\n'))));
+        } else if (refused == TwoInputsSavedAs) {
+            ShellHost::chooseInFileDialogs(path);
+            ShellHost::commandAction(Core::Constants::SAVEAS)->trigger();
+            ShellHost::chooseInFileDialogs(QString());
+        } else {
+            ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        }
+        QVERIFY(packEditor->document()->isModified());
+    }
+    disconnect(collecting);
+    QList<UserPrompt::Record> boxes;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        if (box.dialogClass.isEmpty())
+            boxes.append(box);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().title, QStringLiteral("File Error"));
+    QCOMPARE(boxes.first().text, QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(boxes.first().informativeText, QString());
+    for (const QString &line : qAsConst(output))
+        QVERIFY2(!line.trimmed().endsWith(QLatin1Char(':')), qPrintable(line));
+    QCOMPARE(fileBytes(path), before);
 }
 
 QTEST_MAIN(TestShellPackLinks)

@@ -1468,6 +1468,12 @@ void TestModelKvoFile::subroutineRule()
     arrowOnly->scene = new SceneLoadData_t;
     arrowOnly->arrows.append(new ArrowLoadData_t);
     arrowOnly->lineLabels.append(new LLabelLoadData_t);
+    // A pack has its two connectors, or no diagram could place it.
+    for (const int side : {0, 1}) {
+        auto *connector = new LibIOConnectorLoadData_t;
+        connector->connectorType = side;
+        arrowOnly->libConnectors.append(connector);
+    }
     QVERIFY(KvoFileProcessor::saveFileData(skvo, arrowOnly.get()));
     Diagram withPack(new ProjectData);
     withPack->scene = new SceneLoadData_t;

@@ -134,7 +134,12 @@ void TestProjectSync::unkeptDiagramIsReadAgain()
 void TestProjectSync::usedBlockPackStays()
 {
     m_fixture->write(QStringLiteral("p/main.kvo"), fixture("structure.kvo"));
-    m_fixture->write(QStringLiteral("p/lib/pump.skvo"), fixture("golden.kvo"));
+    // A pack of its two connectors alone: one any diagram can place.
+    m_fixture->write(QStringLiteral("p/lib/pump.skvo"),
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DiagramFile><ItemList>"
+                     "<Item><ItemType>LibraryIOConnector</ItemType><LibConnectorType>0</LibConnectorType></Item>"
+                     "<Item><ItemType>LibraryIOConnector</ItemType><LibConnectorType>1</LibConnectorType></Item>"
+                     "</ItemList></DiagramFile>");
     m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n");
     std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
     // One model per instance, named after it.

@@ -15,6 +15,7 @@
 #include "iot/resttabledata.h"
 #include "iot/timesyncsourcetabledata.h"
 #include "model/blockpackpath.h"
+#include "model/canvasnames.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
@@ -1363,29 +1364,23 @@ QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &dia
         const BlockLoadData_t *start =
             a->startLLID == -1 && a->startSubBlockNo == -1 ? blocks.value(a->startItemNo) : nullptr;
         if (tabled(start) && a->startIndexNo >= vFbdCommonDefTable[start->blockType()].outputCount)
-            lines.append(LumaflwProjectCore::tr("%1: a link leaves output %2 of block %3, which has no such output; "
+            lines.append(LumaflwProjectCore::tr("%1: a link leaves output %2 of %3, which has no such output; "
                                                 "it is not built until it is deleted.")
-                             .arg(diagramName)
-                             .arg(a->startIndexNo)
-                             .arg(a->startItemNo));
+                             .arg(diagramName, outputAsDrawn(*start, int(a->startIndexNo)), blockAsDrawn(*start)));
         const BlockLoadData_t *end = a->endSubBlockNo == -1 ? blocks.value(a->endItemNo) : nullptr;
         if (!tabled(end))
             continue;
         const int type = end->blockType();
         const QPair<int, quint32> input(a->endItemNo, a->endIndexNo);
         if (a->endIndexNo >= vFbdCommonDefTable[type].inputCount)
-            lines.append(LumaflwProjectCore::tr("%1: a link reaches input %2 of block %3, which has no such input; "
+            lines.append(LumaflwProjectCore::tr("%1: a link reaches input %2 of %3, which has no such input; "
                                                 "it is not built until it is deleted.")
-                             .arg(diagramName)
-                             .arg(a->endIndexNo)
-                             .arg(a->endItemNo));
+                             .arg(diagramName, inputAsDrawn(*end, int(a->endIndexNo)), blockAsDrawn(*end)));
         else if (fed.contains(input) && !saidTwice.contains(input)) {
             saidTwice.insert(input);
-            lines.append(LumaflwProjectCore::tr("%1: two links reach input %2 of block %3; it is not built until "
+            lines.append(LumaflwProjectCore::tr("%1: two links reach input %2 of %3; it is not built until "
                                                 "one of them is deleted.")
-                             .arg(diagramName)
-                             .arg(a->endIndexNo)
-                             .arg(a->endItemNo));
+                             .arg(diagramName, inputAsDrawn(*end, int(a->endIndexNo)), blockAsDrawn(*end)));
         }
         fed.insert(input);
     }
@@ -1428,7 +1423,8 @@ QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
     const QHash<QString, ProjectData *> &models = *tree.getData();
     for (const QString &name : ProjectDataTree::orderedNames(models)) {
         const ProjectData *diagram = models.value(name);
-        if (!diagram)
+        // A placed pack's model is checked with the diagram that places it.
+        if (!diagram || QFileInfo(name).suffix() != QLatin1String("kvo"))
             continue;
         lines += unbuildableBlockLinks(*diagram, QFileInfo(name).fileName());
         lines += unknownBlocks(*diagram, QFileInfo(name).fileName());
@@ -1437,6 +1433,17 @@ QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
             // A pack that places a pack is refused for that.
             if (!model || model == diagram || !model->blockPacks.isEmpty())
                 continue;
+            // Inside the pack, its blocks are named as its own file numbers them.
+            const QString inPack = LumaflwProjectCore::tr("%1, block pack %2 (%3)")
+                                       .arg(QFileInfo(name).fileName(), pack->customBlockName, pack->subRoutineName);
+            QStringList packLines = unbuildableBlockLinks(*model, inPack);
+            if (!packLines.isEmpty())
+                if (const std::shared_ptr<ProjectData> filed = packAsFiled(*model)) {
+                    const QStringList filedLines = unbuildableBlockLinks(*filed, inPack);
+                    if (!filedLines.isEmpty())
+                        packLines = filedLines;
+                }
+            lines += packLines;
             const QList<ProjectData::PackPin> inputPins = model->packPins(true);
             const quint32 inputs = quint32(inputPins.size());
             const quint32 outputs = quint32(model->packPins(false).size());

@@ -276,7 +276,12 @@ void TestProjectBuild::clashingNumbersAreMendedBeforeTheBuild()
     write(second, diagramHolding(secondNumbers, secondPacks));
     const QByteArray secondBytes = read(second);
     // The pack's file is there: only the clash stands in the way.
-    write(m_dir->filePath(QStringLiteral("press/lib/pump.skvo")), diagramHolding({100}, {}));
+    // A pack has its two connectors, or no diagram could place it.
+    const QByteArray connectors("<Item><ItemType>LibraryIOConnector</ItemType><LibConnectorType>0</LibConnectorType>"
+                                "</Item><Item><ItemType>LibraryIOConnector</ItemType>"
+                                "<LibConnectorType>1</LibConnectorType></Item>");
+    write(m_dir->filePath(QStringLiteral("press/lib/pump.skvo")),
+          diagramHolding({100}, {}).replace("</ItemList>", connectors + "</ItemList>"));
     m_core = std::make_unique<LumaflwProjectCore>(projectPath);
     connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
     m_core->syncProjectData({main, second}, {}, nullptr);
