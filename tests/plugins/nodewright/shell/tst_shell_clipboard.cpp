@@ -91,6 +91,10 @@ const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Di
                                 "<Scene><SceneRectWidth>1700</SceneRectWidth><SceneRectHeight>1200</SceneRectHeight>"
                                 "<ItemCount>0</ItemCount></Scene></DiagramFile>\n";
 
+// DI0 (5, "#DI0") named by two line labels, each feeding a NOT (11, 12) that feeds DQ0
+// (40) or DQ1 (41).
+const QByteArray TwoLabels = ShellHost::fixture(QStringLiteral("labels/twolabels.kvo"));
+
 } // namespace
 
 // Copy, cut, paste, delete and select all through the editor's commands.
@@ -145,15 +149,15 @@ private:
     // The editor in front, the window active and the keyboard in its view, as after a
     // click on the diagram's background.
     void clickInto(Nodewright *editor);
-    // A project of the plant's main.kvo, an empty second.kvo and the pump pack, open
-    // with both diagrams.
+    // A project of the plant's main.kvo (or the one given), an empty second.kvo and the
+    // pump pack, open with both diagrams.
     struct Pair
     {
         LumaflwProject *project = nullptr;
         Nodewright *first = nullptr;
         Nodewright *second = nullptr;
     };
-    Pair openPair(const QString &name);
+    Pair openPair(const QString &name, const QByteArray &mainDiagram = QByteArray());
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
     // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
     // saves them.
@@ -177,9 +181,6 @@ private:
                                                const QList<QGraphicsItem *> &packsBefore);
     // The item clicked in its editor's view and deleted with the Delete key.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
-    // The project of labels/twolabels.kvo (DI0 "#DI0" named by two line labels, each
-    // feeding a NOT that feeds DQ0 or DQ1) and an empty second.kvo, both open.
-    Pair openLabelled(const QString &name);
     // The project's image in the simulation: each output is on while DI0 is off and off
     // while it is on, as the diagram shows.
     void outputsFollowDI0(LumaflwProject *project);
@@ -233,11 +234,13 @@ void TestShellClipboard::clickInto(Nodewright *editor)
     QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
 }
 
-TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
+TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name, const QByteArray &mainDiagram)
 {
     Pair pair;
-    const PlantProject plant(*m_host, name, {{QStringLiteral("second.kvo"), EmptyDiagram}, PlantProject::pumpPack()},
-                             PlantProject::NotShown);
+    PlantProject::Files files{{QStringLiteral("second.kvo"), EmptyDiagram}, PlantProject::pumpPack()};
+    if (!mainDiagram.isEmpty())
+        files.append({QStringLiteral("main.kvo"), mainDiagram});
+    const PlantProject plant(*m_host, name, files, PlantProject::NotShown);
     pair.project = plant.project;
     if (!pair.project)
         return pair;
@@ -1718,22 +1721,6 @@ void TestShellClipboard::pastedPackLinksKeepTheirConnections()
     QCOMPARE(linkedConnections, QList<int>{0});
 }
 
-TestShellClipboard::Pair TestShellClipboard::openLabelled(const QString &name)
-{
-    Pair pair;
-    const PlantProject plant(*m_host, name,
-                             {{QStringLiteral("main.kvo"), ShellHost::fixture(QStringLiteral("labels/twolabels.kvo"))},
-                              {QStringLiteral("second.kvo"), EmptyDiagram}},
-                             PlantProject::NotShown);
-    pair.project = plant.project;
-    if (!pair.project)
-        return pair;
-    ProjectExplorer::SessionManager::setStartupProject(pair.project);
-    pair.first = ShellHost::openDiagram(plant.main);
-    pair.second = ShellHost::openDiagram(plant.folder + QStringLiteral("/second.kvo"));
-    return pair;
-}
-
 void TestShellClipboard::outputsFollowDI0(LumaflwProject *project)
 {
     ProjectExplorer::SessionManager::setStartupProject(project);
@@ -1779,7 +1766,7 @@ void TestShellClipboard::cutAndPasteMovesTheBlockWithItsLabels()
 {
     QFETCH(bool, toSecond);
     QFETCH(bool, buildBetween);
-    const Pair pair = openLabelled(QStringLiteral("labelmove%1%2").arg(int(toSecond)).arg(int(buildBetween)));
+    const Pair pair = openPair(QStringLiteral("labelmove%1%2").arg(int(toSecond)).arg(int(buildBetween)), TwoLabels);
     QVERIFY(pair.project && pair.first && pair.second);
     LumaflwProject *project = pair.project;
     const QByteArray before = buildImage(project);
@@ -1883,7 +1870,7 @@ void TestShellClipboard::labelStandingForNoBlockIsNotBuilt_data()
 void TestShellClipboard::labelStandingForNoBlockIsNotBuilt()
 {
     QFETCH(bool, reopened);
-    const Pair pair = openLabelled(QStringLiteral("labelgone%1").arg(int(reopened)));
+    const Pair pair = openPair(QStringLiteral("labelgone%1").arg(int(reopened)), TwoLabels);
     QVERIFY(pair.project && pair.first);
     LumaflwProject *project = pair.project;
     const QByteArray before = buildImage(project);
