@@ -1,11 +1,14 @@
 #include "coreplugin/modemanager.h"
 
+#include "coreplugin/editormanager.h"
 #include "coreplugin/icore.h"
+#include "coreplugin/ieditor.h"
 #include "coreplugin/imode.h"
 #include "extensionsystem/pluginmanager.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -125,7 +128,23 @@ void ModeManager::activateMode(Id id)
     if (QAction *action = mm->m_modeActions.value(target))
         action->setChecked(true);
     emit mm->currentModeChanged(target, old);
+    mm->focusCurrentPage();
     ICore::updateContext();
+}
+
+void ModeManager::focusCurrentPage()
+{
+    QWidget *page = m_current ? m_current->widget() : nullptr;
+    if (!page)
+        return;
+    // A window over the main window (a dialog) keeps the keyboard.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() != page->window())
+        return;
+    IEditor *editor = EditorManager::currentEditor();
+    QWidget *shown = editor ? editor->widget() : nullptr;
+    if (shown && shown->isVisible() && page->isAncestorOf(shown))
+        shown->setFocus(Qt::OtherFocusReason);
 }
 
 IMode *ModeManager::currentMode()

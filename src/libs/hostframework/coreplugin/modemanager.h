@@ -51,6 +51,8 @@ private:
     void aboutToRemoveObject(QObject *obj);
     void rebuildBar();
     void updateTitledAction(QAction *action);
+    // A page that shows the editor area gives the keyboard to the editor in front.
+    void focusCurrentPage();
 
     QToolBar *m_modeBar;
     QStackedWidget *m_stack;

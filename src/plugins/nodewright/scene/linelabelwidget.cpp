@@ -131,7 +131,7 @@ ConnectionWidget *LineLabelWidget::setReference(BlockLoadData_t *block, bool ski
         port->setName(block->lineDescription);
         m_block = block;
         m_record->parentBlockNo = block->blockNo();
-        m_rememberedLabel = block->lineDescription;
+        m_record->lastLineDescription = block->lineDescription;
         if (!skip)
             registerWith(block);
         m_text = entryOf(block);
@@ -166,7 +166,7 @@ void LineLabelWidget::removeReference()
 {
     m_bound = false;
     if (BlockLoadData_t *block = heldBlock()) {
-        m_rememberedLabel = block->lineDescription;
+        m_record->lastLineDescription = block->lineDescription;
         unregisterFrom(block);
     }
     m_block = nullptr;
@@ -191,13 +191,39 @@ void LineLabelWidget::removeReference()
 
 void LineLabelWidget::restoreReference()
 {
-    BlockLoadData_t *block = blockByLineDescription(m_rememberedLabel);
+    BlockLoadData_t *block = blockByLineDescription(m_record->lastLineDescription);
     if (!block) {
         removeReference();
         return;
     }
+    rebind(block, true);
+}
+
+void LineLabelWidget::bindTo(BlockLoadData_t *block)
+{
+    if (!block) {
+        removeReference();
+        return;
+    }
+    if (BlockLoadData_t *held = heldBlock())
+        unregisterFrom(held);
+    rebind(block, false);
+}
+
+QString LineLabelWidget::rememberedLine() const
+{
+    return m_record->lastLineDescription;
+}
+
+void LineLabelWidget::setRememberedLine(const QString &line)
+{
+    m_record->lastLineDescription = line;
+}
+
+void LineLabelWidget::rebind(BlockLoadData_t *block, bool skip)
+{
     ConnectionWidget *old = m_port;
-    setReference(block, true);
+    setReference(block, skip);
     // The label keeps its id, so the links that name it still find it when loaded.
     m_record->parentBlockNo = block->blockNo();
     m_port->setLineLabelId(m_record->lineLabelId);
@@ -217,13 +243,13 @@ void LineLabelWidget::recheckReference()
     // again by the description remembered.
     if (m_bound)
         if (const BlockLoadData_t *held = heldBlock()) {
-            m_rememberedLabel = held->lineDescription;
-            if (!m_rememberedLabel.isEmpty()) {
+            m_record->lastLineDescription = held->lineDescription;
+            if (!m_record->lastLineDescription.isEmpty()) {
                 m_text = entryOf(held);
                 return;
             }
         }
-    BlockLoadData_t *again = m_bound ? blockByLineDescription(m_rememberedLabel) : nullptr;
+    BlockLoadData_t *again = m_bound ? blockByLineDescription(m_record->lastLineDescription) : nullptr;
     if (!again) {
         removeReference();
         return;
@@ -305,25 +331,10 @@ void LineLabelWidget::on_buttonBox_accepted()
         removeReference();
         return;
     }
-    if (BlockLoadData_t *held = heldBlock())
-        unregisterFrom(held);
     BlockLoadData_t *block = blockByLineDescription(chosen);
-    if (!block) {
-        removeReference();
-        return;
-    }
-    ConnectionWidget *old = m_port;
-    setReference(block, false);
-    m_record->parentBlockNo = block->blockNo();
-    m_port->setLineLabelId(m_record->lineLabelId);
-    relinkPort(old, m_port);
-    if (m_dialog)
+    bindTo(block);
+    if (block && m_dialog)
         m_dialog->deleteLater();
-    if (old)
-        old->deleteLater();
-    m_bound = true;
-    update();
-    markModified();
 }
 
 void LineLabelWidget::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)

@@ -57,6 +57,11 @@ public:
     ConnectionWidget *setReference(BlockLoadData_t *block, bool skip = false);
     void removeReference();
     void restoreReference();
+    // Stands for the block from now on, its links moved to the new port (null: none).
+    void bindTo(BlockLoadData_t *block);
+    // The Line Definition the label names while unbound, and is bound again by.
+    QString rememberedLine() const;
+    void setRememberedLine(const QString &line);
     void recheckReference();
     QList<Arrow *> detachLinks();
     void storePosition();
@@ -81,6 +86,8 @@ private:
     BlockLoadData_t *heldBlock() const;
     // Moves every link from the old port to the new one and rewrites the inputs it feeds.
     void relinkPort(PortWidget *oldPort, PortWidget *newPort);
+    // Binds to the block with a new port, the links moved (skip: as setReference).
+    void rebind(BlockLoadData_t *block, bool skip);
     BlockLoadData_t *blockByLineDescription(const QString &text) const;
     void registerWith(BlockLoadData_t *block);
     void unregisterFrom(BlockLoadData_t *block);
@@ -90,7 +97,6 @@ private:
     QPointer<LDialog> m_dialog;
     EditorScene *m_scene;
     ConnectionWidget *m_port = nullptr;
-    QString m_rememberedLabel;
     QPolygonF m_outline;
     BlockLoadData_t *m_block = nullptr;
     QString m_text;

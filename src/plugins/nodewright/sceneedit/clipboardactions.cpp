@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QGraphicsView>
 #include <QHash>
+#include <QMap>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -360,6 +361,8 @@ QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem 
                                       "\"No Reference\".")
                               .arg(source.labelLine));
         copy->setReference(labelBlock);
+        if (!labelBlock)
+            copy->setRememberedLine(source.labelLine);
         if (old && old != copy->port())
             delete old;
         copy->setLabelId(tree ? tree->requestUniqueId() : 0);
@@ -395,6 +398,62 @@ QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem 
     default:
         return nullptr;
     }
+}
+
+// Binds line labels to a pasted block, as one step of the paste; its undo leaves them
+// without a block again, naming what they named before.
+class BindLabels : public QUndoCommand
+{
+public:
+    BindLabels(const QList<LineLabelWidget *> &labels, BaseItem *block) : m_block(block)
+    {
+        for (LineLabelWidget *label : labels)
+            m_labels.append({label, label->rememberedLine()});
+    }
+
+    void redo() override
+    {
+        if (!m_block)
+            return;
+        for (const Label &label : qAsConst(m_labels))
+            if (label.item)
+                label.item->bindTo(m_block->loadData());
+    }
+
+    void undo() override
+    {
+        for (const Label &label : qAsConst(m_labels))
+            if (label.item) {
+                label.item->removeReference();
+                label.item->setRememberedLine(label.line);
+            }
+    }
+
+private:
+    struct Label
+    {
+        QPointer<LineLabelWidget> item;
+        QString line;
+    };
+    QList<Label> m_labels;
+    QPointer<BaseItem> m_block;
+};
+
+// The labels of the scene's project that the last cut left without the block whose
+// copy is pasted now, still without a block, stand for the copy.
+void bindLabelsLeftByCut(EditorScene *scene, PasteSteps *steps, int sourceNo, BaseItem *copy)
+{
+    ProjectDataTree *tree = scene->projectTree();
+    if (!tree)
+        return;
+    QList<LineLabelWidget *> labels;
+    for (const QPointer<LineLabelWidget> &label : GateClipBoard::instance()->labelsLeftByCut(sourceNo)) {
+        const auto *labelScene = label ? qobject_cast<EditorScene *>(label->scene()) : nullptr;
+        if (labelScene && labelScene->projectTree() == tree && !label->isBound())
+            labels.append(label);
+    }
+    if (!labels.isEmpty())
+        steps->push(new BindLabels(labels, copy));
 }
 
 // Each copy goes where its source is plus the offset, on the grid as a dropped item.
@@ -554,7 +613,33 @@ void cutSelection(EditorScene *scene, QUndoStack *stack)
     clipboard->setItems(selected);
     // The cut items go with their diagram; what was cut stays on the clipboard.
     clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)));
-    stack->push(new DeleteCommand(scene));
+    auto *cut = new DeleteCommand(scene);
+    stack->push(cut);
+    // A cut and its paste move the blocks: the labels that stay name the pasted copies.
+    QMap<int, QPair<const BlockLoadData_t *, QList<QPointer<LineLabelWidget>>>> byNumber;
+    const QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> &unbound = cut->unboundLabels();
+    for (auto it = unbound.cbegin(); it != unbound.cend(); ++it)
+        if (!it.value().isEmpty())
+            byNumber.insert(it.key()->blockNo(), {it.key()->loadData(), it.value()});
+    QHash<int, QList<QPointer<LineLabelWidget>>> left;
+    for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
+        const BlockLoadData_t *block = it.value().first;
+        const QList<QPointer<LineLabelWidget>> &labels = it.value().second;
+        left.insert(it.key(), labels);
+        const QString name = block->customBlockName.isEmpty()
+            ? QObject::tr("block %1").arg(it.key())
+            : QObject::tr("block %1 (%2)").arg(it.key()).arg(block->customBlockName);
+        const QString line = labels.first() ? labels.first()->rememberedLine() : block->lineDescription;
+        notify(scene, labels.size() == 1
+                          ? QObject::tr("The line label %1 stays without %2, which is cut: it shows \"No Reference\" "
+                                        "until the block is pasted or the label is bound again.")
+                                .arg(line, name)
+                          : QObject::tr("%1 line labels %2 stay without %3, which is cut: they show \"No Reference\" "
+                                        "until the block is pasted or they are bound again.")
+                                .arg(labels.size())
+                                .arg(line, name));
+    }
+    clipboard->setLabelsLeftByCut(left);
 }
 
 QString uniqueLineDescription(EditorScene *scene, const QString &description)
@@ -615,6 +700,7 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
             ends.blockOfRecord.insert(source->record, copy);
             clipboard->addPastedItem(copy);
             placed.append({copy, source->pos});
+            bindLabelsLeftByCut(scene, &steps, source->record->blockNo(), copy);
         }
     for (const ClipItem &entry : content.items)
         if (entry.type != ItemType::Block)

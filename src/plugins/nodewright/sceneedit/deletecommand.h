@@ -25,6 +25,8 @@ public:
     ~DeleteCommand() override;
 
     QList<QGraphicsItem *> items() const { return m_items; }
+    // The line labels of the scene that the last run left without their block, by block.
+    const QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> &unboundLabels() const { return m_boundLabels; }
 
 protected:
     void apply() override;

@@ -20,6 +20,7 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
         if (held.guard)
             disconnect(held.guard, &QObject::destroyed, this, nullptr);
     m_items.clear();
+    m_leftByCut.clear();
     if (m_keptWhile)
         disconnect(m_keptWhile, &QObject::destroyed, this, nullptr);
     m_kept.reset();

@@ -82,6 +82,10 @@ public:
     void keep(std::shared_ptr<const ClipContent> content, QObject *openWhile = nullptr);
     std::shared_ptr<const ClipContent> kept() const;
     bool hasItems() const { return m_hasItems; }
+    // The labels the last cut left behind without their block, by that block's number:
+    // its pasted copy is theirs.
+    void setLabelsLeftByCut(const QHash<int, QList<QPointer<LineLabelWidget>>> &labels) { m_leftByCut = labels; }
+    QList<QPointer<LineLabelWidget>> labelsLeftByCut(int blockNo) const { return m_leftByCut.value(blockNo); }
 
     void addPasteMapping(const PasteMapping &mapping);
     void addPastedItem(QGraphicsItem *item);
@@ -107,6 +111,7 @@ private:
     };
     QList<Held> m_items;
     std::shared_ptr<const ClipContent> m_kept;
+    QHash<int, QList<QPointer<LineLabelWidget>>> m_leftByCut;
     QPointer<QObject> m_keptWhile;
     bool m_keptBound = false;
     QList<QGraphicsItem *> m_pastedItems;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // One line-label item of a diagram.
@@ -9,4 +10,7 @@ struct LLabelLoadData_t
     qint32 parentBlockNo = -1;
     qint32 itemPosX = 0;
     qint32 itemPosY = 0;
+    // The Line Definition of the block the label last stood for, while the editor knows
+    // it; the file does not hold it.
+    QString lastLineDescription;
 };

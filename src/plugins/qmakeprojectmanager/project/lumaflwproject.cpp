@@ -267,8 +267,18 @@ QStringList LumaflwProject::kvoFiles() const
     return result;
 }
 
+void LumaflwProject::announceBuild() const
+{
+    Core::MessageManager::writeHtml(
+        Core::MessageManager::statusLine(
+            QStringLiteral("#0000FF"),
+            tr("Building %1 (%2)").arg(displayName(), QDir::toNativeSeparators(projectFilePath())).toHtmlEscaped()),
+        Core::MessageManager::WithFocus);
+}
+
 bool LumaflwProject::buildProject()
 {
+    announceBuild();
     switch (attemptBuild()) {
     case BuildWhenRead::Built:
         return true;
@@ -282,6 +292,9 @@ bool LumaflwProject::buildProject()
 
 void LumaflwProject::requestBuild(const std::function<void(bool built)> &done)
 {
+    // A request that joins the waiting build starts none.
+    if (!m_buildWhenRead->isWaiting())
+        announceBuild();
     m_buildWhenRead->request(done);
 }
 

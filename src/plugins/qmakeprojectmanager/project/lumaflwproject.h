@@ -228,6 +228,8 @@ protected:
     bool fromMap(const QVariantMap &map) override;
 
 private:
+    // The first line of every build in the Output pane: the project it builds.
+    void announceBuild() const;
     // Re-evaluates the root nodes that hold the file, in the worker pool and at once; the
     // keys are read again only when asked, since a key writer's own change leaves the
     // others' edits in memory. A file saved in its editor is being read until then.

@@ -19,6 +19,9 @@
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
 #include "sceneedit/gateclipboard.h"
+#include "shell/iodisplaywidget.h"
+
+#include "engine/fbdengine.h"
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/messagemanager.h>
@@ -26,10 +29,13 @@
 #include <projectexplorer/projectnodes.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -85,6 +91,10 @@ const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Di
                                 "<Scene><SceneRectWidth>1700</SceneRectWidth><SceneRectHeight>1200</SceneRectHeight>"
                                 "<ItemCount>0</ItemCount></Scene></DiagramFile>\n";
 
+// DI0 (5, "#DI0") named by two line labels, each feeding a NOT (11, 12) that feeds DQ0
+// (40) or DQ1 (41).
+const QByteArray TwoLabels = ShellHost::fixture(QStringLiteral("labels/twolabels.kvo"));
+
 } // namespace
 
 // Copy, cut, paste, delete and select all through the editor's commands.
@@ -129,6 +139,10 @@ private slots:
     void pastedPackLinksKeepTheirConnections_data();
     void pastedPackLinksKeepTheirConnections();
     void keptLinkCopiedWithItsBlocksIsSaid();
+    void cutAndPasteMovesTheBlockWithItsLabels_data();
+    void cutAndPasteMovesTheBlockWithItsLabels();
+    void labelStandingForNoBlockIsNotBuilt_data();
+    void labelStandingForNoBlockIsNotBuilt();
 
 private:
     MainWidget *open(const QString &name);
@@ -136,15 +150,15 @@ private:
     // The editor in front, the window active and the keyboard in its view, as after a
     // click on the diagram's background.
     void clickInto(Nodewright *editor);
-    // A project of the plant's main.kvo, an empty second.kvo and the pump pack, open
-    // with both diagrams.
+    // A project of the plant's main.kvo (or the one given), an empty second.kvo and the
+    // pump pack, open with both diagrams.
     struct Pair
     {
         LumaflwProject *project = nullptr;
         Nodewright *first = nullptr;
         Nodewright *second = nullptr;
     };
-    Pair openPair(const QString &name);
+    Pair openPair(const QString &name, const QByteArray &mainDiagram = QByteArray());
     static void select(EditorScene *scene, const QList<int> &blockNumbers);
     // A NOT, a pump pack and a NOT placed in the editor, linked in a chain; Build then
     // saves them.
@@ -168,6 +182,9 @@ private:
                                                const QList<QGraphicsItem *> &packsBefore);
     // The item clicked in its editor's view and deleted with the Delete key.
     void deleteWithKey(Nodewright *editor, QGraphicsItem *item);
+    // The project's image in the simulation: each output is on while DI0 is off and off
+    // while it is on, as the diagram shows.
+    void outputsFollowDI0(LumaflwProject *project);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -218,11 +235,13 @@ void TestShellClipboard::clickInto(Nodewright *editor)
     QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
 }
 
-TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name)
+TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name, const QByteArray &mainDiagram)
 {
     Pair pair;
-    const PlantProject plant(*m_host, name, {{QStringLiteral("second.kvo"), EmptyDiagram}, PlantProject::pumpPack()},
-                             PlantProject::NotShown);
+    PlantProject::Files files{{QStringLiteral("second.kvo"), EmptyDiagram}, PlantProject::pumpPack()};
+    if (!mainDiagram.isEmpty())
+        files.append({QStringLiteral("main.kvo"), mainDiagram});
+    const PlantProject plant(*m_host, name, files, PlantProject::NotShown);
     pair.project = plant.project;
     if (!pair.project)
         return pair;
@@ -1438,7 +1457,8 @@ void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
     const int labelId = labelCopy->loadData()->lineLabelId;
     const int fedNo = fedCopy->blockNo();
 
-    // Saved and built: the NOT is fed as shown; closed, the same image.
+    // Saved and built: the NOT is fed as shown; closed, the same image. A label that
+    // stands for no block is not built.
     ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
     QVERIFY(!target->document()->isModified());
     const QString targetPath = target->diagramFile()->fileName();
@@ -1446,13 +1466,22 @@ void TestShellClipboard::lineLabelsTravelWithCopyAndCut()
     QSignalSpy built(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     const QByteArray image = fileBytes(project->projectBinaryPath());
-    QVERIFY2(!image.isEmpty(), qPrintable(written(built)));
-    const QMap<int, Frame> frames = readFrames(image);
-    QCOMPARE(frames.size(), int(u16(image, 6)));
-    QCOMPARE(frames.value(fedNo).type, NotGate);
-    QCOMPARE(frames.value(fedNo).inputs.value(0), int(feeding));
+    const QString refusal = QStringLiteral("second.kvo: the line label %1 feeding block %2 stands for no block; it is "
+                                           "not built until it is bound or deleted.")
+                                .arg(line)
+                                .arg(fedNo);
+    QCOMPARE(written(built).contains(refusal), !bound);
+    if (bound) {
+        QVERIFY2(!image.isEmpty(), qPrintable(written(built)));
+        const QMap<int, Frame> frames = readFrames(image);
+        QCOMPARE(frames.size(), int(u16(image, 6)));
+        QCOMPARE(frames.value(fedNo).type, NotGate);
+        QCOMPARE(frames.value(fedNo).inputs.value(0), int(feeding));
+    } else {
+        QVERIFY2(image.isEmpty(), qPrintable(written(built)));
+    }
     QVERIFY(Core::EditorManager::closeAllEditors(false));
-    QVERIFY(QFile::remove(project->projectBinaryPath()));
+    QFile::remove(project->projectBinaryPath());
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     QCOMPARE(fileBytes(project->projectBinaryPath()), image);
 
@@ -1728,6 +1757,184 @@ void TestShellClipboard::keptLinkCopiedWithItsBlocksIsSaid()
     // The drawn link between them is pasted; the kept one stays the source's alone.
     QCOMPARE(scene->projectData()->arrows.size(), records + 1);
     QCOMPARE(scene->keptLinkItems().size(), 1);
+}
+
+void TestShellClipboard::outputsFollowDI0(LumaflwProject *project)
+{
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    m_host->plugin->simulationWidget()->findChild<QPushButton *>(QStringLiteral("startSim"))->click();
+    QVERIFY(m_host->plugin->isSimulationActive());
+    auto *layout = m_host->plugin->simulationWidget()->findChild<QGridLayout *>(QStringLiteral("inListLayout"));
+    IoDisplayWidget *input = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        auto *tile = qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget());
+        if (tile && tile->name() == QLatin1String("DI0"))
+            input = tile;
+    }
+    QVERIFY(input);
+    const auto outputs = [this] {
+        m_host->plugin->stepSimulation();
+        m_host->plugin->stepSimulation();
+        return QPair<int, int>(vPtrPHYDQ[0] ? 1 : 0, vPtrPHYDQ[1] ? 1 : 0);
+    };
+    QCOMPARE(outputs(), qMakePair(1, 1));
+    input->checkBox()->click();
+    QCOMPARE(outputs(), qMakePair(0, 0));
+    input->checkBox()->click();
+    QCOMPARE(outputs(), qMakePair(1, 1));
+    m_host->plugin->stopSimulation();
+}
+
+void TestShellClipboard::cutAndPasteMovesTheBlockWithItsLabels_data()
+{
+    QTest::addColumn<bool>("toSecond"); // pasted into second.kvo, not where it was cut
+    QTest::addColumn<bool>("buildBetween");
+    QTest::newRow("pasted where it was cut") << false << false;
+    QTest::newRow("pasted into another diagram") << true << false;
+    QTest::newRow("built between the cut and the paste") << false << true;
+}
+
+// DI0 clicked alone and cut with Ctrl+X: the two labels naming it stay, "No Reference",
+// and the Output pane says so; Build meanwhile refuses naming both. Ctrl+V moves DI0:
+// it comes back as block 5 "#DI0" and both labels stand for it, in the file, in the
+// image and in the simulation. Two Ctrl+Z give the labels back to the DI0 that was
+// cut, and the redo key gives them to the pasted one again.
+void TestShellClipboard::cutAndPasteMovesTheBlockWithItsLabels()
+{
+    QFETCH(bool, toSecond);
+    QFETCH(bool, buildBetween);
+    const Pair pair = openPair(QStringLiteral("labelmove%1%2").arg(int(toSecond)).arg(int(buildBetween)), TwoLabels);
+    QVERIFY(pair.project && pair.first && pair.second);
+    LumaflwProject *project = pair.project;
+    const QByteArray before = buildImage(project);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(readFrames(before).value(11).inputs.value(0), 5);
+    QCOMPARE(readFrames(before).value(12).inputs.value(0), 5);
+    outputsFollowDI0(project);
+
+    Nodewright *first = pair.first;
+    EditorScene *main = first->scene();
+    QGraphicsView *view = mainOf(first)->view();
+    const QPointer<LineLabelWidget> one = main->findLineLabel(1);
+    const QPointer<LineLabelWidget> two = main->findLineLabel(2);
+    QVERIFY(one && two && one->isBound() && two->isBound());
+    BaseItem *di0 = main->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+    clickInto(first);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di0));
+    QCOMPARE(main->selectedItems(), QList<QGraphicsItem *>{di0});
+    QSignalSpy cutting(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(view->viewport(), Qt::Key_X, Qt::ControlModifier);
+    QVERIFY(!di0->scene());
+    QVERIFY(!one->isBound() && !two->isBound());
+    QVERIFY2(written(cutting).contains(QStringLiteral("2 line labels #DI0 stay without block 5 (DI0), which is cut")),
+             qPrintable(written(cutting)));
+
+    if (buildBetween) {
+        QStringList lines;
+        QVERIFY(buildImage(project, &lines).isEmpty());
+        const QString refused = lines.join(QLatin1Char('\n'));
+        for (int fed : {11, 12})
+            QVERIFY2(refused.contains(QStringLiteral("main.kvo: the line label #DI0 feeding block %1 stands for no "
+                                                     "block; it is not built until it is bound or deleted.")
+                                          .arg(fed)),
+                     qPrintable(refused));
+    }
+
+    Nodewright *target = toSecond ? pair.second : first;
+    QGraphicsView *targetView = mainOf(target)->view();
+    clickInto(target);
+    QTest::mouseMove(targetView->viewport(), QPoint(300, 300));
+    QTest::keyClick(targetView->viewport(), Qt::Key_V, Qt::ControlModifier);
+    BaseItem *moved = target->scene()->findBlockItem(0, 5, 0);
+    QVERIFY(moved && moved != di0);
+    QCOMPARE(moved->loadData()->lineDescription, QStringLiteral("#DI0"));
+    for (LineLabelWidget *label : {one.data(), two.data()}) {
+        QVERIFY(label->isBound());
+        QCOMPARE(label->referencedBlock(), moved->loadData());
+        QCOMPARE(label->port()->arrows().size(), 1);
+        QCOMPARE(label->port()->arrows().first()->endBlock()->getInput(0), quint16(5));
+    }
+
+    // Saved: the file names the block for both labels.
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    QVERIFY(!first->document()->isModified());
+    const Diagram saved(KvoFileProcessor::loadFileData(fileBytes(first->diagramFile()->fileName())));
+    QVERIFY(saved);
+    QCOMPARE(saved->lineLabels.size(), 2);
+    for (const LLabelLoadData_t *label : saved->lineLabels)
+        QCOMPARE(label->parentBlockNo, 5);
+    QCOMPARE(buildImage(project), before);
+    outputsFollowDI0(project);
+
+    // Ctrl+Z twice: the paste, then the cut; the labels stand for DI0 where it was.
+    clickInto(target);
+    QTest::keyClick(targetView->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!moved->scene());
+    QVERIFY(!one->isBound() && !two->isBound());
+    clickInto(first);
+    QTest::keyClick(view->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(di0->scene(), main);
+    for (LineLabelWidget *label : {one.data(), two.data()}) {
+        QVERIFY(label->isBound());
+        QCOMPARE(label->referencedBlock(), di0->loadData());
+    }
+    QCOMPARE(buildImage(project), before);
+
+    // Redone: cut and pasted again.
+    QTest::keySequence(view->viewport(), QKeySequence::Redo);
+    QVERIFY(!di0->scene());
+    clickInto(target);
+    QTest::keySequence(targetView->viewport(), QKeySequence::Redo);
+    QCOMPARE(moved->scene(), target->scene());
+    for (LineLabelWidget *label : {one.data(), two.data()})
+        QCOMPARE(label->referencedBlock(), moved->loadData());
+    QCOMPARE(buildImage(project), before);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).text));
+}
+
+void TestShellClipboard::labelStandingForNoBlockIsNotBuilt_data()
+{
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("block deleted") << false;
+    QTest::newRow("block deleted, the project reopened") << true;
+}
+
+// DI0 deleted with the Delete key: Build refuses each link of a label left without a
+// block, naming the diagram, the label (by its Line Definition while the editor knows
+// it, else by where it stands) and the block it feeds, and writes nothing; Ctrl+Z gives
+// the image back.
+void TestShellClipboard::labelStandingForNoBlockIsNotBuilt()
+{
+    QFETCH(bool, reopened);
+    const Pair pair = openPair(QStringLiteral("labelgone%1").arg(int(reopened)), TwoLabels);
+    QVERIFY(pair.project && pair.first);
+    LumaflwProject *project = pair.project;
+    const QByteArray before = buildImage(project);
+    QVERIFY(!before.isEmpty());
+    deleteWithKey(pair.first, pair.first->scene()->findBlockItem(0, 5, 0));
+    if (reopened) {
+        ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+        project = reopen(project);
+        QVERIFY(project);
+    }
+    QStringList lines;
+    QVERIFY(buildImage(project, &lines).isEmpty());
+    QVERIFY(!QFile::exists(project->projectBinaryPath()));
+    const QString refused = lines.join(QLatin1Char('\n'));
+    const QString line = QStringLiteral("main.kvo: the line label %1 feeding block %2 stands for no block; it is not "
+                                        "built until it is bound or deleted.");
+    QVERIFY2(refused.contains(line.arg(reopened ? QStringLiteral("at 200, 280") : QStringLiteral("#DI0")).arg(11)),
+             qPrintable(refused));
+    QVERIFY2(refused.contains(line.arg(reopened ? QStringLiteral("at 200, 580") : QStringLiteral("#DI0")).arg(12)),
+             qPrintable(refused));
+    QVERIFY(refused.contains(QStringLiteral("Build failed (image format 18): the 2 problems listed above")));
+    if (reopened)
+        return;
+    clickInto(pair.first);
+    QTest::keyClick(mainOf(pair.first)->view()->viewport(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(buildImage(project), before);
 }
 
 QTEST_MAIN(TestShellClipboard)

@@ -69,6 +69,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
 #include <QThreadPool>
 #include <QStatusBar>
 #include <QTimer>
@@ -104,6 +105,8 @@ private slots:
     void printCommands();
     void commandsFollowTheDiagramAfterADialog_data();
     void commandsFollowTheDiagramAfterADialog();
+    void printFollowsTheDiagramAfterASimulation();
+    void buildNamesTheProjectItBuilds();
     void startupProjectFollowsTheEditor();
     void startupProjectFromTheTree();
     void toolBarInsertsPackConnectors();
@@ -181,6 +184,8 @@ private:
     QPushButton *simulationButton(const char *name) const;
     // A tab of the project's settings (Projects mode) brought up; null when it has none.
     QWidget *projectTab(LumaflwProject *project, const QString &tab) const;
+    // The mode bar's button of a mode, clicked.
+    void clickMode(const char *id) const;
     std::unique_ptr<ShellHost> m_host;
     // The titles of the tasks the status bar showed while a box of openTogether was up.
     QStringList m_tasksShownWithBox;
@@ -605,6 +610,92 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
     QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("Core::NewDialog"));
+}
+
+// Start and Stop in the Simulation mode, back to Edit with the diagram in front: the
+// print commands serve the diagram at once, without a click on it.
+void TestShellHost::printFollowsTheDiagramAfterASimulation()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("afterrun"));
+    QVERIFY(project);
+    Nodewright *editor = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("afterrun/main.kvo")));
+    QVERIFY(editor);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    clickBlock(editor, 10);
+    QAction *print = fileMenuAction(QStringLiteral("&Print..."));
+    QAction *preview = ShellHost::commandAction(Core::Constants::PRINTPREVIEW);
+    QVERIFY(print && preview && print->isEnabled() && preview->isEnabled());
+
+    clickMode("Simulation");
+    QCOMPARE(Core::ModeManager::currentMode()->id(), Core::Id("Simulation"));
+    QVERIFY(print->isEnabled() && preview->isEnabled());
+    QTest::mouseClick(simulationButton("startSim"), Qt::LeftButton);
+    QVERIFY(m_host->plugin->isSimulationActive());
+    QTest::mouseClick(simulationButton("stopSim"), Qt::LeftButton);
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    clickMode(Core::Constants::MODE_EDIT);
+    QCOMPARE(Core::ModeManager::currentMode()->id(), Core::Id(Core::Constants::MODE_EDIT));
+    QCoreApplication::processEvents();
+    QVERIFY(print->isEnabled());
+    QVERIFY(preview->isEnabled());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && editor->widget()->isAncestorOf(focus));
+}
+
+// The Project mode shows "first" with a display option ticked: Build builds the startup
+// project (the project-file editor the panel opened makes "first" that one), and the
+// Output pane's first line of the build names it, the other project untouched.
+void TestShellHost::buildNamesTheProjectItBuilds()
+{
+    LumaflwProject *first = m_host->openProject(QStringLiteral("plant"), QStringLiteral("first"));
+    LumaflwProject *hand = m_host->openProject(QStringLiteral("plant"), QStringLiteral("hand"));
+    QVERIFY(first && hand);
+    ProjectExplorer::SessionManager::setStartupProject(hand);
+    QFile::remove(first->projectBinaryPath());
+    QFile::remove(hand->projectBinaryPath());
+
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+    ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
+    window->setCurrentProject(first);
+    QTabWidget *tabs = window->tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QLatin1String("Display Options"))
+            tabs->setCurrentIndex(i);
+    auto *box = tabs->currentWidget()->findChild<QCheckBox *>(QStringLiteral("checkBox_bnumber"));
+    QVERIFY(box && box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
+    QVERIFY(!box->isChecked());
+
+    auto *built = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::startupProject());
+    QVERIFY(built == first || built == hand);
+    LumaflwProject *other = built == first ? hand : first;
+    QAction *build = ShellHost::commandAction("ProjectExplorer.Build");
+    QCOMPARE(build->text(), QStringLiteral("Build"));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    build->trigger();
+    // The panel's edit is saved first: the build may wait while the file is read.
+    QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(built->projectBinaryPath())));
+    QCOMPARE(QTextDocumentFragment::fromHtml(written.first().first().toString()).toPlainText().trimmed(),
+             QStringLiteral("> Building %1 (%2)")
+                 .arg(built->displayName(), QDir::toNativeSeparators(built->projectFilePath())));
+    QVERIFY(QFile::exists(built->projectBinaryPath()));
+    QVERIFY(!QFile::exists(other->projectBinaryPath()));
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+}
+
+void TestShellHost::clickMode(const char *id) const
+{
+    auto *bar = m_host->window->findChild<QToolBar *>(QStringLiteral("ModeBar"));
+    QVERIFY(bar);
+    for (QAction *action : bar->actions())
+        if (action->objectName() == QLatin1String(id)) {
+            QWidget *button = bar->widgetForAction(action);
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no mode %1 in the mode bar").arg(QLatin1String(id))));
 }
 
 void TestShellHost::startupProjectFollowsTheEditor()

@@ -55,6 +55,49 @@ QString coloured(const QString &colour, const QString &text)
 }
 } // namespace
 
+namespace {
+// Links from a line label that stands for no block of the project (none chosen, its
+// block deleted or cut, a number no block has): the compiler would leave the input they
+// reach unfed. A line each, naming the diagram, the label and the block it feeds.
+QStringList unboundLineLabels(const ProjectDataTree &tree)
+{
+    QStringList lines;
+    const QHash<QString, ProjectData *> &models = *tree.getData();
+    for (const QString &name : ProjectDataTree::orderedNames(models)) {
+        const ProjectData *diagram = models.value(name);
+        if (!diagram || diagram->lineLabels.isEmpty())
+            continue;
+        QHash<int, const LLabelLoadData_t *> labels;
+        for (const LLabelLoadData_t *label : qAsConst(diagram->lineLabels))
+            labels.insert(label->lineLabelId, label);
+        QSet<QPair<int, int>> said;
+        for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
+            const LLabelLoadData_t *label = a->startLLID == -1 ? nullptr : labels.value(a->startLLID);
+            if (!label || (label->parentBlockNo >= 0 && tree.getBlock(label->parentBlockNo)))
+                continue;
+            const bool toPack = a->endSubBlockNo != -1;
+            const int fed = toPack ? a->endSubBlockNo : a->endItemNo;
+            if (said.contains({label->lineLabelId, fed}))
+                continue;
+            said.insert({label->lineLabelId, fed});
+            QString packName;
+            for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks))
+                if (toPack && pack->blockNo() == fed)
+                    packName = pack->customBlockName;
+            const QString labelText = !label->lastLineDescription.isEmpty()
+                ? label->lastLineDescription
+                : LumaflwProjectCore::tr("at %1, %2").arg(label->itemPosX).arg(label->itemPosY);
+            const QString fedText = toPack ? LumaflwProjectCore::tr("the block pack %1").arg(packName)
+                                           : LumaflwProjectCore::tr("block %1").arg(fed);
+            lines.append(LumaflwProjectCore::tr("%1: the line label %2 feeding %3 stands for no block; it is not "
+                                                "built until it is bound or deleted.")
+                             .arg(QFileInfo(name).fileName(), labelText, fedText));
+        }
+    }
+    return lines;
+}
+} // namespace
+
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
     : QObject(parent),
       m_projectFilePath(projectFilePath),
@@ -1563,6 +1606,7 @@ bool LumaflwProjectCore::buildImage()
         refusals += unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
         refusals += unbuildableLinks(*m_tree, libDir);
+        refusals += unboundLineLabels(*m_tree);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty())
