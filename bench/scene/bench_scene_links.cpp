@@ -54,7 +54,7 @@ public:
     void updateSideBars() override {}
     void setFileName(const QString &) override {}
     bool open(const QByteArray &, const QString &, QString *) override { return false; }
-    bool save(const QString &, bool) override { return true; }
+    bool save(const QString &, bool, QString *) override { return true; }
     Core::IEditor *editor() const override { return nullptr; }
     void setTitle(const QString &) override {}
     void contentSaved() override {}
