@@ -1588,21 +1588,25 @@ void TestShellHost::aMendedFileIsReadAgain_data()
     // Which file holds the word of 70,000 characters and is mended, and how.
     QTest::addColumn<bool>("root");
     QTest::addColumn<bool>("onDisk");
-    QTest::newRow("include saved in the editor") << false << false;
-    QTest::newRow("project file saved in the editor") << true << false;
-    QTest::newRow("project file written on disk") << true << true;
+    // Given while the reading is pending.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("include saved in the editor") << false << false << "Build";
+    QTest::newRow("include saved in the editor, Start") << false << false << "Start";
+    QTest::newRow("project file saved in the editor") << true << false << "Build";
+    QTest::newRow("project file written on disk") << true << true << "Build";
 }
 
 // A reading the parser gave up on, then the file mended: the project is read again
-// without a reopen; Build given meanwhile waits for that reading and builds the
+// without a reopen; Build or Start given meanwhile waits for that reading and builds the
 // included diagram, as a project that was never broken. Broken again, the reading
 // fails again and says why.
 void TestShellHost::aMendedFileIsReadAgain()
 {
     QFETCH(bool, root);
     QFETCH(bool, onDisk);
+    QFETCH(QString, command);
     const QString name = QStringLiteral("mended_") + (root ? QStringLiteral("root") : QStringLiteral("include"))
-                         + (onDisk ? QStringLiteral("_on_disk") : QString());
+                         + (onDisk ? QStringLiteral("_on_disk") : QString()) + QLatin1Char('_') + command;
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
     const QString folder = QFileInfo(file).absolutePath();
     const QString part = folder + QStringLiteral("/part.pri");
@@ -1666,14 +1670,18 @@ void TestShellHost::aMendedFileIsReadAgain()
     QCOMPARE(contents(broken), root ? mendedRoot : mendedPart);
     if (onDisk)
         QTRY_VERIFY(!project->projectFileRead() && project->updateState() != LumaflwProject::Evaluated);
-    QFile::remove(project->projectBinaryPath());
-    ProjectExplorer::SessionManager::setStartupProject(project);
-    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    QVERIFY(prepareForCommand(project, command, nullptr));
+    giveCommand(command);
     QCOMPARE(countWritten(written, waitingLine(file)), 1);
     QVERIFY(!QFile::exists(project->projectBinaryPath()));
+    QVERIFY(!m_host->plugin->isSimulationActive());
     installed.openGate();
     QVERIFY(ShellHost::waitUntilEvaluated(project));
     QTRY_VERIFY(QFile::exists(project->projectBinaryPath()));
+    if (command == QLatin1String("Start")) {
+        QTRY_VERIFY(m_host->plugin->isSimulationActive());
+        m_host->plugin->stopSimulation();
+    }
     QVERIFY(project->projectFileRead());
     QVERIFY(project->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")));
     QCOMPARE(contents(project->projectBinaryPath()), wholeImage);
