@@ -646,6 +646,10 @@ void LumaflwProject::scheduleAsyncUpdate(QmakeProFileNode *node)
         }
         if (add)
             m_partialUpdateNodes.append(node);
+        // After a failed reading (the file changed on disk) commands wait for this one
+        // instead of refusing.
+        if (m_core->projectFileState() == LumaflwProjectCore::ProjectFileUnreadable)
+            m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
         m_updateTimer.start();
         m_updateFuture.cancel();
         break;
@@ -836,13 +840,21 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
         }
         return;
     }
-    if (!files(ExcludeGeneratedFiles).contains(file))
+    // A failed reading lists no files and keeps no include nodes: the project file, or
+    // any file saved from the project-file editor, may be the mend, and the whole
+    // project is read again.
+    const bool failed = !m_rootNode->validParse();
+    if (failed ? !isProjectFileText(file) : !files(ExcludeGeneratedFiles).contains(file))
         return;
     // An included file is parsed again, not taken from the parsed files kept.
     ProFileCacheManager::instance()->discardFile(file);
     // The root nodes whose own file, or one of whose include files, is the file.
     QList<QmakeProFileNode *> found;
     QList<QmakeProFileNode *> pending{m_rootNode};
+    if (failed) {
+        found.append(m_rootNode);
+        pending.clear();
+    }
     while (!pending.isEmpty()) {
         QmakeProFileNode *node = pending.takeFirst();
         bool holds = node->path() == file;
@@ -879,6 +891,14 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
         m_updateTimer.stop();
         m_updateNowTimer.start();
     }
+}
+
+bool LumaflwProject::isProjectFileText(const QString &file) const
+{
+    if (file == projectFilePath())
+        return true;
+    Core::DocumentModel *model = Core::EditorManager::documentModel();
+    return model && qobject_cast<Pravane::Internal::ProFileDocument *>(model->documentForFilePath(file));
 }
 
 void LumaflwProject::updateFileList()

@@ -258,6 +258,8 @@ private:
     // The host's save of every modified document; what it wrote is noted in
     // m_savedForBuild.
     bool saveModifiedForBuild();
+    // The project file, or a file open in the project-file editor.
+    bool isProjectFileText(const QString &file) const;
     void writeThroughEditor(const QList<QPair<QString, QString>> &keyValues);
 
     LumaflowManager *m_manager;

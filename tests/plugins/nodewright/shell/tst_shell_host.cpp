@@ -127,6 +127,8 @@ private slots:
     void aFailedReadingRefusesTheWaitingCommand_data();
     void aFailedReadingRefusesTheWaitingCommand();
     void anIncludeTheParserGivesUpOnFailsTheReading();
+    void aMendedFileIsReadAgain_data();
+    void aMendedFileIsReadAgain();
     void diagramOpenedWithItsProjectIsTheProjects_data();
     void diagramOpenedWithItsProjectIsTheProjects();
     void convertedProjectTakesOnlyKnownDevices_data();
@@ -1718,6 +1720,120 @@ void TestShellHost::moveDownWithAKey(Nodewright *editor, QGraphicsItem *item)
     const QPointF before = item->pos();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(item->pos(), before + QPointF(0, 10));
+}
+
+void TestShellHost::aMendedFileIsReadAgain_data()
+{
+    // Which file holds the word of 70,000 characters and is mended, and how.
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<bool>("onDisk");
+    // Given while the reading is pending.
+    QTest::addColumn<QString>("command");
+    QTest::newRow("include saved in the editor") << false << false << "Build";
+    QTest::newRow("include saved in the editor, Start") << false << false << "Start";
+    QTest::newRow("project file saved in the editor") << true << false << "Build";
+    QTest::newRow("project file written on disk") << true << true << "Build";
+}
+
+// A reading the parser gave up on, then the file mended: the project is read again
+// without a reopen; Build or Start given meanwhile waits for that reading and builds the
+// included diagram, as a project that was never broken. Broken again, the reading
+// fails again and says why.
+void TestShellHost::aMendedFileIsReadAgain()
+{
+    QFETCH(bool, root);
+    QFETCH(bool, onDisk);
+    QFETCH(QString, command);
+    const QString name = QStringLiteral("mended_") + (root ? QStringLiteral("root") : QStringLiteral("include"))
+                         + (onDisk ? QStringLiteral("_on_disk") : QString()) + QLatin1Char('_') + command;
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString part = folder + QStringLiteral("/part.pri");
+    const QByteArray plant = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
+    const QByteArray longWord(70000, 'a');
+    const QByteArray mendedPart = "KVO_FILES += extra.kvo\nX = a\n";
+    const QByteArray mendedRoot = plant + "include(part.pri)\n";
+    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram());
+    m_host->write(name + QStringLiteral("/part.pri"), root ? mendedPart : "KVO_FILES += extra.kvo\nX = " + longWord + "\n");
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
+                  root ? plant + "X = " + longWord + "\ninclude(part.pri)\n" : mendedRoot);
+
+    // What a project that was never broken builds.
+    const QString whole = name + QStringLiteral("_whole");
+    const QString wholeFile = m_host->copyProject(QStringLiteral("plant"), whole);
+    m_host->write(whole + QStringLiteral("/extra.kvo"), constantDiagram());
+    m_host->write(whole + QStringLiteral("/part.pri"), mendedPart);
+    m_host->write(whole + QLatin1Char('/') + QFileInfo(wholeFile).fileName(), mendedRoot);
+    QPointer<LumaflwProject> reference = ShellHost::openProjectFile(wholeFile);
+    QVERIFY(reference);
+    QVERIFY(ShellHost::waitUntilEvaluated(reference));
+    const QByteArray wholeImage = buildImage(reference);
+    QVERIFY(!wholeImage.isEmpty());
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const QString broken = root ? file : part;
+    const QString why = broken + QStringLiteral("(%1): A word of more than 65,535 characters.")
+                                     .arg(root ? plant.count('\n') + 1 : 2);
+    QTRY_VERIFY2(anyWrittenContains(written, why), qPrintable(why));
+    QVERIFY(!project->projectFileRead());
+    QVERIFY(project->kvoFiles().isEmpty());
+    // The timer's 3000 ms are not waited for.
+    project->updateTimer()->setInterval(0);
+
+    const auto save = [&](const QByteArray &text) -> bool {
+        if (onDisk) {
+            // The file the project watches; its editor is not open.
+            m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), text);
+            return true;
+        }
+        // The project-file editor, which has no file type for an include of its own.
+        auto *editor = qobject_cast<TextEditor::BaseTextEditor *>(
+            Core::EditorManager::openEditor(broken, Core::Id("Qt4.proFileEditor")));
+        if (!editor)
+            return false;
+        editor->editorWidget()->setFocus();
+        editor->editorWidget()->selectAll();
+        editor->insert(QString::fromLocal8Bit(text));
+        QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        const bool saved = !editor->document()->isModified();
+        Core::EditorManager::closeEditor(editor, false);
+        return saved;
+    };
+
+    GateInstaller installed;
+    written.clear();
+    QVERIFY(save(root ? mendedRoot : mendedPart));
+    QCOMPARE(contents(broken), root ? mendedRoot : mendedPart);
+    if (onDisk)
+        QTRY_VERIFY(!project->projectFileRead() && project->updateState() != LumaflwProject::Evaluated);
+    QVERIFY(prepareForCommand(project, command, nullptr));
+    giveCommand(command);
+    QCOMPARE(countWritten(written, waitingLine(file)), 1);
+    QVERIFY(!QFile::exists(project->projectBinaryPath()));
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    installed.openGate();
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QTRY_VERIFY(QFile::exists(project->projectBinaryPath()));
+    if (command == QLatin1String("Start")) {
+        QTRY_VERIFY(m_host->plugin->isSimulationActive());
+        m_host->plugin->stopSimulation();
+    }
+    QVERIFY(project->projectFileRead());
+    QVERIFY(project->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")));
+    QCOMPARE(contents(project->projectBinaryPath()), wholeImage);
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("could not be read")));
+    QCOMPARE(buildImage(project), wholeImage);
+
+    // Broken again and saved: the reading fails again and says why.
+    written.clear();
+    QVERIFY(save(root ? plant + "X = " + longWord + "\ninclude(part.pri)\n"
+                      : "KVO_FILES += extra.kvo\nX = " + longWord + "\n"));
+    QTRY_VERIFY(anyWrittenContains(written, why));
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QTRY_VERIFY(!project->projectFileRead());
 }
 
 Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,
