@@ -359,10 +359,15 @@ void TestProjectDeviceLink::blockPacksTravelWithTheProject()
 {
     const QString fixtures = QStringLiteral(LF_TEST_DATA_DIR "/../fixtures/");
     write(m_dir->filePath("packs/packs.kvopro"), "KVO_FILES += main.kvo\n");
-    // Its block of a type no version knows made a gate that is built: the project is sent.
+    // Its gates are of types this version knows: the project is sent.
     write(m_dir->filePath("packs/main.kvo"),
           read(fixtures + "structure.kvo").replace("<BlockType>200</BlockType>", "<BlockType>5</BlockType>"));
-    write(m_dir->filePath("packs/lib/pump.skvo"), read(fixtures + "golden.kvo"));
+    // A pack of its two connectors alone: one any diagram can place.
+    const QByteArray pack = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DiagramFile><ItemList>"
+                            "<Item><ItemType>LibraryIOConnector</ItemType><LibConnectorType>0</LibConnectorType></Item>"
+                            "<Item><ItemType>LibraryIOConnector</ItemType><LibConnectorType>1</LibConnectorType></Item>"
+                            "</ItemList></DiagramFile>";
+    write(m_dir->filePath("packs/lib/pump.skvo"), pack);
     LumaflwProjectCore core(m_dir->filePath("packs/packs.kvopro"));
     core.syncProjectData({m_dir->filePath("packs/main.kvo")}, {}, nullptr);
     // A CPU with a GSM modem (the diagram holds a call block) in place of the device
@@ -406,7 +411,7 @@ void TestProjectDeviceLink::blockPacksTravelWithTheProject()
     QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty()
                                  && UserPrompt::recorded().last().text == QStringLiteral("Project Downloaded Succesfully"),
                              10000);
-    QCOMPARE(read(target + "/lib/pump.skvo"), read(fixtures + "golden.kvo"));
+    QCOMPARE(read(target + "/lib/pump.skvo"), pack);
     QVERIFY(!QFile::exists(target + "/pump1"));
 
     // Opened from there: the pack's instance is in the tree again.
