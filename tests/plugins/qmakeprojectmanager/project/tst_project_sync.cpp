@@ -249,6 +249,16 @@ void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
     QVERIFY(reread);
     QCOMPARE(reread->deviceCodes, left);
     reread->erase();
+    // The diagram saved (as its editor saves it) keeps the same.
+    ProjectData *model = project->dataOfFilename(main);
+    QVERIFY(model);
+    QVERIFY(KvoFileProcessor::saveFileData(main, model));
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    std::unique_ptr<ProjectData> saved(KvoFileProcessor::loadFileData(file.readAll()));
+    QVERIFY(saved);
+    QCOMPARE(saved->deviceCodes, left);
+    saved->erase();
     QStringList said;
     for (const QString &line : qAsConst(m_output))
         if (line.contains(QStringLiteral("old device list")))
