@@ -8,9 +8,6 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/projectdata.h"
-#include "records/blockrecords.h"
-
-#include <cstring>
 
 // --- AddCommand ----------------------------------------------------------------------
 
@@ -40,11 +37,11 @@ AddCommand::AddCommand(const BlockLoadData_t &source, const QPointF &pos, Editor
     , m_fbdType(source.blockType())
     , m_position(scene->snapToGrid(pos))
 {
-    m_item = new ChildItem(m_fbdType, scene);
+    // The source's record whole: parameters, settings, names and notes.
+    auto *copy = new BlockLoadData_t(source);
+    copy->adjustable = source.adjustable;
+    m_item = new ChildItem(copy, scene);
     BlockLoadData_t *record = m_item->loadData();
-    const int size = BlockRecords::recordSize(record->blockCategory);
-    if (source.fblock && record->fblock && size > 0)
-        std::memcpy(record->fblock, source.fblock, size_t(size));
     // Connections stay behind; parameters kept in slots come along.
     m_item->clearConnections();
 

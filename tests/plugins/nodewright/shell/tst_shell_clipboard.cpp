@@ -39,6 +39,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QUndoStack>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <tuple>
 
@@ -95,6 +97,56 @@ const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Di
 // (40) or DQ1 (41).
 const QByteArray TwoLabels = ShellHost::fixture(QStringLiteral("labels/twolabels.kvo"));
 
+// The first block's element set from "before" to "after".
+QByteArray withFirstBlockSet(QByteArray diagram, const QByteArray &before, const QByteArray &after)
+{
+    const int at = diagram.indexOf(before);
+    return at < 0 ? QByteArray() : diagram.replace(at, before.size(), after);
+}
+
+// Each block a diagram file saves, its elements by name.
+// A saved block as one text, an element a line.
+QString shown(const QMap<QString, QString> &block)
+{
+    QStringList lines;
+    for (auto it = block.cbegin(); it != block.cend(); ++it)
+        lines.append(it.key() + QLatin1Char('=') + it.value());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<QMap<QString, QString>> savedBlocks(const QByteArray &diagram)
+{
+    QList<QMap<QString, QString>> blocks;
+    QXmlStreamReader xml(diagram);
+    int depth = 0;
+    int itemDepth = -1;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (--depth < itemDepth)
+                itemDepth = -1;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (xml.name() == QLatin1String("Item") && itemDepth < 0) {
+            itemDepth = depth;
+            blocks.append(QMap<QString, QString>());
+        } else if (itemDepth > 0 && depth == itemDepth + 1) {
+            const QString name = xml.name().toString();
+            blocks.last().insert(name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+            --depth;
+        }
+    }
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
+                                [](const QMap<QString, QString> &item) {
+                                    return item.value(QStringLiteral("ItemType")) != QLatin1String("BaseItem");
+                                }),
+                 blocks.end());
+    return blocks;
+}
+
 } // namespace
 
 // Copy, cut, paste, delete and select all through the editor's commands.
@@ -141,6 +193,8 @@ private slots:
     void keptLinkCopiedWithItsBlocksIsSaid();
     void cutAndPasteMovesTheBlockWithItsLabels_data();
     void cutAndPasteMovesTheBlockWithItsLabels();
+    void pastedBlockKeepsWhatItsFileSaves_data();
+    void pastedBlockKeepsWhatItsFileSaves();
     void labelStandingForNoBlockIsNotBuilt_data();
     void labelStandingForNoBlockIsNotBuilt();
 
@@ -1891,6 +1945,81 @@ void TestShellClipboard::cutAndPasteMovesTheBlockWithItsLabels()
     for (LineLabelWidget *label : {one.data(), two.data()})
         QCOMPARE(label->referencedBlock(), moved->loadData());
     QCOMPARE(buildImage(project), before);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).text));
+}
+
+void TestShellClipboard::pastedBlockKeepsWhatItsFileSaves_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("cut and pasted") << true;
+    QTest::newRow("copied and pasted") << false;
+}
+
+// DI0 shown in the controller's menu (LcdMenuDurum 1), adjustable, with notes, is cut
+// (or copied) with Ctrl+X (Ctrl+C) and pasted with Ctrl+V: saved, the pasted block holds
+// every element DI0 saves but its number, place and (a copy's) Line Definition; a moved
+// block builds the image it built where it was.
+void TestShellClipboard::pastedBlockKeepsWhatItsFileSaves()
+{
+    QFETCH(bool, cut);
+    QByteArray diagram = withFirstBlockSet(TwoLabels, "<customBlockName></customBlockName>",
+                                           "<customBlockName></customBlockName><Adjustable>true</Adjustable>");
+    diagram = withFirstBlockSet(diagram, "<LcdMenuDurum>0</LcdMenuDurum>", "<LcdMenuDurum>1</LcdMenuDurum>");
+    diagram = withFirstBlockSet(diagram, "<Notes></Notes>", "<Notes>front door, north side</Notes>");
+    QVERIFY(!diagram.isEmpty());
+    const Pair pair = openPair(QStringLiteral("keepsfields%1").arg(int(cut)), diagram);
+    QVERIFY(pair.project && pair.first);
+    LumaflwProject *project = pair.project;
+    const QByteArray before = buildImage(project);
+    QVERIFY(!before.isEmpty());
+
+    Nodewright *editor = pair.first;
+    EditorScene *scene = editor->scene();
+    QGraphicsView *view = mainOf(editor)->view();
+    BaseItem *di0 = scene->findBlockItem(0, 5, 0);
+    QVERIFY(di0);
+    QCOMPARE(di0->loadData()->lcdMenuDurum, 1);
+    QByteArray written;
+    {
+        QXmlStreamWriter xml(&written);
+        KvoFileProcessor::baseItemToXML(xml, di0->loadData());
+    }
+    QMap<QString, QString> source = savedBlocks(written).value(0);
+    QVERIFY(source.value(QStringLiteral("Adjustable")) == QLatin1String("true"));
+    QVERIFY(source.value(QStringLiteral("Notes")) == QLatin1String("front door, north side"));
+    clickInto(editor);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di0));
+    QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{di0});
+    QTest::keyClick(view->viewport(), cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseMove(view->viewport(), QPoint(300, 400));
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+
+    const QList<QMap<QString, QString>> saved = savedBlocks(fileBytes(editor->diagramFile()->fileName()));
+    QMap<QString, QString> pasted;
+    for (const QMap<QString, QString> &block : saved) {
+        const QString number = block.value(QStringLiteral("FunctionNo"));
+        if (cut ? number == QLatin1String("5") : block.value(QStringLiteral("LineDescription")) == "#DI0-1")
+            pasted = block;
+        else if (!cut && number == QLatin1String("5"))
+            QCOMPARE(shown(block), shown(source));
+    }
+    QVERIFY(!source.isEmpty() && !pasted.isEmpty());
+    QVERIFY(pasted.value(QStringLiteral("ItemPosX")) != source.value(QStringLiteral("ItemPosX"))
+            || pasted.value(QStringLiteral("ItemPosY")) != source.value(QStringLiteral("ItemPosY")));
+    QStringList given{QStringLiteral("ItemPosX"), QStringLiteral("ItemPosY")};
+    // A copy has numbers and a Line Definition of its own; an input's name is its local number's.
+    if (!cut)
+        given << QStringLiteral("FunctionNo") << QStringLiteral("LocalBlockNo") << QStringLiteral("LineDescription")
+              << QStringLiteral("customBlockName") << QStringLiteral("ItemName");
+    for (const QString &name : qAsConst(given)) {
+        pasted.remove(name);
+        source.remove(name);
+    }
+    QCOMPARE(shown(pasted), shown(source));
+    if (cut)
+        QCOMPARE(buildImage(project), before);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).text));
 }
 
