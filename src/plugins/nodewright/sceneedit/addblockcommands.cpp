@@ -38,15 +38,15 @@ AddCommand::AddCommand(const BlockLoadData_t &source, const QPointF &pos, Editor
     , m_position(scene->snapToGrid(pos))
 {
     // The source's record whole: parameters, settings, names and notes.
-    auto *copy = new BlockLoadData_t(source);
-    copy->adjustable = source.adjustable;
-    m_item = new ChildItem(copy, scene);
+    m_item = new ChildItem(new BlockLoadData_t(source), scene);
     BlockLoadData_t *record = m_item->loadData();
     // Connections stay behind; parameters kept in slots come along.
     m_item->clearConnections();
 
     // The source's numbers when they are free (a cut), else new ones.
     reserveOrRenumber(numbering(), record, record->blockNo(), source.localBlockNo);
+    // A block moved (it keeps its number) stays adjustable; a copy starts as a copied record does.
+    record->adjustable = source.adjustable && record->blockNo() == source.blockNo();
     m_item->renumberOutputPorts();
     m_blockNo = record->blockNo();
     m_localNo = record->localBlockNo;

@@ -1957,8 +1957,8 @@ void TestShellClipboard::pastedBlockKeepsWhatItsFileSaves_data()
 
 // DI0 shown in the controller's menu (LcdMenuDurum 1), adjustable, with notes, is cut
 // (or copied) with Ctrl+X (Ctrl+C) and pasted with Ctrl+V: saved, the pasted block holds
-// every element DI0 saves but its number, place and (a copy's) Line Definition; a moved
-// block builds the image it built where it was.
+// every element DI0 saves but its number, place and (a copy's) Line Definition and
+// adjustability; a moved block builds the image it built where it was.
 void TestShellClipboard::pastedBlockKeepsWhatItsFileSaves()
 {
     QFETCH(bool, cut);
@@ -2009,10 +2009,13 @@ void TestShellClipboard::pastedBlockKeepsWhatItsFileSaves()
     QVERIFY(pasted.value(QStringLiteral("ItemPosX")) != source.value(QStringLiteral("ItemPosX"))
             || pasted.value(QStringLiteral("ItemPosY")) != source.value(QStringLiteral("ItemPosY")));
     QStringList given{QStringLiteral("ItemPosX"), QStringLiteral("ItemPosY")};
-    // A copy has numbers and a Line Definition of its own; an input's name is its local number's.
-    if (!cut)
+    // A copy has numbers and a Line Definition of its own; an input's name is its local
+    // number's; it is not adjustable until the user makes it so.
+    if (!cut) {
+        QVERIFY(pasted.value(QStringLiteral("Adjustable")) != QLatin1String("true"));
         given << QStringLiteral("FunctionNo") << QStringLiteral("LocalBlockNo") << QStringLiteral("LineDescription")
-              << QStringLiteral("customBlockName") << QStringLiteral("ItemName");
+              << QStringLiteral("customBlockName") << QStringLiteral("ItemName") << QStringLiteral("Adjustable");
+    }
     for (const QString &name : qAsConst(given)) {
         pasted.remove(name);
         source.remove(name);
