@@ -9,7 +9,8 @@ struct KeptItemLoadData_t;
 // Stands where a diagram holds a block this version cannot make (a type the gate
 // catalogue does not know, a category without layout): its number and type. The record
 // stays in the diagram's model as the file gave it and is written back unchanged; its
-// links are kept in the model too. It is not built.
+// links are kept in the model too. It is not built; it can be selected and deleted with
+// its links.
 class KeptBlockItem : public QGraphicsItem
 {
 public:
@@ -21,6 +22,9 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     const KeptItemLoadData_t *record() const { return m_record; }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
     const KeptItemLoadData_t *m_record;

@@ -7,6 +7,7 @@
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
+#include "scene/keptblockitem.h"
 #include "scene/keptlinkitem.h"
 #include "scene/linelabelwidget.h"
 #include "scene/missingpackitem.h"
@@ -16,6 +17,7 @@
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/keptitemloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/projectdata.h"
 
@@ -82,17 +84,27 @@ DeleteCommand::~DeleteCommand()
         qDeleteAll(m_taken);
     for (const KeptLink &kept : qAsConst(m_keptLinks))
         delete kept.record;
+    for (const Kept<KeptItemLoadData_t> &kept : qAsConst(m_keptBlocks))
+        delete kept.record;
 }
 
 void DeleteCommand::takeKeptLinks()
 {
     m_keptLinks.clear();
     ProjectData *data = model();
+    // The kept blocks taken: every link the model keeps at them goes with them.
+    QSet<int> keptBlocks;
+    for (const Kept<KeptItemLoadData_t> &kept : qAsConst(m_keptBlocks))
+        keptBlocks.insert(kept.record->blockNo);
     const QSet<int> missing = data ? MissingPackItem::numbersIn(scene()) : QSet<int>();
     if (!data
         || (missing.isEmpty() && scene()->packBlockItems().isEmpty() && m_chosenKeptLinks.isEmpty()
-            && scene()->keptLinkItems().isEmpty()))
+            && scene()->keptLinkItems().isEmpty() && keptBlocks.isEmpty()))
         return;
+    const auto atKeptBlock = [&keptBlocks](const ArrowLoadData_t *record) {
+        return (record->startLLID == -1 && record->startSubBlockNo == -1 && keptBlocks.contains(record->startItemNo))
+            || (record->endSubBlockNo == -1 && keptBlocks.contains(record->endItemNo));
+    };
     QSet<const ArrowLoadData_t *> drawnKept;
     for (const KeptLinkItem *item : qAsConst(scene()->keptLinkItems()))
         drawnKept.insert(item->record());
@@ -113,7 +125,7 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = 0; i < data->arrows.size(); ++i) {
         ArrowLoadData_t *record = data->arrows.at(i);
-        if (!m_chosenKeptLinks.contains(record) && !drawnKept.contains(record)
+        if (!m_chosenKeptLinks.contains(record) && !drawnKept.contains(record) && !atKeptBlock(record)
             && !MissingPackItem::isKept(record, scene(), missing) && !BlockPackBlock::reachesGonePin(record, scene()))
             continue;
         const int startPack = record->startSubBlockNo != -1 ? record->startSubBlockNo
@@ -123,7 +135,7 @@ void DeleteCommand::takeKeptLinks()
                                                    : blocks.contains(record->startItemNo);
         const bool end = record->endSubBlockNo != -1 ? packs.contains(record->endSubBlockNo)
                                                      : blocks.contains(record->endItemNo);
-        if (start || end || m_chosenKeptLinks.contains(record))
+        if (start || end || m_chosenKeptLinks.contains(record) || atKeptBlock(record))
             m_keptLinks.append({record, i});
     }
     // The inputs are found while their blocks are still in the scene.
@@ -133,6 +145,25 @@ void DeleteCommand::takeKeptLinks()
     }
     for (int i = m_keptLinks.size() - 1; i >= 0; --i)
         data->arrows.removeAt(m_keptLinks.at(i).index);
+}
+
+void DeleteCommand::takeKeptBlocks()
+{
+    m_keptBlocks.clear();
+    ProjectData *data = model();
+    if (!data)
+        return;
+    QSet<const KeptItemLoadData_t *> chosen;
+    for (QGraphicsItem *item : qAsConst(m_items))
+        if (item->type() == ItemType::KeptBlock && item->scene())
+            chosen.insert(static_cast<KeptBlockItem *>(item)->record());
+    if (chosen.isEmpty())
+        return;
+    for (int i = 0; i < data->keptItems.size(); ++i)
+        if (chosen.contains(data->keptItems.at(i)))
+            m_keptBlocks.append({data->keptItems.at(i), i});
+    for (int i = m_keptBlocks.size() - 1; i >= 0; --i)
+        data->keptItems.removeAt(m_keptBlocks.at(i).index);
 }
 
 void DeleteCommand::putBackKeptLinks(const QHash<int, int> &blockMoves, const QHash<int, int> &packMoves)
@@ -167,6 +198,7 @@ void DeleteCommand::apply()
     EditorScene *s = scene();
     ProjectData *data = model();
     m_taken.clear();
+    takeKeptBlocks();
     takeKeptLinks();
     const auto takeOut = [this](QGraphicsItem *item) {
         item->scene()->removeItem(item);
@@ -248,6 +280,10 @@ void DeleteCommand::apply()
                 leaveModel(label, data->lineLabels);
             break;
         }
+        case ItemType::KeptBlock:
+            if (item->scene())
+                takeOut(item);
+            break;
         case ItemType::Note:
             if (!item->scene())
                 break;
@@ -322,6 +358,9 @@ void DeleteCommand::revert()
             if (data)
                 joinModel(static_cast<LineLabelWidget *>(item), data->lineLabels);
             break;
+        case ItemType::KeptBlock:
+            s->addItem(item);
+            break;
         case ItemType::Note:
             s->addItem(item);
             if (data)
@@ -348,6 +387,11 @@ void DeleteCommand::revert()
             joinModel(link, data->arrows);
     }
     m_taken.clear();
+    // The kept blocks come back before the kept links at them.
+    if (data)
+        for (const Kept<KeptItemLoadData_t> &kept : qAsConst(m_keptBlocks))
+            data->keptItems.insert(qMin(kept.index, data->keptItems.size()), kept.record);
+    m_keptBlocks.clear();
     const bool keptLinksBack = !m_keptLinks.isEmpty();
     putBackKeptLinks(blockMoves, packMoves);
     refresh(s, keptLinksBack);

@@ -11,10 +11,12 @@ class BaseItem;
 class LineLabelWidget;
 class QGraphicsItem;
 struct ArrowLoadData_t;
+struct KeptItemLoadData_t;
 
 // Takes items out of the diagram with their links, and puts them all back on undo.
 // The links kept for a missing pack go with the item at either of their ends, or alone
-// when their drawn items are chosen. Block-
+// when their drawn items are chosen; the links the model keeps at a kept block go with
+// it. Block-
 // pack connectors, ports and busbars stay where they are. What it took out is the
 // command's, records included, until the undo puts it back.
 class DeleteCommand : public SceneCommand
@@ -33,15 +35,20 @@ protected:
     void revert() override;
 
 private:
-    // A kept link's record and where it stood in the model's list.
-    struct KeptLink
+    // A kept record and where it stood in the model's list.
+    template <typename Record>
+    struct Kept
     {
-        ArrowLoadData_t *record;
+        Record *record;
         int index;
     };
+    using KeptLink = Kept<ArrowLoadData_t>;
     // The drawn kept links among the items give way to the records they draw.
     void chooseKeptLinks();
-    // Takes the kept links at the items out of the model, their inputs freed.
+    // Takes the records of the kept blocks among the items out of the model.
+    void takeKeptBlocks();
+    // Takes the kept links at the items (and at the kept blocks taken) out of the model,
+    // their inputs freed.
     void takeKeptLinks();
     // Puts them back where they stood, following the numbers their ends came back
     // under, and feeds their inputs again.
@@ -54,6 +61,8 @@ private:
     QList<QGraphicsItem *> m_taken;
     // The kept links the last run took, in the model's order; the command's until the undo.
     QList<KeptLink> m_keptLinks;
+    // The kept blocks' records the last run took, in the model's order; the command's until the undo.
+    QList<Kept<KeptItemLoadData_t>> m_keptBlocks;
     QHash<BaseItem *, QList<QPointer<LineLabelWidget>>> m_boundLabels;
     int m_localNo = -1;
 };

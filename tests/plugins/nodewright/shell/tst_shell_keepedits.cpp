@@ -222,6 +222,7 @@ private slots:
     void linksTheSceneCannotDrawAreKept();
     void diagramOpenedAloneKeepsEveryRecord_data();
     void diagramOpenedAloneKeepsEveryRecord();
+    void unknownBlockIsDeletedByTheUser();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
@@ -1692,6 +1693,89 @@ void TestShellKeepEdits::diagramOpenedAloneKeepsEveryRecord()
         QCOMPARE(gate.type, wiring.at(i + 1));
         QCOMPARE(gate.inputs.value(0), wiring.at(i + 2));
     }
+}
+
+// A block of a type this version does not know, with its links: a click selects its
+// stand-in, an arrow key leaves it where the file has it, the Delete key takes it with
+// its links in one step and Build builds; Ctrl+Z brings them back and Ctrl+S writes them
+// as the file gave them; redone and saved, the file has neither.
+void TestShellKeepEdits::unknownBlockIsDeletedByTheUser()
+{
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("unknowndeleted"));
+    const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    QByteArray bytes = fileBytes(path);
+    const QByteArray plain = bytes;
+    bytes.insert(bytes.indexOf("    </ItemList>"), UnknownBlockItems);
+    QVERIFY(restore(path, bytes));
+    const QByteArray given = fileBytes(path);
+    const QString unknown = QStringLiteral("<BlockType>200</BlockType>");
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    EditorScene *scene = editor->scene();
+    const auto standIns = [&scene] {
+        QList<QGraphicsItem *> found;
+        for (QGraphicsItem *item : scene->items())
+            if (item->type() == ItemType::KeptBlock)
+                found.append(item);
+        return found;
+    };
+    QCOMPARE(standIns().size(), 1);
+    const int links = scene->projectData()->arrows.size();
+
+    QStringList output;
+    QVERIFY(buildProject(project, &output).isEmpty());
+    const QString refusal = QStringLiteral("main.kvo: block 77 is of type 200");
+    QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join('\n')));
+
+    // Selected with a click; an arrow key does not move what the file places.
+    workIn(editor);
+    QGraphicsItem *standIn = standIns().first();
+    const QPointF at = standIn->pos();
+    clickOn(editor, standIn);
+    QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{standIn});
+    pressKeys(Qt::Key_Right);
+    QCOMPARE(standIn->pos(), at);
+    QVERIFY(!editor->document()->isModified());
+
+    // Deleted with its two links in one step: Build builds.
+    pressKeys(Qt::Key_Delete);
+    QVERIFY(standIns().isEmpty());
+    QVERIFY(scene->projectData()->keptItems.isEmpty());
+    QCOMPARE(scene->projectData()->arrows.size(), links - 2);
+    QVERIFY(editor->document()->isModified());
+    QVERIFY2(!buildProject(project, &output).isEmpty(), qPrintable(output.join('\n')));
+    QVERIFY(itemHolding(fileBytes(path), unknown).isEmpty());
+
+    // Ctrl+Z: the block and its links are back, and Ctrl+S writes them as they were.
+    workIn(editor);
+    pressKeys(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(standIns().size(), 1);
+    QCOMPARE(scene->projectData()->arrows.size(), links);
+    pressKeys(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(itemHolding(fileBytes(path), unknown), itemHolding(given, unknown));
+    QCOMPARE(linkItems(fileBytes(path)), linkItems(given));
+    QVERIFY(buildProject(project, &output).isEmpty());
+    QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join('\n')));
+
+    // Redone and saved: the file has neither the block nor its links, also when opened again.
+    workIn(editor);
+    pressKeys(Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(standIns().isEmpty());
+    pressKeys(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(itemHolding(fileBytes(path), unknown).isEmpty());
+    QCOMPARE(linkItems(fileBytes(path)), linkItems(plain));
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    scene = editor->scene();
+    QVERIFY(standIns().isEmpty());
+    QVERIFY(scene->projectData()->keptItems.isEmpty());
+    QCOMPARE(scene->projectData()->arrows.size(), links - 2);
+    QVERIFY2(!buildProject(project, &output).isEmpty(), qPrintable(output.join('\n')));
 }
 
 void TestShellKeepEdits::workIn(Nodewright *editor)
