@@ -1439,17 +1439,15 @@ QStringList unknownBlocks(const ProjectData &diagram, const QString &diagramName
         if (!kept->isBlock())
             continue;
         const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
-        lines.append((typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
-                                                         "which this version cannot build; it is kept in the "
-                                                         "diagram, and the project is not built until it is "
-                                                         "deleted.")
-                                : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does not "
-                                                         "know; it is kept in the diagram, and the project is not "
-                                                         "built until it is deleted."))
-                         .arg(diagramName)
-                         .arg(kept->blockNo)
-                         .arg(kept->blockType)
-                         .arg(kept->category));
+        const QString line = typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
+                                                                "which this version cannot build; it is kept in the "
+                                                                "diagram, and the project is not built until it is "
+                                                                "deleted.")
+                                       : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does "
+                                                                "not know; it is kept in the diagram, and the project "
+                                                                "is not built until it is deleted.");
+        const QString named = line.arg(diagramName).arg(kept->blockNo).arg(kept->blockType);
+        lines.append(typeKnown ? named.arg(kept->category) : named);
     }
     return lines;
 }
