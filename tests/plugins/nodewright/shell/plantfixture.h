@@ -13,12 +13,14 @@
 #include "scene/portwidget.h"
 #include "shell/blockpacksidebar.h"
 #include "shell/blockpacksidebarwidgetfactory.h"
+#include "shell/iodisplaywidget.h"
 
 #include <coreplugin/modemanager.h>
 #include <extensionsystem/pluginmanager.h>
 
 #include <QDrag>
 #include <QGraphicsView>
+#include <QGridLayout>
 #include <QList>
 #include <QListWidget>
 #include <QMimeData>
@@ -260,6 +262,18 @@ inline void linkThroughViewport(QGraphicsView *view, PortWidget *from, PortWidge
     QDropEvent drop(end, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+// The simulation's tile of a physical input, by its name; null when it shows none.
+inline IoDisplayWidget *inputTile(NodewrightPlugin *plugin, const QString &name)
+{
+    auto *layout = plugin->simulationWidget()->findChild<QGridLayout *>(QStringLiteral("inListLayout"));
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        auto *tile = qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget());
+        if (tile && tile->name() == name)
+            return tile;
+    }
+    return nullptr;
 }
 
 // A click on the editor's viewport at a scene position, the view scrolled to show it.

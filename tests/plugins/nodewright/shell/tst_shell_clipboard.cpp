@@ -1819,13 +1819,7 @@ void TestShellClipboard::outputsFollowDI0(LumaflwProject *project)
     m_host->plugin->changeStartupProject(project);
     m_host->plugin->simulationWidget()->findChild<QPushButton *>(QStringLiteral("startSim"))->click();
     QVERIFY(m_host->plugin->isSimulationActive());
-    auto *layout = m_host->plugin->simulationWidget()->findChild<QGridLayout *>(QStringLiteral("inListLayout"));
-    IoDisplayWidget *input = nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        auto *tile = qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget());
-        if (tile && tile->name() == QLatin1String("DI0"))
-            input = tile;
-    }
+    IoDisplayWidget *input = inputTile(m_host->plugin.get(), QStringLiteral("DI0"));
     QVERIFY(input);
     const auto outputs = [this] {
         m_host->plugin->stepSimulation();

@@ -620,13 +620,7 @@ void TestShellKeepEdits::toolBarContactAndCoilMakeAWorkingRung()
     auto *start = m_host->plugin->simulationWidget()->findChild<QPushButton *>(QStringLiteral("startSim"));
     start->click();
     QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(recordedTexts()));
-    auto *layout = m_host->plugin->simulationWidget()->findChild<QGridLayout *>(QStringLiteral("inListLayout"));
-    IoDisplayWidget *input = nullptr;
-    for (int i = 0; i < layout->count(); ++i) {
-        auto *tile = qobject_cast<IoDisplayWidget *>(layout->itemAt(i)->widget());
-        if (tile && tile->name() == QLatin1String("DI0"))
-            input = tile;
-    }
+    IoDisplayWidget *input = inputTile(m_host->plugin.get(), QStringLiteral("DI0"));
     QVERIFY(input);
     const auto lamp = [&] {
         m_host->plugin->stepSimulation();
