@@ -45,6 +45,15 @@ void ProDeadline::end()
     m_end = -1;
 }
 
+void ProDeadline::keepBackFreeing(qint64 values, qint64 blocks)
+{
+    if (!isRunning())
+        return;
+    const qint64 nanoseconds = values * NanosecondsToFreeValue + blocks * NanosecondsToFreeBlock;
+    m_end -= nanoseconds;
+    m_nextLook -= nanoseconds;
+}
+
 bool ProDeadline::lookAtClock()
 {
     // Reading the thread's clock is a system call; the coarse one is not. A

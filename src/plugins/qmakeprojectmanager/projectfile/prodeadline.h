@@ -36,6 +36,15 @@ public:
     static constexpr qint64 WorkPerQuestion = 256;
     // The work of n such units, in questions.
     static qint64 questionsFor(qint64 units) { return units / WorkPerQuestion + 1; }
+    // Keeps back from the time left what freeing the values and blocks an
+    // evaluation holds will take once it ends: the teardown counts in its time,
+    // so millions of them made before a stop cannot take the run past it.
+    void keepBackFreeing(qint64 values, qint64 blocks);
+    // What freeing one costs, in nanoseconds of the thread's CPU time (about
+    // twice what a development machine takes): a value held in a list, and a
+    // block allocated on its own (a variable's entry, a text, a list).
+    static constexpr qint64 NanosecondsToFreeValue = 10;
+    static constexpr qint64 NanosecondsToFreeBlock = 300;
     // True once after the time is up: the caller reports it.
     bool takeReport();
     static QString message(const QString &fileName, int line);

@@ -289,7 +289,9 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
             current.line = *tokPtr++;
             break;
         case Word: {
-            // A line of millions of words asks as it goes.
+            // A line of millions of words asks as it goes, and keeps back the
+            // time to free what it holds.
+            deadline->keepBackFreeing(1, 0);
             if (mustStop())
                 return;
             ProValue v = readWord(tokPtr);
@@ -299,6 +301,7 @@ void ProFileEvaluatorCore::expandPieces(const ushort *&tokPtr, ProValueList &lis
             break;
         }
         case HashedWord:
+            deadline->keepBackFreeing(1, 0);
             if (mustStop() || !addValue(readHashedName(tokPtr), list, pending, joined))
                 return;
             break;
@@ -445,6 +448,7 @@ bool ProFileEvaluatorCore::chargeComparisons(qint64 work, const ProValue *functi
 
 bool ProFileEvaluatorCore::chargeValues(qint64 count)
 {
+    deadline->keepBackFreeing(count, 0);
     if (mustStop(qMax<qint64>(count, 1)))
         return false;
     expandedValues += count;
@@ -777,17 +781,16 @@ namespace {
 class JsonFlattener
 {
 public:
-    using JsonCharge = ProFileEvaluatorCore::JsonCharge;
-    using JsonArrayOf = ProFileEvaluatorCore::JsonArrayOf;
+    using JsonWalk = ProFileEvaluatorCore::JsonWalk;
 
-    JsonFlattener(const QString &prefix, ProVariableMap *map, const JsonCharge &charge, const JsonArrayOf &arrayOf)
-        : m_prefix(prefix), m_map(map), m_charge(charge), m_arrayOf(arrayOf)
+    JsonFlattener(const QString &prefix, ProVariableMap *map, const JsonWalk &walk)
+        : m_prefix(prefix), m_map(map), m_walk(walk)
     {
     }
 
     bool add(const QString &name, const QJsonValue &value)
     {
-        if (m_charge && !m_charge(name.size()))
+        if (!charge(name.size(), 0))
             return false;
         Entry entry;
         entry.at = m_text.size();
@@ -803,7 +806,7 @@ public:
             break;
         case QJsonValue::String:
             text = value.toString();
-            entry.pieces = m_arrayOf ? m_arrayOf(text) : nullptr;
+            entry.pieces = m_walk.arrayOf ? m_walk.arrayOf(text) : nullptr;
             hasValue = !entry.pieces;
             break;
         case QJsonValue::Array:
@@ -816,7 +819,8 @@ public:
             break;
         }
         if (hasValue) {
-            if (m_charge && !m_charge(m_prefix.size() + name.size() + text.size()))
+            // Its entry in the map and its list.
+            if (!charge(m_prefix.size() + name.size() + text.size(), 2))
                 return false;
             entry.valueLength = text.size();
         }
@@ -833,7 +837,11 @@ public:
     {
         if (!flush())
             return false;
-        m_map->insert(ProValue::key(m_prefix + QLatin1String("_KEYS_")), m_keys);
+        const QString keysName = m_prefix + QLatin1String("_KEYS_");
+        // The name's text, its entry, the list and the prefix's text.
+        if (!charge(keysName.size(), 4))
+            return false;
+        m_map->insert(ProValue::key(keysName), m_keys);
         return true;
     }
 
@@ -846,8 +854,13 @@ private:
         // -1: no value of its own (nested, or null).
         int valueLength = -1;
         QJsonValue nested;
-        const QVector<QJsonArray> *pieces = nullptr;
+        const QVector<QByteArray> *pieces = nullptr;
     };
+
+    bool charge(qint64 characters, qint64 blocks) const
+    {
+        return !m_walk.charge || m_walk.charge(characters, blocks);
+    }
 
     bool flush()
     {
@@ -866,13 +879,11 @@ private:
             const QString nestedPrefix = text.mid(entry.at, keyLength) + QLatin1Char('.');
             bool ok = true;
             if (entry.pieces)
-                ok = ProFileEvaluatorCore::flattenJsonArray(*entry.pieces, nestedPrefix, m_map, m_charge, m_arrayOf);
+                ok = ProFileEvaluatorCore::flattenJsonArray(*entry.pieces, nestedPrefix, m_map, m_walk);
             else if (entry.nested.isArray())
-                ok = ProFileEvaluatorCore::flattenJsonArray(entry.nested.toArray(), nestedPrefix, m_map, m_charge,
-                                                            m_arrayOf);
+                ok = ProFileEvaluatorCore::flattenJsonArray(entry.nested.toArray(), nestedPrefix, m_map, m_walk);
             else if (entry.nested.isObject())
-                ok = ProFileEvaluatorCore::flattenJsonObject(entry.nested.toObject(), nestedPrefix, m_map, m_charge,
-                                                             m_arrayOf);
+                ok = ProFileEvaluatorCore::flattenJsonObject(entry.nested.toObject(), nestedPrefix, m_map, m_walk);
             if (!ok)
                 return false;
         }
@@ -882,8 +893,7 @@ private:
 
     const QString m_prefix;
     ProVariableMap *const m_map;
-    const JsonCharge &m_charge;
-    const JsonArrayOf &m_arrayOf;
+    const JsonWalk &m_walk;
     QString m_text;
     QVector<Entry> m_entries;
     ProValueList m_keys;
@@ -892,18 +902,27 @@ private:
 } // namespace
 
 bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
-                                            const JsonCharge &charge, const JsonArrayOf &arrayOf)
+                                            const JsonWalk &walk)
 {
-    return flattenJsonArray(QVector<QJsonArray> {array}, prefix, map, charge, arrayOf);
+    JsonFlattener entries(prefix, map, walk);
+    int i = 0;
+    for (const QJsonValue &element : array) {
+        if (!entries.add(QString::number(i++), element))
+            return false;
+    }
+    return entries.finish();
 }
 
-bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix,
-                                            ProVariableMap *map, const JsonCharge &charge, const JsonArrayOf &arrayOf)
+bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QByteArray> &pieces, const QString &prefix,
+                                            ProVariableMap *map, const JsonWalk &walk)
 {
-    JsonFlattener entries(prefix, map, charge, arrayOf);
+    JsonFlattener entries(prefix, map, walk);
     int i = 0;
-    for (const QJsonArray &piece : pieces) {
-        for (const QJsonValue &element : piece) {
+    for (const QByteArray &text : pieces) {
+        QJsonArray piece;
+        if (!walk.parsePiece(text, &piece))
+            return false;
+        for (const QJsonValue &element : qAsConst(piece)) {
             if (!entries.add(QString::number(i++), element))
                 return false;
         }
@@ -912,9 +931,9 @@ bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QJsonArray> &pieces, c
 }
 
 bool ProFileEvaluatorCore::flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
-                                             const JsonCharge &charge, const JsonArrayOf &arrayOf)
+                                             const JsonWalk &walk)
 {
-    JsonFlattener entries(prefix, map, charge, arrayOf);
+    JsonFlattener entries(prefix, map, walk);
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!entries.add(it.key(), it.value()))
             return false;

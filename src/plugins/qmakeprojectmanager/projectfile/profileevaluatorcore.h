@@ -178,19 +178,26 @@ public:
     QString innermostDirectory() const;
     QString currentFilePath() const;
 
-    // parseJson: the document's values as variables under prefix. charge (when
-    // set) gets the characters of each value and key made before it is stored;
-    // false from it ends the walk (false). A string for which arrayOf (when set)
-    // gives an array stands for that array, given in pieces.
-    using JsonCharge = std::function<bool(qint64)>;
-    using JsonArrayOf = std::function<const QVector<QJsonArray> *(const QString &)>;
+    // parseJson: the document's values as variables under prefix. What the walk
+    // asks of its evaluation; an unset member asks nothing.
+    struct JsonWalk {
+        // Gets the characters of each value and key made, and the blocks it holds
+        // once stored, before it is stored; false ends the walk (false).
+        std::function<bool(qint64 characters, qint64 blocks)> charge;
+        // The pieces of the array a string stands for (a marker left by the cut),
+        // or null: the string is a string.
+        std::function<const QVector<QByteArray> *(const QString &)> arrayOf;
+        // One piece of such an array, parsed as the walk reaches it, so that no
+        // more than one piece's elements are held at a time; false ends the walk.
+        std::function<bool(const QByteArray &, QJsonArray *)> parsePiece;
+    };
     static bool flattenJsonArray(const QJsonArray &array, const QString &prefix, ProVariableMap *map,
-                                 const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
-    // One array given as the arrays of its elements in order.
-    static bool flattenJsonArray(const QVector<QJsonArray> &pieces, const QString &prefix, ProVariableMap *map,
-                                 const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
+                                 const JsonWalk &walk = JsonWalk());
+    // One array given as the texts of arrays of its elements in order.
+    static bool flattenJsonArray(const QVector<QByteArray> &pieces, const QString &prefix, ProVariableMap *map,
+                                 const JsonWalk &walk);
     static bool flattenJsonObject(const QJsonObject &object, const QString &prefix, ProVariableMap *map,
-                                  const JsonCharge &charge = JsonCharge(), const JsonArrayOf &arrayOf = JsonArrayOf());
+                                  const JsonWalk &walk = JsonWalk());
 
     // The end of an evaluation: what it wrote is dropped from the virtual file
     // system (and from the parsed-file cache).

@@ -89,7 +89,8 @@ QChar *ProValue::prepareExtend(qint64 extraLength, int thisTarget, int extraTarg
     }
     QString grown(newLength, Qt::Uninitialized);
     std::memcpy(static_cast<void *>(grown.data() + thisTarget), constData(), size_t(m_length) * sizeof(QChar));
-    m_text = grown;
+    // Moved: a copy would leave the text shared, and data() would copy it again.
+    m_text = std::move(grown);
     m_offset = 0;
     m_length = newLength;
     m_hash = int(0x80000000);

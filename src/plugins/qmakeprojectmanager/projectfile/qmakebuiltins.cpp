@@ -780,8 +780,11 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         const QByteArray json = text.toUtf8();
         text.clear();
         const QString prefix = args.at(1).toText() + QLatin1Char('.');
-        // Every key and value made is a value of the evaluation.
-        const JsonCharge charge = [this](qint64 characters) {
+        JsonWalk walk;
+        // Every key and value made is a value of the evaluation; what it holds
+        // is freed with the evaluation.
+        walk.charge = [this](qint64 characters, qint64 blocks) {
+            deadline->keepBackFreeing(0, blocks);
             return chargeValues(1) && chargeCharacters(characters);
         };
         // Long arrays are parsed piece by piece, asking between the pieces; the
@@ -800,33 +803,38 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             doc = QJsonDocument::fromJson(document);
             if (!doc.isArray() && !doc.isObject())
                 return StepFalse;
+            // Held until the walk ends: a block or so for each array and object.
+            deadline->keepBackFreeing(0, 3 * (document.count('{') + document.count('[')));
         }
-        QVector<QVector<QJsonArray>> arrays;
-        JsonArrayOf arrayOf;
         if (isCut) {
-            for (const QVector<QByteArray> &pieceTexts : qAsConst(cut.arrays)) {
-                QVector<QJsonArray> pieces;
-                for (const QByteArray &pieceText : pieceTexts) {
-                    const QJsonDocument piece = QJsonDocument::fromJson(pieceText);
-                    if (!piece.isArray())
-                        return StepFalse;
-                    pieces.append(piece.array());
-                    // Parsing makes a few allocations an element, however short.
-                    if (mustStop(ProDeadline::questionsFor(pieceText.size()) + pieces.last().size()))
+            walk.parsePiece = [this](const QByteArray &text, QJsonArray *array) {
+                const QJsonDocument piece = QJsonDocument::fromJson(text);
+                if (!piece.isArray())
+                    return false;
+                *array = piece.array();
+                // Parsing makes a few allocations an element, however short.
+                return !mustStop(ProDeadline::questionsFor(text.size()) + array->size());
+            };
+            // A text that is no JSON sets nothing: every piece parses before any
+            // variable is set. Each is dropped at once and parsed again as the
+            // walk reaches it.
+            for (const QVector<QByteArray> &pieces : qAsConst(cut.arrays)) {
+                for (const QByteArray &text : pieces) {
+                    QJsonArray piece;
+                    if (!walk.parsePiece(text, &piece))
                         return StepFalse;
                 }
-                arrays.append(pieces);
             }
-            arrayOf = [&cut, &arrays](const QString &value) -> const QVector<QJsonArray> * {
+            walk.arrayOf = [&cut](const QString &value) -> const QVector<QByteArray> * {
                 const int number = H::jsonCutArray(cut, value);
-                return number < 0 ? nullptr : &arrays.at(number);
+                return number < 0 ? nullptr : &cut.arrays.at(number);
             };
             if (cut.rest.isEmpty())
-                return flattenJsonArray(arrays.last(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
+                return flattenJsonArray(cut.arrays.last(), prefix, &scopes.back(), walk) ? StepTrue : StepFalse;
         }
         if (doc.isArray())
-            return flattenJsonArray(doc.array(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
-        return flattenJsonObject(doc.object(), prefix, &scopes.back(), charge, arrayOf) ? StepTrue : StepFalse;
+            return flattenJsonArray(doc.array(), prefix, &scopes.back(), walk) ? StepTrue : StepFalse;
+        return flattenJsonObject(doc.object(), prefix, &scopes.back(), walk) ? StepTrue : StepFalse;
     }
     case TInclude: {
         if (argc < 1 || argc > 3)

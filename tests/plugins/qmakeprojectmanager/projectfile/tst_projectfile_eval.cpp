@@ -112,6 +112,13 @@ qint64 upClock()
     return RecordingHandler::timeIsUp ? qint64(10) * 1000000000 : 0;
 }
 
+// Stands still until the script says "time-is-up", then reads 20 ms before the
+// deadline.
+qint64 nearlyUpClock()
+{
+    return RecordingHandler::timeIsUp ? qint64(ProDeadline::Seconds) * 1000000000 - 20000000 : 0;
+}
+
 // One evaluation of a main file in a fresh temporary directory. Its thread clock
 // stands still unless realClock is set: the rows that end on a budget say so
 // however fast the machine is; the deadline has its own rows.
@@ -235,6 +242,8 @@ private slots:
     void evaluationsEndOnTheDeadline();
     void costlyStepsAskTheDeadline_data();
     void costlyStepsAskTheDeadline();
+    void whatIsHeldIsFreedWithinTheDeadline_data();
+    void whatIsHeldIsFreedWithinTheDeadline();
     void wildcardsMatchAsQRegExp_data();
     void wildcardsMatchAsQRegExp();
     void writtenFilesGoWithTheirEvaluation();
@@ -1156,6 +1165,41 @@ void TstProjectFileEval::costlyStepsAskTheDeadline()
                                          + "\nmessage(in)\n"}};
     QVERIFY(ev.run(script, files));
     QCOMPARE(ev.output(), expected);
+}
+
+// Freeing what an evaluation holds counts in its time: values and entries made
+// keep back the time to free them, so that a run stopped with millions of them
+// still ends within its time. 20 ms before the deadline, thousands of them fit
+// and millions stop the evaluation.
+void TstProjectFileEval::whatIsHeldIsFreedWithinTheDeadline_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("stops");
+    const QString objects = QStringLiteral("J = {\\\"a\\\":1},\nfor(i, 1..%1): J = $$J$$J\nJ = [$${J}1]\n"
+                                           "message(time-is-up): parseJson(J, P)\nmessage(after)");
+    QTest::newRow("parseJson of 1,024 objects") << objects.arg(10) << false;
+    QTest::newRow("parseJson of 65,536 objects") << objects.arg(16) << true;
+    const QString words = QStringLiteral("message(time-is-up)\nX =%1\nmessage(after)");
+    QTest::newRow("a line of 100,000 words") << words.arg(QStringLiteral(" w").repeated(100000)) << false;
+    QTest::newRow("a line of 4,000,000 words") << words.arg(QStringLiteral(" w").repeated(4000000)) << true;
+    const QString doubled = QStringLiteral("L = a\nmessage(time-is-up)\nfor(i, 1..%1): L += $$L\nmessage(after)");
+    QTest::newRow("a list doubled to 1,024 values") << doubled.arg(10) << false;
+    QTest::newRow("a list doubled to 4,194,304 values") << doubled.arg(22) << true;
+}
+
+void TstProjectFileEval::whatIsHeldIsFreedWithinTheDeadline()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, stops);
+    Evaluation ev(nearlyUpClock);
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(ev.run(script));
+    const QString up = QStringLiteral("Project MESSAGE: time-is-up");
+    const int line = script.left(script.indexOf(QLatin1String("message(after)"))).count(QLatin1Char('\n'));
+    const QStringList stopped {up, QStringLiteral("ERR: Evaluation too long (more than 2 s), stopped at %DIR%/"
+                                                  "main.kvopro:%1.").arg(line)};
+    const QStringList ended {up, QStringLiteral("Project MESSAGE: after")};
+    QCOMPARE(ev.output(), stops ? stopped : ended);
 }
 
 void TstProjectFileEval::wildcardsMatchAsQRegExp_data()
