@@ -832,6 +832,16 @@ public:
         return m_entries.size() < EntriesPerText || flush();
     }
 
+    // The elements of an array (or of its next piece), numbered on.
+    bool addElements(const QJsonArray &array)
+    {
+        for (const QJsonValue &element : array) {
+            if (!add(QString::number(m_elements++), element))
+                return false;
+        }
+        return true;
+    }
+
     // Sets the entries left and the list of names (prefix + "_KEYS_").
     bool finish()
     {
@@ -897,6 +907,7 @@ private:
     QString m_text;
     QVector<Entry> m_entries;
     ProValueList m_keys;
+    int m_elements = 0;
 };
 
 } // namespace
@@ -905,27 +916,17 @@ bool ProFileEvaluatorCore::flattenJsonArray(const QJsonArray &array, const QStri
                                             const JsonWalk &walk)
 {
     JsonFlattener entries(prefix, map, walk);
-    int i = 0;
-    for (const QJsonValue &element : array) {
-        if (!entries.add(QString::number(i++), element))
-            return false;
-    }
-    return entries.finish();
+    return entries.addElements(array) && entries.finish();
 }
 
 bool ProFileEvaluatorCore::flattenJsonArray(const QVector<QByteArray> &pieces, const QString &prefix,
                                             ProVariableMap *map, const JsonWalk &walk)
 {
     JsonFlattener entries(prefix, map, walk);
-    int i = 0;
     for (const QByteArray &text : pieces) {
         QJsonArray piece;
-        if (!walk.parsePiece(text, &piece))
+        if (!walk.parsePiece(text, &piece) || !entries.addElements(piece))
             return false;
-        for (const QJsonValue &element : qAsConst(piece)) {
-            if (!entries.add(QString::number(i++), element))
-                return false;
-        }
     }
     return entries.finish();
 }
