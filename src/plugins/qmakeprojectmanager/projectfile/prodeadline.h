@@ -40,10 +40,10 @@ public:
     // evaluation holds will take once it ends: the teardown counts in its time,
     // so millions of them made before a stop cannot take the run past it.
     void keepBackFreeing(qint64 values, qint64 blocks);
-    // What freeing one costs, in nanoseconds of the thread's CPU time (about
-    // twice what a development machine takes): a value held in a list, and a
-    // block allocated on its own (a variable's entry, a text, a list).
-    static constexpr qint64 NanosecondsToFreeValue = 10;
+    // What freeing one costs, in nanoseconds of the thread's CPU time (two to
+    // three times what a development machine takes): a value held in a list,
+    // and a block allocated on its own (a variable's entry, a text, a list).
+    static constexpr qint64 NanosecondsToFreeValue = 20;
     static constexpr qint64 NanosecondsToFreeBlock = 300;
     // True once after the time is up: the caller reports it.
     bool takeReport();
