@@ -150,6 +150,15 @@ QString blockPackRefusal(const ProjectData &model, const QString &path)
     return filedRefusal.isEmpty() ? refusal : filedRefusal;
 }
 
+ProjectData *placeablePackModel(const QByteArray &bytes, const QString &path)
+{
+    std::unique_ptr<ProjectData, void (*)(ProjectData *)> model(KvoFileProcessor::loadFileData(bytes), erased);
+    if (!model || !blockPackRefusal(*model, path).isEmpty())
+        return nullptr;
+    model->packSource = bytes;
+    return model.release();
+}
+
 std::shared_ptr<ProjectData> packAsFiled(const ProjectData &model)
 {
     if (model.packSource.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -21,6 +22,11 @@ class ProjectData;
 QString blockPackRefusal(const QString &path);
 // The same for the pack's model, read from path.
 QString blockPackRefusal(const ProjectData &model, const QString &path);
+
+// The model a pack file's bytes, read from path, give where it is placed, its source
+// kept: null for bytes that do not read and for a pack refused for what it holds (it
+// gives no pins). Its records are freed with erase().
+ProjectData *placeablePackModel(const QByteArray &bytes, const QString &path);
 
 // A placed pack's model as its own file numbers its blocks (a project renumbers them),
 // read again from the bytes it was read from: the numbers its author sees. Null for a

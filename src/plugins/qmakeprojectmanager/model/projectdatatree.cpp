@@ -183,18 +183,9 @@ void ProjectDataTree::readPackModels(const QString &libDir)
             QFile packFile(packPath);
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;
-            const QByteArray bytes = packFile.readAll();
-            ProjectData *model = KvoFileProcessor::loadFileData(bytes);
             // A refused pack gives no pins: Build says why.
-            if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
-                model->erase();
-                delete model;
-                model = nullptr;
-            }
-            if (model) {
-                model->packSource = bytes;
+            if (ProjectData *model = placeablePackModel(packFile.readAll(), packPath))
                 insertKvoData(instance, model);
-            }
         }
     }
 }

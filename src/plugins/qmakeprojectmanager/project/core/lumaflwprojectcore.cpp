@@ -533,13 +533,7 @@ PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const 
             bytes = result.packs.insert(packPath, read);
         }
         // A model of its own for each instance; a refused pack gives no pins.
-        ProjectData *model = bytes->isEmpty() ? nullptr : KvoFileProcessor::loadFileData(*bytes);
-        if (model && !blockPackRefusal(*model, packPath).isEmpty()) {
-            model->erase();
-            delete model;
-            model = nullptr;
-        }
-        if (model)
+        if (ProjectData *model = bytes->isEmpty() ? nullptr : placeablePackModel(*bytes, packPath))
             packs.insert(pack, model);
     }
     const DiagramNumbers before(diagram);
@@ -1146,15 +1140,12 @@ QStringList LumaflwProjectCore::dropChangedPacks()
                 file = files.insert(path, input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray());
             }
             if (!model) {
-                ProjectData *readable = file->isNull() ? nullptr : KvoFileProcessor::loadFileData(*file);
+                // A pack refused for what it holds stays refused: it is not back.
+                ProjectData *readable = file->isNull() ? nullptr : placeablePackModel(*file, path);
                 if (!readable)
                     continue;
-                // A pack refused for what it holds stays refused: it is not back.
-                const bool refused = !blockPackRefusal(*readable, path).isEmpty();
                 readable->erase();
                 delete readable;
-                if (refused)
-                    continue;
                 seen.insert(pack->customBlockName);
                 changed.append({name, pack->customBlockName, path, true, nullptr, true});
                 continue;
