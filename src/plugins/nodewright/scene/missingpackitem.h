@@ -7,8 +7,9 @@
 struct ArrowLoadData_t;
 
 // Stands where a block pack is placed whose file cannot be read (or is refused): its
-// instance name and "file missing" (or "refused"). It holds the pack's record, which stays in the diagram's model
-// with the links kept for it, and is selected, moved and deleted as the pack would be.
+// instance name and "file missing" (or "refused"). It holds the pack's record, which
+// stays in the diagram's model with the links kept for it, and is selected, moved and
+// deleted as the pack would be.
 // It has no ports: the kept links are drawn to its edge (KeptLinkItem).
 class MissingPackItem : public BaseItem
 {
