@@ -2165,14 +2165,14 @@ void TestShellClipboard::labelInAnotherDiagramKeepsItsBlock()
     mainOf(main)->initGateTreeWidget(&tree);
     BaseItem *gate = placeGate(main, &tree, AndGate, QPointF(400, 400));
     QVERIFY(gate);
-    QVERIFY(gate->blockNo() != 0);
 
     QStringList lines;
-    QVERIFY(buildImage(project, &lines).isEmpty());
+    const bool built = !buildImage(project, &lines).isEmpty();
     const QString refusal = QStringLiteral("other.kvo: the line label %1 feeding block 11 stands for no block; it is "
                                            "not built until it is bound or deleted.")
                                 .arg(otherOpen ? QStringLiteral("#DI0") : QStringLiteral("at 200, 280"));
-    QVERIFY2(lines.join(QLatin1Char('\n')).contains(refusal), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(!built && lines.join(QLatin1Char('\n')).contains(refusal), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(gate->blockNo() != 0);
 
     if (cut) {
         clickInto(main);
