@@ -433,10 +433,13 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     const int range = kRange[kind];
     const int n = count > 7 ? 8 : (count <= 1 ? 1 : count);
     list->sync();
+    // A label stands for the block it named: its number goes to no other block, also
+    // while that block is cut or deleted.
+    const QSet<int> named = m_tree ? m_tree->labelNamedNumbers() : QSet<int>();
 
-    auto runFree = [this, list, n, base](int i) {
+    auto runFree = [this, list, n, base, &named](int i) {
         for (int k = 0; k < n; ++k)
-            if (list->contains(i + k) || m_reserved.contains(base + i + k))
+            if (list->contains(i + k) || m_reserved.contains(base + i + k) || named.contains(base + i + k))
                 return false;
         return true;
     };
@@ -447,7 +450,7 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     };
 
     // Offsets below lowestFree are all taken, so no run can start there.
-    const int last = list->entries.size() + m_reserved.size();
+    const int last = list->entries.size() + m_reserved.size() + named.size();
     for (int i = list->lowestFree; i <= last && i + n <= range; ++i) {
         if (runFree(i))
             return take(i);
@@ -770,6 +773,7 @@ bool BlockNoManager::runInUse(const BlockLoadData_t *block)
 
 bool BlockNoManager::init(ProjectDataTree *tree)
 {
+    m_tree = tree;
     for (KindList &k : m_kinds)
         k.clear();
     for (QList<int> *l : qAsConst(m_localLists))
@@ -1062,6 +1066,7 @@ void BlockNoManager::updateDeviceConfig(ProjectDataTree *tree)
 
 void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName)
 {
+    m_tree = tree;
     // A diagram stored under the same name (the same one bound again, or one being
     // replaced) gives its numbers back first, so it does not clash with itself.
     ProjectData *replaced = tree->getData(fileName);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -35,8 +36,8 @@ public:
     void appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName);
     void removeProjectData(ProjectDataTree *tree, const QString &fileName);
 
-    // Gives the block a fresh run of numbers; -1 (block unchanged) when its kind
-    // has no run left that fits its range.
+    // Gives the block a fresh run of numbers, none that a line label of the project
+    // names; -1 (block unchanged) when its kind has no run left that fits its range.
     int assignBlockNo(BlockLoadData_t *block);
     void unAssisgnBlockNo(BlockLoadData_t *block);
     void setBlockNo(BlockLoadData_t *block, int number);
@@ -146,6 +147,9 @@ private:
     KindList *kindList(int kind);
 
     mutable KindList m_kinds[kKindCount];
+    // The project whose line labels keep their numbers from new blocks (the tree last
+    // numbered); none in a copy.
+    QPointer<ProjectDataTree> m_tree;
     QSet<int> m_reserved;
     QHash<int, QList<int> *> m_localLists;
     QList<int> m_limits;

@@ -225,6 +225,18 @@ QList<BlockLoadData_t *> ProjectDataTree::getAllBlocks() const
     return result;
 }
 
+QSet<int> ProjectDataTree::labelNamedNumbers() const
+{
+    constexpr int NoBlock = 0xFFFF;
+    QSet<int> numbers;
+    for (const ProjectData *d : data)
+        if (d)
+            for (const LLabelLoadData_t *label : d->lineLabels)
+                if (label->parentBlockNo >= 0 && label->parentBlockNo != NoBlock)
+                    numbers.insert(label->parentBlockNo);
+    return numbers;
+}
+
 QList<ArrowLoadData_t *> ProjectDataTree::getAllArrows() const
 {
     QList<ArrowLoadData_t *> result;

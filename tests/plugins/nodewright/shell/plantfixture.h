@@ -29,6 +29,8 @@
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QTextDocumentFragment>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <array>
 
@@ -300,6 +302,27 @@ inline void deleteWithKey(ShellHost &host, Nodewright *editor, QGraphicsItem *it
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     QTest::keyClick(focus, Qt::Key_Delete);
+}
+
+// The gate tree's items carry the fbd type above this.
+constexpr int GateItemBase = 1001;
+
+// The gate chosen in the editor's gate tree and placed with a click; the new block.
+inline BaseItem *placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position)
+{
+    QTreeWidgetItem *gate = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !gate; ++it)
+        if ((*it)->type() == type + GateItemBase)
+            gate = *it;
+    if (!gate)
+        return nullptr;
+    const QList<BaseItem *> before = editor->scene()->blockItems();
+    emit tree->itemClicked(gate, 0);
+    clickAt(editor, position);
+    for (BaseItem *item : editor->scene()->blockItems())
+        if (!before.contains(item))
+            return item;
+    return nullptr;
 }
 
 // The pack chosen from the BlockPacks list and placed with a click.

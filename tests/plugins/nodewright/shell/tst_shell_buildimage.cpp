@@ -53,7 +53,6 @@ constexpr int OrGate = 2;
 constexpr int NandGate = 4;
 constexpr int XorGate = 6;
 constexpr int TxPackage = 109;
-constexpr int GateItemBase = 1001;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -231,8 +230,6 @@ private slots:
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
-    // The gate chosen in the block tree and placed with a click.
-    BaseItem *placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position);
     // The pack file opened in the pack editor, a NOT placed in it, saved with the host's
     // Save and closed.
     void addGateInPackEditor(const QString &packPath);
@@ -270,23 +267,6 @@ void TestShellBuildImage::init()
 void TestShellBuildImage::cleanup()
 {
     endImageTest();
-}
-
-BaseItem *TestShellBuildImage::placeGate(Nodewright *editor, QTreeWidget *tree, int type, const QPointF &position)
-{
-    QTreeWidgetItem *gate = nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it && !gate; ++it)
-        if ((*it)->type() == type + GateItemBase)
-            gate = *it;
-    if (!gate)
-        return nullptr;
-    const QList<BaseItem *> before = editor->scene()->blockItems();
-    emit tree->itemClicked(gate, 0);
-    clickAt(editor, position);
-    for (BaseItem *item : editor->scene()->blockItems())
-        if (!before.contains(item))
-            return item;
-    return nullptr;
 }
 
 void TestShellBuildImage::addGateInPackEditor(const QString &packPath)

@@ -147,6 +147,53 @@ QList<QMap<QString, QString>> savedBlocks(const QByteArray &diagram)
     return blocks;
 }
 
+// A block item of a diagram file.
+QByteArray blockItem(int type, int category, int options, int number, int local, const QByteArray &line, int x, int y)
+{
+    return QStringLiteral("<Item><ItemType>BaseItem</ItemType><BlockType>%1</BlockType>"
+                          "<customBlockName></customBlockName><BlockCategory>%2</BlockCategory>"
+                          "<Options>%3</Options><LcdMenuDurum>0</LcdMenuDurum><ItemName></ItemName>"
+                          "<ContactCoilType>0</ContactCoilType><FunctionNo>%4</FunctionNo>"
+                          "<LocalBlockNo>%5</LocalBlockNo><Notes></Notes><LineDescription>%6</LineDescription>"
+                          "<CcBlock_number>-1</CcBlock_number><CcInputs></CcInputs><ItemPosX>%7</ItemPosX>"
+                          "<ItemPosY>%8</ItemPosY></Item>\n")
+        .arg(type)
+        .arg(category)
+        .arg(options)
+        .arg(number)
+        .arg(local)
+        .arg(QString::fromUtf8(line))
+        .arg(x)
+        .arg(y)
+        .toUtf8();
+}
+
+QByteArray linkItem(int labelId, int start, int end)
+{
+    return QStringLiteral("<Item><ItemType>Arrow</ItemType><StartLineLabelId>%1</StartLineLabelId>"
+                          "<StartItemBlockNo>%2</StartItemBlockNo><EndItemBlockNo>%3</EndItemBlockNo>"
+                          "<InpConnectPoint>0</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>\n")
+        .arg(labelId)
+        .arg(start)
+        .arg(end)
+        .toUtf8();
+}
+
+QByteArray diagramOf(const QByteArray &items)
+{
+    return QByteArray(EmptyDiagram).replace("<ItemList></ItemList>", "<ItemList>\n" + items + "</ItemList>");
+}
+
+// DI0 alone, the project's lowest number (0), "#DI0".
+const QByteArray LoneDI0 = diagramOf(blockItem(28, 12, 0, 0, 0, "#DI0", 100, 100));
+// A line label naming block 0 feeds a NOT (11) that feeds DQ0 (40).
+const QByteArray LabelOfDI0 = diagramOf(blockItem(1, 2, 4096, 11, -1, "", 420, 260)
+                                        + blockItem(29, 12, 0, 40, 0, "", 700, 260)
+                                        + "<Item><ItemType>LineLabelWidget</ItemType><LineLabelId>1</LineLabelId>"
+                                          "<ParentBitemFuncNo>0</ParentBitemFuncNo><ItemPosX>200</ItemPosX>"
+                                          "<ItemPosY>280</ItemPosY></Item>\n"
+                                        + linkItem(1, 0, 11) + linkItem(-1, 11, 40));
+
 } // namespace
 
 // Copy, cut, paste, delete and select all through the editor's commands.
@@ -197,6 +244,8 @@ private slots:
     void pastedBlockKeepsWhatItsFileSaves();
     void labelStandingForNoBlockIsNotBuilt_data();
     void labelStandingForNoBlockIsNotBuilt();
+    void labelInAnotherDiagramKeepsItsBlock_data();
+    void labelInAnotherDiagramKeepsItsBlock();
 
 private:
     MainWidget *open(const QString &name);
@@ -2061,6 +2110,102 @@ void TestShellClipboard::labelStandingForNoBlockIsNotBuilt()
     clickInto(pair.first);
     QTest::keyClick(mainOf(pair.first)->view()->viewport(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(buildImage(project), before);
+}
+
+void TestShellClipboard::labelInAnotherDiagramKeepsItsBlock_data()
+{
+    QTest::addColumn<bool>("cut");       // Ctrl+X, else the Delete key
+    QTest::addColumn<bool>("otherOpen"); // other.kvo open beside main.kvo
+    QTest::newRow("cut, the label's diagram open") << true << true;
+    QTest::newRow("cut, the label's diagram closed") << true << false;
+    QTest::newRow("deleted, the label's diagram open") << false << true;
+    QTest::newRow("deleted, the label's diagram closed") << false << false;
+}
+
+// other.kvo's line label names DI0 of main.kvo (block 0, the lowest number). DI0 is cut
+// with Ctrl+X (or deleted with the Delete key), and an AND placed from the gate tree:
+// it does not take DI0's number, and Build refuses the label, which stands for no block
+// now. Ctrl+V puts DI0 back at its number: Build feeds the NOT from DI0. Saved and
+// reopened, the label reads "#DI0" (a deleted DI0's label stands for nothing), never
+// the AND.
+void TestShellClipboard::labelInAnotherDiagramKeepsItsBlock()
+{
+    QFETCH(bool, cut);
+    QFETCH(bool, otherOpen);
+    const PlantProject plant(*m_host, QStringLiteral("otherlabel%1%2").arg(int(cut)).arg(int(otherOpen)),
+                             {{QStringLiteral("main.kvo"), LoneDI0}, {QStringLiteral("other.kvo"), LabelOfDI0}},
+                             PlantProject::NotShown);
+    QVERIFY(plant.project);
+    LumaflwProject *project = plant.project;
+    const QString otherPath = plant.folder + QStringLiteral("/other.kvo");
+    Nodewright *main = ShellHost::openDiagram(plant.main);
+    QVERIFY(main);
+    if (otherOpen) {
+        Nodewright *other = ShellHost::openDiagram(otherPath);
+        QVERIFY(other && other->scene()->findLineLabel(1));
+        QVERIFY(other->scene()->findLineLabel(1)->isBound());
+    }
+    const QByteArray before = buildImage(project);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(readFrames(before).value(11).inputs.value(0), 0);
+
+    BaseItem *di0 = main->scene()->findBlockItem(0, 0, 0);
+    QVERIFY(di0);
+    if (cut) {
+        clickInto(main);
+        QGraphicsView *view = mainOf(main)->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di0));
+        QCOMPARE(main->scene()->selectedItems(), QList<QGraphicsItem *>{di0});
+        QTest::keyClick(view->viewport(), Qt::Key_X, Qt::ControlModifier);
+    } else {
+        deleteWithKey(main, di0);
+    }
+    QVERIFY(!di0->scene());
+    QTreeWidget tree;
+    mainOf(main)->initGateTreeWidget(&tree);
+    BaseItem *gate = placeGate(main, &tree, AndGate, QPointF(400, 400));
+    QVERIFY(gate);
+
+    QStringList lines;
+    const bool built = !buildImage(project, &lines).isEmpty();
+    const QString refusal = QStringLiteral("other.kvo: the line label %1 feeding block 11 stands for no block; it is "
+                                           "not built until it is bound or deleted.")
+                                .arg(otherOpen ? QStringLiteral("#DI0") : QStringLiteral("at 200, 280"));
+    QVERIFY2(!built && lines.join(QLatin1Char('\n')).contains(refusal), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(gate->blockNo() != 0);
+
+    if (cut) {
+        clickInto(main);
+        QGraphicsView *view = mainOf(main)->view();
+        QTest::mouseMove(view->viewport(), QPoint(300, 300));
+        QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+        BaseItem *moved = main->scene()->findBlockItem(0, 0, 0);
+        QVERIFY(moved && moved != di0);
+        QCOMPARE(moved->loadData()->lineDescription, QStringLiteral("#DI0"));
+        const QMap<int, Frame> frames = readFrames(buildImage(project));
+        QCOMPARE(frames.value(0).type, 28);
+        QCOMPARE(frames.value(11).inputs.value(0), 0);
+        QCOMPARE(frames.value(gate->blockNo()).type, AndGate);
+    }
+
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    project = reopen(project);
+    QVERIFY(project);
+    Nodewright *other = ShellHost::openDiagram(otherPath);
+    QVERIFY(other);
+    LineLabelWidget *label = other->scene()->findLineLabel(1);
+    QVERIFY(label);
+    QCOMPARE(label->isBound(), cut);
+    if (!cut) {
+        QCOMPARE(label->text(), QStringLiteral("No Reference"));
+        QVERIFY(buildImage(project).isEmpty());
+        return;
+    }
+    QCOMPARE(label->referencedBlock()->blockNo(), 0);
+    QCOMPARE(label->referencedBlock()->lineDescription, QStringLiteral("#DI0"));
+    const QMap<int, Frame> frames = readFrames(buildImage(project));
+    QCOMPARE(frames.value(0).type, 28);
+    QCOMPARE(frames.value(11).inputs.value(0), 0);
 }
 
 QTEST_MAIN(TestShellClipboard)

@@ -1,4 +1,5 @@
 #include "model/blocknomanager.h"
+#include "model/llabelloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "modeltestblocks.h"
@@ -78,6 +79,7 @@ private slots:
     void appendNewProjectData();
     void appendNewProjectDataKeepsNoRefusedRun();
     void numbersNamedButNotHeldAreNotHandedOut();
+    void numbersLineLabelsNameAreNotHandedOut();
     void removeProjectData();
     void copyIsIndependent();
     void conversions_data();
@@ -632,6 +634,37 @@ void TestModelBlockNumbering::numbersNamedButNotHeldAreNotHandedOut()
     QCOMPARE(m.assignBlockNo(blocks.make(AND)), 5);
     tree.removeKvoData(QStringLiteral("main.kvo"));
     tree.removeKvoData(QStringLiteral("joining.kvo"));
+}
+
+// A line label of any diagram keeps its number from new blocks, whether its block is
+// there or gone (cut or deleted); once the label names no block, the number is free.
+void TestModelBlockNumbering::numbersLineLabelsNameAreNotHandedOut()
+{
+    Diagram main, other;
+    main.add(AND, 0, 0);
+    const auto label = [&other](int number) {
+        auto *record = new LLabelLoadData_t;
+        record->lineLabelId = other.d->lineLabels.size() + 1;
+        record->parentBlockNo = number;
+        other.d->lineLabels.append(record);
+        return record;
+    };
+    label(0);
+    LLabelLoadData_t *left = label(1);
+    label(0xFFFF);
+    ProjectDataTree tree;
+    tree.insertKvoData(QStringLiteral("main.kvo"), main.d.get());
+    tree.insertKvoData(QStringLiteral("other.kvo"), other.d.get());
+    BlockNoManager m;
+    m.init(&tree);
+    Blocks blocks;
+    QCOMPARE(m.assignBlockNo(blocks.make(AND)), 2);
+    // The block the label named may come back to its number.
+    QVERIFY(!m.checkBlockNo(1));
+    left->parentBlockNo = 0xFFFF;
+    QCOMPARE(m.assignBlockNo(blocks.make(AND)), 1);
+    tree.removeKvoData(QStringLiteral("main.kvo"));
+    tree.removeKvoData(QStringLiteral("other.kvo"));
 }
 
 void TestModelBlockNumbering::removeProjectData()

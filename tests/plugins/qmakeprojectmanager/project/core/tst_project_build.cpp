@@ -101,6 +101,7 @@ private slots:
     void clashingNumbersAreMendedBeforeTheBuild();
     void renumberedDiagramIsSavedOrRefused_data();
     void renumberedDiagramIsSavedOrRefused();
+    void numberALabelNamesIsNotGivenToAClashingBlock();
 
 private:
     LumaflwProjectCore *open(const QString &projectFile, const QByteArray &diagram, bool ladder = false);
@@ -370,6 +371,39 @@ void TestProjectBuild::renumberedDiagramIsSavedOrRefused()
     QVERIFY2(m_output.last().contains(QStringLiteral("Build failed (image format 18): ")) && m_output.last().contains(
                  QStringLiteral("; nothing was written.")),
              qPrintable(lines));
+}
+
+// main.kvo's line label names block 0, which the project no longer has (its block was
+// deleted and the diagram saved), and feeds AND 11; second.kvo repeats main.kvo's 10.
+// The sync gives the clashing block a free number, not the label's 0: the label stands
+// for no block, and Build refuses it rather than feed AND 11 from the renumbered block.
+void TestProjectBuild::numberALabelNamesIsNotGivenToAClashingBlock()
+{
+    const QString projectPath = m_dir->filePath(QStringLiteral("press/press.kvopro"));
+    const QString main = m_dir->filePath(QStringLiteral("press/main.kvo"));
+    const QString second = m_dir->filePath(QStringLiteral("press/second.kvo"));
+    write(projectPath, "KVO_FILES += main.kvo second.kvo\n");
+    const QByteArray label("<Item><ItemType>LineLabelWidget</ItemType><LineLabelId>1</LineLabelId>"
+                           "<ParentBitemFuncNo>0</ParentBitemFuncNo><ItemPosX>300</ItemPosX><ItemPosY>300</ItemPosY>"
+                           "</Item><Item><ItemType>Arrow</ItemType><StartLineLabelId>1</StartLineLabelId>"
+                           "<StartItemBlockNo>0</StartItemBlockNo><EndItemBlockNo>11</EndItemBlockNo>"
+                           "<InpConnectPoint>0</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>");
+    write(main, diagramHolding({10, 11}, {}).replace("</ItemList>", label + "</ItemList>"));
+    write(second, diagramHolding({12, 10}, {}));
+    m_core = std::make_unique<LumaflwProjectCore>(projectPath);
+    connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
+    m_core->syncProjectData({main, second}, {}, nullptr);
+    QCOMPARE(m_output.filter(QStringLiteral("second.kvo: numbers that clashed in the project were changed: ")).size(), 1);
+    QVERIFY(!m_core->projectTree()->getBlock(0));
+    QCOMPARE(m_core->projectTree()->getAllBlocks().size(), 4);
+
+    m_output.clear();
+    QVERIFY(!m_core->buildImage());
+    const QString lines = m_output.join(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("main.kvo: the line label at 300, 300 feeding block 11 stands for no "
+                                           "block; it is not built until it is bound or deleted.")),
+             qPrintable(lines));
+    QVERIFY2(m_output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(lines));
 }
 
 QTEST_MAIN(TestProjectBuild)
