@@ -117,6 +117,9 @@ QStringList linkRecords(const QByteArray &bytes)
 }
 
 // What happens to an older main.kvo between the project's first read and the Build.
+// Where an older main.kvo is while its missing pack comes back and is edited.
+enum LatePackPath { LateClosed, LateClosedReopened, LateOpen };
+
 enum OlderFilePath { EditUndoneAndDiscarded, LinkDrawnAgainAndDiscarded, PackEditedAndReopened, PackEditedAndTouched,
                      Unwritable };
 
@@ -145,6 +148,8 @@ private slots:
     void olderFileKeepsItsWiringThroughAPackEdit();
     void olderFileIsBoundInItsFile_data();
     void olderFileIsBoundInItsFile();
+    void packBackInLibIsBoundAsItIsRead_data();
+    void packBackInLibIsBoundAsItIsRead();
     void packGivingAConnectionTwoGatesIsRefused_data();
     void packGivingAConnectionTwoGatesIsRefused();
     void handEditedConnectionIsKept_data();
@@ -445,6 +450,77 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     QCOMPARE(buildImage(project), built);
     QCOMPARE(fileBytes(plant.main), withConnections);
     QVERIFY2(UserPrompt::recorded().size() <= (path <= LinkDrawnAgainAndDiscarded ? 1 : 0), qPrintable(recordedTexts()));
+}
+
+void TestShellPackLinks::packBackInLibIsBoundAsItIsRead_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("diagram closed") << int(LateClosed);
+    QTest::newRow("diagram closed, project opened again before the Build") << int(LateClosedReopened);
+    QTest::newRow("diagram open") << int(LateOpen);
+}
+
+// main.kvo written before links named their packs' connections, opened while
+// lib/two.skvo is missing: nothing binds its links. The pack copied back into lib while
+// the project is open is read, and the file written with the connections its pins give
+// then; In0's link drawn again in the pack editor afterwards moves nothing. Built with
+// the project open and opened again: DI0 on the XOR, DI1 on the NAND.
+void TestShellPackLinks::packBackInLibIsBoundAsItIsRead()
+{
+    QFETCH(int, path);
+    const QString name = QStringLiteral("late%1").arg(path);
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
+    const QByteArray packBytes = fileBytes(plant.packPath);
+    QVERIFY(QFile::remove(plant.packPath));
+    QStringList lines;
+    LumaflwProject *project = reopenSaying(plant.project, &lines);
+    QVERIFY(project);
+    QCOMPARE(fileBytes(plant.main), olderPlant.older);
+    Nodewright *editor = nullptr;
+    if (path == LateOpen) {
+        editor = m_host->showDiagram(plant.main);
+        QVERIFY(editor);
+    }
+
+    lines.clear();
+    const QMetaObject::Connection collecting =
+        connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                [&lines](const QString &line) { lines.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
+    QTRY_COMPARE(fileBytes(plant.main), olderPlant.withConnections);
+    disconnect(collecting);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.filter(QStringLiteral("main.kvo is saved with the connections its links to block packs take from "
+                                         "their pins: the link from block 5 takes two0's input connection 0, the "
+                                         "link from block 6 takes two0's input connection 1; nothing else in it is "
+                                         "changed."))
+                     .size() == 1,
+             qPrintable(joined));
+    QVERIFY2(lines.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(joined));
+    if (editor) {
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+    }
+
+    UserPrompt::clearRecorded();
+    const QStringList said = redrawIn0(plant.packPath);
+    QVERIFY2(said.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    if (path == LateClosedReopened) {
+        project = reopen(project);
+        QVERIFY(project);
+    }
+    QStringList output;
+    const QByteArray built = buildImage(project, &output);
+    const QString outputLines = output.join(QLatin1Char('\n'));
+    QVERIFY2(miswiring(built).isEmpty(), qPrintable(miswiring(built) + QLatin1Char('\n') + outputLines));
+    QVERIFY2(output.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(outputLines));
+    QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(olderPlant.withConnections));
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), built);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()

@@ -489,6 +489,16 @@ QVector<DiagramRead> readDiagrams(const QStringList &files)
     return reads;
 }
 
+// Whether a diagram's links name no connection of a pack that has no model yet while
+// its file is in libDir.
+bool awaitsPackFile(const ProjectDataTree &tree, ProjectData *diagram, const QString &libDir)
+{
+    const auto arrived = [&](const BlockLoadData_t *pack) {
+        return !tree.getData(pack->customBlockName) && !blockPackPath(libDir, pack->subRoutineName).isEmpty();
+    };
+    return std::any_of(diagram->blockPacks.cbegin(), diagram->blockPacks.cend(), arrived)
+        && BlockNoManager::hasUnboundPackLinks(diagram);
+}
 } // namespace
 
 // Block numbers, pack numbers and pack instances that the project's diagrams hold twice,
@@ -624,6 +634,26 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     for (const DiagramRead &read : reads)
         if (read.model && m_tree->getData(read.file) == read.model)
             readNow.append(read.model);
+    // A diagram read while a pack it places had no file is bound as that file is first
+    // read: its own file is written with the connections the pins give before anything
+    // can change the pack. An editor's model takes the same ones as it is numbered.
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+    for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
+        ProjectData *model = m_tree->getData(name);
+        if (!model || QFileInfo(name).suffix() != QLatin1String("kvo") || readNow.contains(model)
+            || handedOver.contains(name) || !awaitsPackFile(*m_tree, model, libDir))
+            continue;
+        if (openedNames.contains(name)) {
+            m_binding->saveBindings(name);
+            continue;
+        }
+        const QString autosave = name + QLatin1String(".autosave");
+        const bool fromCopy = QFileInfo::exists(autosave);
+        m_binding->saveBindings(fromCopy ? autosave : name, model);
+        if (fromCopy)
+            m_binding->saveBindings(name);
+        numbersBefore.insert(model, DiagramNumbers(model));
+    }
     m_openedNames = openedNames;
     finishSync(readNow);
     m_openedNames.clear();
@@ -695,6 +725,19 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
                     tr("A configuration from old KVO file format is imported into the project."), QMessageBox::Ok);
     UserPrompt::exec(box);
     return true;
+}
+
+bool LumaflwProjectCore::awaitsPackFiles() const
+{
+    if (!m_tree)
+        return false;
+    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (auto it = models.cbegin(); it != models.cend(); ++it)
+        if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo")
+            && awaitsPackFile(*m_tree, it.value(), libDir))
+            return true;
+    return false;
 }
 
 QString LumaflwProjectCore::diagramName(const QString &path) const

@@ -104,6 +104,9 @@ public:
     // block packs, then init().
     void syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
                          const std::function<bool(const QString &)> &handOver);
+    // Whether a diagram's links wait for a pack whose file is now in "lib": the next sync
+    // reads it and binds them.
+    bool awaitsPackFiles() const;
     // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
