@@ -121,7 +121,7 @@ QStringList linkRecords(const QByteArray &bytes)
 enum LatePackPath { LateClosed, LateClosedReopened, LateOpen };
 
 enum OlderFilePath { EditUndoneAndDiscarded, LinkDrawnAgainAndDiscarded, PackEditedAndReopened, PackEditedAndTouched,
-                     Unwritable };
+                     Unwritable, UnwritableReopened };
 
 // The file as written before links named the connections of their packs.
 QByteArray withoutConnections(QByteArray bytes)
@@ -314,6 +314,7 @@ void TestShellPackLinks::olderFileIsBoundInItsFile_data()
     QTest::newRow("pack edited, project closed and opened") << int(PackEditedAndReopened);
     QTest::newRow("pack edited, file touched") << int(PackEditedAndTouched);
     QTest::newRow("file unwritable") << int(Unwritable);
+    QTest::newRow("file unwritable, pack edited, project closed and opened") << int(UnwritableReopened);
 }
 
 // main.kvo written before links named their packs' connections (DI0 to In0's XOR, DI1
@@ -321,7 +322,8 @@ void TestShellPackLinks::olderFileIsBoundInItsFile_data()
 // reads it, and nothing else is taken for its links afterwards: an editor's discarded
 // edits, a pack edit before the first Build with the project closed and opened again or
 // the file's time changed leave the wiring as drawn. A file that cannot be written is
-// said to be so, built while its pack is as it was, and refused once it changed.
+// said to be so and refused by Build in every session until it can be written; once it
+// can, it is written with the connections its pins gave when the project read it.
 void TestShellPackLinks::olderFileIsBoundInItsFile()
 {
     QFETCH(int, path);
@@ -331,8 +333,9 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     LumaflwProject *project = plant.project;
     const QByteArray &withConnections = olderPlant.withConnections;
     const QByteArray &older = olderPlant.older;
+    const bool unwritable = path == Unwritable || path == UnwritableReopened;
     ImmutableFile immutable(plant.main);
-    if (path == Unwritable) {
+    if (unwritable) {
         if (!immutable.isSet())
             QSKIP("the file system here cannot make a file immutable");
     } else {
@@ -343,13 +346,12 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     project = reopenSaying(project, &lines);
     QVERIFY(project);
     const QString joined = lines.join(QLatin1Char('\n'));
-    if (path == Unwritable) {
-        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^> main\\.kvo cannot be saved with the connections its "
-                                                                "links to block packs take from their pins: .+\\. Once a "
-                                                                "block pack it places changes, Build refuses it until it "
-                                                                "is saved\\.$")))
-                         .size() == 1,
-                 qPrintable(joined));
+    const QRegularExpression cannotBeSaved(QStringLiteral("^> main\\.kvo cannot be saved with the connections its links "
+                                                          "to block packs take from their pins: main\\.kvo could not "
+                                                          "be written \\(.+\\)\\. Build refuses it until it is "
+                                                          "saved\\.$"));
+    if (unwritable) {
+        QVERIFY2(lines.filter(cannotBeSaved).size() == 1, qPrintable(joined));
         QCOMPARE(fileBytes(plant.main), older);
     } else {
         QVERIFY2(lines.contains(QStringLiteral("> main.kvo is saved with the connections its links to block packs take "
@@ -399,10 +401,15 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
         ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
         QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
         QCOMPARE(fileBytes(plant.main), withConnections);
-    } else if (path == Unwritable) {
-        // The pack as the links were bound against it: built so.
-        QCOMPARE(buildImage(project, &output), plant.wired);
-        QVERIFY2(!output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    } else if (unwritable) {
+        // Not built while it cannot be saved, though the pack is as it was.
+        QVERIFY(buildImage(project, &output).isEmpty());
+        const QRegularExpression refusal(QStringLiteral("^> main\\.kvo: its links to block packs name no connections, "
+                                                        "and it cannot be saved with the ones their pins give: "
+                                                        "main\\.kvo could not be written \\(.+\\); it is not built "
+                                                        "until it can be\\.$"));
+        QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
     }
 
     // In0's link drawn again in the pack editor puts In0 at another pin.
@@ -411,6 +418,22 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     if (path == PackEditedAndReopened) {
         project = reopen(project);
         QVERIFY(project);
+    } else if (path == UnwritableReopened) {
+        // A session that never saw the pack as the links were drawn to it: still refused.
+        QStringList reopenLines;
+        project = reopenSaying(project, &reopenLines);
+        QVERIFY(project);
+        QVERIFY2(reopenLines.filter(cannotBeSaved).size() == 1, qPrintable(reopenLines.join(QLatin1Char('\n'))));
+        QVERIFY(buildImage(project, &output).isEmpty());
+        const QString outputLines = output.join(QLatin1Char('\n'));
+        QVERIFY2(output.filter(QStringLiteral("> main.kvo: its links to block packs name no connections, and it "
+                                              "cannot be saved with the ones their pins give: "))
+                         .size() == 1,
+                 qPrintable(outputLines));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(outputLines));
+        QCOMPARE(fileBytes(plant.main), older);
+        QVERIFY(!QFile::exists(project->projectBinaryPath()));
+        return;
     } else if (path == PackEditedAndTouched) {
         QFile file(plant.main);
         QVERIFY(file.open(QIODevice::ReadWrite));

@@ -67,6 +67,13 @@ PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const 
         result.error = FirstReadBinding::tr("the file cannot be written");
     return result;
 }
+// A reason to go inside a sentence.
+QString withoutFullStop(QString text)
+{
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
 } // namespace
 
 FirstReadBinding::FirstReadBinding(LumaflwProjectCore *project)
@@ -80,7 +87,7 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
     const QString libDir = QFileInfo(m_project->projectFilePath()).absolutePath() + QLatin1String("/lib");
     const auto unsaved = m_unsavedBindings.constFind(path);
     // A file that could not be saved is bound against the packs it was first bound against.
-    const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &*unsaved : nullptr;
+    const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &unsaved->packs : nullptr;
     if (m_fileWriting)
         m_fileWriting(path, true);
     const PositionBinding binding = bindByPosition(diagram, path, libDir, given);
@@ -102,13 +109,15 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
                                      .toHtmlEscaped()));
         return true;
     }
-    if (given)
-        return false; // said when it first failed
-    m_unsavedBindings.insert(path, binding.packs);
+    if (given) {
+        m_unsavedBindings[path].error = binding.error; // said when it first failed
+        return false;
+    }
+    m_unsavedBindings.insert(path, {binding.packs, binding.error});
     emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"),
                              tr("%1 cannot be saved with the connections its links to block packs take from their "
-                                "pins: %2. Once a block pack it places changes, Build refuses it until it is saved.")
-                                 .arg(name, binding.error)
+                                "pins: %2. Build refuses it until it is saved.")
+                                 .arg(name, withoutFullStop(binding.error))
                                  .toHtmlEscaped()));
     return false;
 }
@@ -133,18 +142,25 @@ QStringList FirstReadBinding::unsavedBindingRefusals()
     QStringList refusals;
     const QStringList paths = m_unsavedBindings.keys();
     for (const QString &path : paths) {
-        const PackFiles packs = m_unsavedBindings.value(path);
+        const PackFiles packs = m_unsavedBindings.value(path).packs;
         if (saveBindings(path) || !m_unsavedBindings.contains(path))
             continue;
-        for (auto it = packs.cbegin(); it != packs.cend(); ++it) {
+        // Such a file is read with other connections in a session that cannot know the
+        // packs it was first bound against: it is refused in every session.
+        QString changed;
+        for (auto it = packs.cbegin(); it != packs.cend() && changed.isEmpty(); ++it) {
             QFile pack(it.key());
-            if (pack.open(QIODevice::ReadOnly) && pack.readAll() == it.value())
-                continue;
-            refusals.append(tr("%1: its links to block packs name no connections, and %2 changed since their pins "
-                               "gave them theirs; it is not built until it can be saved with them.")
-                                .arg(m_project->diagramName(path), QDir::toNativeSeparators(it.key())));
-            break;
+            if (!pack.open(QIODevice::ReadOnly) || pack.readAll() != it.value())
+                changed = it.key();
         }
+        const QString name = m_project->diagramName(path);
+        refusals.append(changed.isEmpty()
+                            ? tr("%1: its links to block packs name no connections, and it cannot be saved with the "
+                                 "ones their pins give: %2; it is not built until it can be.")
+                                  .arg(name, withoutFullStop(m_unsavedBindings.value(path).error))
+                            : tr("%1: its links to block packs name no connections, and %2 changed since their pins "
+                                 "gave them theirs; it is not built until it can be saved with them.")
+                                  .arg(name, QDir::toNativeSeparators(changed)));
     }
     refusals.sort();
     return refusals;

@@ -34,13 +34,18 @@ public:
     bool saveBindings(const QString &path, ProjectData *diagram);
     bool saveBindings(const QString &path);
     // Files whose bindings could not be saved are tried again; a line for each that
-    // still cannot be while a pack it was bound against changed since.
+    // still cannot be: such a file is not built until it is saved with them.
     QStringList unsavedBindingRefusals();
 
 private:
     LumaflwProjectCore *m_project;
     std::function<void(const QString &, bool)> m_fileWriting;
     // Diagram files whose links could not be saved with the connections their pins gave:
-    // the pack files (path -> bytes) they were bound against.
-    QHash<QString, QHash<QString, QByteArray>> m_unsavedBindings;
+    // the pack files (path -> bytes) they were bound against, and why the last save failed.
+    struct Unsaved
+    {
+        QHash<QString, QByteArray> packs;
+        QString error;
+    };
+    QHash<QString, Unsaved> m_unsavedBindings;
 };

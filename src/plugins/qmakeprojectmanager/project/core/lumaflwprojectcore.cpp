@@ -744,8 +744,8 @@ QString LumaflwProjectCore::diagramName(const QString &path) const
 {
     const QString folder = QDir::cleanPath(QFileInfo(m_projectFilePath).absolutePath()) + QLatin1Char('/');
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    // One outside the project folder is named with its folder.
-    return absolute.startsWith(folder) ? QFileInfo(path).fileName() : QDir::toNativeSeparators(absolute);
+    // One in a folder of the project is named with it; one outside with its whole path.
+    return QDir::toNativeSeparators(absolute.startsWith(folder) ? absolute.mid(folder.size()) : absolute);
 }
 
 void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
@@ -761,7 +761,7 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
         m_saidRenumbering.remove(fileName);
         return;
     }
-    const QString name = QFileInfo(fileName).fileName();
+    const QString name = diagramName(fileName);
     QStringList whats;
     // A pack read again renumbers its instances without any clash.
     if (!changes.isEmpty())
