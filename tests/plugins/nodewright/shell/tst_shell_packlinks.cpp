@@ -150,6 +150,7 @@ private slots:
     void olderFileIsBoundInItsFile();
     void packBackInLibIsBoundAsItIsRead_data();
     void packBackInLibIsBoundAsItIsRead();
+    void keptBlockNumberedAsAPacksInnerBlockKeepsItsLink();
     void packGivingAConnectionTwoGatesIsRefused_data();
     void packGivingAConnectionTwoGatesIsRefused();
     void handEditedConnectionIsKept_data();
@@ -544,6 +545,71 @@ void TestShellPackLinks::packBackInLibIsBoundAsItIsRead()
     QVERIFY(project);
     QCOMPARE(buildImage(project), built);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// main.kvo, written by this version, keeps a block of a type it does not know whose
+// number is the one its links give the pack's XOR inside two0, with a link from it to
+// block 10. That link is the kept block's, not one from the pack's output: the opening
+// writes nothing, Build names the block, and deleting the stand-in takes its link with
+// it, so the file and the image hold the links as drawn.
+void TestShellPackLinks::keptBlockNumberedAsAPacksInnerBlockKeepsItsLink()
+{
+    const QString name = QStringLiteral("keptinner");
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    const QByteArray wiredBytes = fileBytes(plant.main);
+    // The number main.kvo's link from DI0 gives the XOR it reaches inside the pack.
+    int inner = -1;
+    for (const QString &link : linkRecords(wiredBytes))
+        if (link.contains(QStringLiteral("<StartItemBlockNo>%1</StartItemBlockNo>").arg(Di0))
+            && link.contains(QStringLiteral("<EndSubroutineBlockNo>")))
+            inner = QRegularExpression(QStringLiteral("<EndItemBlockNo>(\\d+)</EndItemBlockNo>"))
+                        .match(link).captured(1).toInt();
+    QVERIFY(inner >= 0);
+    const QByteArray kept = QStringLiteral(
+        "        <Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>200</BlockType>\n"
+        "            <BlockCategory>2</BlockCategory>\n            <Options>0</Options>\n"
+        "            <FunctionNo>%1</FunctionNo>\n            <LocalBlockNo>0</LocalBlockNo>\n"
+        "            <ItemPosX>700</ItemPosX>\n            <ItemPosY>500</ItemPosY>\n        </Item>\n"
+        "        <Item>\n            <ItemType>Arrow</ItemType>\n            <StartLineLabelId>-1</StartLineLabelId>\n"
+        "            <StartItemBlockNo>%1</StartItemBlockNo>\n            <EndItemBlockNo>10</EndItemBlockNo>\n"
+        "            <InpConnectPoint>2</InpConnectPoint>\n            <OutConnectPoint>0</OutConnectPoint>\n"
+        "        </Item>\n").arg(inner).toUtf8();
+    QByteArray bytes = wiredBytes;
+    bytes.insert(bytes.indexOf("    </ItemList>"), kept);
+    m_host->write(name + QStringLiteral("/main.kvo"), bytes);
+    const QByteArray given = fileBytes(plant.main);
+
+    QStringList lines;
+    LumaflwProject *project = reopenSaying(plant.project, &lines);
+    QVERIFY(project);
+    QVERIFY2(lines.filter(QStringLiteral("is saved with the connections")).isEmpty(),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(fileBytes(plant.main), given);
+    QStringList output;
+    QVERIFY(buildImage(project, &output).isEmpty());
+    QVERIFY2(output.filter(QStringLiteral("main.kvo: block %1 is of type 200").arg(inner)).size() == 1,
+             qPrintable(output.join(QLatin1Char('\n'))));
+    QCOMPARE(fileBytes(plant.main), given);
+
+    // The stand-in deleted as Build asks, with its link, and saved.
+    Nodewright *editor = m_host->showDiagram(plant.main);
+    QVERIFY(editor);
+    QGraphicsItem *standIn = nullptr;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == ItemType::KeptBlock)
+            standIn = item;
+    QVERIFY(standIn);
+    deleteWithKey(*m_host, editor, standIn);
+    if (QTest::currentTestFailed())
+        return;
+    saveAndClose(editor);
+    QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(wiredBytes));
+    QCOMPARE(buildImage(project, &output), plant.wired);
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), plant.wired);
 }
 
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
