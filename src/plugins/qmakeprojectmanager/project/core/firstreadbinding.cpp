@@ -67,6 +67,7 @@ PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const 
         result.error = FirstReadBinding::tr("the file cannot be written");
     return result;
 }
+
 // A reason to go inside a sentence.
 QString withoutFullStop(QString text)
 {
