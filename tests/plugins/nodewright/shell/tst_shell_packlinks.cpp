@@ -151,6 +151,7 @@ private slots:
     void packBackInLibIsBoundAsItIsRead_data();
     void packBackInLibIsBoundAsItIsRead();
     void keptBlockNumberedAsAPacksInnerBlockKeepsItsLink();
+    void olderFileInASubfolderIsNamedWithIt();
     void packGivingAConnectionTwoGatesIsRefused_data();
     void packGivingAConnectionTwoGatesIsRefused();
     void handEditedConnectionIsKept_data();
@@ -610,6 +611,34 @@ void TestShellPackLinks::keptBlockNumberedAsAPacksInnerBlockKeepsItsLink()
     project = reopen(project);
     QVERIFY(project);
     QCOMPARE(buildImage(project), plant.wired);
+}
+
+// An older diagram listed as sub/main.kvo beside the project's main.kvo: the line that
+// says it was bound names it with its folder.
+void TestShellPackLinks::olderFileInASubfolderIsNamedWithIt()
+{
+    const QString name = QStringLiteral("subolder");
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    m_host->write(name + QStringLiteral("/main.kvo"), olderPlant.withConnections);
+    m_host->write(name + QStringLiteral("/sub/main.kvo"), olderPlant.older);
+    const QString sub = QFileInfo(olderPlant.wired.main).absolutePath() + QStringLiteral("/sub/main.kvo");
+    QFile settings(olderPlant.wired.project->projectFilePath());
+    QVERIFY(settings.open(QIODevice::Append));
+    QVERIFY(settings.write("KVO_FILES += sub/main.kvo\n") > 0);
+    settings.close();
+
+    QStringList lines;
+    LumaflwProject *project = reopenSaying(olderPlant.wired.project, &lines);
+    QVERIFY(project);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.filter(QStringLiteral("> %1 is saved with the connections its links to block packs take from "
+                                         "their pins: ")
+                              .arg(QDir::toNativeSeparators(QStringLiteral("sub/main.kvo"))))
+                     .size() == 1,
+             qPrintable(joined));
+    QVERIFY2(lines.filter(QStringLiteral("> main.kvo is saved")).isEmpty(), qPrintable(joined));
+    QCOMPARE(linkRecords(fileBytes(sub)), linkRecords(olderPlant.withConnections));
 }
 
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
