@@ -6,6 +6,7 @@
 
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
+#include "model/diagramblocks.h"
 #include "model/projectdata.h"
 
 #include <QFontMetrics>
@@ -51,10 +52,12 @@ namespace {
 // A link written without pack fields whose start names no block of the scene.
 bool isOlderPackLink(const ArrowLoadData_t *record, const EditorScene *scene)
 {
+    const ProjectData *data = scene->projectData();
     return record->startLLID == -1 && record->startSubBlockNo == -1 && record->endSubBlockNo == -1
         && record->startItemNo != BusbarNumber
         && !scene->blockItemWithNumber(record->startItemNo,
-                                       {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector});
+                                       {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector})
+        && !(data && diagramHoldsBlock(data, record->startItemNo));
 }
 } // namespace
 

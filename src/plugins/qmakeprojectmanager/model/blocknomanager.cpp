@@ -1,6 +1,7 @@
 #include "model/blocknomanager.h"
 
 #include "model/blockpackpath.h"
+#include "model/diagramblocks.h"
 #include "model/gateconfigreader.h"
 #include "model/projectdata.h"
 #include "model/programsettings.h"
@@ -156,8 +157,7 @@ void bindOlderLinks(ProjectData *host, const QVector<PackInstance *> &instances)
     if (instances.isEmpty())
         return;
     for (ArrowLoadData_t *a : qAsConst(host->arrows)) {
-        if (a->startLLID != -1 || a->startSubBlockNo != -1 || a->endSubBlockNo != -1 || a->startItemNo == kBusbar
-            || host->getBlock(a->startItemNo))
+        if (!isOlderPackLink(host, a))
             continue;
         const FoundPin start = pinNamed(instances, false, a->startItemNo, a->startIndexNo);
         if (!start.instance)
@@ -169,7 +169,7 @@ void bindOlderLinks(ProjectData *host, const QVector<PackInstance *> &instances)
         const BlockLoadData_t *inner = start.instance->outputs.at(start.pin).block;
         if (!start.instance->named.contains(inner))
             start.instance->named.insert(inner, a->startItemNo);
-        if (host->getBlock(a->endItemNo))
+        if (diagramHoldsBlock(host, a->endItemNo))
             continue;
         const FoundPin end = pinNamed(instances, true, a->endItemNo, a->endIndexNo);
         if (!end.instance)
@@ -193,8 +193,7 @@ void attributeOlderLinks(ProjectData *host, const QSet<int> &modelless)
     if (modelless.isEmpty())
         return;
     for (ArrowLoadData_t *a : qAsConst(host->arrows)) {
-        if (a->startLLID != -1 || a->startSubBlockNo != -1 || a->endSubBlockNo != -1 || a->startItemNo == kBusbar
-            || host->getBlock(a->startItemNo))
+        if (!isOlderPackLink(host, a))
             continue;
         QSet<int> named;
         for (const ArrowLoadData_t *other : qAsConst(host->arrows)) {
@@ -250,14 +249,6 @@ void bindPlaced(ProjectData *host, const QVector<PackInstance *> &placed)
     for (PackInstance *instance : placed)
         bindAttributedLinks(*instance);
     bindOlderLinks(host, placed);
-}
-
-// A link from a pack's output as an older writer left it: no pack fields, and a start
-// that names no block of the diagram.
-bool olderPackLink(const ProjectData *host, const QSet<int> &blocks, const ArrowLoadData_t *a)
-{
-    return !host->blockPacks.isEmpty() && a->startLLID == -1 && a->startSubBlockNo == -1 && a->endSubBlockNo == -1
-        && a->startItemNo != kBusbar && !blocks.contains(a->startItemNo);
 }
 
 } // namespace
@@ -562,12 +553,13 @@ void BlockNoManager::reserveNamedNumbers(const ProjectData *data)
             reserveNumber(kept->blockNo);
     ProjectData *model = const_cast<ProjectData *>(data);
     const auto named = [this, model](int number) {
-        if (number >= 0 && number < ConnectorNumbers && !model->getBlock(number))
+        if (number >= 0 && number < ConnectorNumbers && !diagramHoldsBlock(model, number))
             reserveNumber(number);
     };
     for (const ArrowLoadData_t *a : data->arrows) {
         if (a->startLLID == -1 && a->startSubBlockNo == -1 && a->startItemNo != kBusbar) {
             named(a->startItemNo);
+            // A kept block's outputs are not known: the numbers its links name are held too.
             if (!model->getBlock(a->startItemNo))
                 named(a->startItemNo + int(a->startIndexNo));
         }
@@ -1298,12 +1290,9 @@ bool BlockNoManager::hasUnboundPackLinks(const ProjectData *diagram)
 {
     if (!diagram || diagram->blockPacks.isEmpty())
         return false;
-    QSet<int> blocks;
-    for (const BlockLoadData_t *block : diagram->blocks)
-        blocks.insert(block->blockNo());
     for (const ArrowLoadData_t *a : diagram->arrows)
         if ((a->endSubBlockNo != -1 && a->endSubConnection == -1)
-            || (a->startSubBlockNo != -1 && a->startSubConnection == -1) || olderPackLink(diagram, blocks, a))
+            || (a->startSubBlockNo != -1 && a->startSubConnection == -1) || isOlderPackLink(diagram, a))
             return true;
     return false;
 }

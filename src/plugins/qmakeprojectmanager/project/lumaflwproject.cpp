@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -88,9 +89,23 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
       m_nodesWatcher(new QmakeNodesWatcher(this)),
       m_projectDocument(new Pravane::Internal::LumaflowProjectFile(QStringLiteral("application/vnd.qt.qmakeprofile"), this)),
       m_vfs(std::make_shared<QMakeVfs>()),
-      m_buildWhenRead(new BuildWhenRead([this] { return attemptBuild(); }, this))
+      m_buildWhenRead(new BuildWhenRead([this] { return attemptBuild(); }, this)),
+      m_libWatcher(new QFileSystemWatcher(this))
 {
     m_projectDocument->setFilePath(fileName);
+    // A pack a diagram waits for binds its links as it arrives, before anyone edits it.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    m_libWatcher->addPath(folder);
+    if (QFileInfo(folder + QLatin1String("/lib")).isDir())
+        m_libWatcher->addPath(folder + QLatin1String("/lib"));
+    connect(m_libWatcher, &QFileSystemWatcher::directoryChanged, this, [this, folder] {
+        const QString lib = folder + QLatin1String("/lib");
+        if (!m_libWatcher->directories().contains(lib) && QFileInfo(lib).isDir())
+            m_libWatcher->addPath(lib);
+        if (!m_opening && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead
+            && m_core->awaitsPackFiles())
+            syncProjectData();
+    });
     setId(Core::Id("Qt4ProjectManager.Qt4Project"));
     setProjectContext(Core::Context(Core::Id("Qt4.Qt4Project")));
     setProjectLanguages(Core::Context(Core::Id("CXX")));

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class QFileSystemWatcher;
+
 namespace Core {
 class IEditor;
 class IDocument;
@@ -288,6 +290,8 @@ private:
     QList<QmakeProjectManager::QmakeProFileNode *> m_partialUpdateNodes;
     QFutureInterface<void> m_updateFuture;
     QmakeProjectManager::CentralizedFolderWatcher *m_folderWatcher = nullptr;
+    // The project folder and its "lib": a pack file that arrives there is read at once.
+    QFileSystemWatcher *m_libWatcher;
     QPointer<ProjectExplorer::Target> m_activeTarget;
     QList<Core::IEditor *> m_openedEditors;
     BuildWhenRead *m_buildWhenRead;

@@ -117,8 +117,11 @@ QStringList linkRecords(const QByteArray &bytes)
 }
 
 // What happens to an older main.kvo between the project's first read and the Build.
+// Where an older main.kvo is while its missing pack comes back and is edited.
+enum LatePackPath { LateClosed, LateClosedReopened, LateOpen };
+
 enum OlderFilePath { EditUndoneAndDiscarded, LinkDrawnAgainAndDiscarded, PackEditedAndReopened, PackEditedAndTouched,
-                     Unwritable };
+                     Unwritable, UnwritableReopened };
 
 // The file as written before links named the connections of their packs.
 QByteArray withoutConnections(QByteArray bytes)
@@ -145,6 +148,10 @@ private slots:
     void olderFileKeepsItsWiringThroughAPackEdit();
     void olderFileIsBoundInItsFile_data();
     void olderFileIsBoundInItsFile();
+    void packBackInLibIsBoundAsItIsRead_data();
+    void packBackInLibIsBoundAsItIsRead();
+    void keptBlockNumberedAsAPacksInnerBlockKeepsItsLink();
+    void olderFileInASubfolderIsNamedWithIt();
     void packGivingAConnectionTwoGatesIsRefused_data();
     void packGivingAConnectionTwoGatesIsRefused();
     void handEditedConnectionIsKept_data();
@@ -309,6 +316,7 @@ void TestShellPackLinks::olderFileIsBoundInItsFile_data()
     QTest::newRow("pack edited, project closed and opened") << int(PackEditedAndReopened);
     QTest::newRow("pack edited, file touched") << int(PackEditedAndTouched);
     QTest::newRow("file unwritable") << int(Unwritable);
+    QTest::newRow("file unwritable, pack edited, project closed and opened") << int(UnwritableReopened);
 }
 
 // main.kvo written before links named their packs' connections (DI0 to In0's XOR, DI1
@@ -316,7 +324,8 @@ void TestShellPackLinks::olderFileIsBoundInItsFile_data()
 // reads it, and nothing else is taken for its links afterwards: an editor's discarded
 // edits, a pack edit before the first Build with the project closed and opened again or
 // the file's time changed leave the wiring as drawn. A file that cannot be written is
-// said to be so, built while its pack is as it was, and refused once it changed.
+// said to be so and refused by Build in every session until it can be written; once it
+// can, it is written with the connections its pins gave when the project read it.
 void TestShellPackLinks::olderFileIsBoundInItsFile()
 {
     QFETCH(int, path);
@@ -326,8 +335,9 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     LumaflwProject *project = plant.project;
     const QByteArray &withConnections = olderPlant.withConnections;
     const QByteArray &older = olderPlant.older;
+    const bool unwritable = path == Unwritable || path == UnwritableReopened;
     ImmutableFile immutable(plant.main);
-    if (path == Unwritable) {
+    if (unwritable) {
         if (!immutable.isSet())
             QSKIP("the file system here cannot make a file immutable");
     } else {
@@ -338,13 +348,12 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     project = reopenSaying(project, &lines);
     QVERIFY(project);
     const QString joined = lines.join(QLatin1Char('\n'));
-    if (path == Unwritable) {
-        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^> main\\.kvo cannot be saved with the connections its "
-                                                                "links to block packs take from their pins: .+\\. Once a "
-                                                                "block pack it places changes, Build refuses it until it "
-                                                                "is saved\\.$")))
-                         .size() == 1,
-                 qPrintable(joined));
+    const QRegularExpression cannotBeSaved(QStringLiteral("^> main\\.kvo cannot be saved with the connections its links "
+                                                          "to block packs take from their pins: main\\.kvo could not "
+                                                          "be written \\(.+\\)\\. Build refuses it until it is "
+                                                          "saved\\.$"));
+    if (unwritable) {
+        QVERIFY2(lines.filter(cannotBeSaved).size() == 1, qPrintable(joined));
         QCOMPARE(fileBytes(plant.main), older);
     } else {
         QVERIFY2(lines.contains(QStringLiteral("> main.kvo is saved with the connections its links to block packs take "
@@ -394,10 +403,15 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
         ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
         QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
         QCOMPARE(fileBytes(plant.main), withConnections);
-    } else if (path == Unwritable) {
-        // The pack as the links were bound against it: built so.
-        QCOMPARE(buildImage(project, &output), plant.wired);
-        QVERIFY2(!output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    } else if (unwritable) {
+        // Not built while it cannot be saved, though the pack is as it was.
+        QVERIFY(buildImage(project, &output).isEmpty());
+        const QRegularExpression refusal(QStringLiteral("^> main\\.kvo: its links to block packs name no connections, "
+                                                        "and it cannot be saved with the ones their pins give: "
+                                                        "main\\.kvo could not be written \\(.+\\); it is not built "
+                                                        "until it can be\\.$"));
+        QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
     }
 
     // In0's link drawn again in the pack editor puts In0 at another pin.
@@ -406,6 +420,22 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     if (path == PackEditedAndReopened) {
         project = reopen(project);
         QVERIFY(project);
+    } else if (path == UnwritableReopened) {
+        // A session that never saw the pack as the links were drawn to it: still refused.
+        QStringList reopenLines;
+        project = reopenSaying(project, &reopenLines);
+        QVERIFY(project);
+        QVERIFY2(reopenLines.filter(cannotBeSaved).size() == 1, qPrintable(reopenLines.join(QLatin1Char('\n'))));
+        QVERIFY(buildImage(project, &output).isEmpty());
+        const QString outputLines = output.join(QLatin1Char('\n'));
+        QVERIFY2(output.filter(QStringLiteral("> main.kvo: its links to block packs name no connections, and it "
+                                              "cannot be saved with the ones their pins give: "))
+                         .size() == 1,
+                 qPrintable(outputLines));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(outputLines));
+        QCOMPARE(fileBytes(plant.main), older);
+        QVERIFY(!QFile::exists(project->projectBinaryPath()));
+        return;
     } else if (path == PackEditedAndTouched) {
         QFile file(plant.main);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -445,6 +475,170 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     QCOMPARE(buildImage(project), built);
     QCOMPARE(fileBytes(plant.main), withConnections);
     QVERIFY2(UserPrompt::recorded().size() <= (path <= LinkDrawnAgainAndDiscarded ? 1 : 0), qPrintable(recordedTexts()));
+}
+
+void TestShellPackLinks::packBackInLibIsBoundAsItIsRead_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("diagram closed") << int(LateClosed);
+    QTest::newRow("diagram closed, project opened again before the Build") << int(LateClosedReopened);
+    QTest::newRow("diagram open") << int(LateOpen);
+}
+
+// main.kvo written before links named their packs' connections, opened while
+// lib/two.skvo is missing: nothing binds its links. The pack copied back into lib while
+// the project is open is read, and the file written with the connections its pins give
+// then; In0's link drawn again in the pack editor afterwards moves nothing. Built with
+// the project open and opened again: DI0 on the XOR, DI1 on the NAND.
+void TestShellPackLinks::packBackInLibIsBoundAsItIsRead()
+{
+    QFETCH(int, path);
+    const QString name = QStringLiteral("late%1").arg(path);
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
+    const QByteArray packBytes = fileBytes(plant.packPath);
+    QVERIFY(QFile::remove(plant.packPath));
+    QStringList lines;
+    LumaflwProject *project = reopenSaying(plant.project, &lines);
+    QVERIFY(project);
+    QCOMPARE(fileBytes(plant.main), olderPlant.older);
+    Nodewright *editor = nullptr;
+    if (path == LateOpen) {
+        editor = m_host->showDiagram(plant.main);
+        QVERIFY(editor);
+    }
+
+    lines.clear();
+    const QMetaObject::Connection collecting =
+        connect(project->core(), &LumaflwProjectCore::outputLine, this,
+                [&lines](const QString &line) { lines.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
+    QTRY_COMPARE(fileBytes(plant.main), olderPlant.withConnections);
+    disconnect(collecting);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.filter(QStringLiteral("main.kvo is saved with the connections its links to block packs take from "
+                                         "their pins: the link from block 5 takes two0's input connection 0, the "
+                                         "link from block 6 takes two0's input connection 1; nothing else in it is "
+                                         "changed."))
+                     .size() == 1,
+             qPrintable(joined));
+    QVERIFY2(lines.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(joined));
+    if (editor) {
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+    }
+
+    UserPrompt::clearRecorded();
+    const QStringList said = redrawIn0(plant.packPath);
+    QVERIFY2(said.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    if (path == LateClosedReopened) {
+        project = reopen(project);
+        QVERIFY(project);
+    }
+    QStringList output;
+    const QByteArray built = buildImage(project, &output);
+    const QString outputLines = output.join(QLatin1Char('\n'));
+    QVERIFY2(miswiring(built).isEmpty(), qPrintable(miswiring(built) + QLatin1Char('\n') + outputLines));
+    QVERIFY2(output.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(outputLines));
+    QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(olderPlant.withConnections));
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), built);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+// main.kvo, written by this version, keeps a block of a type it does not know whose
+// number is the one its links give the pack's XOR inside two0, with a link from it to
+// block 10. That link is the kept block's, not one from the pack's output: the opening
+// writes nothing, Build names the block, and deleting the stand-in takes its link with
+// it, so the file and the image hold the links as drawn.
+void TestShellPackLinks::keptBlockNumberedAsAPacksInnerBlockKeepsItsLink()
+{
+    const QString name = QStringLiteral("keptinner");
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    const QByteArray wiredBytes = fileBytes(plant.main);
+    // The number main.kvo's link from DI0 gives the XOR it reaches inside the pack.
+    int inner = -1;
+    for (const QString &link : linkRecords(wiredBytes))
+        if (link.contains(QStringLiteral("<StartItemBlockNo>%1</StartItemBlockNo>").arg(Di0))
+            && link.contains(QStringLiteral("<EndSubroutineBlockNo>")))
+            inner = QRegularExpression(QStringLiteral("<EndItemBlockNo>(\\d+)</EndItemBlockNo>"))
+                        .match(link).captured(1).toInt();
+    QVERIFY(inner >= 0);
+    const QByteArray kept = QStringLiteral(
+        "        <Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>200</BlockType>\n"
+        "            <BlockCategory>2</BlockCategory>\n            <Options>0</Options>\n"
+        "            <FunctionNo>%1</FunctionNo>\n            <LocalBlockNo>0</LocalBlockNo>\n"
+        "            <ItemPosX>700</ItemPosX>\n            <ItemPosY>500</ItemPosY>\n        </Item>\n"
+        "        <Item>\n            <ItemType>Arrow</ItemType>\n            <StartLineLabelId>-1</StartLineLabelId>\n"
+        "            <StartItemBlockNo>%1</StartItemBlockNo>\n            <EndItemBlockNo>10</EndItemBlockNo>\n"
+        "            <InpConnectPoint>2</InpConnectPoint>\n            <OutConnectPoint>0</OutConnectPoint>\n"
+        "        </Item>\n").arg(inner).toUtf8();
+    QByteArray bytes = wiredBytes;
+    bytes.insert(bytes.indexOf("    </ItemList>"), kept);
+    m_host->write(name + QStringLiteral("/main.kvo"), bytes);
+    const QByteArray given = fileBytes(plant.main);
+
+    QStringList lines;
+    LumaflwProject *project = reopenSaying(plant.project, &lines);
+    QVERIFY(project);
+    QVERIFY2(lines.filter(QStringLiteral("is saved with the connections")).isEmpty(),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(fileBytes(plant.main), given);
+    QStringList output;
+    QVERIFY(buildImage(project, &output).isEmpty());
+    QVERIFY2(output.filter(QStringLiteral("main.kvo: block %1 is of type 200").arg(inner)).size() == 1,
+             qPrintable(output.join(QLatin1Char('\n'))));
+    QCOMPARE(fileBytes(plant.main), given);
+
+    // The stand-in deleted as Build asks, with its link, and saved.
+    Nodewright *editor = m_host->showDiagram(plant.main);
+    QVERIFY(editor);
+    QGraphicsItem *standIn = nullptr;
+    for (QGraphicsItem *item : editor->scene()->items())
+        if (item->type() == ItemType::KeptBlock)
+            standIn = item;
+    QVERIFY(standIn);
+    deleteWithKey(*m_host, editor, standIn);
+    if (QTest::currentTestFailed())
+        return;
+    saveAndClose(editor);
+    QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(wiredBytes));
+    QCOMPARE(buildImage(project, &output), plant.wired);
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), plant.wired);
+}
+
+// An older diagram listed as sub/main.kvo beside the project's main.kvo: the line that
+// says it was bound names it with its folder.
+void TestShellPackLinks::olderFileInASubfolderIsNamedWithIt()
+{
+    const QString name = QStringLiteral("subolder");
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    m_host->write(name + QStringLiteral("/main.kvo"), olderPlant.withConnections);
+    m_host->write(name + QStringLiteral("/sub/main.kvo"), olderPlant.older);
+    const QString sub = QFileInfo(olderPlant.wired.main).absolutePath() + QStringLiteral("/sub/main.kvo");
+    QFile settings(olderPlant.wired.project->projectFilePath());
+    QVERIFY(settings.open(QIODevice::Append));
+    QVERIFY(settings.write("KVO_FILES += sub/main.kvo\n") > 0);
+    settings.close();
+
+    QStringList lines;
+    LumaflwProject *project = reopenSaying(olderPlant.wired.project, &lines);
+    QVERIFY(project);
+    const QString joined = lines.join(QLatin1Char('\n'));
+    QVERIFY2(lines.filter(QStringLiteral("> %1 is saved with the connections its links to block packs take from "
+                                         "their pins: ")
+                              .arg(QDir::toNativeSeparators(QStringLiteral("sub/main.kvo"))))
+                     .size() == 1,
+             qPrintable(joined));
+    QVERIFY2(lines.filter(QStringLiteral("> main.kvo is saved")).isEmpty(), qPrintable(joined));
+    QCOMPARE(linkRecords(fileBytes(sub)), linkRecords(olderPlant.withConnections));
 }
 
 void TestShellPackLinks::olderFileKeepsItsWiringThroughAPackEdit_data()
