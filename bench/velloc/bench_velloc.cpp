@@ -129,8 +129,8 @@ void BM_Export20000Rows(benchmark::State &state)
     for (int row = 0; row < 20000; ++row)
         for (int column : {0, 3, 4, 5})
             objectTable.setCellText(row, column, QStringLiteral("IED1LD0/GGIO%1.Ind%2.stVal").arg(row / 20).arg(column));
-    Iec61850WorkbookSources sources{&objectTable, &reportTable, &datasetTable, &memberTable, QStringLiteral("IED1"),
-                                    QStringLiteral("10.0.0.1"), QStringLiteral("102")};
+    Iec61850WorkbookSources sources{&objectTable, &reportTable, &datasetTable, &memberTable,
+                                    {{QStringLiteral("IED1"), QStringLiteral("10.0.0.1"), QStringLiteral("102")}}, 0};
     const QString path = dir.filePath(QStringLiteral("export.xlsx"));
     for (auto _ : state)
         if (!writeIec61850Workbook(sources, path))

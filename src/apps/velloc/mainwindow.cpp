@@ -331,6 +331,7 @@ void MainWindow::on_pushButton_SCLLoad_clicked()
     statusBar()->clearMessage();
     const QList<QStandardItemModel *> models = newTreeModels();
     m_scl.load(ied, models.at(0), models.at(1), models.at(2), m_progress);
+    m_treeDevice = deviceIndex(sclDevice());
     showTreeModels(models);
     for (QWidget *widget : paused)
         widget->setEnabled(true);
@@ -363,9 +364,30 @@ std::unique_ptr<IedConnection> MainWindow::openConnection(bool quiet)
     return connection;
 }
 
+Iec61850Device MainWindow::onlineDevice() const
+{
+    const QString host = m_ip->text();
+    return {host, host, QString::number(quint16(m_port->text().toInt()))};
+}
+
+Iec61850Device MainWindow::sclDevice() const
+{
+    return {m_scl.sclNodes.isEmpty() ? QString() : m_scl.sclNodes.first().iedName, m_scl.sclIpAddress, m_scl.sclPort};
+}
+
+int MainWindow::deviceIndex(const Iec61850Device &device)
+{
+    const int known = m_devices.indexOf(device);
+    if (known >= 0)
+        return known;
+    m_devices.append(device);
+    return m_devices.size() - 1;
+}
+
 void MainWindow::on_pushButton_3_clicked()
 {
     m_sclMode = false;
+    m_treeDevice = deviceIndex(onlineDevice());
     const QList<QStandardItemModel *> models = newTreeModels();
     if (std::unique_ptr<IedConnection> connection = openConnection()) {
         m_browser.browseIed(*connection, models.at(0), models.at(1), models.at(2));
@@ -391,6 +413,7 @@ void MainWindow::on_pushButton_ReadRaport_clicked()
 
 void MainWindow::readRapor(const QString &reference)
 {
+    const Iec61850Device device = onlineDevice();
     std::unique_ptr<IedConnection> connection = openConnection();
     if (!connection)
         return;
@@ -415,6 +438,7 @@ void MainWindow::readRapor(const QString &reference)
         asListed[dollar] = QLatin1Char('.');
     const int row = m_reportsTable->addRow() - 1;
     m_reportsTable->setCellText(row, 0, reference);
+    m_reportsTable->setRowDevice(row, deviceIndex(device));
     m_reportsTable->setCellText(row, 1, QString::number(m_datasetsTable->findRow(0, asListed) + 1));
     m_reportsTable->setCellText(row, 2, datasetReference);
 }
@@ -489,6 +513,7 @@ void MainWindow::on_treeView_doubleClicked(const QModelIndex &index)
     }
     const int row = m_doTable->addRow() - 1;
     m_doTable->setCellText(row, 0, parts.reference);
+    m_doTable->setRowDevice(row, m_treeDevice);
     m_doTable->setCellText(row, 1, parts.type);
     m_doTable->setCellText(row, 2, parts.fc);
     m_doTable->setCellText(row, 3, QString::number(objectType));
@@ -520,6 +545,7 @@ void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
         } else {
             const int row = m_datasetsTable->addRow() - 1;
             m_datasetsTable->setCellText(row, 0, text);
+            m_datasetsTable->setRowDevice(row, m_treeDevice);
         }
         return;
     }
@@ -558,6 +584,7 @@ void MainWindow::on_treeView_2_doubleClicked(const QModelIndex &index)
     }
     const int row = m_datasetObjectsTable->addRow() - 1;
     m_datasetObjectsTable->setCellText(row, 0, parts.reference);
+    m_datasetObjectsTable->setRowDevice(row, m_treeDevice);
     m_datasetObjectsTable->setCellText(row, 1, QString::number(m_datasetsTable->findRow(0, dataset) + 1));
     m_datasetObjectsTable->setCellText(row, 2, dataset);
     m_datasetObjectsTable->setCellText(row, 3, QString::number(objectType));
@@ -588,6 +615,7 @@ void MainWindow::on_treeView_3_doubleClicked(const QModelIndex &index)
     }
     const int row = m_reportsTable->addRow() - 1;
     m_reportsTable->setCellText(row, 0, text);
+    m_reportsTable->setRowDevice(row, m_treeDevice);
     m_reportsTable->setCellText(row, 1, QString::number(m_datasetsTable->findRow(0, datasetReference) + 1));
     m_reportsTable->setCellText(row, 2, datasetReference);
 }
@@ -740,9 +768,8 @@ void MainWindow::exportIec61850Workbook(const QString &fileName)
     sources.reports = m_reportsTable.get();
     sources.datasets = m_datasetsTable.get();
     sources.datasetObjects = m_datasetObjectsTable.get();
-    sources.iedName = m_scl.sclNodes.first().iedName;
-    sources.ipAddress = m_scl.sclIpAddress;
-    sources.port = m_scl.sclPort;
+    sources.lastLoaded = deviceIndex(sclDevice());
+    sources.devices = m_devices;
     if (!QDir().mkpath(folder) || !writeIec61850Workbook(sources, path)) {
         tell(QMessageBox::Warning, tr("Export failed: %1").arg(path));
         return;

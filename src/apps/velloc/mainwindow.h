@@ -1,5 +1,6 @@
 #pragma once
 
+#include "iec61850workbook.h"
 #include "iedbrowser.h"
 #include "sclloader.h"
 
@@ -106,9 +107,19 @@ private:
     void setPending(QTableWidget *table, int row, int column);
     void chooseLabel();
     TableWidgetAdapter *adapterOf(QTableWidget *table) const;
+    // The index of the device among those rows were collected from, added when new.
+    int deviceIndex(const Iec61850Device &device);
+    // The server the connection fields name, as a device named by its address.
+    Iec61850Device onlineDevice() const;
+    // The IED of the SCL file loaded last.
+    Iec61850Device sclDevice() const;
 
     SclLoader m_scl;
     bool m_sclMode = false;
+    // Every device the trees were filled from, in the order loaded; each table row
+    // names the one it came from, and the trees' own.
+    QList<Iec61850Device> m_devices;
+    int m_treeDevice = -1;
     std::unique_ptr<TableWidgetAdapter> m_doTable;
     std::unique_ptr<TableWidgetAdapter> m_datasetObjectsTable;
     std::unique_ptr<TableWidgetAdapter> m_reportsTable;

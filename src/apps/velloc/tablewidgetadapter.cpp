@@ -2,6 +2,10 @@
 
 #include <QTableWidget>
 
+namespace {
+const int DeviceRole = Qt::UserRole + 1;
+}
+
 TableWidgetAdapter::TableWidgetAdapter(QTableWidget *table, const QString &colour)
     : m_table(table)
 {
@@ -66,4 +70,21 @@ int TableWidgetAdapter::findRow(int column, const QString &text) const
             return row;
     }
     return -1;
+}
+
+void TableWidgetAdapter::setRowDevice(int row, int device)
+{
+    QTableWidgetItem *item = m_table->item(row, 0);
+    if (!item) {
+        item = new QTableWidgetItem;
+        m_table->setItem(row, 0, item);
+    }
+    item->setData(DeviceRole, device);
+}
+
+int TableWidgetAdapter::rowDevice(int row) const
+{
+    const QTableWidgetItem *item = m_table->item(row, 0);
+    const QVariant device = item ? item->data(DeviceRole) : QVariant();
+    return device.isValid() ? device.toInt() : -1;
 }

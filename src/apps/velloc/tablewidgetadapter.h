@@ -25,6 +25,10 @@ public:
     void selectRow(int row);
     // The row of the first item of the column whose text equals the text exactly; -1.
     int findRow(int column, const QString &text) const;
+    // The device the row was collected from (an index the window keeps), held by its
+    // first cell so that it goes with the row; -1 when none was given.
+    void setRowDevice(int row, int device);
+    int rowDevice(int row) const;
 
 private:
     QTableWidget *m_table;

@@ -4,6 +4,10 @@
 
 #include "databasepanels/importiec61850fromexcell.h"
 #include "databasepanels/workbookfixture.h"
+#include "iec61850panelfixture.h"
+#include "testmmsserver.h"
+
+#include <QToolButton>
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -57,6 +61,8 @@ private slots:
     void fileNameFromTheButton();
     void failedSaveIsReported();
     void importerReadsTheRowsBack();
+    void rowsKeepTheirDevice_data();
+    void rowsKeepTheirDevice();
 };
 
 void TestVellocExport::noDevicesSelected()
@@ -191,6 +197,134 @@ void TestVellocExport::importerReadsTheRowsBack()
     for (const UserPrompt::Record &record : warnings)
         mentions += record.text.contains(QLatin1String("Nowhere")) ? 1 : 0;
     QCOMPARE(mentions, 1);
+}
+
+void TestVellocExport::rowsKeepTheirDevice_data()
+{
+    // The sources the rows are collected from, in turn; then the connections the
+    // export lists (name, address, port), and the connection of each sheet's rows.
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QList<QStringList>>("connections");
+    QTest::addColumn<QStringList>("objectConnections");
+    QTest::addColumn<QStringList>("datasetConnections");
+    QTest::addColumn<QStringList>("reportConnections");
+    const QStringList live{"127.0.0.1", "127.0.0.1", "server"};
+    const QStringList ied1{"IED1", "10.0.0.5", "10102"};
+    const QStringList ied2{"IED2", "10.0.0.9", "102"};
+    QTest::newRow("browsed, then a file") << QStringList{"server", "IED1"} << QList<QStringList>{live, ied1}
+                                          << QStringList{"1", "2"} << QStringList{"1", "2"} << QStringList{"1", "2"};
+    QTest::newRow("a file, then browsed") << QStringList{"IED1", "server"} << QList<QStringList>{ied1, live}
+                                          << QStringList{"1", "2"} << QStringList{"1", "2"} << QStringList{"1", "2"};
+    QTest::newRow("two IEDs of a file") << QStringList{"IED1", "IED2"} << QList<QStringList>{ied1, ied2}
+                                        << QStringList{"1", "2"} << QStringList{"1"} << QStringList{"1"};
+    QTest::newRow("a file loaded twice") << QStringList{"IED1", "IED2", "IED1"} << QList<QStringList>{ied1, ied2}
+                                         << QStringList{"1", "2"} << QStringList{"1"} << QStringList{"1"};
+}
+
+// Rows collected from two devices, a server browsed online and IEDs loaded from an SCL
+// file, are exported each under the connection of its own device, and the project
+// manager's IEC 61850 panel imports them so.
+void TestVellocExport::rowsKeepTheirDevice()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QList<QStringList>, connections);
+    QFETCH(QStringList, objectConnections);
+    QFETCH(QStringList, datasetConnections);
+    QFETCH(QStringList, reportConnections);
+    TestIedModel model;
+    QString error;
+    QVERIFY2(model.load(QStringLiteral(LF_MMS_SUPPORT "/testied.scl"), &error), qPrintable(error));
+    TestMmsServer server(&model);
+    QVERIFY(server.listen());
+    const QString port = QString::number(server.port());
+    for (QStringList &connection : connections)
+        connection.replaceInStrings(QStringLiteral("server"), port);
+
+    Home home;
+    QString path;
+    {
+        VellocWindow w;
+        const QString prot = QStringLiteral("TEMPLATEPROT");
+        for (const QString &source : qAsConst(sources)) {
+            if (source == QLatin1String("server")) {
+                w.goOnline(server.port());
+                w.connectToIed();
+                w.doubleClick(w.dataTree(), prot + "/LLN0.Mod.stVal[ST]");
+                w.doubleClick(w.datasetTree(), prot + "/LLN0.Events");
+                w.doubleClick(w.reportTree(), prot + "/LLN0$RP$urcbEvents");
+            } else if (source == QLatin1String("IED1")) {
+                w.check("groupBox_2");
+                w.load(VellocWindow::fixture(QStringLiteral("station.scd")), source);
+                w.doubleClick(w.dataTree(), QStringLiteral("IED1LD0/Q0XCBR1.Pos.stVal[ST,Dbpos]"));
+                w.doubleClick(w.datasetTree(), QStringLiteral("IED1LD0/LLN0.Events"));
+                w.doubleClick(w.reportTree(), QStringLiteral("IED1LD0/LLN0.RP.urcb01"));
+            } else {
+                w.check("groupBox_2");
+                w.load(VellocWindow::fixture(QStringLiteral("station.scd")), source);
+                w.doubleClick(w.dataTree(), QStringLiteral("IED2CTRL/LLN0.Mod.stVal[ST,INT32]"));
+            }
+        }
+        QCOMPARE(w.window.doTable()->rowCount(), objectConnections.size());
+        QCOMPARE(w.window.datasetsTable()->rowCount(), datasetConnections.size());
+        QCOMPARE(w.window.reportsTable()->rowCount(), reportConnections.size());
+        w.child<QPushButton>("pushButton")->click();
+        const QStringList files = QDir(home.exports()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        path = QDir(home.exports()).filePath(files.first());
+    }
+
+    // What openpyxl reads.
+    const QJsonObject cells = WorkbookFixture::readWorkbook(path).value("cells").toObject();
+    const auto sheet = [&cells](const char *name) { return cells.value(QLatin1String(name)).toObject().toVariantMap(); };
+    const QVariantMap connectionSheet = sheet("Connections");
+    for (int i = 0; i < connections.size(); ++i) {
+        const QString row = QString::number(i + 2);
+        QCOMPARE(connectionSheet.value("A" + row), QVariant(QString::number(i + 1)));
+        QCOMPARE((QStringList{connectionSheet.value("B" + row).toString(), connectionSheet.value("C" + row).toString(),
+                              connectionSheet.value("D" + row).toString()}),
+                 connections.at(i));
+        QCOMPARE(connectionSheet.value("E" + row), QVariant(QStringLiteral("0")));
+    }
+    QVERIFY(!connectionSheet.contains(QStringLiteral("A%1").arg(connections.size() + 2)));
+    const auto connectionColumn = [&sheet](const char *name, int rows) {
+        const QVariantMap rowsOf = sheet(name);
+        QStringList ids;
+        for (int row = 2; row < rows + 2; ++row)
+            ids << rowsOf.value(QStringLiteral("B%1").arg(row)).toString();
+        return ids;
+    };
+    QCOMPARE(connectionColumn("DataObjects", objectConnections.size()), objectConnections);
+    QCOMPARE(connectionColumn("DataSets", datasetConnections.size()), datasetConnections);
+    QCOMPARE(connectionColumn("Reports", reportConnections.size()), reportConnections);
+    // Each report names its own device's dataset.
+    for (int row = 0; row < reportConnections.size(); ++row)
+        QCOMPARE(sheet("Reports").value(QStringLiteral("D%1").arg(row + 2)).toString(), QString::number(row + 1));
+
+    // The IEC 61850 panel's Import Tables: each row under its device's connection.
+    Iec61850Panel panel;
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedPath(path);
+    panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_import"))->click();
+    UserPrompt::setScriptedPath(QString());
+    using Kind = Iec61850TableData::Table;
+    QCOMPARE(panel.model(Kind::Connections)->rowCount(), connections.size());
+    QHash<int, QString> named;
+    for (int r = 0; r < connections.size(); ++r) {
+        QCOMPARE((QStringList{panel.table->cellText(Kind::Connections, r, 1),
+                              panel.table->cellText(Kind::Connections, r, 2),
+                              panel.table->cellText(Kind::Connections, r, 3)}),
+                 connections.at(r));
+        named.insert(int(panel.table->cell(Kind::Connections, r, 0)), connections.at(r).first());
+    }
+    const auto importedConnections = [&](int kind, const QStringList &expected) {
+        QCOMPARE(panel.model(kind)->rowCount(), expected.size());
+        for (int r = 0; r < expected.size(); ++r)
+            QCOMPARE(named.value(int(panel.table->cell(kind, r, 1))), connections.at(expected.at(r).toInt() - 1).first());
+    };
+    importedConnections(Kind::DataObjects, objectConnections);
+    importedConnections(Kind::DataSets, datasetConnections);
+    importedConnections(Kind::Reports, reportConnections);
+    UserPrompt::stopRecording();
 }
 
 QTEST_MAIN(TestVellocExport)

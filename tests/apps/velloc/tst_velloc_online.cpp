@@ -13,16 +13,7 @@ const QString Ctrl = QStringLiteral("TEMPLATECTRL");
 
 struct Online : VellocWindow
 {
-    explicit Online(quint16 port)
-    {
-        window.browser()->setTimeouts(2000, 300, 300);
-        auto *online = child<QGroupBox>("groupBox");
-        online->setChecked(true);
-        emit online->clicked(true);
-        child<QLineEdit>("lineEdit_IP")->setText(QStringLiteral("127.0.0.1"));
-        child<QLineEdit>("lineEdit_Port")->setText(QString::number(port));
-    }
-    void connectToIed() { child<QPushButton>("pushButton_3")->click(); }
+    explicit Online(quint16 port) { goOnline(port); }
     void setReference(const QString &text) { child<QLineEdit>("lineEdit")->setText(text); }
 };
 

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -51,6 +52,22 @@ struct VellocWindow
     {
         UserPrompt::setScriptedPath(path);
         child<QPushButton>("pushButton_SCLSelect")->click();
+    }
+    // "Connect To IED" checked and the stand-in server's address typed in.
+    void goOnline(quint16 port)
+    {
+        window.browser()->setTimeouts(2000, 300, 300);
+        check("groupBox");
+        child<QLineEdit>("lineEdit_IP")->setText(QStringLiteral("127.0.0.1"));
+        child<QLineEdit>("lineEdit_Port")->setText(QString::number(port));
+    }
+    void connectToIed() { child<QPushButton>("pushButton_3")->click(); }
+    // Checks one of the two exclusive group boxes as a click does.
+    void check(const char *groupBox)
+    {
+        auto *box = child<QGroupBox>(groupBox);
+        box->setChecked(true);
+        emit box->clicked(true);
     }
     void load(const QString &path, const QString &ied)
     {

@@ -33,6 +33,8 @@
 #include "project/guiappwizarddialog.h"
 #include "project/panels/deviceconfigform.h"
 #include "model/deviceconfigreader.h"
+#include "model/projectdeviceconfiguration.h"
+#include "records/netheader.h"
 
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
@@ -2032,29 +2034,42 @@ QWidget *TestShellHost::projectTab(LumaflwProject *project, const QString &tab) 
 
 void TestShellHost::convertedProjectTakesOnlyKnownDevices_data()
 {
-    // The device codes of the older diagram's device list; then what the project's
-    // device set becomes, and the codes not taken (the list keeps them).
+    // The modules the older project file lists and the device codes of the older
+    // diagram's device list; then what the project's device set becomes, the codes not
+    // taken (the list keeps them), and whether the two lists of modules disagree.
+    QTest::addColumn<QList<int>>("listed");
     QTest::addColumn<QList<int>>("codes");
     QTest::addColumn<int>("cpu");
     QTest::addColumn<QList<int>>("modules");
     QTest::addColumn<QList<int>>("notTaken");
-    QTest::newRow("a code no device has") << QList<int>{5} << 62 << QList<int>{} << QList<int>{5};
-    QTest::newRow("known codes") << QList<int>{55, 2008} << 55 << QList<int>{2008} << QList<int>{};
-    QTest::newRow("a known CPU, an unknown module") << QList<int>{55, 5} << 55 << QList<int>{} << QList<int>{5};
-    QTest::newRow("an unknown CPU, a known module") << QList<int>{7, 2008, 0} << 62 << QList<int>{2008}
-                                                     << QList<int>{7, 0};
+    QTest::addColumn<bool>("disagree");
+    QTest::newRow("a code no device has") << QList<int>{} << QList<int>{5} << 62 << QList<int>{} << QList<int>{5}
+                                          << false;
+    QTest::newRow("known codes") << QList<int>{} << QList<int>{55, 2008} << 55 << QList<int>{2008} << QList<int>{}
+                                 << false;
+    QTest::newRow("a known CPU, an unknown module") << QList<int>{} << QList<int>{55, 5} << 55 << QList<int>{}
+                                                    << QList<int>{5} << false;
+    QTest::newRow("an unknown CPU, a known module") << QList<int>{} << QList<int>{7, 2008, 0} << 62
+                                                     << QList<int>{2008} << QList<int>{7, 0} << false;
+    QTest::newRow("the module the project lists") << QList<int>{2008} << QList<int>{62, 2008} << 62
+                                                  << QList<int>{2008} << QList<int>{} << false;
+    QTest::newRow("one module listed, two in the old list") << QList<int>{2008} << QList<int>{55, 2008, 2008} << 55
+                                                            << QList<int>{2008, 2008} << QList<int>{} << true;
 }
 
 // An older project converted by Graveline, then opened in the IDE: its diagram's old
 // device list gives the project only the devices the catalogue knows. A code it does not
 // know leaves the project's devices as they were and is said; the list keeps what was
-// not taken. The PLC tab, Build and the next opening all see the same devices.
+// not taken. A module the project file already lists is taken as there, and lists that
+// disagree are said. The PLC tab, Build and the next opening all see the same devices.
 void TestShellHost::convertedProjectTakesOnlyKnownDevices()
 {
+    QFETCH(QList<int>, listed);
     QFETCH(QList<int>, codes);
     QFETCH(int, cpu);
     QFETCH(QList<int>, modules);
     QFETCH(QList<int>, notTaken);
+    QFETCH(bool, disagree);
     const QString name = QStringLiteral("older_%1")
                              .arg(QTest::currentDataTag())
                              .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
@@ -2070,6 +2085,14 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
     QVERIFY(start > 0 && end > start);
     older.replace(start, end - start, list + "    ");
     m_host->write(name + QStringLiteral("/main.kvo"), older);
+    DeviceConfigReader *catalogue = DeviceConfigReader::instance();
+    if (!listed.isEmpty()) {
+        QStringList names;
+        for (int code : listed)
+            names.append(catalogue->getDeviceNameByID(code));
+        m_host->write(name + QLatin1Char('/') + name + QStringLiteral(".kvopro"),
+                      contents(source) + "EXT_DEVICES = " + names.join(QLatin1Char(' ')).toUtf8() + "\n");
+    }
 
     // Graveline, as its user runs it.
     const QString target = m_host->dir.filePath(QStringLiteral("converted"));
@@ -2088,7 +2111,6 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
     QVERIFY(converted.contains("DEVICE_ARCH = ARM\n"));
     QVERIFY(contents(main).contains("<DevicesInfo>"));
 
-    DeviceConfigReader *catalogue = DeviceConfigReader::instance();
     QStringList moduleNames;
     for (int code : modules)
         moduleNames.append(catalogue->getDeviceNameByID(code));
@@ -2138,6 +2160,9 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(anyWrittenContains(written, said), !notTaken.isEmpty());
+    const QString disagreement = QStringLiteral("main.kvo: the old device list and the project file disagree on the "
+                                                "expansion modules");
+    QCOMPARE(anyWrittenContains(written, disagreement), disagree);
     QStringList boxes;
     for (const UserPrompt::Record &box : UserPrompt::recorded())
         boxes.append(box.title);
@@ -2150,6 +2175,15 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
     const QByteArray image = buildImage(project);
     QVERIFY(!image.isEmpty());
     QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    // The image offers the program the inputs and outputs of these devices only.
+    ProjectDeviceConfiguration devices;
+    devices.updateDeviceSpec(cpu, modules);
+    const QList<int> available = devices.getCurrentAvailableGates();
+    QVERIFY(image.size() >= int(sizeof(pNetHeader_t)));
+    const auto *header = reinterpret_cast<const pNetHeader_t *>(image.constData());
+    QCOMPARE(int(header->plcCode), cpu);
+    QCOMPARE(int(header->diCount), available.at(28));
+    QCOMPARE(int(header->dqCount), available.at(29));
 
     // Opened again: the same devices, no question; what was not taken is said again.
     UserPrompt::startRecording();
@@ -2163,6 +2197,7 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(anyWrittenContains(written, said), !notTaken.isEmpty());
+    QVERIFY(!anyWrittenContains(written, disagreement));
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(buildImage(reopened), image);
 }

@@ -196,27 +196,62 @@ void TestProjectSync::ladderGainsInputBlocks()
 
 void TestProjectSync::oldDevicesInfoMovesIntoTheProject_data()
 {
-    // The codes of the diagram's old device list, the project's device set after the
-    // sync, the codes the list keeps.
+    // The modules the project file lists and the codes of the diagram's old device list;
+    // the project's device set after the sync, the codes the list keeps, and whether the
+    // Output pane says the two lists of modules disagree.
+    QTest::addColumn<QList<int>>("listed");
     QTest::addColumn<QList<int>>("codes");
     QTest::addColumn<int>("cpu");
     QTest::addColumn<QList<int>>("modules");
     QTest::addColumn<QList<int>>("left");
-    QTest::newRow("known codes") << QList<int>{62, 2008, 2010} << 62 << QList<int>{2008, 2010} << QList<int>{};
-    QTest::newRow("a CPU no device has") << QList<int>{5} << 55 << QList<int>{} << QList<int>{5};
-    QTest::newRow("a module no device has") << QList<int>{62, 1003, 2008} << 62 << QList<int>{2008}
-                                            << QList<int>{1003};
-    QTest::newRow("nothing known") << QList<int>{0, -1, 2000} << 55 << QList<int>{} << QList<int>{0, -1, 2000};
+    QTest::addColumn<bool>("disagree");
+    QTest::newRow("known codes") << QList<int>{} << QList<int>{62, 2008, 2010} << 62 << QList<int>{2008, 2010}
+                                 << QList<int>{} << false;
+    QTest::newRow("a CPU no device has") << QList<int>{} << QList<int>{5} << 55 << QList<int>{} << QList<int>{5}
+                                         << false;
+    QTest::newRow("a module no device has") << QList<int>{} << QList<int>{62, 1003, 2008} << 62 << QList<int>{2008}
+                                            << QList<int>{1003} << false;
+    QTest::newRow("nothing known") << QList<int>{} << QList<int>{0, -1, 2000} << 55 << QList<int>{}
+                                   << QList<int>{0, -1, 2000} << false;
+    QTest::newRow("the module the project lists") << QList<int>{2008} << QList<int>{62, 2008} << 62
+                                                  << QList<int>{2008} << QList<int>{} << false;
+    QTest::newRow("the modules the project lists, in another order")
+        << QList<int>{2010, 2008} << QList<int>{62, 2008, 2010} << 62 << QList<int>{2010, 2008} << QList<int>{}
+        << false;
+    QTest::newRow("one listed, two in the old list") << QList<int>{2008} << QList<int>{62, 2008, 2008} << 62
+                                                     << QList<int>{2008, 2008} << QList<int>{} << true;
+    QTest::newRow("two listed, one in the old list") << QList<int>{2008, 2010} << QList<int>{62, 2008} << 62
+                                                     << QList<int>{2008, 2010} << QList<int>{} << true;
+    QTest::newRow("another module listed") << QList<int>{2010} << QList<int>{62, 2008} << 62
+                                           << QList<int>{2010, 2008} << QList<int>{} << true;
+    QTest::newRow("a module listed, the old list's unknown") << QList<int>{2008} << QList<int>{62, 1003} << 62
+                                                             << QList<int>{2008} << QList<int>{1003} << true;
+    // What an earlier import left in the file is no device list.
+    QTest::newRow("a module listed, no code known") << QList<int>{2008} << QList<int>{0, 1003} << 55
+                                                    << QList<int>{2008} << QList<int>{0, 1003} << false;
 }
 
 // A code the catalogue has takes its place in the device set; one it has not leaves
-// the project's device as it is, is said in the Output pane and stays in the file.
+// the project's device as it is, is said in the Output pane and stays in the file. A
+// module the project file already lists is taken as there, not added again.
 void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
 {
+    QFETCH(QList<int>, listed);
     QFETCH(QList<int>, codes);
     QFETCH(int, cpu);
     QFETCH(QList<int>, modules);
     QFETCH(QList<int>, left);
+    QFETCH(bool, disagree);
+    DeviceConfigReader *catalogue = DeviceConfigReader::instance();
+    // Model names; a code the catalogue lacks by its number.
+    const auto names = [catalogue](const QList<int> &list) {
+        QStringList named;
+        for (int code : list) {
+            const QString name = catalogue->getDeviceNameByID(code);
+            named.append(name.isEmpty() ? QString::number(code) : name);
+        }
+        return named;
+    };
     QByteArray list = "<DevicesInfo><NumberOfDevices>" + QByteArray::number(codes.size()) + "</NumberOfDevices>";
     for (int i = 0; i < codes.size(); ++i)
         list += "<DeviceModel" + QByteArray::number(i) + ">" + QByteArray::number(codes.at(i)) + "</DeviceModel"
@@ -224,8 +259,10 @@ void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
     QByteArray old = fixture("golden.kvo");
     old.replace("<ItemList>", list + "</DevicesInfo><ItemList>");
     const QString main = m_fixture->write(QStringLiteral("p/main.kvo"), old);
-    const QString projectFile =
-        m_fixture->write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\nMAIN_DEVICE = LFC-2484.EG\n");
+    QByteArray projectText = "KVO_FILES += main.kvo\nMAIN_DEVICE = LFC-2484.EG\n";
+    if (!listed.isEmpty())
+        projectText += "EXT_DEVICES = " + names(listed).join(QLatin1Char(' ')).toUtf8() + "\n";
+    const QString projectFile = m_fixture->write(QStringLiteral("p/p.kvopro"), projectText);
     std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
     QVERIFY(ProjectFixture::waitUntilEvaluated(project.get()));
     QCOMPARE(project->projectTree()->mainDeviceCode, cpu);
@@ -238,9 +275,11 @@ void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
     QFile pro(projectFile);
     QVERIFY(pro.open(QIODevice::ReadOnly));
     const QByteArray text = pro.readAll();
-    QVERIFY2(text.contains("MAIN_DEVICE = " + DeviceConfigReader::instance()->getDeviceNameByID(cpu).toUtf8() + "\n"),
-             text);
-    QCOMPARE(text.contains("EXT_DEVICES"), !modules.isEmpty());
+    QVERIFY2(text.contains("MAIN_DEVICE = " + catalogue->getDeviceNameByID(cpu).toUtf8() + "\n"), text);
+    if (modules.isEmpty())
+        QVERIFY2(!text.contains("EXT_DEVICES"), text);
+    else
+        QVERIFY2(text.contains("EXT_DEVICES = " + names(modules).join(QLatin1Char(' ')).toUtf8() + "\n"), text);
 
     // The file's list keeps what was not taken, and nothing taken.
     QFile file(main);
@@ -260,9 +299,13 @@ void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
     QCOMPARE(saved->deviceCodes, left);
     saved->erase();
     QStringList said;
-    for (const QString &line : qAsConst(m_output))
-        if (line.contains(QStringLiteral("old device list")))
+    QStringList disagreement;
+    for (const QString &line : qAsConst(m_output)) {
+        if (line.contains(QStringLiteral("not taken from the old device list")))
             said.append(line);
+        if (line.contains(QStringLiteral("disagree on the expansion modules")))
+            disagreement.append(line);
+    }
     if (left.isEmpty()) {
         QCOMPARE(said, QStringList());
     } else {
@@ -274,6 +317,21 @@ void TestProjectSync::oldDevicesInfoMovesIntoTheProject()
                                                       "the catalogue has the code: %1;")
                                            .arg(codesLeft.join(QLatin1String(", ")))),
                  qPrintable(said.first()));
+    }
+    QCOMPARE(disagreement.size(), disagree ? 1 : 0);
+    if (disagree) {
+        const auto commaNames = [&names](const QList<int> &list) {
+            return list.isEmpty() ? QStringLiteral("none") : names(list).join(QLatin1String(", "));
+        };
+        QVERIFY2(disagreement.first().contains(
+                     QStringLiteral("main.kvo: the old device list and the project file disagree on the expansion "
+                                    "modules: the list names %1 (%2), the project file %3 (%4). A module the project "
+                                    "file lists is taken as there, so the project has %5: %6;")
+                         .arg(QString::number(codes.size() - 1), commaNames(codes.mid(1)),
+                              QString::number(listed.size()), commaNames(listed), QString::number(modules.size()),
+                              commaNames(modules))
+                         .toHtmlEscaped()),
+                 qPrintable(disagreement.first()));
     }
     const bool imported = left.size() < codes.size();
     QCOMPARE(UserPrompt::recorded().size(), imported ? 1 : 0);

@@ -679,27 +679,36 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
     // A code takes the place the list gives it (the first the CPU's, the others a
     // module's) only when the catalogue has a device of that code.
     const DeviceConfigReader *catalogue = DeviceConfigReader::instance();
-    QList<int> modules = m_tree->extDeviceCodes;
+    const QList<int> listed = m_tree->extDeviceCodes;
+    QList<int> modules = listed;
+    // A module the project already lists is that module, taken as there: each listed
+    // one stands for one module of the old list.
+    QList<int> notMatched = listed;
     QList<int> notTaken;
     bool cpuTaken = false;
     bool modulesTaken = false;
+    bool modulesAdded = false;
     for (int i = 0; i < codes.size(); ++i) {
         if (catalogue->getDeviceNameByID(codes.at(i)).isEmpty()) {
             notTaken.append(codes.at(i));
         } else if (i == 0) {
             cpuTaken = true;
         } else {
-            modules.append(codes.at(i));
             modulesTaken = true;
+            if (!notMatched.removeOne(codes.at(i))) {
+                modules.append(codes.at(i));
+                modulesAdded = true;
+            }
         }
     }
     // The model keeps what the file is to keep, so that a save of the diagram writes that.
     model->deviceCodes = notTaken;
     const QString name = QFileInfo(fileName).fileName();
-    if (cpuTaken || modulesTaken) {
+    const bool taken = cpuTaken || modulesTaken;
+    if (taken) {
         if (cpuTaken)
             setMainDevice(codes.first());
-        if (modulesTaken)
+        if (modulesAdded)
             setExtDevices(modules);
         QString error;
         if (!rewriteDevicesInfo(readPath, bytes, notTaken, &error))
@@ -708,6 +717,29 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
                                         "devices again at the next opening.")
                                          .arg(readPath, error)
                                          .toHtmlEscaped()));
+    }
+    // A list of codes no device has is what an earlier import left, no device list: it
+    // is not compared.
+    if (taken && !listed.isEmpty() && (!notMatched.isEmpty() || modulesAdded)) {
+        // A code the catalogue lacks is named by its number.
+        const auto names = [catalogue](const QList<int> &list) {
+            QStringList named;
+            for (int code : list) {
+                const QString name = catalogue->getDeviceNameByID(code);
+                named.append(name.isEmpty() ? QString::number(code) : name);
+            }
+            return named.isEmpty() ? tr("none") : named.join(QLatin1String(", "));
+        };
+        const QList<int> oldModules = codes.mid(1);
+        emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                 tr("%1: the old device list and the project file disagree on the expansion "
+                                    "modules: the list names %2 (%3), the project file %4 (%5). A module the project "
+                                    "file lists is taken as there, so the project has %6: %7; check them against the "
+                                    "hardware on the PLC and Expansions tab.")
+                                     .arg(name, QString::number(oldModules.size()), names(oldModules),
+                                          QString::number(listed.size()), names(listed),
+                                          QString::number(modules.size()), names(modules))
+                                     .toHtmlEscaped()));
     }
     if (!notTaken.isEmpty()) {
         QStringList list;
@@ -719,7 +751,7 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
                                      .arg(name, list.join(QLatin1String(", ")))
                                      .toHtmlEscaped()));
     }
-    if (!cpuTaken && !modulesTaken)
+    if (!taken)
         return false;
     QMessageBox box(QMessageBox::Information, tr("Project Configuration Imported"),
                     tr("A configuration from old KVO file format is imported into the project."), QMessageBox::Ok);
