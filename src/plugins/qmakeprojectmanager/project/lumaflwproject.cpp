@@ -829,6 +829,18 @@ void LumaflwProject::projectFileSaved(const QString &file)
     reevaluate(file, true);
 }
 
+void LumaflwProject::fileChangedOnDisk(QmakeProFileNode *node)
+{
+    if (m_updateState == New || m_updateState == ShuttingDown)
+        return;
+    node->setParseInProgressRecursive(true);
+    m_keepKeys = false;
+    m_ownWritesOnly = false;
+    if (!m_opening)
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
+    scheduleAsyncUpdate(node);
+}
+
 void LumaflwProject::reevaluate(const QString &file, bool readKeys)
 {
     if (!m_rootNode || m_updateState == ShuttingDown)

@@ -6,13 +6,14 @@ namespace QmakeProjectManager {
 
 class QmakePriFileNode;
 
-// The document that makes the host watch a project or include file: a change on disk
-// schedules an evaluation of the file's root node.
+// The document that makes the host watch a project or include file (by default the
+// node's own, or any other file the node's reading read): a change on disk schedules
+// an evaluation of the node's root node.
 class QmakePriFile : public Core::IDocument
 {
     Q_OBJECT
 public:
-    explicit QmakePriFile(QmakePriFileNode *node);
+    explicit QmakePriFile(QmakePriFileNode *node, const QString &filePath = QString());
 
     bool save(QString *errorString, const QString &fileName, bool autoSave) override;
     QString defaultPath() const override { return QString(); }

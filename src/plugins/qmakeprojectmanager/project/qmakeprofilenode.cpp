@@ -4,11 +4,13 @@
 #include "project/lumaflwproject.h"
 #include "project/profilereader.h"
 #include "project/qmakenodeswatcher.h"
+#include "project/qmakeprifile.h"
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
 #include "projectfile/qmakevfs.h"
 
+#include <coreplugin/documentmanager.h>
 #include <projectexplorer/nodesvisitor.h>
 
 #include <QDir>
@@ -133,6 +135,9 @@ struct QmakeProFileNode::Evaluation
     TargetInformation targetInformation;
     // The files the variables name, looked up here so that the GUI thread does not.
     FileChecks fileChecks;
+    // The files the evaluation read, and the one it could not go on without.
+    QStringList filesRead;
+    QString failedFile;
 
     EvalResult run();
     TargetInformation computeTargetInformation();
@@ -153,6 +158,17 @@ QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
         // nor is it after a cancel.
         if (!thrown && !cancel && !guardedStep(cumulative, [&] { return cumulative->evaluateProFile(pro, 1); }))
             result = EvalFail;
+        // A file the project includes and the exact evaluation could not read: what
+        // it would have added is missing, so nothing of the reading is taken.
+        const ProFileEvaluatorCore::FilesRead &exactRead = *exact->core()->filesRead;
+        const ProFileEvaluatorCore::FilesRead &cumulativeRead = *cumulative->core()->filesRead;
+        failedFile = exactRead.failed.isEmpty() && result == EvalFail ? cumulativeRead.failed : exactRead.failed;
+        if (!failedFile.isEmpty())
+            result = EvalFail;
+        filesRead = exactRead.names;
+        for (const QString &file : cumulativeRead.names)
+            if (!exactRead.seen.contains(file))
+                filesRead.append(file);
         pro->deref();
         if (result == EvalOk && !cancel)
             targetInformation = computeTargetInformation();
@@ -261,6 +277,32 @@ QmakeProFileNode::~QmakeProFileNode()
         destroyReaders();
         if (m_project)
             m_project->decrementPendingEvaluateFutures();
+    }
+    watchFilesRead(QStringList());
+}
+
+void QmakeProFileNode::watchFilesRead(const QStringList &files)
+{
+    QSet<QString> wanted;
+    for (const QString &file : files) {
+        // Built-in features are not on disk; the node's own file has its document.
+        if (file.startsWith(QLatin1Char(':')) || file == path())
+            continue;
+        wanted.insert(file);
+        if (!m_filesRead.contains(file)) {
+            auto *document = new QmakePriFile(this, file);
+            m_filesRead.insert(file, document);
+            Core::DocumentManager::addDocument(document, true);
+        }
+    }
+    for (auto it = m_filesRead.begin(); it != m_filesRead.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        Core::DocumentManager::removeDocument(it.value());
+        delete it.value();
+        it = m_filesRead.erase(it);
     }
 }
 
@@ -530,11 +572,17 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     const bool cancelled = m_evaluation->cancel;
     if (result == EvalFail || cancelled || m_project->wasEvaluateCanceled()) {
         m_validParse = false;
+        const QString failedFile = m_evaluation->failedFile;
+        const QStringList filesRead = m_evaluation->filesRead;
         destroyReaders();
         setValidParseRecursive(false);
         setParseInProgressRecursive(false);
         if (result == EvalFail && !cancelled) {
-            LumaflwProject::proFileParseError(tr("Error while parsing file %1. Giving up.").arg(path()));
+            // The files it read are watched still: a mend on disk reads it again.
+            m_failedFile = failedFile;
+            watchFilesRead(filesRead);
+            LumaflwProject::proFileParseError(
+                tr("Error while parsing file %1. Giving up.").arg(m_failedFile.isEmpty() ? path() : m_failedFile));
             if (m_projectType != InvalidProject) {
                 const QmakeProjectType old = m_projectType;
                 removeAllChildren();
@@ -699,6 +747,8 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     QmakePriFileNode::update(ownExact, m_exactReader, ownCumulative, m_cumulativeReader);
 
     m_validParse = result == EvalOk;
+    m_failedFile.clear();
+    watchFilesRead(m_evaluation->filesRead);
     if (result == EvalOk) {
         m_targetInformation = m_evaluation->targetInformation;
         m_resolvedMkspecPath = m_exactReader->specDirectory();
