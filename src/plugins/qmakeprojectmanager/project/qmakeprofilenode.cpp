@@ -283,10 +283,14 @@ QmakeProFileNode::~QmakeProFileNode()
 
 void QmakeProFileNode::watchFilesRead(const QStringList &files)
 {
+    // Built-in features are not on disk; this node's file and those of its child
+    // nodes have their documents.
+    QSet<QString> own{path()};
+    for (ProjectNode *sub : subProjectNodes())
+        own.insert(sub->path());
     QSet<QString> wanted;
     for (const QString &file : files) {
-        // Built-in features are not on disk; the node's own file has its document.
-        if (file.startsWith(QLatin1Char(':')) || file == path())
+        if (file.startsWith(QLatin1Char(':')) || own.contains(file))
             continue;
         wanted.insert(file);
         if (!m_filesRead.contains(file)) {

@@ -1,3 +1,4 @@
+#include "diskchange.h"
 #include "evaluationgate.h"
 #include "shellfixture.h"
 #include "sanitizers.h"
@@ -82,7 +83,6 @@
 #include <texteditor/basetexteditor.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <time.h>
 
@@ -167,9 +167,6 @@ private:
     static QString cancelledLine(const QString &projectFile, const QString &kept = QString());
     static QString outputCreatedLine(const QString &image);
     static QByteArray contents(const QString &path);
-    // A file of the scratch folder changed as another editor writes it (in place) or as a
-    // checkout does (a new file renamed over it).
-    bool changeOnDisk(const QString &relativePath, const QByteArray &text, bool renameOver);
     // The refusal of a Build after a reading that failed at the file (the project file
     // itself, or a file it reads).
     static QString unreadRefusal(const QString &projectFile, const QString &failedAt);
@@ -1719,16 +1716,6 @@ void TestShellHost::anIncludeTheParserGivesUpOnFailsTheReading()
     QVERIFY(!buildImage(reopened).isEmpty());
 }
 
-bool TestShellHost::changeOnDisk(const QString &relativePath, const QByteArray &text, bool renameOver)
-{
-    if (!renameOver)
-        return !m_host->write(relativePath, text).isEmpty();
-    const QString written = m_host->write(relativePath + QStringLiteral(".new"), text);
-    return ::rename(QFile::encodeName(written).constData(),
-                    QFile::encodeName(m_host->dir.filePath(relativePath)).constData())
-        == 0;
-}
-
 QString TestShellHost::unreadRefusal(const QString &projectFile, const QString &failedAt)
 {
     if (failedAt.isEmpty() || failedAt == projectFile)
@@ -1803,7 +1790,7 @@ void TestShellHost::anIncludeChangedOnDiskIsBuiltAsItIsNow()
         const bool second = round == 1;
         GateInstaller installed;
         QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
-        QVERIFY(changeOnDisk(include, second ? listsExtra2 : listsExtra, renameOver));
+        QVERIFY(changeOnDisk(m_host->dir.filePath(include), second ? listsExtra2 : listsExtra, renameOver));
         // The watcher has reported the change: from then on nothing is built from the old reading.
         QTRY_VERIFY(!project->projectFileRead());
         QVERIFY(prepareForCommand(project, QStringLiteral("Build"), nullptr));
@@ -1884,8 +1871,7 @@ void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
     // Made on disk: read again without a reopen, and built with its diagram.
     project->updateTimer()->setInterval(0);
     written.clear();
-    QVERIFY(changeOnDisk(outside ? QStringLiteral("gone.pri") : name + QStringLiteral("/gone.pri"),
-                         "KVO_FILES += extra.kvo\n", false));
+    QVERIFY(changeOnDisk(gone, "KVO_FILES += extra.kvo\n", false));
     QTRY_VERIFY_WITH_TIMEOUT(project->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")), 20000);
     QVERIFY(ShellHost::waitUntilEvaluated(project));
     QVERIFY(project->projectFileRead());
@@ -1978,7 +1964,7 @@ void TestShellHost::aMendedFileIsReadAgain()
     const auto save = [&](const QByteArray &text) -> bool {
         if (onDisk) {
             // The file the project watches; no editor shows it.
-            return changeOnDisk(name + QLatin1Char('/') + QFileInfo(broken).fileName(), text, renameOver);
+            return changeOnDisk(broken, text, renameOver);
         }
         // The project-file editor, which has no file type for an include of its own.
         auto *editor = qobject_cast<TextEditor::BaseTextEditor *>(

@@ -8,9 +8,9 @@
 
 #include <coreplugin/messagemanager.h>
 
-#include <QSignalSpy>
+#include "diskchange.h"
 
-#include <cstdio>
+#include <QSignalSpy>
 
 using namespace QmakeProjectManager;
 
@@ -184,19 +184,6 @@ void TestProjectNodes::aSavedIncludeIsParsedAgain()
     QVERIFY(!project->kvoFiles().contains(shared));
 }
 
-namespace {
-// A file changed as an editor writes it (in place) or as a checkout does (a new file
-// renamed over it).
-bool changeOnDisk(ProjectFixture &fixture, const QString &relativePath, const QByteArray &contents, bool renameOver)
-{
-    if (!renameOver)
-        return !fixture.write(relativePath, contents).isEmpty();
-    const QString written = fixture.write(relativePath + QStringLiteral(".new"), contents);
-    return ::rename(QFile::encodeName(written).constData(), QFile::encodeName(fixture.path(relativePath)).constData())
-        == 0;
-}
-} // namespace
-
 void TestProjectNodes::aFileChangedOnDiskIsReadAgain_data()
 {
     // The line of the project file that reads the other file, the file, and how it changes.
@@ -238,7 +225,7 @@ void TestProjectNodes::aFileChangedOnDiskIsReadAgain()
     QCOMPARE(project->kvoFiles().contains(extra), lists);
     project->updateTimer()->setInterval(0);
 
-    QVERIFY(changeOnDisk(fixture, file, "KVO_FILES += extra2.kvo\nGATE_COLOR = 222222\n", renameOver));
+    QVERIFY(changeOnDisk(fixture.path(file), "KVO_FILES += extra2.kvo\nGATE_COLOR = 222222\n", renameOver));
     QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("222222"), 20000);
     QVERIFY(fixture.waitUntilEvaluated(project.get()));
     QVERIFY(project->projectFileRead());
@@ -246,7 +233,7 @@ void TestProjectNodes::aFileChangedOnDiskIsReadAgain()
     QVERIFY(!project->kvoFiles().contains(extra));
 
     // And again: the file stays watched.
-    QVERIFY(changeOnDisk(fixture, file, "KVO_FILES += extra.kvo\nGATE_COLOR = 333333\n", renameOver));
+    QVERIFY(changeOnDisk(fixture.path(file), "KVO_FILES += extra.kvo\nGATE_COLOR = 333333\n", renameOver));
     QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("333333"), 20000);
     QVERIFY(fixture.waitUntilEvaluated(project.get()));
     QCOMPARE(project->kvoFiles().contains(extra), lists);
@@ -328,7 +315,7 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk()
     project->updateTimer()->setInterval(0);
 
     m_output.clear();
-    QVERIFY(changeOnDisk(fixture, file, "KVO_FILES += extra.kvo\nGATE_COLOR = 123456\n", renameOver));
+    QVERIFY(changeOnDisk(fixture.path(file), "KVO_FILES += extra.kvo\nGATE_COLOR = 123456\n", renameOver));
     QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("123456"), 20000);
     QVERIFY(fixture.waitUntilEvaluated(project.get()));
     QVERIFY(project->projectFileRead());

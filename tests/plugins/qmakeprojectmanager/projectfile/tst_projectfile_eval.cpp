@@ -16,11 +16,11 @@
 #include <QtTest>
 
 #include <atomic>
-#include <cstdio>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "diskchange.h"
 #include "sanitizers.h"
 #ifdef LF_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
@@ -1457,15 +1457,10 @@ void TstProjectFileEval::aFileChangedOnDiskIsReadAgain()
     QCOMPARE(read.names, QStringList{inc});
     QCOMPARE(read.failed, first.first().startsWith(QLatin1String("Project MESSAGE")) ? QString() : inc);
 
-    if (after.isEmpty()) {
+    if (after.isEmpty())
         QVERIFY(QFile::remove(inc));
-    } else if (how == QLatin1String("renamed over")) {
-        const QString written = ev.path(QStringLiteral("inc.pri.new"));
-        QVERIFY(writeFile(written, after));
-        QVERIFY(::rename(QFile::encodeName(written).constData(), QFile::encodeName(inc).constData()) == 0);
-    } else {
-        QVERIFY(writeFile(inc, after));
-    }
+    else
+        QVERIFY(changeOnDisk(inc, after.toLocal8Bit(), how == QLatin1String("renamed over")));
     // As the project does before each reading.
     ev.vfs.forgetExistence();
     ev.handler.lines.clear();
