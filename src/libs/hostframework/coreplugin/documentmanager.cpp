@@ -207,7 +207,7 @@ void DocumentManager::handleChange(const QString &path)
             affected.append(it.key());
 
     for (IDocument *document : qAsConst(affected)) {
-        if (type == IDocument::TypeRemoved) {
+        if (type == IDocument::TypeRemoved && !document->reloadsOnRemoval()) {
             // The editor keeps the text: saving it again writes the file back.
             MessageManager::writeHtml(MessageManager::statusLine(
                 QStringLiteral("#CC3300"),
@@ -215,7 +215,8 @@ void DocumentManager::handleChange(const QString &path)
             continue;
         }
         IDocument::ReloadFlag flag = IDocument::FlagReload;
-        if (document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
+        if (type != IDocument::TypeRemoved
+            && document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
             QMessageBox box(QMessageBox::Question, tr("File Changed"),
                             tr("The file %1 has changed outside the editor. Do you want to reload it?")
                                 .arg(QDir::toNativeSeparators(path)),

@@ -23,6 +23,8 @@ public:
     bool isSaveAsAllowed() const override { return false; }
     ReloadBehavior reloadBehavior(ChangeTrigger, ChangeType) const override { return BehaviorSilent; }
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
+    // A file the reading read that is gone is read as gone.
+    bool reloadsOnRemoval() const override { return true; }
 
 private:
     QmakePriFileNode *m_node;

@@ -31,6 +31,8 @@ private slots:
     void aFileChangedOnDiskIsReadAgain();
     void aFailedReadingIsMendedOnDisk_data();
     void aFailedReadingIsMendedOnDisk();
+    void aRemovedIncludeFailsTheReading_data();
+    void aRemovedIncludeFailsTheReading();
     void includeLoopMakesNoSecondNode();
     void permissionChangeReEvaluatesNothing();
     void failedParseGivesUp();
@@ -322,6 +324,45 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk()
     QVERIFY(root->failedFile().isEmpty());
     QCOMPARE(project->kvoFiles().contains(extra), lists);
     QVERIFY2(readingLines().isEmpty(), qPrintable(readingLines().join(QLatin1Char('\n'))));
+}
+
+void TestProjectNodes::aRemovedIncludeFailsTheReading_data()
+{
+    QTest::addColumn<QByteArray>("reads");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("include in the project folder") << QByteArray("include(part.pri)") << "p/part.pri";
+    QTest::newRow("include outside the project folder") << QByteArray("include(../common.pri)") << "common.pri";
+}
+
+// An include removed on disk (a checkout of another branch): the project is read again
+// and fails, naming the line that includes it; put back, it is read whole again.
+void TestProjectNodes::aRemovedIncludeFailsTheReading()
+{
+    QFETCH(QByteArray, reads);
+    QFETCH(QString, file);
+    ProjectFixture fixture;
+    const QString pro = fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n" + reads + "\n");
+    const QString path = fixture.write(file, "GATE_COLOR = 111111\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    QVERIFY(project->projectFileRead());
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->gateColor(), QStringLiteral("111111"));
+    project->updateTimer()->setInterval(0);
+
+    m_output.clear();
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE_WITH_TIMEOUT(root->failedFile(), path, 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(!project->projectFileRead());
+    QTRY_VERIFY(m_output.contains(QStringLiteral("%1(2): Cannot read %2: No such file or directory").arg(pro, path)));
+    QVERIFY(m_output.filter(QStringLiteral("removed outside the editor")).isEmpty());
+
+    QVERIFY(changeOnDisk(path, "GATE_COLOR = 222222\n", true));
+    QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("222222"), 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(project->projectFileRead());
 }
 
 void TestProjectNodes::includeLoopMakesNoSecondNode()
