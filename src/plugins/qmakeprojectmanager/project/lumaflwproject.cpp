@@ -587,7 +587,7 @@ void LumaflwProject::takeEvaluation(bool readKeys)
     if (read)
         m_core->setProjectFileState(LumaflwProjectCore::ProjectFileRead);
     else if (!m_opening)
-        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileUnreadable);
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileUnreadable, m_rootNode->failedFile());
     if (read) {
         if (readKeys)
             readProjectKeys();

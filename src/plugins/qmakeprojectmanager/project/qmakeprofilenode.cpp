@@ -582,9 +582,7 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
         setValidParseRecursive(false);
         setParseInProgressRecursive(false);
         if (result == EvalFail && !cancelled) {
-            // The files it read are watched still: a mend on disk reads it again.
             m_failedFile = failedFile;
-            watchFilesRead(filesRead);
             LumaflwProject::proFileParseError(
                 tr("Error while parsing file %1. Giving up.").arg(m_failedFile.isEmpty() ? path() : m_failedFile));
             if (m_projectType != InvalidProject) {
@@ -593,6 +591,9 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
                 m_projectType = InvalidProject;
                 emitOnWatchers([this, old](QmakeNodesWatcher *w) { emit w->projectTypeChanged(this, old, InvalidProject); });
             }
+            // The files it read are watched still, their nodes gone: a mend on disk
+            // reads it again.
+            watchFilesRead(filesRead);
         }
         return;
     }

@@ -35,6 +35,7 @@
 #include "project/panels/deviceconfigform.h"
 #include "model/deviceconfigreader.h"
 
+#include <coreplugin/documentmanager.h>
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <coreplugin/progressmanager.h>
@@ -805,9 +806,10 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable_data()
     QTest::addColumn<int>("buildBeforeMending");
     // The message as the Output pane shows it; %1 stands for "<project file>(<line>)".
     QTest::newRow("cat of a device") << QByteArray("X = $$cat(/dev/zero)") << QString() << true << 0;
+    // A file the project includes and cannot read fails the reading, said at its line.
     QTest::newRow("include of a device")
-        << QByteArray("include(/dev/zero)") << QStringLiteral("Cannot read /dev/zero: Not a regular file") << true
-        << 0;
+        << QByteArray("include(/dev/zero)") << QStringLiteral("%1: Cannot read /dev/zero: Not a regular file")
+        << false << 0;
     // An abandoned evaluation is a failed one: its file nodes go until the file is mended,
     // and nothing is built or asked from values it did not give.
     const QString nested = QStringLiteral("((a{0,999}){0,999}){0,999}");
@@ -884,6 +886,9 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
     if (!listed) {
         QSignalSpy evaluated(project, &LumaflwProject::proFilesEvaluated);
         m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), plain);
+        // The host's watcher takes the mend now, not at its next look: the reading
+        // waited for below is the mend's.
+        Core::DocumentManager::checkForChanges();
         project->updateTimer()->setInterval(0);
         project->scheduleAsyncUpdate();
         QVERIFY(evaluated.wait(20000));
