@@ -21,6 +21,7 @@ DocumentManager::DocumentManager()
     m_checkTimer->setSingleShot(true);
     m_checkTimer->setInterval(200);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentManager::fileChanged);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DocumentManager::folderChanged);
     connect(m_checkTimer, &QTimer::timeout, this, &DocumentManager::checkForChanges);
 }
 
@@ -95,6 +96,29 @@ void DocumentManager::watch(IDocument *document)
     m_states.insert(path, stateOf(path));
     if (QFileInfo::exists(path) && !m_watcher->files().contains(path))
         m_watcher->addPath(path);
+    followFolderOf(path);
+}
+
+void DocumentManager::followFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    bool missing = false;
+    for (auto it = m_states.constBegin(); it != m_states.constEnd() && !missing; ++it)
+        missing = !it.value().exists && QFileInfo(it.key()).absolutePath() == folder;
+    const bool followed = m_watcher->directories().contains(folder);
+    if (missing && !followed && QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    else if (!missing && followed)
+        m_watcher->removePath(folder);
+}
+
+void DocumentManager::folderChanged(const QString &folder)
+{
+    // The missing files of the folder are looked at.
+    for (auto it = m_states.constBegin(); it != m_states.constEnd(); ++it)
+        if (!it.value().exists && QFileInfo(it.key()).absolutePath() == folder)
+            m_changedPaths.insert(it.key());
+    m_checkTimer->start();
 }
 
 void DocumentManager::unwatch(IDocument *document, const QString &path)
@@ -105,8 +129,10 @@ void DocumentManager::unwatch(IDocument *document, const QString &path)
     for (const QString &other : qAsConst(m_watchedPath))
         if (other == path)
             return;
-    m_watcher->removePath(path);
+    if (m_watcher->files().contains(path))
+        m_watcher->removePath(path);
     m_states.remove(path);
+    followFolderOf(path);
 }
 
 void DocumentManager::expectFileChange(const QString &fileName)
@@ -129,6 +155,7 @@ void DocumentManager::unexpectFileChange(const QString &fileName)
         dm->m_states.insert(path, stateOf(path));
         if (QFileInfo::exists(path) && !dm->m_watcher->files().contains(path))
             dm->m_watcher->addPath(path);
+        dm->followFolderOf(path);
     }
 }
 
@@ -163,6 +190,8 @@ void DocumentManager::handleChange(const QString &path)
     if (now == before)
         return;
     m_states.insert(path, now);
+    if (now.exists != before.exists)
+        followFolderOf(path);
     if (m_expected.contains(path))
         return;
 
@@ -178,7 +207,7 @@ void DocumentManager::handleChange(const QString &path)
             affected.append(it.key());
 
     for (IDocument *document : qAsConst(affected)) {
-        if (type == IDocument::TypeRemoved) {
+        if (type == IDocument::TypeRemoved && !document->reloadsOnRemoval()) {
             // The editor keeps the text: saving it again writes the file back.
             MessageManager::writeHtml(MessageManager::statusLine(
                 QStringLiteral("#CC3300"),
@@ -186,7 +215,8 @@ void DocumentManager::handleChange(const QString &path)
             continue;
         }
         IDocument::ReloadFlag flag = IDocument::FlagReload;
-        if (document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
+        if (type != IDocument::TypeRemoved
+            && document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
             QMessageBox box(QMessageBox::Question, tr("File Changed"),
                             tr("The file %1 has changed outside the editor. Do you want to reload it?")
                                 .arg(QDir::toNativeSeparators(path)),

@@ -72,7 +72,12 @@ private:
     void watch(IDocument *document);
     void unwatch(IDocument *document, const QString &path);
     void fileChanged(const QString &path);
+    void folderChanged(const QString &folder);
     void handleChange(const QString &path);
+    // A file that is not there is watched through its folder, so that its coming
+    // (a creation, or a rename onto it) is seen; the folder is let go when no
+    // watched file in it is missing.
+    void followFolderOf(const QString &path);
 
     QFileSystemWatcher *m_watcher;
     QTimer *m_checkTimer;

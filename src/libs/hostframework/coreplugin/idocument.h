@@ -38,6 +38,9 @@ public:
 
     virtual ReloadBehavior reloadBehavior(ChangeTrigger trigger, ChangeType type) const;
     virtual bool reload(QString *errorString, ReloadFlag flag, ChangeType type) = 0;
+    // A document no editor shows follows its file's removal through reload (TypeRemoved);
+    // an editor's keeps its text, and the user is told.
+    virtual bool reloadsOnRemoval() const { return false; }
 
     // Writes the autosave copy under fileName and remembers it.
     bool autoSave(QString *errorString, const QString &fileName);

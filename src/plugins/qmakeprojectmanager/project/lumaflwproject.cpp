@@ -602,7 +602,7 @@ void LumaflwProject::takeEvaluation(bool readKeys)
     if (read)
         m_core->setProjectFileState(LumaflwProjectCore::ProjectFileRead);
     else if (!m_opening)
-        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileUnreadable);
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileUnreadable, m_rootNode->failedFile());
     if (read) {
         if (readKeys)
             readProjectKeys();
@@ -842,6 +842,18 @@ void LumaflwProject::notifyChanged(const QString &file)
 void LumaflwProject::projectFileSaved(const QString &file)
 {
     reevaluate(file, true);
+}
+
+void LumaflwProject::fileChangedOnDisk(QmakeProFileNode *node)
+{
+    if (m_updateState == New || m_updateState == ShuttingDown)
+        return;
+    node->setParseInProgressRecursive(true);
+    m_keepKeys = false;
+    m_ownWritesOnly = false;
+    if (!m_opening)
+        m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
+    scheduleAsyncUpdate(node);
 }
 
 void LumaflwProject::reevaluate(const QString &file, bool readKeys)

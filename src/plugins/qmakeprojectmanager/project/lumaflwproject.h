@@ -132,6 +132,9 @@ public:
     void notifyChanged(const QString &file);
     // The project file saved from its editor: re-read as above, and its keys with it.
     void projectFileSaved(const QString &file);
+    // A file the reading of the node read changed on disk, outside the IDE: the node is
+    // read again, keys and all, and nothing is built until it is.
+    void fileChangedOnDisk(QmakeProjectManager::QmakeProFileNode *node);
     QStringList kvoFiles() const;
     void updateFileList();
     void watchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);

@@ -6,10 +6,10 @@
 
 namespace QmakeProjectManager {
 
-QmakePriFile::QmakePriFile(QmakePriFileNode *node)
+QmakePriFile::QmakePriFile(QmakePriFileNode *node, const QString &filePath)
     : Core::IDocument(node), m_node(node)
 {
-    setFilePath(node->path());
+    setFilePath(filePath.isEmpty() ? node->path() : filePath);
 }
 
 bool QmakePriFile::save(QString *errorString, const QString &, bool)
@@ -22,14 +22,13 @@ bool QmakePriFile::save(QString *errorString, const QString &, bool)
 
 bool QmakePriFile::reload(QString *, ReloadFlag, ChangeType type)
 {
-    // A change of permissions alone leaves the contents as they were.
-    if (type == TypePermissions)
+    QmakeProFileNode *root = m_node->proFileNode();
+    // A change of permissions alone leaves the contents as they were, unless the
+    // reading failed: the file may be readable now.
+    if (type == TypePermissions && (!root || root->validParse()))
         return true;
-    if (QmakeProFileNode *root = m_node->proFileNode()) {
-        root->setParseInProgressRecursive(true);
-        if (root->project())
-            root->project()->scheduleAsyncUpdate(root);
-    }
+    if (root && root->project())
+        root->project()->fileChangedOnDisk(root);
     return true;
 }
 

@@ -4,11 +4,13 @@
 #include "project/lumaflwproject.h"
 #include "project/profilereader.h"
 #include "project/qmakenodeswatcher.h"
+#include "project/qmakeprifile.h"
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
 #include "projectfile/qmakevfs.h"
 
+#include <coreplugin/documentmanager.h>
 #include <projectexplorer/nodesvisitor.h>
 
 #include <QDir>
@@ -133,6 +135,9 @@ struct QmakeProFileNode::Evaluation
     TargetInformation targetInformation;
     // The files the variables name, looked up here so that the GUI thread does not.
     FileChecks fileChecks;
+    // The files the evaluation read, and the one it could not go on without.
+    QStringList filesRead;
+    QString failedFile;
 
     EvalResult run();
     TargetInformation computeTargetInformation();
@@ -153,6 +158,17 @@ QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
         // nor is it after a cancel.
         if (!thrown && !cancel && !guardedStep(cumulative, [&] { return cumulative->evaluateProFile(pro, 1); }))
             result = EvalFail;
+        // A file the project includes and the exact evaluation could not read: what
+        // it would have added is missing, so nothing of the reading is taken.
+        const ProFileEvaluatorCore::FilesRead &exactRead = *exact->core()->filesRead;
+        const ProFileEvaluatorCore::FilesRead &cumulativeRead = *cumulative->core()->filesRead;
+        failedFile = exactRead.failed.isEmpty() && result == EvalFail ? cumulativeRead.failed : exactRead.failed;
+        if (!failedFile.isEmpty())
+            result = EvalFail;
+        filesRead = exactRead.names;
+        for (const QString &file : cumulativeRead.names)
+            if (!exactRead.seen.contains(file))
+                filesRead.append(file);
         pro->deref();
         if (result == EvalOk && !cancel)
             targetInformation = computeTargetInformation();
@@ -261,6 +277,36 @@ QmakeProFileNode::~QmakeProFileNode()
         destroyReaders();
         if (m_project)
             m_project->decrementPendingEvaluateFutures();
+    }
+    watchFilesRead(QStringList());
+}
+
+void QmakeProFileNode::watchFilesRead(const QStringList &files)
+{
+    // Built-in features are not on disk; this node's file and those of its child
+    // nodes have their documents.
+    QSet<QString> own{path()};
+    for (ProjectNode *sub : subProjectNodes())
+        own.insert(sub->path());
+    QSet<QString> wanted;
+    for (const QString &file : files) {
+        if (file.startsWith(QLatin1Char(':')) || own.contains(file))
+            continue;
+        wanted.insert(file);
+        if (!m_filesRead.contains(file)) {
+            auto *document = new QmakePriFile(this, file);
+            m_filesRead.insert(file, document);
+            Core::DocumentManager::addDocument(document, true);
+        }
+    }
+    for (auto it = m_filesRead.begin(); it != m_filesRead.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        Core::DocumentManager::removeDocument(it.value());
+        delete it.value();
+        it = m_filesRead.erase(it);
     }
 }
 
@@ -530,17 +576,24 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     const bool cancelled = m_evaluation->cancel;
     if (result == EvalFail || cancelled || m_project->wasEvaluateCanceled()) {
         m_validParse = false;
+        const QString failedFile = m_evaluation->failedFile;
+        const QStringList filesRead = m_evaluation->filesRead;
         destroyReaders();
         setValidParseRecursive(false);
         setParseInProgressRecursive(false);
         if (result == EvalFail && !cancelled) {
-            LumaflwProject::proFileParseError(tr("Error while parsing file %1. Giving up.").arg(path()));
+            m_failedFile = failedFile;
+            LumaflwProject::proFileParseError(
+                tr("Error while parsing file %1. Giving up.").arg(m_failedFile.isEmpty() ? path() : m_failedFile));
             if (m_projectType != InvalidProject) {
                 const QmakeProjectType old = m_projectType;
                 removeAllChildren();
                 m_projectType = InvalidProject;
                 emitOnWatchers([this, old](QmakeNodesWatcher *w) { emit w->projectTypeChanged(this, old, InvalidProject); });
             }
+            // The files it read are watched still, their nodes gone: a mend on disk
+            // reads it again.
+            watchFilesRead(filesRead);
         }
         return;
     }
@@ -699,6 +752,8 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     QmakePriFileNode::update(ownExact, m_exactReader, ownCumulative, m_cumulativeReader);
 
     m_validParse = result == EvalOk;
+    m_failedFile.clear();
+    watchFilesRead(m_evaluation->filesRead);
     if (result == EvalOk) {
         m_targetInformation = m_evaluation->targetInformation;
         m_resolvedMkspecPath = m_exactReader->specDirectory();

@@ -28,6 +28,10 @@ public:
     ~QmakeProFileNode() override;
 
     bool validParse() const { return m_validParse; }
+    // The file the last failed reading could not go on without (an include the
+    // parser gave up on or could not read); empty when it was the project file, or
+    // the reading did not fail.
+    QString failedFile() const { return m_failedFile; }
     bool parseInProgress() const { return m_parseInProgress; }
     QmakeProjectType projectType() const { return m_projectType; }
     bool isDeployable() const { return m_deployable; }
@@ -102,6 +106,10 @@ private:
     void destroyReaders();
     void emitOnWatchers(const std::function<void(class QmakeNodesWatcher *)> &emitter);
     void removeAllChildren();
+    // Every file the last reading read (or could not) is watched: a change on disk,
+    // also to a file outside the project folder or one the reading failed on, reads
+    // the project again.
+    void watchFilesRead(const QStringList &files);
     // The diagrams KVO_FILES names, on both sides of the evaluation.
     static QStringList kvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
                                    FileChecks *checks);
@@ -118,6 +126,8 @@ private:
     QStringList m_notDeployedSubProjects;
     InstallsList m_installsList;
     QHash<QString, QString> m_uiFiles;
+    QString m_failedFile;
+    QHash<QString, QmakePriFile *> m_filesRead;
     QFutureWatcher<EvalResult> m_parseFutureWatcher;
     // What one evaluation reads and gives, shared with its task in the worker pool: a
     // node that goes while it runs leaves it to the task, which frees it at its end.

@@ -7,7 +7,9 @@
 
 class ProFile;
 
-// Parsed blocks by file name; a null entry remembers a failed read.
+// Parsed blocks by file name; a null entry remembers a failed read. An entry
+// serves only while its file is as it was when it was read: a file changed,
+// replaced, created or removed since is read again.
 class ProFileCache
 {
 public:
@@ -17,6 +19,26 @@ public:
     void discardFile(const QString &fileName);
     void discardFiles(const QString &prefix);
 
+    // What tells one state of a file on disk from another: a write changes its
+    // time (and mostly its size), a rename over it its inode, a change of its
+    // permissions its status time. A file that is not on disk (a resource, a file
+    // only written in memory) has one state.
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        qint64 modified = 0;
+        qint64 statusChanged = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
+        bool operator==(const Stamp &o) const
+        {
+            return exists == o.exists && size == o.size && modified == o.modified
+                && statusChanged == o.statusChanged && inode == o.inode && device == o.device;
+        }
+        bool operator!=(const Stamp &o) const { return !(*this == o); }
+    };
+    static Stamp stampOf(const QString &fileName);
+
 private:
     friend class QMakeParser;
 
@@ -24,6 +46,8 @@ private:
         ProFile *pro = nullptr;   // null: the read failed (or is still running)
         bool pending = false;     // a parser is reading the file right now
         const ProFile *reader = nullptr;   // the block that parser fills
+        Stamp stamp;              // the file as it was before it was read
+        QString readError;        // why a failed read failed
     };
 
     // Shared by the readers of every evaluation thread and the GUI thread: all

@@ -1619,6 +1619,7 @@ StepResult ProFileEvaluatorCore::refuseFileGivenUp(ProFile *pro, QMakeHandler::E
                          QStringLiteral("The parser gave up on %1: nothing of it is evaluated (%2)")
                              .arg(pro->fileName(), pro->failure()),
                          pro->fileName(), pro->failureLine());
+    filesRead->fail(pro->fileName());
     evaluationAbandoned = true;
     return StepError;
 }
@@ -1633,7 +1634,9 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
     // The file's text counts against the characters of the evaluation as it is read.
     const qint64 room = MaxExpandedCharacters - expandedCharacters;
     qint64 readBudget = room;
-    ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget);
+    filesRead->note(fileName);
+    QString unread;
+    ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget, &unread);
     // A parse stopped by the deadline reported where it stopped.
     if (mustStop()) {
         if (pro)
@@ -1645,8 +1648,15 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
             pro->deref();
         return StepFalse;
     }
-    if (!pro)
+    if (!pro) {
+        // Said at the line that reads the file, each time it is met; the evaluation
+        // goes on, but it did not read what it was told to.
+        if (!unread.isEmpty()) {
+            evalError(unread);
+            filesRead->fail(fileName);
+        }
         return StepFalse;
+    }
     locationStack.append(current);
     const StepResult r = runFile(pro, type, flags);
     current = locationStack.takeLast();
@@ -1686,6 +1696,7 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     visitor.nestingDepth = nestingDepth;
     visitor.deadline = deadline;
     visitor.writtenFiles = writtenFiles;
+    visitor.filesRead = filesRead;
     visitor.cancelRequest = cancelRequest;
     // The file spends this evaluation's budgets: a file read in each pass of a loop
     // must not start afresh every time.

@@ -281,6 +281,28 @@ public:
     // when it ends; a file read into a map adds to its caller's.
     QSet<QString> ownWrittenFiles;
     QSet<QString> *writtenFiles = &ownWrittenFiles;
+    // The files this evaluation asked the parser for, each once, and the first it
+    // could not go on without: one the parser gave up on, or could not read where
+    // that is said. A file read into a map adds to its caller's.
+    struct FilesRead {
+        QStringList names;
+        QSet<QString> seen;
+        QString failed;
+        void note(const QString &fileName)
+        {
+            if (!seen.contains(fileName)) {
+                seen.insert(fileName);
+                names.append(fileName);
+            }
+        }
+        void fail(const QString &fileName)
+        {
+            if (failed.isEmpty())
+                failed = fileName;
+        }
+    };
+    FilesRead ownFilesRead;
+    FilesRead *filesRead = &ownFilesRead;
     // Set from another thread to end the evaluation at its next step, silently.
     const std::atomic<bool> *cancelRequest = nullptr;
 

@@ -87,43 +87,62 @@ QMakeParser::QMakeParser(ProFileCache *cache, QMakeVfs *vfs, QMakeParserHandler 
 
 QMakeParser::~QMakeParser() = default;
 
-ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *readBudget)
+ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *readBudget, QString *unread)
 {
     if (m_deadline)
         m_deadline->begin();
     ProFile *pro;
+    QString ioError;
     if ((flags & ParseCached) && m_cache) {
+        // Looked at before the read: a change during the read is seen next time.
+        const ProFileCache::Stamp stamp = ProFileCache::stampOf(fileName);
         QMutexLocker lock(&m_cache->m_mutex);
-        auto it = m_cache->m_entries.constFind(fileName);
-        while (it != m_cache->m_entries.constEnd() && it->pending) {
+        auto it = m_cache->m_entries.find(fileName);
+        while (it != m_cache->m_entries.end() && it->pending) {
             // Another thread is reading this file: wait for its result.
             m_cache->m_readDone.wait(&m_cache->m_mutex);
-            it = m_cache->m_entries.constFind(fileName);
+            it = m_cache->m_entries.find(fileName);
         }
-        if (it != m_cache->m_entries.constEnd()) {
+        if (it != m_cache->m_entries.end() && it->stamp == stamp) {
             pro = it->pro;
-            if (pro)
+            if (pro) {
                 pro->ref();
-            return pro;
+                return pro;
+            }
+            // A remembered failure is said again only to a caller that asks for it.
+            const QString readError = it->readError;
+            lock.unlock();
+            if (unread)
+                sayUnread(fileName, flags, readError, unread);
+            return nullptr;
+        }
+        // Read of a file as it no longer is.
+        if (it != m_cache->m_entries.end()) {
+            if (it->pro)
+                it->pro->deref();
+            m_cache->m_entries.erase(it);
         }
         pro = new ProFile(fileName);
         ProFileCache::Entry pending;
         pending.pending = true;
         pending.reader = pro;
+        pending.stamp = stamp;
         m_cache->m_entries.insert(fileName, pending);
         lock.unlock();
 
-        const bool ok = readFile(pro, fileName, flags, readBudget);
+        const bool ok = readFile(pro, fileName, flags, readBudget, &ioError);
         if (ok)
             pro->tokensRef()->squeeze();
+        // The file system's memory of a missing file, older than the file there now.
+        const bool missingOfOld = !ok && stamp.exists && m_vfs && !m_vfs->fileExists(fileName);
 
         lock.relock();
         const auto entry = m_cache->m_entries.find(fileName);
         // The entry may have been discarded (and even re-requested) meanwhile.
         const bool stillOurs = entry != m_cache->m_entries.end() && entry->pending && entry->reader == pro;
-        if (stillOurs && ((readBudget && *readBudget < 0) || m_stopped)) {
-            // Too large for this reader's budget, or stopped at its deadline: not
-            // unreadable for every reader.
+        if (stillOurs && ((readBudget && *readBudget < 0) || m_stopped || missingOfOld)) {
+            // Too large for this reader's budget, stopped at its deadline, or said
+            // missing from memory: not unreadable for every reader.
             m_cache->m_entries.erase(entry);
         } else if (stillOurs) {
             entry->pending = false;
@@ -131,6 +150,8 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *read
             if (ok) {
                 pro->ref();   // one for the cache, one for the caller
                 entry->pro = pro;
+            } else {
+                entry->readError = ioError;
             }
         }
         if (!ok) {
@@ -138,13 +159,15 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *read
             pro = nullptr;
         }
         m_cache->m_readDone.wakeAll();
-        return pro;
+    } else {
+        pro = new ProFile(fileName);
+        if (!readFile(pro, fileName, flags, readBudget, &ioError)) {
+            pro->deref();
+            pro = nullptr;
+        }
     }
-    pro = new ProFile(fileName);
-    if (!readFile(pro, fileName, flags, readBudget)) {
-        pro->deref();
-        pro = nullptr;
-    }
+    if (!pro)
+        sayUnread(fileName, flags, ioError, unread);
     return pro;
 }
 
@@ -161,8 +184,20 @@ void QMakeParser::forgetCachedFile(const QString &fileName)
         m_cache->discardFile(fileName);
 }
 
-bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qint64 *readBudget)
+void QMakeParser::sayUnread(const QString &fileName, int flags, const QString &ioError, QString *unread)
 {
+    if (ioError.isNull() || !((flags & ParseWarnMissing) || (m_vfs && m_vfs->fileExists(fileName))))
+        return;
+    const QString line = QStringLiteral("Cannot read %1: %2").arg(fileName, ioError);
+    if (unread)
+        *unread = line;
+    else if (m_handler)
+        m_handler->message(QMakeParserHandler::MsgIoError, line, QString(), 0);
+}
+
+bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qint64 *readBudget, QString *ioError)
+{
+    Q_UNUSED(flags)
     QString contents;
     QString errorText;
     QMakeVfs::ReadStatus status = QMakeVfs::ReadFailed;
@@ -189,11 +224,7 @@ bool QMakeParser::readFile(ProFile *pro, const QString &fileName, int flags, qin
                                    ProFileEvaluatorCore::tooManyCharactersMessage(), fileName, 0);
             return false;
         }
-        if (m_handler && ((flags & ParseWarnMissing) || (m_vfs && m_vfs->fileExists(fileName)))) {
-            m_handler->message(QMakeParserHandler::MsgIoError,
-                               QStringLiteral("Cannot read %1: %2").arg(fileName, errorText),
-                               QString(), 0);
-        }
+        *ioError = errorText.isNull() ? QStringLiteral("") : errorText;
         return false;
     }
     if (readBudget)

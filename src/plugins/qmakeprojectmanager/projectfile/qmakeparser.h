@@ -31,7 +31,11 @@ public:
     // readBudget, when given, holds the bytes a read of the file may take and is
     // lowered by what was read; a longer file is not read (and not remembered as
     // unreadable) and the budget becomes -1. A file from the cache reads nothing.
-    ProFile *parseFile(const QString &fileName, int flags = ParseDefault, qint64 *readBudget = nullptr);
+    // unread, when given, takes the "Cannot read" line of a file that could not be
+    // read, this time or when the cache remembered it, instead of the handler; it
+    // stays empty where nothing is said (a missing file without ParseWarnMissing).
+    ProFile *parseFile(const QString &fileName, int flags = ParseDefault, qint64 *readBudget = nullptr,
+                       QString *unread = nullptr);
     ProFile *parseText(const QString &text, const QString &name, int line = 1, GrammarMode mode = FullMode);
     void forgetCachedFile(const QString &fileName);
     // Parsing stops (the file is not ok and not kept) once the deadline has
@@ -60,7 +64,11 @@ private:
         ushort terminator;
     };
 
-    bool readFile(ProFile *pro, const QString &fileName, int flags, qint64 *readBudget);
+    // ioError: why the file could not be read, when that is what failed.
+    bool readFile(ProFile *pro, const QString &fileName, int flags, qint64 *readBudget, QString *ioError);
+    // The "Cannot read" line of a failed read, to unread or the handler, where the
+    // flags and the file's existence say it is said.
+    void sayUnread(const QString &fileName, int flags, const QString &ioError, QString *unread);
     void tokenize(ProFile *pro, const QString &text, int line, GrammarMode mode);
 
     void putLineMarker(ushort *&tokPtr);

@@ -1,3 +1,4 @@
+#include "diskchange.h"
 #include "evaluationgate.h"
 #include "shellfixture.h"
 #include "sanitizers.h"
@@ -36,6 +37,7 @@
 #include "model/projectdeviceconfiguration.h"
 #include "records/netheader.h"
 
+#include <coreplugin/documentmanager.h>
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <coreplugin/progressmanager.h>
@@ -131,6 +133,10 @@ private slots:
     void anIncludeTheParserGivesUpOnFailsTheReading();
     void aMendedFileIsReadAgain_data();
     void aMendedFileIsReadAgain();
+    void anIncludeChangedOnDiskIsBuiltAsItIsNow_data();
+    void anIncludeChangedOnDiskIsBuiltAsItIsNow();
+    void anIncludeThatCannotBeReadRefusesTheBuild_data();
+    void anIncludeThatCannotBeReadRefusesTheBuild();
     void diagramOpenedWithItsProjectIsTheProjects_data();
     void diagramOpenedWithItsProjectIsTheProjects();
     void convertedProjectTakesOnlyKnownDevices_data();
@@ -164,6 +170,9 @@ private:
     static QString cancelledLine(const QString &projectFile, const QString &kept = QString());
     static QString outputCreatedLine(const QString &image);
     static QByteArray contents(const QString &path);
+    // The refusal of a Build after a reading that failed at the file (the project file
+    // itself, or a file it reads).
+    static QString unreadRefusal(const QString &projectFile, const QString &failedAt);
     // A diagram of one constant block, 7, numbered apart from the plant's.
     static QByteArray constantDiagram();
     static int countWritten(const QSignalSpy &written, const QString &text);
@@ -799,9 +808,10 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable_data()
     QTest::addColumn<int>("buildBeforeMending");
     // The message as the Output pane shows it; %1 stands for "<project file>(<line>)".
     QTest::newRow("cat of a device") << QByteArray("X = $$cat(/dev/zero)") << QString() << true << 0;
+    // A file the project includes and cannot read fails the reading, said at its line.
     QTest::newRow("include of a device")
-        << QByteArray("include(/dev/zero)") << QStringLiteral("Cannot read /dev/zero: Not a regular file") << true
-        << 0;
+        << QByteArray("include(/dev/zero)") << QStringLiteral("%1: Cannot read /dev/zero: Not a regular file")
+        << false << 0;
     // An abandoned evaluation is a failed one: its file nodes go until the file is mended,
     // and nothing is built or asked from values it did not give.
     const QString nested = QStringLiteral("((a{0,999}){0,999}){0,999}");
@@ -878,6 +888,9 @@ void TestShellHost::hostileProjectFileLeavesTheIdeUsable()
     if (!listed) {
         QSignalSpy evaluated(project, &LumaflwProject::proFilesEvaluated);
         m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), plain);
+        // The host's watcher takes the mend now, not at its next look: the reading
+        // waited for below is the mend's.
+        Core::DocumentManager::checkForChanges();
         project->updateTimer()->setInterval(0);
         project->scheduleAsyncUpdate();
         QVERIFY(evaluated.wait(20000));
@@ -1691,13 +1704,12 @@ void TestShellHost::anIncludeTheParserGivesUpOnFailsTheReading()
     QTRY_VERIFY(anyWrittenContains(written, part + QStringLiteral("(2): The parser gave up on ") + part));
     QVERIFY(!project->projectFileRead());
 
+    // The reading's end and Build's refusal name the include, not the project file.
+    QVERIFY(anyWrittenContains(written, QStringLiteral("Error while parsing file %1. Giving up.").arg(part)));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Error while parsing file %1").arg(file)));
     written.clear();
     QVERIFY(buildImage(project).isEmpty());
-    const QString refusal =
-        QStringLiteral("The project file %1 could not be read; nothing is built from it until it is mended.")
-            .arg(file)
-            .toHtmlEscaped();
-    QTRY_VERIFY(anyWrittenContains(written, refusal));
+    QTRY_VERIFY(anyWrittenContains(written, unreadRefusal(file, part)));
     QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
     QVERIFY(!QFile::exists(project->projectBinaryPath()));
 
@@ -1709,6 +1721,171 @@ void TestShellHost::anIncludeTheParserGivesUpOnFailsTheReading()
     QVERIFY(reopened->projectFileRead());
     QVERIFY(reopened->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")));
     QVERIFY(!buildImage(reopened).isEmpty());
+}
+
+QString TestShellHost::unreadRefusal(const QString &projectFile, const QString &failedAt)
+{
+    if (failedAt.isEmpty() || failedAt == projectFile)
+        return QStringLiteral("The project file %1 could not be read; nothing is built from it until it is mended.")
+            .arg(projectFile)
+            .toHtmlEscaped();
+    return QStringLiteral("The project file %1 could not be read: its reading failed at %2; nothing is built from "
+                          "it until it is mended.")
+        .arg(projectFile, failedAt)
+        .toHtmlEscaped();
+}
+
+void TestShellHost::anIncludeChangedOnDiskIsBuiltAsItIsNow_data()
+{
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<bool>("renameOver");
+    for (const bool outside : {false, true})
+        for (const bool renameOver : {false, true})
+            QTest::addRow("%s, %s", outside ? "include outside the project folder" : "include in the project folder",
+                          renameOver ? "renamed over" : "written in place")
+                << outside << renameOver;
+}
+
+// An include changed on disk by another editor or a checkout (the IDE opens no include):
+// the host's file watcher reports it, a Build given then waits for the reading, and
+// builds the image of the file as it is now, as a project that never held the old text.
+void TestShellHost::anIncludeChangedOnDiskIsBuiltAsItIsNow()
+{
+    QFETCH(bool, outside);
+    QFETCH(bool, renameOver);
+    const QString name = QStringLiteral("changed_include_%1_%2").arg(int(outside)).arg(int(renameOver));
+    const QByteArray nine = constantDiagram().replace("<value>7</value>", "<value>9</value>");
+    const QByteArray listsExtra = "KVO_FILES += extra.kvo\n";
+    const QByteArray listsExtra2 = "KVO_FILES += extra2.kvo\n";
+    // The plant project with an include (in its folder or beside it) listing a diagram.
+    const auto makeProject = [&](const QString &project, const QByteArray &includeText) {
+        const QString file = m_host->copyProject(QStringLiteral("plant"), project);
+        m_host->write(project + QStringLiteral("/extra.kvo"), constantDiagram());
+        m_host->write(project + QStringLiteral("/extra2.kvo"), nine);
+        const QString include = outside ? project + QStringLiteral("_common.pri") : project + QStringLiteral("/part.pri");
+        m_host->write(include, includeText);
+        m_host->write(project + QLatin1Char('/') + QFileInfo(file).fileName(),
+                      ShellHost::fixture(QStringLiteral("plant/plant.kvopro")) + "include("
+                          + (outside ? "../" + include.toLocal8Bit() : QByteArray("part.pri")) + ")\n");
+        return include;
+    };
+    // What projects that never changed build.
+    QByteArray images[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString reference = name + (i ? QStringLiteral("_second") : QStringLiteral("_first"));
+        makeProject(reference, i ? listsExtra2 : listsExtra);
+        QPointer<LumaflwProject> project =
+            ShellHost::openProjectFile(m_host->dir.filePath(reference + QLatin1Char('/') + reference + ".kvopro"));
+        QVERIFY(project);
+        QVERIFY(ShellHost::waitUntilEvaluated(project));
+        images[i] = buildImage(project);
+        QVERIFY(!images[i].isEmpty());
+    }
+    QVERIFY(images[0] != images[1]);
+
+    const QString include = makeProject(name, listsExtra);
+    const QString file = m_host->dir.filePath(name + QLatin1Char('/') + name + QStringLiteral(".kvopro"));
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QCOMPARE(buildImage(project), images[0]);
+    // The timer's 3000 ms are not waited for.
+    project->updateTimer()->setInterval(0);
+    const QString binary = project->projectBinaryPath();
+
+    for (int round = 1; round <= 2; ++round) {
+        const bool second = round == 1;
+        GateInstaller installed;
+        QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        QVERIFY(changeOnDisk(m_host->dir.filePath(include), second ? listsExtra2 : listsExtra, renameOver));
+        // The watcher has reported the change: from then on nothing is built from the old reading.
+        QTRY_VERIFY(!project->projectFileRead());
+        QVERIFY(prepareForCommand(project, QStringLiteral("Build"), nullptr));
+        giveCommand(QStringLiteral("Build"));
+        QCOMPARE(countWritten(written, waitingLine(file)), 1);
+        QVERIFY(!QFile::exists(binary));
+        installed.openGate();
+        QVERIFY(ShellHost::waitUntilEvaluated(project));
+        QTRY_VERIFY(QFile::exists(binary));
+        QCOMPARE(contents(binary), images[second ? 1 : 0]);
+        QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+        QCOMPARE(project->kvoFiles().contains(m_host->dir.filePath(name + QStringLiteral("/extra2.kvo"))), second);
+        // And again, from the reading taken.
+        QCOMPARE(buildImage(project), images[second ? 1 : 0]);
+    }
+}
+
+void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild_data()
+{
+    // The lines that include the file, and whether the include may be missing.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("includes");
+    QTest::addColumn<bool>("optional");
+    QTest::newRow("missing include") << "unread_inside" << QByteArray("include(gone.pri)\n") << false;
+    QTest::newRow("missing include outside the project folder")
+        << "unread_outside" << QByteArray("include(../gone.pri)\n") << false;
+    QTest::newRow("silent include") << "unread_silent" << QByteArray("include(gone.pri, , true)\n") << true;
+    QTest::newRow("exists() before it") << "unread_exists" << QByteArray("exists(gone.pri): include(gone.pri)\n")
+                                        << true;
+}
+
+// An include that cannot be read: the Output pane names the line that includes it and
+// the file; Build refuses, naming the file, and writes no image without the diagrams the
+// include would add. The file made on disk, the project comes back without a reopen and
+// builds them. An include the project file makes optional is left out quietly.
+void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, includes);
+    QFETCH(bool, optional);
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
+    const QByteArray plant = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
+    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram());
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), plant + includes);
+    const bool outside = includes.contains("../");
+    const QString gone = outside ? QFileInfo(folder).absolutePath() + QStringLiteral("/gone.pri")
+                                 : folder + QStringLiteral("/gone.pri");
+    QFile::remove(gone);
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const QString unread = QStringLiteral("%1(%2): Cannot read %3: No such file or directory")
+                               .arg(file)
+                               .arg(plant.count('\n') + 1)
+                               .arg(gone);
+    const QString binary = project->projectBinaryPath();
+    if (optional) {
+        QVERIFY(project->projectFileRead());
+        QVERIFY(!buildImage(project).isEmpty());
+        QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+        QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
+        return;
+    }
+    QTRY_VERIFY2(anyWrittenContains(written, unread), qPrintable(unread));
+    QCOMPARE(countWritten(written, unread), 1);
+    QVERIFY(anyWrittenContains(written, QStringLiteral("Error while parsing file %1. Giving up.").arg(gone)));
+    QVERIFY(!project->projectFileRead());
+
+    written.clear();
+    QVERIFY(buildImage(project).isEmpty());
+    QTRY_VERIFY(anyWrittenContains(written, unreadRefusal(file, gone)));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Output created")));
+    QVERIFY(!QFile::exists(binary));
+
+    // Made on disk: read again without a reopen, and built with its diagram.
+    project->updateTimer()->setInterval(0);
+    written.clear();
+    QVERIFY(changeOnDisk(gone, "KVO_FILES += extra.kvo\n", false));
+    QTRY_VERIFY_WITH_TIMEOUT(project->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")), 20000);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QVERIFY(project->projectFileRead());
+    QVERIFY(!buildImage(project).isEmpty());
+    QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
+    QFile::remove(gone);
 }
 
 void TestShellHost::moveDownWithAKey(Nodewright *editor, QGraphicsItem *item)
@@ -1729,12 +1906,16 @@ void TestShellHost::aMendedFileIsReadAgain_data()
     // Which file holds the word of 70,000 characters and is mended, and how.
     QTest::addColumn<bool>("root");
     QTest::addColumn<bool>("onDisk");
+    // On disk: as a checkout writes it, a new file renamed over it.
+    QTest::addColumn<bool>("renameOver");
     // Given while the reading is pending.
     QTest::addColumn<QString>("command");
-    QTest::newRow("include saved in the editor") << false << false << "Build";
-    QTest::newRow("include saved in the editor, Start") << false << false << "Start";
-    QTest::newRow("project file saved in the editor") << true << false << "Build";
-    QTest::newRow("project file written on disk") << true << true << "Build";
+    QTest::newRow("include saved in the editor") << false << false << false << "Build";
+    QTest::newRow("include saved in the editor, Start") << false << false << false << "Start";
+    QTest::newRow("project file saved in the editor") << true << false << false << "Build";
+    QTest::newRow("project file written on disk") << true << true << false << "Build";
+    QTest::newRow("include written on disk") << false << true << false << "Build";
+    QTest::newRow("include renamed over on disk") << false << true << true << "Build";
 }
 
 // A reading the parser gave up on, then the file mended: the project is read again
@@ -1745,9 +1926,11 @@ void TestShellHost::aMendedFileIsReadAgain()
 {
     QFETCH(bool, root);
     QFETCH(bool, onDisk);
+    QFETCH(bool, renameOver);
     QFETCH(QString, command);
     const QString name = QStringLiteral("mended_") + (root ? QStringLiteral("root") : QStringLiteral("include"))
-                         + (onDisk ? QStringLiteral("_on_disk") : QString()) + QLatin1Char('_') + command;
+                         + (onDisk ? QStringLiteral("_on_disk") : QString())
+                         + (renameOver ? QStringLiteral("_renamed") : QString()) + QLatin1Char('_') + command;
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
     const QString folder = QFileInfo(file).absolutePath();
     const QString part = folder + QStringLiteral("/part.pri");
@@ -1787,9 +1970,8 @@ void TestShellHost::aMendedFileIsReadAgain()
 
     const auto save = [&](const QByteArray &text) -> bool {
         if (onDisk) {
-            // The file the project watches; its editor is not open.
-            m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), text);
-            return true;
+            // The file the project watches; no editor shows it.
+            return changeOnDisk(broken, text, renameOver);
         }
         // The project-file editor, which has no file type for an include of its own.
         auto *editor = qobject_cast<TextEditor::BaseTextEditor *>(

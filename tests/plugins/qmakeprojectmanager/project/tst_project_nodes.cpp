@@ -8,6 +8,8 @@
 
 #include <coreplugin/messagemanager.h>
 
+#include "diskchange.h"
+
 #include <QSignalSpy>
 
 using namespace QmakeProjectManager;
@@ -25,6 +27,12 @@ private slots:
     void variablesChangedOnlyOnChange();
     void reEvaluationKeepsNodes();
     void aSavedIncludeIsParsedAgain();
+    void aFileChangedOnDiskIsReadAgain_data();
+    void aFileChangedOnDiskIsReadAgain();
+    void aFailedReadingIsMendedOnDisk_data();
+    void aFailedReadingIsMendedOnDisk();
+    void aRemovedIncludeFailsTheReading_data();
+    void aRemovedIncludeFailsTheReading();
     void includeLoopMakesNoSecondNode();
     void permissionChangeReEvaluatesNothing();
     void failedParseGivesUp();
@@ -176,6 +184,185 @@ void TestProjectNodes::aSavedIncludeIsParsedAgain()
     project->projectFileSaved(common);
     QTRY_VERIFY_WITH_TIMEOUT(project->kvoFiles().contains(other), 20000);
     QVERIFY(!project->kvoFiles().contains(shared));
+}
+
+void TestProjectNodes::aFileChangedOnDiskIsReadAgain_data()
+{
+    // The line of the project file that reads the other file, the file, and how it changes.
+    QTest::addColumn<QByteArray>("reads");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("renameOver");
+    for (const bool renameOver : {false, true}) {
+        const char *how = renameOver ? ", renamed over" : ", written in place";
+        QTest::addRow("include in the project folder%s", how) << QByteArray("include(part.pri)") << "p/part.pri"
+                                                               << renameOver;
+        QTest::addRow("include outside the project folder%s", how)
+            << QByteArray("include(../common.pri)") << "common.pri" << renameOver;
+        QTest::addRow("fromfile outside the project folder%s", how)
+            << QByteArray("GATE_COLOR = $$fromfile(../common.pri, GATE_COLOR)") << "common.pri" << renameOver;
+    }
+}
+
+// A file the project reads, changed on disk (no editor of the IDE shows it): the host's
+// file watcher reports it, and the project is read again with the file as it is now,
+// its keys and its diagram list.
+void TestProjectNodes::aFileChangedOnDiskIsReadAgain()
+{
+    QFETCH(QByteArray, reads);
+    QFETCH(QString, file);
+    QFETCH(bool, renameOver);
+    ProjectFixture fixture;
+    fixture.write(QStringLiteral("p/p.kvopro"), reads + "\nKVO_FILES += main.kvo\n");
+    fixture.write(file, "KVO_FILES += extra.kvo\nGATE_COLOR = 111111\n");
+    for (const char *name : {"p/main.kvo", "p/extra.kvo", "p/extra2.kvo"})
+        fixture.write(QLatin1String(name));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    QVERIFY(project->projectFileRead());
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    const bool lists = reads.startsWith("include");
+    const QString extra = fixture.path(QStringLiteral("p/extra.kvo"));
+    const QString extra2 = fixture.path(QStringLiteral("p/extra2.kvo"));
+    QCOMPARE(root->gateColor(), QStringLiteral("111111"));
+    QCOMPARE(project->kvoFiles().contains(extra), lists);
+    project->updateTimer()->setInterval(0);
+
+    QVERIFY(changeOnDisk(fixture.path(file), "KVO_FILES += extra2.kvo\nGATE_COLOR = 222222\n", renameOver));
+    QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("222222"), 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(project->projectFileRead());
+    QCOMPARE(project->kvoFiles().contains(extra2), lists);
+    QVERIFY(!project->kvoFiles().contains(extra));
+
+    // And again: the file stays watched.
+    QVERIFY(changeOnDisk(fixture.path(file), "KVO_FILES += extra.kvo\nGATE_COLOR = 333333\n", renameOver));
+    QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("333333"), 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QCOMPARE(project->kvoFiles().contains(extra), lists);
+    QVERIFY(!project->kvoFiles().contains(extra2));
+}
+
+void TestProjectNodes::aFailedReadingIsMendedOnDisk_data()
+{
+    // What the project file reads, the file (its contents before, "" for none), how it is
+    // mended, and the line the reading says first ("" when the reading does not fail).
+    QTest::addColumn<QByteArray>("reads");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("renameOver");
+    QTest::addColumn<QString>("said");
+    const QByteArray longWord = "GATE_COLOR = 111111\nX = " + QByteArray(70000, 'a') + "\n";
+    const QString missing = QStringLiteral("%PRO%(2): Cannot read %FILE%: No such file or directory");
+    const QString givenUp = QStringLiteral("%FILE%(2): A word of more than 65,535 characters.");
+    for (const bool renameOver : {false, true}) {
+        const char *how = renameOver ? ", made by a rename" : ", written in place";
+        QTest::addRow("missing include%s", how) << QByteArray("include(part.pri)") << "p/part.pri" << QByteArray()
+                                                << renameOver << missing;
+        QTest::addRow("missing include outside the project folder%s", how)
+            << QByteArray("include(../common.pri)") << "common.pri" << QByteArray() << renameOver << missing;
+        QTest::addRow("include the parser gave up on%s", how)
+            << QByteArray("include(part.pri)") << "p/part.pri" << longWord << renameOver << givenUp;
+        QTest::addRow("fromfile the parser gave up on%s", how)
+            << QByteArray("GATE_COLOR = $$fromfile(../common.pri, GATE_COLOR)") << "common.pri" << longWord
+            << renameOver << givenUp;
+        // Optional: nothing is said, and the file, once there, is read.
+        QTest::addRow("silent include of a missing file%s", how)
+            << QByteArray("include(part.pri, , true)") << "p/part.pri" << QByteArray() << renameOver << QString();
+    }
+}
+
+// A reading that fails on a file the project file reads: the Output pane names the
+// file (and the line that reads a missing one), the reading gives up naming it, and
+// once it is mended on disk the project is read again, whole, without a reopen.
+void TestProjectNodes::aFailedReadingIsMendedOnDisk()
+{
+    QFETCH(QByteArray, reads);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, before);
+    QFETCH(bool, renameOver);
+    QFETCH(QString, said);
+    ProjectFixture fixture;
+    const QString pro = fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n" + reads + "\n");
+    if (!before.isEmpty())
+        fixture.write(file, before);
+    for (const char *name : {"p/main.kvo", "p/extra.kvo"})
+        fixture.write(QLatin1String(name));
+    const QString path = fixture.path(file);
+    said.replace(QStringLiteral("%PRO%"), pro).replace(QStringLiteral("%FILE%"), path);
+    const auto readingLines = [this] {
+        QStringList lines;
+        for (const QString &line : qAsConst(m_output))
+            if (line.contains(QLatin1String("Cannot read")) || line.contains(QLatin1String("gave up"))
+                || line.contains(QLatin1String("65,535")) || line.contains(QLatin1String("Error while parsing")))
+                lines.append(line);
+        return lines;
+    };
+    m_output.clear();
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    if (said.isEmpty()) {
+        QVERIFY(project->projectFileRead());
+        QVERIFY(readingLines().isEmpty());
+    } else {
+        QTRY_VERIFY2(m_output.contains(said), qPrintable(m_output.join(QLatin1Char('\n'))));
+        QVERIFY(!project->projectFileRead());
+        QCOMPARE(root->failedFile(), path);
+        QCOMPARE(m_output.filter(QStringLiteral("Error while parsing file")),
+                 QStringList(QStringLiteral("Error while parsing file %1. Giving up.").arg(path)));
+    }
+    const bool lists = reads.startsWith("include");
+    const QString extra = fixture.path(QStringLiteral("p/extra.kvo"));
+    QVERIFY(!project->kvoFiles().contains(extra));
+    project->updateTimer()->setInterval(0);
+
+    m_output.clear();
+    QVERIFY(changeOnDisk(fixture.path(file), "KVO_FILES += extra.kvo\nGATE_COLOR = 123456\n", renameOver));
+    QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("123456"), 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(project->projectFileRead());
+    QVERIFY(root->failedFile().isEmpty());
+    QCOMPARE(project->kvoFiles().contains(extra), lists);
+    QVERIFY2(readingLines().isEmpty(), qPrintable(readingLines().join(QLatin1Char('\n'))));
+}
+
+void TestProjectNodes::aRemovedIncludeFailsTheReading_data()
+{
+    QTest::addColumn<QByteArray>("reads");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("include in the project folder") << QByteArray("include(part.pri)") << "p/part.pri";
+    QTest::newRow("include outside the project folder") << QByteArray("include(../common.pri)") << "common.pri";
+}
+
+// An include removed on disk (a checkout of another branch): the project is read again
+// and fails, naming the line that includes it; put back, it is read whole again.
+void TestProjectNodes::aRemovedIncludeFailsTheReading()
+{
+    QFETCH(QByteArray, reads);
+    QFETCH(QString, file);
+    ProjectFixture fixture;
+    const QString pro = fixture.write(QStringLiteral("p/p.kvopro"), "KVO_FILES += main.kvo\n" + reads + "\n");
+    const QString path = fixture.write(file, "GATE_COLOR = 111111\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    QVERIFY(project->projectFileRead());
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->gateColor(), QStringLiteral("111111"));
+    project->updateTimer()->setInterval(0);
+
+    m_output.clear();
+    QVERIFY(QFile::remove(path));
+    QTRY_COMPARE_WITH_TIMEOUT(root->failedFile(), path, 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(!project->projectFileRead());
+    QTRY_VERIFY(m_output.contains(QStringLiteral("%1(2): Cannot read %2: No such file or directory").arg(pro, path)));
+    QVERIFY(m_output.filter(QStringLiteral("removed outside the editor")).isEmpty());
+
+    QVERIFY(changeOnDisk(path, "GATE_COLOR = 222222\n", true));
+    QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("222222"), 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(project->projectFileRead());
 }
 
 void TestProjectNodes::includeLoopMakesNoSecondNode()

@@ -129,7 +129,8 @@ void TestProjectReaderBridge::messagesOfOneReaderAreCapped_data()
     QTest::addColumn<bool>("handlerGoesFirst");
     const int shown = ProMessageHandler::MessagesShown;
     const QByteArray include("include(/dev/zero)\n");
-    const QString unreadable = QStringLiteral("Cannot read /dev/zero: Not a regular file");
+    // Said at the line that includes it (%1: the project file).
+    const QString unreadable = QStringLiteral("%1(2): Cannot read /dev/zero: Not a regular file");
     QTest::newRow("one") << 1 << QByteArray() << QString() << false;
     QTest::newRow("as many as are shown") << shown << QByteArray() << QString() << false;
     QTest::newRow("one more") << shown + 1 << QByteArray() << QString() << false;
@@ -183,7 +184,7 @@ void TestProjectReaderBridge::messagesOfOneReaderAreCapped()
     if (count > shown)
         expected.append(QStringLiteral("... %1 more messages from %2").arg(count - shown).arg(project));
     if (!error.isEmpty())
-        expected.append(error);
+        expected.append(error.arg(project));
     QStringList texts;
     for (const QList<QVariant> &arguments : qAsConst(written))
         texts.append(arguments.first().toString());

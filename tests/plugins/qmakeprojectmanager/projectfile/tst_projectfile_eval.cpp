@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "diskchange.h"
 #include "sanitizers.h"
 #ifdef LF_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
@@ -252,6 +253,8 @@ private slots:
     void functions();
     void includes_data();
     void includes();
+    void aFileChangedOnDiskIsReadAgain_data();
+    void aFileChangedOnDiskIsReadAgain();
     void features_data();
     void features();
 
@@ -874,7 +877,7 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd_data()
     const QString tooMuch = QStringLiteral("ERR: Evaluation too large (more than 100000000 characters expanded).");
     const QString tooLong =
         QStringLiteral("ERR: Evaluation too long (more than 1000000 loop passes and function calls), last in '%1'.");
-    const QString notRegular = QStringLiteral("IO: Cannot read %1: Not a regular file");
+    const QString notRegular = QStringLiteral("ERR: Cannot read %1: Not a regular file");
     // Devices and pipes are not read: they may never end, or block the reader.
     QTest::newRow("cat of a device") << "X = $$cat(/dev/zero)\nmessage(<$$X>)" << msgs({"<>"});
     QTest::newRow("include of a device")
@@ -890,7 +893,7 @@ void TstProjectFileEval::hostileReadsAndPatternsEnd_data()
         << QStringList {notRegular.arg("%DIR%/pipe"), msgs({"<>"}).first()};
     QTest::newRow("include of a folder")
         << "include(folder)\nmessage(after)"
-        << QStringList {QStringLiteral("IO: Cannot read %DIR%/folder: file to open is a directory"),
+        << QStringList {QStringLiteral("ERR: Cannot read %DIR%/folder: file to open is a directory"),
                         msgs({"after"}).first()};
     // A 2 GB file (sparse, so it takes no disk) is read only as far as the budget.
     QTest::newRow("cat of a huge file") << "X = $$cat(huge)\nmessage(after)" << QStringList(tooMuch);
@@ -1332,9 +1335,10 @@ void TstProjectFileEval::includes_data()
     QTest::newRow("include and PWD")
         << "include(sub/inc.pri)\nmessage($$X $$PWD)" << inc
         << msgs({"in %DIR%/sub", "1 %DIR%"}) << QString();
-    QTest::newRow("missing file: reported once, the failed read is cached")
+    QTest::newRow("missing file: said at each line that includes it, the failed read is cached")
         << "include(nothere.pri)\n!include(nothere.pri): message(false)" << Files()
-        << msgs({"IO: Cannot read %DIR%/nothere.pri: No such file or directory", "false"})
+        << msgs({"ERR: Cannot read %DIR%/nothere.pri: No such file or directory",
+                 "ERR: Cannot read %DIR%/nothere.pri: No such file or directory", "false"})
         << QString();
     QTest::newRow("silent include")
         << "include(nothere.pri, , true): message(ok)" << Files() << msgs({"ok"}) << QString();
@@ -1385,6 +1389,87 @@ void TstProjectFileEval::includes_data()
 void TstProjectFileEval::includes()
 {
     runTable();
+}
+
+void TstProjectFileEval::aFileChangedOnDiskIsReadAgain_data()
+{
+    // The include before and after the change ("" for no file), how it changes, and
+    // what each of two evaluations with one parsed-file cache says.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    const QString unread = QStringLiteral("ERR: Cannot read %DIR%/inc.pri: No such file or directory");
+    const QString longWord = QStringLiteral("X = %1\n").arg(QString(70000, QLatin1Char('a')));
+    QTest::newRow("written in place") << "X = old\n" << "X = newer\n" << "in place" << msgs({"<old>"})
+                                      << msgs({"<newer>"});
+    // Same size, and maybe the same time: a rename gives the file a new inode.
+    QTest::newRow("renamed over, same size") << "X = old1\n" << "X = new1\n" << "renamed over" << msgs({"<old1>"})
+                                             << msgs({"<new1>"});
+    QTest::newRow("created after a failed read") << "" << "X = made\n" << "in place" << QStringList{unread, msgs({"<>"}).first()}
+                                                 << msgs({"<made>"});
+    QTest::newRow("created by a rename after a failed read")
+        << "" << "X = made\n" << "renamed over" << QStringList{unread, msgs({"<>"}).first()} << msgs({"<made>"});
+    QTest::newRow("removed") << "X = old\n" << "" << "in place" << msgs({"<old>"})
+                             << QStringList{unread, msgs({"<>"}).first()};
+    QTest::newRow("given up on, then mended in place")
+        << longWord << "X = mended\n" << "in place"
+        << msgs({"PARSE: A word of more than 65,535 characters.",
+                 "ERR: The parser gave up on %DIR%/inc.pri: nothing of it is evaluated (A word of more than 65,535 "
+                 "characters.)"})
+        << msgs({"<mended>"});
+    QTest::newRow("given up on, then mended by a rename")
+        << longWord << "X = mended\n" << "renamed over"
+        << msgs({"PARSE: A word of more than 65,535 characters.",
+                 "ERR: The parser gave up on %DIR%/inc.pri: nothing of it is evaluated (A word of more than 65,535 "
+                 "characters.)"})
+        << msgs({"<mended>"});
+    QTest::newRow("mended, then given up on") << "X = fine\n" << "a b = c\n" << "in place" << msgs({"<fine>"})
+        << msgs({"PARSE: Assignment needs exactly one word on the left hand side.",
+                 "ERR: The parser gave up on %DIR%/inc.pri: nothing of it is evaluated (Assignment needs exactly one "
+                 "word on the left hand side.)"});
+}
+
+// Two evaluations share one parsed-file cache, as the readings of an open project do;
+// between them the included file changes on disk as an editor or a checkout writes it.
+// The second evaluation reads the file as it is now, never a block or a failure kept
+// from before; what could not be read is said at the line that includes it.
+void TstProjectFileEval::aFileChangedOnDiskIsReadAgain()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, how);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    const QString inc = ev.path(QStringLiteral("inc.pri"));
+    if (!before.isEmpty())
+        QVERIFY(writeFile(inc, before));
+    const QString script = QStringLiteral("Y = 1\ninclude(inc.pri)\nmessage(<$$X>)\n");
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), first);
+    for (int i = 0; i < first.size(); ++i)
+        if (first.at(i).startsWith(QLatin1String("ERR: Cannot read")))
+            QCOMPARE(ev.handler.errorLines.value(i), 2);
+    const ProFileEvaluatorCore::FilesRead &read = *ev.evaluator.core()->filesRead;
+    QCOMPARE(read.names, QStringList{inc});
+    QCOMPARE(read.failed, first.first().startsWith(QLatin1String("Project MESSAGE")) ? QString() : inc);
+
+    if (after.isEmpty())
+        QVERIFY(QFile::remove(inc));
+    else
+        QVERIFY(changeOnDisk(inc, after.toLocal8Bit(), how == QLatin1String("renamed over")));
+    // As the project does before each reading.
+    ev.vfs.forgetExistence();
+    ev.handler.lines.clear();
+    ev.handler.errorLines.clear();
+    ProFileEvaluator again(&ev.globals, &ev.parser, &ev.vfs, &ev.handler);
+    again.evaluateProFile(ev.pro);
+    QCOMPARE(ev.output(), second);
+    QCOMPARE(again.core()->filesRead->failed,
+             second.first().startsWith(QLatin1String("Project MESSAGE")) ? QString() : inc);
 }
 
 void TstProjectFileEval::features_data()

@@ -327,12 +327,12 @@ void TstProjectFileParser::parseFileCached()
     QCOMPARE(first->refCount(), 3);
     second->deref();
 
-    // A failed read is remembered: no new attempt until the entry goes.
+    // A failed read is remembered while the file stays as it was; once the file is
+    // there, it is read.
+    QVERIFY(!parser.parseFile(missing, QMakeParser::ParseCached));
     QVERIFY(!parser.parseFile(missing, QMakeParser::ParseCached));
     QVERIFY(writeFile(missing, QByteArray("Y = 2\n")));
     vfs.forgetExistence();
-    QVERIFY(!parser.parseFile(missing, QMakeParser::ParseCached));
-    parser.forgetCachedFile(missing);
     ProFile *later = parser.parseFile(missing, QMakeParser::ParseCached);
     QVERIFY(later);
     later->deref();

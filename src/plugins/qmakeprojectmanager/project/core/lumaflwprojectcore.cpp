@@ -1244,8 +1244,9 @@ QString LumaflwProjectCore::buildFailedLine(int problems) const
     return BuildRefusals::failedLine(problems, imageFormat(), m_tree != nullptr);
 }
 
-void LumaflwProjectCore::setProjectFileState(ProjectFileState state)
+void LumaflwProjectCore::setProjectFileState(ProjectFileState state, const QString &failedAt)
 {
+    m_projectFileFailedAt = state == ProjectFileUnreadable ? failedAt : QString();
     if (state == m_projectFileState)
         return;
     m_projectFileState = state;
@@ -1270,9 +1271,14 @@ bool LumaflwProjectCore::buildImage()
     if (m_projectFileState == ProjectFileBeingRead)
         refusals << tr("The project file %1 is still being read; build again once it is read.")
                         .arg(QDir::toNativeSeparators(m_projectFilePath));
-    else if (m_projectFileState == ProjectFileUnreadable)
+    else if (m_projectFileState == ProjectFileUnreadable && m_projectFileFailedAt.isEmpty())
         refusals << tr("The project file %1 could not be read; nothing is built from it until it is mended.")
                         .arg(QDir::toNativeSeparators(m_projectFilePath));
+    else if (m_projectFileState == ProjectFileUnreadable)
+        refusals << tr("The project file %1 could not be read: its reading failed at %2; nothing is built from it "
+                       "until it is mended.")
+                        .arg(QDir::toNativeSeparators(m_projectFilePath),
+                             QDir::toNativeSeparators(m_projectFileFailedAt));
     else if (m_tree) {
         refusals = saveRenumberedDiagrams();
         refusals += m_binding->unsavedBindingRefusals();

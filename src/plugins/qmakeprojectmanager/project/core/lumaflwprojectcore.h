@@ -153,7 +153,9 @@ public:
     // abandoned or failed, nothing is built.
     enum ProjectFileState { ProjectFileRead, ProjectFileBeingRead, ProjectFileUnreadable };
     ProjectFileState projectFileState() const { return m_projectFileState; }
-    void setProjectFileState(ProjectFileState state);
+    // failedAt: for an unreadable project file, the file its reading failed at when that
+    // is another (a file it includes); Build's refusal names it.
+    void setProjectFileState(ProjectFileState state, const QString &failedAt = QString());
 
     // Save as, the packed copy for the device, the diagram texts in the database.
     ProjectArchiver *archiver() const { return m_archiver; }
@@ -248,6 +250,7 @@ private:
     bool m_projectFilesSupported = false;
     quint8 m_firmwareMajor = 0;
     ProjectFileState m_projectFileState = ProjectFileRead;
+    QString m_projectFileFailedAt;
     QByteArray m_archive;
     QByteArray m_simImage;
     QByteArray m_deviceImage;
