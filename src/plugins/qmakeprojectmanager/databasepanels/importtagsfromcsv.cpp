@@ -159,11 +159,6 @@ QString ImportTagsFromCSV::readWorkbook(const QString &path)
     return QString();
 }
 
-quint16 ImportTagsFromCSV::block(const QString &text, int column)
-{
-    return quint16(m_numbers.integer(text, column, WorkbookCells::Range::of<quint16>()));
-}
-
 void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column)
 {
     auto *item = new QTableWidgetItem(text);
@@ -178,7 +173,7 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         row.line_label_name = text;
         break;
     case PointCount:
-        row.points_count = quint16(m_numbers.integer(text, column, WorkbookCells::Range::of<quint16>()));
+        row.points_count = m_numbers.number<quint16>(text, column);
         break;
     case VariableType:
         row.variable_type = m_numbers.word(text, column, VariableTypes);
@@ -187,14 +182,14 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         row.protocol_type = quint8(qMax(0, firstContained(text, {"MODBUS", "DNP3", "IEC101", "IEC104"})));
         break;
     case StartAddress:
-        row.start_address = quint32(m_numbers.integer(text.trimmed(), column, WorkbookCells::Range::of<quint32>()));
+        row.start_address = m_numbers.number<quint32>(text.trimmed(), column);
         break;
     case ObjectType:
         m_lastObjectType = text;
         row.object_type = objectTypeOf(text);
         break;
     case ObjectClass:
-        row.object_class = quint8(m_numbers.integer(text, column, ObjectClasses));
+        row.object_class = m_numbers.number<quint8>(text, column, ObjectClasses);
         break;
     case SendPeriodically: {
         bool on = false;
@@ -220,24 +215,24 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         }
         break;
     case QualityRegister:
-        row.qualityregister = block(text, column);
+        row.qualityregister = m_numbers.number<quint16>(text, column);
         break;
     case Description:
         row.description = text;
         break;
     case ShortPulse:
         if (isCommandType(m_lastObjectType))
-            row.change_value = (row.change_value & 0xFFFF0000u) | block(text, column);
+            row.change_value = (row.change_value & 0xFFFF0000u) | m_numbers.number<quint16>(text, column);
         break;
     case LongPulse:
         if (isCommandType(m_lastObjectType))
-            row.change_value = (row.change_value & 0x0000FFFFu) | (quint32(block(text, column)) << 16);
+            row.change_value = (row.change_value & 0x0000FFFFu) | (quint32(m_numbers.number<quint16>(text, column)) << 16);
         break;
     case SendTrigBlock:
-        row.sendtrig_block = block(text, column);
+        row.sendtrig_block = m_numbers.number<quint16>(text, column);
         break;
     case ObjectSet:
-        row.object_set = quint32(m_numbers.integer(text, column, WorkbookCells::Range::of<quint32>()));
+        row.object_set = m_numbers.number<quint32>(text, column);
         break;
     default:
         break;

@@ -42,8 +42,6 @@ private slots:
     void on_buttonBox_accepted();
 
 private:
-    // A block number cell.
-    quint16 block(const QString &text, int column);
     void warnRefused(const QString &refusal);
 
     Ui::ImportTagsFromCSV *m_form;

@@ -55,7 +55,13 @@ class NumberCells
 public:
     // The sheet row the next cells come from (the document's current sheet).
     void setRow(const QXlsx::Document *document, int row);
-    qint64 integer(const QString &text, int column, Range range);
+    // A number cell of a field: the field's whole width, or the range of its codes.
+    template <typename Field>
+    Field number(const QString &text, int column, Range range = Range::of<Field>())
+    {
+        Q_ASSERT(range.fits<Field>());
+        return Field(integer(text, column, range));
+    }
     // A finite number a 32-bit float holds.
     float real(const QString &text, int column);
     // The position of the word in the list (case and surrounding blanks aside), or a
@@ -84,6 +90,8 @@ private:
     static QString line(const Note &note);
     // Notes a cell taken as 0, unless it was empty.
     void note(const QString &text, int column);
+    // The text as a decimal number in the range, or 0 (noted).
+    qint64 integer(const QString &text, int column, Range range);
 
     // The message lists this many cells and counts the others.
     static constexpr int Listed = 20;

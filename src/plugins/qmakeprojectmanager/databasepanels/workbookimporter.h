@@ -22,12 +22,10 @@ public:
     {
     }
     const QString &operator[](int index) const { return m_cells.at(index); }
-    // A number cell of a field: the field's whole width, or the range of its codes.
     template <typename Field>
     Field number(int index, WorkbookCells::Range range = WorkbookCells::Range::of<Field>()) const
     {
-        Q_ASSERT(range.fits<Field>());
-        return Field(m_numbers.integer(m_cells.at(index), index + 1, range));
+        return m_numbers.number<Field>(m_cells.at(index), index + 1, range);
     }
     float real(int index) const { return m_numbers.real(m_cells.at(index), index + 1); }
 
