@@ -97,6 +97,8 @@ private slots:
 private:
     QString stored(int column, int row) const;
     int rowOfAlias(const QString &alias) const;
+    // The texts of every model row but its id.
+    QList<QStringList> rowTexts() const;
     std::unique_ptr<WorkbookFixture> m_fixture;
     RegisterVarTableData *m_table = nullptr;
     QStandardItemModel *m_model = nullptr;
@@ -137,6 +139,18 @@ int TestDatabaseVarAddressPanel::rowOfAlias(const QString &alias) const
         if (m_model->item(row, 1)->text() == alias)
             return row;
     return -1;
+}
+
+QList<QStringList> TestDatabaseVarAddressPanel::rowTexts() const
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 1; column < m_model->columnCount(); ++column)
+            texts.append(m_model->item(row, column)->text());
+        rows.append(texts);
+    }
+    return rows;
 }
 
 void TestDatabaseVarAddressPanel::headersAndSorting()
@@ -376,13 +390,7 @@ void TestDatabaseVarAddressPanel::exportThenImport()
                             QStringLiteral("tank")));
     const QString path = m_fixture->dir.filePath(QStringLiteral("round.xlsx"));
     QVERIFY(panel.exportToWorkbook(path));
-    QList<QList<QString>> before;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QList<QString> cells;
-        for (int column = 1; column < m_model->columnCount(); ++column)
-            cells.append(m_model->item(row, column)->text());
-        before.append(cells);
-    }
+    const QList<QStringList> before = rowTexts();
     // Remove everything, then read the workbook back.
     auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
     view->selectAll();
@@ -392,12 +400,8 @@ void TestDatabaseVarAddressPanel::exportThenImport()
     dialog.readWorkbook(path);
     panel.importRows(dialog.getImportedRows());
     QCOMPARE(m_model->rowCount(), 2);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QList<QString> cells;
-        for (int column = 1; column < m_model->columnCount(); ++column)
-            cells.append(m_model->item(row, column)->text());
+    for (const QStringList &cells : rowTexts())
         QVERIFY2(before.contains(cells), qPrintable(cells.join(QLatin1Char('|'))));
-    }
 }
 
 void TestDatabaseVarAddressPanel::exportEmptyTable()
@@ -528,13 +532,7 @@ void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
                      + cells.value(QStringLiteral("D%1").arg(row)).toString());
     kinds.sort();
     QCOMPARE(kinds, (QStringList{"bit=BINARY", "iec=WORD", "mod=ANALOG"}));
-    QList<QStringList> before;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QStringList texts;
-        for (int column = 1; column < m_model->columnCount(); ++column)
-            texts.append(m_model->item(row, column)->text());
-        before.append(texts);
-    }
+    const QList<QStringList> before = rowTexts();
     auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
     view->selectAll();
     panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
@@ -544,12 +542,8 @@ void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
     importByButton(panel, path);
     QCOMPARE(WorkbookFixture::warnings(), QStringList());
     QCOMPARE(m_model->rowCount(), 3);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QStringList texts;
-        for (int column = 1; column < m_model->columnCount(); ++column)
-            texts.append(m_model->item(row, column)->text());
+    for (const QStringList &texts : rowTexts())
         QVERIFY2(before.contains(texts), qPrintable(texts.join(QLatin1Char('|'))));
-    }
 
     // Again: every alias is taken, so each row is refused and no cell is said.
     UserPrompt::clearRecorded();
