@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace {
+// TCP0, Serial Port, UDP; Eth0, GSM, WiFi.
+constexpr WorkbookCells::Range InterfaceTypes{0, 2};
+constexpr WorkbookCells::Range MediaTypes{0, 2};
+} // namespace
+
 ImportIEC103FromExcell::ImportIEC103FromExcell(LumaflwProjectCore *project, QObject *parent)
     : WorkbookImporter(project, parent)
 {
@@ -28,21 +34,21 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
         return false;
     readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {
         pIEC103Master_ConnectionRow_t row;
-        row.con_id = c.toInt(0);
+        row.con_id = c.number<qint32>(0);
         row.ip_address = c[1];
-        row.port_number = c.toUInt16(2);
-        row.interface_type = c.toByte(3);
-        row.media_type = c.toByte(4);
-        row.link_adr = c.toByte(5);
+        row.port_number = c.number<quint16>(2);
+        row.interface_type = c.number<quint8>(3, InterfaceTypes);
+        row.media_type = c.number<quint8>(4, MediaTypes);
+        row.link_adr = c.number<quint8>(5);
         m_connections.append(row);
     });
     readSheet(document, slaves, 9, [this, &slaves](const SheetRow &c) {
         pIEC103Master_SlaveRow_t row;
-        row.s_id = c.toInt(0);
-        row.con_id = c.toInt(1);
-        row.asdu_address = c.toUInt16(2);
-        row.generalInterrogationPeriod = c.toUInt16(3);
-        row.timeSyncPeriod = c.toUInt16(4);
+        row.s_id = c.number<qint32>(0);
+        row.con_id = c.number<qint32>(1);
+        row.asdu_address = c.number<quint16>(2);
+        row.generalInterrogationPeriod = c.number<quint16>(3);
+        row.timeSyncPeriod = c.number<quint16>(4);
         row.conState_block = block(c[5], slaves);
         row.rxPacket_block = block(c[6], slaves);
         row.txPacket_block = block(c[7], slaves);
@@ -50,16 +56,16 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
     });
     readSheet(document, objects, 10, [this, &objects](const SheetRow &c) {
         pIEC103Master_DataObjectRow_t row;
-        row.do_id = c.toInt(0);
-        row.s_id = c.toInt(1);
-        row.asdu_address = c.toUInt16(2);
-        row.point_type = c.toByte(3);
-        row.function_type = c.toByte(4);
+        row.do_id = c.number<qint32>(0);
+        row.s_id = c.number<qint32>(1);
+        row.asdu_address = c.number<quint16>(2);
+        row.point_type = c.number<quint8>(3);
+        row.function_type = c.number<quint8>(4);
         row.pointvalue_block = block(c[5], objects);
         row.quality_block = block(c[6], objects);
         row.pointtime_block = block(c[7], objects);
-        row.information_number = c.toByte(8);
-        row.element_index = c.toByte(9);
+        row.information_number = c.number<quint8>(8);
+        row.element_index = c.number<quint8>(9);
         m_dataObjects.append(row);
     });
     return true;

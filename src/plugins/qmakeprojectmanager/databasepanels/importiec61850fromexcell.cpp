@@ -14,9 +14,10 @@ ImportIEC61850FromExcell::ImportIEC61850FromExcell(LumaflwProjectCore *project, 
 namespace {
 
 // A block number cell: empty means no block, as in the label columns.
-quint32 blockNumber(const SheetRow &cells, int index)
+template <typename Field>
+Field blockNumber(const SheetRow &cells, int index)
 {
-    return cells[index].trimmed().isEmpty() ? 0xFFFFu : cells.toUInt32(index);
+    return cells[index].trimmed().isEmpty() ? Field(WorkbookCells::NoBlock) : cells.number<Field>(index);
 }
 
 } // namespace
@@ -38,22 +39,22 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         return false;
     readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {
         pIEC61850_ConnectionRow_t row;
-        row.con_id = c.toInt(0);
+        row.con_id = c.number<qint32>(0);
         row.con_name = c[1];
         row.ip_address = c[2];
-        row.port_number = c.toUInt16(3);
-        row.interface_type = c.toByte(4);
-        row.connect_command = blockNumber(c, 5);
+        row.port_number = c.number<quint16>(3);
+        row.interface_type = c.number<quint8>(4);
+        row.connect_command = blockNumber<quint32>(c, 5);
         m_connections.append(row);
     });
     const QString objects = QStringLiteral("DataObjects");
     readSheet(document, objects, 8, [this, &objects](const SheetRow &c) {
         pIEC61850_DataObjectRow_t row;
-        row.do_id = c.toInt(0);
-        row.con_id = c.toInt(1);
+        row.do_id = c.number<qint32>(0);
+        row.con_id = c.number<qint32>(1);
         row.attr_reference = c[2];
-        row.object_type = c.toByte(3);
-        row.function = c.toByte(4);
+        row.object_type = c.number<quint8>(3);
+        row.function = c.number<quint8>(4);
         row.result_block = block(c[5], objects);
         row.status_block = block(c[6], objects);
         row.trig_block = block(c[7], objects);
@@ -61,21 +62,21 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
     });
     readSheet(document, QStringLiteral("Reports"), 8, [this](const SheetRow &c) {
         pIEC61850_ReportRow_t row;
-        row.rep_id = c.toInt(0);
-        row.con_id = c.toInt(1);
+        row.rep_id = c.number<qint32>(0);
+        row.con_id = c.number<qint32>(1);
         row.report_reference = c[2];
-        row.dataset = c.toByte(3);
-        row.trigger_type = c.toByte(4);
-        row.period = c.toUInt16(5);
-        row.reportendis_block = quint16(blockNumber(c, 6) & 0xFFFF);
-        row.options = c.toUInt32(7);
+        row.dataset = c.number<quint8>(3);
+        row.trigger_type = c.number<quint8>(4);
+        row.period = c.number<quint16>(5);
+        row.reportendis_block = blockNumber<quint16>(c, 6);
+        row.options = c.number<quint32>(7);
         m_reports.append(row);
     });
     const QString sets = QStringLiteral("DataSets");
     readSheet(document, sets, 9, [this, &sets](const SheetRow &c) {
         pIEC61850_DataSetRow_t row;
-        row.ds_id = c.toInt(0);
-        row.con_id = c.toInt(1);
+        row.ds_id = c.number<qint32>(0);
+        row.con_id = c.number<qint32>(1);
         row.dataset_reference = c[2];
         row.status_block = block(c[3], sets);
         row.trig_block = block(c[4], sets);
@@ -86,13 +87,13 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
     });
     readSheet(document, DataSetObjectsSheet, 11, [this](const SheetRow &c) {
         pIEC61850_DataSetObjectRow_t row;
-        row.dso_id = c.toInt(0);
-        row.ds_id = c.toInt(1);
-        row.object_type = c.toByte(2);
+        row.dso_id = c.number<qint32>(0);
+        row.ds_id = c.number<qint32>(1);
+        row.object_type = c.number<quint8>(2);
         quint8 *indexes[] = {&row.object_index,  &row.object_index1, &row.object_index2, &row.object_index3,
                              &row.object_index4, &row.object_index5, &row.object_index6};
         for (int i = 0; i < 7; ++i)
-            *indexes[i] = c.toByte(3 + i);
+            *indexes[i] = c.number<quint8>(3 + i);
         row.result_block = block(c[10], DataSetObjectsSheet);
         m_dataSetObjects.append(row);
     });

@@ -2,6 +2,14 @@
 
 #include "xlsx/document.h"
 
+namespace {
+// The codes of the panel's lists.
+constexpr WorkbookCells::Range QoS{0, 2};
+constexpr WorkbookCells::Range PayloadTypes{0, 6};
+constexpr WorkbookCells::Range ParseFormats{0, 4};
+constexpr WorkbookCells::Range OnChangeModes{0, 3};
+} // namespace
+
 ImportMQTTFromExcell::ImportMQTTFromExcell(LumaflwProjectCore *project, QObject *parent)
     : WorkbookImporter(project, parent)
 {
@@ -24,39 +32,39 @@ bool ImportMQTTFromExcell::readWorkbook(QXlsx::Document &document)
         return false;
     readSheet(document, topics, 8, [this, &topics](const SheetRow &c) {
         pMQTT_PubTopicObjectRow_t row;
-        row.pto_id = c.toInt(0);
+        row.pto_id = c.number<qint32>(0);
         row.topicName = c[1];
-        row.qos = quint8(c.toInt16(2) & 0x03);
-        row.retain = quint8(c.toInt16(3) & 1);
-        row.payloadtype = quint8(c.toInt(4) & 0xFF);
+        row.qos = c.number<quint8>(2, QoS);
+        row.retain = c.number<quint8>(3, WorkbookCells::Flag);
+        row.payloadtype = c.number<quint8>(4, PayloadTypes);
         row.onChangeSendEnabBlockNumber = block(c[5], topics);
         row.periodSendEnabBlockNumber = block(c[6], topics);
-        row.isLwt = quint8(c.toInt(7) & 0xFF);
+        row.isLwt = c.number<quint8>(7, WorkbookCells::Flag);
         m_publishTopics.append(row);
     });
     readSheet(document, published, 8, [this, &published](const SheetRow &c) {
         pMQTT_PubMessageObjectRow_t row;
-        row.pmo_id = c.toInt(0);
-        row.pto_id = c.toInt(1);
+        row.pmo_id = c.number<qint32>(0);
+        row.pto_id = c.number<qint32>(1);
         row.blockNumber = block(c[2], published);
         row.qualityBlockNumber = block(c[3], published);
         row.trigBlockNumber = block(c[4], published);
-        row.object_properties = quint8(((c.toInt16(5) & 1) << 7) | (c.toInt16(6) & 3));
-        row.changeValues = c.toReal(7);
+        row.object_properties = quint8((c.number<quint8>(5, WorkbookCells::Flag) << 7) | c.number<quint8>(6, OnChangeModes));
+        row.changeValues = c.real(7);
         m_publishMessages.append(row);
     });
     readSheet(document, QStringLiteral("TopicsSubscribe"), 4, [this](const SheetRow &c) {
         pMQTT_SubTopicObjectRow_t row;
-        row.sto_id = c.toInt(0);
+        row.sto_id = c.number<qint32>(0);
         row.topicName = c[1];
-        row.qos = quint8(c.toInt(2) & 0xFF);
-        row.parseFormat = quint8(c.toInt(3) & 0xFF);
+        row.qos = c.number<quint8>(2, QoS);
+        row.parseFormat = c.number<quint8>(3, ParseFormats);
         m_subscribeTopics.append(row);
     });
     readSheet(document, subscribed, 3, [this, &subscribed](const SheetRow &c) {
         pMQTT_SubMessageObjectRow_t row;
-        row.smo_id = c.toInt(0);
-        row.sto_id = c.toInt(1);
+        row.smo_id = c.number<qint32>(0);
+        row.sto_id = c.number<qint32>(1);
         row.blockNumber = block(c[2], subscribed);
         m_subscribeMessages.append(row);
     });

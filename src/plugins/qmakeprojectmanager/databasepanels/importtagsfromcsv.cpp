@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <cstring>
@@ -50,6 +51,13 @@ quint8 objectTypeOf(const QString &text)
     return 255;
 }
 
+// The variable kinds, as the export writes them.
+const QStringList VariableTypes{QStringLiteral("BINARY"), QStringLiteral("WORD"), QStringLiteral("ANALOG"),
+                                QStringLiteral("LONG")};
+// The template's list of object classes.
+constexpr WorkbookCells::Range ObjectClasses{0, 7};
+const char AliasHeading[] = "#Alias";
+
 bool isCommandType(const QString &objectType)
 {
     return objectType.startsWith(QLatin1String("C_")) || objectType.contains(QLatin1String("_CONTROL"));
@@ -88,26 +96,52 @@ void ImportTagsFromCSV::on_toolButton_openCSV_clicked()
     if (path.isEmpty())
         return;
     m_form->label->setText(path);
-    m_form->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
     m_path = path;
-    readWorkbook(path);
+    const QString refusal = readWorkbook(path);
+    m_form->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(refusal.isEmpty());
+    if (!refusal.isEmpty())
+        warnRefused(refusal);
 }
 
 void ImportTagsFromCSV::on_buttonBox_accepted()
 {
-    readWorkbook(m_path);
-    m_numbers.report(this);
+    const QString refusal = readWorkbook(m_path);
+    if (!refusal.isEmpty())
+        warnRefused(refusal);
 }
 
-void ImportTagsFromCSV::readWorkbook(const QString &path)
+void ImportTagsFromCSV::warnRefused(const QString &refusal)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), refusal, QMessageBox::Ok, this);
+    UserPrompt::exec(box);
+}
+
+void ImportTagsFromCSV::reportNumbers(const QList<int> &taken, QWidget *parent)
+{
+    QSet<int> rows;
+    for (int index : taken)
+        rows.insert(m_sheetRows.value(index, -1));
+    m_numbers.keepRows(rows);
+    m_numbers.report(parent);
+}
+
+QString ImportTagsFromCSV::readWorkbook(const QString &path)
 {
     m_rows.clear();
+    m_sheetRows.clear();
     m_form->tableWidget_imported->setRowCount(0);
     m_previewRows = 0;
     m_numbers.clear();
+    const QString file = QDir::toNativeSeparators(path);
     QXlsx::Document document(path);
     if (!document.isLoadPackage())
-        return;
+        return tr("%1 is not a Variable Addresses workbook (it cannot be read as a workbook). The table is kept.")
+            .arg(file);
+    // The layout of the table's own export: a heading row beginning with "#Alias".
+    if (WorkbookCells::text(document, 1, 1) != QLatin1String(AliasHeading))
+        return tr("%1 is not a Variable Addresses workbook (its sheet %2 does not begin with the heading %3). "
+                  "The table is kept.")
+            .arg(file, document.currentSheetName(), QLatin1String(AliasHeading));
     for (int sheetRow = 1; !WorkbookCells::text(document, sheetRow, 1).isEmpty(); ++sheetRow) {
         pVarAddressTableRow_t row;
         m_form->tableWidget_imported->insertRow(m_form->tableWidget_imported->rowCount());
@@ -115,11 +149,14 @@ void ImportTagsFromCSV::readWorkbook(const QString &path)
         m_numbers.setRow(&document, sheetRow);
         for (int i = 0; i < FieldCount; ++i)
             setRowField(row, m_selectors.at(i)->currentIndex(), WorkbookCells::text(document, sheetRow, i + 1), i + 1);
-        if (row.alias != QLatin1String("#Alias") && !row.alias.simplified().isEmpty())
+        if (row.alias != QLatin1String(AliasHeading) && !row.alias.simplified().isEmpty()) {
             m_rows.append(row);
-        else
+            m_sheetRows.append(sheetRow);
+        } else {
             m_numbers.dropRow();
+        }
     }
+    return QString();
 }
 
 void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column)
@@ -136,23 +173,23 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         row.line_label_name = text;
         break;
     case PointCount:
-        row.points_count = quint16(m_numbers.toInt(text, column));
+        row.points_count = m_numbers.number<quint16>(text, column);
         break;
     case VariableType:
-        row.variable_type = m_numbers.toInt(text, column);
+        row.variable_type = m_numbers.word(text, column, VariableTypes);
         break;
     case ProtocolType:
         row.protocol_type = quint8(qMax(0, firstContained(text, {"MODBUS", "DNP3", "IEC101", "IEC104"})));
         break;
     case StartAddress:
-        row.start_address = m_numbers.toUInt32(text.trimmed(), column);
+        row.start_address = m_numbers.number<quint32>(text.trimmed(), column);
         break;
     case ObjectType:
         m_lastObjectType = text;
         row.object_type = objectTypeOf(text);
         break;
     case ObjectClass:
-        row.object_class = quint8(m_numbers.toInt(text, column));
+        row.object_class = m_numbers.number<quint8>(text, column, ObjectClasses);
         break;
     case SendPeriodically: {
         bool on = false;
@@ -173,29 +210,29 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
     }
     case ChangeValue:
         if (!isCommandType(m_lastObjectType)) {
-            const float value = m_numbers.toReal(text, column);
+            const float value = m_numbers.real(text, column);
             std::memcpy(&row.change_value, &value, sizeof value);
         }
         break;
     case QualityRegister:
-        row.qualityregister = quint16(m_numbers.toInt(text, column));
+        row.qualityregister = m_numbers.number<quint16>(text, column);
         break;
     case Description:
         row.description = text;
         break;
     case ShortPulse:
         if (isCommandType(m_lastObjectType))
-            row.change_value = (row.change_value & 0xFFFF0000u) | m_numbers.toUInt16(text, column);
+            row.change_value = (row.change_value & 0xFFFF0000u) | m_numbers.number<quint16>(text, column);
         break;
     case LongPulse:
         if (isCommandType(m_lastObjectType))
-            row.change_value = (row.change_value & 0x0000FFFFu) | (quint32(m_numbers.toUInt16(text, column)) << 16);
+            row.change_value = (row.change_value & 0x0000FFFFu) | (quint32(m_numbers.number<quint16>(text, column)) << 16);
         break;
     case SendTrigBlock:
-        row.sendtrig_block = quint16(m_numbers.toInt(text, column));
+        row.sendtrig_block = m_numbers.number<quint16>(text, column);
         break;
     case ObjectSet:
-        row.object_set = quint32(m_numbers.toInt(text, column));
+        row.object_set = m_numbers.number<quint32>(text, column);
         break;
     default:
         break;

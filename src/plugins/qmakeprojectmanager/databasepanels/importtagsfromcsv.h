@@ -28,7 +28,12 @@ public:
     ~ImportTagsFromCSV() override;
 
     QList<pVarAddressTableRow_t> getImportedRows() const { return m_rows; }
-    void readWorkbook(const QString &path);
+    // Reads the rows of a workbook of the table's layout; otherwise none, and the line
+    // that says why.
+    QString readWorkbook(const QString &path);
+    // Says the number cells read as 0 of the imported rows the table took (positions
+    // in the imported rows).
+    void reportNumbers(const QList<int> &taken, QWidget *parent);
     // The text of sheet column `column` into a field of the row.
     void setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column);
 
@@ -37,12 +42,15 @@ private slots:
     void on_buttonBox_accepted();
 
 private:
+    void warnRefused(const QString &refusal);
+
     Ui::ImportTagsFromCSV *m_form;
     QList<pVarAddressTableRow_t> m_rows;
+    QList<int> m_sheetRows;   // the sheet row of each imported row
     QList<QComboBox *> m_selectors;
     int m_previewRows = 0;
     QString m_path;
     QString m_lastObjectType;
-    // The number cells of the last reading that were no number, said when it imports.
+    // The number cells of the last reading that were no number, said once the table took its rows.
     WorkbookCells::NumberCells m_numbers;
 };

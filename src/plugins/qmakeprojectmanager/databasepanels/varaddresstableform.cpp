@@ -202,15 +202,17 @@ void VarAddressTableForm::insertRow(pVarAddressTableRow_t row)
     setupTableView(m_form->comboBox_sortType->currentIndex());
 }
 
-void VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
+QList<int> VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
 {
     RegisterVarTableData *data = table();
     if (!data)
-        return;
+        return {};
     // Each row is checked as one added by hand, against the table and the rows before it.
     QList<pVarAddressTableRow_t> accepted;
+    QList<int> taken;
     QSet<QString> aliases;
-    for (pVarAddressTableRow_t row : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        pVarAddressTableRow_t row = rows.at(i);
         resolveLineLabel(row, true);
         if (aliases.contains(row.alias) || data->checkAdrAlias(row.alias)) {
             warnAliasInUse();
@@ -218,10 +220,12 @@ void VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
         }
         aliases.insert(row.alias);
         accepted.append(row);
+        taken.append(i);
     }
     if (!accepted.isEmpty())
         data->addAdrRows(accepted);
     setupTableView(m_form->comboBox_sortType->currentIndex());
+    return taken;
 }
 
 void VarAddressTableForm::updateRow(pVarAddressTableRow_t row, const QString &oldAlias)
@@ -351,7 +355,7 @@ void VarAddressTableForm::on_toolButton_import_clicked()
 {
     ImportTagsFromCSV dialog;
     if (UserPrompt::exec(dialog) == QDialog::Accepted)
-        importRows(dialog.getImportedRows());
+        dialog.reportNumbers(importRows(dialog.getImportedRows()), this);
 }
 
 void VarAddressTableForm::on_toolButton_browseFolder_clicked()

@@ -31,8 +31,8 @@ public:
     void setupTableView(int sortColumn);
     // False (with a warning) when the workbook could not be written.
     bool exportToWorkbook(const QString &path);
-    // Stores workbook rows as rows added by hand, in one go.
-    void importRows(const QList<pVarAddressTableRow_t> &rows);
+    // Stores workbook rows as rows added by hand, in one go; the positions of those taken.
+    QList<int> importRows(const QList<pVarAddressTableRow_t> &rows);
     QAbstractItemModel *viewModel() const;
 
 public slots:

@@ -16,7 +16,9 @@
 #include "xlsx/cellreference.h"
 #include "xlsx/document.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace WorkbookCells {
 
@@ -43,17 +45,12 @@ void NumberCells::setRow(const QXlsx::Document *document, int row)
     m_document = document;
     m_row = row;
     m_rowNotes = m_notes.size();
-    m_rowMore = m_more;
 }
 
 void NumberCells::note(const QString &text, int column)
 {
     if (text.trimmed().isEmpty())
         return;
-    if (m_notes.size() == Listed) {
-        ++m_more;
-        return;
-    }
     QString sheet;
     QString heading;
     if (m_document) {
@@ -63,56 +60,46 @@ void NumberCells::note(const QString &text, int column)
     m_notes.append({sheet, m_row, column, heading, text});
 }
 
-template <typename Number, typename Parsed>
-Number NumberCells::number(const QString &text, int column, Parsed (QString::*parse)(bool *, int) const)
+qint64 NumberCells::integer(const QString &text, int column, Range range)
 {
     bool ok = false;
-    const Parsed value = (text.*parse)(&ok, 10);
-    if (ok)
-        return Number(value);
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (ok && range.holds(value))
+        return value;
     note(text, column);
-    return Number(0);
+    return 0;
 }
 
-qint32 NumberCells::toInt(const QString &text, int column)
-{
-    return number<qint32>(text, column, &QString::toInt);
-}
-
-quint16 NumberCells::toUInt16(const QString &text, int column)
-{
-    return number<quint16>(text, column, &QString::toUShort);
-}
-
-quint8 NumberCells::toByte(const QString &text, int column)
-{
-    return quint8(toUInt16(text, column) & 0xFF);
-}
-
-quint32 NumberCells::toUInt32(const QString &text, int column)
-{
-    return number<quint32>(text, column, &QString::toUInt);
-}
-
-qint16 NumberCells::toInt16(const QString &text, int column)
-{
-    return number<qint16>(text, column, &QString::toShort);
-}
-
-float NumberCells::toReal(const QString &text, int column)
+float NumberCells::real(const QString &text, int column)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (ok)
+    if (ok && std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max()))
         return float(value);
     note(text, column);
     return 0;
 }
 
+int NumberCells::word(const QString &text, int column, const QStringList &words)
+{
+    const QString trimmed = text.trimmed();
+    for (int i = 0; i < words.size(); ++i)
+        if (trimmed.compare(words.at(i), Qt::CaseInsensitive) == 0)
+            return i;
+    return int(integer(text, column, {0, words.size() - 1}));
+}
+
 void NumberCells::dropRow()
 {
     m_notes.erase(m_notes.begin() + m_rowNotes, m_notes.end());
-    m_more = m_rowMore;
+}
+
+void NumberCells::keepRows(const QSet<int> &rows)
+{
+    m_notes.erase(std::remove_if(m_notes.begin(), m_notes.end(),
+                                 [&rows](const Note &note) { return !rows.contains(note.row); }),
+                  m_notes.end());
+    m_rowNotes = m_notes.size();
 }
 
 namespace {
@@ -142,23 +129,21 @@ QString NumberCells::line(const Note &note)
 void NumberCells::clear()
 {
     m_notes.clear();
-    m_more = 0;
     m_document = nullptr;
     m_row = 0;
     m_rowNotes = 0;
-    m_rowMore = 0;
 }
 
 void NumberCells::report(QWidget *parent)
 {
     if (m_notes.isEmpty())
         return;
-    const int count = m_notes.size() + m_more;
+    const int count = m_notes.size();
     QStringList lines;
-    for (const Note &note : qAsConst(m_notes))
-        lines.append(line(note));
-    if (m_more > 0)
-        lines.append(translated("... and %1 more.").arg(m_more));
+    for (int i = 0; i < qMin(count, Listed); ++i)
+        lines.append(line(m_notes.at(i)));
+    if (count > Listed)
+        lines.append(translated("... and %1 more.").arg(count - Listed));
     const QString head = count == 1
                              ? translated("One cell of the workbook holds no number its column takes; it was read as 0:")
                              : translated("%1 cells of the workbook hold no number their columns take; they were read "

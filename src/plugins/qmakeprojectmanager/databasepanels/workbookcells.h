@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <limits>
 
 namespace QXlsx {
 class Document;
@@ -21,23 +24,54 @@ QString text(const QXlsx::Document &document, int row, int column);
 
 constexpr quint16 NoBlock = 65535;
 
-// The number cells of one import, each read by the rule of its column: 0 when its
-// text is no such number. A cell so taken as 0 that was not empty is noted with its
-// place, and `report` says all of them in one message at the end of the import.
+// The values a number column takes: its field's width, narrowed to the codes of its
+// list where it holds one (a flag 0-1, a QoS level 0-2).
+struct Range
+{
+    qint64 least;
+    qint64 most;
+
+    template <typename Field>
+    static constexpr Range of()
+    {
+        return {qint64(std::numeric_limits<Field>::min()), qint64(std::numeric_limits<Field>::max())};
+    }
+    constexpr bool holds(qint64 value) const { return value >= least && value <= most; }
+    template <typename Field>
+    constexpr bool fits() const
+    {
+        return of<Field>().holds(least) && of<Field>().holds(most);
+    }
+};
+
+constexpr Range Flag{0, 1};
+
+// The number cells of one import, each read by the range of its column: 0 when its
+// text is no decimal number in that range. A cell so taken as 0 that was not empty is
+// noted with its place, and `report` says all of them in one message at the end of
+// the import.
 class NumberCells
 {
 public:
     // The sheet row the next cells come from (the document's current sheet).
     void setRow(const QXlsx::Document *document, int row);
-    qint32 toInt(const QString &text, int column);
-    quint16 toUInt16(const QString &text, int column);   // also 0 when out of range
-    quint8 toByte(const QString &text, int column);      // as 16-bit, low 8 bits kept
-    quint32 toUInt32(const QString &text, int column);
-    qint16 toInt16(const QString &text, int column);
-    float toReal(const QString &text, int column);
+    // A number cell of a field: the field's whole width, or the range of its codes.
+    template <typename Field>
+    Field number(const QString &text, int column, Range range = Range::of<Field>())
+    {
+        Q_ASSERT(range.fits<Field>());
+        return Field(integer(text, column, range));
+    }
+    // A finite number a 32-bit float holds.
+    float real(const QString &text, int column);
+    // The position of the word in the list (case and surrounding blanks aside), or a
+    // number of one of the positions.
+    int word(const QString &text, int column, const QStringList &words);
 
     // Forgets the notes of the current row: a row the import does not keep.
     void dropRow();
+    // Forgets the notes of every sheet row but these: the rows the table took.
+    void keepRows(const QSet<int> &rows);
     void clear();
     // One warning box listing the noted cells (the first ones of many); nothing when
     // none was noted. Forgets them.
@@ -56,19 +90,16 @@ private:
     static QString line(const Note &note);
     // Notes a cell taken as 0, unless it was empty.
     void note(const QString &text, int column);
-    // The text parsed as a decimal number, or 0 (noted) when it is none.
-    template <typename Number, typename Parsed>
-    Number number(const QString &text, int column, Parsed (QString::*parse)(bool *, int) const);
+    // The text as a decimal number in the range, or 0 (noted).
+    qint64 integer(const QString &text, int column, Range range);
 
     // The message lists this many cells and counts the others.
     static constexpr int Listed = 20;
     const QXlsx::Document *m_document = nullptr;
     int m_row = 0;
-    QList<Note> m_notes;   // the first ones
-    int m_more = 0;        // those after them
-    // What was noted before the current row.
+    QList<Note> m_notes;
+    // Where the current row's notes begin.
     int m_rowNotes = 0;
-    int m_rowMore = 0;
 };
 
 // Opens a writable copy of a template this program carries (a resource path) with

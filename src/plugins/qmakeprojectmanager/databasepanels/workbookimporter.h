@@ -22,12 +22,12 @@ public:
     {
     }
     const QString &operator[](int index) const { return m_cells.at(index); }
-    qint32 toInt(int index) const { return m_numbers.toInt(m_cells.at(index), index + 1); }
-    quint16 toUInt16(int index) const { return m_numbers.toUInt16(m_cells.at(index), index + 1); }
-    quint8 toByte(int index) const { return m_numbers.toByte(m_cells.at(index), index + 1); }
-    quint32 toUInt32(int index) const { return m_numbers.toUInt32(m_cells.at(index), index + 1); }
-    qint16 toInt16(int index) const { return m_numbers.toInt16(m_cells.at(index), index + 1); }
-    float toReal(int index) const { return m_numbers.toReal(m_cells.at(index), index + 1); }
+    template <typename Field>
+    Field number(int index, WorkbookCells::Range range = WorkbookCells::Range::of<Field>()) const
+    {
+        return m_numbers.number<Field>(m_cells.at(index), index + 1, range);
+    }
+    float real(int index) const { return m_numbers.real(m_cells.at(index), index + 1); }
 
 private:
     const QStringList &m_cells;

@@ -71,7 +71,7 @@ void TestDatabaseProtocolImport::conversions_data()
     QTest::newRow("number 5") << QJsonValue(5) << 5 << 5 << 5;
     QTest::newRow("text 5") << QJsonValue("5") << 5 << 5 << 5;
     QTest::newRow("5.5 is no integer") << QJsonValue(5.5) << 0 << 0 << 0;
-    QTest::newRow("300") << QJsonValue(300) << 300 << 300 << 44;
+    QTest::newRow("300 is out of a byte") << QJsonValue(300) << 300 << 300 << 0;
     QTest::newRow("70000 is out of 16 bits") << QJsonValue(70000) << 70000 << 0 << 0;
     QTest::newRow("negative") << QJsonValue(-3) << -3 << 0 << 0;
     QTest::newRow("text") << QJsonValue("abc") << 0 << 0 << 0;
@@ -112,7 +112,7 @@ void TestDatabaseProtocolImport::iec103Rows()
         QStringLiteral("iec103.xlsx"),
         {sheet(QStringLiteral("Connections"), {row({1, "192.168.1.5", 2404, 1, 2, 7})}),
          sheet(QStringLiteral("Slaves"), {row({4, 1, 12, 60, 30, QJsonValue(), "Valve", "Pump", "ignored"})}),
-         sheet(QStringLiteral("DataObjects"), {row({9, 4, 12, 300, 5, "Pump", QJsonValue(), "Valve", 33, 2})})});
+         sheet(QStringLiteral("DataObjects"), {row({9, 4, 12, 20, 5, "Pump", QJsonValue(), "Valve", 33, 2})})});
     ImportIEC103FromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     QVERIFY(UserPrompt::recorded().isEmpty());
@@ -134,7 +134,7 @@ void TestDatabaseProtocolImport::iec103Rows()
     QCOMPARE(int(slave.txPacket_block), 3001);
     const pIEC103Master_DataObjectRow_t object = importer.dataObjects().value(0);
     QCOMPARE(object.s_id, 4);
-    QCOMPARE(int(object.point_type), 44);
+    QCOMPARE(int(object.point_type), 20);
     QCOMPARE(int(object.function_type), 5);
     QCOMPARE(int(object.pointvalue_block), 3001);
     QCOMPARE(int(object.quality_block), 65535);
@@ -203,9 +203,9 @@ void TestDatabaseProtocolImport::iec61850Rows()
         QStringLiteral("iec61850.xlsx"),
         {sheet(QStringLiteral("Connections"), {row({1, "IED1", "10.0.0.7", 102, 1, 3001})}),
          sheet(QStringLiteral("DataObjects"), {row({2, 1, "LD0/MMXU1.TotW.mag.f", 3, 1, "Pump", "Valve", QJsonValue()})}),
-         sheet(QStringLiteral("Reports"), {row({3, 1, "LD0/LLN0.urcb01", 2, 19, 1000, 70001, 4294967295.0})}),
+         sheet(QStringLiteral("Reports"), {row({3, 1, "LD0/LLN0.urcb01", 2, 19, 1000, 65534, 4294967295.0})}),
          sheet(QStringLiteral("DataSets"), {row({4, 1, "LD0/LLN0.ds1", "Pump", QJsonValue(), "Valve", "Pump", "Valve", 9})}),
-         sheet(QStringLiteral("DataSetObjects"), {row({5, 4, 7, 0, 1, 2, 3, 4, 5, 300, "Valve"})})});
+         sheet(QStringLiteral("DataSetObjects"), {row({5, 4, 7, 0, 1, 2, 3, 4, 5, 255, "Valve"})})});
     ImportIEC61850FromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     QVERIFY(UserPrompt::recorded().isEmpty());
@@ -222,7 +222,7 @@ void TestDatabaseProtocolImport::iec61850Rows()
     const pIEC61850_ReportRow_t report = importer.reports().value(0);
     QCOMPARE(int(report.trigger_type), 19);
     QCOMPARE(int(report.period), 1000);
-    QCOMPARE(int(report.reportendis_block), 70001 & 0xFFFF);
+    QCOMPARE(int(report.reportendis_block), 65534);
     QCOMPARE(report.options, 4294967295u);
     const pIEC61850_DataSetRow_t set = importer.dataSets().value(0);
     QCOMPARE(int(set.status_block), 3001);
@@ -233,7 +233,7 @@ void TestDatabaseProtocolImport::iec61850Rows()
     QCOMPARE(int(member.object_type), 7);
     QCOMPARE(int(member.object_index), 0);
     QCOMPARE(int(member.object_index5), 5);
-    QCOMPARE(int(member.object_index6), 44);
+    QCOMPARE(int(member.object_index6), 255);
     QCOMPARE(int(member.result_block), 3003);
 }
 
@@ -268,9 +268,9 @@ void TestDatabaseProtocolImport::mqttFlagBits_data()
     QTest::addColumn<int>("retain");
     QTest::addColumn<int>("byte");
     QTest::newRow("QoS 1, retain 1") << 1 << 1 << 0x81;
-    QTest::newRow("retain 2 counts its lowest bit") << 1 << 2 << 0x01;
+    QTest::newRow("retain 2 is no flag: 0") << 1 << 2 << 0x01;
     QTest::newRow("QoS 2") << 2 << 0 << 0x02;
-    QTest::newRow("QoS 7 keeps its low two bits") << 7 << 0 << 0x03;
+    QTest::newRow("QoS 7 is no level: 0") << 7 << 0 << 0x00;
 }
 
 void TestDatabaseProtocolImport::mqttFlagBits()

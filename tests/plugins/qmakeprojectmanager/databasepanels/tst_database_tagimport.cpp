@@ -118,7 +118,9 @@ void TestDatabaseTagImport::rowFields_data()
     QTest::newRow("ENABLED") << dataRow("a", "DNP3", "x", 0, 0, 0, "ENABLED", "OnChange Integral") << 1 << 255 << 0u
                              << 0x83 << 1;
     QTest::newRow("kind name as variable type")
-        << dataRow("a", "MODBUS", "x", 0, 0, 0, "Enabled", "None", "WORD") << 0 << 255 << 0u << 0x80 << 0;
+        << dataRow("a", "MODBUS", "x", 0, 0, 0, "Enabled", "None", "WORD") << 0 << 255 << 0u << 0x80 << 1;
+    QTest::newRow("kind name in lower case") << dataRow("a", "MODBUS", "x", 0, 0, 0, "Enabled", "None", "long")
+                                             << 0 << 255 << 0u << 0x80 << 3;
 }
 
 void TestDatabaseTagImport::rowFields()

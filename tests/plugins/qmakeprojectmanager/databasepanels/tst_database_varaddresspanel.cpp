@@ -8,6 +8,8 @@
 #include "xlsx/document.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <cstring>
@@ -37,6 +40,23 @@ pVarAddressTableRow_t makeRow(const QString &alias, const QString &label, int pr
     row.sendtrig_block = 0xFFFF;
     return row;
 }
+
+// Imports a workbook as a user does: the panel's button, the file chosen in the import
+// dialog's file chooser, then OK (a click that does nothing while OK is disabled).
+void importByButton(VarAddressTableForm &panel, const QString &path)
+{
+    UserPrompt::setScriptedPath(path);
+    UserPrompt::setDialogHandler([](QDialog &dialog) {
+        WorkbookFixture::child<QToolButton>(&dialog, "toolButton_openCSV")->click();
+        WorkbookFixture::child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        return int(dialog.result());
+    });
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_import")->click();
+    UserPrompt::setDialogHandler(nullptr);
+    UserPrompt::setScriptedPath(QString());
+}
+
+const QString AliasInUse = QStringLiteral("Cannot use this alias.\nPlease select another one");
 
 quint32 bitsOf(float value)
 {
@@ -70,10 +90,15 @@ private slots:
     void exportAsksBeforeLosingTheExecutionMethod_data();
     void exportAsksBeforeLosingTheExecutionMethod();
     void importSkipsTakenAliases();
+    void workbookOfAnotherKindIsRefused_data();
+    void workbookOfAnotherKindIsRefused();
+    void ownExportImportsWithoutAlarm();
 
 private:
     QString stored(int column, int row) const;
     int rowOfAlias(const QString &alias) const;
+    // The texts of every model row but its id.
+    QList<QStringList> rowTexts() const;
     std::unique_ptr<WorkbookFixture> m_fixture;
     RegisterVarTableData *m_table = nullptr;
     QStandardItemModel *m_model = nullptr;
@@ -114,6 +139,18 @@ int TestDatabaseVarAddressPanel::rowOfAlias(const QString &alias) const
         if (m_model->item(row, 1)->text() == alias)
             return row;
     return -1;
+}
+
+QList<QStringList> TestDatabaseVarAddressPanel::rowTexts() const
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 1; column < m_model->columnCount(); ++column)
+            texts.append(m_model->item(row, column)->text());
+        rows.append(texts);
+    }
+    return rows;
 }
 
 void TestDatabaseVarAddressPanel::headersAndSorting()
@@ -353,13 +390,7 @@ void TestDatabaseVarAddressPanel::exportThenImport()
                             QStringLiteral("tank")));
     const QString path = m_fixture->dir.filePath(QStringLiteral("round.xlsx"));
     QVERIFY(panel.exportToWorkbook(path));
-    QList<QList<QString>> before;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QList<QString> cells;
-        for (int column = 1; column < m_model->columnCount(); ++column)
-            cells.append(m_model->item(row, column)->text());
-        before.append(cells);
-    }
+    const QList<QStringList> before = rowTexts();
     // Remove everything, then read the workbook back.
     auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
     view->selectAll();
@@ -369,12 +400,8 @@ void TestDatabaseVarAddressPanel::exportThenImport()
     dialog.readWorkbook(path);
     panel.importRows(dialog.getImportedRows());
     QCOMPARE(m_model->rowCount(), 2);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        QList<QString> cells;
-        for (int column = 1; column < m_model->columnCount(); ++column)
-            cells.append(m_model->item(row, column)->text());
+    for (const QStringList &cells : rowTexts())
         QVERIFY2(before.contains(cells), qPrintable(cells.join(QLatin1Char('|'))));
-    }
 }
 
 void TestDatabaseVarAddressPanel::exportEmptyTable()
@@ -437,6 +464,111 @@ void TestDatabaseVarAddressPanel::importSkipsTakenAliases()
     QCOMPARE(UserPrompt::recorded().size(), 2);
     const int n2 = rowOfAlias(QStringLiteral("n2"));
     QCOMPARE(m_model->item(n2, 2)->text(), QStringLiteral("-----"));
+}
+
+void TestDatabaseVarAddressPanel::workbookOfAnotherKindIsRefused_data()
+{
+    QTest::addColumn<QList<QJsonArray>>("sheets");   // none: a file that is no workbook
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString notReadable = QStringLiteral("it cannot be read as a workbook");
+    QTest::newRow("MQTT workbook")
+        << WorkbookFixture::withMqttSheets(
+               {QJsonArray{"TopicsPublish",
+                           QJsonArray{QJsonArray{"ptoId", "Topic Name", "QoS", "Retain", "Payload Type"},
+                                      QJsonArray{1, "plant/a", 1, 0, 2}, QJsonArray{2, "plant/b", 0, 1, 0}}}})
+        << QByteArray() << QStringLiteral("its sheet TopicsPublish does not begin with the heading #Alias");
+    QTest::newRow("IEC103 workbook")
+        << QList<QJsonArray>{QJsonArray{"Connections", QJsonArray{QJsonArray{"con_id", "ip_address"},
+                                                                  QJsonArray{1, "10.0.0.1"}}},
+                             QJsonArray{"Slaves", QJsonArray{QJsonArray{"slave_id"}}}}
+        << QByteArray() << QStringLiteral("its sheet Connections does not begin with the heading #Alias");
+    QTest::newRow("empty sheet") << QList<QJsonArray>{QJsonArray{"Sheet0", QJsonArray{}}} << QByteArray()
+                                 << QStringLiteral("its sheet Sheet0 does not begin with the heading #Alias");
+    QTest::newRow("empty file") << QList<QJsonArray>() << QByteArray() << notReadable;
+    QTest::newRow("text file") << QList<QJsonArray>() << QByteArray("#Alias;a\n") << notReadable;
+}
+
+void TestDatabaseVarAddressPanel::workbookOfAnotherKindIsRefused()
+{
+    QFETCH(QList<QJsonArray>, sheets);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QString path = m_fixture->dir.filePath(QStringLiteral("other.xlsx"));
+    if (sheets.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    } else {
+        path = m_fixture->workbook(QStringLiteral("other.xlsx"), sheets);
+    }
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("kept"), QStringLiteral("Pump"), 0, 0));
+    UserPrompt::clearRecorded();
+    importByButton(panel, path);
+    QCOMPARE(WorkbookFixture::warnings(),
+             QStringList{QStringLiteral("%1 is not a Variable Addresses workbook (%2). The table is kept.")
+                             .arg(QDir::toNativeSeparators(path), reason)});
+    QCOMPARE(m_model->rowCount(), 1);
+    QCOMPARE(m_model->item(0, 1)->text(), QStringLiteral("kept"));
+    QCOMPARE(m_table->getAdrDatabaseValue(1, m_model->item(0, 0)->text().toInt()).toString(), QStringLiteral("kept"));
+}
+
+void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("iec"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010, 17));
+    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(12.5f), 40));
+    panel.insertRow(makeRow(QStringLiteral("bit"), QStringLiteral("SP"), 1, 1, 0, 5));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("own.xlsx"));
+    UserPrompt::setScriptedPath(path);
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_browseFolder")->click();
+    UserPrompt::setScriptedPath(QString());
+    // The export names the variable kinds, as openpyxl reads it.
+    const QJsonObject cells = WorkbookFixture::readWorkbook(path).value("cells").toObject().value("Sheet0").toObject();
+    QStringList kinds;
+    for (int row = 2; row <= 4; ++row)
+        kinds.append(cells.value(QStringLiteral("A%1").arg(row)).toString() + QLatin1Char('=')
+                     + cells.value(QStringLiteral("D%1").arg(row)).toString());
+    kinds.sort();
+    QCOMPARE(kinds, (QStringList{"bit=BINARY", "iec=WORD", "mod=ANALOG"}));
+    const QList<QStringList> before = rowTexts();
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
+    view->selectAll();
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
+    UserPrompt::clearRecorded();
+
+    // Read back into the emptied table: every row as it was, and nothing said.
+    importByButton(panel, path);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
+    QCOMPARE(m_model->rowCount(), 3);
+    for (const QStringList &texts : rowTexts())
+        QVERIFY2(before.contains(texts), qPrintable(texts.join(QLatin1Char('|'))));
+
+    // Again: every alias is taken, so each row is refused and no cell is said.
+    UserPrompt::clearRecorded();
+    importByButton(panel, path);
+    QCOMPARE(WorkbookFixture::warnings(), (QStringList{AliasInUse, AliasInUse, AliasInUse}));
+    QCOMPARE(m_model->rowCount(), 3);
+
+    // A cell outside its column is said for the row taken, not for the row refused.
+    {
+        QXlsx::Document workbook(path);
+        workbook.selectSheet(QStringLiteral("Sheet0"));
+        workbook.write(5, 1, QStringLiteral("fresh"));
+        workbook.write(5, 3, qlonglong(-1));
+        for (int row = 2; row <= 4; ++row)
+            workbook.write(row, 3, qlonglong(70000));
+        QVERIFY(workbook.saveAs(path));
+    }
+    UserPrompt::clearRecorded();
+    importByButton(panel, path);
+    QCOMPARE(WorkbookFixture::warnings(),
+             (QStringList{AliasInUse, AliasInUse, AliasInUse,
+                          QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n"
+                                         "Sheet \"Sheet0\", row 5, column C (Point Count): \"-1\"")}));
+    QCOMPARE(m_model->rowCount(), 4);
+    QCOMPARE(stored(3, rowOfAlias(QStringLiteral("fresh"))), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestDatabaseVarAddressPanel)

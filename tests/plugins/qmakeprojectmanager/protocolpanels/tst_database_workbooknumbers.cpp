@@ -4,8 +4,12 @@
 
 #include "workbookfixture.h"
 
+#include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "databasepanels/varaddresstableform.h"
+#include "iec61850/iec61850tabledata.h"
+#include "iot/mqtttabledata.h"
+#include "masters/iec103mastertabledata.h"
 #include "protocolpanels/iec61850tableform.h"
 #include "protocolpanels/mastertableform.h"
 #include "protocolpanels/mqtttableform.h"
@@ -15,6 +19,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
+
+#include <limits>
 
 namespace {
 
@@ -73,13 +79,15 @@ QList<SheetRows> cleanRows(Import import)
                11}}}};
 }
 
-// One number cell that holds text instead.
+// One number cell that holds text instead, or a number it is written as (the text
+// is then what the cell reads as).
 struct Cell
 {
     QString sheet;
     int row = 0;
     int column = 0;
     QString text;
+    QVariant number;
 };
 
 QString writeWorkbook(const QString &path, Import import, const QList<Cell> &texts)
@@ -94,7 +102,7 @@ QString writeWorkbook(const QString &path, Import import, const QList<Cell> &tex
     }
     for (const Cell &cell : texts) {
         workbook.selectSheet(cell.sheet);
-        workbook.write(cell.row, cell.column, cell.text);
+        workbook.write(cell.row, cell.column, cell.number.isValid() ? cell.number : QVariant(cell.text));
     }
     workbook.selectSheet(sheets.first().sheet);
     if (!workbook.saveAs(path))
@@ -136,6 +144,24 @@ struct Panels : WorkbookFixture
         }
         child<QToolButton>(form.get(), button)->click();
         UserPrompt::setDialogHandler(nullptr);
+    }
+
+    // The image section Build takes from the imported table.
+    QByteArray section(Import kind) const
+    {
+        ProjectDataTree *tree = core->projectTree();
+        switch (kind) {
+        case Iec103:
+            return tree->iec103Table->toByteArray();
+        case Iec61850Tables:
+        case Iec61850Connection:
+            return tree->iec61850Table->toByteArray();
+        case Mqtt:
+            return tree->mqttTable->toByteArray();
+        case RegisterMap:
+            break;
+        }
+        return tree->registerTable->toByteArray(false);
     }
 
     QVariant stored(const QString &select) const
@@ -293,6 +319,66 @@ QList<NumberColumn> numberColumns()
     return columns;
 }
 
+// The values a number column takes, and the most its field's width holds.
+struct Bounds
+{
+    qint64 least;
+    qint64 most;
+    qint64 fieldMost;
+};
+
+constexpr Bounds Int32{std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
+                       std::numeric_limits<qint32>::max()};
+constexpr Bounds Byte{0, 255, 255};
+constexpr Bounds Word{0, 65535, 65535};
+constexpr Bounds Long{0, std::numeric_limits<quint32>::max(), std::numeric_limits<quint32>::max()};
+// A list of codes in a byte.
+constexpr Bounds codes(qint64 most)
+{
+    return {0, most, 255};
+}
+
+// The bounds of every integer column of numberColumns(), by row name.
+QHash<QByteArray, Bounds> integerBounds()
+{
+    QHash<QByteArray, Bounds> bounds;
+    for (const char *name : {"iec103 con_id", "iec103 slave_id", "iec103 slave con_id", "iec103 do_id",
+                             "iec103 do slave_id", "iec61850 con_id", "iec61850 do_id", "iec61850 do con_id",
+                             "iec61850 rep_id", "iec61850 rep con_id", "iec61850 ds_id", "iec61850 ds con_id",
+                             "iec61850 dso_id", "iec61850 dso ds_id", "mqtt ptoId", "mqtt pmoID", "mqtt pmo ptoID",
+                             "mqtt stoID", "mqtt smoID", "mqtt smo stoID"})
+        bounds.insert(name, Int32);
+    for (const char *name : {"iec103 link_adr", "iec103 point_type", "iec103 object_type", "iec103 information_number",
+                             "iec103 element_index", "iec61850 interface_type", "iec61850 object_type",
+                             "iec61850 function", "iec61850 dataset", "iec61850 trigger_type",
+                             "iec61850 dso object_type", "iec61850 connection object_type",
+                             "iec61850 connection object_index3"})
+        bounds.insert(name, Byte);
+    for (int i = 0; i < 7; ++i)
+        bounds.insert("iec61850 object_index" + QByteArray::number(i), Byte);
+    for (const char *name : {"iec103 port_number", "iec103 asdu_addr", "iec103 geninter_period",
+                             "iec103 timesync_period", "iec103 do asdu_addr", "iec61850 port_number", "iec61850 period",
+                             "iec61850 reportendis_block", "iec61850 connection port_number",
+                             "iec61850 connection period", "register Point Count", "register Quality Register",
+                             "register ShortPulse", "register LongPulse", "register SendTrig"})
+        bounds.insert(name, Word);
+    for (const char *name : {"iec61850 connect_command", "iec61850 options", "register Start Address",
+                             "register Object Set"})
+        bounds.insert(name, Long);
+    bounds.insert("iec103 interface_type", codes(2));
+    bounds.insert("iec103 media_type", codes(2));
+    bounds.insert("mqtt publish QoS", codes(2));
+    bounds.insert("mqtt Retain", codes(1));
+    bounds.insert("mqtt Payload Type", codes(6));
+    bounds.insert("mqtt isLwt", codes(1));
+    bounds.insert("mqtt Send Periodically", codes(1));
+    bounds.insert("mqtt Send On Change", codes(3));
+    bounds.insert("mqtt subscribe QoS", codes(2));
+    bounds.insert("mqtt ParseFormat", codes(4));
+    bounds.insert("register Object Class", codes(7));
+    return bounds;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Import)
@@ -310,6 +396,22 @@ private slots:
     void cleanWorkbookSaysNothing_data();
     void cleanWorkbookSaysNothing();
     void manyCellsOneMessage();
+    void iec103NumberOutsideItsColumn_data() { outsideRows({Iec103}); }
+    void iec103NumberOutsideItsColumn() { outsideIsSaid(); }
+    void iec61850NumberOutsideItsColumn_data() { outsideRows({Iec61850Tables}); }
+    void iec61850NumberOutsideItsColumn() { outsideIsSaid(); }
+    void iec61850ConnectionNumberOutsideItsColumn_data() { outsideRows({Iec61850Connection}); }
+    void iec61850ConnectionNumberOutsideItsColumn() { outsideIsSaid(); }
+    void mqttNumberOutsideItsColumn_data() { outsideRows({Mqtt}); }
+    void mqttNumberOutsideItsColumn() { outsideIsSaid(); }
+    void registerMapNumberOutsideItsColumn_data() { outsideRows({RegisterMap}); }
+    void registerMapNumberOutsideItsColumn() { outsideIsSaid(); }
+
+private:
+    static void outsideRows(const QList<Import> &imports);
+    void outsideIsSaid();
+    // The section of each cell's workbook with 0 in it, by import and place.
+    QHash<QString, QByteArray> m_zeroSections;
 };
 
 void TestDatabaseWorkbookNumbers::initTestCase()
@@ -413,6 +515,77 @@ void TestDatabaseWorkbookNumbers::manyCellsOneMessage()
     QCOMPARE(lines.at(21), QStringLiteral("... and 6 more."));
     QCOMPARE(panels.stored(QStringLiteral("SELECT count(*) FROM IEC103master_data_objects WHERE asdu_address = 0")).toInt(),
              25);
+}
+
+// Rows of every number column of an import outside its range: below the least, above
+// the most, and a value the field's width would wrap; for real columns infinity, NaN
+// and numbers no float holds.
+void TestDatabaseWorkbookNumbers::outsideRows(const QList<Import> &imports)
+{
+    QTest::addColumn<Import>("import");
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("select");
+    const QHash<QByteArray, Bounds> bounds = integerBounds();
+    const auto add = [](const NumberColumn &column, const char *bound, const QString &text, const QVariant &number) {
+        Cell cell = column.cell;
+        cell.text = text;
+        cell.number = number;
+        QTest::newRow((column.name + ' ' + bound).constData()) << column.import << cell << column.heading << column.select;
+    };
+    for (const NumberColumn &column : numberColumns()) {
+        if (!imports.contains(column.import))
+            continue;
+        if (column.name.endsWith("Change Value") || column.name.endsWith("Change Values")) {
+            add(column, "inf", QStringLiteral("inf"), QVariant());
+            add(column, "nan", QStringLiteral("nan"), QVariant());
+            add(column, "above a float", QStringLiteral("1e+300"), 1e300);
+            add(column, "below a float", QStringLiteral("-1e+300"), -1e300);
+            continue;
+        }
+        QVERIFY2(bounds.contains(column.name), column.name.constData());
+        const Bounds range = bounds.value(column.name);
+        for (const qint64 value : {range.least - 1, range.most + 1, range.fieldMost + 45}) {
+            const char *bound = value < range.least ? "below" : value == range.most + 1 ? "above" : "wrapped";
+            add(column, bound, QString::number(value), qlonglong(value));
+        }
+    }
+    if (imports.contains(RegisterMap)) {
+        // A word column: a number outside its list.
+        const NumberColumn variableType{"register Variable Type", RegisterMap, {QStringLiteral("Sheet0"), 2, 4},
+                                        QStringLiteral("Variable Type"),
+                                        QStringLiteral("SELECT variable_type FROM varaddress_table WHERE alias = 'a'")};
+        add(variableType, "below", QStringLiteral("-1"), qlonglong(-1));
+        add(variableType, "above", QStringLiteral("4"), qlonglong(4));
+    }
+}
+
+// The row's cell is stored as a cell with text is: 0, and said; Build takes what is
+// stored, so its section is that of the same workbook with 0 in the cell.
+void TestDatabaseWorkbookNumbers::outsideIsSaid()
+{
+    QFETCH(Import, import);
+    QFETCH(Cell, cell);
+    QFETCH(QString, heading);
+    QFETCH(QString, select);
+    const QString place = QStringLiteral("%1 %2 %3 %4").arg(int(import)).arg(cell.sheet).arg(cell.row).arg(cell.column);
+    if (!m_zeroSections.contains(place)) {
+        Panels zero;
+        Cell written = cell;
+        written.number = 0;
+        zero.import(import, writeWorkbook(zero.dir.filePath(QStringLiteral("zero.xlsx")), import, {written}));
+        QCOMPARE(WorkbookFixture::warnings(), QStringList());
+        m_zeroSections.insert(place, zero.section(import));
+    }
+    Panels panels;
+    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("bound.xlsx")), import, {cell}));
+    const QStringList warnings = WorkbookFixture::warnings();
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first(),
+             QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n")
+                 + lineOf(cell, heading));
+    QCOMPARE(panels.stored(select).toDouble(), 0.0);
+    QCOMPARE(panels.section(import).toHex(), m_zeroSections.value(place).toHex());
 }
 
 QTEST_MAIN(TestDatabaseWorkbookNumbers)
