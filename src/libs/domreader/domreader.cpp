@@ -349,3 +349,55 @@ bool DomReader::parse(QString text, QDomDocument *document, QString *message, in
     return document->setContent(&source, &reader, message, line, column);
     QT_WARNING_POP
 }
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+namespace {
+// Notes the order of the attributes of every element that has two or more.
+class AttributeOrderHandler : public QXmlDefaultHandler
+{
+public:
+    explicit AttributeOrderHandler(QHash<QPair<int, int>, QStringList> *orders) : m_orders(orders) {}
+
+    void setDocumentLocator(QXmlLocator *locator) override { m_locator = locator; }
+
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
+    {
+        if (attributes.count() < 2 || !m_locator)
+            return true;
+        QStringList names;
+        names.reserve(attributes.count());
+        for (int i = 0; i < attributes.count(); ++i)
+            names.append(attributes.qName(i));
+        m_orders->insert({int(m_locator->lineNumber()), int(m_locator->columnNumber())}, names);
+        return true;
+    }
+
+private:
+    QHash<QPair<int, int>, QStringList> *m_orders;
+    QXmlLocator *m_locator = nullptr;
+};
+} // namespace
+QT_WARNING_POP
+
+QHash<QPair<int, int>, QStringList> DomReader::attributeOrders(QString text)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    prepare(&text);
+    QXmlInputSource source;
+    source.setData(text);
+    text.clear();
+    // Read as parse reads, so that the places are those its DOM gives.
+    QXmlSimpleReader reader;
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
+    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
+    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
+    QHash<QPair<int, int>, QStringList> orders;
+    AttributeOrderHandler handler(&orders);
+    reader.setContentHandler(&handler);
+    if (!reader.parse(&source))
+        return {};
+    return orders;
+    QT_WARNING_POP
+}
