@@ -2239,8 +2239,10 @@ qint32 connectionOf(const ChildElements &children, bool atPack, const char *name
         return -1;
     QStringList given;
     for (const ChildElement &e : children)
-        if (sameName(e.name, QLatin1String(name)))
+        if (sameName(e.name, QLatin1String(name))) {
+            e.used = true;
             given.append(carriableText(textOf(e)));
+        }
     if (given.isEmpty())
         return -1;
     bool ok = false;

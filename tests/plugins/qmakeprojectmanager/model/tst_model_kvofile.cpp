@@ -1605,6 +1605,19 @@ void TestModelKvoFile::fileOfThisVersionKeepsNothingBeside()
     BlockLoadData_t *pack = makeBlock(37, 32800, 35000);
     pack->subRoutineName = QStringLiteral("pump.skvo");
     d->blockPacks.append(pack);
+    // Links at packs, their connections named and unreadable.
+    for (const qint32 connection : {3, qint32(ArrowLoadData_t::UnreadableConnection)}) {
+        auto *arrow = new ArrowLoadData_t;
+        arrow->startItemNo = 100;
+        arrow->endItemNo = 35000;
+        arrow->startSubBlockNo = 35000;
+        arrow->startSubConnection = connection;
+        arrow->startSubConnectionTexts = QStringList{QStringLiteral("one"), QStringLiteral("two")};
+        arrow->endSubBlockNo = 35000;
+        arrow->endSubConnection = connection;
+        arrow->endSubConnectionTexts = QStringList{QStringLiteral("9")};
+        d->arrows.append(arrow);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("all.kvo"), d.get(), &buffer));
