@@ -33,6 +33,7 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsView>
 #include <QHash>
@@ -215,12 +216,14 @@ QString listed(const QStringList &names)
     return QObject::tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
 }
 
-// The text with its first letter a capital.
-QString sentence(QString text)
+// The line that names the items, "%1" in the text for one of them or for several.
+QString itemsLine(const QStringList &names, const char *one, const char *several)
 {
-    if (!text.isEmpty())
-        text[0] = text.at(0).toUpper();
-    return text;
+    QString line = names.size() == 1 ? QCoreApplication::translate("QObject", one).arg(names.first())
+                                     : QCoreApplication::translate("QObject", several).arg(listed(names));
+    if (!line.isEmpty())
+        line[0] = line.at(0).toUpper();
+    return line;
 }
 
 // The line label a link starts at, or null.
@@ -660,10 +663,8 @@ void copySelection(EditorScene *scene)
     const auto content = std::make_shared<const ClipContent>(contentOf(selected, scene));
     clipboard->keep(content, scene);
     if (!content->leftOut.isEmpty())
-        notify(scene, sentence(content->leftOut.size() == 1
-                                   ? QObject::tr("%1 is not copied: no paste can make it.").arg(content->leftOut.first())
-                                   : QObject::tr("%1 are not copied: no paste can make them.")
-                                         .arg(listed(content->leftOut))));
+        notify(scene, itemsLine(content->leftOut, QT_TR_NOOP("%1 is not copied: no paste can make it."),
+                                QT_TR_NOOP("%1 are not copied: no paste can make them.")));
 }
 
 bool canPaste()
@@ -691,12 +692,8 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
     }
     staying.sort();
     if (!staying.isEmpty())
-        notify(scene, sentence(staying.size() == 1 ? QObject::tr("%1 is not cut: no paste can make it, so it stays "
-                                                                 "in the diagram.")
-                                                         .arg(staying.first())
-                                                   : QObject::tr("%1 are not cut: no paste can make them, so they "
-                                                                 "stay in the diagram.")
-                                                         .arg(listed(staying))));
+        notify(scene, itemsLine(staying, QT_TR_NOOP("%1 is not cut: no paste can make it, so it stays in the diagram."),
+                                QT_TR_NOOP("%1 are not cut: no paste can make them, so they stay in the diagram.")));
     // Nothing else chosen: nothing is cut, and the clipboard keeps what it held.
     if (scene->selectedItems().isEmpty())
         return false;
@@ -812,9 +809,8 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     // Likewise the stand-ins, which are no items of their own either.
     const QStringList &leftOut = kept ? kept->leftOut : content.leftOut;
     if (!leftOut.isEmpty())
-        notify(scene, sentence(leftOut.size() == 1
-                                   ? QObject::tr("%1 is not pasted: no paste can make it.").arg(leftOut.first())
-                                   : QObject::tr("%1 are not pasted: no paste can make them.").arg(listed(leftOut))));
+        notify(scene, itemsLine(leftOut, QT_TR_NOOP("%1 is not pasted: no paste can make it."),
+                                QT_TR_NOOP("%1 are not pasted: no paste can make them.")));
     if (keptLinks > 0)
         notify(scene, keptLinks == 1
                           ? QObject::tr("A link copied with its blocks, which its diagram kept without drawing it, "
