@@ -1634,6 +1634,15 @@ bool elementTokens(const QByteArray &document, const QStringList &ignored, QStri
             flushText();
             tokens->append(QLatin1Char('/') + xml.qualifiedName());
             break;
+        case QXmlStreamReader::Comment:
+            flushText();
+            tokens->append(QStringLiteral("<!--") + xml.text());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            flushText();
+            tokens->append(QStringLiteral("<?") + xml.processingInstructionTarget() + QLatin1Char(' ')
+                           + xml.processingInstructionData());
+            break;
         default: break;
         }
     }
