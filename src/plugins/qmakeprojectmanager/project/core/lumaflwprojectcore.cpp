@@ -15,11 +15,9 @@
 #include "iot/resttabledata.h"
 #include "iot/timesyncsourcetabledata.h"
 #include "model/blockpackpath.h"
-#include "model/canvasnames.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
-#include "compiler/ladderconverter.h"
 #include "compiler/numberclashes.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -29,9 +27,10 @@
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
+#include "project/core/buildrefusals.h"
+#include "project/core/firstreadbinding.h"
 #include "project/core/projectarchiver.h"
 #include "project/core/projectdevicelink.h"
-#include "records/fbdcommondef.h"
 
 #include "userprompt/userprompt.h"
 
@@ -48,55 +47,10 @@
 #include <QSaveFile>
 #include <QDebug>
 
-namespace {
-QString coloured(const QString &colour, const QString &text)
+QString LumaflwProjectCore::coloured(const QString &colour, const QString &text)
 {
     return QStringLiteral("<b><FONT COLOR=%1> > %2</FONT></b>").arg(colour, text);
 }
-} // namespace
-
-namespace {
-// Links from a line label that stands for no block of the project (none chosen, its
-// block deleted or cut, a number no block has): the compiler would leave the input they
-// reach unfed. A line each, naming the diagram, the label and the block it feeds.
-QStringList unboundLineLabels(const ProjectDataTree &tree)
-{
-    QStringList lines;
-    const QHash<QString, ProjectData *> &models = *tree.getData();
-    for (const QString &name : ProjectDataTree::orderedNames(models)) {
-        const ProjectData *diagram = models.value(name);
-        if (!diagram || diagram->lineLabels.isEmpty())
-            continue;
-        QHash<int, const LLabelLoadData_t *> labels;
-        for (const LLabelLoadData_t *label : qAsConst(diagram->lineLabels))
-            labels.insert(label->lineLabelId, label);
-        QSet<QPair<int, int>> said;
-        for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
-            const LLabelLoadData_t *label = a->startLLID == -1 ? nullptr : labels.value(a->startLLID);
-            if (!label || (label->parentBlockNo >= 0 && tree.getBlock(label->parentBlockNo)))
-                continue;
-            const bool toPack = a->endSubBlockNo != -1;
-            const int fed = toPack ? a->endSubBlockNo : a->endItemNo;
-            if (said.contains({label->lineLabelId, fed}))
-                continue;
-            said.insert({label->lineLabelId, fed});
-            QString packName;
-            for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks))
-                if (toPack && pack->blockNo() == fed)
-                    packName = pack->customBlockName;
-            const QString labelText = !label->lastLineDescription.isEmpty()
-                ? label->lastLineDescription
-                : LumaflwProjectCore::tr("at %1, %2").arg(label->itemPosX).arg(label->itemPosY);
-            const QString fedText = toPack ? LumaflwProjectCore::tr("the block pack %1").arg(packName)
-                                           : LumaflwProjectCore::tr("block %1").arg(fed);
-            lines.append(LumaflwProjectCore::tr("%1: the line label %2 feeding %3 stands for no block; it is not "
-                                                "built until it is bound or deleted.")
-                             .arg(QFileInfo(name).fileName(), labelText, fedText));
-        }
-    }
-    return lines;
-}
-} // namespace
 
 LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *parent)
     : QObject(parent),
@@ -104,7 +58,8 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
       m_tree(new ProjectDataTree),
       m_blockNumbers(new BlockNoManager(this)),
       m_archiver(new ProjectArchiver(this)),
-      m_deviceLink(new ProjectDeviceLink(this))
+      m_deviceLink(new ProjectDeviceLink(this)),
+      m_binding(new FirstReadBinding(this))
 {
     auto *communicator = new InterCommunicator(this);
     m_tree->communicator = communicator;
@@ -281,7 +236,7 @@ void LumaflwProjectCore::updateDeviceList(const QStringList &mainDeviceValues, c
 
 void LumaflwProjectCore::setFileWriting(const std::function<void(const QString &, bool)> &writing)
 {
-    m_fileWriting = writing;
+    m_binding->setFileWriting(writing);
 }
 
 void LumaflwProjectCore::setEditorAccess(const std::function<QObject *(int)> &editorOfBlock,
@@ -492,64 +447,6 @@ struct DiagramRead
     QString error;
 };
 
-// A line for the Output pane in a colour (defined with the build's lines).
-QString coloured(const QString &colour, const QString &text);
-
-// The pack files a diagram's links were bound against, by path: their bytes.
-using PackFiles = QHash<QString, QByteArray>;
-
-struct PositionBinding
-{
-    QStringList bindings; // what each link took
-    PackFiles packs;
-    bool bound = false;
-    QString error; // of the save, when it failed
-};
-
-// Gives the links of a diagram, as its file holds it, that name no connection of their
-// packs the connections their pin positions give against the packs (the files in
-// libDir, or the bytes given), and writes it to path when a link gained one.
-PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const QString &libDir,
-                               const PackFiles *given)
-{
-    PositionBinding result;
-    if (!BlockNoManager::hasUnboundPackLinks(diagram))
-        return result;
-    QHash<const BlockLoadData_t *, ProjectData *> packs;
-    for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
-        const QString packPath = blockPackPath(libDir, pack->subRoutineName);
-        if (packPath.isEmpty())
-            continue;
-        auto bytes = result.packs.constFind(packPath);
-        if (bytes == result.packs.cend()) {
-            QByteArray read;
-            if (given) {
-                read = given->value(packPath);
-            } else {
-                QFile file(packPath);
-                if (file.open(QIODevice::ReadOnly))
-                    read = file.readAll();
-            }
-            bytes = result.packs.insert(packPath, read);
-        }
-        // A model of its own for each instance; a refused pack gives no pins.
-        if (ProjectData *model = bytes->isEmpty() ? nullptr : placeablePackModel(*bytes, packPath))
-            packs.insert(pack, model);
-    }
-    const DiagramNumbers before(diagram);
-    result.bound = BlockNoManager::bindPackLinksByPosition(diagram, packs);
-    for (ProjectData *model : qAsConst(packs)) {
-        model->erase();
-        delete model;
-    }
-    if (!result.bound)
-        return result;
-    result.bindings = before.bindingsIn(diagram);
-    if (!KvoFileProcessor::saveFileData(path, diagram, nullptr, &result.error) && result.error.isEmpty())
-        result.error = LumaflwProjectCore::tr("the file cannot be written");
-    return result;
-}
-
 // Reads a listed diagram, its ".autosave" copy first. Runs on worker threads.
 DiagramRead readDiagram(const QString &file)
 {
@@ -680,7 +577,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         }
         ProjectData *model = read.model;
         // What its pins mean now is written into the file before anything can change it.
-        if (saveBindings(read.readPath, model)) {
+        if (m_binding->saveBindings(read.readPath, model)) {
             const QFileInfo info(read.readPath);
             read.size = info.size();
             read.modified = info.lastModified();
@@ -690,7 +587,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             }
         }
         if (read.readPath != read.file)
-            saveBindings(read.file);
+            m_binding->saveBindings(read.file);
         numbersBefore.insert(model, DiagramNumbers(model));
         m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
@@ -717,7 +614,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     // A diagram an editor brought in: its file is bound as a read one is, and the
     // editor's model takes the same connections from the same packs as it is numbered.
     for (const QString &file : qAsConst(handedOver))
-        saveBindings(file);
+        m_binding->saveBindings(file);
     for (const QString &file : qAsConst(handedOver))
         if (ProjectData *model = m_tree->getData(file))
             if (!numbersBefore.contains(model))
@@ -806,81 +703,6 @@ QString LumaflwProjectCore::diagramName(const QString &path) const
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     // One outside the project folder is named with its folder.
     return absolute.startsWith(folder) ? QFileInfo(path).fileName() : QDir::toNativeSeparators(absolute);
-}
-
-bool LumaflwProjectCore::saveBindings(const QString &path, ProjectData *diagram)
-{
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
-    const auto unsaved = m_unsavedBindings.constFind(path);
-    // A file that could not be saved is bound against the packs it was first bound against.
-    const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &*unsaved : nullptr;
-    if (m_fileWriting)
-        m_fileWriting(path, true);
-    const PositionBinding binding = bindByPosition(diagram, path, libDir, given);
-    if (m_fileWriting)
-        m_fileWriting(path, false);
-    if (!binding.bound) {
-        // The file names its connections now (saved from elsewhere): nothing is held for it.
-        if (given && !BlockNoManager::hasUnboundPackLinks(diagram))
-            m_unsavedBindings.remove(path);
-        return false;
-    }
-    const QString name = diagramName(path);
-    if (binding.error.isEmpty()) {
-        m_unsavedBindings.remove(path);
-        emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                 tr("%1 is saved with the connections its links to block packs take from their pins: "
-                                    "%2; nothing else in it is changed.")
-                                     .arg(name, binding.bindings.join(QLatin1String(", ")))
-                                     .toHtmlEscaped()));
-        return true;
-    }
-    if (given)
-        return false; // said when it first failed
-    m_unsavedBindings.insert(path, binding.packs);
-    emit outputLine(coloured(QStringLiteral("#FF0000"),
-                             tr("%1 cannot be saved with the connections its links to block packs take from their "
-                                "pins: %2. Once a block pack it places changes, Build refuses it until it is saved.")
-                                 .arg(name, binding.error)
-                                 .toHtmlEscaped()));
-    return false;
-}
-
-bool LumaflwProjectCore::saveBindings(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    ProjectData *diagram = KvoFileProcessor::loadFileData(file.readAll());
-    file.close();
-    if (!diagram)
-        return false;
-    const bool saved = saveBindings(path, diagram);
-    diagram->erase();
-    delete diagram;
-    return saved;
-}
-
-QStringList LumaflwProjectCore::unsavedBindingRefusals()
-{
-    QStringList refusals;
-    const QStringList paths = m_unsavedBindings.keys();
-    for (const QString &path : paths) {
-        const PackFiles packs = m_unsavedBindings.value(path);
-        if (saveBindings(path) || !m_unsavedBindings.contains(path))
-            continue;
-        for (auto it = packs.cbegin(); it != packs.cend(); ++it) {
-            QFile pack(it.key());
-            if (pack.open(QIODevice::ReadOnly) && pack.readAll() == it.value())
-                continue;
-            refusals.append(tr("%1: its links to block packs name no connections, and %2 changed since their pins "
-                               "gave them theirs; it is not built until it can be saved with them.")
-                                .arg(diagramName(path), QDir::toNativeSeparators(it.key())));
-            break;
-        }
-    }
-    refusals.sort();
-    return refusals;
 }
 
 void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
@@ -1342,221 +1164,9 @@ QString LumaflwProjectCore::projectBinaryPath() const
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".bin");
 }
 
-namespace {
-// The packs placed in the diagrams whose file cannot be read, or places a pack itself,
-// a line each naming the diagram and the file: an image without their logic is not what
-// the diagrams show.
-QStringList unreadableBlockPacks(const ProjectDataTree &tree, const QString &libDir)
-{
-    QStringList lines;
-    const QHash<QString, ProjectData *> &diagrams = *tree.getData();
-    for (auto it = diagrams.cbegin(); it != diagrams.cend(); ++it) {
-        // A pack's own model: the pack inside it is named with the pack.
-        if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
-            continue;
-        for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks)) {
-            const QString path = blockPackPath(libDir, pack->subRoutineName);
-            const bool loaded = !path.isEmpty() && tree.containsFileName(pack->customBlockName);
-            const ProjectData *model = loaded ? tree.getData(pack->customBlockName) : nullptr;
-            const QString refusal = path.isEmpty() ? QString()
-                                   : model         ? blockPackRefusal(*model, path)
-                                                   : blockPackRefusal(path);
-            if (loaded && refusal.isEmpty())
-                continue;
-            if (!refusal.isEmpty())
-                lines.append(LumaflwProjectCore::tr("%1: the block pack %2 is refused: %3.")
-                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, refusal));
-            if (loaded || !refusal.isEmpty())
-                continue;
-            lines.append(LumaflwProjectCore::tr("%1: the block pack %2 cannot be read from %3.")
-                             .arg(QFileInfo(it.key()).fileName(), pack->customBlockName,
-                                  QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName))));
-        }
-    }
-    lines.sort();
-    return lines;
-}
-
-// The links of a diagram at its blocks (not packs) that the compiler cannot wire as
-// drawn: from an output or to an input the block's type does not have, or a second link
-// to one input; a contact or coil takes any number of links.
-QStringList unbuildableBlockLinks(const ProjectData &diagram, const QString &diagramName)
-{
-    QStringList lines;
-    QHash<int, const BlockLoadData_t *> blocks;
-    for (const BlockLoadData_t *block : qAsConst(diagram.blocks))
-        if (!blocks.contains(block->blockNo()))
-            blocks.insert(block->blockNo(), block);
-    QSet<QPair<int, quint32>> fed;
-    QSet<QPair<int, quint32>> saidTwice;
-    // Whether a block has the type's table row, and is not a contact or coil.
-    const auto tabled = [](const BlockLoadData_t *block) {
-        return block && block->blockType() >= 0 && block->blockType() < FbdTypeCount
-            && block->blockType() != LadderConverter::ContactCoilType;
-    };
-    for (const ArrowLoadData_t *a : qAsConst(diagram.arrows)) {
-        const BlockLoadData_t *start =
-            a->startLLID == -1 && a->startSubBlockNo == -1 ? blocks.value(a->startItemNo) : nullptr;
-        if (tabled(start) && a->startIndexNo >= vFbdCommonDefTable[start->blockType()].outputCount)
-            lines.append(LumaflwProjectCore::tr("%1: a link leaves output %2 of %3, which has no such output; "
-                                                "it is not built until it is deleted.")
-                             .arg(diagramName, outputAsDrawn(*start, int(a->startIndexNo)), blockAsDrawn(*start)));
-        const BlockLoadData_t *end = a->endSubBlockNo == -1 ? blocks.value(a->endItemNo) : nullptr;
-        if (!tabled(end))
-            continue;
-        const int type = end->blockType();
-        const QPair<int, quint32> input(a->endItemNo, a->endIndexNo);
-        if (a->endIndexNo >= vFbdCommonDefTable[type].inputCount)
-            lines.append(LumaflwProjectCore::tr("%1: a link reaches input %2 of %3, which has no such input; "
-                                                "it is not built until it is deleted.")
-                             .arg(diagramName, inputAsDrawn(*end, int(a->endIndexNo)), blockAsDrawn(*end)));
-        else if (fed.contains(input) && !saidTwice.contains(input)) {
-            saidTwice.insert(input);
-            lines.append(LumaflwProjectCore::tr("%1: two links reach input %2 of %3; it is not built until "
-                                                "one of them is deleted.")
-                             .arg(diagramName, inputAsDrawn(*end, int(a->endIndexNo)), blockAsDrawn(*end)));
-        }
-        fed.insert(input);
-    }
-    return lines;
-}
-
-// The blocks a diagram keeps without knowing them (a type the gate catalogue lacks, a
-// category without layout): a line each naming the diagram, the block and its type.
-QStringList unknownBlocks(const ProjectData &diagram, const QString &diagramName)
-{
-    QStringList lines;
-    for (const KeptItemLoadData_t *kept : diagram.keptItems) {
-        if (!kept->isBlock())
-            continue;
-        const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
-        const QString line = typeKnown ? LumaflwProjectCore::tr("%1: block %2 of type %3 is stored under category %4, "
-                                                                "which this version cannot build; it is kept in the "
-                                                                "diagram, and the project is not built until it is "
-                                                                "deleted.")
-                                       : LumaflwProjectCore::tr("%1: block %2 is of type %3, which this version does "
-                                                                "not know; it is kept in the diagram, and the project "
-                                                                "is not built until it is deleted.");
-        const QString named = line.arg(diagramName).arg(kept->blockNo).arg(kept->blockType);
-        lines.append(typeKnown ? named.arg(kept->category) : named);
-    }
-    return lines;
-}
-
-// Blocks the diagrams keep without knowing them; links at a port a block does not have,
-// a second link to one input of a block, links to a pin that a placed pack's file no
-// longer gives it, to a connection the diagram file does not name readably, or a second
-// link to one input pin of a pack: a line each naming the diagram, the block or pack
-// instance and the input. The compiler would wire them by a number that no input stands
-// for, or keep one link of two.
-QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir)
-{
-    QStringList lines;
-    const QHash<QString, ProjectData *> &models = *tree.getData();
-    for (const QString &name : ProjectDataTree::orderedNames(models)) {
-        const ProjectData *diagram = models.value(name);
-        // A placed pack's model is checked with the diagram that places it.
-        if (!diagram || QFileInfo(name).suffix() != QLatin1String("kvo"))
-            continue;
-        lines += unbuildableBlockLinks(*diagram, QFileInfo(name).fileName());
-        lines += unknownBlocks(*diagram, QFileInfo(name).fileName());
-        for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
-            ProjectData *model = tree.getData(pack->customBlockName);
-            // A pack that places a pack is refused for that.
-            if (!model || model == diagram || !model->blockPacks.isEmpty())
-                continue;
-            // Inside the pack, its blocks are named as its own file numbers them.
-            const QString inPack = LumaflwProjectCore::tr("%1, block pack %2 (%3)")
-                                       .arg(QFileInfo(name).fileName(), pack->customBlockName, pack->subRoutineName);
-            QStringList packLines = unbuildableBlockLinks(*model, inPack);
-            if (!packLines.isEmpty())
-                if (const std::shared_ptr<ProjectData> filed = packAsFiled(*model)) {
-                    const QStringList filedLines = unbuildableBlockLinks(*filed, inPack);
-                    if (!filedLines.isEmpty())
-                        packLines = filedLines;
-                }
-            lines += packLines;
-            const QList<ProjectData::PackPin> inputPins = model->packPins(true);
-            const quint32 inputs = quint32(inputPins.size());
-            const quint32 outputs = quint32(model->packPins(false).size());
-            const int packNo = pack->blockNo();
-            const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
-            const QString diagramName = QFileInfo(name).fileName();
-            // A link made to a connection is named by it; one of an older file by its pin.
-            const auto pinText = [](qint32 connection, quint32 index, bool input) {
-                if (connection != -1)
-                    return (input ? LumaflwProjectCore::tr("input connection %1")
-                                  : LumaflwProjectCore::tr("output connection %1"))
-                        .arg(connection);
-                if (index == ArrowLoadData_t::GonePin)
-                    return input ? LumaflwProjectCore::tr("an input") : LumaflwProjectCore::tr("an output");
-                return (input ? LumaflwProjectCore::tr("input pin %1") : LumaflwProjectCore::tr("output pin %1"))
-                    .arg(index);
-            };
-            // A connection the file gave that names none: the diagram, the link's block and what it gave.
-            const auto unreadable = [&](const QStringList &texts, int block, bool input) {
-                return (input ? LumaflwProjectCore::tr("%1: the link from block %2 to the block pack %3 gives its "
-                                                       "input connection as %4, which names none; the link is "
-                                                       "kept, and not built until it is deleted or drawn again.")
-                              : LumaflwProjectCore::tr("%1: the link from the block pack %3 to block %2 gives its "
-                                                       "output connection as %4, which names none; the link is "
-                                                       "kept, and not built until it is deleted or drawn again."))
-                    .arg(diagramName)
-                    .arg(block)
-                    .arg(pack->customBlockName, ArrowLoadData_t::quoted(texts));
-            };
-            QSet<quint32> fed;
-            QSet<quint32> saidTwice;
-            for (const ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
-                if (a->endSubBlockNo == packNo && a->endSubConnection == ArrowLoadData_t::UnreadableConnection)
-                    lines.append(unreadable(a->endSubConnectionTexts, a->startItemNo, true));
-                else if (a->endSubBlockNo == packNo && a->endSubIndexNo >= inputs)
-                    lines.append(LumaflwProjectCore::tr("%1: a link reaches %2 of the block pack %3, which %4 no "
-                                                        "longer gives it.")
-                                     .arg(diagramName, pinText(a->endSubConnection, a->endSubIndexNo, true),
-                                          pack->customBlockName, file));
-                else if (a->endSubBlockNo == packNo && fed.contains(a->endSubIndexNo)
-                         && !saidTwice.contains(a->endSubIndexNo)) {
-                    // An input takes one link: the compiler would keep one of them.
-                    saidTwice.insert(a->endSubIndexNo);
-                    lines.append(LumaflwProjectCore::tr("%1: two links reach %2 of the block pack %3; it is not "
-                                                        "built until one of them is deleted.")
-                                     .arg(diagramName,
-                                          pinText(inputPins.at(int(a->endSubIndexNo)).connection, a->endSubIndexNo,
-                                                  true),
-                                          pack->customBlockName));
-                }
-                if (a->endSubBlockNo == packNo)
-                    fed.insert(a->endSubIndexNo);
-                if (a->startSubBlockNo == packNo && a->startSubConnection == ArrowLoadData_t::UnreadableConnection)
-                    lines.append(unreadable(a->startSubConnectionTexts, a->endItemNo, false));
-                else if (a->startSubBlockNo == packNo && a->startSubIndexNo >= outputs)
-                    lines.append(LumaflwProjectCore::tr("%1: a link leaves %2 of the block pack %3, which %4 no "
-                                                        "longer gives it.")
-                                     .arg(diagramName, pinText(a->startSubConnection, a->startSubIndexNo, false),
-                                          pack->customBlockName, file));
-            }
-        }
-    }
-    return lines;
-}
-} // namespace
-
 QString LumaflwProjectCore::buildFailedLine(int problems) const
 {
-    QString why;
-    if (problems == 1)
-        why = tr("the problem listed above");
-    else if (problems > 1)
-        why = tr("the %1 problems listed above").arg(problems);
-    else if (imageFormat() != 17 && imageFormat() != 18)
-        why = tr("the device takes image format %1, and images are built in formats 17 and 18 only")
-                  .arg(imageFormat());
-    else if (!m_tree)
-        why = tr("the project's diagrams are not read");
-    else
-        why = tr("the diagrams could not be compiled");
-    return tr("Build failed (image format %1): %2; nothing was written.").arg(imageFormat()).arg(why);
+    return BuildRefusals::failedLine(problems, imageFormat(), m_tree != nullptr);
 }
 
 void LumaflwProjectCore::setProjectFileState(ProjectFileState state)
@@ -1590,12 +1200,12 @@ bool LumaflwProjectCore::buildImage()
                         .arg(QDir::toNativeSeparators(m_projectFilePath));
     else if (m_tree) {
         refusals = saveRenumberedDiagrams();
-        refusals += unsavedBindingRefusals();
+        refusals += m_binding->unsavedBindingRefusals();
         const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
-        refusals += unreadableBlockPacks(*m_tree, libDir);
+        refusals += BuildRefusals::unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
-        refusals += unbuildableLinks(*m_tree, libDir);
-        refusals += unboundLineLabels(*m_tree);
+        refusals += BuildRefusals::unbuildableLinks(*m_tree, libDir);
+        refusals += BuildRefusals::unboundLineLabels(*m_tree);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty())

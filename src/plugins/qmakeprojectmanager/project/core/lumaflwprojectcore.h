@@ -17,6 +17,7 @@
 #include <functional>
 
 class BlockNoManager;
+class FirstReadBinding;
 class InterCommunicator;
 
 class ProjectDataTree;
@@ -135,6 +136,8 @@ public:
     // file was read is back) are such a change too.
     void reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
                            QStringList bindings = {});
+    // A line for the Output pane in a colour.
+    static QString coloured(const QString &colour, const QString &text);
     // The name Output lines give a diagram file: its name, or its path where it lies
     // outside the project folder.
     QString diagramName(const QString &path) const;
@@ -225,15 +228,6 @@ private:
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered; a line for each that cannot be.
     QStringList saveRenumberedDiagrams();
-    // A diagram file whose links name no connection of their packs is written with the
-    // ones their pins give (against the packs it was first bound against, where that
-    // save failed before), said in the Output pane; the diagram read from it, when
-    // given, is the one bound. Whether the file was written.
-    bool saveBindings(const QString &path, ProjectData *diagram);
-    bool saveBindings(const QString &path);
-    // Files whose bindings could not be saved are tried again; a line for each that
-    // still cannot be while a pack it was bound against changed since.
-    QStringList unsavedBindingRefusals();
     // The device list of an old-format diagram read from readPath (bytes): the codes the
     // catalogue has go into the device set (the project file follows), the others are
     // said; the file and the model keep only what was not taken. True when anything was taken.
@@ -258,10 +252,7 @@ private:
     ProjectDeviceLink *m_deviceLink;
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
-    std::function<void(const QString &, bool)> m_fileWriting;
-    // Diagram files whose links could not be saved with the connections their pins gave:
-    // the pack files (path -> bytes) they were bound against.
-    QHash<QString, QHash<QString, QByteArray>> m_unsavedBindings;
+    FirstReadBinding *m_binding;
     QHash<QString, FileHolding> m_fileHoldings;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;

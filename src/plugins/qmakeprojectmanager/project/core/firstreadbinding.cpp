@@ -1,0 +1,151 @@
+#include "project/core/firstreadbinding.h"
+
+#include "model/blockloaddata.h"
+#include "model/blocknomanager.h"
+#include "model/blockpackpath.h"
+#include "model/diagramnumbers.h"
+#include "model/kvofileprocessor.h"
+#include "model/projectdata.h"
+#include "project/core/lumaflwprojectcore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+// The pack files a diagram's links were bound against, by path: their bytes.
+using PackFiles = QHash<QString, QByteArray>;
+
+struct PositionBinding
+{
+    QStringList bindings; // what each link took
+    PackFiles packs;
+    bool bound = false;
+    QString error; // of the save, when it failed
+};
+
+// Gives the links of a diagram, as its file holds it, that name no connection of their
+// packs the connections their pin positions give against the packs (the files in
+// libDir, or the bytes given), and writes it to path when a link gained one.
+PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const QString &libDir,
+                               const PackFiles *given)
+{
+    PositionBinding result;
+    if (!BlockNoManager::hasUnboundPackLinks(diagram))
+        return result;
+    QHash<const BlockLoadData_t *, ProjectData *> packs;
+    for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+        const QString packPath = blockPackPath(libDir, pack->subRoutineName);
+        if (packPath.isEmpty())
+            continue;
+        auto bytes = result.packs.constFind(packPath);
+        if (bytes == result.packs.cend()) {
+            QByteArray read;
+            if (given) {
+                read = given->value(packPath);
+            } else {
+                QFile file(packPath);
+                if (file.open(QIODevice::ReadOnly))
+                    read = file.readAll();
+            }
+            bytes = result.packs.insert(packPath, read);
+        }
+        // A model of its own for each instance; a refused pack gives no pins.
+        if (ProjectData *model = bytes->isEmpty() ? nullptr : placeablePackModel(*bytes, packPath))
+            packs.insert(pack, model);
+    }
+    const DiagramNumbers before(diagram);
+    result.bound = BlockNoManager::bindPackLinksByPosition(diagram, packs);
+    for (ProjectData *model : qAsConst(packs)) {
+        model->erase();
+        delete model;
+    }
+    if (!result.bound)
+        return result;
+    result.bindings = before.bindingsIn(diagram);
+    if (!KvoFileProcessor::saveFileData(path, diagram, nullptr, &result.error) && result.error.isEmpty())
+        result.error = FirstReadBinding::tr("the file cannot be written");
+    return result;
+}
+} // namespace
+
+FirstReadBinding::FirstReadBinding(LumaflwProjectCore *project)
+    : QObject(project)
+    , m_project(project)
+{
+}
+
+bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
+{
+    const QString libDir = QFileInfo(m_project->projectFilePath()).absolutePath() + QLatin1String("/lib");
+    const auto unsaved = m_unsavedBindings.constFind(path);
+    // A file that could not be saved is bound against the packs it was first bound against.
+    const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &*unsaved : nullptr;
+    if (m_fileWriting)
+        m_fileWriting(path, true);
+    const PositionBinding binding = bindByPosition(diagram, path, libDir, given);
+    if (m_fileWriting)
+        m_fileWriting(path, false);
+    if (!binding.bound) {
+        // The file names its connections now (saved from elsewhere): nothing is held for it.
+        if (given && !BlockNoManager::hasUnboundPackLinks(diagram))
+            m_unsavedBindings.remove(path);
+        return false;
+    }
+    const QString name = m_project->diagramName(path);
+    if (binding.error.isEmpty()) {
+        m_unsavedBindings.remove(path);
+        emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#0000FF"),
+                                 tr("%1 is saved with the connections its links to block packs take from their pins: "
+                                    "%2; nothing else in it is changed.")
+                                     .arg(name, binding.bindings.join(QLatin1String(", ")))
+                                     .toHtmlEscaped()));
+        return true;
+    }
+    if (given)
+        return false; // said when it first failed
+    m_unsavedBindings.insert(path, binding.packs);
+    emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"),
+                             tr("%1 cannot be saved with the connections its links to block packs take from their "
+                                "pins: %2. Once a block pack it places changes, Build refuses it until it is saved.")
+                                 .arg(name, binding.error)
+                                 .toHtmlEscaped()));
+    return false;
+}
+
+bool FirstReadBinding::saveBindings(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    ProjectData *diagram = KvoFileProcessor::loadFileData(file.readAll());
+    file.close();
+    if (!diagram)
+        return false;
+    const bool saved = saveBindings(path, diagram);
+    diagram->erase();
+    delete diagram;
+    return saved;
+}
+
+QStringList FirstReadBinding::unsavedBindingRefusals()
+{
+    QStringList refusals;
+    const QStringList paths = m_unsavedBindings.keys();
+    for (const QString &path : paths) {
+        const PackFiles packs = m_unsavedBindings.value(path);
+        if (saveBindings(path) || !m_unsavedBindings.contains(path))
+            continue;
+        for (auto it = packs.cbegin(); it != packs.cend(); ++it) {
+            QFile pack(it.key());
+            if (pack.open(QIODevice::ReadOnly) && pack.readAll() == it.value())
+                continue;
+            refusals.append(tr("%1: its links to block packs name no connections, and %2 changed since their pins "
+                               "gave them theirs; it is not built until it can be saved with them.")
+                                .arg(m_project->diagramName(path), QDir::toNativeSeparators(it.key())));
+            break;
+        }
+    }
+    refusals.sort();
+    return refusals;
+}

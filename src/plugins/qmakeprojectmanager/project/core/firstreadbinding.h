@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class LumaflwProjectCore;
+class ProjectData;
+
+// An older diagram's links to block packs name no connection, only pin positions. When
+// the project first reads such a file, the links take the connections their pins give
+// in the packs as they are then, and the file is written with them (said in the Output
+// pane), so that a later change of a pack cannot move them.
+class FirstReadBinding : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FirstReadBinding(LumaflwProjectCore *project);
+
+    // Told before (true) and after (false) a diagram file is written here.
+    void setFileWriting(const std::function<void(const QString &path, bool before)> &writing)
+    {
+        m_fileWriting = writing;
+    }
+
+    // A diagram file whose links name no connection of their packs is written with the
+    // ones their pins give (against the packs it was first bound against, where that
+    // save failed before), said in the Output pane; the diagram read from it, when
+    // given, is the one bound. Whether the file was written.
+    bool saveBindings(const QString &path, ProjectData *diagram);
+    bool saveBindings(const QString &path);
+    // Files whose bindings could not be saved are tried again; a line for each that
+    // still cannot be while a pack it was bound against changed since.
+    QStringList unsavedBindingRefusals();
+
+private:
+    LumaflwProjectCore *m_project;
+    std::function<void(const QString &, bool)> m_fileWriting;
+    // Diagram files whose links could not be saved with the connections their pins gave:
+    // the pack files (path -> bytes) they were bound against.
+    QHash<QString, QHash<QString, QByteArray>> m_unsavedBindings;
+};
