@@ -333,22 +333,33 @@ void DomReader::prepare(QString *text)
     Preparation(text).run();
 }
 
-bool DomReader::parse(QString text, QDomDocument *document, QString *message, int *line, int *column)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+namespace {
+// Hands the text, mended, to read with the reader that reads it: no namespace
+// processing (prefixed names stay as they are written), white space kept.
+template<typename Read>
+bool readMended(QString text, Read read)
 {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    prepare(&text);
+    DomReader::prepare(&text);
     QXmlInputSource source;
     source.setData(text);
     text.clear();
     QXmlSimpleReader reader;
-    // No namespace processing: prefixed names stay as they are written.
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
     reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
-    return document->setContent(&source, &reader, message, line, column);
-    QT_WARNING_POP
+    return read(source, reader);
 }
+} // namespace
+
+bool DomReader::parse(QString text, QDomDocument *document, QString *message, int *line, int *column)
+{
+    return readMended(std::move(text), [&](QXmlInputSource &source, QXmlSimpleReader &reader) {
+        return document->setContent(&source, &reader, message, line, column);
+    });
+}
+QT_WARNING_POP
 
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
@@ -384,20 +395,13 @@ QHash<QPair<int, int>, QStringList> DomReader::attributeOrders(QString text)
 {
     QT_WARNING_PUSH
     QT_WARNING_DISABLE_DEPRECATED
-    prepare(&text);
-    QXmlInputSource source;
-    source.setData(text);
-    text.clear();
     // Read as parse reads, so that the places are those its DOM gives.
-    QXmlSimpleReader reader;
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
-    reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
-    reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
     QHash<QPair<int, int>, QStringList> orders;
     AttributeOrderHandler handler(&orders);
-    reader.setContentHandler(&handler);
-    if (!reader.parse(&source))
-        return {};
-    return orders;
+    const bool read = readMended(std::move(text), [&handler](QXmlInputSource &source, QXmlSimpleReader &reader) {
+        reader.setContentHandler(&handler);
+        return reader.parse(&source);
+    });
+    return read ? orders : QHash<QPair<int, int>, QStringList>();
     QT_WARNING_POP
 }

@@ -160,6 +160,8 @@ private slots:
     void everyCannotSaveBoxSaysWhy();
     void packHoldingAnUnknownBlockIsRefusedEverywhere_data();
     void packHoldingAnUnknownBlockIsRefusedEverywhere();
+    void firstReadLineClaimsOnlyWhatWasCompared_data();
+    void firstReadLineClaimsOnlyWhatWasCompared();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -1104,17 +1106,7 @@ void TestShellPackLinks::packHoldingAnUnknownBlockIsRefusedEverywhere()
     QVERIFY(plant.project);
     QCOMPARE(miswiring(plant.wired), QString());
     const auto link = [](int start, int output, int end, int input) {
-        return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
-                              "            <StartLineLabelId>-1</StartLineLabelId>\n"
-                              "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
-                              "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
-                              "            <InpConnectPoint>%4</InpConnectPoint>\n"
-                              "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
-            .arg(start)
-            .arg(output)
-            .arg(end)
-            .arg(input)
-            .toUtf8();
+        return packLinkItem(start, output, end, input).toUtf8();
     };
     const auto block = [](int type, int number, int y) {
         return QStringLiteral("        <Item>\n            <ItemType>BaseItem</ItemType>\n"
@@ -1185,6 +1177,65 @@ void TestShellPackLinks::packHoldingAnUnknownBlockIsRefusedEverywhere()
              QStringLiteral("Cannot save %1: %2.").arg(QDir::toNativeSeparators(plant.packPath), refusal));
     QCOMPARE(fileBytes(plant.packPath), pack);
     QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+}
+
+void TestShellPackLinks::firstReadLineClaimsOnlyWhatWasCompared_data()
+{
+    QTest::addColumn<bool>("asThisVersionWrites");
+    QTest::newRow("with elements this version does not read") << true;
+    QTest::newRow("with a comment, which this version does not write") << false;
+}
+
+// The older main.kvo, its pack links naming no connections, is written with them when
+// the project reads it. Its elements that this version does not read are written back
+// where they stood, and the line says nothing else is changed: the two files hold the
+// same elements but for the connections. A file that its write changes otherwise (a
+// comment is not written back) is not said to be unchanged.
+void TestShellPackLinks::firstReadLineClaimsOnlyWhatWasCompared()
+{
+    QFETCH(bool, asThisVersionWrites);
+    const QString name = QStringLiteral("claims%1").arg(int(asThisVersionWrites));
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    QByteArray older = olderPlant.older;
+    QByteArray expected = olderPlant.withConnections;
+    for (QByteArray *bytes : {&older, &expected}) {
+        if (asThisVersionWrites) {
+            bytes->replace("<DiagramVersion>18.0.04</DiagramVersion>\n",
+                           "<DiagramVersion>18.0.04</DiagramVersion>\n"
+                           "    <Future b=\"2\" a=\"1\"><Pin n=\"1\">a</Pin></Future>\n");
+            bytes->replace("<FunctionNo>5</FunctionNo>\n", "<FunctionNo>5</FunctionNo>\n            <Unit>rpm</Unit>\n");
+        } else {
+            bytes->replace("    <ItemList>\n", "    <ItemList>\n        <!-- drawn by hand -->\n");
+        }
+    }
+    QVERIFY(older != olderPlant.older);
+    // Written while the project is closed; read as it opens.
+    const QString projectFile = olderPlant.wired.project->projectFilePath();
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(olderPlant.wired.project);
+    m_host->write(name + QStringLiteral("/main.kvo"), older);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(written))
+        lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+    const QString bound = QStringLiteral("main.kvo is saved with the connections its links to block packs take from "
+                                         "their pins: the link from block 5 takes two0's input connection 0, the "
+                                         "link from block 6 takes two0's input connection 1; ");
+    const QString said = lines.join(QLatin1Char('\n'));
+    if (asThisVersionWrites) {
+        QVERIFY2(lines.contains(QStringLiteral("> ") + bound + QStringLiteral("nothing else in it is changed.")),
+                 qPrintable(said));
+        // Written as a user who drew the links would have it, whole.
+        QCOMPARE(fileBytes(olderPlant.wired.main), expected);
+    } else {
+        QVERIFY2(lines.contains(QStringLiteral("> ") + bound
+                                + QStringLiteral("the rest of it is written as this version writes it.")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("nothing else in it is changed")), qPrintable(said));
+    }
+    QCOMPARE(miswiring(buildImage(project)), QString());
 }
 
 QTEST_MAIN(TestShellPackLinks)
