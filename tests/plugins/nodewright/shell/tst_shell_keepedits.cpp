@@ -2307,31 +2307,12 @@ void TestShellKeepEdits::elementsNotReadAreSavedBack()
     const QString name = crLf ? QStringLiteral("notreadcrlf") : QStringLiteral("notreadlf");
     const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
     const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
-    // The plant's diagram as this version writes it, then what a later one adds.
-    Diagram plain(KvoFileProcessor::loadFileData(fileBytes(path)));
-    QVERIFY(plain);
-    QByteArray given;
-    {
-        QBuffer buffer(&given);
-        QVERIFY(KvoFileProcessor::saveFileData(path, plain.get(), &buffer));
-    }
-    const auto putAfter = [&given](const QByteArray &at, const QByteArray &what) {
-        const int i = given.indexOf(at);
-        QVERIFY2(i >= 0, at.constData());
-        given.insert(i + at.size(), what);
-    };
-    putAfter("<DiagramVersion>18.0.04</DiagramVersion>\n",
-             "    <Future zeta=\"z\" alpha=\"1\" kind=\"a\"><Pin n=\"1\" m=\"2\">a</Pin><Pin n=\"2\"/></Future>\n");
-    putAfter("<FunctionNo>5</FunctionNo>\n", "            <Unit b=\"2\" a=\"1\"><Deep>x</Deep></Unit>\n");
-    putAfter("<ItemType>Arrow</ItemType>\n", "            <Style dash=\"3\" color=\"red\"/>\n");
-    putAfter("<Scene>\n", "        <Zoom>2</Zoom>\n");
-    if (crLf)
-        given.replace("\n", "\r\n");
-    QVERIFY(restore(path, given));
     LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
-
-    for (const bool reopened : {false, true}) {
+    QByteArray given;
+    // The first round writes the plant's diagram as this version writes it; then what a
+    // later version adds is put in, and each round after must keep it.
+    for (int round = 0; round < 3; ++round) {
         Nodewright *editor = ShellHost::openDiagram(path);
         QVERIFY(editor);
         workIn(editor);
@@ -2344,13 +2325,31 @@ void TestShellKeepEdits::elementsNotReadAreSavedBack()
         pressKeys(Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!editor->document()->isModified());
         const QByteArray saved = fileBytes(path);
-        QVERIFY2(KvoFileProcessor::sameElements(saved, given), saved.constData());
-        QVERIFY(saved.contains("<Future zeta=\"z\" alpha=\"1\" kind=\"a\">"));
-        QVERIFY(saved.contains("<Unit b=\"2\" a=\"1\">"));
-        if (reopened)
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        if (round > 0) {
+            QVERIFY2(KvoFileProcessor::sameElements(saved, given), saved.constData());
+            QVERIFY(saved.contains("<Future zeta=\"z\" alpha=\"1\" kind=\"a\">"));
+            QVERIFY(saved.contains("<Unit b=\"2\" a=\"1\">"));
+        }
+        if (round == 2)
             QCOMPARE(saved, given);
         given = saved;
-        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        if (round == 0) {
+            const auto putAfter = [&given](const QByteArray &at, const QByteArray &what) {
+                const int i = given.indexOf(at);
+                QVERIFY2(i >= 0, at.constData());
+                given.insert(i + at.size(), what);
+            };
+            putAfter("<DiagramVersion>18.0.04</DiagramVersion>\n",
+                     "    <Future zeta=\"z\" alpha=\"1\" kind=\"a\"><Pin n=\"1\" m=\"2\">a</Pin><Pin n=\"2\"/></Future>\n");
+            putAfter("<FunctionNo>5</FunctionNo>\n", "            <Unit b=\"2\" a=\"1\"><Deep>x</Deep></Unit>\n");
+            putAfter("<ItemType>Arrow</ItemType>\n", "            <Style dash=\"3\" color=\"red\"/>\n");
+            putAfter("<Scene>\n", "        <Zoom>2</Zoom>\n");
+            QByteArray written = given;
+            if (crLf)
+                written.replace("\n", "\r\n");
+            QVERIFY(restore(path, written));
+        }
         project = reopen(project);
         QVERIFY(project);
     }

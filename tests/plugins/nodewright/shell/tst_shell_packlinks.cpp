@@ -1203,7 +1203,7 @@ void TestShellPackLinks::firstReadLineClaimsOnlyWhatWasCompared()
         if (asThisVersionWrites) {
             bytes->replace("<DiagramVersion>18.0.04</DiagramVersion>\n",
                            "<DiagramVersion>18.0.04</DiagramVersion>\n"
-                           "    <Future b=\"2\" a=\"1\"><Pin n=\"1\">a</Pin></Future>\n");
+                           "    <Future b=\"2\" a=\"1\">\n        <Pin n=\"1\">a</Pin>\n    </Future>\n");
             bytes->replace("<FunctionNo>5</FunctionNo>\n", "<FunctionNo>5</FunctionNo>\n            <Unit>rpm</Unit>\n");
         } else {
             bytes->replace("    <ItemList>\n", "    <ItemList>\n        <!-- drawn by hand -->\n");
