@@ -333,19 +333,75 @@ void DomReader::prepare(QString *text)
     Preparation(text).run();
 }
 
-bool DomReader::parse(QString text, QDomDocument *document, QString *message, int *line, int *column)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+namespace {
+// Hands the text, mended, to read with the reader that reads it: no namespace
+// processing (prefixed names stay as they are written), white space kept.
+template<typename Read>
+bool readMended(QString text, Read read)
 {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    prepare(&text);
+    DomReader::prepare(&text);
     QXmlInputSource source;
     source.setData(text);
     text.clear();
     QXmlSimpleReader reader;
-    // No namespace processing: prefixed names stay as they are written.
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
     reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);
-    return document->setContent(&source, &reader, message, line, column);
+    return read(source, reader);
+}
+} // namespace
+
+bool DomReader::parse(QString text, QDomDocument *document, QString *message, int *line, int *column)
+{
+    return readMended(std::move(text), [&](QXmlInputSource &source, QXmlSimpleReader &reader) {
+        return document->setContent(&source, &reader, message, line, column);
+    });
+}
+QT_WARNING_POP
+
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+namespace {
+// Notes the order of the attributes of every element that has two or more.
+class AttributeOrderHandler : public QXmlDefaultHandler
+{
+public:
+    explicit AttributeOrderHandler(QHash<QPair<int, int>, QStringList> *orders) : m_orders(orders) {}
+
+    void setDocumentLocator(QXmlLocator *locator) override { m_locator = locator; }
+
+    bool startElement(const QString &, const QString &, const QString &, const QXmlAttributes &attributes) override
+    {
+        if (attributes.count() < 2 || !m_locator)
+            return true;
+        QStringList names;
+        names.reserve(attributes.count());
+        for (int i = 0; i < attributes.count(); ++i)
+            names.append(attributes.qName(i));
+        m_orders->insert({int(m_locator->lineNumber()), int(m_locator->columnNumber())}, names);
+        return true;
+    }
+
+private:
+    QHash<QPair<int, int>, QStringList> *m_orders;
+    QXmlLocator *m_locator = nullptr;
+};
+} // namespace
+QT_WARNING_POP
+
+QHash<QPair<int, int>, QStringList> DomReader::attributeOrders(QString text)
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    // Read as parse reads, so that the places are those its DOM gives.
+    QHash<QPair<int, int>, QStringList> orders;
+    AttributeOrderHandler handler(&orders);
+    const bool read = readMended(std::move(text), [&handler](QXmlInputSource &source, QXmlSimpleReader &reader) {
+        reader.setContentHandler(&handler);
+        return reader.parse(&source);
+    });
+    return read ? orders : QHash<QPair<int, int>, QStringList>();
     QT_WARNING_POP
 }

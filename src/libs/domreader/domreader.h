@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QDomDocument;
 
@@ -17,6 +20,12 @@ public:
     // well-formed; message, line and column then tell why and where.
     static bool parse(QString text, QDomDocument *document, QString *message = nullptr, int *line = nullptr,
                       int *column = nullptr);
+
+    // The names of the attributes of each element that has two or more, in the order
+    // the text gives them (a DOM's attribute map loses it), by where the element's
+    // start tag ends: its QDomNode::lineNumber and columnNumber. Empty when the text is
+    // not well-formed.
+    static QHash<QPair<int, int>, QStringList> attributeOrders(QString text);
 
     // The mending on its own, in place (nothing grows). Comments, processing
     // instructions, CDATA sections and the external identifiers of the document

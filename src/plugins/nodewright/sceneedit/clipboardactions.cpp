@@ -11,11 +11,15 @@
 #include "scene/blockgrouprectwidget.h"
 #include "scene/blockpackblock.h"
 #include "scene/connectionwidget.h"
+#include "scene/contactcoilwidget.h"
 #include "scene/editorscene.h"
 #include "scene/editorshell.h"
 #include "scene/itemtypes.h"
+#include "scene/keptblockitem.h"
 #include "scene/keptlinkitem.h"
+#include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
+#include "scene/missingpackitem.h"
 #include "scene/textitem.h"
 
 #include "model/blockgrouprectloaddata.h"
@@ -23,11 +27,13 @@
 #include "model/blocknomanager.h"
 #include "model/gateconfigreader.h"
 #include "model/arrowloaddata.h"
+#include "model/keptitemloaddata.h"
 #include "model/llabelloaddata.h"
 #include "model/outputmessage.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsView>
 #include <QHash>
@@ -163,6 +169,63 @@ private:
     bool m_listed = false;
 };
 
+// An item of the diagram that no paste makes, named as the user knows it: a block of a
+// type this version does not know (kept as its file gives it), a block pack whose file
+// cannot be read or is refused, a ladder contact or coil, a block pack's connector.
+// Empty for any other item.
+QString unpastableItem(const QGraphicsItem *item)
+{
+    switch (item->type()) {
+    case ItemType::KeptBlock: {
+        const KeptItemLoadData_t *record = static_cast<const KeptBlockItem *>(item)->record();
+        if (GateConfigReader::instance()->getGenericGateDataByFbdtype(record->blockType))
+            return QObject::tr("block %1 (type %2, stored under category %3, which this version cannot build)")
+                .arg(record->blockNo)
+                .arg(record->blockType)
+                .arg(record->category);
+        return QObject::tr("block %1 (type %2, which this version does not know)")
+            .arg(record->blockNo)
+            .arg(record->blockType);
+    }
+    case ItemType::MissingPack: {
+        const auto *pack = static_cast<const MissingPackItem *>(item);
+        return QObject::tr("the block pack %1, whose file %2 cannot be placed")
+            .arg(pack->loadData()->customBlockName, pack->loadData()->subRoutineName);
+    }
+    case ItemType::ContactCoil: {
+        const auto *element = static_cast<const ContactCoilWidget *>(item);
+        const QString kind = element->isContact() ? QObject::tr("contact") : QObject::tr("coil");
+        const BlockLoadData_t *reference = element->reference();
+        return reference ? QObject::tr("the %1 %2 on block %3").arg(kind).arg(element->blockNo()).arg(reference->blockNo())
+                         : QObject::tr("the %1 %2").arg(kind).arg(element->blockNo());
+    }
+    case ItemType::LibraryConnector:
+        return static_cast<const LibraryIOConnector *>(item)->connectorType() == LibraryIOConnector::InputConnector
+                   ? QObject::tr("the input connector")
+                   : QObject::tr("the output connector");
+    default:
+        return QString();
+    }
+}
+
+// "a, b and c".
+QString listed(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return QObject::tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
+}
+
+// The line that names the items, "%1" in the text for one of them or for several.
+QString itemsLine(const QStringList &names, const char *one, const char *several)
+{
+    QString line = names.size() == 1 ? QCoreApplication::translate("QObject", one).arg(names.first())
+                                     : QCoreApplication::translate("QObject", several).arg(listed(names));
+    if (!line.isEmpty())
+        line[0] = line.at(0).toUpper();
+    return line;
+}
+
 // The line label a link starts at, or null.
 LineLabelWidget *startLabel(const Arrow *link)
 {
@@ -249,14 +312,20 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
             entry.group.viewType = group->viewType();
             break;
         }
-        default:
-            continue; // contacts, coils, connectors and stand-ins are not pasted
+        default: {
+            // Contacts, coils, connectors and stand-ins are not pasted.
+            const QString name = unpastableItem(item);
+            if (!name.isEmpty())
+                content.leftOut.append(name);
+            continue;
+        }
         }
         content.items.append(entry);
     }
     for (ClipItem &entry : content.items)
         if (entry.type == ItemType::LineLabel)
             entry.labelCopied = copiedRecord.value(entry.labelCopied);
+    content.leftOut.sort();
     return content;
 }
 
@@ -591,7 +660,11 @@ void copySelection(EditorScene *scene)
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
     // The items may go while their diagram stays open (its scene made again).
-    clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)), scene);
+    const auto content = std::make_shared<const ClipContent>(contentOf(selected, scene));
+    clipboard->keep(content, scene);
+    if (!content->leftOut.isEmpty())
+        notify(scene, itemsLine(content->leftOut, QT_TR_NOOP("%1 is not copied: no paste can make it."),
+                                QT_TR_NOOP("%1 are not copied: no paste can make them.")));
 }
 
 bool canPaste()
@@ -604,10 +677,26 @@ bool canPaste()
     return kept && !clipboard->itemsLive() && !kept->items.isEmpty();
 }
 
-void cutSelection(EditorScene *scene, QUndoStack *stack)
+bool cutSelection(EditorScene *scene, QUndoStack *stack)
 {
     if (inRun(scene))
-        return;
+        return false;
+    // A cut is a move: what no paste can make stays where it is.
+    QStringList staying;
+    for (QGraphicsItem *item : scene->selectedItems()) {
+        const QString name = unpastableItem(item);
+        if (name.isEmpty())
+            continue;
+        staying.append(name);
+        item->setSelected(false);
+    }
+    staying.sort();
+    if (!staying.isEmpty())
+        notify(scene, itemsLine(staying, QT_TR_NOOP("%1 is not cut: no paste can make it, so it stays in the diagram."),
+                                QT_TR_NOOP("%1 are not cut: no paste can make them, so they stay in the diagram.")));
+    // Nothing else chosen: nothing is cut, and the clipboard keeps what it held.
+    if (scene->selectedItems().isEmpty())
+        return false;
     const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
@@ -640,6 +729,7 @@ void cutSelection(EditorScene *scene, QUndoStack *stack)
                                 .arg(line, name));
     }
     clipboard->setLabelsLeftByCut(left);
+    return true;
 }
 
 QString uniqueLineDescription(EditorScene *scene, const QString &description)
@@ -716,6 +806,11 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     pasteLinks(scene, &steps, content.links, ends);
     // The copied items hold no kept link (it is no item of its own): the copy kept counts them.
     const int keptLinks = kept ? kept->keptLinks : content.keptLinks;
+    // Likewise the stand-ins, which are no items of their own either.
+    const QStringList &leftOut = kept ? kept->leftOut : content.leftOut;
+    if (!leftOut.isEmpty())
+        notify(scene, itemsLine(leftOut, QT_TR_NOOP("%1 is not pasted: no paste can make it."),
+                                QT_TR_NOOP("%1 are not pasted: no paste can make them.")));
     if (keptLinks > 0)
         notify(scene, keptLinks == 1
                           ? QObject::tr("A link copied with its blocks, which its diagram kept without drawing it, "

@@ -16,11 +16,15 @@ class QUndoStack;
 namespace ClipboardActions {
 
 // Copy and cut take the selection and every link between its blocks, packs and labels.
+// Copy and paste say which of the items no paste can make.
 void copySelection(EditorScene *scene);
 // Whether a paste would make anything: a copied block, pack, line label, note or group
 // still exists (links alone are not pasted, nor are items of a closed diagram).
 bool canPaste();
-void cutSelection(EditorScene *scene, QUndoStack *stack);
+// A cut is a move: what no paste can make (a stand-in of a block this version does not
+// know, a pack whose file cannot be placed, a contact or coil, a pack connector) is
+// left where it is, and the cut says so. False when nothing was cut.
+bool cutSelection(EditorScene *scene, QUndoStack *stack);
 // Pastes the clipboard's items into the scene, moved so that their top-left corner
 // is at the cursor (a scene position; without one, 20 right and 40 down), and
 // returns the new items, selected.

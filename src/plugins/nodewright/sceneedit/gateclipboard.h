@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QPointF>
@@ -50,6 +51,9 @@ struct ClipContent
     // Links copied with their blocks that their diagram keeps without drawing them: not
     // pasted, and the paste says so.
     int keptLinks = 0;
+    // The copied items a paste cannot make, as the user knows them: the copy and each
+    // paste say so.
+    QStringList leftOut;
 };
 
 // The process-wide clipboard of diagram items: copy and cut keep the items

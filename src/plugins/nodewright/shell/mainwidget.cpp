@@ -780,9 +780,12 @@ void MainWidget::onCutItems()
 {
     if (isRunning() || !m_editorData.undoStack)
         return;
-    ClipboardActions::cutSelection(m_editorData.scene, m_editorData.undoStack);
+    const bool cut = ClipboardActions::cutSelection(m_editorData.scene, m_editorData.undoStack);
     m_ui->pasteAction->setEnabled(ClipboardActions::canPaste());
-    afterDelete();
+    if (cut)
+        afterDelete();
+    else
+        updateActions();
 }
 
 void MainWidget::onPasteItems()

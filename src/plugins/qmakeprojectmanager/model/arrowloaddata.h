@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/keptelement.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -34,6 +36,8 @@ struct ArrowLoadData_t
     ConductorSegment *arrowItem = nullptr; // first drawn segment; owned by the editor
     QList<double> routeDx;
     QList<double> routeDy;
+    // What the file held in the item that this version does not read.
+    KeptElements keptElements;
 
     // The pin index of a pack end whose connection the pack no longer gives.
     static constexpr quint32 GonePin = 0xFFFF;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/keptelement.h"
+
 #include <QString>
 
 // One block-group rectangle of a diagram.
@@ -13,4 +15,6 @@ struct BlockGroupRectLoadData_t
     bool selectable = false;
     qint32 itemPosX = 0;
     qint32 itemPosY = 0;
+    // What the file held in the item that this version does not read.
+    KeptElements keptElements;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/keptelement.h"
 #include "records/fblock.h"
 
 #include <QList>
@@ -41,6 +42,8 @@ struct BlockLoadData_t
     qint32 blockCategory = -1;    // Category::BlockCategory
     qint32 itemPosX = 0;
     qint32 itemPosY = 0;
+    // What the file held in the block's item that this version does not read.
+    KeptElements keptElements;
     BaseItem *baseItem = nullptr; // the editor's item; not owned
     bool viewsReady = false;
     quint16 *inputs = nullptr;

@@ -1,9 +1,13 @@
 #include "model/blockpackpath.h"
 
 #include "model/arrowloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/gateconfigreader.h"
+#include "model/keptitemloaddata.h"
 #include "model/canvasnames.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
+#include "records/blockrecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +32,8 @@ QString blockPackPath(const QString &folder, const QString &fileName)
 
 namespace {
 constexpr int Connections = 8;
+constexpr int InputConnector = 65000;
+constexpr int OutputConnector = 65001;
 
 void erased(ProjectData *data)
 {
@@ -36,9 +42,35 @@ void erased(ProjectData *data)
     delete data;
 }
 
+// A pin of a gate as a refusal names it: "input I2 of block 1 (NAND)".
+QString pinNamed(const BlockLoadData_t &block, int index, bool input)
+{
+    return (input ? QCoreApplication::translate("BlockPack", "input %1 of %2")
+                  : QCoreApplication::translate("BlockPack", "output %1 of %2"))
+        .arg(input ? inputAsDrawn(block, index) : outputAsDrawn(block, index), blockAsDrawn(block));
+}
+
 // The refusal of a pack's model, its blocks named by the numbers the model gives them.
 QString refusalOf(const ProjectData &model, const QString &file)
 {
+    // A block the pack holds that this version cannot make would be left out of every
+    // placed pack: nothing else of the pack is judged without it.
+    for (const KeptItemLoadData_t *kept : model.keptItems) {
+        if (!kept->isBlock())
+            continue;
+        if (!GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType))
+            return QCoreApplication::translate("BlockPack", "%1: block %2 is of type %3, which this version does "
+                                                            "not know")
+                .arg(file)
+                .arg(kept->blockNo)
+                .arg(kept->blockType);
+        return QCoreApplication::translate("BlockPack", "%1: block %2 of type %3 is stored under category %4, which "
+                                                        "this version cannot build")
+            .arg(file)
+            .arg(kept->blockNo)
+            .arg(kept->blockType)
+            .arg(kept->category);
+    }
     if (!model.blockPacks.isEmpty())
         return QCoreApplication::translate("BlockPack",
                                            "%1 holds a block pack itself; a block pack cannot be placed inside "
@@ -66,6 +98,27 @@ QString refusalOf(const ProjectData &model, const QString &file)
             return line(inputs, QT_TRANSLATE_NOOP("BlockPack", "%1 has %2 input connectors; a block pack has one"),
                         QT_TRANSLATE_NOOP("BlockPack", "%1 has %2 output connectors; a block pack has one"), count);
     }
+    // A link between a connection and a pin its gate has not.
+    for (const ArrowLoadData_t *link : model.arrows) {
+        const bool inputs = link->startItemNo == InputConnector;
+        if (!inputs && link->endItemNo != OutputConnector)
+            continue;
+        const BlockLoadData_t *gate = const_cast<ProjectData &>(model).getBlock(inputs ? link->endItemNo
+                                                                                        : link->startItemNo);
+        const int index = int(inputs ? link->endIndexNo : link->startIndexNo);
+        quint8 inputCount = 0;
+        quint8 outputCount = 0;
+        if (!gate || !BlockRecords::getBlockIOCount(gate->blockCategory, inputCount, outputCount)
+            || index < (inputs ? inputCount : outputCount))
+            continue;
+        return line(inputs,
+                    QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to %3, which that gate does "
+                                                   "not have"),
+                    QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to %3, which that gate does "
+                                                   "not have"),
+                    int(inputs ? link->startIndexNo : link->endIndexNo))
+            .arg(pinNamed(*gate, index, inputs));
+    }
     // The pins as a placed pack finds them (it only reads the model).
     QList<ProjectData::PackPin> pins[2] = {const_cast<ProjectData &>(model).packPins(true),
                                            const_cast<ProjectData &>(model).packPins(false)};
@@ -78,15 +131,24 @@ QString refusalOf(const ProjectData &model, const QString &file)
                 first.insert(pin.connection, &pin);
                 continue;
             }
-            if (other->block == pin.block)
+            // The pins in the order the file links them.
+            const ProjectData::PackPin &a = pin;
+            const ProjectData::PackPin &b = *other;
+            if (a.block == b.block)
                 return line(inputs,
-                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two inputs of %3"),
-                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two outputs of %3"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to inputs %3 and %4 of "
+                                                           "%5"),
+                            QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to outputs %3 and %4 of "
+                                                           "%5"),
                             pin.connection)
-                    .arg(blockAsDrawn(*pin.block));
-            return line(inputs, QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two gates"),
-                        QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two gates"),
-                        pin.connection);
+                    .arg(inputs ? inputAsDrawn(*a.block, a.index) : outputAsDrawn(*a.block, a.index),
+                         inputs ? inputAsDrawn(*b.block, b.index) : outputAsDrawn(*b.block, b.index),
+                         blockAsDrawn(*a.block));
+            return line(inputs,
+                        QT_TRANSLATE_NOOP("BlockPack", "%1: input connection %2 is linked to two gates: %3 and %4"),
+                        QT_TRANSLATE_NOOP("BlockPack", "%1: output connection %2 is linked to two gates: %3 and %4"),
+                        pin.connection)
+                .arg(pinNamed(*a.block, a.index, inputs), pinNamed(*b.block, b.index, inputs));
         }
     }
     // A connection marked connected has a link, and a linked one is marked: a placed

@@ -13,12 +13,13 @@ QString blockPackPath(const QString &folder, const QString &fileName);
 class ProjectData;
 
 // The reason a pack file that reads is still refused wherever it is placed, saved or
-// built: its diagram places a block pack itself; it lacks the input or the output
-// connector, or has two of one; it gives one connection of a connector to two gates or
-// to two pins of one gate (a pin stands for one gate's input or output); or a
-// connection's "connected" flag disagrees with its links. A line naming the file and
-// the pack's blocks as its own file numbers them, without the closing full stop; empty
-// for any other file.
+// built: it holds a block this version cannot make (a type it does not know); its
+// diagram places a block pack itself; it lacks the input or the output connector, or
+// has two of one; a connection is linked to a pin its gate has not, or to two pins (a
+// pin stands for one gate's input or output); or a connection's "connected" flag
+// disagrees with its links. A line naming the file, the pack's blocks as its own file
+// numbers them and their pins as the canvas shows them, without the closing full
+// stop; empty for any other file.
 QString blockPackRefusal(const QString &path);
 // The same for the pack's model, read from path.
 QString blockPackRefusal(const ProjectData &model, const QString &path);

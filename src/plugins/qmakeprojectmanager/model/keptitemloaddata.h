@@ -1,23 +1,17 @@
 #pragma once
 
-#include <QList>
-#include <QPair>
+#include "model/keptelement.h"
+
 #include <QString>
-#include <QVector>
 
 // An item of a diagram file that this version cannot make (a block of a type the gate
 // catalogue does not know, or of a category without layout; an item of a kind it does
 // not read), kept as the file gave it and written back unchanged.
 struct KeptItemLoadData_t
 {
-    struct Element
-    {
-        QString name;
-        QString text;
-        QVector<QPair<QString, QString>> attributes;
-    };
+    using Element = KeptElement;
     // The item's child elements in file order.
-    QList<Element> elements;
+    KeptElements elements;
     // Its ItemType.
     QString kind;
     // A block: its number, fbd type, category and position, as the file gives them.

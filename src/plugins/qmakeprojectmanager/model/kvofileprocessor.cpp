@@ -37,6 +37,7 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QXmlSimpleReader>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -104,7 +105,10 @@ struct ChildElement
     QStringView name;
     QStringView text;
     QXmlStreamAttributes attributes;
+    // The element as the document writes it, start tag to end tag (read by the plain reader).
+    QStringView source;
     bool repeated = false; // an earlier sibling has the same name
+    mutable bool used = false; // a reader looked it up
 };
 
 bool sameName(QStringView name, QLatin1String other)
@@ -129,6 +133,30 @@ QString textOf(const ChildElement &e)
     return e.text.isEmpty() ? QString(QLatin1String("")) : e.text.toString();
 }
 
+// The order of the attributes in the file, for elements read by the DOM reader (whose
+// attribute maps lose it): the text is read again for it at the first question.
+class AttributeOrder
+{
+public:
+    void setText(QString text) { m_text = std::move(text); }
+
+    QStringList of(const QDomElement &element) const
+    {
+        if (m_text.isNull())
+            return {};
+        if (!m_read) {
+            m_orders = DomReader::attributeOrders(m_text);
+            m_read = true;
+        }
+        return m_orders.value({element.lineNumber(), element.columnNumber()});
+    }
+
+private:
+    QString m_text;
+    mutable QHash<QPair<int, int>, QStringList> m_orders;
+    mutable bool m_read = false;
+};
+
 // A diagram document as the readers need it: the children of the first Scene,
 // of the first DevicesInfo and of every Item in the first ItemList, all in one
 // list. Names and texts are views of the decoded document or of texts kept here.
@@ -142,9 +170,15 @@ struct DiagramElements
     QString document;
     std::deque<QString> texts;
     QVector<ChildElement> children;
+    // Read by the DOM reader: the elements of children, one for one.
+    QVector<QDomElement> domChildren;
+    AttributeOrder attributeOrder;
     Range scene;
     Range devices;
     QVector<Range> items;
+    // The document's elements and its item list's that are no item, which no reader takes.
+    KeptElements rootKept;
+    KeptElements listKept;
 
     QStringView keep(QString text)
     {
@@ -167,6 +201,7 @@ struct DiagramElements
             for (int i = range.begin; i < children.size(); ++i)
                 child.repeated = child.repeated || children.at(i).name == child.name;
             children.append(child);
+            domChildren.append(e);
         }
         range.count = children.size() - range.begin;
         return range;
@@ -191,6 +226,7 @@ public:
             const ChildElement &child = m_first[at];
             if (!child.repeated && sameName(child.name, name)) {
                 m_next = at + 1;
+                child.used = true;
                 return &child;
             }
         }
@@ -250,7 +286,8 @@ BlockLoadData_t *blockPackFromChildren(const ChildElements &children);
 BlockGroupRectLoadData_t *groupFromChildren(const ChildElements &children);
 TextItemLoadData_t *textFromChildren(const ChildElements &children);
 ArrowLoadData_t *arrowFromChildren(const ChildElements &children);
-KeptItemLoadData_t *keptFromChildren(const ChildElements &children, const QString &kind);
+KeptItemLoadData_t *keptFromChildren(const DiagramElements &elements, DiagramElements::Range range,
+                                     const ChildElements &children, const QString &kind);
 SceneLoadData_t *sceneFromChildren(const ChildElements &children);
 QList<int> devicesFromChildren(const ChildElements &children);
 
@@ -268,6 +305,21 @@ auto readDomItem(const QDomElement &item, Reader reader)
     return reader(ChildElements(elements, range));
 }
 ProjectData *diagramFromElements(const DiagramElements &elements);
+
+// An element kept whole: from its source as the plain reader read it, or from the DOM.
+KeptElement keptElementOf(QStringView source);
+KeptElement keptElementOf(const QDomElement &element, const AttributeOrder &order);
+// The children of the range that no reader looked up, kept whole, each with the read
+// element it followed; a repeat of an element read is not kept.
+KeptElements unreadChildren(const DiagramElements &elements, DiagramElements::Range range);
+
+// Writes kept elements where they stood among those the writer writes.
+class KeptPlacer;
+thread_local KeptPlacer *t_placer = nullptr;
+template<typename Writer>
+void placeKeptAfter(Writer &xml, QLatin1String name);
+template<typename Writer>
+void writeKeptElement(Writer &xml, const KeptElement &element);
 
 // The first character of a text field that XML 1.0 cannot carry, which the
 // writer would drop and fail on, noted with the block being written.
@@ -384,31 +436,130 @@ thread_local QString t_loadingName;
 // Where the reader of this thread collects its load messages, when a caller asked for them.
 thread_local KvoFileProcessor::LoadMessages *t_loadMessages = nullptr;
 
+// Writes an item's (or the document's) kept elements where they stood in the file:
+// each after the read element it followed there, as the writer writes that one; the
+// first ones at the start; those whose element is not written at the end.
+class KeptPlacer
+{
+public:
+    explicit KeptPlacer(const KeptElements &kept)
+        : m_kept(kept)
+        , m_outer(t_placer)
+    {
+        if (!kept.isEmpty()) {
+            m_placed.resize(kept.size());
+            t_placer = this;
+        } else {
+            t_placer = nullptr;
+        }
+    }
+    ~KeptPlacer() { t_placer = m_outer; }
+    KeptPlacer(const KeptPlacer &) = delete;
+    KeptPlacer &operator=(const KeptPlacer &) = delete;
+
+    // The ones that followed the element of that name (an empty name: none).
+    template<typename Writer>
+    void after(Writer &xml, QLatin1String name)
+    {
+        for (int i = 0; i < m_kept.size(); ++i)
+            if (!m_placed.at(i) && m_kept.at(i).after == name)
+                place(xml, i);
+    }
+    // The ones not written yet, before the end tag of their parent.
+    template<typename Writer>
+    void rest(Writer &xml)
+    {
+        for (int i = 0; i < m_kept.size(); ++i)
+            if (!m_placed.at(i))
+                place(xml, i);
+    }
+
+private:
+    template<typename Writer>
+    void place(Writer &xml, int i)
+    {
+        m_placed[i] = true;
+        // An element of its own is no child of this parent.
+        KeptPlacer *self = t_placer;
+        t_placer = nullptr;
+        writeKeptElement(xml, m_kept.at(i));
+        t_placer = self;
+    }
+
+    const KeptElements &m_kept;
+    KeptPlacer *m_outer;
+    QVector<bool> m_placed;
+};
+
+template<typename Writer>
+void placeKeptAfter(Writer &xml, QLatin1String name)
+{
+    if (t_placer)
+        t_placer->after(xml, name);
+}
+
+template<typename Writer>
+void writeKeptElement(Writer &xml, const KeptElement &element)
+{
+    noteUnwritable("a kept element", element.text);
+    if (element.children.isEmpty() && element.attributes.isEmpty()) {
+        xml.writeTextElement(element.name, element.text);
+        return;
+    }
+    const bool empty = element.children.isEmpty() && element.text.isEmpty();
+    if (empty)
+        xml.writeEmptyElement(element.name);
+    else
+        xml.writeStartElement(element.name);
+    for (const auto &attribute : element.attributes) {
+        noteUnwritable("a kept attribute", attribute.second);
+        xml.writeAttribute(attribute.first, attribute.second);
+    }
+    if (empty)
+        return;
+    if (element.children.isEmpty())
+        xml.writeCharacters(element.text);
+    for (const KeptElement &child : element.children) {
+        if (child.name.isEmpty()) {
+            noteUnwritable("a kept element", child.text);
+            xml.writeCharacters(child.text);
+        } else {
+            writeKeptElement(xml, child);
+        }
+    }
+    xml.writeEndElement();
+}
+
 template<typename Writer>
 void writeText(Writer &xml, const char *name, const QString &text)
 {
     noteUnwritable(name, text);
     xml.writeTextElement(QLatin1String(name), text);
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 void writeNumber(QXmlStreamWriter &xml, const char *name, qint64 value)
 {
     xml.writeTextElement(QLatin1String(name), QString::number(value));
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 void writeNumber(PlainXmlWriter &xml, const char *name, qint64 value)
 {
     xml.writeNumberElement(QLatin1String(name), value);
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 void writeUNumber(QXmlStreamWriter &xml, const char *name, quint64 value)
 {
     xml.writeTextElement(QLatin1String(name), QString::number(value));
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 void writeUNumber(PlainXmlWriter &xml, const char *name, quint64 value)
 {
     xml.writeNumberElement(QLatin1String(name), value);
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 // A pack end's connection: none, the number, or the texts a file gave that named none.
@@ -427,6 +578,7 @@ template<typename Writer>
 void writeFlag(Writer &xml, const char *name, bool on)
 {
     xml.writeTextElement(QLatin1String(name), on ? QStringLiteral("1") : QStringLiteral("0"));
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 template<typename Writer>
@@ -436,6 +588,7 @@ void writeCData(Writer &xml, const char *name, const QString &text)
     xml.writeStartElement(QLatin1String(name));
     xml.writeCDATA(text);
     xml.writeEndElement();
+    placeKeptAfter(xml, QLatin1String(name));
 }
 
 // ---------------------------------------------------------------------------
@@ -953,14 +1106,21 @@ bool writeDiagram(Writer &xml, ProjectData *data)
     xml.setAutoFormattingIndent(4);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("DiagramFile"));
+    KeptPlacer keptInDocument(data->keptRootElements);
+    keptInDocument.after(xml, QLatin1String());
     writeText(xml, "DiagramVersion", QString::fromLatin1(DiagramVersion));
+    static const KeptElements none;
     // An old device list the project has not taken stays in the file.
     if (!data->deviceCodes.isEmpty()) {
         xml.writeStartElement(QStringLiteral("DevicesInfo"));
-        writeNumber(xml, "NumberOfDevices", data->deviceCodes.size());
-        for (int i = 0; i < data->deviceCodes.size(); ++i)
-            writeNumber(xml, ("DeviceModel" + QByteArray::number(i)).constData(), data->deviceCodes.at(i));
+        {
+            const KeptPlacer nothingKept(none);
+            writeNumber(xml, "NumberOfDevices", data->deviceCodes.size());
+            for (int i = 0; i < data->deviceCodes.size(); ++i)
+                writeNumber(xml, ("DeviceModel" + QByteArray::number(i)).constData(), data->deviceCodes.at(i));
+        }
         xml.writeEndElement(); // DevicesInfo
+        keptInDocument.after(xml, QLatin1String("DevicesInfo"));
     }
     xml.writeStartElement(QStringLiteral("ItemList"));
 
@@ -986,13 +1146,25 @@ bool writeDiagram(Writer &xml, ProjectData *data)
         writeTextItem(xml, text);
     for (const BlockGroupRectLoadData_t *group : qAsConst(data->groupRects))
         writeGroup(xml, group);
+    {
+        KeptPlacer keptInList(data->keptListElements);
+        keptInList.rest(xml);
+    }
     xml.writeEndElement(); // ItemList
+    keptInDocument.after(xml, QLatin1String("ItemList"));
 
     xml.writeStartElement(QStringLiteral("Scene"));
-    writeNumber(xml, "SceneRectWidth", data->scene->sceneRectWidth);
-    writeNumber(xml, "SceneRectHeight", data->scene->sceneRectHeight);
-    writeNumber(xml, "ItemCount", data->scene->itemCount);
+    {
+        KeptPlacer keptInScene(data->scene->keptElements);
+        keptInScene.after(xml, QLatin1String());
+        writeNumber(xml, "SceneRectWidth", data->scene->sceneRectWidth);
+        writeNumber(xml, "SceneRectHeight", data->scene->sceneRectHeight);
+        writeNumber(xml, "ItemCount", data->scene->itemCount);
+        keptInScene.rest(xml);
+    }
     xml.writeEndElement(); // Scene
+    keptInDocument.after(xml, QLatin1String("Scene"));
+    keptInDocument.rest(xml);
     xml.writeEndElement(); // DiagramFile
     xml.writeEndDocument();
     return !xml.hasError();
@@ -1087,6 +1259,7 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
         if (!parseDocument(data, &document, errorText))
             return nullptr;
         elements = DiagramElements();
+        elements.attributeOrder.setText(decodedDocument(data));
         readDiagramElements(document.documentElement(), &elements);
     }
     t_loadingName = diagramName;
@@ -1128,14 +1301,38 @@ ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
 
 namespace {
 
+// The elements of the document that are read: the first of each name.
+const QLatin1String ReadRootElements[] = {QLatin1String("DiagramVersion"), QLatin1String("DevicesInfo"),
+                                          QLatin1String("ItemList"), QLatin1String("Scene")};
+
 void readDiagramElements(const QDomElement &root, DiagramElements *elements)
 {
     elements->scene = elements->appendChildrenOf(root.firstChildElement(QStringLiteral("Scene")));
     elements->devices = elements->appendChildrenOf(root.firstChildElement(QStringLiteral("DevicesInfo")));
     const QDomElement itemList = root.firstChildElement(QStringLiteral("ItemList"));
     const QString itemTag = QStringLiteral("Item");
-    for (QDomElement item = itemList.firstChildElement(itemTag); !item.isNull(); item = item.nextSiblingElement(itemTag))
-        elements->items.append(elements->appendChildrenOf(item));
+    for (QDomElement e = itemList.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.tagName() == itemTag)
+            elements->items.append(elements->appendChildrenOf(e));
+        else
+            elements->listKept.append(keptElementOf(e, elements->attributeOrder));
+    }
+    // The rest of the document is kept, each after the read element it followed.
+    QSet<QString> read;
+    QString after;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.tagName();
+        const bool known = std::any_of(std::begin(ReadRootElements), std::end(ReadRootElements),
+                                       [&name](QLatin1String n) { return name == n; });
+        if (known && !read.contains(name)) {
+            read.insert(name);
+            after = name;
+            continue;
+        }
+        KeptElement kept = keptElementOf(e, elements->attributeOrder);
+        kept.after = after;
+        elements->rootKept.append(kept);
+    }
 }
 
 // Tells the first child of a name from later ones with the same name.
@@ -1184,6 +1381,7 @@ DiagramElements::Range readChildElements(PlainXmlReader &xml, RepeatedNames &nam
     while (xml.readNextStartElement()) {
         ChildElement child;
         child.name = xml.name();
+        const QChar *start = child.name.data() - 1; // its '<'
         child.repeated = names.repeated(child.name);
         if (!xml.attributes().isEmpty())
             child.attributes = xml.attributes();
@@ -1191,6 +1389,7 @@ DiagramElements::Range readChildElements(PlainXmlReader &xml, RepeatedNames &nam
         child.text = xml.readElementText(&assembled);
         if (!assembled.isNull())
             child.text = elements->keep(std::move(assembled));
+        child.source = QStringView(start, xml.position());
         elements->children.append(std::move(child));
     }
     range.count = elements->children.size() - range.begin;
@@ -1207,9 +1406,18 @@ bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
     if (!xml.readNextStartElement())
         return false;
     RepeatedNames names;
+    bool haveVersion = false;
     bool haveScene = false;
     bool haveDevices = false;
     bool haveItems = false;
+    // An element no reader takes is kept whole: its source, from its '<' on.
+    const auto skipped = [&xml]() {
+        const QChar *start = xml.name().data() - 1;
+        xml.skipCurrentElement();
+        return QStringView(start, xml.position());
+    };
+    // The read element of the document that the last one kept followed.
+    QString after;
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
         if (!haveItems && sameName(name, QLatin1String("ItemList"))) {
@@ -1218,7 +1426,7 @@ bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
                 if (sameName(xml.name(), QLatin1String("Item")))
                     elements->items.append(readChildElements(xml, names, elements));
                 else
-                    xml.skipCurrentElement();
+                    elements->listKept.append(keptElementOf(skipped()));
             }
         } else if (!haveScene && sameName(name, QLatin1String("Scene"))) {
             haveScene = true;
@@ -1226,9 +1434,16 @@ bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
         } else if (!haveDevices && sameName(name, QLatin1String("DevicesInfo"))) {
             haveDevices = true;
             elements->devices = readChildElements(xml, names, elements);
-        } else {
+        } else if (!haveVersion && sameName(name, QLatin1String("DiagramVersion"))) {
+            haveVersion = true;
             xml.skipCurrentElement();
+        } else {
+            KeptElement kept = keptElementOf(skipped());
+            kept.after = after;
+            elements->rootKept.append(kept);
+            continue;
         }
+        after = name.toString();
     }
     return xml.finish();
 }
@@ -1237,7 +1452,10 @@ ProjectData *diagramFromElements(const DiagramElements &elements)
 {
     auto *data = new ProjectData;
     data->scene = sceneFromChildren(ChildElements(elements, elements.scene));
+    data->scene->keptElements = unreadChildren(elements, elements.scene);
     data->deviceCodes = devicesFromChildren(ChildElements(elements, elements.devices));
+    data->keptRootElements = elements.rootKept;
+    data->keptListElements = elements.listKept;
 
     // Text that XML cannot carry would make every later save fail: it is dropped
     // here, and the items that lost some are named once.
@@ -1247,39 +1465,48 @@ ProjectData *diagramFromElements(const DiagramElements &elements)
         t_droppedCharacters = 0;
         QString what;
         const QString kind = item.rawText("ItemType").simplified();
+        // What the item holds that its reader did not take.
+        const auto unread = [&elements, &range] { return unreadChildren(elements, range); };
         if (kind == QLatin1String("BaseItem")) {
             if (BlockLoadData_t *block = blockFromChildren(item)) {
+                block->keptElements = unread();
                 data->blocks.append(block);
                 what = QStringLiteral("block %1").arg(block->blockNo());
             } else {
                 // A block this version cannot make is kept as the file gives it.
-                KeptItemLoadData_t *kept = keptFromChildren(item, kind);
+                KeptItemLoadData_t *kept = keptFromChildren(elements, range, item, kind);
                 data->keptItems.append(kept);
                 what = QStringLiteral("block %1").arg(kept->blockNo);
             }
         } else if (kind == QLatin1String("LibraryIOConnector")) {
             data->libConnectors.append(connectorFromChildren(item));
+            data->libConnectors.last()->keptElements = unread();
             what = QStringLiteral("a block-pack connector");
         } else if (kind == QLatin1String("LineLabelWidget")) {
             data->lineLabels.append(lineLabelFromChildren(item));
+            data->lineLabels.last()->keptElements = unread();
             what = QStringLiteral("a line label");
         } else if (kind == QLatin1String("BlockPackBlock")) {
             if (BlockLoadData_t *pack = blockPackFromChildren(item)) {
+                pack->keptElements = unread();
                 data->blockPacks.append(pack);
                 what = QStringLiteral("block pack %1").arg(pack->blockNo());
             }
         } else if (kind == QLatin1String("BlockGroupWidItem")) {
             data->groupRects.append(groupFromChildren(item));
+            data->groupRects.last()->keptElements = unread();
             what = QStringLiteral("a block group");
         } else if (kind == QLatin1String("Arrow")) {
             data->arrows.append(arrowFromChildren(item));
+            data->arrows.last()->keptElements = unread();
             what = QStringLiteral("a link");
         } else if (kind == QLatin1String("TextItem")) {
             data->textItems.append(textFromChildren(item));
+            data->textItems.last()->keptElements = unread();
             what = QStringLiteral("a text item");
         } else {
             // An item of a kind this version does not read.
-            data->keptItems.append(keptFromChildren(item, kind));
+            data->keptItems.append(keptFromChildren(elements, range, item, kind));
             what = QStringLiteral("an item");
         }
         if (t_droppedCharacters && !what.isEmpty() && !repaired.contains(what))
@@ -1373,6 +1600,64 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     return true;
 }
 
+namespace {
+// The elements of a document as a list of tokens: a start tag with its attributes in
+// order, a text that is not only blanks, an end tag. Elements of the ignored names are
+// left out; false when the document is not well-formed.
+bool elementTokens(const QByteArray &document, const QStringList &ignored, QStringList *tokens)
+{
+    QXmlStreamReader xml(document);
+    xml.setNamespaceProcessing(false);
+    QString text;
+    const auto flushText = [&] {
+        if (!text.trimmed().isEmpty())
+            tokens->append(QLatin1Char('=') + text);
+        text.clear();
+    };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            flushText();
+            const QString name = xml.qualifiedName().toString();
+            if (ignored.contains(name)) {
+                xml.skipCurrentElement();
+                break;
+            }
+            QString token = QLatin1Char('<') + name;
+            for (const QXmlStreamAttribute &attribute : xml.attributes())
+                token += QLatin1Char(' ') + attribute.qualifiedName() + QLatin1Char('=') + attribute.value();
+            tokens->append(token);
+            break;
+        }
+        case QXmlStreamReader::Characters: text += xml.text(); break;
+        case QXmlStreamReader::EndElement:
+            flushText();
+            tokens->append(QLatin1Char('/') + xml.qualifiedName());
+            break;
+        case QXmlStreamReader::Comment:
+            flushText();
+            tokens->append(QStringLiteral("<!--") + xml.text());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            flushText();
+            tokens->append(QStringLiteral("<?") + xml.processingInstructionTarget() + QLatin1Char(' ')
+                           + xml.processingInstructionData());
+            break;
+        default: break;
+        }
+    }
+    return !xml.hasError();
+}
+} // namespace
+
+bool KvoFileProcessor::sameElements(const QByteArray &one, const QByteArray &other, const QStringList &ignored)
+{
+    QStringList oneTokens;
+    QStringList otherTokens;
+    return elementTokens(one, ignored, &oneTokens) && elementTokens(other, ignored, &otherTokens)
+           && oneTokens == otherTokens;
+}
+
 SceneLoadData_t *KvoFileProcessor::sceneDataFromXML(const QDomElement &scene)
 {
     return readDomItem(scene, sceneFromChildren);
@@ -1440,6 +1725,8 @@ void writeBlock(Writer &xml, BlockLoadData_t *block)
     const FBlock_t head = block->fblock ? *block->fblock : FBlock_t{0, 0, 0};
     t_currentBlockNo = head.blockNo;
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(block->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("BaseItem"));
     writeUNumber(xml, "BlockType", head.fbdType);
     writeText(xml, "customBlockName", block->customBlockName);
@@ -1469,6 +1756,7 @@ void writeBlock(Writer &xml, BlockLoadData_t *block)
     writeText(xml, "CcInputs", ccInputs);
     writeNumber(xml, "ItemPosX", block->itemPosX);
     writeNumber(xml, "ItemPosY", block->itemPosY);
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1605,11 +1893,14 @@ template<typename Writer>
 void writeLineLabel(Writer &xml, const LLabelLoadData_t *label)
 {
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(label->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("LineLabelWidget"));
     writeNumber(xml, "LineLabelId", label->lineLabelId);
     writeNumber(xml, "ParentBitemFuncNo", label->parentBlockNo);
     writeNumber(xml, "ItemPosX", label->itemPosX);
     writeNumber(xml, "ItemPosY", label->itemPosY);
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1645,6 +1936,8 @@ template<typename Writer>
 void writeConnector(Writer &xml, const LibIOConnectorLoadData_t *connector)
 {
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(connector->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("LibraryIOConnector"));
     writeNumber(xml, "ItemPosX", connector->itemPosX);
     writeNumber(xml, "ItemPosY", connector->itemPosY);
@@ -1655,7 +1948,12 @@ void writeConnector(Writer &xml, const LibIOConnectorLoadData_t *connector)
         xml.writeAttribute(QStringLiteral("name"), connector->connectionNames.value(pin));
         xml.writeAttribute(QStringLiteral("isConnected"),
                            connector->connectedFlags.value(pin) ? QStringLiteral("1") : QStringLiteral("0"));
+        if (t_placer) {
+            const QByteArray name = "Connection" + QByteArray::number(pin);
+            placeKeptAfter(xml, QLatin1String(name));
+        }
     }
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1702,6 +2000,8 @@ template<typename Writer>
 void writeBlockPack(Writer &xml, const BlockLoadData_t *block)
 {
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(block->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("BlockPackBlock"));
     writeNumber(xml, "BlockType", block->blockType());
     writeNumber(xml, "FunctionNo", block->blockNo());
@@ -1709,6 +2009,7 @@ void writeBlockPack(Writer &xml, const BlockLoadData_t *block)
     writeText(xml, "SubRoutineName", block->subRoutineName);
     writeNumber(xml, "ItemPosX", block->itemPosX);
     writeNumber(xml, "ItemPosY", block->itemPosY);
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1762,6 +2063,8 @@ template<typename Writer>
 void writeGroup(Writer &xml, const BlockGroupRectLoadData_t *group)
 {
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(group->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("BlockGroupWidItem"));
     writeNumber(xml, "ItemPosX", group->itemPosX);
     writeNumber(xml, "ItemPosY", group->itemPosY);
@@ -1771,6 +2074,7 @@ void writeGroup(Writer &xml, const BlockGroupRectLoadData_t *group)
     writeNumber(xml, "Width", group->width);
     writeNumber(xml, "Height", group->height);
     writeFlag(xml, "Selectable", group->selectable);
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1810,6 +2114,8 @@ template<typename Writer>
 void writeTextItem(Writer &xml, const TextItemLoadData_t *text)
 {
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(text->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("TextItem"));
     writeCData(xml, "ItemText", text->itemText);
     writeText(xml, "TextColor", text->textColor);
@@ -1821,6 +2127,7 @@ void writeTextItem(Writer &xml, const TextItemLoadData_t *text)
     writeNumber(xml, "Height", text->height);
     writeNumber(xml, "ItemPosX", text->itemPosX);
     writeNumber(xml, "ItemPosY", text->itemPosY);
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1881,6 +2188,8 @@ template<typename Writer>
 void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
 {
     xml.writeStartElement(QStringLiteral("Item"));
+    KeptPlacer kept(arrow->keptElements);
+    kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("Arrow"));
     if (arrow->startSubBlockNo != -1) {
         writeNumber(xml, "StartSubroutineBlockNo", arrow->startSubBlockNo);
@@ -1916,7 +2225,9 @@ void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
             // No drawn path (no editor open): the stored route stays as it is.
             writeStoredRoute(xml, arrow);
         }
+        placeKeptAfter(xml, QLatin1String("segment"));
     }
+    kept.rest(xml);
     xml.writeEndElement();
 }
 
@@ -1937,8 +2248,10 @@ qint32 connectionOf(const ChildElements &children, bool atPack, const char *name
         return -1;
     QStringList given;
     for (const ChildElement &e : children)
-        if (sameName(e.name, QLatin1String(name)))
+        if (sameName(e.name, QLatin1String(name))) {
+            e.used = true;
             given.append(carriableText(textOf(e)));
+        }
     if (given.isEmpty())
         return -1;
     bool ok = false;
@@ -1983,6 +2296,7 @@ ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
         const double length = e.attributes.value(QLatin1String("length")).toDouble(&ok);
         if (!ok)
             continue;
+        e.used = true;
         const bool horizontal = e.attributes.value(QLatin1String("orientation")) == QLatin1String("horizontal");
         dx.append(horizontal ? length : 0.0);
         dy.append(horizontal ? 0.0 : length);
@@ -1999,18 +2313,15 @@ ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
 
 namespace {
 
-KeptItemLoadData_t *keptFromChildren(const ChildElements &children, const QString &kind)
+KeptItemLoadData_t *keptFromChildren(const DiagramElements &elements, DiagramElements::Range range,
+                                     const ChildElements &children, const QString &kind)
 {
     auto *kept = new KeptItemLoadData_t;
     kept->kind = kind;
-    for (const ChildElement &e : children) {
-        KeptItemLoadData_t::Element element;
-        element.name = e.name.toString();
-        element.text = carriableText(textOf(e));
-        for (const QXmlStreamAttribute &attribute : e.attributes)
-            element.attributes.append({attribute.qualifiedName().toString(), carriableText(attribute.value().toString())});
-        kept->elements.append(element);
-    }
+    for (int i = range.begin; i < range.begin + range.count; ++i)
+        kept->elements.append(elements.domChildren.isEmpty() ? keptElementOf(elements.children.at(i).source)
+                                                             : keptElementOf(elements.domChildren.at(i),
+                                                                             elements.attributeOrder));
     if (kept->isBlock()) {
         kept->blockNo = int(quint16(toInt(children.text("FunctionNo"))));
         kept->blockType = toInt(children.text("BlockType"));
@@ -2025,23 +2336,123 @@ template<typename Writer>
 void writeKeptItem(Writer &xml, const KeptItemLoadData_t *kept)
 {
     xml.writeStartElement(QStringLiteral("Item"));
-    for (const KeptItemLoadData_t::Element &element : kept->elements) {
-        if (element.attributes.isEmpty()) {
-            xml.writeTextElement(element.name, element.text);
+    for (const KeptElement &element : kept->elements)
+        writeKeptElement(xml, element);
+    xml.writeEndElement();
+}
+
+// Text pieces and child elements as a kept element holds them: a text beside child
+// elements is kept unless it is only the blanks between them.
+class KeptContent
+{
+public:
+    explicit KeptContent(KeptElement *element) : m_element(element) {}
+    void addText(const QString &text) { m_text += text; }
+    void addChild(KeptElement child)
+    {
+        flushText();
+        m_element->children.append(std::move(child));
+    }
+    void finish()
+    {
+        if (m_element->children.isEmpty())
+            m_element->text = carriableText(m_text);
+        else
+            flushText();
+    }
+
+private:
+    void flushText()
+    {
+        if (!m_text.trimmed().isEmpty()) {
+            KeptElement piece;
+            piece.text = carriableText(m_text);
+            m_element->children.append(piece);
+        }
+        m_text.clear();
+    }
+
+    KeptElement *m_element;
+    QString m_text;
+};
+
+// Reads the element the reader stands at (its start tag just read) up to its end tag.
+KeptElement keptElementRead(QXmlStreamReader &xml)
+{
+    KeptElement element;
+    element.name = xml.qualifiedName().toString();
+    for (const QXmlStreamAttribute &attribute : xml.attributes())
+        element.attributes.append({attribute.qualifiedName().toString(), carriableText(attribute.value().toString())});
+    KeptContent content(&element);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            content.addChild(keptElementRead(xml));
+        else if (token == QXmlStreamReader::Characters || token == QXmlStreamReader::EntityReference)
+            content.addText(xml.text().toString());
+        else if (token == QXmlStreamReader::EndElement)
+            break;
+    }
+    content.finish();
+    return element;
+}
+
+KeptElement keptElementOf(QStringView source)
+{
+    // The plain reader took the element whole: a stream reader reads it alike.
+    QXmlStreamReader xml(source.toString());
+    xml.setNamespaceProcessing(false);
+    if (!xml.readNextStartElement())
+        return KeptElement();
+    return keptElementRead(xml);
+}
+
+KeptElement keptElementOf(const QDomElement &dom, const AttributeOrder &order)
+{
+    KeptElement element;
+    element.name = dom.tagName();
+    const QDomNamedNodeMap attributes = dom.attributes();
+    QStringList names = attributes.count() > 1 ? order.of(dom) : QStringList();
+    if (names.size() != attributes.count()) {
+        names.clear();
+        for (int i = 0; i < attributes.count(); ++i)
+            names.append(attributes.item(i).toAttr().name());
+    }
+    for (const QString &name : qAsConst(names))
+        element.attributes.append({name, carriableText(dom.attribute(name))});
+    KeptContent content(&element);
+    for (QDomNode node = dom.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement())
+            content.addChild(keptElementOf(node.toElement(), order));
+        else if (node.isCharacterData() && !node.isComment())
+            content.addText(node.toCharacterData().data());
+    }
+    content.finish();
+    return element;
+}
+
+KeptElements unreadChildren(const DiagramElements &elements, DiagramElements::Range range)
+{
+    KeptElements kept;
+    const ChildElement *first = elements.children.constData() + range.begin;
+    const ChildElement *end = first + range.count;
+    QStringView after;
+    for (const ChildElement *child = first; child != end; ++child) {
+        if (child->used) {
+            after = child->name;
             continue;
         }
-        if (element.text.isEmpty())
-            xml.writeEmptyElement(element.name);
-        else
-            xml.writeStartElement(element.name);
-        for (const auto &attribute : element.attributes)
-            xml.writeAttribute(attribute.first, attribute.second);
-        if (!element.text.isEmpty()) {
-            xml.writeCharacters(element.text);
-            xml.writeEndElement();
-        }
+        // A second element of a name the reader took: the first stands.
+        if (std::any_of(first, end, [child](const ChildElement &e) { return e.used && e.name == child->name; }))
+            continue;
+        const int at = int(child - elements.children.constData());
+        KeptElement element = elements.domChildren.isEmpty()
+                                  ? keptElementOf(child->source)
+                                  : keptElementOf(elements.domChildren.at(at), elements.attributeOrder);
+        element.after = after.toString();
+        kept.append(element);
     }
-    xml.writeEndElement();
+    return kept;
 }
 
 } // namespace

@@ -77,6 +77,12 @@ public:
     // Where failed saves and text dropped while loading are told (the Output pane in the IDE).
     static void setOutputReporter(ErrorReporter reporter);
 
+    // Whether two diagram documents hold the same elements, in the same order, with the
+    // same attributes in the same order, the same texts (the blanks between elements
+    // aside) and the same comments, elements of the names ignored left out of both.
+    // False as well when either is not well-formed: nothing was compared.
+    static bool sameElements(const QByteArray &one, const QByteArray &other, const QStringList &ignored = {});
+
     static SceneLoadData_t *sceneDataFromXML(const QDomElement &scene);
     static QList<int> deviceDataFromXML(const QDomElement &devicesInfo);
 

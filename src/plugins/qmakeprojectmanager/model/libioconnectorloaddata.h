@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/keptelement.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -13,4 +15,6 @@ struct LibIOConnectorLoadData_t
     qint32 connectedCount = 0;
     qint32 itemPosX = 0;
     qint32 itemPosY = 0;
+    // What the file held in the item that this version does not read.
+    KeptElements keptElements;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/keptelement.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -13,4 +15,6 @@ struct LLabelLoadData_t
     // The Line Definition of the block the label last stood for, while the editor knows
     // it; the file does not hold it.
     QString lastLineDescription;
+    // What the file held in the item that this version does not read.
+    KeptElements keptElements;
 };

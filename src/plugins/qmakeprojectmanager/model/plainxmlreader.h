@@ -29,6 +29,9 @@ public:
     // it is, else put together in *assembled, which the view then shows.
     QStringView readElementText(QString *assembled);
     void skipCurrentElement();
+    // Where the reader stands in the document: after the start tag just read (its
+    // name is name()), or after the end tag of the element whose text or skip ended.
+    const QChar *position() const { return m_at; }
     // Reads what follows the root element; true when the whole document was taken.
     bool finish();
 

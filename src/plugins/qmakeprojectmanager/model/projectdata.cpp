@@ -45,6 +45,8 @@ ProjectData::ProjectData()
 
 ProjectData::ProjectData(const ProjectData &other)
     : QObject(nullptr)
+    , keptRootElements(other.keptRootElements)
+    , keptListElements(other.keptListElements)
     , packSource(other.packSource)
 {
     for (const BlockLoadData_t *b : other.blocks)
@@ -499,7 +501,8 @@ bool ProjectData::equals(const ProjectData &o) const
     if (blocks.size() != o.blocks.size() || arrows.size() != o.arrows.size()
         || lineLabels.size() != o.lineLabels.size() || blockPacks.size() != o.blockPacks.size()
         || libConnectors.size() != o.libConnectors.size() || textItems.size() != o.textItems.size()
-        || groupRects.size() != o.groupRects.size() || keptItems.size() != o.keptItems.size())
+        || groupRects.size() != o.groupRects.size() || keptItems.size() != o.keptItems.size()
+        || keptRootElements != o.keptRootElements || keptListElements != o.keptListElements)
         return false;
     for (int i = 0; i < blocks.size(); ++i) {
         const BlockLoadData_t *a = blocks.at(i);
@@ -508,7 +511,7 @@ bool ProjectData::equals(const ProjectData &o) const
             || a->customBlockName != b->customBlockName || a->lcdMenuDurum != b->lcdMenuDurum
             || a->lineDescription != b->lineDescription || a->localBlockNo != b->localBlockNo
             || a->blockText != b->blockText || a->itemName != b->itemName
-            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY)
+            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY || a->keptElements != b->keptElements)
             return false;
     }
     for (int i = 0; i < arrows.size(); ++i) {
@@ -520,14 +523,15 @@ bool ProjectData::equals(const ProjectData &o) const
             || a->routeDy != b->routeDy || a->startIndexNo != b->startIndexNo
             || a->startItemNo != b->startItemNo || a->startLLID != b->startLLID
             || a->startSubBlockNo != b->startSubBlockNo || a->startSubIndexNo != b->startSubIndexNo
-            || a->startSubConnection != b->startSubConnection || a->endSubConnection != b->endSubConnection)
+            || a->startSubConnection != b->startSubConnection || a->endSubConnection != b->endSubConnection
+            || a->keptElements != b->keptElements)
             return false;
     }
     for (int i = 0; i < lineLabels.size(); ++i) {
         const LLabelLoadData_t *a = lineLabels.at(i);
         const LLabelLoadData_t *b = o.lineLabels.at(i);
         if (a->lineLabelId != b->lineLabelId || a->parentBlockNo != b->parentBlockNo
-            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY)
+            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY || a->keptElements != b->keptElements)
             return false;
     }
     for (int i = 0; i < blockPacks.size(); ++i) {
@@ -535,7 +539,7 @@ bool ProjectData::equals(const ProjectData &o) const
         const BlockLoadData_t *b = o.blockPacks.at(i);
         if (a->blockType() != b->blockType() || a->blockNo() != b->blockNo()
             || a->subRoutineName != b->subRoutineName || a->localBlockNo != b->localBlockNo
-            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY)
+            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY || a->keptElements != b->keptElements)
             return false;
     }
     for (int i = 0; i < libConnectors.size(); ++i) {
@@ -543,33 +547,30 @@ bool ProjectData::equals(const ProjectData &o) const
         const LibIOConnectorLoadData_t *b = o.libConnectors.at(i);
         if (a->blockType != b->blockType || a->connectionNames != b->connectionNames
             || a->connectorType != b->connectorType || a->itemPosX != b->itemPosX
-            || a->itemPosY != b->itemPosY)
+            || a->itemPosY != b->itemPosY || a->keptElements != b->keptElements)
             return false;
     }
     for (int i = 0; i < textItems.size(); ++i) {
         const TextItemLoadData_t *a = textItems.at(i);
         const TextItemLoadData_t *b = o.textItems.at(i);
         if (a->isBold != b->isBold || a->itemText != b->itemText || a->textColor != b->textColor
-            || a->textSize != b->textSize || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY)
+            || a->textSize != b->textSize || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY
+            || a->keptElements != b->keptElements)
             return false;
     }
     for (int i = 0; i < keptItems.size(); ++i) {
         const KeptItemLoadData_t *a = keptItems.at(i);
         const KeptItemLoadData_t *b = o.keptItems.at(i);
         if (a->kind != b->kind || a->blockNo != b->blockNo || a->itemPosX != b->itemPosX
-            || a->itemPosY != b->itemPosY || a->elements.size() != b->elements.size())
+            || a->itemPosY != b->itemPosY || a->elements != b->elements)
             return false;
-        for (int e = 0; e < a->elements.size(); ++e)
-            if (a->elements.at(e).name != b->elements.at(e).name || a->elements.at(e).text != b->elements.at(e).text
-                || a->elements.at(e).attributes != b->elements.at(e).attributes)
-                return false;
     }
     for (int i = 0; i < groupRects.size(); ++i) {
         const BlockGroupRectLoadData_t *a = groupRects.at(i);
         const BlockGroupRectLoadData_t *b = o.groupRects.at(i);
         if (a->color != b->color || a->headerText != b->headerText || a->height != b->height
             || a->selectable != b->selectable || a->viewType != b->viewType || a->width != b->width
-            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY)
+            || a->itemPosX != b->itemPosX || a->itemPosY != b->itemPosY || a->keptElements != b->keptElements)
             return false;
     }
     return true;

@@ -48,6 +48,9 @@ public:
     QList<BlockLoadData_t *> blocks;
     // What the file holds that this version cannot make: written back as read.
     QList<KeptItemLoadData_t *> keptItems;
+    // Elements of the document and of its item list that this version does not read.
+    KeptElements keptRootElements;
+    KeptElements keptListElements;
     pSettingsType0_t parameters;
     // A block-pack model: the bytes of the pack file it was parsed from.
     QByteArray packSource;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/keptelement.h"
+
 #include <QString>
 
 // One free text (note) of a diagram.
@@ -15,4 +17,6 @@ struct TextItemLoadData_t
     qint32 height = 0;
     qint32 itemPosX = 0;
     qint32 itemPosY = 0;
+    // What the file held in the item that this version does not read.
+    KeptElements keptElements;
 };

@@ -4,6 +4,7 @@
 #include "model/arrowloaddata.h"
 #include "model/blockpackpath.h"
 #include "model/category.h"
+#include "model/keptitemloaddata.h"
 #include "model/libioconnectorloaddata.h"
 #include "model/programsettings.h"
 #include "records/blocklayoutdata.h"
@@ -32,6 +33,10 @@ struct PackSpec
     int flaggedInputs = -1;
     int flaggedOutputs = -1;
     int linkedInputIndex = 0;
+    // Links from the input connector besides one to each gate: connection, gate, input.
+    QList<std::array<int, 3>> extraLinks;
+    // Block 40 of type 200, which this version does not know, fed by the first gate.
+    bool unknownBlock = false;
     QStringList inputNames{"Start", "Stop", "Reset", "Enable", "In4", "In5", "In6", "In7"};
     QStringList outputNames{"Running", "Fault", "Out2", "Out3", "Out4", "Out5", "Out6", "Out7"};
 };
@@ -79,6 +84,23 @@ bool writePack(const QString &path, const PackSpec &spec)
     // A link inside the pack stays with the pack.
     if (spec.inputs > 1)
         data.arrows.append(link(100, 0, 101, 1));
+    for (const std::array<int, 3> &extra : spec.extraLinks)
+        data.arrows.append(link(65000, extra[0], extra[1], extra[2]));
+    if (spec.unknownBlock) {
+        auto *kept = new KeptItemLoadData_t;
+        kept->kind = QStringLiteral("BaseItem");
+        for (const auto &element : {qMakePair(QStringLiteral("ItemType"), QStringLiteral("BaseItem")),
+                                    qMakePair(QStringLiteral("BlockType"), QStringLiteral("200")),
+                                    qMakePair(QStringLiteral("BlockCategory"), QStringLiteral("2")),
+                                    qMakePair(QStringLiteral("FunctionNo"), QStringLiteral("40"))}) {
+            KeptElement kept_;
+            kept_.name = element.first;
+            kept_.text = element.second;
+            kept->elements.append(kept_);
+        }
+        data.keptItems.append(kept);
+        data.arrows.append(link(100, 0, 40, 0));
+    }
     // Written as given: a save under the pack's own name refuses a pack no diagram could place.
     QFile file(path);
     const bool saved = file.open(QIODevice::WriteOnly)
@@ -112,6 +134,8 @@ private slots:
     void identity();
     void invalidPacks_data();
     void invalidPacks();
+    void refusalNamesWhatItRefuses_data();
+    void refusalNamesWhatItRefuses();
     void unsafeNames_data();
     void unsafeNames();
     void linkThroughThePack();
@@ -400,7 +424,8 @@ void TestScenePacks::invalidPacks_data()
     QTest::newRow("a link without its flag")
         << QByteArray() << 0 << 0 << QStringLiteral(": input connection 0 is linked to a gate but not marked connected");
     QTest::newRow("a link past the inner block's inputs")
-        << QByteArray() << 1 << 9 << QStringLiteral(": input connection 0 is marked connected but linked to no gate");
+        << QByteArray() << 1 << 9
+        << QStringLiteral(": input connection 0 is linked to input 10 of block 100 (OR), which that gate does not have");
     QTest::newRow("not XML") << QByteArray("this is not a diagram") << -1 << 0 << QString();
     QTest::newRow("no item list") << QByteArray("<?xml version=\"1.0\"?><Diagram/>") << -1 << 0
                                   << QStringLiteral(" has no input connector");
@@ -439,6 +464,52 @@ void TestScenePacks::invalidPacks()
     // A file that reads is refused with its reason, as everywhere it is placed or built;
     // one that does not read has none.
     QCOMPARE(blockPackRefusal(path), refusal.isEmpty() ? QString() : QDir::toNativeSeparators(path) + refusal);
+}
+
+void TestScenePacks::refusalNamesWhatItRefuses_data()
+{
+    QTest::addColumn<int>("inputs");
+    QTest::addColumn<int>("flaggedInputs");
+    QTest::addColumn<QList<int>>("extraLinks"); // connection, gate, input; again and again
+    QTest::addColumn<bool>("unknownBlock");
+    QTest::addColumn<QString>("refusal"); // after the path
+    QTest::newRow("a block of a type this version does not know")
+        << 1 << -1 << QList<int>() << true << QStringLiteral(": block 40 is of type 200, which this version does not know");
+    QTest::newRow("that block, a flag disagreeing too")
+        << 1 << 2 << QList<int>() << true << QStringLiteral(": block 40 is of type 200, which this version does not know");
+    QTest::newRow("that block, a connection to two gates too")
+        << 2 << -1 << QList<int>{0, 101, 0} << true
+        << QStringLiteral(": block 40 is of type 200, which this version does not know");
+    QTest::newRow("one connection to two inputs of a gate")
+        << 1 << -1 << QList<int>{0, 100, 1} << false
+        << QStringLiteral(": input connection 0 is linked to inputs I1 and I2 of block 100 (OR)");
+    QTest::newRow("one connection to two gates")
+        << 2 << -1 << QList<int>{0, 101, 0} << false
+        << QStringLiteral(": input connection 0 is linked to two gates: input I1 of block 100 (OR) and input I1 of "
+                          "block 101 (OR)");
+}
+
+// A pack is refused for a block this version does not know before anything else, as
+// it would be left out of every image; a refusal for a link into a gate names the
+// gate's inputs as the canvas shows them.
+void TestScenePacks::refusalNamesWhatItRefuses()
+{
+    QFETCH(int, inputs);
+    QFETCH(int, flaggedInputs);
+    QFETCH(QList<int>, extraLinks);
+    QFETCH(bool, unknownBlock);
+    QFETCH(QString, refusal);
+    PackSpec spec;
+    spec.inputs = inputs;
+    spec.flaggedInputs = flaggedInputs;
+    spec.unknownBlock = unknownBlock;
+    for (int i = 0; i + 2 < extraLinks.size(); i += 3)
+        spec.extraLinks.append({extraLinks.at(i), extraLinks.at(i + 1), extraLinks.at(i + 2)});
+    const QString path = packPath(QStringLiteral("refused.skvo"));
+    QVERIFY(writePack(path, spec));
+    QCOMPARE(blockPackRefusal(path), QDir::toNativeSeparators(path) + refusal);
+    BlockPackBlock block(QStringLiteral("refused.skvo"), m_scene);
+    QVERIFY(!block.isValid());
 }
 
 void TestScenePacks::unsafeNames_data()

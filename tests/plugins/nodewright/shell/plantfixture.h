@@ -108,6 +108,21 @@ inline void endImageTest()
     UserPrompt::stopRecording();
 }
 
+// A link's Item element in a pack file as this version writes it.
+inline QString packLinkItem(int start, int output, int end, int input)
+{
+    return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
+                          "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                          "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
+                          "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
+                          "            <InpConnectPoint>%4</InpConnectPoint>\n"
+                          "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
+        .arg(start)
+        .arg(output)
+        .arg(end)
+        .arg(input);
+}
+
 // A pack whose channels, each a (connection, gate type), run In<c> -> gate -> Out<c>,
 // with the connector links written in the order given; extra links from the input
 // connector as (connection, channel gate, its input).
@@ -143,18 +158,7 @@ inline QByteArray channelPack(const QList<QPair<int, int>> &channels,
                          .arg(connected.contains(c) ? 1 : 0);
         items += QStringLiteral("        </Item>\n");
     }
-    const auto link = [](int start, int output, int end, int input) {
-        return QStringLiteral("        <Item>\n            <ItemType>Arrow</ItemType>\n"
-                              "            <StartLineLabelId>-1</StartLineLabelId>\n"
-                              "            <StartItemBlockNo>%1</StartItemBlockNo>\n"
-                              "            <EndItemBlockNo>%3</EndItemBlockNo>\n"
-                              "            <InpConnectPoint>%4</InpConnectPoint>\n"
-                              "            <OutConnectPoint>%2</OutConnectPoint>\n        </Item>\n")
-            .arg(start)
-            .arg(output)
-            .arg(end)
-            .arg(input);
-    };
+    const auto link = packLinkItem;
     for (int i = 0; i < channels.size(); ++i) {
         items += link(65000, channels.at(i).first, i, 0);
         items += link(i, 0, 65001, channels.at(i).first);

@@ -15,6 +15,7 @@
 #include "scene/connectionwidget.h"
 #include "scene/diagramview.h"
 #include "scene/editorscene.h"
+#include "scene/contactcoilwidget.h"
 #include "scene/itemtypes.h"
 #include "scene/libraryioconnector.h"
 #include "scene/linelabelwidget.h"
@@ -36,6 +37,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -238,6 +240,8 @@ private slots:
     void pastedPackLinksKeepTheirConnections_data();
     void pastedPackLinksKeepTheirConnections();
     void keptLinkCopiedWithItsBlocksIsSaid();
+    void cutMovesOnlyWhatAPasteMakes_data();
+    void cutMovesOnlyWhatAPasteMakes();
     void cutAndPasteMovesTheBlockWithItsLabels_data();
     void cutAndPasteMovesTheBlockWithItsLabels();
     void pastedBlockKeepsWhatItsFileSaves_data();
@@ -2206,6 +2210,132 @@ void TestShellClipboard::labelInAnotherDiagramKeepsItsBlock()
     const QMap<int, Frame> frames = readFrames(buildImage(project));
     QCOMPARE(frames.value(0).type, 28);
     QCOMPARE(frames.value(11).inputs.value(0), 0);
+}
+
+namespace {
+// Block 77 of a type this version does not know, between DI0 (5) and the AND (10): kept
+// as the file gives it and shown as a stand-in.
+const QByteArray UnknownBlockItem =
+    "        <Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>200</BlockType>\n"
+    "            <BlockCategory>2</BlockCategory>\n            <Options>0</Options>\n"
+    "            <NewerSetting mode=\"fast\">7</NewerSetting>\n            <FunctionNo>77</FunctionNo>\n"
+    "            <LocalBlockNo>0</LocalBlockNo>\n            <ItemPosX>700</ItemPosX>\n"
+    "            <ItemPosY>500</ItemPosY>\n        </Item>\n";
+
+// The Item element of a file that holds the text, as the file writes it.
+QByteArray itemHolding(const QByteArray &file, const QByteArray &text)
+{
+    const int at = file.indexOf(text);
+    if (at < 0)
+        return QByteArray();
+    const int start = file.lastIndexOf("<Item>", at);
+    const int end = file.indexOf("</Item>", at);
+    return file.mid(start, end - start);
+}
+} // namespace
+
+void TestShellClipboard::cutMovesOnlyWhatAPasteMakes_data()
+{
+    QTest::addColumn<QString>("chosen"); // "stand-in", "contact", "coil"
+    QTest::addColumn<bool>("withBlock"); // DI0 chosen with it
+    QTest::addColumn<bool>("cut");       // Ctrl+X, else Ctrl+C
+    QTest::addColumn<QString>("named");  // the item as the lines name it
+    const QString standIn = QStringLiteral("Block 77 (type 200, which this version does not know)");
+    QTest::newRow("stand-in with DI0, cut") << "stand-in" << true << true << standIn;
+    QTest::newRow("stand-in with DI0, copied") << "stand-in" << true << false << standIn;
+    QTest::newRow("stand-in alone, cut") << "stand-in" << false << true << standIn;
+    QTest::newRow("ladder contact, cut") << "contact" << false << true << QStringLiteral("The contact 100 on block 5");
+    QTest::newRow("ladder coil, cut") << "coil" << false << true << QStringLiteral("The coil 101 on block 41");
+    QTest::newRow("ladder contact, copied") << "contact" << false << false
+                                            << QStringLiteral("The contact 100 on block 5");
+}
+
+// A cut is a move: what no paste can make (a block this version does not know, a ladder
+// contact or coil) is not taken out by Ctrl+X; it stays in the diagram, and the cut says
+// so. Ctrl+C says it is not copied, and Ctrl+V that it is not pasted; the rest moves.
+void TestShellClipboard::cutMovesOnlyWhatAPasteMakes()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, withBlock);
+    QFETCH(bool, cut);
+    QFETCH(QString, named);
+    const bool ladder = chosen != QLatin1String("stand-in");
+    const QString name = QStringLiteral("unpastable%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    QString path;
+    if (ladder) {
+        QVERIFY(m_host->openProject(QStringLiteral("rungs"), name));
+        path = m_host->dir.filePath(name + QStringLiteral("/main.kvo"));
+    } else {
+        QByteArray main = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+        main.insert(main.indexOf("    </ItemList>"), UnknownBlockItem);
+        const PlantProject plant(*m_host, name, {{QStringLiteral("main.kvo"), main}}, PlantProject::NotShown);
+        QVERIFY(plant.isReady());
+        path = plant.main;
+    }
+    Nodewright *editor = ShellHost::openDiagram(path);
+    QVERIFY(editor);
+    MainWidget *widget = mainOf(editor);
+    EditorScene *scene = widget->scene();
+    QGraphicsView *view = widget->view();
+    QGraphicsItem *item = nullptr;
+    for (QGraphicsItem *candidate : scene->items()) {
+        if (chosen == QLatin1String("stand-in") ? candidate->type() == ItemType::KeptBlock
+                                                : candidate->type() == ItemType::ContactCoil
+                                                      && static_cast<ContactCoilWidget *>(candidate)->isContact()
+                                                             == (chosen == QLatin1String("contact")))
+            item = candidate;
+    }
+    QVERIFY(item);
+    const QByteArray given = fileBytes(path);
+    const QByteArray itemText = ladder ? QByteArray("<FunctionNo>") + (chosen == QLatin1String("contact") ? "100" : "101")
+                                       : QByteArray("<BlockType>200</BlockType>");
+    const QByteArray givenItem = itemHolding(given, itemText);
+    QVERIFY(!givenItem.isEmpty());
+    const int blocks = scene->blockItems().size();
+    QUndoStack *stack = editor->diagramFile()->undoStack();
+    const int steps = stack ? stack->count() : 0;
+
+    clickInto(editor);
+    view->ensureVisible(item->sceneBoundingRect(), 20, 20);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(item->sceneBoundingRect().center()));
+    if (withBlock) {
+        BaseItem *di0 = scene->findBlockItem(0, 5, 0);
+        QVERIFY(di0);
+        view->ensureVisible(di0->sceneBoundingRect(), 20, 20);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, onBody(view, di0));
+    }
+    QCOMPARE(scene->selectedItems().size(), withBlock ? 2 : 1);
+    QVERIFY(scene->selectedItems().contains(item));
+    const bool pasteEnabled = action(widget, "pasteAction")->isEnabled();
+    QSignalSpy said(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(QApplication::focusWidget(), cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+    const QString notTaken = cut ? QStringLiteral("%1 is not cut: no paste can make it, so it stays in the diagram.")
+                                 : QStringLiteral("%1 is not copied: no paste can make it.");
+    QVERIFY2(written(said).contains(notTaken.arg(named)), qPrintable(written(said)));
+    // It stays where it was, in the scene and in the model.
+    QVERIFY(scene->items().contains(item));
+    QCOMPARE(scene->blockItems().size(), blocks - (cut && withBlock ? 1 : 0));
+    if (!withBlock) {
+        // Nothing to move: no step, nothing to save; Paste as it was after the cut, and
+        // with nothing a paste makes after the copy.
+        QCOMPARE(stack ? stack->count() : 0, steps);
+        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(action(widget, "pasteAction")->isEnabled(), cut && pasteEnabled);
+        QCOMPARE(fileBytes(path), given);
+        return;
+    }
+    said.clear();
+    clickInto(editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), blocks + (withBlock && !cut ? 1 : 0));
+    const QString notPasted = QStringLiteral("%1 is not pasted: no paste can make it.").arg(named);
+    QVERIFY2(written(said).contains(notPasted) == !cut, qPrintable(written(said)));
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    // The stand-in's record is written back as it was read.
+    QCOMPARE(itemHolding(fileBytes(path), itemText), givenItem);
 }
 
 QTEST_MAIN(TestShellClipboard)

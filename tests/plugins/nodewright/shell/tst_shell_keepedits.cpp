@@ -41,6 +41,7 @@
 #include "paintrecorder.h"
 
 #include <coreplugin/documentmodel.h>
+#include <QBuffer>
 #include <coreplugin/modemanager.h>
 #include <coreplugin/outputpane.h>
 #include <extensionsystem/pluginmanager.h>
@@ -223,6 +224,8 @@ private slots:
     void diagramOpenedAloneKeepsEveryRecord_data();
     void diagramOpenedAloneKeepsEveryRecord();
     void unknownBlockIsDeletedByTheUser();
+    void elementsNotReadAreSavedBack_data();
+    void elementsNotReadAreSavedBack();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
@@ -2284,6 +2287,72 @@ void TestShellKeepEdits::packFileBackWhileItsDiagramIsOpenIsTaken()
     QVERIFY(Core::EditorManager::closeAllEditors(false));
     ShellHost::commandAction("ProjectExplorer.Build")->trigger();
     QCOMPARE(fileBytes(project->projectBinaryPath()), open);
+}
+
+void TestShellKeepEdits::elementsNotReadAreSavedBack_data()
+{
+    QTest::addColumn<bool>("crLf");
+    QTest::newRow("line feeds") << false;
+    QTest::newRow("CR LF line ends") << true;
+}
+
+// A main.kvo that a later version wrote, with elements this one does not read (in the
+// document, nested, with attributes in no sorted order; in DI0's block, in a link, in
+// the scene): a block moved with an arrow key and back, Ctrl+S. The file holds every
+// element it held, in its place, its attributes in their order; saved again after a
+// reopen, it is the same bytes. CR LF line ends take the file through the other reader.
+void TestShellKeepEdits::elementsNotReadAreSavedBack()
+{
+    QFETCH(bool, crLf);
+    const QString name = crLf ? QStringLiteral("notreadcrlf") : QStringLiteral("notreadlf");
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QByteArray given;
+    // The first round writes the plant's diagram as this version writes it; then what a
+    // later version adds is put in, and each round after must keep it.
+    for (int round = 0; round < 3; ++round) {
+        Nodewright *editor = ShellHost::openDiagram(path);
+        QVERIFY(editor);
+        workIn(editor);
+        BaseItem *moved = editor->scene()->findBlockItem(0, 10, 0);
+        QVERIFY(moved);
+        clickOn(editor, moved);
+        pressKeys(Qt::Key_Right);
+        pressKeys(Qt::Key_Left);
+        QVERIFY(editor->document()->isModified());
+        pressKeys(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!editor->document()->isModified());
+        const QByteArray saved = fileBytes(path);
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        if (round > 0) {
+            QVERIFY2(KvoFileProcessor::sameElements(saved, given), saved.constData());
+            QVERIFY(saved.contains("<Future zeta=\"z\" alpha=\"1\" kind=\"a\">"));
+            QVERIFY(saved.contains("<Unit b=\"2\" a=\"1\">"));
+        }
+        if (round == 2)
+            QCOMPARE(saved, given);
+        given = saved;
+        if (round == 0) {
+            const auto putAfter = [&given](const QByteArray &at, const QByteArray &what) {
+                const int i = given.indexOf(at);
+                QVERIFY2(i >= 0, at.constData());
+                given.insert(i + at.size(), what);
+            };
+            putAfter("<DiagramVersion>18.0.04</DiagramVersion>\n",
+                     "    <Future zeta=\"z\" alpha=\"1\" kind=\"a\"><Pin n=\"1\" m=\"2\">a</Pin><Pin n=\"2\"/></Future>\n");
+            putAfter("<FunctionNo>5</FunctionNo>\n", "            <Unit b=\"2\" a=\"1\"><Deep>x</Deep></Unit>\n");
+            putAfter("<ItemType>Arrow</ItemType>\n", "            <Style dash=\"3\" color=\"red\"/>\n");
+            putAfter("<Scene>\n", "        <Zoom>2</Zoom>\n");
+            QByteArray written = given;
+            if (crLf)
+                written.replace("\n", "\r\n");
+            QVERIFY(restore(path, written));
+        }
+        project = reopen(project);
+        QVERIFY(project);
+    }
 }
 
 QTEST_MAIN(TestShellKeepEdits)

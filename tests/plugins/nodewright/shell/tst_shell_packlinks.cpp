@@ -165,6 +165,10 @@ private slots:
     void buildNamesAPacksBlocksAsItsFileDoes();
     void everyCannotSaveBoxSaysWhy_data();
     void everyCannotSaveBoxSaysWhy();
+    void packHoldingAnUnknownBlockIsRefusedEverywhere_data();
+    void packHoldingAnUnknownBlockIsRefusedEverywhere();
+    void firstReadLineClaimsOnlyWhatWasCompared_data();
+    void firstReadLineClaimsOnlyWhatWasCompared();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -743,7 +747,9 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
     }
     const QByteArray built = fileBytes(project->projectBinaryPath());
     const QString reason =
-        QStringLiteral("%1: input connection 0 is linked to two gates").arg(QDir::toNativeSeparators(plant.packPath));
+        QStringLiteral("%1: input connection 0 is linked to two gates: input I1 of block 0 (XOR) and input I2 of "
+                       "block 1 (NAND)")
+            .arg(QDir::toNativeSeparators(plant.packPath));
 
     UserPrompt::clearRecorded();
     if (inPackEditor) {
@@ -1235,8 +1241,9 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
         path = refused == TwoInputsSavedAs ? plant.folder + QStringLiteral("/lib/copy.skvo") : packPath;
         before = fileBytes(path);
         reason = refused == TwoGatesSaved
-                     ? QStringLiteral("%1: input connection 0 is linked to two gates.")
-                     : QStringLiteral("%1: input connection 1 is linked to two inputs of block 1 (NAND).");
+                     ? QStringLiteral("%1: input connection 0 is linked to two gates: input I1 of block 0 (XOR) and "
+                                      "input I2 of block 1 (NAND).")
+                     : QStringLiteral("%1: input connection 1 is linked to inputs I1 and I2 of block 1 (NAND).");
         reason = reason.arg(QDir::toNativeSeparators(path));
         Core::EditorManager::activateEditor(packEditor);
         UserPrompt::clearRecorded();
@@ -1268,6 +1275,161 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
     for (const QString &line : qAsConst(output))
         QVERIFY2(!line.trimmed().endsWith(QLatin1Char(':')), qPrintable(line));
     QCOMPARE(fileBytes(path), before);
+}
+
+void TestShellPackLinks::packHoldingAnUnknownBlockIsRefusedEverywhere_data()
+{
+    QTest::addColumn<int>("unknownNo");
+    QTest::addColumn<int>("notNo");
+    QTest::newRow("U numbered 40") << 40 << 41;
+    QTest::newRow("U numbered after the NAND") << 2 << 3;
+    QTest::newRow("U numbered after the NOT") << 3 << 2;
+}
+
+// The pack In1 -> NAND -> U -> NOT -> Out1 (beside In0 -> XOR -> Out0), U a block of type
+// 200, which this version does not know, as another version writes it: it is refused
+// for that, whatever the numbers of its blocks, where the pack is placed from the
+// BlockPacks list, where its editor saves it and at Build, with the project open and
+// opened again. No image is built without U.
+void TestShellPackLinks::packHoldingAnUnknownBlockIsRefusedEverywhere()
+{
+    QFETCH(int, unknownNo);
+    QFETCH(int, notNo);
+    const QString name = QStringLiteral("unknowninpack%1").arg(unknownNo);
+    const WiredPlant plant = openWiredPlant(name);
+    QVERIFY(plant.project);
+    QCOMPARE(miswiring(plant.wired), QString());
+    const auto link = [](int start, int output, int end, int input) {
+        return packLinkItem(start, output, end, input).toUtf8();
+    };
+    const auto block = [](int type, int number, int y) {
+        return QStringLiteral("        <Item>\n            <ItemType>BaseItem</ItemType>\n"
+                              "            <BlockType>%1</BlockType>\n            <BlockCategory>2</BlockCategory>\n"
+                              "            <FunctionNo>%2</FunctionNo>\n            <ItemPosX>450</ItemPosX>\n"
+                              "            <ItemPosY>%3</ItemPosY>\n        </Item>\n")
+            .arg(type)
+            .arg(number)
+            .arg(y)
+            .toUtf8();
+    };
+    QByteArray pack = channelPack(TwoChannels);
+    const QByteArray nandOut = link(1, 0, 65001, 1);
+    QVERIFY(pack.contains(nandOut));
+    pack.replace(nandOut, link(1, 0, unknownNo, 0) + link(unknownNo, 0, notNo, 0) + link(notNo, 0, 65001, 1));
+    pack.replace("    </ItemList>", block(200, unknownNo, 300) + block(1, notNo, 450) + "    </ItemList>");
+    m_host->write(name + QStringLiteral("/lib/two.skvo"), pack);
+    const QString refusal = QStringLiteral("%1: block %2 is of type 200, which this version does not know")
+                                .arg(QDir::toNativeSeparators(plant.packPath))
+                                .arg(unknownNo);
+    QCOMPARE(blockPackRefusal(plant.packPath), refusal);
+    const QString refused = QStringLiteral("> main.kvo: the block pack two0 is refused: %1.").arg(refusal);
+
+    LumaflwProject *project = plant.project;
+    for (const bool reopened : {false, true}) {
+        if (reopened) {
+            project = reopen(project);
+            QVERIFY(project);
+        }
+        QStringList output;
+        QVERIFY(buildImage(project, &output).isEmpty());
+        QVERIFY2(output.contains(refused), qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    }
+
+    // Placed from the BlockPacks list: the box says why, and nothing is placed.
+    Nodewright *editor = m_host->showDiagram(plant.main);
+    QVERIFY(editor);
+    const int packs = editor->scene()->packBlockItems().size();
+    UserPrompt::clearRecorded();
+    placePack(editor, QStringLiteral("two.skvo"), QPointF(900, 600));
+    QCOMPARE(editor->scene()->packBlockItems().size(), packs);
+    QStringList boxes;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        boxes.append(box.text + QLatin1Char(' ') + box.informativeText);
+    QVERIFY2(boxes.join(QLatin1Char('\n')).contains(refusal), qPrintable(boxes.join(QLatin1Char('\n'))));
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
+
+    // Its editor shows U as a stand-in; a moved NOT is not saved over the file.
+    Nodewright *packEditor = m_host->showDiagram(plant.packPath);
+    QVERIFY(packEditor);
+    BaseItem *notGate = gateOf(packEditor->scene(), 1);
+    QVERIFY(notGate);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    Core::EditorManager::activateEditor(packEditor);
+    clickAt(packEditor, notGate->sceneBoundingRect().center());
+    QCOMPARE(packEditor->scene()->selectedItems(), QList<QGraphicsItem *>{notGate});
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(packEditor->document()->isModified());
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(packEditor->document()->isModified());
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text,
+             QStringLiteral("Cannot save %1: %2.").arg(QDir::toNativeSeparators(plant.packPath), refusal));
+    QCOMPARE(fileBytes(plant.packPath), pack);
+    QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+}
+
+void TestShellPackLinks::firstReadLineClaimsOnlyWhatWasCompared_data()
+{
+    QTest::addColumn<bool>("asThisVersionWrites");
+    QTest::newRow("with elements this version does not read") << true;
+    QTest::newRow("with a comment, which this version does not write") << false;
+}
+
+// The older main.kvo, its pack links naming no connections, is written with them when
+// the project reads it. Its elements that this version does not read are written back
+// where they stood, and the line says nothing else is changed: the two files hold the
+// same elements but for the connections. A file that its write changes otherwise (a
+// comment is not written back) is not said to be unchanged.
+void TestShellPackLinks::firstReadLineClaimsOnlyWhatWasCompared()
+{
+    QFETCH(bool, asThisVersionWrites);
+    const QString name = QStringLiteral("claims%1").arg(int(asThisVersionWrites));
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    QByteArray older = olderPlant.older;
+    QByteArray expected = olderPlant.withConnections;
+    for (QByteArray *bytes : {&older, &expected}) {
+        if (asThisVersionWrites) {
+            bytes->replace("<DiagramVersion>18.0.04</DiagramVersion>\n",
+                           "<DiagramVersion>18.0.04</DiagramVersion>\n"
+                           "    <Future b=\"2\" a=\"1\">\n        <Pin n=\"1\">a</Pin>\n    </Future>\n");
+            bytes->replace("<FunctionNo>5</FunctionNo>\n", "<FunctionNo>5</FunctionNo>\n            <Unit>rpm</Unit>\n");
+        } else {
+            bytes->replace("    <ItemList>\n", "    <ItemList>\n        <!-- drawn by hand -->\n");
+        }
+    }
+    QVERIFY(older != olderPlant.older);
+    // Written while the project is closed; read as it opens.
+    const QString projectFile = olderPlant.wired.project->projectFilePath();
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(olderPlant.wired.project);
+    m_host->write(name + QStringLiteral("/main.kvo"), older);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(written))
+        lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+    const QString bound = QStringLiteral("main.kvo is saved with the connections its links to block packs take from "
+                                         "their pins: the link from block 5 takes two0's input connection 0, the "
+                                         "link from block 6 takes two0's input connection 1; ");
+    const QString said = lines.join(QLatin1Char('\n'));
+    if (asThisVersionWrites) {
+        QVERIFY2(lines.contains(QStringLiteral("> ") + bound + QStringLiteral("nothing else in it is changed.")),
+                 qPrintable(said));
+        // Written as a user who drew the links would have it, whole.
+        QCOMPARE(fileBytes(olderPlant.wired.main), expected);
+    } else {
+        QVERIFY2(lines.contains(QStringLiteral("> ") + bound
+                                + QStringLiteral("the rest of it is written as this version writes it.")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("nothing else in it is changed")), qPrintable(said));
+    }
+    QCOMPARE(miswiring(buildImage(project)), QString());
 }
 
 QTEST_MAIN(TestShellPackLinks)

@@ -5,6 +5,7 @@
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
 #include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
 #include "model/kvofileprocessor.h"
 #include "model/libioconnectorloaddata.h"
 #include "model/llabelloaddata.h"
@@ -21,6 +22,10 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtTest>
 
@@ -452,6 +457,10 @@ private slots:
     void malformedXml();
     void documentStructure();
     void itemsNotMadeAreKept();
+    void everyElementIsWrittenBack_data();
+    void everyElementIsWrittenBack();
+    void keptElementsSaveAlikeUnderEveryHashSeed();
+    void fileOfThisVersionKeepsNothingBeside();
     void subroutineRule();
     void savingIntoBufferMatchesFile();
     void failedSaveKeepsOldFile();
@@ -1434,6 +1443,209 @@ void TestModelKvoFile::itemsNotMadeAreKept()
             QCOMPARE(is.at(e).attributes, was.at(e).attributes);
         }
     }
+}
+
+// Every element of a document, a line each: its path with its attributes in their
+// order, and its text where it has one (the blanks between elements are no text).
+static QStringList elementLines(const QByteArray &document)
+{
+    QXmlStreamReader xml(document);
+    QStringList lines;
+    QStringList path;
+    QString text;
+    const auto textLine = [&] {
+        if (!text.trimmed().isEmpty())
+            lines.append(path.join(QLatin1Char('/')) + QStringLiteral(" = ") + text);
+        text.clear();
+    };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            textLine();
+            path.append(xml.qualifiedName().toString());
+            QStringList attributes;
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                attributes.append(a.qualifiedName() + QLatin1Char('=') + a.value());
+            lines.append(path.join(QLatin1Char('/')) + QStringLiteral(" [") + attributes.join(QLatin1Char(' '))
+                         + QLatin1Char(']'));
+            break;
+        }
+        case QXmlStreamReader::Characters: text += xml.text(); break;
+        case QXmlStreamReader::EndElement:
+            textLine();
+            path.removeLast();
+            break;
+        default: break;
+        }
+    }
+    if (xml.hasError())
+        lines.append(QStringLiteral("error: ") + xml.errorString());
+    return lines;
+}
+
+// A file as this version writes it, with elements it does not read put in: in the
+// document, in a block, in a link, in the item list and in the scene; an item of a kind
+// and a block of a type it does not know, with nested elements; attributes in no
+// sorted order.
+static QByteArray fileWithElementsNotRead()
+{
+    QByteArray given = readAll(fixture(QStringLiteral("golden.kvo")));
+    const auto putAfter = [&given](const QByteArray &at, const QByteArray &what, int from = 0) {
+        const int i = given.indexOf(at, from);
+        if (i >= 0)
+            given.insert(i + at.size(), what);
+    };
+    putAfter("<DiagramVersion>18.0.04</DiagramVersion>\n",
+             "    <Future kind=\"a\" zeta=\"z\" alpha=\"1\"><Pin n=\"1\" m=\"2\">a</Pin><Pin n=\"2\">b</Pin></Future>\n");
+    putAfter("<ItemType>BaseItem</ItemType>\n",
+             "            <Mystery b=\"2\" a=\"1\"><Deep>x</Deep>tail</Mystery>\n");
+    putAfter("<LineDescription>#Motor</LineDescription>\n", "            <Unit>rpm</Unit>\n");
+    putAfter("<segment orientation=\"horizontal\" length=\"15.5\"/>\n",
+             "            <Bend at=\"2\" by=\"1\"/>\n");
+    // Items stand in the order the writer gives their kinds: the blocks it does not know
+    // after those it knows.
+    putAfter("</Item>\n", "        <Item>\n            <ItemType>Gauge</ItemType>\n            <Future><Pin n=\"1\">a</Pin></Future>\n"
+             "        </Item>\n        <Item>\n            <ItemType>BaseItem</ItemType>\n"
+             "            <BlockType>200</BlockType>\n            <BlockCategory>2</BlockCategory>\n"
+             "            <FunctionNo>77</FunctionNo>\n            <Setting><Range low=\"0\" high=\"9\">5</Range></Setting>\n"
+             "        </Item>\n",
+             given.lastIndexOf("</Item>", given.indexOf("<ItemType>LibraryIOConnector</ItemType>")));
+    putAfter("</Item>\n    ", "    <Note c=\"3\" a=\"1\">loose</Note>\n    ", given.lastIndexOf("</Item>"));
+    putAfter("<ItemCount>12</ItemCount>\n", "        <Zoom>2</Zoom>\n");
+    given.replace("<ItemCount>12</ItemCount>", "<ItemCount>14</ItemCount>");
+    putAfter("</Scene>\n", "    <Trailer/>\n");
+    return given;
+}
+
+// Loading keeps every element a file holds, as read, and a save writes it back where it
+// stood: elements nested, attributes in their order, texts. The reader that refuses CR
+// LF line ends hands the file to the DOM reader, whose attribute maps have no order.
+void TestModelKvoFile::everyElementIsWrittenBack_data()
+{
+    QTest::addColumn<bool>("crLf");
+    QTest::newRow("as written here") << false;
+    QTest::newRow("CR LF line ends") << true;
+}
+
+void TestModelKvoFile::everyElementIsWrittenBack()
+{
+    QFETCH(bool, crLf);
+    QByteArray given = fileWithElementsNotRead();
+    if (crLf)
+        given.replace("\n", "\r\n");
+    QVERIFY(elementLines(given).contains(QStringLiteral("DiagramFile/Future/Pin [n=1 m=2]")));
+    Diagram d(KvoFileProcessor::loadFileData(given));
+    QVERIFY(d);
+    QCOMPARE(d->keptItems.size(), 2);
+    UserPrompt::clearRecorded();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.kvo"));
+    QVERIFY(KvoFileProcessor::saveFileData(path, d.get()));
+    const QByteArray saved = readAll(path);
+    QCOMPARE(elementLines(saved), elementLines(given));
+
+    // Read again, it saves to the same bytes.
+    Diagram back(KvoFileProcessor::loadFileData(saved));
+    QVERIFY(back);
+    QVERIFY(KvoFileProcessor::saveFileData(path, back.get()));
+    QCOMPARE(readAll(path), saved);
+    // The bytes, for the run under other hash seeds.
+    qInfo("saved %s %s", QTest::currentDataTag(),
+          QCryptographicHash::hash(saved, QCryptographicHash::Sha1).toHex().constData());
+}
+
+// One file saves to the same bytes in every session, whatever the hash seed.
+void TestModelKvoFile::keptElementsSaveAlikeUnderEveryHashSeed()
+{
+    if (qEnvironmentVariableIsSet("QT_HASH_SEED"))
+        QSKIP("run by this test under a seed of its own");
+    static const QRegularExpression savedLine(QStringLiteral("saved (.+) ([0-9a-f]{40})"));
+    QMap<QString, QString> first;
+    for (const char *seed : {"1", "2", "5"}) {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_HASH_SEED"), QLatin1String(seed));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("everyElementIsWrittenBack")});
+        QVERIFY(run.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(run.readAll());
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                 qPrintable(QStringLiteral("seed %1:\n%2").arg(QLatin1String(seed), output)));
+        QMap<QString, QString> found;
+        for (auto it = savedLine.globalMatch(output); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            found.insert(match.captured(1), match.captured(2));
+        }
+        QCOMPARE(found.size(), 2);
+        if (first.isEmpty())
+            first = found;
+        QCOMPARE(found, first);
+    }
+}
+
+// What this version writes it reads whole: nothing of such a file is kept beside what
+// it reads (else each save would write it twice), for every type of the catalogue.
+void TestModelKvoFile::fileOfThisVersionKeepsNothingBeside()
+{
+    Diagram d = goldenDiagram();
+    int number = 100;
+    for (const GenericGateData *gate : *GateConfigReader::instance()->getAllAvailableGates()) {
+        quint8 in = 0;
+        quint8 out = 0;
+        if (gate->category < 0 || !BlockRecords::getBlockIOCount(gate->category, in, out))
+            continue;
+        BlockLoadData_t *block = makeBlock(gate->category, gate->fbdType, number);
+        block->ainConfig.alfa = 0.5f;
+        block->blockText = QStringLiteral("text");
+        d->blocks.append(block);
+        number += 10;
+    }
+    QVERIFY(d->blocks.size() > 100);
+    BlockLoadData_t *pack = makeBlock(37, 32800, 35000);
+    pack->subRoutineName = QStringLiteral("pump.skvo");
+    d->blockPacks.append(pack);
+    // Links at packs, their connections named and unreadable.
+    for (const qint32 connection : {3, qint32(ArrowLoadData_t::UnreadableConnection)}) {
+        auto *arrow = new ArrowLoadData_t;
+        arrow->startItemNo = 100;
+        arrow->endItemNo = 35000;
+        arrow->startSubBlockNo = 35000;
+        arrow->startSubConnection = connection;
+        arrow->startSubConnectionTexts = QStringList{QStringLiteral("one"), QStringLiteral("two")};
+        arrow->endSubBlockNo = 35000;
+        arrow->endSubConnection = connection;
+        arrow->endSubConnectionTexts = QStringList{QStringLiteral("9")};
+        d->arrows.append(arrow);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(KvoFileProcessor::saveFileData(QStringLiteral("all.kvo"), d.get(), &buffer));
+    Diagram back(KvoFileProcessor::loadFileData(bytes));
+    QVERIFY(back);
+    QCOMPARE(back->blocks.size(), d->blocks.size());
+    QCOMPARE(back->keptItems.size(), 0);
+    QCOMPARE(back->keptRootElements.size(), 0);
+    QCOMPARE(back->keptListElements.size(), 0);
+    QCOMPARE(back->scene->keptElements.size(), 0);
+    for (const BlockLoadData_t *block : qAsConst(back->blocks))
+        if (!block->keptElements.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("block %1 of type %2 keeps %3")
+                                 .arg(block->blockNo())
+                                 .arg(block->blockType())
+                                 .arg(block->keptElements.first().name)));
+    QCOMPARE(back->blockPacks.size(), 1);
+    QVERIFY(back->blockPacks.first()->keptElements.isEmpty());
+    for (const ArrowLoadData_t *arrow : qAsConst(back->arrows))
+        QVERIFY(arrow->keptElements.isEmpty());
+    for (const LibIOConnectorLoadData_t *connector : qAsConst(back->libConnectors))
+        QVERIFY(connector->keptElements.isEmpty());
+    for (const LLabelLoadData_t *label : qAsConst(back->lineLabels))
+        QVERIFY(label->keptElements.isEmpty());
+    for (const TextItemLoadData_t *text : qAsConst(back->textItems))
+        QVERIFY(text->keptElements.isEmpty());
+    for (const BlockGroupRectLoadData_t *group : qAsConst(back->groupRects))
+        QVERIFY(group->keptElements.isEmpty());
 }
 
 void TestModelKvoFile::subroutineRule()

@@ -22,6 +22,7 @@ struct PositionBinding
     PackFiles packs;
     bool bound = false;
     QString error; // of the save, when it failed
+    QString rest;  // what the save did to the rest of the file
 };
 
 // Gives the links of a diagram, as its file holds it, that name no connection of their
@@ -63,8 +64,13 @@ PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const 
     if (!result.bound)
         return result;
     result.bindings = before.bindingsIn(diagram);
-    if (!KvoFileProcessor::saveFileData(path, diagram, nullptr, &result.error) && result.error.isEmpty())
-        result.error = FirstReadBinding::tr("the file cannot be written");
+    const QByteArray was = FirstReadBinding::fileBytes(path);
+    if (!KvoFileProcessor::saveFileData(path, diagram, nullptr, &result.error)) {
+        if (result.error.isEmpty())
+            result.error = FirstReadBinding::tr("the file cannot be written");
+        return result;
+    }
+    result.rest = FirstReadBinding::restOfTheFile(was, path);
     return result;
 }
 
@@ -76,6 +82,21 @@ QString withoutFullStop(QString text)
     return text;
 }
 } // namespace
+
+QByteArray FirstReadBinding::fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString FirstReadBinding::restOfTheFile(const QByteArray &was, const QString &path)
+{
+    static const QStringList connections{QStringLiteral("StartSubroutineConnection"),
+                                         QStringLiteral("EndSubroutineConnection")};
+    return KvoFileProcessor::sameElements(was, fileBytes(path), connections)
+               ? tr("nothing else in it is changed.")
+               : tr("the rest of it is written as this version writes it.");
+}
 
 FirstReadBinding::FirstReadBinding(LumaflwProjectCore *project)
     : QObject(project)
@@ -105,8 +126,8 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
         m_unsavedBindings.remove(path);
         emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#0000FF"),
                                  tr("%1 is saved with the connections its links to block packs take from their pins: "
-                                    "%2; nothing else in it is changed.")
-                                     .arg(name, binding.bindings.join(QLatin1String(", ")))
+                                    "%2; %3")
+                                     .arg(name, binding.bindings.join(QLatin1String(", ")), binding.rest)
                                      .toHtmlEscaped()));
         return true;
     }

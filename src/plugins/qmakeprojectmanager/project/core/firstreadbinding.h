@@ -37,6 +37,13 @@ public:
     // still cannot be: such a file is not built until it is saved with them.
     QStringList unsavedBindingRefusals();
 
+    // The end of the line that tells of a file saved with its links' connections: that
+    // nothing else in it is changed only when the file at path holds what it held
+    // before (was) but for those, element for element.
+    static QString restOfTheFile(const QByteArray &was, const QString &path);
+    // The file's bytes; empty when it cannot be read.
+    static QByteArray fileBytes(const QString &path);
+
 private:
     LumaflwProjectCore *m_project;
     std::function<void(const QString &, bool)> m_fileWriting;

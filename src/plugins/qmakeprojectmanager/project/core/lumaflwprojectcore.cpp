@@ -932,6 +932,7 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
         if (!model || model->isSaved)
             continue;
         QString error;
+        const QByteArray was = boundOnly.contains(fileName) ? FirstReadBinding::fileBytes(fileName) : QByteArray();
         if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, &error)) {
             // The image would hold numbers its file does not.
             failures.append(tr("%1 cannot be saved with its new numbers: %2").arg(diagramName(fileName), error));
@@ -944,9 +945,10 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
         m_fileHoldings.remove(fileName);
         const QString line = boundOnly.contains(fileName)
                                  ? tr("%1 is saved with the connections its links to block packs take from their "
-                                      "pins; nothing else in it is changed.")
-                                 : tr("%1 saved with its new numbers.");
-        emit outputLine(coloured(QStringLiteral("#0000FF"), line.arg(diagramName(fileName)).toHtmlEscaped()));
+                                      "pins; %2")
+                                       .arg(diagramName(fileName), FirstReadBinding::restOfTheFile(was, fileName))
+                                 : tr("%1 saved with its new numbers.").arg(diagramName(fileName));
+        emit outputLine(coloured(QStringLiteral("#0000FF"), line.toHtmlEscaped()));
     }
     return failures;
 }
