@@ -517,7 +517,16 @@ void TestShellHost::printCommands()
 }
 
 namespace {
-enum DialogWay { FindClosed, FindEscaped, OptionsAccepted, OptionsRejected, SettingsAccepted, SettingsRejected };
+enum DialogWay {
+    FindClosed,
+    FindEscaped,
+    OptionsAccepted,
+    OptionsRejected,
+    SettingsAccepted,
+    SettingsRejected,
+    NewEscaped,
+    NewCancelled
+};
 } // namespace
 
 void TestShellHost::commandsFollowTheDiagramAfterADialog_data()
@@ -529,6 +538,8 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog_data()
     QTest::newRow("Options, Cancel") << int(OptionsRejected);
     QTest::newRow("Diagram Settings, OK") << int(SettingsAccepted);
     QTest::newRow("Diagram Settings, Cancel") << int(SettingsRejected);
+    QTest::newRow("Ctrl+N, Escape") << int(NewEscaped);
+    QTest::newRow("Ctrl+N, Cancel") << int(NewCancelled);
 }
 
 // A dialog opened from the diagram takes the keyboard and is closed: the diagram has it
@@ -576,15 +587,20 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
         // The dialog's own modal loop runs; it is closed once it has the keyboard (or
         // after many looks, so that a dialog never given the keyboard fails the test).
         const bool accepted = way == OptionsAccepted;
+        const bool escaped = way == NewEscaped;
         bool printWhileOpen = true;
-        UserPrompt::setDialogHandler([accepted, print, &printWhileOpen](QDialog &dialog) {
+        UserPrompt::setDialogHandler([accepted, escaped, print, &printWhileOpen](QDialog &dialog) {
             auto *closer = new QTimer(&dialog);
             auto looks = std::make_shared<int>(0);
-            const auto close = [&dialog, closer, accepted, print, &printWhileOpen, looks] {
+            const auto close = [&dialog, closer, accepted, escaped, print, &printWhileOpen, looks] {
                 if ((!dialog.isActiveWindow() || !QApplication::focusWidget()) && ++*looks < 500)
                     return;
                 closer->stop();
                 printWhileOpen = print->isEnabled();
+                if (escaped) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    return;
+                }
                 auto *buttons = dialog.findChild<QDialogButtonBox *>();
                 buttons->button(accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
             };
@@ -592,19 +608,26 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
             closer->start(10);
             return dialog.exec();
         });
-        QAction *options = nullptr;
-        for (QAction *action : m_host->window->toolsMenu()->actions())
-            if (action->text() == QStringLiteral("&Options..."))
-                options = action;
-        QVERIFY(options);
-        options->trigger();
+        const bool newItem = way == NewEscaped || way == NewCancelled;
+        if (newItem) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        } else {
+            QAction *options = nullptr;
+            for (QAction *action : m_host->window->toolsMenu()->actions())
+                if (action->text() == QStringLiteral("&Options..."))
+                    options = action;
+            QVERIFY(options);
+            options->trigger();
+        }
         UserPrompt::setDialogHandler(nullptr);
         QCOMPARE(UserPrompt::recorded().size(), 1);
-        QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("Core::OptionsDialog"));
+        QCOMPARE(UserPrompt::recorded().first().dialogClass,
+                 newItem ? QStringLiteral("Core::NewDialog") : QStringLiteral("Core::OptionsDialog"));
         QVERIFY(!printWhileOpen);
     }
 
     QTRY_VERIFY(print->isEnabled());
+    QVERIFY(ShellHost::commandAction(Core::Constants::PRINTPREVIEW)->isEnabled());
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus && editor->widget()->isAncestorOf(focus));
     UserPrompt::clearRecorded();
