@@ -2105,6 +2105,7 @@ void TestShellClipboard::nameInDialog(Nodewright *editor, BaseItem *block, const
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, block));
     auto *item = static_cast<ChildItem *>(block);
     QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(item->dialog()));
     auto *field = item->builder()->field<QLineEdit>(QStringLiteral("blockNameLine"));
     QVERIFY(field);
     field->setFocus();
@@ -2114,6 +2115,8 @@ void TestShellClipboard::nameInDialog(Nodewright *editor, BaseItem *block, const
     QVERIFY(buttons);
     QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     QCOMPARE(block->customBlockName(), name);
+    // The diagram has the keyboard back.
+    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
 }
 
 void TestShellClipboard::nameGivenToABlockIsKept_data()

@@ -12,6 +12,7 @@
 #include "model/arrowloaddata.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
+#include "blockdialogs/childitem.h"
 #include "scene/arrow.h"
 #include "scene/baragrid.h"
 #include "scene/itemtypes.h"
@@ -525,7 +526,8 @@ enum DialogWay {
     SettingsAccepted,
     SettingsRejected,
     NewEscaped,
-    NewCancelled
+    NewCancelled,
+    BlockDialogAtOnce
 };
 } // namespace
 
@@ -540,6 +542,7 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog_data()
     QTest::newRow("Diagram Settings, Cancel") << int(SettingsRejected);
     QTest::newRow("Ctrl+N, Escape") << int(NewEscaped);
     QTest::newRow("Ctrl+N, Cancel") << int(NewCancelled);
+    QTest::newRow("block dialog, OK at once") << int(BlockDialogAtOnce);
 }
 
 // A dialog opened from the diagram takes the keyboard and is closed: the diagram has it
@@ -570,6 +573,18 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
         QVERIFY(!find || !find->isVisible());
+    } else if (way == BlockDialogAtOnce) {
+        // Opened with a double click and closed before the window system made it the
+        // active window: its activation comes after it closed.
+        QGraphicsView *view = editor->scene()->views().first();
+        auto *block = static_cast<ChildItem *>(editor->scene()->findBlockItem(0, 10, 0));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           view->mapFromScene(block->sceneBoundingRect().center()));
+        QPointer<MDialog> dialog = block->dialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(!dialog || !dialog->isVisible());
+        QCoreApplication::processEvents();
     } else if (way == SettingsAccepted || way == SettingsRejected) {
         MainWidget *main = editor->editorWidget()->mainWidget();
         auto *settings = main->findChild<QAction *>(QStringLiteral("actionAyarlar"));
@@ -628,8 +643,9 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
 
     QTRY_VERIFY(print->isEnabled());
     QVERIFY(ShellHost::commandAction(Core::Constants::PRINTPREVIEW)->isEnabled());
+    QTRY_VERIFY(QApplication::focusWidget() && editor->widget()->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(print->isEnabled());
     QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus && editor->widget()->isAncestorOf(focus));
     UserPrompt::clearRecorded();
     UserPrompt::setScriptedAnswer(QDialog::Rejected);
     QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
