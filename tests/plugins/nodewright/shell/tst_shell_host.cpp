@@ -584,7 +584,14 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
         QVERIFY(dialog && dialog->isVisible());
         QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(!dialog || !dialog->isVisible());
-        QCoreApplication::processEvents();
+        // What the window system queued meanwhile is handled (the dialog's deletion is
+        // not): the diagram has the keyboard and Print serves it.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(dialog);
+        QVERIFY(print->isEnabled());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && editor->widget()->isAncestorOf(focus));
     } else if (way == SettingsAccepted || way == SettingsRejected) {
         MainWidget *main = editor->editorWidget()->mainWidget();
         auto *settings = main->findChild<QAction *>(QStringLiteral("actionAyarlar"));
