@@ -520,15 +520,15 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused_data()
     for (const bool editor : {true, false})
         for (const bool open : {false, true})
             QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
-                                         .arg(editor ? QStringLiteral("second link drawn in the pack editor")
+                                         .arg(editor ? QStringLiteral("pack so saved from the pack editor")
                                                      : QStringLiteral("pack file written so"),
                                               open ? QStringLiteral("open") : QStringLiteral("closed"))))
                 << editor << open;
 }
 
 // A second link from In0, to the NAND's free input, makes the pack one that gives
-// input connection 0 to two gates. The pack editor's Save refuses it with that
-// reason; a file written so is refused where the diagram opens, where the pack is
+// input connection 0 to two gates. Written so and edited in the pack editor, its Save
+// refuses it with that reason, naming the file once; a file written so is refused where the diagram opens, where the pack is
 // placed from the BlockPacks list and at Build, with the project open and opened
 // again. No link of main.kvo moves: with the pack as it was, the image is the one
 // built before.
