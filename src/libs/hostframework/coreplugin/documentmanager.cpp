@@ -236,12 +236,29 @@ void DocumentManager::handleChange(const QString &path)
     }
 }
 
-void DocumentManager::showSaveFailure(const QString &path, const QString &error)
+QString DocumentManager::saveFailureText(const QString &path, const QString &error)
 {
     // A document that gives no reason still gets a sentence that ends.
-    const QString reason = error.trimmed().isEmpty() ? tr("the file was not written.") : error;
-    QMessageBox box(QMessageBox::Critical, tr("File Error"),
-                    tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason), QMessageBox::Ok,
+    QString reason = error.trimmed().isEmpty() ? tr("the file was not written.") : error.trimmed();
+    for (const QString &name : {QDir::toNativeSeparators(path), path, QFileInfo(path).fileName()}) {
+        if (name.isEmpty() || !reason.startsWith(name))
+            continue;
+        const QString rest = reason.mid(name.size());
+        if (rest.startsWith(QLatin1Char(':'))) {
+            reason = rest.mid(1).trimmed();
+            break;
+        }
+        if (rest.startsWith(QLatin1Char(' '))) {
+            reason = tr("it") + rest;
+            break;
+        }
+    }
+    return tr("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+void DocumentManager::showSaveFailure(const QString &path, const QString &error)
+{
+    QMessageBox box(QMessageBox::Critical, tr("File Error"), saveFailureText(path, error), QMessageBox::Ok,
                     ICore::mainWindow());
     UserPrompt::exec(box);
 }

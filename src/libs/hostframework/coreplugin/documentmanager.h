@@ -35,6 +35,9 @@ public:
     static bool saveDocument(IDocument *document, const QString &question = QString(), bool *canceled = nullptr);
     // Asks for a new name (file dialog) and saves the document under it.
     static bool saveDocumentAs(IDocument *document);
+    // "Cannot save <file>: <why>", the file named once (a reason that starts with it
+    // goes on after it).
+    static QString saveFailureText(const QString &path, const QString &error);
 
     static void setLastVisitedDirectory(const QString &directory);
     static QString lastVisitedDirectory();

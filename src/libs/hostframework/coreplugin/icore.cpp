@@ -106,17 +106,29 @@ bool isMenu(const QWidget *widget)
 }
 } // namespace
 
+namespace {
+// A widget of a window that is closed: its window's activation came after it closed.
+bool inClosedWindow(const QWidget *widget)
+{
+    return widget && !widget->window()->isVisible();
+}
+} // namespace
+
 void ICore::focusChanged(QWidget *old, QWidget *now)
 {
-    if (now && !isMenu(now))
+    if (now && !isMenu(now) && !inClosedWindow(now))
         m_lastFocus = now;
     updateContext();
-    // A window of ours closed with the keyboard (a dialog; it is still being hidden):
-    // once nothing else took it, the keyboard goes back to the window the user returns to.
-    if (!now && old && old->window()->isHidden() && old->window()->windowType() != Qt::Popup)
+    // A window of ours closed with the keyboard (a dialog; it is still being hidden), or
+    // given it after it closed: once nothing else took it, the keyboard goes back to the
+    // window the user returns to.
+    const bool closedWithIt = !now && old && old->window()->isHidden() && old->window()->windowType() != Qt::Popup;
+    if (closedWithIt || inClosedWindow(now))
         QTimer::singleShot(0, this, [this] {
             updateContext();
-            if (QApplication::activeWindow() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            QWidget *active = QApplication::activeWindow();
+            if ((active && active->isVisible()) || QApplication::activeModalWidget()
+                || QApplication::activePopupWidget())
                 return;
             if (QWidget *back = windowReturnedTo())
                 back->activateWindow();
@@ -137,6 +149,8 @@ QWidget *ICore::windowReturnedTo() const
 QWidget *ICore::contextFocusWidget() const
 {
     QWidget *focus = QApplication::focusWidget();
+    if (inClosedWindow(focus))
+        focus = nullptr;
     if (focus && !isMenu(focus))
         return focus;
     if (!focus) {

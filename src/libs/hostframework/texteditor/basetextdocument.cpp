@@ -2,6 +2,7 @@
 
 #include "texteditor/syntaxhighlighter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextDocumentLayout>
@@ -73,7 +74,8 @@ bool BaseTextDocument::save(QString *errorString, const QString &fileName, bool 
     const QByteArray bytes = m_document->toPlainText().toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         if (errorString)
-            *errorString = tr("Cannot write %1: %2").arg(target, file.errorString());
+            *errorString =
+                tr("%1 could not be written (%2).").arg(QDir::toNativeSeparators(target), file.errorString());
         return false;
     }
     if (autoSave)

@@ -609,12 +609,12 @@ void storeLocalNumber(const Block &block, int type)
     const int number = list && list->currentIndex() >= 0 ? list->currentText().toInt(&ok) : 0;
     if (!ok)
         return;
-    if (isPhysicalIo(type))
-        block.item()->setCustomBlockName(block.context().shortName + list->currentText());
     if (type == 33)
         writeU16(block.record(), 20, quint16(number));
     if (block.context().numbers)
         block.context().numbers->setLocalBlockNo(block.item()->loadData(), number);
+    // The name follows the number while it is the default one.
+    block.item()->renumberOutputPorts();
 }
 
 void storeSpecial(const Block &block, int type)

@@ -194,6 +194,7 @@ void ChildItem::init()
     BlockLoadData_t *record = loadData();
     record->setBlockType(m_gate->fbdType);
     record->baseItem = this;
+    m_namedLocalNo = record->localBlockNo;
     record->outputType = m_gate->outputType;
 
     m_blockSymbol = m_gate->blockSymbol;
@@ -242,7 +243,12 @@ int ChildItem::runState() const
 
 void ChildItem::updateBlockName()
 {
-    setCustomBlockName(m_shortName + QString::number(localBlockNo()));
+    // Only the default name of the number the block had follows its number: a name
+    // typed in the dialog or read from the file stays.
+    const QString name = customBlockName();
+    if (name.isEmpty() || name == m_shortName + QString::number(m_namedLocalNo))
+        setCustomBlockName(m_shortName + QString::number(localBlockNo()));
+    m_namedLocalNo = localBlockNo();
     update();
 }
 

@@ -113,6 +113,9 @@ private:
     std::unique_ptr<Ui::GenelDialogForm> m_form;
     FormGuiEnableDisable *m_enabler = nullptr;
     QPointer<DialogFormBuilder> m_builder;
+    // The local number the block's name was last given for: a name that is still its
+    // default follows a new number.
+    int m_namedLocalNo = -1;
     // Given to a block without a scene.
     ProjectDataTree *m_tree = nullptr;
     BlockNoManager *m_numbers = nullptr;

@@ -196,15 +196,25 @@ void Arrow::setupLink()
     setAcceptHoverEvents(true);
 }
 
-Arrow::Status Arrow::mayLink(const PortWidget *, const PortWidget *end)
+namespace {
+bool hasAttachedLink(const PortWidget *port)
 {
+    const QList<Arrow *> links = port->arrows();
+    return std::any_of(links.cbegin(), links.cend(), [](const Arrow *link) { return !link->isDetached(); });
+}
+} // namespace
+
+Arrow::Status Arrow::mayLink(const PortWidget *start, const PortWidget *end)
+{
+    // A pack's input connection stands for one input of one gate.
+    if (start && start->portClass() == PortWidget::PackConnectorPort && start->direction() == PortWidget::Output
+        && hasAttachedLink(start))
+        return ConnectionGiven;
     const QGraphicsItem *owner = end->ownerItem();
     if (owner && owner->type() == ItemType::ContactCoil)
         return Ready;
     // A link from a pack's connector gives its input no number: its links tell too.
-    const QList<Arrow *> links = end->arrows();
-    const bool linked = std::any_of(links.cbegin(), links.cend(), [](const Arrow *link) { return !link->isDetached(); });
-    return linked || end->portValue() != FreeInput ? InputFed : Ready;
+    return hasAttachedLink(end) || end->portValue() != FreeInput ? InputFed : Ready;
 }
 
 QPointF Arrow::anchorOf(const PortWidget *port) const

@@ -23,7 +23,14 @@ class Arrow : public QObject, public QGraphicsPathItem
     Q_OBJECT
 public:
     // Whether the link can be made.
-    enum Status { Ready = 0, StartBlockMissing = 1, EndBlockMissing = 2, InputFed = 4, PortMissing = 5 };
+    enum Status {
+        Ready = 0,
+        StartBlockMissing = 1,
+        EndBlockMissing = 2,
+        ConnectionGiven = 3,
+        InputFed = 4,
+        PortMissing = 5
+    };
 
     // A link read from a file, bound to the ports its record names; status() tells
     // why it could not be, for the loader to report.
@@ -33,8 +40,9 @@ public:
     ~Arrow() override;
 
     // Whether a link from start to end may be drawn, in a diagram and in a pack alike,
-    // by the mouse or from a file: Ready, or InputFed when end is an input that takes
-    // one link and has one already (a contact or coil takes any number).
+    // by the mouse or from a file: Ready; InputFed when end is an input that takes one
+    // link and has one already (a contact or coil takes any number); ConnectionGiven
+    // when start is a pack's input connection that feeds a gate already.
     static Status mayLink(const PortWidget *start, const PortWidget *end);
 
     // The block or pack a record's link ends at (null when none has its number), and

@@ -92,8 +92,11 @@ void SceneCommand::putBackNumbers(BaseItem *block, int blockNo, int localNo) con
     const bool pack = block->type() == ItemType::PackBlock || block->type() == ItemType::MissingPack;
     reserveOrRenumber(numbers, record, blockNo, localNo, pack ? instanceNameTaken(block) : nullptr);
     QStringList changes;
-    if (record->blockNo() != blockNo) {
+    // A block's default name follows its new local number.
+    const bool renamed = block->type() == ItemType::Block && localNo >= 0 && record->localBlockNo != localNo;
+    if (record->blockNo() != blockNo || renamed)
         block->renumberOutputPorts();
+    if (record->blockNo() != blockNo) {
         changes << QObject::tr("Block number %1 is in use elsewhere: the block put back is number %2.")
                        .arg(blockNo)
                        .arg(record->blockNo());

@@ -720,7 +720,7 @@ bool MainWidget::save(const QString &fileName, bool silent, QString *errorText)
     if (!KvoFileProcessor::saveFileData(fileName, data, nullptr, &error)) {
         Core::MessageManager::writeHtml(
             QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>")
-                .arg(tr("The file %1 could not be saved: %2").arg(fileName, error).toHtmlEscaped()),
+                .arg(Core::DocumentManager::saveFailureText(fileName, error).toHtmlEscaped()),
             Core::MessageManager::Flash);
         if (errorText)
             *errorText = error;
@@ -1239,8 +1239,9 @@ void MainWidget::lineInserted(PortWidget *start, PortWidget *end)
 {
     if (isRunning() || !m_editorData.undoStack || !start || !end)
         return;
-    // An input fed twice is the user's to hear about; the rest leave silently.
-    if (Arrow::mayLink(start, end) == Arrow::InputFed) {
+    // An input fed twice, or a pack's connection given twice, is the user's to hear
+    // about; the rest leave silently.
+    if (Arrow::mayLink(start, end) != Arrow::Ready) {
         OutputMessage::errorMessage(WrongConnectionMessage);
         return;
     }

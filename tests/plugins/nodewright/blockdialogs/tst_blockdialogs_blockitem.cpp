@@ -129,6 +129,8 @@ private slots:
     void operationSymbols_data();
     void operationSymbols();
     void digitalInputShowsItsNumber();
+    void onlyADefaultNameFollowsTheNumber_data();
+    void onlyADefaultNameFollowsTheNumber();
     void simulationBoxGrowsWithTheText();
     void lineDescriptionReplacesOutputName();
     void screenPictureFollowsChanges();
@@ -362,6 +364,42 @@ void TestBlockDialogsBlockItem::digitalInputShowsItsNumber()
     QCOMPARE(item->customBlockName(), QStringLiteral("DI5"));
     const QStringList texts = paintItem(item)->texts();
     QVERIFY(texts.contains(QStringLiteral("DI5")));
+}
+
+void TestBlockDialogsBlockItem::onlyADefaultNameFollowsTheNumber_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("renamed");
+    QTest::newRow("DI2, the default") << DigitalInput << "DI2" << "DI7";
+    QTest::newRow("an empty name") << DigitalInput << "" << "DI7";
+    QTest::newRow("Door") << DigitalInput << "Door" << "Door";
+    QTest::newRow("DI5, another number's") << DigitalInput << "DI5" << "DI5";
+    QTest::newRow("AND2, the default") << AndGate << "AND2" << "AND7";
+    QTest::newRow("Pump") << AndGate << "Pump" << "Pump";
+}
+
+// A block read with a name and local number 2 keeps its name when it opens and when its
+// number changes, unless the name is the default of number 2 (or none): that one
+// follows the number, on the canvas too.
+void TestBlockDialogsBlockItem::onlyADefaultNameFollowsTheNumber()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(QString, renamed);
+    BlockProject project;
+    BlockLoadData_t *record = BlockProject::record(type);
+    record->localBlockNo = 2;
+    record->customBlockName = name;
+    auto *item = new ChildItem(record, project.scene());
+    project.scene()->addItem(item);
+    item->renumberOutputPorts(); // as opening does
+    QCOMPARE(item->customBlockName(), name.isEmpty() ? QStringLiteral("DI2") : name);
+    project.numbers()->setLocalBlockNo(item->loadData(), 7);
+    item->renumberOutputPorts();
+    QCOMPARE(item->customBlockName(), renamed);
+    if (type == DigitalInput)
+        QVERIFY(paintItem(item)->texts().contains(renamed));
 }
 
 void TestBlockDialogsBlockItem::simulationBoxGrowsWithTheText()

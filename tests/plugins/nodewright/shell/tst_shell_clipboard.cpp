@@ -6,6 +6,7 @@
 #include "blockdialogs/childitem.h"
 #include "document/diagramfile.h"
 #include "model/arrowloaddata.h"
+#include "model/category.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -31,8 +32,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -250,6 +253,8 @@ private slots:
     void labelStandingForNoBlockIsNotBuilt();
     void labelInAnotherDiagramKeepsItsBlock_data();
     void labelInAnotherDiagramKeepsItsBlock();
+    void nameGivenToABlockIsKept_data();
+    void nameGivenToABlockIsKept();
 
 private:
     MainWidget *open(const QString &name);
@@ -292,6 +297,9 @@ private:
     // The project's image in the simulation: each output is on while DI0 is off and off
     // while it is on, as the diagram shows.
     void outputsFollowDI0(LumaflwProject *project);
+    // The name typed into the block's dialog ("Block Name") and OK clicked, the block
+    // opened with a double click on it.
+    void nameInDialog(Nodewright *editor, BaseItem *block, const QString &name);
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -2336,6 +2344,167 @@ void TestShellClipboard::cutMovesOnlyWhatAPasteMakes()
     QVERIFY(!editor->document()->isModified());
     // The stand-in's record is written back as it was read.
     QCOMPARE(itemHolding(fileBytes(path), itemText), givenItem);
+}
+
+namespace {
+enum NameWay { TypedSavedReopened, ReadFromTheFile, CutPastedUndone, CopiedPasted };
+
+// The diagram with the block of that number named so.
+QByteArray withBlockNamed(const QByteArray &diagram, int number, const QString &name)
+{
+    QStringList items = QString::fromUtf8(diagram).split(QStringLiteral("<Item>"));
+    for (QString &item : items)
+        if (item.contains(QStringLiteral("<FunctionNo>%1</FunctionNo>").arg(number)))
+            item.replace(QStringLiteral("<customBlockName></customBlockName>"),
+                         QStringLiteral("<customBlockName>%1</customBlockName>").arg(name));
+    return items.join(QStringLiteral("<Item>")).toUtf8();
+}
+
+// What the canvas draws of the block.
+QStringList drawnTexts(BaseItem *block)
+{
+    PaintRecorder device;
+    {
+        QPainter painter(&device);
+        QStyleOptionGraphicsItem option;
+        block->paint(&painter, &option, nullptr);
+    }
+    return device.texts();
+}
+} // namespace
+
+void TestShellClipboard::nameInDialog(Nodewright *editor, BaseItem *block, const QString &name)
+{
+    QGraphicsView *view = mainOf(editor)->view();
+    view->ensureVisible(block);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, block));
+    auto *item = static_cast<ChildItem *>(block);
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(item->dialog()));
+    auto *field = item->builder()->field<QLineEdit>(QStringLiteral("blockNameLine"));
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, name);
+    auto *buttons = item->dialog()->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(block->customBlockName(), name);
+    // The diagram has the keyboard back.
+    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
+}
+
+void TestShellClipboard::nameGivenToABlockIsKept_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("DI0 named in its dialog, saved and reopened") << int(TypedSavedReopened) << 5 << "Door";
+    QTest::newRow("the AND named in the file") << int(ReadFromTheFile) << 10 << "Pump";
+    QTest::newRow("the AND named in its dialog, cut, pasted, undone and redone")
+        << int(CutPastedUndone) << 10 << "mine5";
+    QTest::newRow("DI0 named in its dialog, copied and pasted") << int(CopiedPasted) << 5 << "Door";
+}
+
+// A name the user gave a block, in its dialog or in the file, is its name wherever it
+// goes: on the canvas, in the line-label list and Find, after a save and a reopen, an
+// arrow key and Ctrl+S, a cut and paste with undo and redo, and on a pasted copy. Only a
+// default name follows the block's number: a copy of DI1 is named as its number.
+void TestShellClipboard::nameGivenToABlockIsKept()
+{
+    QFETCH(int, way);
+    QFETCH(int, number);
+    QFETCH(QString, name);
+    const QByteArray plant = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    const Pair pair = openPair(QStringLiteral("named%1").arg(way),
+                               way == ReadFromTheFile ? withBlockNamed(plant, number, name) : QByteArray());
+    QVERIFY(pair.project && pair.first);
+    Nodewright *editor = pair.first;
+    const QString path = editor->diagramFile()->fileName();
+    ProjectDataTree *tree = pair.project->projectTree();
+    clickInto(editor);
+    BaseItem *block = editor->scene()->findBlockItem(0, number, 0);
+    QVERIFY(block);
+    if (way != ReadFromTheFile) {
+        nameInDialog(editor, block, name);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(block->customBlockName(), name);
+
+    const auto keys = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    };
+    const auto clickOn = [&](BaseItem *item) {
+        QGraphicsView *view = mainOf(editor)->view();
+        view->ensureVisible(item);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, item));
+        QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{item});
+    };
+    if (way == TypedSavedReopened) {
+        keys(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(fileBytes(path).contains("<customBlockName>" + name.toUtf8() + "</customBlockName>"));
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        editor = ShellHost::openDiagram(path);
+        QVERIFY(editor);
+        clickInto(editor);
+        block = editor->scene()->findBlockItem(0, number, 0);
+        QVERIFY(block);
+        QCOMPARE(block->customBlockName(), name);
+    } else if (way == CutPastedUndone || way == CopiedPasted) {
+        const QList<BaseItem *> blocksBefore = editor->scene()->blockItems();
+        const QList<QGraphicsItem *> packsBefore = editor->scene()->packBlockItems();
+        BaseItem *di1 = editor->scene()->findBlockItem(0, 6, 0);
+        QVERIFY(di1);
+        clickOn(block);
+        if (way == CopiedPasted)
+            di1->setSelected(true);
+        keys(way == CutPastedUndone ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseMove(mainOf(editor)->view()->viewport(), QPoint(400, 450));
+        keys(Qt::Key_V, Qt::ControlModifier);
+        const QList<BaseItem *> pasted = newBlocksAndPacks(editor->scene(), blocksBefore, packsBefore);
+        QCOMPARE(pasted.size(), way == CopiedPasted ? 2 : 1);
+        if (way == CopiedPasted) {
+            // The copy of DI1 holds its default name: its own number's.
+            BaseItem *copyOfDi1 = pasted.first()->blockType() == block->blockType()
+                                          && pasted.first()->customBlockName() == name
+                                      ? pasted.last()
+                                      : pasted.first();
+            QCOMPARE(copyOfDi1->customBlockName(), QStringLiteral("DI%1").arg(copyOfDi1->localBlockNo()));
+            QVERIFY(copyOfDi1->localBlockNo() != di1->localBlockNo());
+            BaseItem *copy = copyOfDi1 == pasted.first() ? pasted.last() : pasted.first();
+            QCOMPARE(copy->customBlockName(), name);
+            QVERIFY(drawnTexts(copy).contains(name));
+        } else {
+            block = pasted.first();
+            QCOMPARE(block->blockNo(), number);
+            QCOMPARE(block->customBlockName(), name);
+            keys(Qt::Key_Z, Qt::ControlModifier); // the paste
+            keys(Qt::Key_Z, Qt::ControlModifier); // the cut
+            QCOMPARE(editor->scene()->findBlockItem(0, number, 0)->customBlockName(), name);
+            keys(Qt::Key_Y, Qt::ControlModifier);
+            keys(Qt::Key_Y, Qt::ControlModifier);
+            block = editor->scene()->findBlockItem(0, number, 0);
+            QVERIFY(block);
+            QCOMPARE(block->customBlockName(), name);
+        }
+    }
+    // Moved with an arrow key and saved with Ctrl+S: the file keeps the name.
+    clickOn(block);
+    keys(Qt::Key_Right);
+    keys(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(block->customBlockName(), name);
+    QVERIFY(fileBytes(path).contains("<customBlockName>" + name.toUtf8() + "</customBlockName>"));
+    if (block->loadData()->blockCategory == Category::IO_BLOK)
+        QVERIFY2(drawnTexts(block).contains(name), qPrintable(drawnTexts(block).join(QLatin1Char(' '))));
+    // The line-label list and Find show it.
+    if (!block->lineDescription().isEmpty())
+        QVERIFY(tree->getavailableLLlist().contains(block->lineDescription() + QStringLiteral(" :: ") + name));
+    QCOMPARE(tree->getBlock(BLOCK_NAME, name, Qt::MatchExactly), block->loadData());
 }
 
 QTEST_MAIN(TestShellClipboard)

@@ -13,6 +13,7 @@
 #include "model/arrowloaddata.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
+#include "blockdialogs/childitem.h"
 #include "scene/arrow.h"
 #include "scene/baragrid.h"
 #include "scene/itemtypes.h"
@@ -528,7 +529,17 @@ void TestShellHost::printCommands()
 }
 
 namespace {
-enum DialogWay { FindClosed, FindEscaped, OptionsAccepted, OptionsRejected, SettingsAccepted, SettingsRejected };
+enum DialogWay {
+    FindClosed,
+    FindEscaped,
+    OptionsAccepted,
+    OptionsRejected,
+    SettingsAccepted,
+    SettingsRejected,
+    NewEscaped,
+    NewCancelled,
+    BlockDialogAtOnce
+};
 } // namespace
 
 void TestShellHost::commandsFollowTheDiagramAfterADialog_data()
@@ -540,6 +551,9 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog_data()
     QTest::newRow("Options, Cancel") << int(OptionsRejected);
     QTest::newRow("Diagram Settings, OK") << int(SettingsAccepted);
     QTest::newRow("Diagram Settings, Cancel") << int(SettingsRejected);
+    QTest::newRow("Ctrl+N, Escape") << int(NewEscaped);
+    QTest::newRow("Ctrl+N, Cancel") << int(NewCancelled);
+    QTest::newRow("block dialog, OK at once") << int(BlockDialogAtOnce);
 }
 
 // A dialog opened from the diagram takes the keyboard and is closed: the diagram has it
@@ -570,6 +584,25 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
         QVERIFY(!find || !find->isVisible());
+    } else if (way == BlockDialogAtOnce) {
+        // Opened with a double click and closed before the window system made it the
+        // active window: its activation comes after it closed.
+        QGraphicsView *view = editor->scene()->views().first();
+        auto *block = static_cast<ChildItem *>(editor->scene()->findBlockItem(0, 10, 0));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           view->mapFromScene(block->sceneBoundingRect().center()));
+        QPointer<MDialog> dialog = block->dialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY(!dialog || !dialog->isVisible());
+        // What the window system queued meanwhile is handled (the dialog's deletion is
+        // not): the diagram has the keyboard and Print serves it.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(dialog);
+        QVERIFY(print->isEnabled());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && editor->widget()->isAncestorOf(focus));
     } else if (way == SettingsAccepted || way == SettingsRejected) {
         MainWidget *main = editor->editorWidget()->mainWidget();
         auto *settings = main->findChild<QAction *>(QStringLiteral("actionAyarlar"));
@@ -587,15 +620,20 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
         // The dialog's own modal loop runs; it is closed once it has the keyboard (or
         // after many looks, so that a dialog never given the keyboard fails the test).
         const bool accepted = way == OptionsAccepted;
+        const bool escaped = way == NewEscaped;
         bool printWhileOpen = true;
-        UserPrompt::setDialogHandler([accepted, print, &printWhileOpen](QDialog &dialog) {
+        UserPrompt::setDialogHandler([accepted, escaped, print, &printWhileOpen](QDialog &dialog) {
             auto *closer = new QTimer(&dialog);
             auto looks = std::make_shared<int>(0);
-            const auto close = [&dialog, closer, accepted, print, &printWhileOpen, looks] {
+            const auto close = [&dialog, closer, accepted, escaped, print, &printWhileOpen, looks] {
                 if ((!dialog.isActiveWindow() || !QApplication::focusWidget()) && ++*looks < 500)
                     return;
                 closer->stop();
                 printWhileOpen = print->isEnabled();
+                if (escaped) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                    return;
+                }
                 auto *buttons = dialog.findChild<QDialogButtonBox *>();
                 buttons->button(accepted ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
             };
@@ -603,21 +641,29 @@ void TestShellHost::commandsFollowTheDiagramAfterADialog()
             closer->start(10);
             return dialog.exec();
         });
-        QAction *options = nullptr;
-        for (QAction *action : m_host->window->toolsMenu()->actions())
-            if (action->text() == QStringLiteral("&Options..."))
-                options = action;
-        QVERIFY(options);
-        options->trigger();
+        const bool newItem = way == NewEscaped || way == NewCancelled;
+        if (newItem) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+        } else {
+            QAction *options = nullptr;
+            for (QAction *action : m_host->window->toolsMenu()->actions())
+                if (action->text() == QStringLiteral("&Options..."))
+                    options = action;
+            QVERIFY(options);
+            options->trigger();
+        }
         UserPrompt::setDialogHandler(nullptr);
         QCOMPARE(UserPrompt::recorded().size(), 1);
-        QCOMPARE(UserPrompt::recorded().first().dialogClass, QStringLiteral("Core::OptionsDialog"));
+        QCOMPARE(UserPrompt::recorded().first().dialogClass,
+                 newItem ? QStringLiteral("Core::NewDialog") : QStringLiteral("Core::OptionsDialog"));
         QVERIFY(!printWhileOpen);
     }
 
     QTRY_VERIFY(print->isEnabled());
+    QVERIFY(ShellHost::commandAction(Core::Constants::PRINTPREVIEW)->isEnabled());
+    QTRY_VERIFY(QApplication::focusWidget() && editor->widget()->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(print->isEnabled());
     QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus && editor->widget()->isAncestorOf(focus));
     UserPrompt::clearRecorded();
     UserPrompt::setScriptedAnswer(QDialog::Rejected);
     QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);

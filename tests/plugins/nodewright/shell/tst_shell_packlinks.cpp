@@ -718,15 +718,15 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused_data()
     for (const bool editor : {true, false})
         for (const bool open : {false, true})
             QTest::newRow(qPrintable(QStringLiteral("%1, diagram %2")
-                                         .arg(editor ? QStringLiteral("second link drawn in the pack editor")
+                                         .arg(editor ? QStringLiteral("pack so saved from the pack editor")
                                                      : QStringLiteral("pack file written so"),
                                               open ? QStringLiteral("open") : QStringLiteral("closed"))))
                 << editor << open;
 }
 
 // A second link from In0, to the NAND's free input, makes the pack one that gives
-// input connection 0 to two gates. The pack editor's Save refuses it with that
-// reason; a file written so is refused where the diagram opens, where the pack is
+// input connection 0 to two gates. Written so and edited in the pack editor, its Save
+// refuses it with that reason, naming the file once; a file written so is refused where the diagram opens, where the pack is
 // placed from the BlockPacks list and at Build, with the project open and opened
 // again. No link of main.kvo moves: with the pack as it was, the image is the one
 // built before.
@@ -753,24 +753,29 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
 
     UserPrompt::clearRecorded();
     if (inPackEditor) {
+        // Written by hand and opened in the pack editor, which draws the second link
+        // dashed; the user edits the pack and saves it.
+        const QByteArray written = channelPack(TwoChannels, {{{0, 1, 1}}});
+        m_host->write(name + QStringLiteral("/lib/two.skvo"), written);
         Nodewright *packEditor = m_host->showDiagram(plant.packPath);
         QVERIFY(packEditor);
         LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
-        BaseItem *nand = gateOf(packEditor->scene(), NandGate);
-        QVERIFY(inputs && nand);
-        linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(0), nand->inputPort(1));
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(inputs->outputPort(0)->arrows().size(), 2);
+        QVERIFY(inputs);
+        QCOMPARE(inputs->outputPort(0)->arrows().size(), 1);
+        QVERIFY(mainOf(packEditor)->itemInserted(NandGate, QPointF(600, 500)));
+        QVERIFY(packEditor->document()->isModified());
         Core::EditorManager::activateEditor(packEditor);
+        UserPrompt::clearRecorded();
         ShellHost::commandAction(Core::Constants::SAVE)->trigger();
         QVERIFY(packEditor->document()->isModified());
-        // One box, with the reason and only that.
+        // One box, naming the file once, with the reason and only that.
         QCOMPARE(UserPrompt::recorded().size(), 1);
         const UserPrompt::Record box = UserPrompt::recorded().first();
-        QCOMPARE(box.text, QStringLiteral("Cannot save %1: %2.").arg(QDir::toNativeSeparators(plant.packPath), reason));
-        QCOMPARE(fileBytes(plant.packPath), packBytes);
+        QCOMPARE(box.text, QStringLiteral("Cannot save %1: input connection 0 is linked to two gates.")
+                               .arg(QDir::toNativeSeparators(plant.packPath)));
+        QCOMPARE(fileBytes(plant.packPath), written);
         QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+        m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes);
         QCOMPARE(buildImage(project), built);
         return;
     }
@@ -1081,20 +1086,34 @@ void TestShellPackLinks::packWhoseFlagsDisagreeIsRefusedAsItReads()
     QCOMPARE(buildImage(project), plant.wired);
 }
 
+namespace {
+// Which second link the user drags.
+enum SecondLink {
+    IntoAFedPackInput,      // pack editor: In2 onto the XOR's input that In0 feeds
+    IntoAFedDiagramInput,   // diagram editor: DI1 onto the pack input that DI0 feeds
+    ConnectionToTwoGates,   // pack editor: In0, which feeds the XOR, onto the NAND's free input
+    ConnectionToTwoInputs   // pack editor: In1, which feeds the NAND, onto the NAND's other input
+};
+} // namespace
+
 void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors_data()
 {
-    QTest::addColumn<bool>("inPackEditor");
-    QTest::newRow("pack editor: In2 onto the XOR's input In0 feeds") << true;
-    QTest::newRow("diagram editor: DI1 onto the pack input DI0 feeds") << false;
+    QTest::addColumn<int>("second");
+    QTest::newRow("pack editor: In2 onto the XOR's input In0 feeds") << int(IntoAFedPackInput);
+    QTest::newRow("diagram editor: DI1 onto the pack input DI0 feeds") << int(IntoAFedDiagramInput);
+    QTest::newRow("pack editor: In0 onto a second gate") << int(ConnectionToTwoGates);
+    QTest::newRow("pack editor: In1 onto a second input of its gate") << int(ConnectionToTwoInputs);
 }
 
-// A drag onto an input that a link feeds already is refused at once, with the box that
-// says so, in the pack editor as in the diagram editor: nothing is drawn, nothing is to
-// save, and the file keeps one link into the input.
+// A drag that makes a link the rule refuses (a second link into an input; a pack's
+// input connection given to a second gate, or to a second input of its gate) is
+// refused at once, with the box that says so, in the pack editor as in the diagram
+// editor: nothing is drawn, nothing is to save, and the file keeps its links.
 void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
 {
-    QFETCH(bool, inPackEditor);
-    const QString name = QStringLiteral("secondlink%1").arg(int(inPackEditor));
+    QFETCH(int, second);
+    const bool inPackEditor = second != IntoAFedDiagramInput;
+    const QString name = QStringLiteral("secondlink%1").arg(second);
     const WiredPlant plant = openWiredPlant(name);
     QVERIFY(plant.project);
     Nodewright *editor = m_host->showDiagram(inPackEditor ? plant.packPath : plant.main);
@@ -1106,9 +1125,22 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
     if (inPackEditor) {
         LibraryIOConnector *inputs = connectorOf(editor->scene(), LibraryIOConnector::InputConnector);
         BaseItem *xorGate = gateOf(editor->scene(), XorGate);
-        QVERIFY(inputs && xorGate);
-        from = inputs->outputPort(2);
-        onto = xorGate->inputPort(0);
+        BaseItem *nand = gateOf(editor->scene(), NandGate);
+        QVERIFY(inputs && xorGate && nand);
+        switch (second) {
+        case IntoAFedPackInput:
+            from = inputs->outputPort(2);
+            onto = xorGate->inputPort(0);
+            break;
+        case ConnectionToTwoGates:
+            from = inputs->outputPort(0);
+            onto = nand->inputPort(1);
+            break;
+        default:
+            from = inputs->outputPort(1);
+            onto = nand->inputPort(1);
+            break;
+        }
     } else {
         QCOMPARE(editor->scene()->packBlockItems().size(), 1);
         auto *pack = static_cast<BlockPackBlock *>(editor->scene()->packBlockItems().first());
@@ -1118,7 +1150,8 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
         onto = pinNamed(pack, QStringLiteral("In0"), true);
     }
     QVERIFY(from && onto);
-    QCOMPARE(onto->arrows().size(), 1);
+    const int ontoLinks = onto->arrows().size();
+    QCOMPARE(ontoLinks, second == IntoAFedPackInput || second == IntoAFedDiagramInput ? 1 : 0);
     const int fromLinks = from->arrows().size();
     UserPrompt::clearRecorded();
     linkThroughViewport(mainOf(editor)->view(), from, onto);
@@ -1126,13 +1159,15 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
         return;
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Wrong Connection. Error Code: 1"));
-    QCOMPARE(onto->arrows().size(), 1);
+    QCOMPARE(onto->arrows().size(), ontoLinks);
     QCOMPARE(from->arrows().size(), fromLinks);
     QVERIFY(!editor->document()->isModified());
     Core::EditorManager::activateEditor(editor);
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     QCOMPARE(fileBytes(path).count("<ItemType>Arrow</ItemType>"), links);
     QCOMPARE(UserPrompt::recorded().size(), 1);
+    if (inPackEditor)
+        QCOMPARE(blockPackRefusal(path), QString());
 }
 
 // A pack written with a second link into its XOR's input (In2 beside In0), the XOR
@@ -1223,28 +1258,24 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
         held.openGate();
         QVERIFY(ShellHost::waitUntilOpened(project));
     } else {
-        const PlantProject plant(*m_host, name, {{QStringLiteral("lib/two.skvo"), channelPack(TwoChannels)}},
+        // In0 feeds the XOR, In1 the NAND's first input: the second link, written by
+        // hand, goes to the NAND's other. The pack editor opens it and the user edits it.
+        const int connection = refused == TwoGatesSaved ? 0 : 1;
+        const PlantProject plant(*m_host, name,
+                                 {{QStringLiteral("lib/two.skvo"), channelPack(TwoChannels, {{{connection, 1, 1}}})}},
                                  PlantProject::NotShown);
         QVERIFY(plant.isReady());
         const QString packPath = plant.folder + QStringLiteral("/lib/two.skvo");
         Nodewright *packEditor = m_host->showDiagram(packPath);
         QVERIFY(packEditor);
-        LibraryIOConnector *inputs = connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector);
-        BaseItem *nand = gateOf(packEditor->scene(), NandGate);
-        QVERIFY(inputs && nand);
-        // In0 feeds the XOR, In1 the NAND's first input: the second link goes to the NAND's other.
-        const int connection = refused == TwoGatesSaved ? 0 : 1;
-        linkThroughViewport(mainOf(packEditor)->view(), inputs->outputPort(connection), nand->inputPort(1));
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(inputs->outputPort(connection)->arrows().size(), 2);
+        QVERIFY(mainOf(packEditor)->itemInserted(NandGate, QPointF(600, 500)));
+        QVERIFY(packEditor->document()->isModified());
         path = refused == TwoInputsSavedAs ? plant.folder + QStringLiteral("/lib/copy.skvo") : packPath;
         before = fileBytes(path);
         reason = refused == TwoGatesSaved
-                     ? QStringLiteral("%1: input connection 0 is linked to two gates: input I1 of block 0 (XOR) and "
+                     ? QStringLiteral("input connection 0 is linked to two gates: input I1 of block 0 (XOR) and "
                                       "input I2 of block 1 (NAND).")
-                     : QStringLiteral("%1: input connection 1 is linked to inputs I1 and I2 of block 1 (NAND).");
-        reason = reason.arg(QDir::toNativeSeparators(path));
+                     : QStringLiteral("input connection 1 is linked to inputs I1 and I2 of block 1 (NAND).");
         Core::EditorManager::activateEditor(packEditor);
         UserPrompt::clearRecorded();
         output.clear();
@@ -1272,8 +1303,11 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
     QCOMPARE(boxes.first().title, QStringLiteral("File Error"));
     QCOMPARE(boxes.first().text, QStringLiteral("Cannot save %1: %2").arg(QDir::toNativeSeparators(path), reason));
     QCOMPARE(boxes.first().informativeText, QString());
-    for (const QString &line : qAsConst(output))
+    // Each line names the file once.
+    for (const QString &line : qAsConst(output)) {
         QVERIFY2(!line.trimmed().endsWith(QLatin1Char(':')), qPrintable(line));
+        QVERIFY2(line.count(QFileInfo(path).fileName()) <= 1, qPrintable(line));
+    }
     QCOMPARE(fileBytes(path), before);
 }
 
