@@ -1192,15 +1192,17 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
 }
 
-// A project including a file of a million variables, opened and saved twice in its
-// editor: each reading's readers and values are freed in the worker pool, never on
-// the GUI thread (freeing the values there took about as long as the reading).
+// A project including a file of 200,000 variables (a reading long enough for the GUI
+// thread to see each reader), opened and saved twice in its editor: each reading's
+// readers and values are freed in the worker pool, never on the GUI thread (freeing
+// the values there took about as long as the reading). How long the GUI thread waits
+// meanwhile is a benchmark's.
 void TestShellHost::readingsAreFreedInTheWorkerPool()
 {
     const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
     QByteArray include;
-    include.reserve(16 * 1000 * 1000);
-    for (int i = 0; i < 1000000; ++i)
+    include.reserve(3 * 1000 * 1000);
+    for (int i = 0; i < 200000; ++i)
         include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
     m_host->write(QStringLiteral("million/million.pri"), include);
     {
@@ -1241,7 +1243,7 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
                 },
                 Qt::DirectConnection);
     };
-    // A million lines are read slowly on a loaded machine or an instrumented build.
+    // The lines are read slowly on a loaded machine or an instrumented build.
     const auto readingEnded = [&] {
         return QTest::qWaitFor([&] { return project->updateState() == LumaflwProject::Evaluated && !project->isOpening(); },
                                300000);
