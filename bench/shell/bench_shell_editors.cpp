@@ -3,11 +3,20 @@
 //                        (target < 20 ms)
 //   BM_SwitchEditors:    making each of 20 open diagram editors current in turn; the
 //                        time per switch (target < 5 ms)
+//   BM_GuiSilenceWhileReading: a project including a file of a million variables,
+//                        opened and read twice more, each reading freed in the worker
+//                        pool; the longest wait of a 0 ms timer on the GUI thread from the
+//                        opening to the last reading's end (target < 500 ms)
 
 #include "shellfixture.h"
 
+#include "projectfile/prodeadline.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +52,73 @@ void BM_SwitchEditors(benchmark::State &state)
     Core::EditorManager::closeAllEditors(false);
 }
 BENCHMARK(BM_SwitchEditors)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+QString millionProject()
+{
+    const QString file = s_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
+    QByteArray include;
+    include.reserve(16 * 1000 * 1000);
+    for (int i = 0; i < 1000000; ++i)
+        include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
+    s_host->write(QStringLiteral("million/million.pri"), include);
+    QFile project(file);
+    if (project.open(QIODevice::Append))
+        project.write("\ninclude(million.pri)\n");
+    return file;
+}
+
+bool readingEnded(LumaflwProject *project)
+{
+    return QTest::qWaitFor(
+        [project] { return project->updateState() == LumaflwProject::Evaluated && !project->isOpening(); }, 300000);
+}
+
+void BM_GuiSilenceWhileReading(benchmark::State &state)
+{
+    const QString file = millionProject();
+    // However slow the machine, the readings run their course.
+    ProDeadline::setThreadClock([] { return qint64(0); });
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        qint64 silence = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] { silence = qMax(silence, sinceTick.restart()); });
+        Core::ICore::openFiles({file});
+        auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
+        // From here the project is read in the worker pool.
+        sinceTick.start();
+        tick.start();
+        if (!project || !readingEnded(project)) {
+            state.SkipWithError("the project was not read");
+            break;
+        }
+        project->updateTimer()->setInterval(0);
+        bool readAgain = true;
+        for (int reading = 0; reading < 2 && readAgain; ++reading) {
+            QSignalSpy evaluated(project, &LumaflwProject::proFilesEvaluated);
+            project->scheduleAsyncUpdate();
+            readAgain = evaluated.wait(300000) && readingEnded(project);
+        }
+        if (!readAgain) {
+            state.SkipWithError("the project was not read again");
+            break;
+        }
+        tick.stop();
+        ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+        const bool freed =
+            QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 300000);
+        if (!freed) {
+            state.SkipWithError("the readings were not freed");
+            break;
+        }
+        longest = qMax(longest, silence);
+    }
+    ProDeadline::setThreadClock(nullptr);
+    state.counters["longest_silence_ms"] = double(longest);
+}
+BENCHMARK(BM_GuiSilenceWhileReading)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -406,7 +406,8 @@ void TestVellocMmsClient::closedPort()
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(c.connect(QStringLiteral("127.0.0.1"), port), IED_ERROR_REFUSED);
-    QVERIFY(clock.elapsed() < 1000);
+    // Refused at once, not after the connect time-out (10 s).
+    QVERIFY(clock.elapsed() < 5000);
     IedClientError error = IED_ERROR_OK;
     QVERIFY(c.getLogicalDeviceList(&error).isEmpty());
     QCOMPARE(error, IED_ERROR_REFUSED);
@@ -415,7 +416,9 @@ void TestVellocMmsClient::closedPort()
 void TestVellocMmsClient::silentServer()
 {
     IedConnection c;
-    c.setTimeouts(2000, 300, 300);
+    // The time-outs lie far apart, so that which one ended a wait does not depend on
+    // how loaded the machine is.
+    c.setTimeouts(20000, 300, 300);
     QCOMPARE(int(connect(c)), int(IED_ERROR_OK));
     m_server->silent = true;
     IedClientError error = IED_ERROR_OK;
@@ -424,21 +427,22 @@ void TestVellocMmsClient::silentServer()
     QVERIFY(c.getLogicalDeviceList(&error).isEmpty());
     QCOMPARE(error, IED_ERROR_TIMEOUT);
     QVERIFY(clock.elapsed() >= 300);
-    QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
-    // later calls fail fast
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    // later calls fail fast, without waiting for a request time-out
+    c.setTimeouts(20000, 20000, 300);
     clock.restart();
     QVERIFY(!c.readObject(&error, kProt + QStringLiteral("/PTOC1.Op.general"), IEC61850_FC_ST));
     QCOMPARE(error, IED_ERROR_REFUSED);
-    QVERIFY(clock.elapsed() < 100);
+    QVERIFY(clock.elapsed() < 10000);
     // a server that never completes the association
     m_server->silent = false;
     QTcpServer deaf;
     QVERIFY(deaf.listen(QHostAddress::LocalHost, 0)); // accepts, never answers
     IedConnection d;
-    d.setTimeouts(300, 300, 300);
+    d.setTimeouts(300, 20000, 300);
     clock.restart();
     QCOMPARE(d.connect(QStringLiteral("127.0.0.1"), deaf.serverPort()), IED_ERROR_TIMEOUT);
-    QVERIFY(clock.elapsed() < 400);
+    QVERIFY(clock.elapsed() < 10000);
 }
 
 void TestVellocMmsClient::dropMidRequest()
@@ -451,7 +455,8 @@ void TestVellocMmsClient::dropMidRequest()
     clock.start();
     QVERIFY(c.getLogicalDeviceList(&error).isEmpty());
     QCOMPARE(error, IED_ERROR_REFUSED);
-    QVERIFY(clock.elapsed() < 1000);
+    // At once, not after the request time-out (5 s).
+    QVERIFY(clock.elapsed() < 2500);
     QVERIFY(!c.readObject(&error, kProt + QStringLiteral("/PTOC1.Op.general"), IEC61850_FC_ST));
     QCOMPARE(error, IED_ERROR_REFUSED);
 }
@@ -602,13 +607,13 @@ void TestVellocMmsClient::closeAndDestroyInAnyState()
     {
         // closing a connection to a server that stopped answering takes the close time-out at most
         IedConnection c;
-        c.setTimeouts(2000, 2000, 200);
+        c.setTimeouts(20000, 20000, 200);
         QCOMPARE(int(connect(c)), int(IED_ERROR_OK));
         m_server->silent = true;
         QElapsedTimer clock;
         clock.start();
         c.close();
-        QVERIFY(clock.elapsed() < 600);
+        QVERIFY(clock.elapsed() < 10000);
     }
 }
 

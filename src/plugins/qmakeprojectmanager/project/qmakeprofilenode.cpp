@@ -1,6 +1,5 @@
 #include "project/qmakeprofilenode.h"
 
-#include "database/programsettingstable.h"
 #include "project/lumaflwproject.h"
 #include "project/profilereader.h"
 #include "project/qmakenodeswatcher.h"
@@ -765,16 +764,9 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
             newValues.insert(key.var, m_exactReader->variableValues(QLatin1String(key.key)));
         newValues.insert(KvoFilesVar, kvoFileList(m_exactReader, m_cumulativeReader, fileDirectory(), m_fileChecks));
 
-        // Each project writes its device rows into its own database.
-        if (ProgramSettingsTable *settings = m_project->programSettingsTable()) {
-            pProgSettingsTable_Row_t row;
-            row.setting_key = QStringLiteral("MAIN_DEVICE");
-            row.setting_value = newValues.value(MainDeviceVar).join(QLatin1Char(' '));
-            settings->updateProgSettingsRow(row);
-            row.setting_key = QStringLiteral("EXT_DEVICES");
-            row.setting_value = newValues.value(ExtDevicesVar).join(QLatin1Char(' '));
-            settings->updateProgSettingsRow(row);
-        }
+        // The device rows of the database are the project's to write, as product codes,
+        // when it takes the reading: the names written here first would rewrite the
+        // file at every reading for nothing.
 
         m_deployable = m_projectType == ApplicationTemplate;
         if (!m_deployable)

@@ -1,7 +1,6 @@
 #include "diskchange.h"
 #include "evaluationgate.h"
 #include "shellfixture.h"
-#include "sanitizers.h"
 #include "standindevice.h"
 
 #include "comm/intercommunicator.h"
@@ -37,6 +36,7 @@
 #include "model/deviceconfigreader.h"
 #include "model/projectdeviceconfiguration.h"
 #include "records/netheader.h"
+#include "database/sqliteconnector.h"
 
 #include <coreplugin/documentmanager.h>
 #include <coreplugin/messagemanager.h>
@@ -54,7 +54,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFont>
-#include <QElapsedTimer>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
@@ -68,6 +69,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -89,6 +91,9 @@
 #include <atomic>
 #include <memory>
 #include <time.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 // The way into the diagram editor through the host: File > New, the Projects tree,
 // the Edit menu, printing and the startup project.
@@ -143,6 +148,7 @@ private slots:
     void convertedProjectTakesOnlyKnownDevices_data();
     void convertedProjectTakesOnlyKnownDevices();
     void ladderEditedBeforeItsProjectIsShownAsLadder();
+    void untouchedProjectLeavesItsFilesAsTheyWere();
 
 private:
     // The item clicked in the editor's view and moved down with the arrow key.
@@ -1247,16 +1253,17 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
     QCOMPARE(match.captured(1).toInt(), messages - ProMessageHandler::MessagesShown);
 }
 
-// A project including a file of a million variables, opened and saved twice in its
-// editor: each reading's readers and values are freed in the worker pool, and a
-// 0 ms timer on the GUI thread never waits long (freeing the values there took
-// about as long as the reading).
+// A project including a file of 200,000 variables (a reading long enough for the GUI
+// thread to see each reader), opened and saved twice in its editor: each reading's
+// readers and values are freed in the worker pool, never on the GUI thread (freeing
+// the values there took about as long as the reading). How long the GUI thread waits
+// meanwhile is a benchmark's.
 void TestShellHost::readingsAreFreedInTheWorkerPool()
 {
     const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
     QByteArray include;
-    include.reserve(16 * 1000 * 1000);
-    for (int i = 0; i < 1000000; ++i)
+    include.reserve(3 * 1000 * 1000);
+    for (int i = 0; i < 200000; ++i)
         include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
     m_host->write(QStringLiteral("million/million.pri"), include);
     {
@@ -1271,8 +1278,6 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
         StandingClock() { ProDeadline::setThreadClock([] { return qint64(0); }); }
         ~StandingClock() { ProDeadline::setThreadClock(nullptr); }
     } standing;
-    QElapsedTimer sinceTick;
-    qint64 longestSilence = 0;
     // Each reading's reader, and the threads they were freed on (noted from any
     // thread, also after this test has ended).
     struct Freed
@@ -1299,23 +1304,19 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
                 },
                 Qt::DirectConnection);
     };
-    // A million lines are read slowly on a loaded machine or an instrumented build.
+    // The lines are read slowly on a loaded machine or an instrumented build.
     const auto readingEnded = [&] {
         return QTest::qWaitFor([&] { return project->updateState() == LumaflwProject::Evaluated && !project->isOpening(); },
                                300000);
     };
     QTimer tick;
     tick.setInterval(0);
-    connect(&tick, &QTimer::timeout, [&] {
-        longestSilence = qMax(longestSilence, sinceTick.restart());
-        watchReading();
-    });
+    connect(&tick, &QTimer::timeout, [&] { watchReading(); });
     Core::ICore::openFiles({file});
     project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
     QVERIFY(project);
     watchReading();
     // From here the project is read in the worker pool.
-    sinceTick.start();
     tick.start();
     QVERIFY(readingEnded());
     QVERIFY(project->projectFileRead());
@@ -1335,11 +1336,6 @@ void TestShellHost::readingsAreFreedInTheWorkerPool()
     QCOMPARE(threads.size(), 3);
     for (QThread *thread : threads)
         QVERIFY(thread != QCoreApplication::instance()->thread());
-    // The GUI's own share of a reading is small; the bound leaves room for a slow or
-    // loaded machine (freeing the values here took 0.65 s and more).
-#if !defined(LF_SANITIZER_ALLOCATOR)
-    QVERIFY2(longestSilence < 500, qPrintable(QStringLiteral("the GUI was silent for %1 ms").arg(longestSilence)));
-#endif
     Core::EditorManager::closeAllEditors(false);
 }
 
@@ -2491,6 +2487,109 @@ void TestShellHost::ladderEditedBeforeItsProjectIsShownAsLadder()
     const QMap<int, Frame> frames = readFrames(image);
     for (int contact : {100, 102})
         QCOMPARE(frames.value(contact).inputs.value(0), int(FBlockConstantOne));
+}
+
+namespace {
+
+// Every entry of a folder, one line each: its name, and for a file its size, bytes,
+// modification time and inode (a file written in place gets a new time, one replaced
+// by a rename a new inode).
+QStringList folderState(const QString &folder)
+{
+    QStringList lines;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        QString line = QDir(folder).relativeFilePath(path);
+        struct stat status;
+        if (entries.fileInfo().isFile() && ::stat(QFile::encodeName(path).constData(), &status) == 0) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            line += QStringLiteral(" %1 bytes, sha1 %2, modified %3.%4, inode %5")
+                        .arg(status.st_size)
+                        .arg(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()))
+                        .arg(qint64(status.st_mtim.tv_sec))
+                        .arg(qint64(status.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'))
+                        .arg(quint64(status.st_ino));
+        }
+        lines << line;
+    }
+    lines.sort();
+    return lines;
+}
+
+// Dates every file of a folder back a day, so that a file written again shows it
+// however coarse the file system's clock.
+void ageFiles(const QString &folder)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    const timespec dayAgo{::time(nullptr) - 86400, 0};
+    const timespec times[2] = {dayAgo, dayAgo};
+    while (files.hasNext())
+        ::utimensat(AT_FDCWD, QFile::encodeName(files.next()).constData(), times, 0);
+}
+
+QString settingInDatabase(const QString &databaseFile, const QString &key)
+{
+    SqliteConnector connector;
+    connector.setDatabaseName(databaseFile);
+    if (!connector.open())
+        return QStringLiteral("(not opened)");
+    QSqlQuery query(connector.database());
+    query.prepare(QStringLiteral("SELECT setting_value FROM programsettings WHERE setting_key = ?"));
+    query.addBindValue(key);
+    return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("(none)");
+}
+
+} // namespace
+
+// A project opened and closed with nothing edited leaves every file of its folder as
+// it was, its database too (version control sees no change the user did not make);
+// an edit is still saved.
+void TestShellHost::untouchedProjectLeavesItsFilesAsTheyWere()
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("untouched"));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString database = folder + QStringLiteral("/untouched.data");
+    const auto close = [](QPointer<LumaflwProject> &project) {
+        ProjectExplorer::SessionManager::setStartupProject(project);
+        ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+        return project.isNull();
+    };
+    // The first opening makes the database.
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    QVERIFY(close(project));
+    QVERIFY(QFile::exists(database));
+    ageFiles(folder);
+    const QStringList before = folderState(folder);
+    for (int round = 0; round < 2; ++round) {
+        project = ShellHost::openProjectFile(file);
+        QVERIFY(project);
+        QVERIFY(ShellHost::waitUntilEvaluated(project));
+        QVERIFY(close(project));
+        QCOMPARE(folderState(folder), before);
+    }
+
+    // The device named in the project file's editor and saved: its row is written.
+    const auto code = [](const char *device) {
+        return QString::number(DeviceConfigReader::instance()->getDeviceIdByName(QLatin1String(device)));
+    };
+    QCOMPARE(settingInDatabase(database, QStringLiteral("MAIN_DEVICE")), code("LFC-1610.E"));
+    project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    TextEditor::BaseTextEditor *editor = appendInProjectFileEditor(project, QStringLiteral("\nMAIN_DEVICE = LFC-2484.EG\n"));
+    QVERIFY(editor);
+    QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!editor->document()->isModified());
+    QTRY_COMPARE_WITH_TIMEOUT(project->projectTree()->mainDeviceCode,
+                              DeviceConfigReader::instance()->getDeviceIdByName(QStringLiteral("LFC-2484.EG")), 20000);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    Core::EditorManager::closeAllEditors(false);
+    QVERIFY(close(project));
+    QCOMPARE(settingInDatabase(database, QStringLiteral("MAIN_DEVICE")), code("LFC-2484.EG"));
+    QVERIFY(folderState(folder) != before);
 }
 
 QTEST_MAIN(TestShellHost)

@@ -477,15 +477,17 @@ void TestProjectNodes::settingsRowsPerProject()
     // Opening wrote each project's codes into its own table (unknown names are -1).
     QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("-1 -1 "));
     QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
-    // A node evaluation writes the names, into its own project's table only.
+    // A node evaluation alone leaves the rows to the project: no names go in.
+    fixture.write(QStringLiteral("a/a.kvopro"), "MAIN_DEVICE = LFC-1610.E\n");
     projects.first()->rootQmakeProjectNode()->update();
-    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("CPU-A"));
-    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("X1 X2"));
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("-1"));
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QString()), QStringLiteral("-1 -1 "));
+    // The project's device update writes the codes, into its own project's table only.
+    projects.first()->update();
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("62"));
+    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
     QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("-1"));
     QCOMPARE(databases[1].settings->getSettingsValue(QStringLiteral("EXT_DEVICES"), QStringLiteral("unset")), QString());
-    // The project's device update after it writes the codes again.
-    projects.first()->update();
-    QCOMPARE(databases[0].settings->getSettingsValue(QStringLiteral("MAIN_DEVICE"), QString()), QStringLiteral("-1"));
     qDeleteAll(projects);
 }
 

@@ -5,6 +5,7 @@
 #include "model/projectdatatree.h"
 #include "projectfile/prodeadline.h"
 
+#include <coreplugin/documentmanager.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/messagemanager.h>
 #include <projectexplorer/target.h>
@@ -17,10 +18,8 @@
 
 #include <atomic>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include "sanitizers.h"
+#include "threadmemorylimit.h"
 
 // Opening as the host does: the project reads its saved map (fromMap).
 class TestProjectOpen : public QObject
@@ -198,34 +197,17 @@ void TestProjectOpen::runawayProjectFileIsCut()
 
 namespace {
 
-// The writable memory of the process now (address space merely reserved, as each
-// thread's malloc arena reserves 64 MB, does not count).
-qint64 writableMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmData:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
 std::atomic<qint64> s_room{0};
 
 // Stands still. The first evaluation in the worker pool that looks at it while room is
-// set limits the process to that much more writable memory than it has then: from
-// inside the evaluation, once its thread and arena are there, so that neither making a
-// thread nor what other threads hold decides where the evaluation runs out.
+// set may take that much more heap memory from then on: from inside the evaluation, so
+// that only its own thread is limited, never the GUI thread or the pool's others, and
+// what those hold or make does not decide where the evaluation runs out.
 qint64 limitingClock()
 {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        if (const qint64 room = s_room.exchange(0)) {
-            rlimit limit;
-            getrlimit(RLIMIT_DATA, &limit);
-            limit.rlim_cur = rlim_t(writableMemory() + room);
-            setrlimit(RLIMIT_DATA, &limit);
-        }
-    }
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        if (const qint64 room = s_room.exchange(0))
+            ThreadMemoryLimit::limitThisThread(room);
     return 0;
 }
 
@@ -236,7 +218,6 @@ class MemoryLimit
 public:
     explicit MemoryLimit(qint64 room)
     {
-        getrlimit(RLIMIT_DATA, &m_old);
         s_room = room;
         ProDeadline::setThreadClock(limitingClock);
     }
@@ -244,11 +225,8 @@ public:
     {
         ProDeadline::setThreadClock(nullptr);
         s_room = 0;
-        setrlimit(RLIMIT_DATA, &m_old);
+        ThreadMemoryLimit::liftAll();
     }
-
-private:
-    rlimit m_old;
 };
 
 } // namespace
@@ -261,7 +239,7 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation_data()
 }
 
 // Values of two million characters made in a loop: the first few stay within the
-// evaluation's budgets but not within the 24 MB left to the process. The evaluation ends
+// evaluation's budgets but not within the 24 MB left to its thread. The evaluation ends
 // out of memory in the loop, with its message in the output pane instead of the end of
 // the process, and the project works on once the file is mended. The clock stands
 // still: how fast the machine is does not decide where it ends.
@@ -280,7 +258,12 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
     if (async) {
         QVERIFY(project->restoreSettings());
         QVERIFY(ProjectFixture::waitUntilOpened(project.get()));
+        // Read once, as asked here: the host's watcher does not read it a second time
+        // (unlimited, or in a thread the first one left its memory to).
+        const QString file = project->projectFilePath();
+        Core::DocumentManager::expectFileChange(file);
         m_fixture->write(QStringLiteral("p/p.kvopro"), hungry);
+        Core::DocumentManager::unexpectFileChange(file);
         project->updateTimer()->setInterval(0);
         MemoryLimit limit(24 << 20);
         project->scheduleAsyncUpdate();
@@ -297,7 +280,7 @@ void TestProjectOpen::memoryRunningOutEndsTheEvaluation()
         QStringLiteral("%1(4): Evaluation too large (out of memory).").arg(project->projectFilePath());
     auto errorShown = [&written, &error] { return messageWritten(written, error); };
     QTRY_VERIFY2(errorShown(), qPrintable(error));
-    // No budget was spent first (the file may be read twice: the project also sees it change).
+    // No budget was spent first.
     for (const QList<QVariant> &arguments : qAsConst(written)) {
         const QString text = arguments.first().toString();
         if (text.contains(QStringLiteral("Evaluation too")))

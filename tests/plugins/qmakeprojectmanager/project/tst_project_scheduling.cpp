@@ -1,10 +1,15 @@
 #include "projectfixture.h"
 
 #include "project/qmakenodeswatcher.h"
+#include "projectfile/prodeadline.h"
 
-#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 using namespace QmakeProjectManager;
 
@@ -161,20 +166,61 @@ void TestProjectScheduling::unchangedFileListIsQuiet()
     QCOMPARE(m_project->kvoFiles().size(), 4);
 }
 
+namespace {
+
+// Holds the next evaluation in the worker pool at its first look at the clock until
+// the test lets it go; an evaluation on the GUI thread is not held.
+std::atomic<bool> s_holdNext{false};
+QSemaphore s_held;
+QSemaphore s_go;
+
+qint64 holdingClock()
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread() && s_holdNext.exchange(false)) {
+        s_held.release();
+        s_go.acquire();
+    }
+    return 0;
+}
+
+struct HoldingClock
+{
+    HoldingClock()
+    {
+        s_holdNext = true;
+        ProDeadline::setThreadClock(holdingClock);
+    }
+    ~HoldingClock()
+    {
+        s_holdNext = false;
+        s_go.release();
+        QThreadPool::globalInstance()->waitForDone();
+        ProDeadline::setThreadClock(nullptr);
+        s_held.tryAcquire(s_held.available());
+        s_go.tryAcquire(s_go.available());
+    }
+};
+
+} // namespace
+
 void TestProjectScheduling::evaluationRunsOffTheGuiThread()
 {
-    // A long evaluation: the GUI thread's timer keeps ticking meanwhile.
+    // A long evaluation, held in the worker pool: the GUI thread's timer keeps ticking
+    // meanwhile, however slow the machine.
     m_fixture->write(QStringLiteral("top/a/a.pro"), "for(i, 1..100000) { X = $$i }\nKVO_FILES += d.kvo\n");
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
     ticker.start(5);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 took = 0;
-    QVERIFY(evaluationsIn([&] { sub(QStringLiteral("a"))->scheduleUpdate(); }) >= 1);
-    took = clock.elapsed();
-    QVERIFY2(took < 100 || ticks > 2, qPrintable(QStringLiteral("%1 ms, %2 ticks").arg(took).arg(ticks)));
+    HoldingClock holding;
+    QSignalSpy evaluated(m_project.get(), &LumaflwProject::proFilesEvaluated);
+    sub(QStringLiteral("a"))->scheduleUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(s_held.available() == 1, 20000);
+    const int ticksBefore = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > ticksBefore + 2, 20000);
+    QCOMPARE(evaluated.count(), 0);
+    s_go.release();
+    QVERIFY(evaluated.wait(20000));
 }
 
 void TestProjectScheduling::kvoFilesByLastSuffix()
