@@ -771,7 +771,8 @@ void TestShellPackLinks::packGivingAConnectionTwoGatesIsRefused()
         // One box, naming the file once, with the reason and only that.
         QCOMPARE(UserPrompt::recorded().size(), 1);
         const UserPrompt::Record box = UserPrompt::recorded().first();
-        QCOMPARE(box.text, QStringLiteral("Cannot save %1: input connection 0 is linked to two gates.")
+        QCOMPARE(box.text, QStringLiteral("Cannot save %1: input connection 0 is linked to two gates: input I1 of "
+                                          "block 0 (XOR) and input I2 of block 1 (NAND).")
                                .arg(QDir::toNativeSeparators(plant.packPath)));
         QCOMPARE(fileBytes(plant.packPath), written);
         QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
@@ -1402,7 +1403,9 @@ void TestShellPackLinks::packHoldingAnUnknownBlockIsRefusedEverywhere()
     QVERIFY(packEditor->document()->isModified());
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().text,
-             QStringLiteral("Cannot save %1: %2.").arg(QDir::toNativeSeparators(plant.packPath), refusal));
+             QStringLiteral("Cannot save %1: block %2 is of type 200, which this version does not know.")
+                 .arg(QDir::toNativeSeparators(plant.packPath))
+                 .arg(unknownNo));
     QCOMPARE(fileBytes(plant.packPath), pack);
     QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
 }
