@@ -426,13 +426,11 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     list->sync();
     // A label stands for the block it named: its number goes to no other block, also
     // while that block is cut or deleted.
-    const QSet<int> named = m_tree ? m_tree->labelNamedNumbers() : QSet<int>();
-
-    auto runFree = [this, list, n, base, &named](int i) {
+    auto runFree = [this, list, n, base](int i) {
         for (int k = 0; k < n; ++k)
-            if (list->contains(i + k) || m_reserved.contains(base + i + k) || named.contains(base + i + k))
+            if (list->contains(i + k) || m_reserved.contains(base + i + k))
                 return false;
-        return true;
+        return !(m_tree && m_tree->labelNamesNumberIn(base + i, n));
     };
     auto take = [list, n, base](int i) {
         for (int k = 0; k < n; ++k)
@@ -441,7 +439,7 @@ int BlockNoManager::chooseaBlockNo(Category::IOType kind, int count)
     };
 
     // Offsets below lowestFree are all taken, so no run can start there.
-    const int last = list->entries.size() + m_reserved.size() + named.size();
+    const int last = list->entries.size() + m_reserved.size() + (m_tree ? m_tree->lineLabelCount() : 0);
     for (int i = list->lowestFree; i <= last && i + n <= range; ++i) {
         if (runFree(i))
             return take(i);

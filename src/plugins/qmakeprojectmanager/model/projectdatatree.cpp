@@ -225,16 +225,26 @@ QList<BlockLoadData_t *> ProjectDataTree::getAllBlocks() const
     return result;
 }
 
-QSet<int> ProjectDataTree::labelNamedNumbers() const
+bool ProjectDataTree::labelNamesNumberIn(int first, int count) const
 {
+    // Asked for each number handed out: a scan, no set built.
     constexpr int NoBlock = 0xFFFF;
-    QSet<int> numbers;
     for (const ProjectData *d : data)
         if (d)
             for (const LLabelLoadData_t *label : d->lineLabels)
-                if (label->parentBlockNo >= 0 && label->parentBlockNo != NoBlock)
-                    numbers.insert(label->parentBlockNo);
-    return numbers;
+                if (label->parentBlockNo != NoBlock && label->parentBlockNo >= first
+                    && label->parentBlockNo < first + count)
+                    return true;
+    return false;
+}
+
+int ProjectDataTree::lineLabelCount() const
+{
+    int count = 0;
+    for (const ProjectData *d : data)
+        if (d)
+            count += d->lineLabels.size();
+    return count;
 }
 
 QList<ArrowLoadData_t *> ProjectDataTree::getAllArrows() const

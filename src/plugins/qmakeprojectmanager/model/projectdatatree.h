@@ -111,10 +111,11 @@ public:
     QString getFileNameContainingBlock(int number) const;
     QString getFileNameContainingLLabel(int id) const;
     LLabelLoadData_t *getLineLabel(int id) const;
-    // The block numbers the line labels of every diagram name, bound or left without
-    // their block: a label stands for the block it named, so no other block takes its
-    // number while it names it.
-    QSet<int> labelNamedNumbers() const;
+    // Whether a line label of any diagram, bound or left without its block, names a
+    // number of [first, first + count): a label stands for the block it named, so no
+    // other block takes its number while it names it.
+    bool labelNamesNumberIn(int first, int count) const;
+    int lineLabelCount() const;
     QList<LLabelLoadData_t *> getLineLabels(const QString &text, Qt::MatchFlag flags) const;
     // Line-label look-ups (getBlock with LINE_LABEL too) see the blocks of
     // labelledModels only: a block inside a placed pack is no line-label target.
