@@ -55,16 +55,7 @@ BENCHMARK(BM_SwitchEditors)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 QString millionProject()
 {
-    const QString file = s_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
-    QByteArray include;
-    include.reserve(16 * 1000 * 1000);
-    for (int i = 0; i < 1000000; ++i)
-        include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
-    s_host->write(QStringLiteral("million/million.pri"), include);
-    QFile project(file);
-    if (project.open(QIODevice::Append))
-        project.write("\ninclude(million.pri)\n");
-    return file;
+    return s_host->copyProjectIncludingVariables(QStringLiteral("plant"), QStringLiteral("million"), 1000000);
 }
 
 bool readingEnded(LumaflwProject *project)

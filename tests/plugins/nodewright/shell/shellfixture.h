@@ -151,6 +151,22 @@ public:
         return target + QLatin1Char('/') + name + QStringLiteral(".kvopro");
     }
 
+    // A copy of a fixture project that includes "<name>.pri", a file of `count`
+    // variables: a reading long enough to be seen while it runs.
+    QString copyProjectIncludingVariables(const QString &fixture, const QString &name, int count)
+    {
+        const QString file = copyProject(fixture, name);
+        QByteArray include;
+        include.reserve(count * 16);
+        for (int i = 0; i < count; ++i)
+            include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
+        write(name + QStringLiteral("/") + name + QStringLiteral(".pri"), include);
+        QFile project(file);
+        if (project.open(QIODevice::Append))
+            project.write("\ninclude(" + name.toUtf8() + ".pri)\n");
+        return file;
+    }
+
     LumaflwProject *openProject(const QString &fixture, const QString &name)
     {
         return openProjectFile(copyProject(fixture, name));

@@ -1260,17 +1260,8 @@ void TestShellHost::savingTheProjectFileKeepsTheGuiAnswering()
 // meanwhile is a benchmark's.
 void TestShellHost::readingsAreFreedInTheWorkerPool()
 {
-    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("million"));
-    QByteArray include;
-    include.reserve(3 * 1000 * 1000);
-    for (int i = 0; i < 200000; ++i)
-        include += "V_" + QByteArray::number(i) + " = " + QByteArray::number(i) + '\n';
-    m_host->write(QStringLiteral("million/million.pri"), include);
-    {
-        QFile project(file);
-        QVERIFY(project.open(QIODevice::Append));
-        project.write("\ninclude(million.pri)\n");
-    }
+    const QString file =
+        m_host->copyProjectIncludingVariables(QStringLiteral("plant"), QStringLiteral("million"), 200000);
 
     // However slow the machine, the readings run their course.
     struct StandingClock

@@ -185,6 +185,20 @@ QString lineOf(const Cell &cell, const QString &heading)
         .arg(column, heading.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(heading), cell.text);
 }
 
+// Imports a workbook whose one changed cell no column takes: the one box names it,
+// and it is stored as 0.
+void importSaysTheCellAndStoresZero(Panels &panels, Import import, const QString &fileName, const Cell &cell,
+                                    const QString &heading, const QString &select)
+{
+    panels.import(import, writeWorkbook(panels.dir.filePath(fileName), import, {cell}));
+    const QStringList warnings = WorkbookFixture::warnings();
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first(),
+             QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n")
+                 + lineOf(cell, heading));
+    QCOMPARE(panels.stored(select).toDouble(), 0.0);
+}
+
 struct NumberColumn
 {
     QByteArray name;
@@ -441,13 +455,7 @@ void TestDatabaseWorkbookNumbers::textInANumberCellIsSaid()
     QFETCH(QString, heading);
     QFETCH(QString, select);
     Panels panels;
-    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("text.xlsx")), import, {cell}));
-    const QStringList warnings = WorkbookFixture::warnings();
-    QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.first(),
-             QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n")
-                 + lineOf(cell, heading));
-    QCOMPARE(panels.stored(select).toDouble(), 0.0);
+    importSaysTheCellAndStoresZero(panels, import, QStringLiteral("text.xlsx"), cell, heading, select);
 }
 
 void TestDatabaseWorkbookNumbers::cleanWorkbookSaysNothing_data()
@@ -578,13 +586,9 @@ void TestDatabaseWorkbookNumbers::outsideIsSaid()
         m_zeroSections.insert(place, zero.section(import));
     }
     Panels panels;
-    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("bound.xlsx")), import, {cell}));
-    const QStringList warnings = WorkbookFixture::warnings();
-    QCOMPARE(warnings.size(), 1);
-    QCOMPARE(warnings.first(),
-             QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n")
-                 + lineOf(cell, heading));
-    QCOMPARE(panels.stored(select).toDouble(), 0.0);
+    importSaysTheCellAndStoresZero(panels, import, QStringLiteral("bound.xlsx"), cell, heading, select);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(panels.section(import).toHex(), m_zeroSections.value(place).toHex());
 }
 
