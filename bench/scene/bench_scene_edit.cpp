@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -154,5 +156,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    // The shared diagram's view must not be destroyed after the application.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
