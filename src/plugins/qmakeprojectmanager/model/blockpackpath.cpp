@@ -2,9 +2,9 @@
 
 #include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
-#include "model/gateconfigreader.h"
 #include "model/keptitemloaddata.h"
 #include "model/canvasnames.h"
+#include "model/diagramblocks.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "records/blockrecords.h"
@@ -55,22 +55,9 @@ QString refusalOf(const ProjectData &model, const QString &file)
 {
     // A block the pack holds that this version cannot make would be left out of every
     // placed pack: nothing else of the pack is judged without it.
-    for (const KeptItemLoadData_t *kept : model.keptItems) {
-        if (!kept->isBlock())
-            continue;
-        if (!GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType))
-            return QCoreApplication::translate("BlockPack", "%1: block %2 is of type %3, which this version does "
-                                                            "not know")
-                .arg(file)
-                .arg(kept->blockNo)
-                .arg(kept->blockType);
-        return QCoreApplication::translate("BlockPack", "%1: block %2 of type %3 is stored under category %4, which "
-                                                        "this version cannot build")
-            .arg(file)
-            .arg(kept->blockNo)
-            .arg(kept->blockType)
-            .arg(kept->category);
-    }
+    for (const KeptItemLoadData_t *kept : model.keptItems)
+        if (kept->isBlock())
+            return keptBlockProblem(*kept, file);
     if (!model.blockPacks.isEmpty())
         return QCoreApplication::translate("BlockPack",
                                            "%1 holds a block pack itself; a block pack cannot be placed inside "

@@ -1,7 +1,11 @@
 #include "model/diagramblocks.h"
 
 #include "model/arrowloaddata.h"
+#include "model/gateconfigreader.h"
+#include "model/keptitemloaddata.h"
 #include "model/projectdata.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -23,4 +27,19 @@ bool isOlderPackLink(const ProjectData *diagram, const ArrowLoadData_t *a)
 {
     return !diagram->blockPacks.isEmpty() && a->startLLID == -1 && a->startSubBlockNo == -1 && a->endSubBlockNo == -1
         && a->startItemNo != Busbar && !diagramHoldsBlock(diagram, a->startItemNo);
+}
+
+QString keptBlockProblem(const KeptItemLoadData_t &kept, const QString &where)
+{
+    if (!GateConfigReader::instance()->getGenericGateDataByFbdtype(kept.blockType))
+        return QCoreApplication::translate("BlockPack", "%1: block %2 is of type %3, which this version does not know")
+            .arg(where)
+            .arg(kept.blockNo)
+            .arg(kept.blockType);
+    return QCoreApplication::translate("BlockPack", "%1: block %2 of type %3 is stored under category %4, which this "
+                                                    "version cannot build")
+        .arg(where)
+        .arg(kept.blockNo)
+        .arg(kept.blockType)
+        .arg(kept.category);
 }

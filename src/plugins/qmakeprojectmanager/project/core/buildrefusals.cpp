@@ -4,7 +4,7 @@
 #include "model/blockloaddata.h"
 #include "model/blockpackpath.h"
 #include "model/canvasnames.h"
-#include "model/gateconfigreader.h"
+#include "model/diagramblocks.h"
 #include "model/projectdatatree.h"
 #include "records/fbdcommondef.h"
 
@@ -100,16 +100,9 @@ QStringList unknownBlocks(const ProjectData &diagram, const QString &diagramName
     for (const KeptItemLoadData_t *kept : diagram.keptItems) {
         if (!kept->isBlock())
             continue;
-        const bool typeKnown = GateConfigReader::instance()->getGenericGateDataByFbdtype(kept->blockType);
-        const QString line = typeKnown ? BuildRefusals::tr("%1: block %2 of type %3 is stored under category %4, "
-                                                                "which this version cannot build; it is kept in the "
-                                                                "diagram, and the project is not built until it is "
-                                                                "deleted.")
-                                       : BuildRefusals::tr("%1: block %2 is of type %3, which this version does "
-                                                                "not know; it is kept in the diagram, and the project "
-                                                                "is not built until it is deleted.");
-        const QString named = line.arg(diagramName).arg(kept->blockNo).arg(kept->blockType);
-        lines.append(typeKnown ? named.arg(kept->category) : named);
+        lines.append(BuildRefusals::tr("%1; it is kept in the diagram, and the project is not built until it is "
+                                       "deleted.")
+                         .arg(keptBlockProblem(*kept, diagramName)));
     }
     return lines;
 }

@@ -106,7 +106,7 @@ FirstReadBinding::FirstReadBinding(LumaflwProjectCore *project)
 
 bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
 {
-    const QString libDir = QFileInfo(m_project->projectFilePath()).absolutePath() + QLatin1String("/lib");
+    const QString libDir = m_project->packFolder();
     const auto unsaved = m_unsavedBindings.constFind(path);
     // A file that could not be saved is bound against the packs it was first bound against.
     const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &unsaved->packs : nullptr;

@@ -637,7 +637,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     // A diagram read while a pack it places had no file is bound as that file is first
     // read: its own file is written with the connections the pins give before anything
     // can change the pack. An editor's model takes the same ones as it is numbered.
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+    const QString libDir = packFolder();
     for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
         ProjectData *model = m_tree->getData(name);
         if (!model || QFileInfo(name).suffix() != QLatin1String("kvo") || readNow.contains(model)
@@ -763,13 +763,18 @@ bool LumaflwProjectCore::awaitsPackFiles() const
 {
     if (!m_tree)
         return false;
-    const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+    const QString libDir = packFolder();
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     for (auto it = models.cbegin(); it != models.cend(); ++it)
         if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo")
             && awaitsPackFile(*m_tree, it.value(), libDir))
             return true;
     return false;
+}
+
+QString LumaflwProjectCore::packFolder() const
+{
+    return QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
 }
 
 QString LumaflwProjectCore::diagramName(const QString &path) const
@@ -831,7 +836,7 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
 QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
 {
     const QString folder = QFileInfo(m_projectFilePath).absolutePath();
-    const QString libDir = folder + QLatin1String("/lib");
+    const QString libDir = packFolder();
     QStringList added;
     for (const QString &file : files) {
         const QFileInfo source(file);
@@ -1284,7 +1289,7 @@ bool LumaflwProjectCore::buildImage()
     else if (m_tree) {
         refusals = saveRenumberedDiagrams();
         refusals += m_binding->unsavedBindingRefusals();
-        const QString libDir = QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
+        const QString libDir = packFolder();
         refusals += BuildRefusals::unreadableBlockPacks(*m_tree, libDir);
         refusals += m_stalePacks;
         refusals += BuildRefusals::unbuildableLinks(*m_tree, libDir);

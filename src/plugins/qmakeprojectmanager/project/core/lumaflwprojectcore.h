@@ -39,6 +39,8 @@ public:
     ProjectDataTree *projectTree() const override { return m_tree; }
     BlockNoManager *blockNumberManager() const override { return m_blockNumbers; }
     QString projectFilePath() const override { return m_projectFilePath; }
+    // The folder of the project's block packs: lib/ beside the project file.
+    QString packFolder() const;
     InterCommunicator *communicator() const;
     // The project database's settings table (another one may be set in its place).
     ProgramSettingsTable *programSettingsTable() const { return m_settingsTable; }

@@ -130,7 +130,7 @@ bool ProjectArchiver::copyKvoFiles(const QString &folder)
     }
 
     // The block packs, in lib/ as the project reads them.
-    const QDir lib(QFileInfo(m_project->projectFilePath()).absolutePath() + QLatin1String("/lib"));
+    const QDir lib(m_project->packFolder());
     const QStringList packs = lib.entryList({QStringLiteral("*.skvo")}, QDir::Files, QDir::Name);
     if (packs.isEmpty())
         return true;
