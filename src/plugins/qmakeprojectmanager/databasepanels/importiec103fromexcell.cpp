@@ -5,9 +5,14 @@
 #include <algorithm>
 
 namespace {
-// TCP0, Serial Port, UDP; Eth0, GSM, WiFi.
-constexpr WorkbookCells::Range InterfaceTypes{0, 2};
-constexpr WorkbookCells::Range MediaTypes{0, 2};
+// The heading rows of the table's own workbook.
+const QStringList ConnectionHeadings{"con_id", "ip_address", "port_number", "interface_type", "media_type",
+                                     "link_adr"};
+const QStringList SlaveHeadings{"slave_id",        "con_id",         "asdu_addr",      "geninter_period",
+                                "timesync_period", "constate_block", "rxpacket_block", "txpacket_block"};
+const QStringList ObjectHeadings{"do_id",           "slave_id",      "asdu_addr",      "point_type",
+                                 "object_type",     "pointvalue_block", "quality_block", "pointtime_block",
+                                 "information_number", "element_index"};
 } // namespace
 
 ImportIEC103FromExcell::ImportIEC103FromExcell(LumaflwProjectCore *project, QObject *parent)
@@ -30,15 +35,20 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
     // sheet gives no rows of that table.
     const QStringList sheets{QStringLiteral("Connections"), slaves, objects};
     const QStringList present = document.sheetNames();
-    if (std::none_of(sheets.cbegin(), sheets.cend(), [&present](const QString &sheet) { return present.contains(sheet); }))
+    if (std::none_of(sheets.cbegin(), sheets.cend(), [&present](const QString &sheet) { return present.contains(sheet); })) {
+        setRefusal(tr("it has none of the sheets Connections, Slaves and DataObjects"));
+        return false;
+    }
+    if (!headingsInPlace(document, sheets.at(0), ConnectionHeadings) || !headingsInPlace(document, slaves, SlaveHeadings)
+        || !headingsInPlace(document, objects, ObjectHeadings))
         return false;
     readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {
         pIEC103Master_ConnectionRow_t row;
         row.con_id = c.number<qint32>(0);
         row.ip_address = c[1];
         row.port_number = c.number<quint16>(2);
-        row.interface_type = c.number<quint8>(3, InterfaceTypes);
-        row.media_type = c.number<quint8>(4, MediaTypes);
+        row.interface_type = c.number<quint8>(3, Iec103Fields::InterfaceTypes);
+        row.media_type = c.number<quint8>(4, Iec103Fields::MediaTypes);
         row.link_adr = c.number<quint8>(5);
         m_connections.append(row);
     });
@@ -58,14 +68,14 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
         pIEC103Master_DataObjectRow_t row;
         row.do_id = c.number<qint32>(0);
         row.s_id = c.number<qint32>(1);
-        row.asdu_address = c.number<quint16>(2);
+        row.asdu_address = c.number<quint16>(2, Iec103Fields::ObjectAsduAddress);
         row.point_type = c.number<quint8>(3);
         row.function_type = c.number<quint8>(4);
         row.pointvalue_block = block(c[5], objects);
         row.quality_block = block(c[6], objects);
         row.pointtime_block = block(c[7], objects);
         row.information_number = c.number<quint8>(8);
-        row.element_index = c.number<quint8>(9);
+        row.element_index = c.number<quint8>(9, Iec103Fields::ElementIndex);
         m_dataObjects.append(row);
     });
     return true;

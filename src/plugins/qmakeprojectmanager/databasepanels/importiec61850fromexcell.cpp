@@ -43,7 +43,7 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         row.con_name = c[1];
         row.ip_address = c[2];
         row.port_number = c.number<quint16>(3);
-        row.interface_type = c.number<quint8>(4);
+        row.interface_type = c.number<quint8>(4, Iec61850Fields::InterfaceTypes);
         row.connect_command = blockNumber<quint32>(c, 5);
         m_connections.append(row);
     });

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,6 +33,12 @@ int firstContained(const QString &text, const QStringList &names)
     return -1;
 }
 
+const QStringList ProtocolNames{QStringLiteral("MODBUS"), QStringLiteral("DNP3"), QStringLiteral("IEC101"),
+                                QStringLiteral("IEC104")};
+const QStringList SendMethodNames{QStringLiteral("None"), QStringLiteral("Level"), QStringLiteral("Percentage"),
+                                  QStringLiteral("Integral")};
+constexpr quint8 NoObjectType = 255;
+
 // The protocol's own id of an object-type name occurring in the text; 255 for none.
 quint8 objectTypeOf(const QString &text)
 {
@@ -48,7 +55,7 @@ quint8 objectTypeOf(const QString &text)
             return quint8(entry.mid(open + 1, entry.size() - open - 2).toInt());
         }
     }
-    return 255;
+    return NoObjectType;
 }
 
 // The variable kinds, as the export writes them.
@@ -100,29 +107,46 @@ void ImportTagsFromCSV::on_toolButton_openCSV_clicked()
     const QString refusal = readWorkbook(path);
     m_form->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(refusal.isEmpty());
     if (!refusal.isEmpty())
-        warnRefused(refusal);
+        warn(refusal);
+    else if (!m_readingNote.isEmpty())
+        warn(m_readingNote);
 }
 
 void ImportTagsFromCSV::on_buttonBox_accepted()
 {
     const QString refusal = readWorkbook(m_path);
     if (!refusal.isEmpty())
-        warnRefused(refusal);
+        warn(refusal);
 }
 
-void ImportTagsFromCSV::warnRefused(const QString &refusal)
+void ImportTagsFromCSV::warn(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), refusal, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), text, QMessageBox::Ok, this);
     UserPrompt::exec(box);
 }
 
-void ImportTagsFromCSV::reportNumbers(const QList<int> &taken, QWidget *parent)
+void ImportTagsFromCSV::reportNumbers(const QList<int> &taken, QWidget *parent, LumaflwProjectCore *project)
 {
     QSet<int> rows;
     for (int index : taken)
         rows.insert(m_sheetRows.value(index, -1));
     m_numbers.keepRows(rows);
-    m_numbers.report(parent);
+    m_numbers.report(parent, project);
+}
+
+bool ImportTagsFromCSV::firstRowIsTableRow(const QXlsx::Document &document) const
+{
+    bool protocol = false;
+    bool objectType = false;
+    for (int i = 0; i < FieldCount; ++i) {
+        const QString text = WorkbookCells::text(document, 1, i + 1);
+        const int field = m_selectors.at(i)->currentIndex();
+        if (field == ProtocolType)
+            protocol = firstContained(text, ProtocolNames) >= 0;
+        else if (field == ObjectType)
+            objectType = objectTypeOf(text) != NoObjectType;
+    }
+    return protocol && objectType;
 }
 
 QString ImportTagsFromCSV::readWorkbook(const QString &path)
@@ -137,11 +161,29 @@ QString ImportTagsFromCSV::readWorkbook(const QString &path)
     if (!document.isLoadPackage())
         return tr("%1 is not a Variable Addresses workbook (it cannot be read as a workbook). The table is kept.")
             .arg(file);
-    // The layout of the table's own export: a heading row beginning with "#Alias".
-    if (WorkbookCells::text(document, 1, 1) != QLatin1String(AliasHeading))
-        return tr("%1 is not a Variable Addresses workbook (its sheet %2 does not begin with the heading %3). "
-                  "The table is kept.")
-            .arg(file, document.currentSheetName(), QLatin1String(AliasHeading));
+    // The table's own sheet begins with the heading row "#Alias": the active sheet, else
+    // the first that does (a workbook saved with another sheet active).
+    const auto beginsWithHeading = [&document] {
+        return WorkbookCells::text(document, 1, 1) == QLatin1String(AliasHeading);
+    };
+    m_readingNote.clear();
+    const QString active = document.currentSheetName();
+    if (!beginsWithHeading()) {
+        const QStringList sheets = document.sheetNames();
+        const auto own = std::find_if(sheets.cbegin(), sheets.cend(), [&](const QString &sheet) {
+            return document.selectSheet(sheet) && beginsWithHeading();
+        });
+        if (own == sheets.cend()) {
+            document.selectSheet(active);
+            // Rows without their heading are read when the first one is a row of the table.
+            if (!firstRowIsTableRow(document))
+                return tr("%1 is not a Variable Addresses workbook (its sheet %2 does not begin with the heading %3). "
+                          "The table is kept.")
+                    .arg(file, active, QLatin1String(AliasHeading));
+            m_readingNote = tr("The sheet %1 of %2 has no heading row %3; its rows are read from row 1.")
+                                .arg(active, file, QLatin1String(AliasHeading));
+        }
+    }
     for (int sheetRow = 1; !WorkbookCells::text(document, sheetRow, 1).isEmpty(); ++sheetRow) {
         pVarAddressTableRow_t row;
         m_form->tableWidget_imported->insertRow(m_form->tableWidget_imported->rowCount());
@@ -171,6 +213,8 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         break;
     case LineDescription:
         row.line_label_name = text;
+        if (m_labelCheck && !text.isEmpty() && !m_labelCheck(text))
+            m_numbers.listed(text, column, QStringLiteral("-----"));
         break;
     case PointCount:
         row.points_count = m_numbers.number<quint16>(text, column);
@@ -178,15 +222,21 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
     case VariableType:
         row.variable_type = m_numbers.word(text, column, VariableTypes);
         break;
-    case ProtocolType:
-        row.protocol_type = quint8(qMax(0, firstContained(text, {"MODBUS", "DNP3", "IEC101", "IEC104"})));
+    case ProtocolType: {
+        const int protocol = firstContained(text, ProtocolNames);
+        if (protocol < 0)
+            m_numbers.listed(text, column, ProtocolNames.first());
+        row.protocol_type = quint8(qMax(0, protocol));
         break;
+    }
     case StartAddress:
         row.start_address = m_numbers.number<quint32>(text.trimmed(), column);
         break;
     case ObjectType:
         m_lastObjectType = text;
         row.object_type = objectTypeOf(text);
+        if (row.object_type == NoObjectType)
+            m_numbers.listed(text, column, QString::number(NoObjectType));
         break;
     case ObjectClass:
         row.object_class = m_numbers.number<quint8>(text, column, ObjectClasses);
@@ -197,13 +247,17 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
             on = false;
         else if (text.contains(QLatin1String("Enabled"), Qt::CaseInsensitive))
             on = true;
+        else
+            m_numbers.listed(text, column, QStringLiteral("Disabled"));
         // Bit 6 (execution method) is cleared, bits 0-1 stay.
         row.flags = quint8((row.flags & SendMethodBits) | (on ? SendPeriodicallyBit : 0));
         break;
     }
     case SendMethod: {
-        const int method = firstContained(text, {"None", "Level", "Percentage", "Integral"});
+        const int method = firstContained(text, SendMethodNames);
         const quint8 bits = method >= 0 ? quint8(method) : quint8(row.flags & SendMethodBits);
+        if (method < 0)
+            m_numbers.listed(text, column, SendMethodNames.at(bits));
         // Bit 7 stays, bit 6 is cleared.
         row.flags = quint8((row.flags & SendPeriodicallyBit) | bits);
         break;

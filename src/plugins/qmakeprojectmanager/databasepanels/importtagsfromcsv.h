@@ -6,7 +6,13 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
+class LumaflwProjectCore;
 class QComboBox;
+namespace QXlsx {
+class Document;
+}
 
 namespace Ui {
 class ImportTagsFromCSV;
@@ -28,12 +34,18 @@ public:
     ~ImportTagsFromCSV() override;
 
     QList<pVarAddressTableRow_t> getImportedRows() const { return m_rows; }
+    // Whether a line label names a block of the project: the table stores a row whose
+    // label names none with no block, and the import lists its cell.
+    void setLabelCheck(std::function<bool(const QString &)> check) { m_labelCheck = std::move(check); }
     // Reads the rows of a workbook of the table's layout; otherwise none, and the line
     // that says why.
     QString readWorkbook(const QString &path);
-    // Says the number cells read as 0 of the imported rows the table took (positions
-    // in the imported rows).
-    void reportNumbers(const QList<int> &taken, QWidget *parent);
+    // What the last reading found worth saying of a workbook it read (a sheet without
+    // its heading row); empty when nothing.
+    QString readingNote() const { return m_readingNote; }
+    // Says the cells stored otherwise than written of the imported rows the table took
+    // (positions in the imported rows), in a box and in the project's Output pane.
+    void reportNumbers(const QList<int> &taken, QWidget *parent, LumaflwProjectCore *project);
     // The text of sheet column `column` into a field of the row.
     void setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column);
 
@@ -42,7 +54,11 @@ private slots:
     void on_buttonBox_accepted();
 
 private:
-    void warnRefused(const QString &refusal);
+    void warn(const QString &text);
+    // Of a workbook without a sheet that begins with the heading: whether the current
+    // sheet's first row reads as a row of the table (a protocol and an object type of
+    // its lists where the selectors put them).
+    bool firstRowIsTableRow(const QXlsx::Document &document) const;
 
     Ui::ImportTagsFromCSV *m_form;
     QList<pVarAddressTableRow_t> m_rows;
@@ -51,6 +67,8 @@ private:
     int m_previewRows = 0;
     QString m_path;
     QString m_lastObjectType;
+    QString m_readingNote;
+    std::function<bool(const QString &)> m_labelCheck;
     // The number cells of the last reading that were no number, said once the table took its rows.
     WorkbookCells::NumberCells m_numbers;
 };

@@ -160,10 +160,15 @@ void VarAddressTableForm::on_comboBox_sortType_currentIndexChanged(int position)
     m_sorted->sort(position, Qt::AscendingOrder);
 }
 
-void VarAddressTableForm::resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const
+const BlockLoadData_t *VarAddressTableForm::labelledBlock(const QString &lineLabel) const
 {
     ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
-    const BlockLoadData_t *block = tree ? tree->getBlock(LINE_LABEL, row.line_label_name, Qt::MatchExactly) : nullptr;
+    return tree ? tree->getBlock(LINE_LABEL, lineLabel, Qt::MatchExactly) : nullptr;
+}
+
+void VarAddressTableForm::resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const
+{
+    const BlockLoadData_t *block = labelledBlock(row.line_label_name);
     if (block) {
         row.line_label = quint16(block->blockNo());
         const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(block->blockType());
@@ -354,8 +359,9 @@ void VarAddressTableForm::onDataChanged(QStandardItem *item)
 void VarAddressTableForm::on_toolButton_import_clicked()
 {
     ImportTagsFromCSV dialog;
+    dialog.setLabelCheck([this](const QString &label) { return labelledBlock(label) != nullptr; });
     if (UserPrompt::exec(dialog) == QDialog::Accepted)
-        dialog.reportNumbers(importRows(dialog.getImportedRows()), this);
+        dialog.reportNumbers(importRows(dialog.getImportedRows()), this, m_project);
 }
 
 void VarAddressTableForm::on_toolButton_browseFolder_clicked()

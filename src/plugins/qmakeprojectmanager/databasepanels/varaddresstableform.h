@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class LumaflwProjectCore;
+struct BlockLoadData_t;
 class NumericSortProxyModel;
 class QStandardItem;
 class QStandardItemModel;
@@ -51,6 +52,8 @@ private slots:
 
 private:
     // The row's block number and value kind from its line label, or none.
+    // The block that carries the line label; null when none does.
+    const BlockLoadData_t *labelledBlock(const QString &lineLabel) const;
     void resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const;
     void warnAliasInUse();
     void warn(const QString &title, const QString &text);

@@ -12,6 +12,7 @@
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/cellreference.h"
 #include "xlsx/document.h"
@@ -40,6 +41,11 @@ QString text(const QXlsx::Document &document, int row, int column)
     return text(document.read(row, column));
 }
 
+QString columnName(int column)
+{
+    return QString::fromLatin1(QXlsx::CellReference::toByteArray(1, column)).chopped(1);
+}
+
 void NumberCells::setRow(const QXlsx::Document *document, int row)
 {
     m_document = document;
@@ -47,7 +53,7 @@ void NumberCells::setRow(const QXlsx::Document *document, int row)
     m_rowNotes = m_notes.size();
 }
 
-void NumberCells::note(const QString &text, int column)
+void NumberCells::note(const QString &text, int column, const QString &storedAs)
 {
     if (text.trimmed().isEmpty())
         return;
@@ -57,7 +63,12 @@ void NumberCells::note(const QString &text, int column)
         sheet = m_document->currentSheetName();
         heading = WorkbookCells::text(*m_document, 1, column).simplified();
     }
-    m_notes.append({sheet, m_row, column, heading, text});
+    m_notes.append({sheet, m_row, column, heading, text, storedAs});
+}
+
+void NumberCells::listed(const QString &text, int column, const QString &storedAs)
+{
+    note(text, column, storedAs);
 }
 
 qint64 NumberCells::integer(const QString &text, int column, Range range)
@@ -74,7 +85,7 @@ float NumberCells::real(const QString &text, int column)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (ok && std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max()))
+    if (ok && floatHolds(value))
         return float(value);
     note(text, column);
     return 0;
@@ -117,13 +128,14 @@ QString translated(const char *text)
 
 } // namespace
 
-QString NumberCells::line(const Note &note)
+QString NumberCells::line(const Note &note, bool withStored)
 {
-    QString column = QString::fromLatin1(QXlsx::CellReference::toByteArray(1, note.column)).chopped(1);
+    QString column = columnName(note.column);
     if (!note.heading.isEmpty())
         column += QStringLiteral(" (%1)").arg(shortened(note.heading));
-    return translated("Sheet \"%1\", row %2, column %3: \"%4\"")
-        .arg(note.sheet, QString::number(note.row), column, shortened(note.text));
+    const QString cell = translated("Sheet \"%1\", row %2, column %3: \"%4\"")
+                             .arg(note.sheet, QString::number(note.row), column, shortened(note.text));
+    return withStored ? translated("%1, stored as \"%2\"").arg(cell, note.storedAs) : cell;
 }
 
 void NumberCells::clear()
@@ -134,23 +146,40 @@ void NumberCells::clear()
     m_rowNotes = 0;
 }
 
-void NumberCells::report(QWidget *parent)
+void NumberCells::report(QWidget *parent, LumaflwProjectCore *project)
 {
     if (m_notes.isEmpty())
         return;
     const int count = m_notes.size();
+    // Numbers read as 0 alone keep the short form; any other stored value is named on its line.
+    const bool allZero = std::all_of(m_notes.cbegin(), m_notes.cend(),
+                                     [](const Note &note) { return note.storedAs == QLatin1String("0"); });
+    QString head;
+    if (allZero)
+        head = count == 1 ? translated("One cell of the workbook holds no number its column takes; it was read as 0:")
+                          : translated("%1 cells of the workbook hold no number their columns take; they were read "
+                                       "as 0:")
+                                .arg(count);
+    else
+        head = count == 1 ? translated("One cell of the workbook holds no value its column takes; it was stored "
+                                       "otherwise:")
+                          : translated("%1 cells of the workbook hold no value their columns take; they were stored "
+                                       "otherwise:")
+                                .arg(count);
     QStringList lines;
-    for (int i = 0; i < qMin(count, Listed); ++i)
-        lines.append(line(m_notes.at(i)));
+    for (const Note &note : qAsConst(m_notes))
+        lines.append(line(note, !allZero));
+    if (project) {
+        emit project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#CC3300"), head.toHtmlEscaped()));
+        for (const QString &text : qAsConst(lines))
+            emit project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#CC3300"), text.toHtmlEscaped()));
+    }
+    QStringList shown = lines.mid(0, Listed);
     if (count > Listed)
-        lines.append(translated("... and %1 more.").arg(count - Listed));
-    const QString head = count == 1
-                             ? translated("One cell of the workbook holds no number its column takes; it was read as 0:")
-                             : translated("%1 cells of the workbook hold no number their columns take; they were read "
-                                          "as 0:")
-                                   .arg(count);
+        shown.append(project ? translated("... and %1 more; the Output pane lists every one.").arg(count - Listed)
+                             : translated("... and %1 more.").arg(count - Listed));
     clear();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Halvorix"), head + QLatin1Char('\n') + lines.join(QLatin1Char('\n')),
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Halvorix"), head + QLatin1Char('\n') + shown.join(QLatin1Char('\n')),
                     QMessageBox::Ok, parent);
     UserPrompt::exec(box);
 }

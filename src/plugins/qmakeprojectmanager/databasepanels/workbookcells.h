@@ -7,11 +7,12 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <limits>
+#include "database/fieldrange.h"
 
 namespace QXlsx {
 class Document;
 }
+class LumaflwProjectCore;
 class ProjectDataTree;
 class QWidget;
 
@@ -21,34 +22,19 @@ namespace WorkbookCells {
 
 QString text(const QVariant &cell);
 QString text(const QXlsx::Document &document, int row, int column);
+// A column's letters: 1 is A, 27 is AA.
+QString columnName(int column);
 
 constexpr quint16 NoBlock = 65535;
 
-// The values a number column takes: its field's width, narrowed to the codes of its
-// list where it holds one (a flag 0-1, a QoS level 0-2).
-struct Range
-{
-    qint64 least;
-    qint64 most;
-
-    template <typename Field>
-    static constexpr Range of()
-    {
-        return {qint64(std::numeric_limits<Field>::min()), qint64(std::numeric_limits<Field>::max())};
-    }
-    constexpr bool holds(qint64 value) const { return value >= least && value <= most; }
-    template <typename Field>
-    constexpr bool fits() const
-    {
-        return of<Field>().holds(least) && of<Field>().holds(most);
-    }
-};
-
-constexpr Range Flag{0, 1};
+// The values a number column takes: its field's range (database/fieldrange.h).
+using Range = FieldRange;
+constexpr Range Flag = FlagRange;
 
 // The number cells of one import, each read by the range of its column: 0 when its
 // text is no decimal number in that range. A cell so taken as 0 that was not empty is
-// noted with its place, and `report` says all of them in one message at the end of
+// noted with its place, as is any other cell stored otherwise than written (a word of
+// no list, a line label of no block), and `report` says all of them at the end of
 // the import.
 class NumberCells
 {
@@ -67,15 +53,18 @@ public:
     // The position of the word in the list (case and surrounding blanks aside), or a
     // number of one of the positions.
     int word(const QString &text, int column, const QStringList &words);
+    // Notes a cell of the current row stored as `storedAs` instead of its text (not
+    // an empty one).
+    void listed(const QString &text, int column, const QString &storedAs);
 
     // Forgets the notes of the current row: a row the import does not keep.
     void dropRow();
     // Forgets the notes of every sheet row but these: the rows the table took.
     void keepRows(const QSet<int> &rows);
     void clear();
-    // One warning box listing the noted cells (the first ones of many); nothing when
-    // none was noted. Forgets them.
-    void report(QWidget *parent);
+    // Says the noted cells: every one in the project's Output pane, the first ones of
+    // many in one warning box; nothing when none was noted. Forgets them.
+    void report(QWidget *parent, LumaflwProjectCore *project);
 
 private:
     struct Note
@@ -85,11 +74,13 @@ private:
         int column;
         QString heading;
         QString text;
+        QString storedAs;
     };
-    // The line of a noted cell: sheet, row, column (with its heading) and the text.
-    static QString line(const Note &note);
+    // The line of a noted cell: sheet, row, column (with its heading), the text and,
+    // when asked, what was stored.
+    static QString line(const Note &note, bool withStored);
     // Notes a cell taken as 0, unless it was empty.
-    void note(const QString &text, int column);
+    void note(const QString &text, int column, const QString &storedAs = QStringLiteral("0"));
     // The text as a decimal number in the range, or 0 (noted).
     qint64 integer(const QString &text, int column, Range range);
 

@@ -6,6 +6,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 WorkbookImporter::WorkbookImporter(LumaflwProjectCore *project, QObject *parent)
     : QObject(parent)
     , m_project(project)
@@ -18,11 +20,18 @@ bool WorkbookImporter::importFile(const QString &path)
 {
     clearRows();
     m_numbers.clear();
+    m_refusal.clear();
     m_labels = std::make_unique<LineLabelIndex>(m_project ? m_project->projectTree() : nullptr);
     QXlsx::Document document(path);
-    if (!document.isLoadPackage() || !readWorkbook(document))
+    if (!document.isLoadPackage()) {
+        m_refusal = tr("it cannot be read as a workbook");
         return false;
-    m_numbers.report(nullptr);
+    }
+    if (!readWorkbook(document)) {
+        clearRows();
+        return false;
+    }
+    m_numbers.report(nullptr, m_project);
     return true;
 }
 
@@ -32,6 +41,29 @@ bool WorkbookImporter::hasSheets(const QXlsx::Document &document, const QStringL
     for (const QString &sheet : sheets)
         if (!present.contains(sheet))
             return false;
+    return true;
+}
+
+bool WorkbookImporter::headingsInPlace(QXlsx::Document &document, const QString &sheet, const QStringList &headings)
+{
+    if (!document.selectSheet(sheet))
+        return true;
+    // A few columns past the layout's, where a longer layout puts its headings.
+    const int columns = headings.size() + 8;
+    for (int column = 1; column <= columns; ++column) {
+        const QString text = WorkbookCells::text(document, 1, column).trimmed();
+        if (text.isEmpty())
+            continue;
+        const auto own = std::find_if(headings.cbegin(), headings.cend(), [&text](const QString &heading) {
+            return heading.compare(text, Qt::CaseInsensitive) == 0;
+        });
+        const int place = int(own - headings.cbegin()) + 1;
+        if (own == headings.cend() || place == column)
+            continue;
+        m_refusal = tr("its sheet %1 has the heading %2 in column %3, where this table's workbook has it in column %4")
+                        .arg(sheet, text, WorkbookCells::columnName(column), WorkbookCells::columnName(place));
+        return false;
+    }
     return true;
 }
 

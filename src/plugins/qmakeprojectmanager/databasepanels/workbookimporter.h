@@ -47,6 +47,8 @@ public:
     // no workbook of this kind. Number cells read as 0 for being no number are said
     // in one message at the end.
     bool importFile(const QString &path);
+    // Why the last file was not read as a workbook of this kind; empty when it was.
+    QString refusal() const { return m_refusal; }
 
 protected:
     virtual void clearRows() = 0;
@@ -61,6 +63,11 @@ protected:
     virtual void reportMissing(const QString &label, const QString &sheet) = 0;
     // Whether the workbook has every one of the sheets.
     static bool hasSheets(const QXlsx::Document &document, const QStringList &sheets);
+    // Whether the heading row of the sheet leaves every heading of this kind's layout
+    // in its own column: one found in another column makes the sheet another table's,
+    // which the refusal says. Cells naming no heading of the layout do not count.
+    bool headingsInPlace(QXlsx::Document &document, const QString &sheet, const QStringList &headings);
+    void setRefusal(const QString &why) { m_refusal = why; }
     // A warning box titled "Halvorix".
     void warn(const QString &text);
 
@@ -68,4 +75,5 @@ private:
     QPointer<LumaflwProjectCore> m_project;
     std::unique_ptr<LineLabelIndex> m_labels;
     WorkbookCells::NumberCells m_numbers;
+    QString m_refusal;
 };

@@ -5,8 +5,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "database/fieldrange.h"
+
 // Rows of the IEC 61850 client tables, as the dialogs, the workbook import and the
 // image section pass them. Block fields hold block numbers, 65535 for none.
+
+// The interfaces a connection goes out of: Eth0 and Eth1, the connection dialog's list
+// and the import's.
+namespace Iec61850Fields {
+constexpr FieldRange InterfaceTypes{0, 1};
+} // namespace Iec61850Fields
 
 struct pIEC61850_DataObjectRow_t
 {

@@ -2,11 +2,22 @@
 
 #include "masters/masterrows.h"
 
+#include "database/fieldrange.h"
+
 #include <QByteArray>
 #include <QList>
 
 // Rows of the IEC 60870-5-103 master tables. Block fields hold block numbers,
 // 65535 for none.
+
+// The values of the fields that take less than their width: the codes of their lists
+// and the bounds their dialogs give, the same for the dialogs and the import.
+namespace Iec103Fields {
+constexpr FieldRange InterfaceTypes{0, 2};      // TCP0, Serial Port, UDP
+constexpr FieldRange MediaTypes{0, 2};          // Eth0, GSM, WiFi
+constexpr FieldRange ObjectAsduAddress{0, 255};
+constexpr FieldRange ElementIndex{0, 99};
+} // namespace Iec103Fields
 
 struct pIEC103Master_DataObjectRow_t : MasterDataObjectFields
 {

@@ -237,6 +237,10 @@ NewIEC103MasterDataObjectDialog::NewIEC103MasterDataObjectDialog(const ProjectDa
     , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
 {
     m_form->setupUi(this);
+    // The bounds the import takes too.
+    m_form->spinBox_asduAddress->setRange(int(Iec103Fields::ObjectAsduAddress.least),
+                                          int(Iec103Fields::ObjectAsduAddress.most));
+    m_form->spinBox_elementIndex->setRange(int(Iec103Fields::ElementIndex.least), int(Iec103Fields::ElementIndex.most));
     m_form->comboBox_pointType->addItems(pointTypeNames());
     for (ItemComboBox *chooser : {m_form->widget_pvalueBlock, m_form->widget_qualityBlock, m_form->widget_ptimeBlock})
         chooser->setModel(m_blocks->model());

@@ -13,6 +13,8 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <limits>
+
 namespace {
 
 constexpr int AnalogInputType = 30;
@@ -291,29 +293,66 @@ void AinConfigTableData::bindProjectBlocks()
     });
 }
 
-bool AinConfigTableData::updateCell(QStandardItem *item)
+FieldRange AinConfigTableData::columnRange(int column)
+{
+    switch (column) {
+    case MeanSizeColumn:
+        return FieldRange::of<quint16>();
+    case AlfaEnabledColumn:
+    case RoundingColumn:
+    case InProjectColumn:
+        return FlagRange;
+    case InputTypeColumn:
+        return {0, 3};
+    case OffsetColumn:
+        return FieldRange::of<quint8>();
+    default:
+        return FieldRange::of<qint32>();
+    }
+}
+
+QString AinConfigTableData::refusal(int column, const QString &text, QVariant *value)
+{
+    if (column == AlfaColumn) {
+        bool ok = false;
+        const double alfa = text.trimmed().toDouble(&ok);
+        if (ok && floatHolds(alfa)) {
+            *value = alfa;
+            return QString();
+        }
+        return tr("The alfa \"%1\" is not stored: enter a number (a dot before the decimals) from %2 to %3.")
+            .arg(text)
+            .arg(-double(std::numeric_limits<float>::max()), 0, 'g', 9)
+            .arg(double(std::numeric_limits<float>::max()), 0, 'g', 9);
+    }
+    const FieldRange range = columnRange(column);
+    qint64 number = 0;
+    if (readInteger(text, &number) && range.holds(number)) {
+        *value = number;
+        return QString();
+    }
+    return tr("The %1 \"%2\" is not stored: enter a whole number from %3 to %4.")
+        .arg(column == MeanSizeColumn ? tr("mean size") : QLatin1String(ColumnNames[column]), text)
+        .arg(range.least)
+        .arg(range.most);
+}
+
+bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
 {
     if (!item || item->model() != m_model || item->column() < 0 || item->column() >= ColumnCount)
         return false;
     const int column = item->column();
     const qint64 offset = integerOf(m_model->item(item->row(), OffsetColumn)->text());
     QVariant value;
-    if (column == AlfaColumn) {
-        bool ok = false;
-        const double alfa = item->text().trimmed().toDouble(&ok);
-        if (ok)
-            value = alfa;
-    } else {
-        qint64 number = 0;
-        if (readInteger(item->text(), &number))
-            value = number;
-    }
+    const QString why = refusal(column, item->text(), &value);
     const QString table = tableName();
     const QLatin1String name(ColumnNames[column]);
-    if (!value.isValid()) {
-        // Not a value of this column: the cell shows the stored value again.
-        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a number and was not stored")
-                                               .arg(table, name);
+    if (!why.isEmpty()) {
+        // Not a value of this column: the cell shows the stored value again, and the
+        // caller is told why.
+        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: ").arg(table, name) << why;
+        if (refused)
+            *refused = why;
         const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE offset = ?").arg(name, table),
                                                    {offset});
         const bool blocked = m_model->blockSignals(true);

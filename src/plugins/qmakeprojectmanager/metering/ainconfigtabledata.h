@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/fieldrange.h"
 #include "database/tabledata.h"
 
 #include <QByteArray>
@@ -45,9 +46,14 @@ public:
     QStringList tableNames() const override { return {tableName()}; }
     void initTableModels();
     void bindProjectBlocks();
-    // Writes one edited cell; a text that is no value of its column is refused and
-    // the cell shows the stored value again.
-    bool updateCell(QStandardItem *item);
+    // Writes one edited cell; a text that is no value of its column is refused, the
+    // cell shows the stored value again and `refused` gets the line that says why.
+    bool updateCell(QStandardItem *item, QString *refused = nullptr);
+    // The values a whole-number column takes (the widths of the image's fields, the
+    // codes of its lists).
+    static FieldRange columnRange(int column);
+    // Empty when the text is a value of the column (then in `value`), else why not.
+    static QString refusal(int column, const QString &text, QVariant *value);
 
     QByteArray toByteArray();
 

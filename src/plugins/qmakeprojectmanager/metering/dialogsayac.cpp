@@ -12,7 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +20,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <climits>
+#include <limits>
 
 namespace {
 
@@ -154,7 +154,10 @@ DialogSayac::DialogSayac(QWidget *parent)
     setTabOrder(m_serial, m_medium);
 
     QMetaObject::connectSlotsByName(this);
-    m_serial->setValidator(new QIntValidator(INT_MIN, INT_MAX, m_serial));
+    // Any whole number is let through, so that one the field cannot hold is refused
+    // with its range named rather than cut short while it is typed.
+    m_serial->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), m_serial));
     m_meterIp->setValidator(RowDialogFields::ipv4Validator(m_meterIp));
     setAsciiPassword(true);
     m_protocol->addItems({QStringLiteral("IEC 62056 21 MODE A"), QStringLiteral("IEC 62056 21 MODE B"),
@@ -281,8 +284,18 @@ void DialogSayac::setSayacData(const pSayac_DataRow_t &row)
     m_password->setText(row.passwordText());
 }
 
+bool DialogSayac::fieldsAccepted()
+{
+    QStringList reasons;
+    MeterFieldCheck::text(m_prefix, tr("Meter Serial Prefix"), SayacFields::PrefixBytes, &reasons);
+    MeterFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
+    return MeterFieldCheck::accepted(this, reasons);
+}
+
 void DialogSayac::on_pushButton_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     collectRow(false);
     accept();
     close();
@@ -290,6 +303,8 @@ void DialogSayac::on_pushButton_clicked()
 
 void DialogSayac::on_pushButton_addContinue_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     collectRow(false);
     emit addRow(m_row);
     m_prefix->clear();
@@ -297,6 +312,8 @@ void DialogSayac::on_pushButton_addContinue_clicked()
 
 void DialogSayac::on_pushButton_ok_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     collectRow(true);
     accept();
     close();

@@ -46,6 +46,8 @@ private slots:
     void on_comboBox_protocol_currentIndexChanged(int index);
 
 private:
+    // The prefix and serial fit their fields, or the dialog says why it stores nothing.
+    bool fieldsAccepted();
     void setAsciiPassword(bool ascii);
     void collectPassword();
 

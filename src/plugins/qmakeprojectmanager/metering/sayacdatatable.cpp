@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int PrefixSize = 8;
-constexpr int ObisNameSize = 30;
+constexpr int PrefixSize = SayacFields::PrefixBytes;
+constexpr int ObisNameSize = SayacFields::ObisNameBytes;
 constexpr int CommandRecordSize = 32;
 constexpr int MaxMeters = 255;
 constexpr int MaxCount16 = 65535;

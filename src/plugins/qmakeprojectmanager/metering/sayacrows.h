@@ -10,6 +10,13 @@ class QStandardItemModel;
 
 // Rows of the meter-reading tables.
 
+// Widths of the text fields the meter record and the OBIS record carry in the image
+// (one byte a character); the dialogs take no longer text.
+namespace SayacFields {
+constexpr int PrefixBytes = 8;
+constexpr int ObisNameBytes = 30;
+} // namespace SayacFields
+
 struct pObisCodeObjectRow_t
 {
     qint32 oc_id = 0;

@@ -1,17 +1,17 @@
 #include "meteringpanels/inputconfigform.h"
 
-#include "meteringpanels/fielddelegates.h"
-
 #include "database/checkboxdelegateate.h"
 #include "database/comboboxdelegate.h"
 #include "metering/ainconfigtabledata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "userprompt/userprompt.h"
 
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -106,11 +106,8 @@ void InputConfigForm::updateTable(bool firstrun)
         m_view->setItemDelegateForColumn(AinConfigTableData::RoundingColumn, new CheckBoxDelegateate(m_view));
         m_view->setItemDelegateForColumn(AinConfigTableData::InputTypeColumn,
                                          new ComboBoxDelegate(m_descriptor.comboKind, m_view));
-        // Only numbers reach the table: a real alpha, a mean size of 16 bits.
-        m_view->setItemDelegateForColumn(AinConfigTableData::AlfaColumn,
-                                         new NumberFieldDelegate(NumberFieldDelegate::Real, m_view));
-        m_view->setItemDelegateForColumn(AinConfigTableData::MeanSizeColumn,
-                                         new NumberFieldDelegate(NumberFieldDelegate::UInt16, m_view));
+        // The alfa and mean-size cells take any text: the table stores a value of the
+        // column or refuses it, and the refusal is said.
     }
     m_view->resizeColumnToContents(AinConfigTableData::BlockColumn);
     m_view->sortByColumn(AinConfigTableData::OffsetColumn, Qt::AscendingOrder);
@@ -120,7 +117,11 @@ void InputConfigForm::onDataChanged(QStandardItem *item)
 {
     if (!m_table)
         return;
-    m_table->updateCell(item);
+    QString refused;
+    if (!m_table->updateCell(item, &refused) && !refused.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Value Not Stored"), refused, QMessageBox::Ok, this);
+        UserPrompt::exec(box);
+    }
     m_view->sortByColumn(AinConfigTableData::OffsetColumn, Qt::AscendingOrder);
 }
 

@@ -415,9 +415,8 @@ void IEC103MasterTableForm::on_toolButton_import_clicked()
     ImportIEC103FromExcell reader(project(), nullptr);
     if (!reader.importFile(fileName)) {
         warn(QStringLiteral("Halvorix"),
-             tr("%1 is not an IEC103 workbook (it has none of the sheets Connections, Slaves and DataObjects). "
-                "The tables are kept.")
-                 .arg(QDir::toNativeSeparators(fileName)));
+             tr("%1 is not an IEC103 workbook (%2). The tables are kept.")
+                 .arg(QDir::toNativeSeparators(fileName), reader.refusal()));
         return;
     }
     auto *master = static_cast<IEC103MasterTableData *>(tables());

@@ -27,5 +27,17 @@ inline QByteArray latin1Field(const QString &text, int width, char fill = '\0')
     return field;
 }
 
+// Whether a field of `width` bytes holds the text as written: no more characters than
+// the width, each one Latin-1 has.
+inline bool fitsLatin1Field(const QString &text, int width)
+{
+    if (text.size() > width)
+        return false;
+    for (const QChar c : text)
+        if (c.unicode() > 255)
+            return false;
+    return true;
+}
+
 // A message field holds its text padded with blanks, as it is read from a diagram file.
 constexpr char MessagePadding = ' ';

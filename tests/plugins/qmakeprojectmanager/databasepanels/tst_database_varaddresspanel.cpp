@@ -1,5 +1,7 @@
 #include "workbookfixture.h"
 
+#include <QProcess>
+
 #include "database/newvaraddressdialog.h"
 #include "database/registervartabledata.h"
 #include "databasepanels/exportprogress.h"
@@ -93,6 +95,8 @@ private slots:
     void workbookOfAnotherKindIsRefused_data();
     void workbookOfAnotherKindIsRefused();
     void ownExportImportsWithoutAlarm();
+    void ownSheetIsFound_data();
+    void ownSheetIsFound();
 
 private:
     QString stored(int column, int row) const;
@@ -569,6 +573,57 @@ void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
                                          "Sheet \"Sheet0\", row 5, column C (Point Count): \"-1\"")}));
     QCOMPARE(m_model->rowCount(), 4);
     QCOMPARE(stored(3, rowOfAlias(QStringLiteral("fresh"))), QStringLiteral("0"));
+}
+
+void TestDatabaseVarAddressPanel::ownSheetIsFound_data()
+{
+    // What openpyxl does to the export before it is imported again.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("headingSaid");
+    QTest::newRow("saved with the lists sheet active") << "wb.active = 1" << false;
+    QTest::newRow("the lists sheet moved first") << "wb.move_sheet('Sheet1', offset=-1); wb.active = 0" << false;
+    QTest::newRow("the heading row deleted") << "wb['Sheet0'].delete_rows(1)" << true;
+}
+
+// The table's own export, changed and saved again by openpyxl, imports through the
+// panel's button: its sheet is the one that begins with "#Alias", wherever it is and
+// whichever is active; rows without their heading row are read from row 1, and the
+// dialog says so.
+void TestDatabaseVarAddressPanel::ownSheetIsFound()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, headingSaid);
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("iec"), QStringLiteral("Pump"), 3, 45, (3011u << 16) | 3010, 17));
+    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(12.5f), 40));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("own.xlsx"));
+    UserPrompt::setScriptedPath(path);
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_browseFolder")->click();
+    UserPrompt::setScriptedPath(QString());
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import openpyxl, sys\nwb = openpyxl.load_workbook(sys.argv[1])\n%1\n"
+                                                      "wb.save(sys.argv[1])")
+                                            .arg(change),
+                  path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.exitCode(), 0);
+    const QList<QStringList> before = rowTexts();
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
+    view->selectAll();
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
+    UserPrompt::clearRecorded();
+
+    importByButton(panel, path);
+    const QStringList said =
+        headingSaid ? QStringList{QStringLiteral("The sheet Sheet0 of %1 has no heading row #Alias; its rows are read "
+                                                 "from row 1.")
+                                      .arg(QDir::toNativeSeparators(path))}
+                    : QStringList();
+    QCOMPARE(WorkbookFixture::warnings(), said);
+    QCOMPARE(m_model->rowCount(), 2);
+    for (const QStringList &texts : rowTexts())
+        QVERIFY2(before.contains(texts), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestDatabaseVarAddressPanel)

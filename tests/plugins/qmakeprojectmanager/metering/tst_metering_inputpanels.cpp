@@ -9,6 +9,7 @@
 #include "records/blockrecords.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,8 +91,8 @@ private slots:
     void uncheckingAlphaEnabled();
     void sensorTypeChoice();
     void comboOpensOnTheValue();
-    void numberFieldsTakeNumbersOnly_data();
-    void numberFieldsTakeNumbersOnly();
+    void typedValueIsStoredOrRefusedWithItsRange_data();
+    void typedValueIsStoredOrRefusedWithItsRange();
     void captionsSurviveAReload();
     void boundLater();
 };
@@ -178,32 +179,61 @@ void TestMeteringInputPanels::comboOpensOnTheValue()
     QCOMPARE(qobject_cast<QComboBox *>(editor.get())->currentText(), QStringLiteral("NTC 6K8"));
 }
 
-void TestMeteringInputPanels::numberFieldsTakeNumbersOnly_data()
+void TestMeteringInputPanels::typedValueIsStoredOrRefusedWithItsRange_data()
 {
+    QTest::addColumn<bool>("rtd");
     QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("alpha 0.5") << 3 << "0.5" << true;
-    QTest::newRow("alpha abc") << 3 << "abc" << false;
-    QTest::newRow("mean size 65535") << 4 << "65535" << true;
-    QTest::newRow("mean size 70000") << 4 << "70000" << false;
-    QTest::newRow("mean size abc") << 4 << "abc" << false;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");   // empty: stored as typed
+    const QString alfa = QStringLiteral("The alfa \"%1\" is not stored: enter a number (a dot before the decimals) "
+                                        "from -3.40282347e+38 to 3.40282347e+38.");
+    const QString meanSize = QStringLiteral("The mean size \"%1\" is not stored: enter a whole number from 0 to 65535.");
+    QTest::newRow("alpha 0.5") << false << 3 << "0.5" << QString();
+    QTest::newRow("alpha abc") << false << 3 << "abc" << alfa.arg("abc");
+    QTest::newRow("alpha beyond a float") << false << 3 << "1e39" << alfa.arg("1e39");
+    QTest::newRow("alpha empty") << false << 3 << "" << alfa.arg("");
+    QTest::newRow("mean size 65535") << false << 4 << "65535" << QString();
+    QTest::newRow("mean size 70000") << false << 4 << "70000" << meanSize.arg("70000");
+    QTest::newRow("mean size -1") << false << 4 << "-1" << meanSize.arg("-1");
+    QTest::newRow("mean size abc") << false << 4 << "abc" << meanSize.arg("abc");
+    QTest::newRow("rtd mean size 65536") << true << 4 << "65536" << meanSize.arg("65536");
 }
 
-void TestMeteringInputPanels::numberFieldsTakeNumbersOnly()
+// The cell is edited as a user does: the editor opened on the view, the text typed,
+// Enter. A value of the column is stored as typed; any other is refused with a box
+// that names the column's range, the stored value stays and the cell shows it.
+void TestMeteringInputPanels::typedValueIsStoredOrRefusedWithItsRange()
 {
+    QFETCH(bool, rtd);
     QFETCH(int, column);
-    QFETCH(QString, text);
-    QFETCH(bool, accepted);
-    InputPanel panel(false);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    InputPanel panel(rtd);
     panel.open();
-    const QModelIndex cell = panel.cellOf(0, column);
-    std::unique_ptr<QWidget> editor(
-        panel.view()->itemDelegateForColumn(column)->createEditor(panel.view()->viewport(), QStyleOptionViewItem(), cell));
-    auto *field = qobject_cast<QLineEdit *>(editor.get());
-    QVERIFY(field && field->validator());
-    int position = 0;
-    QCOMPARE(field->validator()->validate(text, position) == QValidator::Acceptable, accepted);
+    panel.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+    const QString name = column == 3 ? QStringLiteral("alfa") : QStringLiteral("mean_size");
+    const QVariant before = panel.stored(name, 2);
+    const QString shownBefore = panel.cellOf(2, column).data().toString();
+    panel.view()->setCurrentIndex(panel.cellOf(2, column));
+    panel.view()->edit(panel.cellOf(2, column));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!panel.view()->indexWidget(panel.cellOf(2, column)));
+    const QStringList boxes = WorkbookFixture::warnings();
+    if (refusal.isEmpty()) {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(panel.stored(name, 2).toString(), typed);
+        QCOMPARE(panel.cellOf(2, column).data().toString(), typed);
+    } else {
+        QCOMPARE(boxes, QStringList{refusal});
+        QCOMPARE(panel.stored(name, 2), before);
+        QCOMPARE(panel.cellOf(2, column).data().toString(), shownBefore);
+    }
 }
 
 void TestMeteringInputPanels::captionsSurviveAReload()

@@ -17,6 +17,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <QKeyEvent>
+#include <QtEndian>
 
 namespace {
 
@@ -69,6 +71,18 @@ struct ModcPanel : WorkbookFixture
     }
 };
 
+// Types the text into the field key by key, letters beyond ASCII as their key events
+// carry them.
+void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? c.toUpper().unicode() : 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
 } // namespace
 
 class TestMeteringModcPanel : public QObject
@@ -91,6 +105,8 @@ private slots:
     void metersSortByIdAsNumbers();
     void passwordMasked();
     void secondBindingMovesToTheOtherProject();
+    void meterFieldsTakeWhatTheRecordHolds_data();
+    void meterFieldsTakeWhatTheRecordHolds();
 };
 
 void TestMeteringModcPanel::pollFrequencyAtBinding_data()
@@ -346,6 +362,83 @@ void TestMeteringModcPanel::secondBindingMovesToTheOtherProject()
     WorkbookFixture::child<QPushButton>(&form, "pushButton_addSayac")->click();
     QCOMPARE(second.stored("modc_sayac_data"), 2);
     QCOMPARE(first.stored("modc_sayac_data"), 1);
+}
+
+void TestMeteringModcPanel::meterFieldsTakeWhatTheRecordHolds_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("reason");   // empty: stored as typed
+    const QString prefix = QStringLiteral("Meter Serial Prefix: at most 8 characters, each of Latin-1.");
+    const QString serial = QStringLiteral("Meter Serial No: a whole number from 0 to 4294967295.");
+    QTest::newRow("prefix of 8") << false << "ABCDEFGH" << "7" << QString();
+    QTest::newRow("prefix of 12") << false << "ABCDEFGHIJKL" << "7" << prefix;
+    QTest::newRow("prefix of 9, edited") << true << "ABCDEFGHI" << "7" << prefix;
+    QTest::newRow("latin-1 prefix") << false << QStringLiteral("Z\u00e4hler") << "7" << QString();
+    QTest::newRow("prefix beyond latin-1") << false << QStringLiteral("\u0421\u0447") << "7" << prefix;
+    QTest::newRow("serial -5") << false << "A" << "-5" << serial;
+    QTest::newRow("serial -5, edited") << true << "A" << "-5" << serial;
+    QTest::newRow("serial 4294967295") << false << "A" << "4294967295" << QString();
+    QTest::newRow("serial 4294967296") << false << "A" << "4294967296" << serial;
+    QTest::newRow("both") << false << "ABCDEFGHIJKL" << "-5" << prefix + QLatin1Char('\n') + serial;
+}
+
+// The meter dialog typed into from the panel's add button or a double click: a prefix
+// and serial the record holds are stored, shown and built as typed; any other is
+// refused with the box naming what the field takes, and nothing is stored.
+void TestMeteringModcPanel::meterFieldsTakeWhatTheRecordHolds()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, prefix);
+    QFETCH(QString, serial);
+    QFETCH(QString, reason);
+    ModcPanel panel;
+    if (editing)
+        panel.addMeter(QStringLiteral("OLD"), 1);
+    panel.open();
+    bool stayedOpen = false;
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        dialog.show();
+        for (const char *name : {"lineEdit_MODCName", "lineEdit_MODCSerial"}) {
+            auto *field = WorkbookFixture::child<QLineEdit>(&dialog, name);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            typeInto(field, name == QByteArray("lineEdit_MODCName") ? prefix : serial);
+        }
+        WorkbookFixture::child<QPushButton>(&dialog, editing ? "pushButton_ok" : "pushButton")->click();
+        stayedOpen = dialog.isVisible();
+        dialog.close();
+        return dialog.result();
+    });
+    if (editing) {
+        QTreeView *list = panel.view("treeView_sayac");
+        emit list->doubleClicked(list->model()->index(0, 1));
+    } else {
+        WorkbookFixture::child<QPushButton>(panel.form.get(), "pushButton_addSayac")->click();
+    }
+    const QString storedPrefix =
+        panel.meters->queryCustomCommand(QStringLiteral("SELECT prefix FROM modc_sayac_data")).toString();
+    const QList<UserPrompt::Record> records = UserPrompt::recorded();
+    if (reason.isEmpty()) {
+        QVERIFY(!stayedOpen);
+        QCOMPARE(WorkbookFixture::warnings(), QStringList());
+        QCOMPARE(panel.column("treeView_sayac", 1), QStringList{prefix});
+        QCOMPARE(panel.column("treeView_sayac", 2), QStringList{serial});
+        QCOMPARE(storedPrefix, prefix);
+        // The image's meter record: serial (4 bytes) and the prefix's 8 bytes.
+        const QByteArray section = panel.meters->toByteArray();
+        QCOMPARE(qFromLittleEndian<quint32>(section.constData() + 11), serial.toUInt());
+        QCOMPARE(section.mid(15, 8), prefix.toLatin1().leftJustified(8, '\0'));
+        return;
+    }
+    QVERIFY(stayedOpen);
+    bool said = false;
+    for (const UserPrompt::Record &record : records)
+        said = said || (record.text.contains(QStringLiteral("nothing was changed")) && record.informativeText == reason);
+    QVERIFY2(said, qPrintable(reason));
+    QCOMPARE(panel.column("treeView_sayac", 1), editing ? QStringList{QStringLiteral("OLD")} : QStringList());
+    QCOMPARE(panel.stored("modc_sayac_data"), editing ? 1 : 0);
 }
 
 QTEST_MAIN(TestMeteringModcPanel)

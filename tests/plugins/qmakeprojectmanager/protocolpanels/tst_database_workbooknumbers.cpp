@@ -17,7 +17,9 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <limits>
@@ -114,6 +116,9 @@ struct Panels : WorkbookFixture
 {
     std::unique_ptr<QWidget> form;
 
+    // The register map's rows name this line label.
+    Panels() { addBlock(3001, QStringLiteral("Pump")); }
+
     // Imports the workbook the way a user does: the panel's button, the file chosen
     // in the open dialog (and, for the register map, in its import dialog, then OK).
     void import(Import kind, const QString &path)
@@ -174,6 +179,13 @@ struct Panels : WorkbookFixture
         return query.value(0);
     }
 };
+
+// A line of the Output pane as its reader sees it.
+QString outputText(const QVariant &html)
+{
+    const QString text = QTextDocumentFragment::fromHtml(html.toString()).toPlainText();
+    return text.startsWith(QLatin1String("> ")) ? text.mid(2) : text;
+}
 
 // The line of the message for one cell.
 QString lineOf(const Cell &cell, const QString &heading)
@@ -363,7 +375,7 @@ QHash<QByteArray, Bounds> integerBounds()
                              "mqtt stoID", "mqtt smoID", "mqtt smo stoID"})
         bounds.insert(name, Int32);
     for (const char *name : {"iec103 link_adr", "iec103 point_type", "iec103 object_type", "iec103 information_number",
-                             "iec103 element_index", "iec61850 interface_type", "iec61850 object_type",
+                             "iec61850 object_type",
                              "iec61850 function", "iec61850 dataset", "iec61850 trigger_type",
                              "iec61850 dso object_type", "iec61850 connection object_type",
                              "iec61850 connection object_index3"})
@@ -371,7 +383,7 @@ QHash<QByteArray, Bounds> integerBounds()
     for (int i = 0; i < 7; ++i)
         bounds.insert("iec61850 object_index" + QByteArray::number(i), Byte);
     for (const char *name : {"iec103 port_number", "iec103 asdu_addr", "iec103 geninter_period",
-                             "iec103 timesync_period", "iec103 do asdu_addr", "iec61850 port_number", "iec61850 period",
+                             "iec103 timesync_period", "iec61850 port_number", "iec61850 period",
                              "iec61850 reportendis_block", "iec61850 connection port_number",
                              "iec61850 connection period", "register Point Count", "register Quality Register",
                              "register ShortPulse", "register LongPulse", "register SendTrig"})
@@ -381,6 +393,11 @@ QHash<QByteArray, Bounds> integerBounds()
         bounds.insert(name, Long);
     bounds.insert("iec103 interface_type", codes(2));
     bounds.insert("iec103 media_type", codes(2));
+    // The bounds of the data-object dialog's fields.
+    bounds.insert("iec103 do asdu_addr", {0, 255, 65535});
+    bounds.insert("iec103 element_index", codes(99));
+    // Eth0 and Eth1.
+    bounds.insert("iec61850 interface_type", codes(1));
     bounds.insert("mqtt publish QoS", codes(2));
     bounds.insert("mqtt Retain", codes(1));
     bounds.insert("mqtt Payload Type", codes(6));
@@ -420,6 +437,8 @@ private slots:
     void mqttNumberOutsideItsColumn() { outsideIsSaid(); }
     void registerMapNumberOutsideItsColumn_data() { outsideRows({RegisterMap}); }
     void registerMapNumberOutsideItsColumn() { outsideIsSaid(); }
+    void registerMapWordOutsideItsList_data();
+    void registerMapWordOutsideItsList();
 
 private:
     static void outsideRows(const QList<Import> &imports);
@@ -511,16 +530,25 @@ void TestDatabaseWorkbookNumbers::manyCellsOneMessage()
         }
         QVERIFY(workbook.saveAs(path));
     }
+    QSignalSpy output(panels.core.get(), &LumaflwProjectCore::outputLine);
     panels.import(Iec103, path);
     const QStringList warnings = WorkbookFixture::warnings();
     QCOMPARE(warnings.size(), 1);
     const QStringList lines = warnings.first().split(QLatin1Char('\n'));
+    // The Output pane lists every one, after the same first line.
+    QStringList outputLines;
+    for (const QList<QVariant> &line : qAsConst(output))
+        outputLines.append(outputText(line.first()));
+    QCOMPARE(outputLines.size(), 27);
+    QCOMPARE(outputLines.mid(0, 21), lines.mid(0, 21));
+    for (int i = 20; i < 26; ++i)
+        QCOMPARE(outputLines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")));
     QCOMPARE(lines.size(), 22);
     QCOMPARE(lines.at(0), QStringLiteral("26 cells of the workbook hold no number their columns take; they were read as 0:"));
     QCOMPARE(lines.at(1), lineOf(texts.at(0), QStringLiteral("geninter_period")));
     for (int i = 1; i < 20; ++i)
         QCOMPARE(lines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")));
-    QCOMPARE(lines.at(21), QStringLiteral("... and 6 more."));
+    QCOMPARE(lines.at(21), QStringLiteral("... and 6 more; the Output pane lists every one."));
     QCOMPARE(panels.stored(QStringLiteral("SELECT count(*) FROM IEC103master_data_objects WHERE asdu_address = 0")).toInt(),
              25);
 }
@@ -590,6 +618,59 @@ void TestDatabaseWorkbookNumbers::outsideIsSaid()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(panels.section(import).toHex(), m_zeroSections.value(place).toHex());
+}
+
+void TestDatabaseWorkbookNumbers::registerMapWordOutsideItsList_data()
+{
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("storedAs");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QVariant>("value");
+    const auto cell = [](int column, const char *text) {
+        return Cell{QStringLiteral("Sheet0"), 2, column, QLatin1String(text)};
+    };
+    const QString protocol = QStringLiteral("SELECT protocol_type FROM varaddress_table WHERE alias = 'a'");
+    QTest::newRow("protocol with a blank") << cell(5, "IEC 104") << "Protocol Type" << "MODBUS" << protocol
+                                           << QVariant(0);
+    QTest::newRow("protocol of no list") << cell(5, "Profibus") << "Protocol Type" << "MODBUS" << protocol
+                                         << QVariant(0);
+    QTest::newRow("object type without its number")
+        << cell(7, "M_ME_NC_1") << "Object Type" << "255"
+        << "SELECT object_type FROM varaddress_table WHERE alias = 'a'" << QVariant(255);
+    QTest::newRow("send periodically of no list")
+        << cell(9, "Yes") << "Send Periodically" << "Disabled"
+        << "SELECT trig_send FROM varaddress_table WHERE alias = 'a'" << QVariant(0);
+    QTest::newRow("send method of no list")
+        << cell(10, "OnChange Sometimes") << "Send Method" << "None"
+        << "SELECT send_method FROM varaddress_table WHERE alias = 'a'" << QVariant(0);
+    QTest::newRow("line label of no block")
+        << cell(2, "Ghost") << "Line Label Name" << "-----"
+        << "SELECT line_label FROM varaddress_table WHERE alias = 'a'" << QVariant(65535);
+}
+
+// A word cell of the register map that none of its column's words matches, and a line
+// label no block of the project carries: the row is taken, its cell stored as its line
+// says, and the one box and the Output pane list it.
+void TestDatabaseWorkbookNumbers::registerMapWordOutsideItsList()
+{
+    QFETCH(Cell, cell);
+    QFETCH(QString, heading);
+    QFETCH(QString, storedAs);
+    QFETCH(QString, select);
+    QFETCH(QVariant, value);
+    Panels panels;
+    QSignalSpy output(panels.core.get(), &LumaflwProjectCore::outputLine);
+    panels.import(RegisterMap, writeWorkbook(panels.dir.filePath(QStringLiteral("word.xlsx")), RegisterMap, {cell}));
+    const QString head = QStringLiteral("One cell of the workbook holds no value its column takes; it was stored "
+                                        "otherwise:");
+    const QString line = lineOf(cell, heading) + QStringLiteral(", stored as \"%1\"").arg(storedAs);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList{head + QLatin1Char('\n') + line});
+    QStringList outputLines;
+    for (const QList<QVariant> &said : qAsConst(output))
+        outputLines.append(outputText(said.first()));
+    QCOMPARE(outputLines, (QStringList{head, line}));
+    QCOMPARE(panels.stored(select), value);
 }
 
 QTEST_MAIN(TestDatabaseWorkbookNumbers)

@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QTreeView>
+#include <QPushButton>
 
 namespace {
 
@@ -106,6 +108,8 @@ private slots:
     void unknownBlockLeavesTheCellEmpty();
     void exportThenImport();
     void emptyTables();
+    void importedObjectOpensAndUpdatesUnchanged_data();
+    void importedObjectOpensAndUpdatesUnchanged();
     void notAWorkbookKeepsTheTables_data();
     void notAWorkbookKeepsTheTables();
     void failedSave();
@@ -194,16 +198,111 @@ void TestMastersWorkbook::emptyTables()
     QCOMPARE(panel.form->findChild<QProgressBar *>(QStringLiteral("loadingBar"))->value(), 0);
 }
 
+void TestMastersWorkbook::importedObjectOpensAndUpdatesUnchanged_data()
+{
+    QTest::addColumn<int>("asdu");
+    QTest::addColumn<int>("elementIndex");
+    QTest::addColumn<int>("storedAsdu");
+    QTest::addColumn<int>("storedIndex");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("the most the dialog takes") << 255 << 99 << 255 << 99 << QStringList();
+    QTest::newRow("asdu 256") << 256 << 99 << 0 << 99
+                              << QStringList{"Sheet \"DataObjects\", row 2, column C (asdu_addr): \"256\""};
+    QTest::newRow("element index 100") << 255 << 100 << 255 << 0
+                                       << QStringList{"Sheet \"DataObjects\", row 2, column J (element_index): \"100\""};
+}
+
+// A data object imported through the panel's button from an openpyxl workbook holds
+// only what its dialog shows: opened by a double click and updated unchanged, it
+// keeps its values; a cell beyond the dialog's bounds is listed and stored as 0.
+void TestMastersWorkbook::importedObjectOpensAndUpdatesUnchanged()
+{
+    QFETCH(int, asdu);
+    QFETCH(int, elementIndex);
+    QFETCH(int, storedAsdu);
+    QFETCH(int, storedIndex);
+    QFETCH(QStringList, listed);
+    Iec103Panel panel(false);
+    const QJsonArray connections{"Connections", QJsonArray{QJsonArray{"con_id", "ip_address", "port_number",
+                                                                      "interface_type", "media_type", "link_adr"},
+                                                           QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1}}};
+    const QJsonArray slaves{"Slaves", QJsonArray{QJsonArray{"slave_id", "con_id", "asdu_addr"}, QJsonArray{1, 1, 3}}};
+    const QJsonArray objects{"DataObjects",
+                             QJsonArray{QJsonArray{"do_id", "slave_id", "asdu_addr", "point_type", "object_type",
+                                                   "pointvalue_block", "quality_block", "pointtime_block",
+                                                   "information_number", "element_index"},
+                                        QJsonArray{1, 1, asdu, 20, 5, "PUMP", QJsonValue(), QJsonValue(), 7,
+                                                   elementIndex}}};
+    UserPrompt::setScriptedPath(panel.workbook(QStringLiteral("objects.xlsx"), {connections, slaves, objects}));
+    panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_import"))->click();
+    const QString head = listed.isEmpty()
+                             ? QString()
+                             : QStringLiteral("One cell of the workbook holds no number its column takes; it was read "
+                                              "as 0:\n");
+    QCOMPARE(WorkbookFixture::warnings(), listed.isEmpty() ? QStringList() : QStringList{head + listed.join('\n')});
+    const auto stored = [&panel](int column) { return panel.table->cellText(Kind::DataObjects, 0, column).toInt(); };
+    QCOMPARE(stored(2), storedAsdu);
+    QCOMPARE(stored(9), storedIndex);
+
+    auto choose = [&panel](const char *view) {
+        auto *tree = panel.form->findChild<QTreeView *>(QLatin1String(view));
+        tree->setCurrentIndex(tree->model()->index(0, 0));
+        return tree;
+    };
+    choose("treeView_IEC103Master");
+    choose("treeView_slaves");
+    QTreeView *objectsView = choose("treeView_dataObjects");
+    bool opened = false;
+    UserPrompt::setDialogHandler([&opened](QDialog &dialog) {
+        opened = true;
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton_ok"))->click();
+        return dialog.result();
+    });
+    emit objectsView->doubleClicked(objectsView->model()->index(0, 1));
+    UserPrompt::setDialogHandler(nullptr);
+    QVERIFY(opened);
+    QCOMPARE(stored(2), storedAsdu);
+    QCOMPARE(stored(9), storedIndex);
+    panel.table->initTableModels();
+    QCOMPARE(stored(2), storedAsdu);
+    QCOMPARE(stored(9), storedIndex);
+}
+
 void TestMastersWorkbook::notAWorkbookKeepsTheTables_data()
 {
     QTest::addColumn<bool>("plainText");
-    QTest::newRow("no workbook") << true;
-    QTest::newRow("the Variable Addresses workbook") << false;
+    QTest::addColumn<QList<QJsonArray>>("sheets");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no workbook") << true << QList<QJsonArray>() << "(it cannot be read as a workbook)";
+    QTest::newRow("the Variable Addresses workbook")
+        << false
+        << QList<QJsonArray>{QJsonArray{QStringLiteral("Sheet0"),
+                                        QJsonArray{QJsonArray{"#Alias", "Line Description"}, QJsonArray{"a", "PUMP"}}}}
+        << "(it has none of the sheets Connections, Slaves and DataObjects)";
+    // Velloc's export: the IEC 61850 layout, whose Connections and DataObjects sheets
+    // carry other columns.
+    QTest::newRow("the IEC61850 workbook")
+        << false
+        << QList<QJsonArray>{QJsonArray{"Connections",
+                                        QJsonArray{QJsonArray{"con_id", "con_name", "ip_address", "port_number",
+                                                              "interface_type"},
+                                                   QJsonArray{1, "IED1", "10.0.0.5", 102, 0}}},
+                             QJsonArray{"DataObjects",
+                                        QJsonArray{QJsonArray{"do_id", "con_id", "attr_reference", "object_type",
+                                                              "function", "result_block"},
+                                                   QJsonArray{1, 1, "LD0/GGIO1.Ind1.stVal", 1, 0, "PUMP"}}},
+                             QJsonArray{"Reports", QJsonArray{QJsonArray{"rep_id"}}},
+                             QJsonArray{"DataSets", QJsonArray{QJsonArray{"ds_id"}}},
+                             QJsonArray{"DataSetObjects", QJsonArray{QJsonArray{"dso_id"}}}}
+        << "(its sheet Connections has the heading ip_address in column C, where this table's workbook has it in "
+           "column B)";
 }
 
 void TestMastersWorkbook::notAWorkbookKeepsTheTables()
 {
     QFETCH(bool, plainText);
+    QFETCH(QList<QJsonArray>, sheets);
+    QFETCH(QString, why);
     Iec103Panel panel;
     const QList<QStringList> before = panel.allRows();
     QString path = panel.dir.filePath(QStringLiteral("plain.xlsx"));
@@ -213,17 +312,16 @@ void TestMastersWorkbook::notAWorkbookKeepsTheTables()
         file.write("plain text");
         file.close();
     } else {
-        path = panel.workbook(QStringLiteral("vars.xlsx"),
-                              {QJsonArray{QStringLiteral("Sheet0"),
-                                          QJsonArray{QJsonArray{"#Alias", "Line Description"}, QJsonArray{"a", "PUMP"}}}});
+        path = panel.workbook(QStringLiteral("other.xlsx"), sheets);
     }
     UserPrompt::setScriptedPath(path);
     panel.form->on_toolButton_import_clicked();
     QCOMPARE(panel.allRows(), before);
     panel.table->initTableModels();
     QCOMPARE(panel.allRows(), before);
-    QCOMPARE(WorkbookFixture::warnings().size(), 1);
-    QVERIFY(WorkbookFixture::warnings().first().contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(WorkbookFixture::warnings(),
+             QStringList{QStringLiteral("%1 is not an IEC103 workbook %2. The tables are kept.")
+                             .arg(QDir::toNativeSeparators(path), why)});
 }
 
 void TestMastersWorkbook::failedSave()
