@@ -3,6 +3,7 @@
 #include "blockdialogs/dialogformbuilder.h"
 
 #include "userprompt/userprompt.h"
+#include "userprompt/valuerefusal.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -74,12 +75,7 @@ QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons)
 
 void showRefusal(QWidget *dialog, const QStringList &reasons)
 {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("FieldCheck", "Values Not Accepted"),
-                    QCoreApplication::translate("FieldCheck", "The fields marked in red hold values that cannot be "
-                                                              "stored; nothing was changed."),
-                    QMessageBox::Ok, dialog);
-    box.setInformativeText(reasons.join(QLatin1Char('\n')));
-    UserPrompt::exec(box);
+    showValueRefusal(dialog, reasons);
 }
 
 bool isMarked(const QLineEdit *edit)

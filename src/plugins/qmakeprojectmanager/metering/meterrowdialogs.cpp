@@ -7,7 +7,7 @@
 #include "database/namedwidget.h"
 #include "database/itemcombobox.h"
 #include "records/latin1text.h"
-#include "userprompt/userprompt.h"
+#include "userprompt/valuerefusal.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -72,12 +71,7 @@ bool accepted(QWidget *dialog, const QStringList &reasons)
 {
     if (reasons.isEmpty())
         return true;
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("MeterFieldCheck", "Values Not Accepted"),
-                    QCoreApplication::translate("MeterFieldCheck", "The fields marked in red hold values that cannot "
-                                                                   "be stored; nothing was changed."),
-                    QMessageBox::Ok, dialog);
-    box.setInformativeText(reasons.join(QLatin1Char('\n')));
-    UserPrompt::exec(box);
+    showValueRefusal(dialog, reasons);
     return false;
 }
 

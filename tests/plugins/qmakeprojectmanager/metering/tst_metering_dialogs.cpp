@@ -291,7 +291,7 @@ void TestMeteringDialogs::emptySerialAndAddress()
 {
     DialogSayac dialog;
     WorkbookFixture::child<QComboBox>(&dialog, "comboBox_serimux")->setCurrentIndex(3);
-    WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCSerial")->setText(QStringLiteral("-"));
+    WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCSerial")->clear();
     click(&dialog, "pushButton");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(dialog.getSayacData().serial, 0u);

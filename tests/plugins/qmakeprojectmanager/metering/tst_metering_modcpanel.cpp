@@ -378,6 +378,7 @@ void TestMeteringModcPanel::meterFieldsTakeWhatTheRecordHolds_data()
     QTest::newRow("latin-1 prefix") << false << QStringLiteral("Z\u00e4hler") << "7" << QString();
     QTest::newRow("prefix beyond latin-1") << false << QStringLiteral("\u0421\u0447") << "7" << prefix;
     QTest::newRow("serial -5") << false << "A" << "-5" << serial;
+    QTest::newRow("serial, a lone minus") << false << "A" << "-" << serial;
     QTest::newRow("serial -5, edited") << true << "A" << "-5" << serial;
     QTest::newRow("serial 4294967295") << false << "A" << "4294967295" << QString();
     QTest::newRow("serial 4294967296") << false << "A" << "4294967296" << serial;
