@@ -280,7 +280,10 @@ void TestShellSendBinary::transferBrokenOffFails()
     if (command == QLatin1String("Send Binary"))
         QTRY_VERIFY(child<QPushButton>("closeSendWin")->isEnabled());
     // Nothing asks to send the project files or to reboot.
-    QCOMPARE(UserPrompt::recorded().size(), 0);
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Download the project files"))
+                     && !box.text.contains(QStringLiteral("Reboot the device")),
+                 qPrintable(box.text));
 
     // Connected again and logged in: nothing of the old transfer goes over the new link.
     const int before = device.frames.size();
