@@ -69,6 +69,17 @@ struct Writer : OrbiskData
         window.findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->setValue(port);
         window.findChild<QPushButton *>(QStringLiteral("pushButton_tcpconnect"))->click();
     }
+    // Connected over TCP: the tables page shown, logged in, the parameter file read.
+    bool linkUp(quint16 port)
+    {
+        connectOverTcp(port);
+        return QTest::qWaitFor(
+            [this] {
+                return page() == 1 && project->projectTree()->loggedIn
+                       && !window.controller()->deviceRecord().linkLost;
+            },
+            10000);
+    }
     int page() const { return window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(); }
     void write() { window.findChild<QPushButton *>(QStringLiteral("pushButton_writeOnDevice"))->click(); }
     QLabel *linkState() const { return window.findChild<QLabel *>(QStringLiteral("label_linkState")); }
@@ -93,10 +104,7 @@ void TestOrbiskWrite::overTcp()
     Writer w;
     StandInDevice device;
     device.files[0] = parameterFile(true);
-    w.connectOverTcp(device.port());
-    QTRY_COMPARE(w.page(), 1);
-    QTRY_VERIFY(w.project->projectTree()->loggedIn);
-    QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+    QVERIFY(w.linkUp(device.port()));
     QVERIFY(w.project->projectFilesSupported());
 
     const QByteArray dataBefore = OrbiskData::read(w.dataFile);
@@ -133,10 +141,7 @@ void TestOrbiskWrite::writingKeepsTheDatabase()
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
     // Each write ends with the device's reboot, which drops the link: connect again.
     for (int write = 1; write <= 2; ++write) {
-        w.connectOverTcp(device.port());
-        QTRY_COMPARE(w.page(), 1);
-        QTRY_VERIFY(w.project->projectTree()->loggedIn);
-        QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+        QVERIFY(w.linkUp(device.port()));
         device.received.clear();
         w.write();
         QTRY_VERIFY_WITH_TIMEOUT(device.framesWith(1).size() == write, 10000);
@@ -222,10 +227,7 @@ void TestOrbiskWrite::startPageSaysWhy()
     Writer w;
     StandInDevice device;
     device.files[0] = parameterFile(true);
-    w.connectOverTcp(device.port());
-    QTRY_COMPARE(w.page(), 1);
-    QTRY_VERIFY(w.project->projectTree()->loggedIn);
-    QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+    QVERIFY(w.linkUp(device.port()));
     QVERIFY(w.linkState());
     QVERIFY(w.linkState()->isHidden());
 
@@ -244,16 +246,14 @@ void TestOrbiskWrite::startPageSaysWhy()
     SendingProgressDialog::instance()->closeAndDelete();
 
     // Back on the link, the page's word goes; Back says nothing.
-    w.connectOverTcp(device.port());
-    QTRY_COMPARE(w.page(), 1);
+    QVERIFY(w.linkUp(device.port()));
     QVERIFY(w.linkState()->isHidden());
     w.window.findChild<QPushButton *>(QStringLiteral("pushButton_back"))->click();
     QTRY_COMPARE(w.page(), 0);
     QVERIFY(w.linkState()->isHidden());
 
     // The device goes while nothing is sent.
-    w.connectOverTcp(device.port());
-    QTRY_COMPARE(w.page(), 1);
+    QVERIFY(w.linkUp(device.port()));
     QTRY_VERIFY(device.hasClient());
     device.closeClient();
     QTRY_COMPARE(w.page(), 0);

@@ -67,6 +67,8 @@ private:
         return m_window->findChild<T *>(QLatin1String(name));
     }
     void choose(const QString &path);
+    // The plant's link to the device over TCP, up (again, when it was up before).
+    bool connectDevice(const StandInDevice &device);
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
     BsendWin *m_window = nullptr;
@@ -103,6 +105,18 @@ void TestShellSendBinary::choose(const QString &path)
 {
     UserPrompt::setScriptedPath(path);
     child<QToolButton>("openFile")->click();
+}
+
+bool TestShellSendBinary::connectDevice(const StandInDevice &device)
+{
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComTcp);
+    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    communicator->tcpcomm()->connection()->port = device.port();
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice();
+    return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000);
 }
 
 void TestShellSendBinary::window()
@@ -172,12 +186,7 @@ void TestShellSendBinary::tcpTransferFreesTheWindow()
 {
     StandInDevice device;
     InterCommunicator *communicator = m_plant->communicator();
-    communicator->setComInterface(ComTcp);
-    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    communicator->tcpcomm()->connection()->port = device.port();
-    QSignalSpy up(communicator, &InterCommunicator::connected);
-    communicator->connectToDevice();
-    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
+    QVERIFY(connectDevice(device));
     m_window->setCommunicator(communicator);
     const QByteArray image = deviceImage();
     choose(m_host->write(QStringLiteral("images/plant.bin"), image));
@@ -220,11 +229,7 @@ void TestShellSendBinary::transferBrokenOffFails()
     StandInDevice device;
     device.closeAfterAcking = 256;
     InterCommunicator *communicator = m_plant->communicator();
-    communicator->setComInterface(ComTcp);
     TcpCommunicator *tcp = communicator->tcpcomm();
-    tcp->connection()->host = QStringLiteral("127.0.0.1");
-    tcp->connection()->port = device.port();
-    tcp->setStopOnlineWaitMs(10);
     // Unconfirmed chunks are resent often and without end: any left over would reach the next link.
     const AppProtocol::Timings usual = tcp->protocolTimings();
     AppProtocol::Timings timings = usual;
@@ -232,9 +237,7 @@ void TestShellSendBinary::transferBrokenOffFails()
     timings.resendLimit = 1000000;
     tcp->setProtocolTimings(timings);
     m_plant->core()->deviceLink()->setSecondLength(1);
-    QSignalSpy up(communicator, &InterCommunicator::connected);
-    communicator->connectToDevice();
-    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
+    QVERIFY(connectDevice(device));
     m_plant->projectTree()->versionCompatible = true;
     m_plant->projectTree()->deviceCompatible = true;
     m_host->plugin->updateRunActions();
@@ -287,9 +290,7 @@ void TestShellSendBinary::transferBrokenOffFails()
 
     // Connected again and logged in: nothing of the old transfer goes over the new link.
     const int before = device.frames.size();
-    QSignalSpy upAgain(communicator, &InterCommunicator::connected);
-    communicator->connectToDevice();
-    QVERIFY(QTest::qWaitFor([&] { return upAgain.count() == 1 && device.hasClient(); }, 5000));
+    QVERIFY(connectDevice(device));
     QSignalSpy reply(communicator, &InterCommunicator::cmdReplyReceived);
     communicator->sendCommand(PlcCmdLogin, 1u);
     QTRY_COMPARE(reply.count(), 1);
