@@ -58,6 +58,14 @@ void importByButton(VarAddressTableForm &panel, const QString &path)
     UserPrompt::setScriptedPath(QString());
 }
 
+// Every row selected in the view and removed with the button; nothing said is kept.
+void removeAllRows(VarAddressTableForm &panel)
+{
+    panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"))->selectAll();
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
+    UserPrompt::clearRecorded();
+}
+
 const QString AliasInUse = QStringLiteral("Cannot use this alias.\nPlease select another one");
 
 quint32 bitsOf(float value)
@@ -537,10 +545,7 @@ void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
     kinds.sort();
     QCOMPARE(kinds, (QStringList{"bit=BINARY", "iec=WORD", "mod=ANALOG"}));
     const QList<QStringList> before = rowTexts();
-    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
-    view->selectAll();
-    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
-    UserPrompt::clearRecorded();
+    removeAllRows(panel);
 
     // Read back into the emptied table: every row as it was, and nothing said.
     importByButton(panel, path);
@@ -609,10 +614,7 @@ void TestDatabaseVarAddressPanel::ownSheetIsFound()
     QVERIFY(python.waitForFinished(60000));
     QCOMPARE(python.exitCode(), 0);
     const QList<QStringList> before = rowTexts();
-    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
-    view->selectAll();
-    panel.findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->click();
-    UserPrompt::clearRecorded();
+    removeAllRows(panel);
 
     importByButton(panel, path);
     const QStringList said =
