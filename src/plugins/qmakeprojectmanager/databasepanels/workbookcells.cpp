@@ -12,6 +12,7 @@
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "records/floattext.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/cellreference.h"
 #include "xlsx/document.h"
@@ -73,9 +74,9 @@ qint64 NumberCells::integer(const QString &text, int column, Range range)
 float NumberCells::real(const QString &text, int column)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (ok && std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max()))
-        return float(value);
+    const float value = floatOfText(text, &ok);
+    if (ok)
+        return value;
     note(text, column);
     return 0;
 }

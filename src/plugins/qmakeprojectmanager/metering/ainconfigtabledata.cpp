@@ -7,6 +7,7 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/projectdatatree.h"
+#include "records/floattext.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -24,11 +25,6 @@ constexpr int ChannelSlot = 1;
 
 const char *const ColumnNames[AinConfigTableData::ColumnCount] = {
     "blockno", "offset", "alfaenabled", "alfa", "mean_size", "rounding", "inputtype", "inproject"};
-
-QString alfaText(float alfa)
-{
-    return QString::number(double(alfa), 'g', 6);
-}
 
 // A cell as a whole number: "true"/"false" from check boxes read as 1 and 0.
 bool readInteger(const QString &text, qint64 *value)
@@ -151,7 +147,7 @@ void AinConfigTableData::appendModelRow(const pAinConfigRow_t &row)
     const QString texts[ColumnCount] = {QString::number(row.blockNo),
                                         paddedId(row.offset, OffsetWidth),
                                         QString::number((row.options & AlfaEnabled) ? 1 : 0),
-                                        alfaText(row.alfa),
+                                        floatText(row.alfa),
                                         QString::number(row.mean_size),
                                         QString::number((row.options & Rounding) ? 1 : 0),
                                         QString::number(inputType(row.options)),
@@ -317,7 +313,7 @@ bool AinConfigTableData::updateCell(QStandardItem *item)
         const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE offset = ?").arg(name, table),
                                                    {offset});
         const bool blocked = m_model->blockSignals(true);
-        item->setText(column == AlfaColumn ? alfaText(stored.toFloat()) : QString::number(stored.toLongLong()));
+        item->setText(column == AlfaColumn ? floatText(stored.toFloat()) : QString::number(stored.toLongLong()));
         m_model->blockSignals(blocked);
         return false;
     }
