@@ -94,6 +94,8 @@ private slots:
     void packageParserSegmentFitsItsKind_data();
     void packageParserSegmentFitsItsKind();
     void longWriterShowsNoRetentiveBox();
+    void wholeNumberOfARealFieldFitsAFloat_data();
+    void wholeNumberOfARealFieldFitsAFloat();
     void otherBaudRateFitsTheRecord_data();
     void otherBaudRateFitsTheRecord();
     void renamingRefreshesLineLabelLists();
@@ -469,6 +471,52 @@ void TestBlockDialogsDialog::longWriterShowsNoRetentiveBox()
     dialogField<QCheckBox>(reader, "checkbox1")->click();
     clickOk(reader);
     QVERIFY(reader->getBit(FBlockOptRetentive));
+}
+
+void TestBlockDialogsDialog::wholeNumberOfARealFieldFitsAFloat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("least");
+    QTest::newRow("change detector value") << 130 << "integerSpinBox1" << 14 << 0;
+    QTest::newRow("SNMP trap threshold") << 137 << "integerSpinBox2" << 20 << -16777216;
+}
+
+// A whole number kept in a real field: the box offers only numbers the float holds
+// exactly, shows again what it stored, and keeps a stored value it cannot show.
+void TestBlockDialogsDialog::wholeNumberOfARealFieldFitsAFloat()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(int, offset);
+    QFETCH(int, least);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    doubleClick(item);
+    auto *spin = item->builder()->field<QSpinBox>(field);
+    QVERIFY(spin);
+    QCOMPARE(spin->maximum(), 16777216);
+    QCOMPARE(spin->minimum(), least);
+    typeInto(spin, QStringLiteral("2147483647"));
+    const int shown = spin->value();
+    clickOk(item);
+    QVERIFY(!item->dialog());
+    QCOMPARE(floatBits(FBlockField::readF32(item->fblock(), offset)), floatBits(float(shown)));
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    doubleClick(loaded);
+    QCOMPARE(loaded->builder()->field<QSpinBox>(field)->value(), shown);
+    dialogButton(loaded, QDialogButtonBox::Cancel)->click();
+
+    // A value the box cannot show (from a file) stays as it is through an unchanged OK.
+    FBlockField::writeF32(loaded->fblock(), offset, 3e9f);
+    doubleClick(loaded);
+    QCOMPARE(loaded->builder()->field<QSpinBox>(field)->value(), 16777216);
+    clickOk(loaded);
+    QCOMPARE(floatBits(FBlockField::readF32(loaded->fblock(), offset)), floatBits(3e9f));
 }
 
 void TestBlockDialogsDialog::otherBaudRateFitsTheRecord_data()
