@@ -66,6 +66,18 @@ QStringList refusalReasons()
     return box.informativeText.split(QLatin1Char('\n'));
 }
 
+// OK with a field the record cannot hold: nothing is stored, the dialog stays open
+// with the field marked, and one box says why.
+void okIsRefused(ChildItem *item, QLineEdit *field, const QByteArray &before, const QString &reason)
+{
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QVERIFY(FieldCheck::isMarked(field));
+    QCOMPARE(refusalReasons(), QStringList(reason));
+}
+
 } // namespace
 
 class TestBlockDialogsDialog : public QObject
@@ -363,19 +375,15 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     if (typed.isEmpty())
         QTest::keyClick(edit, Qt::Key_Delete);
     QCOMPARE(edit->text(), typed);
-    UserPrompt::clearRecorded();
-    clickOk(item);
-
-    // Nothing is stored; the dialog stays open on its first page with the field marked.
-    QCOMPARE(recordBytes(item), before);
-    QCOMPARE(accepted.count(), 0);
-    QVERIFY(item->dialog() && item->dialog()->isVisible());
-    QVERIFY(FieldCheck::isMarked(edit));
-    QVERIFY(!edit->toolTip().isEmpty());
-    QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
-    // A box says why, naming the field as the dialog shows it.
     QVERIFY(!captionOf(edit).isEmpty());
-    QCOMPARE(refusalReasons(), QStringList(captionOf(edit) + QStringLiteral(": ") + edit->toolTip()));
+    // The box names the field as the dialog shows it.
+    const QString reason = FieldCheck::reason(edit->validator());
+    okIsRefused(item, edit, before, captionOf(edit) + QStringLiteral(": ") + reason);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(edit->toolTip(), reason);
+    QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
 
     UserPrompt::clearRecorded();
     typeInto(edit, corrected);
@@ -429,13 +437,9 @@ void TestBlockDialogsDialog::packageParserSegmentFitsItsKind()
     auto *segment = dialogField<QLineEdit>(item, "textedit1");
     typeInto(segment, typed);
     QCOMPARE(segment->text(), typed);
-    UserPrompt::clearRecorded();
-    clickOk(item);
-
-    QCOMPARE(recordBytes(item), before);
-    QVERIFY(item->dialog() && item->dialog()->isVisible());
-    QVERIFY(FieldCheck::isMarked(segment));
-    QCOMPARE(refusalReasons(), QStringList(QStringLiteral("Segment: ") + reason));
+    okIsRefused(item, segment, before, QStringLiteral("Segment: ") + reason);
+    if (QTest::currentTestFailed())
+        return;
 
     UserPrompt::clearRecorded();
     typeInto(segment, corrected);
@@ -549,14 +553,11 @@ void TestBlockDialogsDialog::otherBaudRateFitsTheRecord()
     if (!typed.isEmpty())
         typeInto(other, typed);
     QCOMPARE(other->text(), typed);
-    UserPrompt::clearRecorded();
-    clickOk(item);
-
-    QCOMPARE(recordBytes(item), before);
-    QVERIFY(item->dialog() && item->dialog()->isVisible());
-    QVERIFY(FieldCheck::isMarked(other));
+    okIsRefused(item, other, before,
+                QStringLiteral("Other (Baudrate Selection): Enter a whole number from 8 to 65535."));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(other->toolTip(), QStringLiteral("Enter a whole number from 8 to 65535."));
-    QCOMPARE(refusalReasons(), QStringList(QStringLiteral("Other (Baudrate Selection): Enter a whole number from 8 to 65535.")));
 
     UserPrompt::clearRecorded();
     typeInto(other, corrected);
