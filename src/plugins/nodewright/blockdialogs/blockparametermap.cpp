@@ -2,6 +2,7 @@
 
 #include "blockdialogs/daysselectwidget.h"
 #include "blockdialogs/dialogformbuilder.h"
+#include "blockdialogs/fieldcheck.h"
 #include "blockdialogs/hourperiodwidget.h"
 #include "blockdialogs/radioboxwidget.h"
 #include "blockdialogs/widgetequation.h"
@@ -15,6 +16,7 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "records/fblock.h"
+#include "records/floattext.h"
 #include "records/latin1text.h"
 #include "scene/baseitem.h"
 
@@ -26,12 +28,14 @@
 #include "records/ipv4address.h"
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QVector>
 
 #include <QRegExp>
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -274,18 +278,6 @@ private:
     FBlock_t *m_record;
 };
 
-// The shortest text that reads back as the same float (at most 9 digits), so that
-// OK without a change stores what was there.
-QString floatText(float value)
-{
-    for (int digits = 6; digits < 9; ++digits) {
-        const QString text = QString::number(double(value), 'g', digits);
-        if (text.toFloat() == value)
-            return text;
-    }
-    return QString::number(double(value), 'g', 9);
-}
-
 QString lineEditText(const Block &block, const Row &row)
 {
     switch (row.place) {
@@ -301,7 +293,7 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
 {
     switch (row.place) {
     case Place::F32:
-        writeF32(block.record(), row.offset, text.toFloat());
+        writeF32(block.record(), row.offset, floatOfText(text));
         return;
     case Place::Ipv4: {
         quint32 address = 0;
@@ -335,36 +327,79 @@ void narrowWholeRange(QLineEdit *edit, int low, int high)
         validator->setRange(qMax(low, validator->bottom()), qMin(high, validator->top()));
 }
 
-// A number field accepts no more than its place in the record holds.
-void limitToPlace(QLineEdit *edit, Place place)
+// Every whole number a float holds exactly lies within this bound.
+constexpr int FloatWholeBound = 1 << 24;
+
+struct WholeRange
+{
+    qint64 low = 0;
+    qint64 high = -1; // no range when below low
+};
+
+// The whole numbers a place holds as they are typed.
+WholeRange wholeRange(Place place)
+{
+    switch (place) {
+    case Place::U8: return {0, 255};
+    case Place::U16:
+    case Place::UShortText: return {0, 65535};
+    case Place::I16: return {-32768, 32767};
+    case Place::I32:
+    case Place::LongText: return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    case Place::F32: return {-FloatWholeBound, FloatWholeBound};
+    default: return {};
+    }
+}
+
+// A text field accepts no more than its place in the record holds: a number field
+// its range, an address field an address; a field the catalogue left open gets
+// the check its place needs.
+void fitToPlace(QLineEdit *edit, Place place)
 {
     // The validators are the dialog's, made for this field alone.
     QValidator *any = const_cast<QValidator *>(edit->validator());
     if (auto *real = qobject_cast<QDoubleValidator *>(any)) {
         if (place == Place::F32) {
-            constexpr double Largest = double(std::numeric_limits<float>::max());
-            real->setRange(qMax(real->bottom(), -Largest), qMin(real->top(), Largest), real->decimals());
+            const double largest = largestFloatText();
+            real->setRange(qMax(real->bottom(), -largest), qMin(real->top(), largest), real->decimals());
         }
         return;
     }
-    switch (place) {
-    case Place::U8: narrowWholeRange(edit, 0, 255); break;
-    case Place::U16:
-    case Place::UShortText: narrowWholeRange(edit, 0, 65535); break;
-    case Place::I16: narrowWholeRange(edit, -32768, 32767); break;
-    default: break;
+    if (place == Place::Ipv4) {
+        edit->setValidator(new FieldCheck::Ipv4Validator(edit));
+        return;
     }
+    const WholeRange range = wholeRange(place);
+    if (range.high < range.low)
+        return;
+    if (!any)
+        edit->setValidator(new FieldCheck::WholeNumberValidator(int(range.low), int(range.high), edit));
+    else
+        narrowWholeRange(edit, int(range.low), int(range.high));
+}
+
+// What a spin box shows of its place: the value cut to a whole number within the
+// box's range.
+int spinValue(const Block &block, const Row &row, const QSpinBox *spin)
+{
+    const double value = block.read(row);
+    if (std::isnan(value))
+        return qBound(spin->minimum(), 0, spin->maximum());
+    return int(qBound(double(spin->minimum()), std::trunc(value), double(spin->maximum())));
 }
 
 void fillRow(const Block &block, const Row &row)
 {
     QWidget *widget = block.context().builder->widget(QLatin1String(row.field));
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-        limitToPlace(edit, row.place);
+        fitToPlace(edit, row.place);
         edit->setText(lineEditText(block, row));
-    } else if (auto *spin = qobject_cast<QSpinBox *>(widget))
-        spin->setValue(int(block.read(row)));
-    else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
+    } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
+        // A whole number in a float place: only those the float holds exactly.
+        if (row.place == Place::F32)
+            spin->setRange(qMax(spin->minimum(), -FloatWholeBound), qMin(spin->maximum(), FloatWholeBound));
+        spin->setValue(spinValue(block, row, spin));
+    } else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
         doubleSpin->setValue(block.read(row));
     else if (auto *combo = qobject_cast<QComboBox *>(widget))
         combo->setCurrentIndex(int(block.read(row)));
@@ -380,7 +415,10 @@ void storeRow(const Block &block, const Row &row)
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         storeLineEditText(block, row, edit->text());
     } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-        block.writeInteger(row, spin->value());
+        // A box left as it was shown keeps what the record holds, even a value the
+        // box cannot show.
+        if (spin->value() != spinValue(block, row, spin))
+            block.writeInteger(row, spin->value());
     } else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget)) {
         if (row.place == Place::F32)
             writeF32(block.record(), row.offset, float(doubleSpin->value()));
@@ -432,6 +470,7 @@ struct FrameMark
     int offset;
 };
 const FrameMark FrameMarks[] = {{"textedit3", 16}, {"textedit4", 20}};
+constexpr int FrameMarkLength = 4;
 
 // The Package Parser's segment is a separator character, kept as its code, unless
 // the value type is the separator's code itself.
@@ -439,6 +478,37 @@ bool segmentIsSeparatorCharacter(int segmentType, int valueType)
 {
     return segmentType == 0 && valueType != 8;
 }
+
+// The Package Parser's segment: one separator character or a position the word
+// holds, as the two lists stand when OK is clicked; empty is the empty segment.
+class SegmentValidator : public FieldCheck::ExplainedValidator
+{
+public:
+    SegmentValidator(QComboBox *segmentType, QComboBox *valueType, QObject *parent)
+        : ExplainedValidator(parent)
+        , m_segmentType(segmentType)
+        , m_valueType(valueType)
+    {
+    }
+    State validate(QString &text, int &position) const override
+    {
+        return text.isEmpty() ? Acceptable : current()->validate(text, position);
+    }
+    QString reason() const override { return FieldCheck::reason(current()); }
+
+private:
+    const QValidator *current() const
+    {
+        const bool separator = segmentIsSeparatorCharacter(m_segmentType ? m_segmentType->currentIndex() : -1,
+                                                           m_valueType ? m_valueType->currentIndex() : -1);
+        return separator ? static_cast<const QValidator *>(&m_character) : &m_position;
+    }
+
+    QPointer<QComboBox> m_segmentType;
+    QPointer<QComboBox> m_valueType;
+    FieldCheck::ByteTextValidator m_character{1, nullptr};
+    FieldCheck::WholeNumberValidator m_position{0, 65535, nullptr};
+};
 
 QString modbusCodeMark(int code)
 {
@@ -456,6 +526,10 @@ void fillSpecial(const Block &block, int type)
         if (auto *method = block.field<QComboBox>("comboBox1"))
             method->setCurrentIndex(item->fblock()->options & 0x3);
     } else if (isModbusReaderOrWriter(type)) {
+        // The long writer keeps no retentive value: its box is not shown.
+        if (type == 104)
+            if (auto *retentive = block.field<QCheckBox>("checkbox1"))
+                retentive->hide();
         // The register count is not kept for single registers: shown, not editable.
         if (auto *count = block.field<QSpinBox>("integerSpinBox3")) {
             count->setReadOnly(true);
@@ -555,10 +629,20 @@ void fillSpecial(const Block &block, int type)
             table->setWord(item->getOutput(1));
     } else if (type == 107) {
         for (const FrameMark &mark : FrameMarks)
-            if (auto *edit = block.field<QLineEdit>(mark.field))
-                edit->setText(block.readLatin1(mark.offset, 4).remove(QLatin1Char(' ')));
+            if (auto *edit = block.field<QLineEdit>(mark.field)) {
+                edit->setValidator(new FieldCheck::ByteTextValidator(FrameMarkLength, edit));
+                edit->setText(block.readLatin1(mark.offset, FrameMarkLength).remove(QLatin1Char(' ')));
+            }
     } else if (type == 108) {
         if (auto *segment = block.field<QLineEdit>("textedit1")) {
+            auto *segmentType = block.field<QComboBox>("comboBox1");
+            auto *valueType = block.field<QComboBox>("comboBox2");
+            segment->setValidator(new SegmentValidator(segmentType, valueType, segment));
+            // Another kind of segment asks the text to be checked again.
+            for (QComboBox *list : {segmentType, valueType})
+                if (list)
+                    QObject::connect(list, QOverload<int>::of(&QComboBox::currentIndexChanged), segment,
+                                     [segment] { segment->setModified(true); });
             const quint16 code = readU16(r, 14);
             if (!segmentIsSeparatorCharacter(readU8(r, 12), readU8(r, 13)))
                 segment->setText(QString::number(code));
@@ -704,7 +788,8 @@ void storeSpecial(const Block &block, int type)
     } else if (type == 107) {
         for (const FrameMark &mark : FrameMarks)
             if (auto *edit = block.field<QLineEdit>(mark.field))
-                memcpy(FBlockField::bytes(r) + mark.offset, latin1Field(edit->text() + QStringLiteral("    "), 4).constData(), 4);
+                memcpy(FBlockField::bytes(r) + mark.offset,
+                       latin1Field(edit->text(), FrameMarkLength, ' ').constData(), FrameMarkLength);
     } else if (type == 108) {
         auto *segmentType = block.field<QComboBox>("comboBox1");
         auto *valueType = block.field<QComboBox>("comboBox2");

@@ -2,6 +2,7 @@
 
 #include "blockdialogs/dialogformbuilder.h"
 
+#include "records/ipv4address.h"
 #include "userprompt/userprompt.h"
 #include "userprompt/valuerefusal.h"
 
@@ -18,6 +19,8 @@ const char MarkProperty[] = "refusedInput";
 
 QString rangeText(const QValidator *validator)
 {
+    if (auto *explained = dynamic_cast<const ExplainedValidator *>(validator))
+        return explained->reason();
     if (auto *whole = qobject_cast<const QIntValidator *>(validator))
         return QCoreApplication::translate("FieldCheck", "Enter a whole number from %1 to %2.")
             .arg(whole->bottom())
@@ -78,6 +81,11 @@ void showRefusal(QWidget *dialog, const QStringList &reasons)
     showValueRefusal(dialog, reasons);
 }
 
+QString reason(const QValidator *validator)
+{
+    return rangeText(validator);
+}
+
 bool isMarked(const QLineEdit *edit)
 {
     return edit && edit->property(MarkProperty).toBool();
@@ -90,6 +98,42 @@ QValidator::State WholeNumberValidator::validate(QString &text, int &position) c
         return state;
     static const QRegularExpression Number(QStringLiteral("^[+-]?[0-9]+$"));
     return Number.match(text).hasMatch() ? Intermediate : Invalid;
+}
+
+QValidator::State Ipv4Validator::validate(QString &text, int &) const
+{
+    if (text.isEmpty() || (Ipv4Address::isEntryPrefix(text) && Ipv4Address::isValid(text)))
+        return Acceptable;
+    return Intermediate;
+}
+
+QString Ipv4Validator::reason() const
+{
+    return QCoreApplication::translate("FieldCheck", "Enter an IPv4 address such as 192.168.1.10, or leave the field empty.");
+}
+
+ByteTextValidator::ByteTextValidator(int length, QObject *parent)
+    : ExplainedValidator(parent)
+    , m_length(length)
+{
+}
+
+QValidator::State ByteTextValidator::validate(QString &text, int &) const
+{
+    if (text.size() > m_length)
+        return Intermediate;
+    for (const QChar c : qAsConst(text))
+        if (c.unicode() > 0xFF)
+            return Intermediate;
+    return Acceptable;
+}
+
+QString ByteTextValidator::reason() const
+{
+    if (m_length == 1)
+        return QCoreApplication::translate("FieldCheck", "Enter one character of one byte (Latin-1), or nothing.");
+    return QCoreApplication::translate("FieldCheck", "Enter at most %1 characters of one byte each (Latin-1).")
+        .arg(m_length);
 }
 
 } // namespace FieldCheck

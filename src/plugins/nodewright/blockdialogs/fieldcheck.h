@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIntValidator>
+#include <QValidator>
 
 class DialogFormBuilder;
 class QLineEdit;
@@ -19,6 +20,39 @@ QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons = 
 bool isMarked(const QLineEdit *edit);
 // Tells the user in a warning box over the dialog why OK stored nothing.
 void showRefusal(QWidget *dialog, const QStringList &reasons);
+// What a field with this validator takes, as the refusal names it.
+QString reason(const QValidator *validator);
+
+// A validator of a field whose refusal names what it takes in words of its own.
+// Like the whole-number one, it lets every key through: a text it does not take
+// stays in the field to be refused when OK is clicked.
+class ExplainedValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    virtual QString reason() const = 0;
+};
+
+// A dotted IPv4 address, or nothing (kept as 0.0.0.0).
+class Ipv4Validator : public ExplainedValidator
+{
+public:
+    using ExplainedValidator::ExplainedValidator;
+    State validate(QString &text, int &position) const override;
+    QString reason() const override;
+};
+
+// A text of at most `length` characters of one byte each (Latin-1).
+class ByteTextValidator : public ExplainedValidator
+{
+public:
+    ByteTextValidator(int length, QObject *parent);
+    State validate(QString &text, int &position) const override;
+    QString reason() const override;
+
+private:
+    int m_length;
+};
 
 // A whole-number validator that lets every digit typed through: a number beyond
 // the range stays in the field to be refused with the range named, instead of

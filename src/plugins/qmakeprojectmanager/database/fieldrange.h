@@ -28,9 +28,3 @@ struct FieldRange
 
 // A flag: 0 or 1.
 constexpr FieldRange FlagRange{0, 1};
-
-// Whether a number is one a 32-bit float field holds: finite and within its width.
-inline bool floatHolds(double value)
-{
-    return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max());
-}

@@ -7,6 +7,7 @@
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "records/floattext.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -232,7 +233,7 @@ QList<QStandardItem *> RegisterVarTableData::buildAdrItems(const pVarAddressTabl
     items << readOnlyItem(QString::number(row.sendMethod()));
     items << readOnlyItem(QString::number(row.execMethod()));
     QStandardItem *change = readOnlyItem(command ? QStringLiteral("-")
-                                                 : QString::number(floatFromBits(row.change_value), 'g', 6));
+                                                 : floatText(floatFromBits(row.change_value)));
     change->setData(qint32(row.change_value), ChangeValueRole);
     items << change;
     items << readOnlyItem(QString::number(row.qualityregister));

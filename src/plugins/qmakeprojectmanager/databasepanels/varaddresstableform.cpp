@@ -17,6 +17,7 @@
 #include "model/genericgatedata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "records/floattext.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/document.h"
 
@@ -422,7 +423,7 @@ bool VarAddressTableForm::exportToWorkbook(const QString &path)
             const quint32 bits = cell(12, RegisterVarTableData::ChangeValueRole).toUInt();
             float value;
             std::memcpy(&value, &bits, sizeof value);
-            workbook.write(sheetRow, 11, QString::number(double(value), 'f', 2));
+            workbook.write(sheetRow, 11, floatText(value));
         }
         workbook.write(sheetRow, 12, cell(13).toString().toInt());
         workbook.write(sheetRow, 13, withoutBreaks(cell(14).toString()));

@@ -13,6 +13,7 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "records/floattext.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/cellreference.h"
 #include "xlsx/document.h"
@@ -84,9 +85,9 @@ qint64 NumberCells::integer(const QString &text, int column, Range range)
 float NumberCells::real(const QString &text, int column)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (ok && floatHolds(value))
-        return float(value);
+    const float value = floatOfText(text, &ok);
+    if (ok)
+        return value;
     note(text, column);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/projectdatatree.h"
+#include "records/floattext.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -26,11 +27,6 @@ constexpr int ChannelSlot = 1;
 
 const char *const ColumnNames[AinConfigTableData::ColumnCount] = {
     "blockno", "offset", "alfaenabled", "alfa", "mean_size", "rounding", "inputtype", "inproject"};
-
-QString alfaText(float alfa)
-{
-    return QString::number(double(alfa), 'g', 6);
-}
 
 // A cell as a whole number: "true"/"false" from check boxes read as 1 and 0.
 bool readInteger(const QString &text, qint64 *value)
@@ -153,7 +149,7 @@ void AinConfigTableData::appendModelRow(const pAinConfigRow_t &row)
     const QString texts[ColumnCount] = {QString::number(row.blockNo),
                                         paddedId(row.offset, OffsetWidth),
                                         QString::number((row.options & AlfaEnabled) ? 1 : 0),
-                                        alfaText(row.alfa),
+                                        floatText(row.alfa),
                                         QString::number(row.mean_size),
                                         QString::number((row.options & Rounding) ? 1 : 0),
                                         QString::number(inputType(row.options)),
@@ -315,9 +311,9 @@ QString AinConfigTableData::refusal(int column, const QString &text, QVariant *v
 {
     if (column == AlfaColumn) {
         bool ok = false;
-        const double alfa = text.trimmed().toDouble(&ok);
-        if (ok && floatHolds(alfa)) {
-            *value = alfa;
+        const float alfa = floatOfText(text.trimmed(), &ok);
+        if (ok) {
+            *value = double(alfa);
             return QString();
         }
         return tr("The alfa \"%1\" is not stored: enter a number (a dot before the decimals) from %2 to %3.")
@@ -356,7 +352,7 @@ bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
         const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE offset = ?").arg(name, table),
                                                    {offset});
         const bool blocked = m_model->blockSignals(true);
-        item->setText(column == AlfaColumn ? alfaText(stored.toFloat()) : QString::number(stored.toLongLong()));
+        item->setText(column == AlfaColumn ? floatText(stored.toFloat()) : QString::number(stored.toLongLong()));
         m_model->blockSignals(blocked);
         return false;
     }

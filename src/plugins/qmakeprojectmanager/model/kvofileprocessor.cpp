@@ -20,6 +20,7 @@
 #include "records/blocklayout.h"
 #include "records/blockrecords.h"
 #include "records/fbdcommondef.h"
+#include "records/floattext.h"
 #include "records/latin1text.h"
 
 #include <QApplication>
@@ -82,11 +83,6 @@ qint32 toTruncatedInt(const QString &text)
 bool toFlag(const QString &text)
 {
     return text.toInt() != 0;
-}
-
-QString floatText(double value)
-{
-    return QString::number(value, 'g', 6);
 }
 
 QString simplified(const QString &text)
@@ -888,7 +884,7 @@ QString numberText(const FBlock_t *b, const Param &p)
     case Width::U64: return QString::number(FBlockField::readU64(b, p.offset));
     case Width::I16: return QString::number(FBlockField::readI16(b, p.offset));
     case Width::I32: return QString::number(FBlockField::readI32(b, p.offset));
-    case Width::F32: return floatText(double(FBlockField::readF32(b, p.offset)));
+    case Width::F32: return floatText(FBlockField::readF32(b, p.offset));
     }
     return QString();
 }
@@ -916,7 +912,7 @@ void storeNumber(FBlock_t *b, const Param &p, const QString &text)
     case Read::UInt64: storeInteger(b, p, text.toULongLong()); break;
     case Read::Float:
         if (p.width == Width::F32)
-            FBlockField::writeF32(b, p.offset, float(text.toDouble()));
+            FBlockField::writeF32(b, p.offset, floatOfText(text));
         else
             storeInteger(b, p, quint64(qint64(text.toDouble())));
         break;
@@ -1095,7 +1091,7 @@ void writeStoredRoute(Writer &xml, const ArrowLoadData_t *arrow)
         xml.writeEmptyElement(QStringLiteral("segment"));
         xml.writeAttribute(QStringLiteral("orientation"),
                            horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
-        xml.writeAttribute(QStringLiteral("length"), floatText(horizontal ? arrow->routeDx.at(i) : dy));
+        xml.writeAttribute(QStringLiteral("length"), floatText(float(horizontal ? arrow->routeDx.at(i) : dy)));
     }
 }
 
@@ -1736,7 +1732,7 @@ void writeBlock(Writer &xml, BlockLoadData_t *block)
     writeUNumber(xml, "Options", head.options);
     writeNumber(xml, "LcdMenuDurum", block->lcdMenuDurum);
     if (block->ainConfig.alfa != 0.0f && isAnalogueInputType(head.fbdType)) {
-        writeText(xml, "ainConfig.Alfa", floatText(double(block->ainConfig.alfa)));
+        writeText(xml, "ainConfig.Alfa", floatText(block->ainConfig.alfa));
         writeUNumber(xml, "ainConfig.MeanSize", block->ainConfig.meanSize);
         writeUNumber(xml, "ainConfig.Offset", block->ainConfig.offset);
         writeUNumber(xml, "ainConfig.Options", block->ainConfig.options);
@@ -1798,7 +1794,7 @@ BlockLoadData_t *blockFromChildren(const ChildElements &children)
 
     BlockLoadData_t::AinConfig ain;
     if (children.has("ainConfig.Alfa")) {
-        ain.alfa = children.text("ainConfig.Alfa").toFloat();
+        ain.alfa = floatOfText(children.text("ainConfig.Alfa"));
         ain.meanSize = children.has("ainConfig.MeanSize") ? quint16(toShort(children.text("ainConfig.MeanSize")))
                                                           : quint16(128);
         ain.offset = quint8(toShort(children.text("ainConfig.Offset")));
@@ -2217,7 +2213,7 @@ void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
                 xml.writeEmptyElement(QStringLiteral("segment"));
                 xml.writeAttribute(QStringLiteral("orientation"), step.horizontal ? QStringLiteral("horizontal")
                                                                                   : QStringLiteral("vertical"));
-                xml.writeAttribute(QStringLiteral("length"), floatText(step.length));
+                xml.writeAttribute(QStringLiteral("length"), floatText(float(step.length)));
                 arrow->routeDx.append(step.horizontal ? step.length : 0.0);
                 arrow->routeDy.append(step.horizontal ? 0.0 : step.length);
             }

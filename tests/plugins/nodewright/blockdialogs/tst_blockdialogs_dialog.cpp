@@ -66,6 +66,18 @@ QStringList refusalReasons()
     return box.informativeText.split(QLatin1Char('\n'));
 }
 
+// OK with a field the record cannot hold: nothing is stored, the dialog stays open
+// with the field marked, and one box says why.
+void okIsRefused(ChildItem *item, QLineEdit *field, const QByteArray &before, const QString &reason)
+{
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QVERIFY(FieldCheck::isMarked(field));
+    QCOMPARE(refusalReasons(), QStringList(reason));
+}
+
 } // namespace
 
 class TestBlockDialogsDialog : public QObject
@@ -91,6 +103,11 @@ private slots:
     void escapeReleasesTheDialog();
     void outOfRangeNumberIsRefused_data();
     void outOfRangeNumberIsRefused();
+    void packageParserSegmentFitsItsKind_data();
+    void packageParserSegmentFitsItsKind();
+    void longWriterShowsNoRetentiveBox();
+    void wholeNumberOfARealFieldFitsAFloat_data();
+    void wholeNumberOfARealFieldFitsAFloat();
     void otherBaudRateFitsTheRecord_data();
     void otherBaudRateFitsTheRecord();
     void renamingRefreshesLineLabelLists();
@@ -311,14 +328,32 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("offset");
-    QTest::addColumn<int>("width");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("corrected");
-    QTest::newRow("word comparator INB, 0 to 65535") << 16 << "textedit4" << 16 << 2 << "70000" << "65535";
-    QTest::newRow("tx package ValueIndex, 0 to 255") << 109 << "textedit2" << 80 << 1 << "999" << "255";
-    QTest::newRow("PWM frequency, no limit but 16 bits") << 45 << "textedit1" << 20 << 2 << "70000" << "1000";
-    QTest::newRow("emptied number") << 16 << "textedit4" << 16 << 2 << "" << "7";
-    QTest::newRow("analog register, beyond a float") << 42 << "textedit1" << 12 << 4 << "1e50" << "2.5";
+    QTest::addColumn<QByteArray>("stored"); // the field's bytes after the corrected OK
+    QTest::newRow("word comparator INB, 0 to 65535") << 16 << "textedit4" << 16 << "70000" << "65535" << QByteArray("ffff");
+    QTest::newRow("tx package ValueIndex, 0 to 255") << 109 << "textedit2" << 80 << "999" << "255" << QByteArray("ff");
+    QTest::newRow("PWM frequency, no limit but 16 bits") << 45 << "textedit1" << 20 << "70000" << "1000" << QByteArray("e803");
+    QTest::newRow("emptied number") << 16 << "textedit4" << 16 << "" << "7" << QByteArray("0700");
+    QTest::newRow("analog register, beyond a float") << 42 << "textedit1" << 12 << "1e50" << "2.5" << QByteArray("00002040");
+    QTest::newRow("fast counter time period, 16 bits") << 33 << "textedit1" << 22 << "70000" << "65535" << QByteArray("ffff");
+    QTest::newRow("fast counter target value, 32 bits")
+        << 33 << "textedit2" << 24 << "3000000000" << "-2147483648" << QByteArray("00000080");
+    QTest::newRow("NTP server, an octet above 255")
+        << 101 << "textedit1" << 14 << "192.168.1.300" << "192.168.1.30" << QByteArray("1e01a8c0");
+    QTest::newRow("NTP server, three octets") << 101 << "textedit1" << 14 << "10.0.0" << "10.0.0.1" << QByteArray("0100000a");
+    QTest::newRow("DNS server, a host name")
+        << 138 << "textedit1" << 12 << "ntp.example.com" << "8.8.8.8" << QByteArray("08080808");
+    QTest::newRow("DNS default address, a leading zero")
+        << 138 << "textedit3" << 20 << "10.0.0.01" << "10.0.0.1" << QByteArray("0100000a");
+    QTest::newRow("Taslink broadcast, five octets")
+        << 115 << "textedit6" << 20 << "192.168.1.255.1" << "192.168.1.255" << QByteArray("ff01a8c0");
+    QTest::newRow("SNMP trap manager, an octet above 255")
+        << 137 << "textedit1" << 12 << "10.0.0.256" << "10.0.0.2" << QByteArray("0200000a");
+    QTest::newRow("rx package start mark, five characters")
+        << 107 << "textedit3" << 16 << "ABCDE" << "ABCD" << QByteArray("41424344");
+    QTest::newRow("rx package end mark, no byte for the character")
+        << 107 << "textedit4" << 20 << QStringLiteral("Z\u03a9") << "Z" << QByteArray("5a202020");
 }
 
 void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
@@ -326,31 +361,29 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     QFETCH(int, type);
     QFETCH(QString, field);
     QFETCH(int, offset);
-    QFETCH(int, width);
     QFETCH(QString, typed);
     QFETCH(QString, corrected);
+    QFETCH(QByteArray, stored);
     UserDiagram diagram;
     ChildItem *item = diagram.addBlock(type);
     const QByteArray before = recordBytes(item);
     QSignalSpy accepted(item, &ChildItem::valuesAccepted);
-    item->showDialog();
+    doubleClick(item);
+    QVERIFY(item->dialog());
     auto *edit = item->builder()->field<QLineEdit>(field);
     typeInto(edit, typed);
     if (typed.isEmpty())
         QTest::keyClick(edit, Qt::Key_Delete);
-    UserPrompt::clearRecorded();
-    clickOk(item);
-
-    // Nothing is stored; the dialog stays open on its first page with the field marked.
-    QCOMPARE(recordBytes(item), before);
-    QCOMPARE(accepted.count(), 0);
-    QVERIFY(item->dialog() && item->dialog()->isVisible());
-    QVERIFY(FieldCheck::isMarked(edit));
-    QVERIFY(!edit->toolTip().isEmpty());
-    QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
-    // A box says why, naming the field as the dialog shows it.
+    QCOMPARE(edit->text(), typed);
     QVERIFY(!captionOf(edit).isEmpty());
-    QCOMPARE(refusalReasons(), QStringList(captionOf(edit) + QStringLiteral(": ") + edit->toolTip()));
+    // The box names the field as the dialog shows it.
+    const QString reason = FieldCheck::reason(edit->validator());
+    okIsRefused(item, edit, before, captionOf(edit) + QStringLiteral(": ") + reason);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(accepted.count(), 0);
+    QCOMPARE(edit->toolTip(), reason);
+    QCOMPARE(item->form()->tabWidget->currentIndex(), 0);
 
     UserPrompt::clearRecorded();
     typeInto(edit, corrected);
@@ -358,19 +391,136 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(accepted.count(), 1);
     QVERIFY(!item->dialog());
-    if (width == 4) {
-        QCOMPARE(FBlockField::readF32(item->fblock(), offset), corrected.toFloat());
-    } else {
-        const qint64 stored = width == 1 ? FBlockField::readU8(item->fblock(), offset) : FBlockField::readU16(item->fblock(), offset);
-        QCOMPARE(stored, corrected.toLongLong());
-    }
+    QCOMPARE(recordBytes(item).mid(offset, stored.size() / 2).toHex(), stored);
 
     const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
     ChildItem *loaded = reopened->block(item->blockNo());
     QVERIFY(loaded);
-    loaded->showDialog();
+    QCOMPARE(recordBytes(loaded).mid(offset, stored.size() / 2).toHex(), stored);
+    doubleClick(loaded);
     QCOMPARE(loaded->builder()->field<QLineEdit>(field)->text(), corrected);
     QVERIFY(!FieldCheck::isMarked(loaded->builder()->field<QLineEdit>(field)));
+}
+
+void TestBlockDialogsDialog::packageParserSegmentFitsItsKind_data()
+{
+    QTest::addColumn<int>("segmentType");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("corrected");
+    QTest::addColumn<int>("stored");
+    const QString position = QStringLiteral("Enter a whole number from 0 to 65535.");
+    const QString character = QStringLiteral("Enter one character of one byte (Latin-1), or nothing.");
+    QTest::newRow("a position above 16 bits") << 1 << "70000" << position << "65535" << 65535;
+    QTest::newRow("a position beyond 32 bits") << 1 << "99999999999" << position << "12" << 12;
+    QTest::newRow("two separator characters") << 0 << ";;" << character << ";" << 59;
+    QTest::newRow("a separator without a byte") << 0 << QStringLiteral("\u20ac") << character << "|" << 124;
+}
+
+// The Package Parser's segment is a separator character or a position, both kept in
+// one 16-bit word: each kind takes only what the word keeps of it.
+void TestBlockDialogsDialog::packageParserSegmentFitsItsKind()
+{
+    QFETCH(int, segmentType);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(QString, corrected);
+    QFETCH(int, stored);
+    constexpr int PackageParser = 108;
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(PackageParser);
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    QVERIFY(item->dialog());
+    dialogField<QComboBox>(item, "comboBox1")->setCurrentIndex(segmentType);
+    dialogField<QComboBox>(item, "comboBox2")->setCurrentIndex(0);
+    auto *segment = dialogField<QLineEdit>(item, "textedit1");
+    typeInto(segment, typed);
+    QCOMPARE(segment->text(), typed);
+    okIsRefused(item, segment, before, QStringLiteral("Segment: ") + reason);
+    if (QTest::currentTestFailed())
+        return;
+
+    UserPrompt::clearRecorded();
+    typeInto(segment, corrected);
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!item->dialog());
+    QCOMPARE(int(FBlockField::readU16(item->fblock(), 14)), stored);
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    QCOMPARE(int(FBlockField::readU16(loaded->fblock(), 14)), stored);
+    doubleClick(loaded);
+    QCOMPARE(dialogField<QLineEdit>(loaded, "textedit1")->text(), corrected);
+}
+
+// The Modbus Long Writer keeps no retentive value, so it offers none; its reader does.
+void TestBlockDialogsDialog::longWriterShowsNoRetentiveBox()
+{
+    UserDiagram diagram;
+    ChildItem *writer = diagram.addBlock(104);
+    doubleClick(writer);
+    QVERIFY(writer->dialog());
+    auto *retentive = dialogField<QCheckBox>(writer, "checkbox1");
+    QVERIFY(retentive);
+    QVERIFY(!retentive->isVisibleTo(writer->dialog()));
+    dialogButton(writer, QDialogButtonBox::Cancel)->click();
+
+    ChildItem *reader = diagram.addBlock(103, QPointF(300, 100));
+    doubleClick(reader);
+    QVERIFY(reader->dialog());
+    QVERIFY(dialogField<QCheckBox>(reader, "checkbox1")->isVisibleTo(reader->dialog()));
+    dialogField<QCheckBox>(reader, "checkbox1")->click();
+    clickOk(reader);
+    QVERIFY(reader->getBit(FBlockOptRetentive));
+}
+
+void TestBlockDialogsDialog::wholeNumberOfARealFieldFitsAFloat_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("least");
+    QTest::newRow("change detector value") << 130 << "integerSpinBox1" << 14 << 0;
+    QTest::newRow("SNMP trap threshold") << 137 << "integerSpinBox2" << 20 << -16777216;
+}
+
+// A whole number kept in a real field: the box offers only numbers the float holds
+// exactly, shows again what it stored, and keeps a stored value it cannot show.
+void TestBlockDialogsDialog::wholeNumberOfARealFieldFitsAFloat()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(int, offset);
+    QFETCH(int, least);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    doubleClick(item);
+    auto *spin = item->builder()->field<QSpinBox>(field);
+    QVERIFY(spin);
+    QCOMPARE(spin->maximum(), 16777216);
+    QCOMPARE(spin->minimum(), least);
+    typeInto(spin, QStringLiteral("2147483647"));
+    const int shown = spin->value();
+    clickOk(item);
+    QVERIFY(!item->dialog());
+    QCOMPARE(floatBits(FBlockField::readF32(item->fblock(), offset)), floatBits(float(shown)));
+
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    doubleClick(loaded);
+    QCOMPARE(loaded->builder()->field<QSpinBox>(field)->value(), shown);
+    dialogButton(loaded, QDialogButtonBox::Cancel)->click();
+
+    // A value the box cannot show (from a file) stays as it is through an unchanged OK.
+    FBlockField::writeF32(loaded->fblock(), offset, 3e9f);
+    doubleClick(loaded);
+    QCOMPARE(loaded->builder()->field<QSpinBox>(field)->value(), 16777216);
+    clickOk(loaded);
+    QCOMPARE(floatBits(FBlockField::readF32(loaded->fblock(), offset)), floatBits(3e9f));
 }
 
 void TestBlockDialogsDialog::otherBaudRateFitsTheRecord_data()
@@ -403,14 +553,11 @@ void TestBlockDialogsDialog::otherBaudRateFitsTheRecord()
     if (!typed.isEmpty())
         typeInto(other, typed);
     QCOMPARE(other->text(), typed);
-    UserPrompt::clearRecorded();
-    clickOk(item);
-
-    QCOMPARE(recordBytes(item), before);
-    QVERIFY(item->dialog() && item->dialog()->isVisible());
-    QVERIFY(FieldCheck::isMarked(other));
+    okIsRefused(item, other, before,
+                QStringLiteral("Other (Baudrate Selection): Enter a whole number from 8 to 65535."));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(other->toolTip(), QStringLiteral("Enter a whole number from 8 to 65535."));
-    QCOMPARE(refusalReasons(), QStringList(QStringLiteral("Other (Baudrate Selection): Enter a whole number from 8 to 65535.")));
 
     UserPrompt::clearRecorded();
     typeInto(other, corrected);

@@ -13,6 +13,10 @@
 #include "blockdialogs/yearinputwidget.h"
 #include "ui_widgettcpscoket.h"
 
+#include "compilefixture.h"
+#include "imageframes.h"
+
+#include "compiler/kvocompiler.h"
 #include "records/fblock.h"
 
 #include <QCheckBox>
@@ -442,7 +446,7 @@ const QVector<SavedCase> &savedCases()
         {"Analog register: 1234567 survives OK without a change", 42,
          [](ChildItem *i) { writeF32(i->fblock(), 12, 1234567.0f); },
          [](ChildItem *i) { QCOMPARE(edit(i, "textedit1")->text(), QStringLiteral("1234567")); },
-         [](ChildItem *i) { QCOMPARE(readF32(i->fblock(), 12), 1234567.0f); }},
+         [](ChildItem *i) { QCOMPARE(floatBits(readF32(i->fblock(), 12)), floatBits(1234567.0f)); }},
         {"PID: gains keep every digit, short ones stay short", 35,
          [](ChildItem *i) {
              writeF32(i->fblock(), 44, 0.1f);
@@ -454,9 +458,9 @@ const QVector<SavedCase> &savedCases()
              typeInto(edit(i, "textedit5"), QStringLiteral("3.14159274"));
          },
          [](ChildItem *i) {
-             QCOMPARE(readF32(i->fblock(), 44), 0.1f);
-             QCOMPARE(readF32(i->fblock(), 48), 16777215.0f);
-             QCOMPARE(readF32(i->fblock(), 52), 3.14159274f);
+             QCOMPARE(floatBits(readF32(i->fblock(), 44)), floatBits(0.1f));
+             QCOMPARE(floatBits(readF32(i->fblock(), 48)), floatBits(16777215.0f));
+             QCOMPARE(floatBits(readF32(i->fblock(), 52)), floatBits(3.14159274f));
          }},
         {"PWM: polarity and network sync are two settings", 45, nullptr,
          [](ChildItem *i) { dialogField<QCheckBox>(i, "checkbox1")->click(); },
@@ -471,6 +475,18 @@ const QVector<SavedCase> &savedCases()
              clickOk(i);
              QVERIFY(!i->getBit(7));
              QVERIFY(i->getBit(FBlockOptNetworkSync));
+         }},
+        {"NTP server: an emptied address stays 0", 101, [](ChildItem *i) { writeU32(i->fblock(), 14, 0xC0A80101); },
+         [](ChildItem *i) {
+             typeInto(edit(i, "textedit1"), QString());
+             QTest::keyClick(edit(i, "textedit1"), Qt::Key_Delete);
+             QCOMPARE(edit(i, "textedit1")->text(), QString());
+         },
+         [](ChildItem *i) {
+             QCOMPARE(readU32(i->fblock(), 14), 0u);
+             i->showDialog();
+             QCOMPARE(edit(i, "textedit1")->text(), QStringLiteral("0.0.0.0"));
+             dialogButton(i, QDialogButtonBox::Cancel)->click();
          }},
         {"Modbus reader: the register count takes no keys", 14, nullptr,
          [](ChildItem *i) {
@@ -487,6 +503,80 @@ const QVector<SavedCase> &savedCases()
     return cases;
 }
 
+// A real field of a block as the user fills it.
+struct RealField
+{
+    const char *name;
+    int type;
+    const char *field;
+    int offset;
+    const char *typed;
+    float value;       // the float the typed text stands for
+    const char *shown; // what the dialog shows of it again
+};
+
+const QVector<RealField> &realFields()
+{
+    static const QVector<RealField> fields = {
+        {"analog comparator INB", 25, "textedit4", 16, "1234567", 1234567.0f, "1234567"},
+        {"analog comparator INC", 25, "textedit5", 20, "0.123456789", 0.123456789f, "0.12345679"},
+        {"analog math INB", 26, "textedit4", 16, "-16777215", -16777215.0f, "-16777215"},
+        {"hysteresis bottom", 27, "textedit1", 16, "3.14159274", 3.14159274f, "3.1415927"},
+        {"hysteresis upper", 27, "textedit2", 20, "2.71828183e-05", 2.71828183e-05f, "2.7182818e-05"},
+        {"PID target point", 35, "textedit1", 36, "1234567", 1234567.0f, "1234567"},
+        {"PID sampling time", 35, "textedit2", 40, "0.123456789", 0.123456789f, "0.12345679"},
+        {"PID Kp", 35, "textedit3", 44, "9.87654321", 9.87654321f, "9.876543"},
+        {"PID Ti", 35, "textedit4", 48, "123456.789", 123456.789f, "123456.79"},
+        {"PID Td", 35, "textedit5", 52, "0.000123456789", 0.000123456789f, "0.00012345679"},
+        {"PID input min", 35, "textedit6", 56, "-7654321", -7654321.0f, "-7654321"},
+        {"PID input max", 35, "textedit7", 60, "7654321", 7654321.0f, "7654321"},
+        {"PID output min", 35, "textedit8", 64, "-0.987654321", -0.987654321f, "-0.9876543"},
+        {"PID output max", 35, "textedit9", 68, "98765.4321", 98765.4321f, "98765.43"},
+        {"analog register", 42, "textedit1", 12, "1234567", 1234567.0f, "1234567"},
+        {"on/off controller bottom", 52, "textedit1", 28, "1234567", 1234567.0f, "1234567"},
+        {"on/off controller upper", 52, "textedit2", 32, "1234568", 1234568.0f, "1234568"},
+        {"on/off controller hysteresis", 52, "textedit3", 36, "0.0123456789", 0.0123456789f, "0.012345679"},
+        {"analog multiplexer In1", 55, "textedit1", 20, "1.00000012", 1.00000012f, "1.0000001"},
+        {"analog multiplexer In2", 55, "textedit2", 24, "-1234567", -1234567.0f, "-1234567"},
+        {"analog multiplexer In3", 55, "textedit3", 28, "33554432", 33554432.0f, "33554432"},
+        {"analog multiplexer In4, the largest float", 55, "textedit4", 32, "3.4028235e+38",
+         std::numeric_limits<float>::max(), "3.4028235e+38"},
+        {"locked digital input", 118, "textedit1", 18, "16777215", 16777215.0f, "16777215"},
+        {"locked analog input", 119, "textedit1", 18, "12.3456789", 12.3456789f, "12.345679"},
+        {"locked RTD input", 120, "textedit1", 18, "-1234.56789", -1234.56789f, "-1234.5679"},
+        {"locked digital output", 121, "textedit1", 18, "-16777216", -16777216.0f, "-16777216"},
+        {"locked analog output", 122, "textedit1", 18, "7654321", 7654321.0f, "7654321"},
+        {"locked relay output", 123, "textedit1", 18, "1234567", 1234567.0f, "1234567"},
+        {"change detector value", 130, "integerSpinBox1", 14, "16777215", 16777215.0f, "16777215"},
+        {"SNMP trap threshold", 137, "integerSpinBox2", 20, "-16777215", -16777215.0f, "-16777215"},
+    };
+    return fields;
+}
+
+// The text a field shows, whether it is a line edit or a spin box.
+QString fieldText(ChildItem *item, const char *field)
+{
+    if (auto *edit = dialogField<QLineEdit>(item, field))
+        return edit->text();
+    if (auto *spin = dialogField<QSpinBox>(item, field))
+        return QString::number(spin->value());
+    return QString();
+}
+
+// The device image a Build of the diagram file makes.
+QByteArray builtImage(const QByteArray &file)
+{
+    CompileFixture project;
+    ProjectData *model = KvoFileProcessor::loadFileData(file);
+    if (!model)
+        return QByteArray();
+    project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), model);
+    project.initNumbers();
+    if (!KvoCompiler::instance()->compileProject(&project, 18))
+        return QByteArray();
+    return KvoCompiler::instance()->compiledBinary();
+}
+
 } // namespace
 
 class TestBlockDialogsRoundTrip : public QObject
@@ -500,6 +590,8 @@ private slots:
     void singleFields();
     void typedValuesSurviveSaving_data();
     void typedValuesSurviveSaving();
+    void typedRealsKeepEveryDigit_data();
+    void typedRealsKeepEveryDigit();
 };
 
 void TestBlockDialogsRoundTrip::everyTypeKeepsItsRecord_data()
@@ -600,6 +692,55 @@ void TestBlockDialogsRoundTrip::typedValuesSurviveSaving()
     ChildItem *loaded = reopened->block(number);
     QVERIFY(loaded);
     c.check(loaded);
+    UserPrompt::stopRecording();
+}
+
+void TestBlockDialogsRoundTrip::typedRealsKeepEveryDigit_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < realFields().size(); ++i)
+        QTest::newRow(realFields().at(i).name) << i;
+}
+
+// A real number typed into a block's dialog is the float the session, the saved file,
+// the reopened dialog and the image Build makes of the file all hold, to the bit.
+void TestBlockDialogsRoundTrip::typedRealsKeepEveryDigit()
+{
+    QFETCH(int, index);
+    const RealField &f = realFields().at(index);
+    UserPrompt::startRecording();
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(f.type);
+    const int number = item->blockNo();
+    doubleClick(item);
+    QVERIFY(item->dialog());
+    if (f.type >= 118 && f.type <= 123)
+        dialogField<QCheckBox>(item, "checkbox1")->click(); // "Is Locked" frees the value
+    if (auto *edit = dialogField<QLineEdit>(item, f.field))
+        typeInto(edit, QLatin1String(f.typed));
+    else
+        typeInto(dialogField<QSpinBox>(item, f.field), QLatin1String(f.typed));
+    QCOMPARE(fieldText(item, f.field), QLatin1String(f.typed));
+    clickOk(item);
+    QVERIFY(!item->dialog());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(floatBits(readF32(item->fblock(), f.offset)), floatBits(f.value));
+
+    const QByteArray file = diagram.saved();
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    QVERIFY(reopened);
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    QCOMPARE(floatBits(readF32(loaded->fblock(), f.offset)), floatBits(f.value));
+    doubleClick(loaded);
+    QVERIFY(loaded->dialog());
+    QCOMPARE(fieldText(loaded, f.field), QLatin1String(f.shown));
+    clickOk(loaded);
+    QCOMPARE(floatBits(readF32(loaded->fblock(), f.offset)), floatBits(f.value));
+
+    const QMap<int, Frame> frames = readFrames(builtImage(file));
+    QVERIFY(frames.contains(number));
+    QCOMPARE(frames.value(number).record.mid(f.offset, 4).toHex(), floatBits(f.value));
     UserPrompt::stopRecording();
 }
 

@@ -12,7 +12,11 @@
 #include "scene/arrow.h"
 
 #include <QBuffer>
+#include <QGraphicsSceneMouseEvent>
 #include <QLineEdit>
+#include <QSpinBox>
+
+#include <cstring>
 
 struct UserDiagram : EditDiagram
 {
@@ -60,12 +64,47 @@ struct UserDiagram : EditDiagram
     }
 };
 
+// The keys of a text, one by one; a character outside Latin-1 as the key that
+// brings it (keyClicks would send a zero for it).
+inline void typeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // The user's keys: the field's text selected and replaced.
 inline void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    typeKeys(edit, text);
+}
+
+// The same keys into a spin box.
+inline void typeInto(QSpinBox *spin, const QString &text)
+{
+    spin->setFocus();
+    spin->selectAll();
+    typeKeys(spin, text);
+}
+
+// A double click on the block in its scene, which opens its dialog.
+inline void doubleClick(ChildItem *item)
+{
+    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
+    event.setButton(Qt::LeftButton);
+    event.setScenePos(item->sceneBoundingRect().center());
+    item->scene()->sendEvent(item, &event);
+}
+
+// A float's bits, to compare floats exactly (QCOMPARE on floats allows a margin).
+inline QByteArray floatBits(float value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value).toHex();
 }
 
 inline void clickOk(ChildItem *item)

@@ -397,7 +397,7 @@ void TestDatabaseRegisterTables::changeValueColumns_data()
     QTest::newRow("modbus type 12") << 0 << 12 << floatBits(1.5f) << "1.5" << "-" << "-" << "12";
     QTest::newRow("iec101 type 45") << 2 << 45 << floatBits(0.25f) << "0.25" << "-" << "-" << "61";
     QTest::newRow("iec104 type 45") << 3 << 45 << pulses << "-" << "3005" << "3010" << "61";
-    QTest::newRow("iec104 type 13") << 3 << 13 << floatBits(123456.789f) << "123457" << "-" << "-" << "41";
+    QTest::newRow("iec104 type 13") << 3 << 13 << floatBits(123456.789f) << "123456.79" << "-" << "-" << "41";
     QTest::newRow("dnp3 group 30") << 1 << 30 << floatBits(-2.0f) << "-2" << "-" << "-" << "22";
 }
 

@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 pVarAddressTableRow_t makeRow(const QString &alias, const QString &label, int protocol, int typeId,
@@ -105,6 +106,8 @@ private slots:
     void ownExportImportsWithoutAlarm();
     void ownSheetIsFound_data();
     void ownSheetIsFound();
+    void changeValueKeepsEveryDigit_data();
+    void changeValueKeepsEveryDigit();
 
 private:
     QString stored(int column, int row) const;
@@ -380,7 +383,7 @@ void TestDatabaseVarAddressPanel::exportCells()
             QCOMPARE(longPulse, 3010);
         } else {
             QCOMPARE(alias, QStringLiteral("mod"));
-            QCOMPARE(changeValue, QStringLiteral("12.50"));
+            QCOMPARE(changeValue, QStringLiteral("12.5"));
             QCOMPARE(shortPulse, -1);
             QCOMPARE(longPulse, -1);
             QCOMPARE(workbook.read(sheetRow, 13).toString(), QStringLiteral("abc"));
@@ -626,6 +629,44 @@ void TestDatabaseVarAddressPanel::ownSheetIsFound()
     QCOMPARE(m_model->rowCount(), 2);
     for (const QStringList &texts : rowTexts())
         QVERIFY2(before.contains(texts), qPrintable(texts.join(QLatin1Char('|'))));
+}
+
+void TestDatabaseVarAddressPanel::changeValueKeepsEveryDigit_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("text"); // as openpyxl reads the exported cell
+    QTest::newRow("a thousandth") << 0.001f << "0.001";
+    QTest::newRow("half a hundredth") << 0.005f << "0.005";
+    QTest::newRow("seven digits") << 1234567.0f << "1234567";
+    QTest::newRow("nine digits") << 0.123456789f << "0.12345679";
+    QTest::newRow("negative") << -12.5f << "-12.5";
+    QTest::newRow("small") << 1e-07f << "1e-07";
+    QTest::newRow("largest float") << std::numeric_limits<float>::max() << "3.4028235e+38";
+}
+
+// A change value goes out with the digits that read back as the same float, and
+// comes back in as that float.
+void TestDatabaseVarAddressPanel::changeValueKeepsEveryDigit()
+{
+    QFETCH(float, value);
+    QFETCH(QString, text);
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("mod"), QStringLiteral("Level"), 0, 4, bitsOf(value), 40));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("change.xlsx"));
+    UserPrompt::setScriptedPath(path);
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_browseFolder")->click();
+    UserPrompt::setScriptedPath(QString());
+    const QJsonObject cells = WorkbookFixture::readWorkbook(path).value("cells").toObject().value("Sheet0").toObject();
+    QCOMPARE(cells.value(QStringLiteral("K2")).toString(), text);
+
+    removeAllRows(panel);
+    QCOMPARE(m_model->rowCount(), 0);
+    importByButton(panel, path);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
+    QCOMPARE(m_model->rowCount(), 1);
+    const int row = rowOfAlias(QStringLiteral("mod"));
+    QCOMPARE(quint32(stored(RegisterVarTableData::COL_CHANGEVALUE, row).toLongLong()), bitsOf(value));
+    QCOMPARE(m_model->item(row, RegisterVarTableData::COL_CHANGEVALUE)->text(), text);
 }
 
 QTEST_MAIN(TestDatabaseVarAddressPanel)

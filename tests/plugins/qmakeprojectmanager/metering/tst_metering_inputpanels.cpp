@@ -94,6 +94,7 @@ private slots:
     void typedValueIsStoredOrRefusedWithItsRange_data();
     void typedValueIsStoredOrRefusedWithItsRange();
     void captionsSurviveAReload();
+    void alphaReachesTheImageAsTyped();
     void boundLater();
 };
 
@@ -243,6 +244,35 @@ void TestMeteringInputPanels::captionsSurviveAReload()
     panel.table->initTableModels();
     QCOMPARE(panel.view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Block No"));
     QCOMPARE(panel.view()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Alpha"));
+}
+
+// An alpha typed with nine digits is the float the section carries, also after the
+// table is read again from the project's database.
+void TestMeteringInputPanels::alphaReachesTheImageAsTyped()
+{
+    InputPanel panel(false);
+    panel.addInput(30, 501, 2);
+    panel.open();
+    const QModelIndex cell = panel.cellOf(2, AinConfigTableData::AlfaColumn);
+    QAbstractItemDelegate *delegate = panel.view()->itemDelegateForColumn(AinConfigTableData::AlfaColumn);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(panel.view()->viewport(), QStyleOptionViewItem(), cell));
+    auto *field = qobject_cast<QLineEdit *>(editor.get());
+    QVERIFY(field);
+    delegate->setEditorData(field, cell);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.123456789"));
+    delegate->setModelData(field, panel.view()->model(), cell);
+
+    const float typed = 0.123456789f;
+    const QByteArray typedBits(reinterpret_cast<const char *>(&typed), sizeof typed);
+    for (int reading = 0; reading < 2; ++reading) {
+        if (reading == 1)
+            panel.table->initTableModels(); // as when the project is opened again
+        const QByteArray section = panel.table->toByteArray();
+        // Eight bytes a channel: mean size, options, channel, alpha.
+        QCOMPARE(section.mid(2 * 8 + 4, 4).toHex(), typedBits.toHex());
+    }
+    QCOMPARE(panel.cellOf(2, AinConfigTableData::AlfaColumn).data().toString(), QStringLiteral("0.12345679"));
 }
 
 void TestMeteringInputPanels::boundLater()

@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -151,7 +152,8 @@ void fillCarriedFields(BlockLoadData_t *block)
         case BlockLayout::U64: FBlockField::writeU64(b, f.offset, Q_UINT64_C(0xF00000000000000F) + k); break;
         case BlockLayout::I16: FBlockField::writeI16(b, f.offset, qint16(-1234 - k)); break;
         case BlockLayout::I32: FBlockField::writeI32(b, f.offset, qint32(-2000000000 + k)); break;
-        case BlockLayout::F32: FBlockField::writeF32(b, f.offset, 0.5f + 0.25f * float(k)); break;
+        // Seven to nine digits: the file keeps every one of them.
+        case BlockLayout::F32: FBlockField::writeF32(b, f.offset, k % 2 ? 1234567.0f + float(k) : 0.123456789f * float(k + 1)); break;
         case BlockLayout::Text: {
             QByteArray text;
             if (qstrcmp(f.name, "MessageBody") == 0)
@@ -165,6 +167,12 @@ void fillCarriedFields(BlockLoadData_t *block)
             break;
         }
     }
+}
+
+// A float's bits, to compare floats exactly (QCOMPARE on floats allows a margin).
+QByteArray floatBits(float value)
+{
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value).toHex();
 }
 
 QList<KvoFileProcessor::RouteStep> fakeRoute(const ConductorSegment *)
@@ -636,8 +644,7 @@ void TestModelKvoFile::writerIsByteExact()
     Diagram back(KvoFileProcessor::loadFileData(expected));
     QVERIFY(back);
     QCOMPARE(back->blocks.size(), 7);
-    QCOMPARE(FBlockField::readF32(back->blocks.at(1)->fblock, 36), 0.123457f); // six digits are kept
-    FBlockField::writeF32(d->blocks.at(1)->fblock, 36, 0.123457f);
+    QCOMPARE(floatBits(FBlockField::readF32(back->blocks.at(1)->fblock, 36)), floatBits(0.123456789f));
     for (int i = 0; i < 7; ++i)
         QCOMPARE(recordBytes(back->blocks.at(i)), recordBytes(d->blocks.at(i)));
     QCOMPARE(back->blocks.at(0)->ccInputs, QList<qint32>({4, 9}));
@@ -652,15 +659,29 @@ void TestModelKvoFile::floatTexts_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("six digits") << 0.123456789f << "0.123457";
+    // Six significant digits or fewer: written as ever.
+    QTest::newRow("six digits") << 0.123457f << "0.123457";
     QTest::newRow("million") << 1e6f << "1e+06";
     QTest::newRow("small") << 1.5e-05f << "1.5e-05";
     QTest::newRow("half") << 0.5f << "0.5";
-    QTest::newRow("rounded") << 123.4567f << "123.457";
+    QTest::newRow("tenth") << 0.1f << "0.1";
     QTest::newRow("negative") << -2.0f << "-2";
     QTest::newRow("zero") << 0.0f << "0";
+    QTest::newRow("negative zero") << -0.0f << "-0";
+    // More: the digits the float needs, and no more.
+    QTest::newRow("seven digits") << 1234567.0f << "1234567";
+    QTest::newRow("nine digits") << 0.123456789f << "0.12345679";
+    QTest::newRow("eight digits") << 123.4567f << "123.4567";
+    QTest::newRow("largest whole") << 16777215.0f << "16777215";
+    QTest::newRow("pi") << 3.14159274f << "3.1415927";
+    QTest::newRow("ten million and two") << 10000002.0f << "10000002";
+    QTest::newRow("largest float") << std::numeric_limits<float>::max() << "3.4028235e+38";
+    QTest::newRow("smallest normal") << std::numeric_limits<float>::min() << "1.1754944e-38";
+    QTest::newRow("smallest subnormal") << std::numeric_limits<float>::denorm_min() << "1.4013e-45";
 }
 
+// A float parameter is written as the shortest text that reads back as the same
+// float, and read back to the bit.
 void TestModelKvoFile::floatTexts()
 {
     QFETCH(float, value);
@@ -672,7 +693,7 @@ void TestModelKvoFile::floatTexts()
 
     std::unique_ptr<BlockLoadData_t> back(readBlock(blockHead(35, 22, 5000) + element("ProcessInputMin", text)));
     QVERIFY(back);
-    QCOMPARE(FBlockField::readF32(back->fblock, 56), text.toFloat());
+    QCOMPARE(floatBits(FBlockField::readF32(back->fblock, 56)), floatBits(value));
 }
 
 void TestModelKvoFile::itemCountAndOrder()
@@ -766,7 +787,7 @@ void TestModelKvoFile::roundTripEveryCategory()
     block->itemPosY = 2400;
     block->adjustable = true;
     if (type == 119) {
-        block->ainConfig.alfa = 0.75f;
+        block->ainConfig.alfa = 0.123456789f;
         block->ainConfig.meanSize = 300;
         block->ainConfig.offset = 200;
         block->ainConfig.options = 0x81;
@@ -800,7 +821,7 @@ void TestModelKvoFile::roundTripEveryCategory()
     QVERIFY(!back->viewsReady);
     QVERIFY(!back->baseItem);
     if (type == 119) {
-        QCOMPARE(back->ainConfig.alfa, 0.75f);
+        QCOMPARE(floatBits(back->ainConfig.alfa), floatBits(0.123456789f));
         QCOMPARE(back->ainConfig.meanSize, quint16(300));
         QCOMPARE(back->ainConfig.offset, quint8(200));
         QCOMPARE(back->ainConfig.options, quint8(0x81));
@@ -2201,7 +2222,7 @@ void TestModelKvoFile::arrowRoutes()
     a->arrowItem = nullptr;
     QVERIFY(drawn.contains("<segment orientation=\"horizontal\" length=\"120\"/>"));
     QVERIFY(drawn.contains("<segment orientation=\"vertical\" length=\"-35.5\"/>"));
-    QVERIFY(drawn.contains("<segment orientation=\"horizontal\" length=\"1.23457e+06\"/>"));
+    QVERIFY(drawn.contains("<segment orientation=\"horizontal\" length=\"1234567\"/>"));
     QCOMPARE(a->routeDx, QList<double>({120.0, 0.0, 1234567.0}));
     QCOMPARE(a->routeDy, QList<double>({0.0, -35.5, 0.0}));
 
