@@ -42,6 +42,8 @@ class TestModelStrings : public QObject
 private slots:
     void readsSparseFile();
     void readsFileWithoutEntries();
+    void entryNamingNoIndexIsRefused_data();
+    void entryNamingNoIndexIsRefused();
     void uncarriableTextDroppedOnLoad();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
@@ -61,7 +63,7 @@ void TestModelStrings::readsSparseFile()
     QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_sparse.kvstr")), table));
     QCOMPARE(table.size(), 256);
     QStringList expected = nullTable();
-    expected[0] = QStringLiteral("not a number"); // an index that is not a number counts as 0
+    expected[0] = QStringLiteral("Alarm & stop");
     expected[2] = QStringLiteral("Pump running");
     expected[7] = QStringLiteral("second");
     expected[12] = QString();
@@ -81,11 +83,50 @@ void TestModelStrings::readsFileWithoutEntries()
     QVERIFY(KvoFileProcessor::loadStringsTable(path, table));
     QCOMPARE(table, nullTable());
 
-    // Another root name, an element without IndexNo: entry 0.
-    QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_noindex.kvstr")), table));
+    // Another root name.
+    QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_otherroot.kvstr")), table));
     QCOMPARE(table.size(), 256);
     QCOMPARE(table.at(0), QStringLiteral("zero"));
     QCOMPARE(table.at(1), QStringLiteral("NULL"));
+}
+
+void TestModelStrings::entryNamingNoIndexIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no IndexNo") << QByteArray("<IndexElement String=\"zero\"/>")
+                                << QStringLiteral("its IndexElement on line 4 has no IndexNo");
+    QTest::newRow("a word") << QByteArray("<IndexElement IndexNo=\"x\" String=\"not a number\"/>")
+                            << QStringLiteral("its IndexElement on line 4 has the IndexNo \"x\", which is not a "
+                                              "whole number");
+    QTest::newRow("empty") << QByteArray("<IndexElement IndexNo=\"\" String=\"none\"/>")
+                           << QStringLiteral("its IndexElement on line 4 has the IndexNo \"\", which is not a "
+                                             "whole number");
+    QTest::newRow("a fraction") << QByteArray("<IndexElement IndexNo=\"1.5\" String=\"half\"/>")
+                                << QStringLiteral("its IndexElement on line 4 has the IndexNo \"1.5\", which is not a "
+                                                  "whole number");
+}
+
+// An entry whose IndexNo is missing or no number names no string: read as string 0, it
+// took that string's place, and a save wrote it there. The file is not read; the list
+// stays as it was, and the caller is told which entry names nothing.
+void TestModelStrings::entryNamingNoIndexIsRefused()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.kvstr"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StringsFile>\n"
+                   "    <IndexElement IndexNo=\"0\" String=\"Alarm\"/>\n    " + entry + "\n</StringsFile>\n");
+    }
+    QStringList table{QStringLiteral("a"), QStringLiteral("b")};
+    QString error;
+    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table, &error));
+    QCOMPARE(error, why);
+    QCOMPARE(table, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestModelStrings::uncarriableTextDroppedOnLoad()
