@@ -42,8 +42,6 @@ class TestModelStrings : public QObject
 private slots:
     void readsSparseFile();
     void readsFileWithoutEntries();
-    void entryNamingNoIndexIsRefused_data();
-    void entryNamingNoIndexIsRefused();
     void uncarriableTextDroppedOnLoad();
     void textsKeepEveryCharacter_data();
     void textsKeepEveryCharacter();
@@ -88,45 +86,6 @@ void TestModelStrings::readsFileWithoutEntries()
     QCOMPARE(table.size(), 256);
     QCOMPARE(table.at(0), QStringLiteral("zero"));
     QCOMPARE(table.at(1), QStringLiteral("NULL"));
-}
-
-void TestModelStrings::entryNamingNoIndexIsRefused_data()
-{
-    QTest::addColumn<QByteArray>("entry");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("no IndexNo") << QByteArray("<IndexElement String=\"zero\"/>")
-                                << QStringLiteral("its IndexElement on line 4 has no IndexNo");
-    QTest::newRow("a word") << QByteArray("<IndexElement IndexNo=\"x\" String=\"not a number\"/>")
-                            << QStringLiteral("its IndexElement on line 4 has the IndexNo \"x\", which is not a "
-                                              "whole number");
-    QTest::newRow("empty") << QByteArray("<IndexElement IndexNo=\"\" String=\"none\"/>")
-                           << QStringLiteral("its IndexElement on line 4 has the IndexNo \"\", which is not a "
-                                             "whole number");
-    QTest::newRow("a fraction") << QByteArray("<IndexElement IndexNo=\"1.5\" String=\"half\"/>")
-                                << QStringLiteral("its IndexElement on line 4 has the IndexNo \"1.5\", which is not a "
-                                                  "whole number");
-}
-
-// An entry whose IndexNo is missing or no number names no string: read as string 0, it
-// took that string's place, and a save wrote it there. The file is not read; the list
-// stays as it was, and the caller is told which entry names nothing.
-void TestModelStrings::entryNamingNoIndexIsRefused()
-{
-    QFETCH(QByteArray, entry);
-    QFETCH(QString, why);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("texts.kvstr"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StringsFile>\n"
-                   "    <IndexElement IndexNo=\"0\" String=\"Alarm\"/>\n    " + entry + "\n</StringsFile>\n");
-    }
-    QStringList table{QStringLiteral("a"), QStringLiteral("b")};
-    QString error;
-    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table, &error));
-    QCOMPARE(error, why);
-    QCOMPARE(table, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestModelStrings::uncarriableTextDroppedOnLoad()
@@ -189,15 +148,37 @@ void TestModelStrings::readFailuresKeepTheList_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("malformed") << QByteArray("<StringsFile><IndexElement IndexNo=\"1\"></StringsFile>") << true;
-    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::addColumn<QString>("why");
+    const auto entries = [](const QByteArray &entry) {
+        return "<StringsFile>\n    <IndexElement IndexNo=\"0\" String=\"Alarm\"/>\n    " + entry + "\n</StringsFile>\n";
+    };
+    QTest::newRow("missing file") << QByteArray() << false
+                                  << QStringLiteral("it cannot be opened (No such file or directory)");
+    QTest::newRow("malformed") << QByteArray("<StringsFile><IndexElement IndexNo=\"1\"></StringsFile>") << true
+                               << QStringLiteral("it is not valid XML (line 1, column 53): tag mismatch");
+    QTest::newRow("empty file") << QByteArray() << true
+                                << QStringLiteral("it is not valid XML (line 1, column 1): unexpected end of file");
+    // An entry whose IndexNo is missing or no number names no string: read as string 0,
+    // it took that string's place, and a save wrote it there.
+    QTest::newRow("an entry without IndexNo") << entries("<IndexElement String=\"zero\"/>") << true
+                                              << QStringLiteral("its IndexElement on line 3 has no IndexNo");
+    QTest::newRow("a word as IndexNo") << entries("<IndexElement IndexNo=\"x\" String=\"not a number\"/>") << true
+                                       << QStringLiteral("its IndexElement on line 3 has the IndexNo \"x\", which is "
+                                                         "not a whole number");
+    QTest::newRow("an empty IndexNo") << entries("<IndexElement IndexNo=\"\" String=\"none\"/>") << true
+                                      << QStringLiteral("its IndexElement on line 3 has the IndexNo \"\", which is "
+                                                        "not a whole number");
+    QTest::newRow("a fraction as IndexNo") << entries("<IndexElement IndexNo=\"1.5\" String=\"half\"/>") << true
+                                           << QStringLiteral("its IndexElement on line 3 has the IndexNo \"1.5\", "
+                                                             "which is not a whole number");
 }
 
+// A file that is not read leaves the list as it was and tells why.
 void TestModelStrings::readFailuresKeepTheList()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.kvstr"));
     if (exists) {
@@ -208,7 +189,9 @@ void TestModelStrings::readFailuresKeepTheList()
         QTest::ignoreMessage(QtDebugMsg, "dosya acilamadi");
     }
     QStringList table{QStringLiteral("a"), QStringLiteral("b")};
-    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table));
+    QString error;
+    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table, &error));
+    QCOMPARE(error, why);
     QCOMPARE(table, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 }
 
