@@ -336,8 +336,69 @@ void DomReader::prepare(QString *text)
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 namespace {
+// Passes everything on to the handler the reader is given, but fails an element that
+// gives an attribute twice, which QXmlSimpleReader takes (the last value counting).
+class AttributeCheck : public QXmlContentHandler
+{
+public:
+    void setTarget(QXmlContentHandler *target) { m_target = target; }
+
+    void setDocumentLocator(QXmlLocator *locator) override { m_target->setDocumentLocator(locator); }
+    bool startDocument() override { return m_target->startDocument(); }
+    bool endDocument() override { return m_target->endDocument(); }
+    bool startPrefixMapping(const QString &prefix, const QString &uri) override
+    {
+        return m_target->startPrefixMapping(prefix, uri);
+    }
+    bool endPrefixMapping(const QString &prefix) override { return m_target->endPrefixMapping(prefix); }
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &attributes) override
+    {
+        for (int i = 1; i < attributes.count(); ++i) {
+            for (int j = 0; j < i; ++j) {
+                if (attributes.qName(i) == attributes.qName(j)) {
+                    m_error = QStringLiteral("attribute %1 is given twice").arg(attributes.qName(i));
+                    return false;
+                }
+            }
+        }
+        return m_target->startElement(namespaceURI, localName, qName, attributes);
+    }
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override
+    {
+        return m_target->endElement(namespaceURI, localName, qName);
+    }
+    bool characters(const QString &text) override { return m_target->characters(text); }
+    bool ignorableWhitespace(const QString &text) override { return m_target->ignorableWhitespace(text); }
+    bool processingInstruction(const QString &target, const QString &data) override
+    {
+        return m_target->processingInstruction(target, data);
+    }
+    bool skippedEntity(const QString &name) override { return m_target->skippedEntity(name); }
+    QString errorString() const override { return m_error.isEmpty() ? m_target->errorString() : m_error; }
+
+private:
+    QXmlContentHandler *m_target = nullptr;
+    QString m_error;
+};
+
+// QXmlSimpleReader with its content handler behind the attribute check.
+class CheckedReader : public QXmlSimpleReader
+{
+public:
+    void setContentHandler(QXmlContentHandler *handler) override
+    {
+        m_check.setTarget(handler);
+        QXmlSimpleReader::setContentHandler(handler ? &m_check : nullptr);
+    }
+
+private:
+    AttributeCheck m_check;
+};
+
 // Hands the text, mended, to read with the reader that reads it: no namespace
-// processing (prefixed names stay as they are written), white space kept.
+// processing (prefixed names stay as they are written), white space kept, no
+// attribute given twice.
 template<typename Read>
 bool readMended(QString text, Read read)
 {
@@ -345,7 +406,7 @@ bool readMended(QString text, Read read)
     QXmlInputSource source;
     source.setData(text);
     text.clear();
-    QXmlSimpleReader reader;
+    CheckedReader reader;
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespaces"), false);
     reader.setFeature(QStringLiteral("http://xml.org/sax/features/namespace-prefixes"), true);
     reader.setFeature(QStringLiteral("http://trolltech.com/xml/features/report-whitespace-only-CharData"), true);

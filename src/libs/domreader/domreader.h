@@ -12,7 +12,8 @@ class QDomDocument;
 // reader gets wrong: line ends (CR LF, a lone CR) read as line feeds, and
 // references to characters beyond 16 bits, which it cuts to 16 bits, are read
 // as those characters. Texts of white space only are kept (a name of one blank
-// is a name); no namespace processing.
+// is a name); no namespace processing. An element that gives an attribute twice
+// is not well-formed, as the XML rules say (QXmlSimpleReader would keep the last).
 class DomReader
 {
 public:

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
@@ -80,7 +81,14 @@ void StrTable::on_pushButton_load_clicked()
     if (!table)
         return;
     QStringList strings;
-    KvoFileProcessor::loadStringsTable(path, strings);
+    QString why;
+    if (!KvoFileProcessor::loadStringsTable(path, strings, &why)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"),
+                        tr("%1 is not loaded: %2. The table is kept.").arg(QFileInfo(path).fileName(), why),
+                        QMessageBox::Ok, this);
+        UserPrompt::exec(box);
+        return;
+    }
     for (int i = 0; i < strings.size(); ++i) {
         // An index the file does not name is empty, and texts keep the image's length.
         const QString text = strings.at(i) == QLatin1String("NULL") ? QString() : strings.at(i).left(MaxTextLength);

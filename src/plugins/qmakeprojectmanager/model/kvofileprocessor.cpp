@@ -41,6 +41,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -175,6 +176,8 @@ struct DiagramElements
     // The document's elements and its item list's that are no item, which no reader takes.
     KeptElements rootKept;
     KeptElements listKept;
+    // Why the document is not read, when it is not: what it holds could be read in two ways.
+    mutable QString refusal;
 
     QStringView keep(QString text)
     {
@@ -287,9 +290,11 @@ KeptItemLoadData_t *keptFromChildren(const DiagramElements &elements, DiagramEle
 SceneLoadData_t *sceneFromChildren(const ChildElements &children);
 QList<int> devicesFromChildren(const ChildElements &children);
 
-void readDiagramElements(const QDomElement &root, DiagramElements *elements);
+// False with elements->refusal set when the document cannot be read in one way only.
+bool readDiagramElements(const QDomElement &root, DiagramElements *elements);
 // Reads the document with the plain XML reader; false when that refuses it (the
-// DOM reader decides on such documents).
+// DOM reader decides on such documents, unless elements->refusal says why it is
+// refused).
 bool readDiagramElements(const QByteArray &data, DiagramElements *elements);
 
 // Reads one DOM element's children with one of the readers above.
@@ -302,8 +307,9 @@ auto readDomItem(const QDomElement &item, Reader reader)
 }
 ProjectData *diagramFromElements(const DiagramElements &elements);
 
-// An element kept whole: from its source as the plain reader read it, or from the DOM.
-KeptElement keptElementOf(QStringView source);
+// An element kept whole: from its source as the plain reader read it (an element the
+// stream reader reads otherwise sets the refusal), or from the DOM.
+KeptElement keptElementOf(const DiagramElements &elements, QStringView source);
 KeptElement keptElementOf(const QDomElement &element, const AttributeOrder &order);
 // The children of the range that no reader looked up, kept whole, each with the read
 // element it followed; a repeat of an element read is not kept.
@@ -1205,6 +1211,17 @@ bool parseKeepingBlankTexts(const QByteArray &data, QDomDocument *document, QStr
     return DomReader::parse(decodedDocument(data), document, message, line, column);
 }
 
+QString notValidXml(int line, int column, const QString &message)
+{
+    return QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3").arg(line).arg(column).arg(message);
+}
+
+// The line (from 1) of the document's character at.
+int lineAt(const QString &document, const QChar *at)
+{
+    return 1 + int(std::count(document.constData(), at, QLatin1Char('\n')));
+}
+
 // A block pack diagram may hold no physical I/O, no line labels and no block packs.
 bool violatesSubroutineRule(const ProjectData *data)
 {
@@ -1249,7 +1266,7 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
 {
     EventLogger::logData("loadFileData starts...");
     DiagramElements elements;
-    if (!readDiagramElements(data, &elements)) {
+    if (!readDiagramElements(data, &elements) && elements.refusal.isEmpty()) {
         // What the plain reader refuses, the DOM reader decides on, and tells why.
         QDomDocument document;
         if (!parseDocument(data, &document, errorText))
@@ -1258,11 +1275,24 @@ ProjectData *KvoFileProcessor::loadFileData(const QByteArray &data, QString *err
         elements.attributeOrder.setText(decodedDocument(data));
         readDiagramElements(document.documentElement(), &elements);
     }
-    t_loadingName = diagramName;
-    t_loadMessages = messages;
-    ProjectData *diagram = diagramFromElements(elements);
-    t_loadMessages = nullptr;
-    t_loadingName.clear();
+    ProjectData *diagram = nullptr;
+    if (elements.refusal.isEmpty()) {
+        t_loadingName = diagramName;
+        t_loadMessages = messages;
+        diagram = diagramFromElements(elements);
+        t_loadMessages = nullptr;
+        t_loadingName.clear();
+    }
+    // A kept element read otherwise than the plain reader read it is read in two ways.
+    if (!elements.refusal.isEmpty()) {
+        if (diagram) {
+            diagram->erase();
+            delete diagram;
+        }
+        if (errorText)
+            *errorText = elements.refusal;
+        return nullptr;
+    }
     EventLogger::logData("loadFileData finish...");
     return diagram;
 }
@@ -1274,12 +1304,8 @@ bool KvoFileProcessor::parseDocument(const QByteArray &data, QDomDocument *docum
     int column = 0;
     if (parseKeepingBlankTexts(data, document, &message, &line, &column))
         return true;
-    if (errorText) {
-        *errorText = QStringLiteral("The diagram file is not valid XML (line %1, column %2): %3")
-                         .arg(line)
-                         .arg(column)
-                         .arg(message);
-    }
+    if (errorText)
+        *errorText = notValidXml(line, column, message);
     return false;
 }
 
@@ -1291,7 +1317,8 @@ ProjectData *KvoFileProcessor::loadXmlData(const QDomDocument &document)
 ProjectData *KvoFileProcessor::readDiagramData(const QDomElement &root)
 {
     DiagramElements elements;
-    readDiagramElements(root, &elements);
+    if (!readDiagramElements(root, &elements))
+        return nullptr;
     return diagramFromElements(elements);
 }
 
@@ -1301,8 +1328,34 @@ namespace {
 const QLatin1String ReadRootElements[] = {QLatin1String("DiagramVersion"), QLatin1String("DevicesInfo"),
                                           QLatin1String("ItemList"), QLatin1String("Scene")};
 
-void readDiagramElements(const QDomElement &root, DiagramElements *elements)
+// Of those, the ones a second of the same name would make two readings of: a save
+// writes the first where the writer puts it, and the second could come before it then.
+bool isReadOnce(QStringView name)
 {
+    return sameName(name, QLatin1String("DevicesInfo")) || sameName(name, QLatin1String("ItemList"))
+           || sameName(name, QLatin1String("Scene"));
+}
+
+QString readTwiceRefusal(QStringView name, int firstLine, int secondLine)
+{
+    return QStringLiteral("The diagram file holds two %1 elements (lines %2 and %3), and only one can be read.")
+        .arg(name.toString())
+        .arg(firstLine)
+        .arg(secondLine);
+}
+
+bool readDiagramElements(const QDomElement &root, DiagramElements *elements)
+{
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        const QString name = e.tagName();
+        if (!isReadOnce(name))
+            continue;
+        const QDomElement first = root.firstChildElement(name);
+        if (first != e) {
+            elements->refusal = readTwiceRefusal(name, first.lineNumber(), e.lineNumber());
+            return false;
+        }
+    }
     elements->scene = elements->appendChildrenOf(root.firstChildElement(QStringLiteral("Scene")));
     elements->devices = elements->appendChildrenOf(root.firstChildElement(QStringLiteral("DevicesInfo")));
     const QDomElement itemList = root.firstChildElement(QStringLiteral("ItemList"));
@@ -1329,6 +1382,7 @@ void readDiagramElements(const QDomElement &root, DiagramElements *elements)
         kept.after = after;
         elements->rootKept.append(kept);
     }
+    return true;
 }
 
 // Tells the first child of a name from later ones with the same name.
@@ -1414,15 +1468,31 @@ bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
     };
     // The read element of the document that the last one kept followed.
     QString after;
+    // Where the first DevicesInfo, ItemList and Scene were read (the end of their start tags).
+    QVector<QPair<QStringView, const QChar *>> readOnce;
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
+        if (isReadOnce(name)) {
+            const auto first = std::find_if(readOnce.cbegin(), readOnce.cend(),
+                                            [name](const QPair<QStringView, const QChar *> &read) {
+                                                return read.first == name;
+                                            });
+            if (first != readOnce.cend()) {
+                if (elements->refusal.isEmpty())
+                    elements->refusal = readTwiceRefusal(name, lineAt(elements->document, first->second),
+                                                         lineAt(elements->document, xml.position()));
+                xml.skipCurrentElement();
+                continue;
+            }
+            readOnce.append({name, xml.position()});
+        }
         if (!haveItems && sameName(name, QLatin1String("ItemList"))) {
             haveItems = true;
             while (xml.readNextStartElement()) {
                 if (sameName(xml.name(), QLatin1String("Item")))
                     elements->items.append(readChildElements(xml, names, elements));
                 else
-                    elements->listKept.append(keptElementOf(skipped()));
+                    elements->listKept.append(keptElementOf(*elements, skipped()));
             }
         } else if (!haveScene && sameName(name, QLatin1String("Scene"))) {
             haveScene = true;
@@ -1434,14 +1504,19 @@ bool readDiagramElements(const QByteArray &data, DiagramElements *elements)
             haveVersion = true;
             xml.skipCurrentElement();
         } else {
-            KeptElement kept = keptElementOf(skipped());
+            KeptElement kept = keptElementOf(*elements, skipped());
             kept.after = after;
             elements->rootKept.append(kept);
             continue;
         }
         after = name.toString();
     }
-    return xml.finish();
+    // What is no plain XML is the DOM reader's to decide on, refusal and all.
+    if (!xml.finish()) {
+        elements->refusal.clear();
+        return false;
+    }
+    return elements->refusal.isEmpty();
 }
 
 ProjectData *diagramFromElements(const DiagramElements &elements)
@@ -2315,7 +2390,7 @@ KeptItemLoadData_t *keptFromChildren(const DiagramElements &elements, DiagramEle
     auto *kept = new KeptItemLoadData_t;
     kept->kind = kind;
     for (int i = range.begin; i < range.begin + range.count; ++i)
-        kept->elements.append(elements.domChildren.isEmpty() ? keptElementOf(elements.children.at(i).source)
+        kept->elements.append(elements.domChildren.isEmpty() ? keptElementOf(elements, elements.children.at(i).source)
                                                              : keptElementOf(elements.domChildren.at(i),
                                                                              elements.attributeOrder));
     if (kept->isBlock()) {
@@ -2393,14 +2468,24 @@ KeptElement keptElementRead(QXmlStreamReader &xml)
     return element;
 }
 
-KeptElement keptElementOf(QStringView source)
+KeptElement keptElementOf(const DiagramElements &elements, QStringView source)
 {
-    // The plain reader took the element whole: a stream reader reads it alike.
+    // The plain reader took the element whole: a stream reader must read it alike.
     QXmlStreamReader xml(source.toString());
     xml.setNamespaceProcessing(false);
-    if (!xml.readNextStartElement())
-        return KeptElement();
-    return keptElementRead(xml);
+    KeptElement element;
+    if (xml.readNextStartElement())
+        element = keptElementRead(xml);
+    if (xml.hasError() && elements.refusal.isEmpty()) {
+        // Where the stream reader stopped, in the document.
+        const int line = lineAt(elements.document, source.data()) + int(xml.lineNumber()) - 1;
+        const QChar *lineStart = source.data();
+        while (lineStart > elements.document.constData() && lineStart[-1] != QLatin1Char('\n'))
+            --lineStart;
+        const int column = int(xml.columnNumber()) + (xml.lineNumber() == 1 ? int(source.data() - lineStart) : 0);
+        elements.refusal = notValidXml(line, column, xml.errorString());
+    }
+    return element;
 }
 
 KeptElement keptElementOf(const QDomElement &dom, const AttributeOrder &order)
@@ -2420,8 +2505,8 @@ KeptElement keptElementOf(const QDomElement &dom, const AttributeOrder &order)
     for (QDomNode node = dom.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.isElement())
             content.addChild(keptElementOf(node.toElement(), order));
-        else if (node.isCharacterData() && !node.isComment())
-            content.addText(node.toCharacterData().data());
+        else if (node.isText()) // CDATA sections too
+            content.addText(node.nodeValue());
     }
     content.finish();
     return element;
@@ -2443,7 +2528,7 @@ KeptElements unreadChildren(const DiagramElements &elements, DiagramElements::Ra
             continue;
         const int at = int(child - elements.children.constData());
         KeptElement element = elements.domChildren.isEmpty()
-                                  ? keptElementOf(child->source)
+                                  ? keptElementOf(elements, child->source)
                                   : keptElementOf(elements.domChildren.at(at), elements.attributeOrder);
         element.after = after.toString();
         kept.append(element);
@@ -2468,17 +2553,25 @@ QString KvoFileProcessor::stringsFileName(const QString &fileName)
     return name + QStringLiteral(".kvstr");
 }
 
-bool KvoFileProcessor::loadStringsTable(const QString &fileName, QStringList &strings)
+bool KvoFileProcessor::loadStringsTable(const QString &fileName, QStringList &strings, QString *errorText)
 {
+    QString ignored;
+    QString &why = errorText ? *errorText : ignored;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug() << "dosya acilamadi";
+        why = QStringLiteral("it cannot be opened (%1)").arg(file.errorString());
         return false;
     }
     // Read as the diagrams are: line ends and characters beyond 16 bits come out right.
     QDomDocument document;
-    if (!parseDocument(file.readAll(), &document))
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!parseKeepingBlankTexts(file.readAll(), &document, &message, &line, &column)) {
+        why = QStringLiteral("it is not valid XML (line %1, column %2): %3").arg(line).arg(column).arg(message);
         return false;
+    }
 
     QStringList table;
     table.reserve(StringsTableSize);
@@ -2487,10 +2580,23 @@ bool KvoFileProcessor::loadStringsTable(const QString &fileName, QStringList &st
     QList<int> repaired;
     const QString tag = QStringLiteral("IndexElement");
     const QDomElement root = document.documentElement();
+    const QString indexName = QStringLiteral("IndexNo");
     for (QDomElement e = root.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag)) {
-        const int index = e.attribute(QStringLiteral("IndexNo")).toInt();
-        if (index >= 0 && index < StringsTableSize) {
-            t_droppedCharacters = 0;
+        t_droppedCharacters = 0;
+        // An entry that names no index would take another's place: the file is not read.
+        if (!e.hasAttribute(indexName)) {
+            why = QStringLiteral("its IndexElement on line %1 has no IndexNo").arg(e.lineNumber());
+            return false;
+        }
+        bool isNumber = false;
+        const qint64 number = e.attribute(indexName).toLongLong(&isNumber);
+        if (!isNumber) {
+            why = QStringLiteral("its IndexElement on line %1 has the IndexNo \"%2\", which is not a whole number")
+                      .arg(QString::number(e.lineNumber()), e.attribute(indexName));
+            return false;
+        }
+        if (number >= 0 && number < StringsTableSize) {
+            const int index = int(number);
             table[index] = carriableText(e.attribute(QStringLiteral("String")));
             if (t_droppedCharacters && !repaired.contains(index))
                 repaired.append(index);

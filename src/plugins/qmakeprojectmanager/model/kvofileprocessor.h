@@ -44,8 +44,9 @@ public:
     using LoadMessages = QList<LoadMessage>;
 
     // Diagram document. loadFileData returns a new diagram owned by the caller,
-    // or null when the bytes are not well-formed XML; errorText then tells
-    // where and why. Characters that XML cannot carry are dropped from the text
+    // or null when the bytes are not well-formed XML or hold two device lists,
+    // item lists or scenes (of which a save could make the other one count);
+    // errorText then tells where and why. Characters that XML cannot carry are dropped from the text
     // fields (so the diagram stays saveable) and the items that lost some are
     // named once to the output reporter, under diagramName.
     // With messages given, the load messages are appended there and nothing is
@@ -61,6 +62,7 @@ public:
     // line ends read as line feeds and every character reference decoded. False
     // with errorText set as loadFileData sets it when it is not well-formed.
     static bool parseDocument(const QByteArray &data, QDomDocument *document, QString *errorText = nullptr);
+    // Null for a document loadFileData refuses.
     static ProjectData *loadXmlData(const QDomDocument &document);
     static ProjectData *readDiagramData(const QDomElement &root);
 
@@ -122,8 +124,11 @@ public:
 
     // Strings file: always 256 entries after a successful load ("NULL" marks
     // an unused one). The written name is the given one without ".kvopro",
-    // followed by ".kvstr".
-    static bool loadStringsTable(const QString &fileName, QStringList &strings);
+    // followed by ".kvstr". A file that cannot be opened or read, or with an
+    // entry whose IndexNo is absent or no whole number, is not loaded (strings
+    // unchanged); errorText then says why, as a clause about the file ("it ...",
+    // "its ...").
+    static bool loadStringsTable(const QString &fileName, QStringList &strings, QString *errorText = nullptr);
     static bool saveStringsTable(const QString &fileName, const QStringList *strings);
     static QString stringsFileName(const QString &fileName);
 

@@ -286,8 +286,13 @@ bool PlainXmlReader::readStartTag()
         QString value;
         if (!readAttributeValue(&value))
             return false;
-        if (m_attributes.hasAttribute(attributeName.toString()))
-            return refuse();
+        // By name: an empty value is a null string, which hasAttribute() takes for none.
+        for (const QXmlStreamAttribute &given : qAsConst(m_attributes)) {
+            if (QStringView(given.qualifiedName()) == attributeName)
+                return refuse();
+        }
+        if (value.isNull())
+            value = QLatin1String("");
         m_attributes.append(attributeName.toString(), value);
     }
 }

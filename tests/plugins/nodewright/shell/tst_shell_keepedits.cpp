@@ -42,6 +42,7 @@
 
 #include <coreplugin/documentmodel.h>
 #include <QBuffer>
+#include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <coreplugin/outputpane.h>
 #include <extensionsystem/pluginmanager.h>
@@ -226,6 +227,8 @@ private slots:
     void unknownBlockIsDeletedByTheUser();
     void elementsNotReadAreSavedBack_data();
     void elementsNotReadAreSavedBack();
+    void fileReadInTwoWaysIsLeftAsItIs_data();
+    void fileReadInTwoWaysIsLeftAsItIs();
     void undoAfterASaveMarksTheDiagram_data();
     void undoAfterASaveMarksTheDiagram();
     void undoActsOnTheDiagramInFront();
@@ -2289,22 +2292,46 @@ void TestShellKeepEdits::packFileBackWhileItsDiagramIsOpenIsTaken()
     QCOMPARE(fileBytes(project->projectBinaryPath()), open);
 }
 
+namespace {
+// Ways of writing a diagram file that the fast reader leaves to the DOM reader.
+enum class Written { LineFeeds, CrLf, DocumentType, Latin1 };
+
+QByteArray writtenAs(QByteArray bytes, Written way)
+{
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    switch (way) {
+    case Written::LineFeeds: break;
+    case Written::CrLf: bytes.replace("\n", "\r\n"); break;
+    case Written::DocumentType: bytes.replace(declaration, declaration + "\n<!DOCTYPE DiagramFile>"); break;
+    case Written::Latin1:
+        bytes = QString::fromUtf8(bytes)
+                    .replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"ISO-8859-1\""))
+                    .toLatin1();
+        break;
+    }
+    return bytes;
+}
+} // namespace
+
 void TestShellKeepEdits::elementsNotReadAreSavedBack_data()
 {
-    QTest::addColumn<bool>("crLf");
-    QTest::newRow("line feeds") << false;
-    QTest::newRow("CR LF line ends") << true;
+    QTest::addColumn<int>("written");
+    QTest::newRow("line feeds") << int(Written::LineFeeds);
+    QTest::newRow("CR LF line ends") << int(Written::CrLf);
+    QTest::newRow("a document type") << int(Written::DocumentType);
+    QTest::newRow("ISO-8859-1") << int(Written::Latin1);
 }
 
 // A main.kvo that a later version wrote, with elements this one does not read (in the
-// document, nested, with attributes in no sorted order; in DI0's block, in a link, in
-// the scene): a block moved with an arrow key and back, Ctrl+S. The file holds every
-// element it held, in its place, its attributes in their order; saved again after a
-// reopen, it is the same bytes. CR LF line ends take the file through the other reader.
+// document, nested, with attributes in no sorted order, a CDATA section; in DI0's block,
+// in a link, in the scene): a block moved with an arrow key and back, Ctrl+S. The file
+// holds every element and text it held, in its place, its attributes in their order;
+// saved again after a reopen, it is the same bytes. CR LF line ends, a document type and
+// another encoding take the file through the other reader.
 void TestShellKeepEdits::elementsNotReadAreSavedBack()
 {
-    QFETCH(bool, crLf);
-    const QString name = crLf ? QStringLiteral("notreadcrlf") : QStringLiteral("notreadlf");
+    QFETCH(int, written);
+    const QString name = QStringLiteral("notread%1").arg(written);
     const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
     const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
     LumaflwProject *project = ShellHost::openProjectFile(projectFile);
@@ -2330,6 +2357,7 @@ void TestShellKeepEdits::elementsNotReadAreSavedBack()
             QVERIFY2(KvoFileProcessor::sameElements(saved, given), saved.constData());
             QVERIFY(saved.contains("<Future zeta=\"z\" alpha=\"1\" kind=\"a\">"));
             QVERIFY(saved.contains("<Unit b=\"2\" a=\"1\">"));
+            QVERIFY2(saved.contains("<Remark>a &lt; b</Remark>"), saved.constData());
         }
         if (round == 2)
             QCOMPARE(saved, given);
@@ -2341,18 +2369,84 @@ void TestShellKeepEdits::elementsNotReadAreSavedBack()
                 given.insert(i + at.size(), what);
             };
             putAfter("<DiagramVersion>18.0.04</DiagramVersion>\n",
-                     "    <Future zeta=\"z\" alpha=\"1\" kind=\"a\"><Pin n=\"1\" m=\"2\">a</Pin><Pin n=\"2\"/></Future>\n");
+                     "    <Future zeta=\"z\" alpha=\"1\" kind=\"a\"><Pin n=\"1\" m=\"2\">a</Pin><Pin n=\"2\"/></Future>\n"
+                     "    <Remark><![CDATA[a < b]]></Remark>\n");
             putAfter("<FunctionNo>5</FunctionNo>\n", "            <Unit b=\"2\" a=\"1\"><Deep>x</Deep></Unit>\n");
             putAfter("<ItemType>Arrow</ItemType>\n", "            <Style dash=\"3\" color=\"red\"/>\n");
             putAfter("<Scene>\n", "        <Zoom>2</Zoom>\n");
-            QByteArray written = given;
-            if (crLf)
-                written.replace("\n", "\r\n");
-            QVERIFY(restore(path, written));
+            QVERIFY(restore(path, writtenAs(given, Written(written))));
         }
         project = reopen(project);
         QVERIFY(project);
     }
+}
+
+void TestShellKeepEdits::fileReadInTwoWaysIsLeftAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("at");   // main.kvo's text that the row puts something after
+    QTest::addColumn<QByteArray>("what");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<QString>("why");
+    const QByteArray version = "<DiagramVersion>18.0.04</DiagramVersion>\n";
+    const QByteArray duplicate = "    <Dup name=\"a\" k=\"\" k=\"0\"/>\n";
+    const QByteArray devices = "    <DevicesInfo><NumberOfDevices>1</NumberOfDevices><DeviceModel0>55</DeviceModel0>"
+                               "</DevicesInfo>\n";
+    QTest::newRow("an attribute given twice, the first empty")
+        << version << duplicate << int(Written::LineFeeds) << QStringLiteral("attribute k is given twice");
+    QTest::newRow("an attribute given twice, CR LF line ends")
+        << version << duplicate << int(Written::CrLf) << QStringLiteral("attribute k is given twice");
+    QTest::newRow("two device lists") << version << devices + devices << int(Written::LineFeeds)
+                                      << QStringLiteral("two DevicesInfo elements (lines 4 and 5)");
+    QTest::newRow("two scenes, a document type")
+        << version << QByteArray("    <Scene><SceneRectWidth>10</SceneRectWidth></Scene>\n") << int(Written::DocumentType)
+        << QStringLiteral("two Scene elements");
+}
+
+// A main.kvo that this version could read in two ways (an element giving an attribute
+// twice, which one reader took as the first and saved as no XML, the other as the last;
+// a second device list or scene, which a save could make the one that counts): the
+// project leaves it out and says why, the editor does not open it, and after the
+// project is closed the file holds what it held.
+void TestShellKeepEdits::fileReadInTwoWaysIsLeftAsItIs()
+{
+    QFETCH(QByteArray, at);
+    QFETCH(QByteArray, what);
+    QFETCH(int, written);
+    QFETCH(QString, why);
+    const QString name = QStringLiteral("twoways_%1")
+                             .arg(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("_"));
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    QByteArray bytes = fileBytes(path);
+    const int i = bytes.indexOf(at);
+    QVERIFY(i >= 0);
+    bytes.insert(i + at.size(), what);
+    bytes = writtenAs(bytes, Written(written));
+    QVERIFY(restore(path, bytes));
+
+    QSignalSpy messages(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QStringList lines;
+    for (const QList<QVariant> &line : qAsConst(messages))
+        lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+    const QString said = lines.join(QLatin1Char('\n'));
+    const QRegularExpression leftOut(QStringLiteral("main\\.kvo cannot be read \\(The diagram file .*%1.*\\); it is "
+                                                    "left out of the project\\.")
+                                         .arg(QRegularExpression::escape(why)));
+    QVERIFY2(leftOut.match(said).hasMatch(), qPrintable(said));
+
+    UserPrompt::clearRecorded();
+    QVERIFY(!ShellHost::openDiagram(path));
+    QVERIFY(!UserPrompt::recorded().isEmpty());
+    const QString box = UserPrompt::recorded().last().text;
+    QVERIFY2(box.contains(QStringLiteral("Cannot read the diagram main.kvo: ")) && box.contains(why), qPrintable(box));
+
+    QVERIFY(Core::EditorManager::closeAllEditors(false));
+    ProjectExplorer::ProjectExplorerPlugin::unloadProject(project);
+    QCOMPARE(fileBytes(path), bytes);
 }
 
 QTEST_MAIN(TestShellKeepEdits)

@@ -20,6 +20,8 @@ private slots:
     void editKeeps63Characters();
     void loadStringsFile();
     void cancelledLoadChangesNothing();
+    void fileWithAnEntryNamingNoStringIsNotLoaded_data();
+    void fileWithAnEntryNamingNoStringIsNotLoaded();
 
 private:
     QString stored(int uid) const;
@@ -116,6 +118,48 @@ void TestDatabaseStringPanel::cancelledLoadChangesNothing()
     panel.findChild<QPushButton *>(QStringLiteral("pushButton_load"))->click();
     QCOMPARE(stored(4), QStringLiteral("kept"));
     QCOMPARE(m_model->item(3, 1)->text(), QStringLiteral("kept"));
+}
+
+void TestDatabaseStringPanel::fileWithAnEntryNamingNoStringIsNotLoaded_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no IndexNo") << QStringLiteral("<IndexElement String=\"Pump\"/>")
+                                << QStringLiteral("its IndexElement on line 4 has no IndexNo");
+    QTest::newRow("a word") << QStringLiteral("<IndexElement IndexNo=\"five\" String=\"Pump\"/>")
+                            << QStringLiteral("its IndexElement on line 4 has the IndexNo \"five\", which is not a "
+                                              "whole number");
+    QTest::newRow("not XML") << QStringLiteral("<IndexElement IndexNo=\"1\" String=\"Pump\">")
+                             << QStringLiteral("it is not valid XML (line 5, column 14): tag mismatch");
+}
+
+// Load with a strings file whose entry names no string (it took string 0's place) or
+// that is no XML: a box names the file and the entry, the table keeps every text, and
+// the file stays as it is.
+void TestDatabaseStringPanel::fileWithAnEntryNamingNoStringIsNotLoaded()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, why);
+    StrTable panel(m_fixture->core.get());
+    m_model->item(0, 1)->setText(QStringLiteral("Alarm"));
+    m_model->item(3, 1)->setText(QStringLiteral("kept"));
+    const QString path = writeStrings(QStringLiteral("<IndexElement IndexNo=\"3\" String=\"Door\"/>\n%1\n").arg(entry));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedPath(path);
+    panel.findChild<QPushButton *>(QStringLiteral("pushButton_load"))->click();
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    QCOMPARE(boxes.size(), 2); // the file dialog, then the box
+    QCOMPARE(boxes.last().text, QStringLiteral("texts.kvstr is not loaded: %1. The table is kept.").arg(why));
+    QCOMPARE(stored(1), QStringLiteral("Alarm"));
+    QCOMPARE(stored(4), QStringLiteral("kept"));
+    QCOMPARE(m_model->item(0, 1)->text(), QStringLiteral("Alarm"));
+    QCOMPARE(m_model->item(3, 1)->text(), QStringLiteral("kept"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
 }
 
 QTEST_MAIN(TestDatabaseStringPanel)

@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QDomDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -287,6 +288,8 @@ private slots:
     void loneSurrogatesAreNoCharacters_data();
     void loneSurrogatesAreNoCharacters();
     void lineEndsReadAsLineFeeds();
+    void documentReadInTwoWaysIsRefused_data();
+    void documentReadInTwoWaysIsRefused();
 
     // The fast reader
     void fastReader_data();
@@ -339,6 +342,12 @@ void TestModelKvoFilePaths::bothPathsGiveOneDiagram_data()
         {"lines in texts",
          goldenWith({{"<Notes>a&lt;b &amp; c&#13;\nd</Notes>", "<Notes>first\nsecond\n\nfourth\n</Notes>"},
                      {"<customBlockName></customBlockName>", "<customBlockName>\n</customBlockName>"}})},
+        {"elements not read, CDATA sections in them",
+         goldenWith({{"<DiagramVersion>18.0.04</DiagramVersion>",
+                      "<DiagramVersion>18.0.04</DiagramVersion><Future><![CDATA[a < b]]></Future>"},
+                     {"<ItemType>Arrow</ItemType>",
+                      "<ItemType>Arrow</ItemType><Style n=\"1\"><![CDATA[x]]>&amp;<![CDATA[y]]><Dash/></Style>"},
+                     {"<ItemCount>12</ItemCount>", "<ItemCount>12</ItemCount><Zoom><![CDATA[]]]]><![CDATA[>]]></Zoom>"}})},
     };
     const struct
     {
@@ -485,6 +494,88 @@ void TestModelKvoFilePaths::lineEndsReadAsLineFeeds()
     QVERIFY2(error.contains(QLatin1String("line 3")), qPrintable(error));
 }
 
+void TestModelKvoFilePaths::documentReadInTwoWaysIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("why");
+    const QByteArray devices = "<DevicesInfo><NumberOfDevices>1</NumberOfDevices><DeviceModel0>55</DeviceModel0>"
+                               "</DevicesInfo>\n";
+    const struct
+    {
+        const char *name;
+        QByteArray document;
+        const char *why;
+    } documents[] = {
+        {"an attribute given twice in an element not read, the first empty",
+         goldenWith({{"<ItemList>", "<Dup name=\"a\" k=\"\" k=\"0\"/>\n<ItemList>"}}),
+         "The diagram file is not valid XML (line 4, column 29): attribute k is given twice"},
+        {"an attribute given twice, both empty",
+         goldenWith({{"<ItemList>", "<Dup k=\"\" name=\"a\" k=\"\"/>\n<ItemList>"}}),
+         "The diagram file is not valid XML (line 4, column 28): attribute k is given twice"},
+        {"an attribute given twice inside a block",
+         goldenWith({{"<FunctionNo>17</FunctionNo>", "<FunctionNo>17</FunctionNo><Unit b=\"2\" b=\"1\">x</Unit>"}}),
+         "attribute b is given twice"},
+        {"an attribute given twice in a link's route",
+         goldenWith({{"<segment orientation=\"horizontal\" length=\"40\"/>",
+                      "<segment orientation=\"horizontal\" length=\"40\" length=\"\"/>"}}),
+         "attribute length is given twice"},
+        {"two device lists", goldenWith({{"<ItemList>", devices + "<ItemList>"},
+                                          {"</ItemList>", "</ItemList>\n" + devices}}),
+         "The diagram file holds two DevicesInfo elements (lines 4 and 219), and only one can be read."},
+        {"two item lists", goldenWith({{"</Scene>", "</Scene>\n<ItemList/>"}}),
+         "The diagram file holds two ItemList elements (lines 4 and 223), and only one can be read."},
+        {"two scenes, the second before the first one's place on a save",
+         goldenWith({{"<ItemList>", "<Scene><SceneRectWidth>1</SceneRectWidth></Scene><ItemList>"},
+                     {"</ItemList>", "</ItemList><Scene><SceneRectWidth>2</SceneRectWidth></Scene>"}}),
+         "The diagram file holds two Scene elements (lines 4 and 217), and only one can be read."},
+    };
+    const struct
+    {
+        const char *name;
+        int trigger; // -1: as written
+    } ways[] = {{"as written", -1},
+                {"CR LF", int(Trigger::LineEndsCrLf)},
+                {"document type", int(Trigger::DocumentType)},
+                {"ISO-8859-1", int(Trigger::Latin1)}};
+    for (const auto &d : documents) {
+        for (const auto &w : ways) {
+            const QByteArray document = w.trigger < 0 ? d.document : rewritten(d.document, Trigger(w.trigger));
+            // The document type adds a line before the elements.
+            QString why = QString::fromLatin1(d.why);
+            if (Trigger(w.trigger) == Trigger::DocumentType) {
+                static const QRegularExpression lines(QStringLiteral("line(s?) (\\d+)( and (\\d+))?"));
+                const QRegularExpressionMatch match = lines.match(why);
+                if (match.hasMatch()) {
+                    QString shifted = QStringLiteral("line%1 %2").arg(match.captured(1)).arg(match.captured(2).toInt() + 1);
+                    if (!match.captured(4).isEmpty())
+                        shifted += QStringLiteral(" and %1").arg(match.captured(4).toInt() + 1);
+                    why.replace(match.capturedStart(), match.capturedLength(), shifted);
+                }
+            }
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(d.name), QLatin1String(w.name))))
+                << document << why;
+        }
+    }
+}
+
+// A document that two readers, or a reading and the reading after a save, would read
+// otherwise is no diagram: an element that gives an attribute twice (the fast reader
+// took the first, the DOM reader the last, and the first's save was no XML) and a
+// second device list, item list or scene (a save writes the first where the writer puts
+// it, and the second could then count). Every way in refuses it and says where.
+void TestModelKvoFilePaths::documentReadInTwoWaysIsRefused()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, why);
+    QVERIFY(!document.isEmpty());
+    QString error;
+    Diagram d(KvoFileProcessor::loadFileData(document, &error));
+    QVERIFY2(!d, saved(d.get()).constData());
+    QVERIFY2(error.contains(why), qPrintable(error));
+    Diagram dom(loadThroughDom(document));
+    QVERIFY(!dom);
+}
+
 void TestModelKvoFilePaths::fastReader_data()
 {
     QTest::addColumn<QString>("document");
@@ -552,6 +643,8 @@ void TestModelKvoFilePaths::fastReader_data()
     QTest::newRow("second root") << "<r/><r/>" << refused;
     QTest::newRow("text before the root") << "x<r/>" << refused;
     QTest::newRow("repeated attribute") << "<r><a x=\"1\" x=\"2\"/></r>" << refused;
+    QTest::newRow("repeated attribute, the first empty") << "<r><a x=\"\" x=\"0\"/></r>" << refused;
+    QTest::newRow("repeated empty attribute") << "<r><a x=\"\" y=\"1\" x=\"\"/></r>" << refused;
     QTest::newRow("attribute without quotes") << "<r><a x=1/></r>" << refused;
     QTest::newRow("attributes not apart") << "<r><a x=\"1\"y=\"2\"/></r>" << refused;
     QTest::newRow("< in an attribute") << "<r><a x=\"<\"/></r>" << refused;

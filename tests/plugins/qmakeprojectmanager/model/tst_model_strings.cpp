@@ -61,7 +61,7 @@ void TestModelStrings::readsSparseFile()
     QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_sparse.kvstr")), table));
     QCOMPARE(table.size(), 256);
     QStringList expected = nullTable();
-    expected[0] = QStringLiteral("not a number"); // an index that is not a number counts as 0
+    expected[0] = QStringLiteral("Alarm & stop");
     expected[2] = QStringLiteral("Pump running");
     expected[7] = QStringLiteral("second");
     expected[12] = QString();
@@ -81,8 +81,8 @@ void TestModelStrings::readsFileWithoutEntries()
     QVERIFY(KvoFileProcessor::loadStringsTable(path, table));
     QCOMPARE(table, nullTable());
 
-    // Another root name, an element without IndexNo: entry 0.
-    QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_noindex.kvstr")), table));
+    // Another root name.
+    QVERIFY(KvoFileProcessor::loadStringsTable(fixture(QStringLiteral("strings_otherroot.kvstr")), table));
     QCOMPARE(table.size(), 256);
     QCOMPARE(table.at(0), QStringLiteral("zero"));
     QCOMPARE(table.at(1), QStringLiteral("NULL"));
@@ -148,15 +148,37 @@ void TestModelStrings::readFailuresKeepTheList_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("malformed") << QByteArray("<StringsFile><IndexElement IndexNo=\"1\"></StringsFile>") << true;
-    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::addColumn<QString>("why");
+    const auto entries = [](const QByteArray &entry) {
+        return "<StringsFile>\n    <IndexElement IndexNo=\"0\" String=\"Alarm\"/>\n    " + entry + "\n</StringsFile>\n";
+    };
+    QTest::newRow("missing file") << QByteArray() << false
+                                  << QStringLiteral("it cannot be opened (No such file or directory)");
+    QTest::newRow("malformed") << QByteArray("<StringsFile><IndexElement IndexNo=\"1\"></StringsFile>") << true
+                               << QStringLiteral("it is not valid XML (line 1, column 53): tag mismatch");
+    QTest::newRow("empty file") << QByteArray() << true
+                                << QStringLiteral("it is not valid XML (line 1, column 1): unexpected end of file");
+    // An entry whose IndexNo is missing or no number names no string: read as string 0,
+    // it took that string's place, and a save wrote it there.
+    QTest::newRow("an entry without IndexNo") << entries("<IndexElement String=\"zero\"/>") << true
+                                              << QStringLiteral("its IndexElement on line 3 has no IndexNo");
+    QTest::newRow("a word as IndexNo") << entries("<IndexElement IndexNo=\"x\" String=\"not a number\"/>") << true
+                                       << QStringLiteral("its IndexElement on line 3 has the IndexNo \"x\", which is "
+                                                         "not a whole number");
+    QTest::newRow("an empty IndexNo") << entries("<IndexElement IndexNo=\"\" String=\"none\"/>") << true
+                                      << QStringLiteral("its IndexElement on line 3 has the IndexNo \"\", which is "
+                                                        "not a whole number");
+    QTest::newRow("a fraction as IndexNo") << entries("<IndexElement IndexNo=\"1.5\" String=\"half\"/>") << true
+                                           << QStringLiteral("its IndexElement on line 3 has the IndexNo \"1.5\", "
+                                                             "which is not a whole number");
 }
 
+// A file that is not read leaves the list as it was and tells why.
 void TestModelStrings::readFailuresKeepTheList()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, exists);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.kvstr"));
     if (exists) {
@@ -167,7 +189,9 @@ void TestModelStrings::readFailuresKeepTheList()
         QTest::ignoreMessage(QtDebugMsg, "dosya acilamadi");
     }
     QStringList table{QStringLiteral("a"), QStringLiteral("b")};
-    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table));
+    QString error;
+    QVERIFY(!KvoFileProcessor::loadStringsTable(path, table, &error));
+    QCOMPARE(error, why);
     QCOMPARE(table, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
 }
 
