@@ -633,9 +633,11 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
     UserPrompt::clearRecorded();
     const QString lib = name + QStringLiteral("/lib/two.skvo");
     if (arrival == QLatin1String("two parts")) {
-        // A slow copy: the first half, a pause the folder's watcher is heard in, the rest.
+        // A slow copy: the first half, heard by the folder's watcher (the project syncs),
+        // then the rest.
+        QSignalSpy synched(project, &LumaflwProject::projectSynched);
         m_host->write(lib, packBytes.left(packBytes.size() / 2));
-        QTest::qWait(300);
+        QTRY_VERIFY(!synched.isEmpty());
         QVERIFY(fileBytes(plant.main) == olderPlant.older);
         QFile rest(plant.packPath);
         QVERIFY(rest.open(QIODevice::Append));
