@@ -178,6 +178,8 @@ private slots:
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
     void saveAndClose(Nodewright *editor);
+    // DI1 clicked in the editor's view and moved right with the arrow key: modified.
+    void moveDi1Right(Nodewright *editor);
     // main.kvo of a plant project with lib/two.skvo: the pack placed from the BlockPacks
     // list, DI0 linked to In0 and DI1 to In1 with the mouse, built and saved. The image.
     QByteArray wireTwoChannels(LumaflwProject *project);
@@ -235,6 +237,20 @@ void TestShellPackLinks::saveAndClose(Nodewright *editor)
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     QVERIFY2(!editor->document()->isModified(), qPrintable(recordedTexts()));
     QVERIFY(Core::EditorManager::closeEditor(editor, false));
+}
+
+void TestShellPackLinks::moveDi1Right(Nodewright *editor)
+{
+    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
+    QVERIFY(di1);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    clickAt(editor, di1->sceneBoundingRect().center());
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(editor->document()->isModified());
 }
 
 QByteArray TestShellPackLinks::wireTwoChannels(LumaflwProject *project)
@@ -619,15 +635,9 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
     if (edited) {
         editor = m_host->showDiagram(plant.main);
         QVERIFY(editor);
-        BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
-        QVERIFY(di1);
-        m_host->window->activateWindow();
-        QApplication::setActiveWindow(m_host->window.get());
-        QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-        clickAt(editor, di1->sceneBoundingRect().center());
-        QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-        QVERIFY(editor->document()->isModified());
+        moveDi1Right(editor);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     UserPrompt::clearRecorded();
@@ -1038,16 +1048,9 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // DI1 moved with an arrow key and saved: the link is written as the file gave it.
-    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
-    QVERIFY(di1);
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    clickAt(editor, di1->sceneBoundingRect().center());
-    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
-    QVERIFY(QApplication::focusWidget());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QVERIFY(editor->document()->isModified());
+    moveDi1Right(editor);
+    if (QTest::currentTestFailed())
+        return;
     saveAndClose(editor);
 
     project = reopen(project);
