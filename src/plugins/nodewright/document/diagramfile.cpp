@@ -254,9 +254,10 @@ QUndoGroup *DiagramFile::undoGroup()
     return group;
 }
 
-Core::IDocument::ReloadBehavior DiagramFile::reloadBehavior(ChangeTrigger, ChangeType) const
+Core::IDocument::ReloadBehavior DiagramFile::reloadBehavior(ChangeTrigger, ChangeType type) const
 {
-    return BehaviorSilent;
+    // A file changed on disk under unsaved edits: the user is asked; else it is read again.
+    return type == TypeContents && isModified() ? BehaviorAsk : BehaviorSilent;
 }
 
 bool DiagramFile::open(const QString &fileName, bool reload)
@@ -266,6 +267,11 @@ bool DiagramFile::open(const QString &fileName, bool reload)
 
 bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
 {
+    // A diagram waiting for this pack is bound against it as it is before the pack
+    // editor shows it (and can change it).
+    if (fileName.contains(PackSuffix))
+        if (auto *owner = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName)))
+            owner->bindArrivedPacks();
     const QString readPath = QFileInfo::exists(fileName + AutoSaveSuffix) ? fileName + AutoSaveSuffix : fileName;
     QFile file(readPath);
     m_errorString.clear();
@@ -410,8 +416,12 @@ void DiagramFile::handOverTo(LumaflwProject *project)
     setProject(project);
 }
 
-bool DiagramFile::reload(QString *, ReloadFlag, ChangeType)
+bool DiagramFile::reload(QString *, ReloadFlag flag, ChangeType type)
 {
+    // Kept edits stay the editor's, to be saved by the user; new permissions alone do
+    // not take them away.
+    if (flag == FlagIgnore || (type == TypePermissions && isModified()))
+        return true;
     removeAutoSaveFile();
     // Commands of the old content go first, while what they hold can still be freed.
     if (m_undoStack)

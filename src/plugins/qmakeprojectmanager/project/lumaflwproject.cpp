@@ -93,19 +93,14 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
       m_libWatcher(new QFileSystemWatcher(this))
 {
     m_projectDocument->setFilePath(fileName);
-    // A pack a diagram waits for binds its links as it arrives, before anyone edits it.
+    // A pack a diagram waits for binds its links as it arrives, before anyone edits it:
+    // its folder is watched for the file, and the file itself until it is read whole.
     const QString folder = QFileInfo(fileName).absolutePath();
     m_libWatcher->addPath(folder);
     if (QFileInfo(folder + QLatin1String("/lib")).isDir())
         m_libWatcher->addPath(folder + QLatin1String("/lib"));
-    connect(m_libWatcher, &QFileSystemWatcher::directoryChanged, this, [this, folder] {
-        const QString lib = folder + QLatin1String("/lib");
-        if (!m_libWatcher->directories().contains(lib) && QFileInfo(lib).isDir())
-            m_libWatcher->addPath(lib);
-        if (!m_opening && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead
-            && m_core->awaitsPackFiles())
-            syncProjectData();
-    });
+    connect(m_libWatcher, &QFileSystemWatcher::directoryChanged, this, &LumaflwProject::bindArrivedPacks);
+    connect(m_libWatcher, &QFileSystemWatcher::fileChanged, this, &LumaflwProject::bindArrivedPacks);
     setId(Core::Id("Qt4ProjectManager.Qt4Project"));
     setProjectContext(Core::Context(Core::Id("Qt4.Qt4Project")));
     setProjectLanguages(Core::Context(Core::Id("CXX")));
@@ -1184,6 +1179,29 @@ bool LumaflwProject::runGraveline()
     return false;
 }
 
+void LumaflwProject::bindArrivedPacks()
+{
+    const QString lib = m_core->packFolder();
+    if (!m_libWatcher->directories().contains(lib) && QFileInfo(lib).isDir())
+        m_libWatcher->addPath(lib);
+    if (!m_opening && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead
+        && m_core->awaitsPackFiles())
+        syncProjectData();
+    watchAwaitedPacks();
+}
+
+void LumaflwProject::watchAwaitedPacks()
+{
+    const QStringList awaited = m_core->awaitedPackFiles();
+    const QStringList watched = m_libWatcher->files();
+    for (const QString &file : watched)
+        if (!awaited.contains(file))
+            m_libWatcher->removePath(file);
+    for (const QString &file : awaited)
+        if (!watched.contains(file))
+            m_libWatcher->addPath(file);
+}
+
 void LumaflwProject::syncProjectData()
 {
     const QStringList listed = kvoFiles();
@@ -1205,6 +1223,8 @@ void LumaflwProject::syncProjectData()
         // An editor waiting for this reading declines: the file is read here.
         return m_openedNames.contains(file);
     });
+    // A pack that is there but not read whole yet is watched until it is.
+    watchAwaitedPacks();
     ProjectErrorCheck *check = ProjectErrorCheck::instance(this);
     check->startChecks();
     if (check->hasErrors())

@@ -154,6 +154,9 @@ public:
     void downloadProjectFromDevice();
     void updateDisplayData();
     void syncProjectData();
+    // Diagrams waiting for a pack whose file has come are bound against it as it is now,
+    // before anyone can open or change it (a sync); called as "lib" or such a file changes.
+    void bindArrivedPacks();
     void init() { m_core->init(); }
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const { return m_core->checkForDublicateLineLabels(); }
     QList<int> checkForCopyPasteError() const { return m_core->checkForCopyPasteError(); }
@@ -233,6 +236,8 @@ protected:
     bool fromMap(const QVariantMap &map) override;
 
 private:
+    // The watcher follows the pack files diagrams wait for.
+    void watchAwaitedPacks();
     // The first line of every build in the Output pane: the project it builds.
     void announceBuild() const;
     // Re-evaluates the root nodes that hold the file, in the worker pool and at once; the

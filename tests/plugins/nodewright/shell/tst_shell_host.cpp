@@ -148,6 +148,8 @@ private slots:
     void convertedProjectTakesOnlyKnownDevices_data();
     void convertedProjectTakesOnlyKnownDevices();
     void ladderEditedBeforeItsProjectIsShownAsLadder();
+    void aDiagramChangedOnDiskIsBuiltAsItIsNow_data();
+    void aDiagramChangedOnDiskIsBuiltAsItIsNow();
     void untouchedProjectLeavesItsFilesAsTheyWere();
 
 private:
@@ -186,6 +188,9 @@ private:
     // A copy of the plant project for an edit: extra.kvo, a diagram of one constant block, beside main.kvo
     // (listed when the edit removes it), the device's address at the stand-in's port.
     LumaflwProject *openForEdit(const QString &name, const QString &edit, quint16 port);
+    // The same project written, not opened, with extra.kvo holding extra; its project file.
+    QString copyForEdit(const QString &name, const QString &edit, quint16 port,
+                        const QByteArray &extra = constantDiagram());
     // The edit made as a user makes it: "display option" (Show Block Number unticked in
     // the Display Options panel), "add existing file", "remove file" (the project tree's
     // menu), "project-file editor save" (a line appended, Ctrl+S).
@@ -1429,12 +1434,18 @@ int TestShellHost::countWritten(const QSignalSpy &written, const QString &text)
 
 LumaflwProject *TestShellHost::openForEdit(const QString &name, const QString &edit, quint16 port)
 {
+    const QString file = copyForEdit(name, edit, port);
+    return file.isEmpty() ? nullptr : ShellHost::openProjectFile(file);
+}
+
+QString TestShellHost::copyForEdit(const QString &name, const QString &edit, quint16 port, const QByteArray &extraText)
+{
     const QString file = m_host->copyProject(QStringLiteral("plant"), name);
     const QString folder = QFileInfo(file).absolutePath();
     // The image shows whether the diagram was built.
     QFile extra(folder + QStringLiteral("/extra.kvo"));
-    if (!extra.open(QIODevice::WriteOnly) || extra.write(constantDiagram()) < 0)
-        return nullptr;
+    if (!extra.open(QIODevice::WriteOnly) || extra.write(extraText) < 0)
+        return QString();
     extra.close();
     QByteArray text = ShellHost::fixture(QStringLiteral("plant/plant.kvopro"));
     text.replace("DEVICE_IP = 192.168.2.200", "DEVICE_IP = 127.0.0.1");
@@ -1442,7 +1453,7 @@ LumaflwProject *TestShellHost::openForEdit(const QString &name, const QString &e
     if (edit == QLatin1String("remove file"))
         text.replace("KVO_FILES += main.kvo\n", "KVO_FILES += main.kvo\nKVO_FILES += extra.kvo\n");
     m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(), text);
-    return ShellHost::openProjectFile(file);
+    return file;
 }
 
 bool TestShellHost::makeEdit(LumaflwProject *project, const QString &edit)
@@ -2581,6 +2592,129 @@ void TestShellHost::untouchedProjectLeavesItsFilesAsTheyWere()
     QVERIFY(close(project));
     QCOMPARE(settingInDatabase(database, QStringLiteral("MAIN_DEVICE")), code("LFC-2484.EG"));
     QVERIFY(folderState(folder) != before);
+}
+
+void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow_data()
+{
+    // How the file is changed (a rename over it, its old modification time put back as
+    // "touch -r" and "cp -p" do), the command given then, and whether an editor shows it.
+    QTest::addColumn<bool>("renameOver");
+    QTest::addColumn<bool>("oldTime");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("in place, Build") << false << false << "Build" << "none";
+    QTest::newRow("renamed over, Build") << true << false << "Build" << "none";
+    QTest::newRow("in place with its old time, Build") << false << true << "Build" << "none";
+    QTest::newRow("renamed over with its old time, Build") << true << true << "Build" << "none";
+    QTest::newRow("in place, Start") << false << false << "Start" << "none";
+    QTest::newRow("renamed over with its old time, Send") << true << true << "Send" << "none";
+    QTest::newRow("open, in place, Build") << false << false << "Build" << "open";
+    QTest::newRow("open with an unsaved edit, in place") << false << false << "" << "edited";
+}
+
+// extra.kvo of a project, closed once read and built, is changed on disk as a checkout,
+// a copy or another editor changes it (the same size, so that only its status time or
+// its inode tells when its modification time is put back): the next command builds the
+// file as it is now, the image of a fresh opening of a copy of the same files. A diagram
+// open and unmodified is read again; one with an unsaved edit asks, keeps the edit and
+// writes nothing over the file.
+void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow()
+{
+    QFETCH(bool, renameOver);
+    QFETCH(bool, oldTime);
+    QFETCH(QString, command);
+    QFETCH(QString, editor);
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    StandInDevice device;
+    const QString name = QString::fromLatin1(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("[^a-zA-Z]+")), QStringLiteral("_"));
+    const QByteArray nine = constantDiagram().replace("<value>7</value>", "<value>9</value>");
+    QCOMPARE(nine.size(), constantDiagram().size());
+
+    // What a fresh opening of the changed files builds.
+    QPointer<LumaflwProject> fresh =
+        ShellHost::openProjectFile(copyForEdit(name + QStringLiteral("_fresh"), QStringLiteral("remove file"),
+                                               device.port(), nine));
+    QVERIFY(fresh);
+    const QByteArray expected = buildImage(fresh);
+    QVERIFY(!expected.isEmpty());
+    ProjectExplorer::SessionManager::setStartupProject(fresh);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QVERIFY(fresh.isNull());
+
+    QPointer<LumaflwProject> project = openForEdit(name, QStringLiteral("remove file"), device.port());
+    QVERIFY(project);
+    const QByteArray before = buildImage(project);
+    QVERIFY(!before.isEmpty());
+    QVERIFY(before != expected);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *shown = nullptr;
+    if (editor != QLatin1String("none")) {
+        shown = m_host->showDiagram(extra);
+        QVERIFY(shown);
+        if (editor == QLatin1String("edited")) {
+            const ProjectData *model = project->dataOfFilename(extra);
+            QVERIFY(model && model->blocks.size() == 1);
+            BaseItem *block = shown->scene()->findBlockItem(0, model->blocks.first()->blockNo(), 0);
+            QVERIFY(block);
+            moveDownWithAKey(shown, block);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(shown->document()->isModified());
+        }
+    }
+
+    struct stat old;
+    QCOMPARE(::stat(QFile::encodeName(extra).constData(), &old), 0);
+    UserPrompt::clearRecorded();
+    QSignalSpy reloaded(Core::DocumentManager::instance(), &Core::DocumentManager::documentReloaded);
+    QVERIFY(changeOnDisk(extra, nine, renameOver));
+    if (oldTime) {
+        const struct timespec times[2] = {old.st_atim, old.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(extra).constData(), times, 0), 0);
+    }
+    struct stat now;
+    QCOMPARE(::stat(QFile::encodeName(extra).constData(), &now), 0);
+    QCOMPARE(now.st_size, old.st_size);
+    if (oldTime)
+        QVERIFY(now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec);
+
+    if (editor == QLatin1String("edited")) {
+        // The host's watcher asks; the answer No keeps the edit, and the file keeps what
+        // was written to it.
+        QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty(), 10000);
+        const UserPrompt::Record box = UserPrompt::recorded().first();
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(extra)) && box.text.contains(QStringLiteral("changed")),
+                 qPrintable(box.text));
+        QVERIFY(shown->document()->isModified());
+        QCOMPARE(contents(extra), nine);
+        QVERIFY(Core::EditorManager::closeEditor(shown, false));
+        QCOMPARE(contents(extra), nine);
+        return;
+    }
+    if (shown)
+        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 10000);
+
+    QVERIFY(prepareForCommand(project, command, &device));
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    giveCommand(command);
+    const QString binary = project->projectBinaryPath();
+    QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    QCOMPARE(contents(binary), expected);
+    if (command == QLatin1String("Start")) {
+        QTRY_VERIFY(m_host->plugin->isSimulationActive());
+        m_host->plugin->stopSimulation();
+    } else if (command == QLatin1String("Send")) {
+        QTRY_VERIFY_WITH_TIMEOUT(device.received.value(2) == expected, 10000);
+        project->communicator()->disconnectFromdevice();
+    }
+    QCOMPARE(contents(extra), nine);
+    // And again, from what the first command read.
+    QCOMPARE(buildImage(project), expected);
+    if (shown)
+        QVERIFY(Core::EditorManager::closeEditor(shown, false));
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
 }
 
 QTEST_MAIN(TestShellHost)

@@ -1,3 +1,4 @@
+#include "diskchange.h"
 #include "evaluationgate.h"
 #include "imageframes.h"
 #include "immutablefile.h"
@@ -21,6 +22,8 @@
 #include <coreplugin/messagemanager.h>
 
 #include <QDateTime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -150,6 +153,8 @@ private slots:
     void olderFileIsBoundInItsFile();
     void packBackInLibIsBoundAsItIsRead_data();
     void packBackInLibIsBoundAsItIsRead();
+    void latePackIsBoundAgainstItsFirstWholeReading_data();
+    void latePackIsBoundAgainstItsFirstWholeReading();
     void keptBlockNumberedAsAPacksInnerBlockKeepsItsLink();
     void olderFileInASubfolderIsNamedWithIt();
     void packGivingAConnectionTwoGatesIsRefused_data();
@@ -173,6 +178,8 @@ private slots:
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
     void saveAndClose(Nodewright *editor);
+    // DI1 clicked in the editor's view and moved right with the arrow key: modified.
+    void moveDi1Right(Nodewright *editor);
     // main.kvo of a plant project with lib/two.skvo: the pack placed from the BlockPacks
     // list, DI0 linked to In0 and DI1 to In1 with the mouse, built and saved. The image.
     QByteArray wireTwoChannels(LumaflwProject *project);
@@ -230,6 +237,20 @@ void TestShellPackLinks::saveAndClose(Nodewright *editor)
     ShellHost::commandAction(Core::Constants::SAVE)->trigger();
     QVERIFY2(!editor->document()->isModified(), qPrintable(recordedTexts()));
     QVERIFY(Core::EditorManager::closeEditor(editor, false));
+}
+
+void TestShellPackLinks::moveDi1Right(Nodewright *editor)
+{
+    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
+    QVERIFY(di1);
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    clickAt(editor, di1->sceneBoundingRect().center());
+    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(editor->document()->isModified());
 }
 
 QByteArray TestShellPackLinks::wireTwoChannels(LumaflwProject *project)
@@ -425,21 +446,26 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
         project = reopen(project);
         QVERIFY(project);
     } else if (path == UnwritableReopened) {
-        // A session that never saw the pack as the links were drawn to it: still refused.
+        // A session that never saw the pack as the links were drawn to it: still refused,
+        // naming the pack that changed since.
         QStringList reopenLines;
         project = reopenSaying(project, &reopenLines);
         QVERIFY(project);
         QVERIFY2(reopenLines.filter(cannotBeSaved).size() == 1, qPrintable(reopenLines.join(QLatin1Char('\n'))));
         QVERIFY(buildImage(project, &output).isEmpty());
         const QString outputLines = output.join(QLatin1Char('\n'));
-        QVERIFY2(output.filter(QStringLiteral("> main.kvo: its links to block packs name no connections, and it "
-                                              "cannot be saved with the ones their pins give: "))
-                         .size() == 1,
+        QVERIFY2(output.contains(QStringLiteral("> main.kvo: its links to block packs name no connections, and %1 "
+                                                "changed since their pins gave them theirs; it is not built until it "
+                                                "can be saved with them.")
+                                     .arg(QDir::toNativeSeparators(plant.packPath))),
                  qPrintable(outputLines));
         QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(outputLines));
         QCOMPARE(fileBytes(plant.main), older);
         QVERIFY(!QFile::exists(project->projectBinaryPath()));
-        return;
+        // Writable in this later session: saved with the connections the pins gave when
+        // the first session read it.
+        immutable.release();
+        QVERIFY(!immutable.isSet());
     } else if (path == PackEditedAndTouched) {
         QFile file(plant.main);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -467,7 +493,7 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     const QString outputLines = output.join(QLatin1Char('\n'));
     QVERIFY2(miswiring(built).isEmpty(), qPrintable(miswiring(built) + QLatin1Char('\n') + outputLines));
     QVERIFY2(output.filter(QStringLiteral("saved with its new numbers")).isEmpty(), qPrintable(outputLines));
-    if (path == Unwritable)
+    if (unwritable)
         QVERIFY2(output.contains(QStringLiteral("> main.kvo is saved with the connections its links to block packs "
                                                 "take from their pins: the link from block 5 takes two0's input "
                                                 "connection 0, the link from block 6 takes two0's input connection 1; "
@@ -546,6 +572,113 @@ void TestShellPackLinks::packBackInLibIsBoundAsItIsRead()
     QVERIFY2(miswiring(built).isEmpty(), qPrintable(miswiring(built) + QLatin1Char('\n') + outputLines));
     QVERIFY2(output.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(outputLines));
     QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(olderPlant.withConnections));
+    project = reopen(project);
+    QVERIFY(project);
+    QCOMPARE(buildImage(project), built);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading_data()
+{
+    // How main.kvo is changed outside the IDE while its pack is missing (not, in place,
+    // renamed over with its old modification time), how the pack comes (copied whole,
+    // written in two parts, opened in the pack editor at once) and whether main.kvo is
+    // open with an unsaved edit.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("arrival");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("diagram changed in place") << "in place" << "whole" << false;
+    QTest::newRow("diagram renamed over with its old time") << "renamed over, old time" << "whole" << false;
+    QTest::newRow("pack written in two parts") << "" << "two parts" << false;
+    QTest::newRow("pack opened in the pack editor as it comes") << "" << "pack editor" << false;
+    QTest::newRow("diagram open with an unsaved edit") << "" << "whole" << true;
+}
+
+// main.kvo written before links named their packs' connections, opened while
+// lib/two.skvo is missing, then changed outside the IDE or not. The pack comes: the file
+// as it is on disk then (its outside change kept) is written with the connections the
+// pins give in the pack as first read whole, before the pack editor shows it, however
+// slowly it is written; In0 redrawn in the pack editor afterwards moves nothing. Build
+// gives DI0 on the XOR and DI1 on the NAND, also once the project is opened again.
+void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, arrival);
+    QFETCH(bool, edited);
+    const QString name = QStringLiteral("whole%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    const OlderPlant olderPlant = openOlderPlant(name);
+    QVERIFY(olderPlant.wired.project);
+    const WiredPlant &plant = olderPlant.wired;
+    const QByteArray packBytes = fileBytes(plant.packPath);
+    QVERIFY(QFile::remove(plant.packPath));
+    LumaflwProject *project = reopen(plant.project);
+    QVERIFY(project);
+    QCOMPARE(fileBytes(plant.main), olderPlant.older);
+
+    // The outside change: the start block's description.
+    const QByteArray start = "<LineDescription>Start</LineDescription>";
+    const QByteArray begin = "<LineDescription>Begun</LineDescription>";
+    QVERIFY(olderPlant.older.contains(start) && olderPlant.withConnections.contains(start));
+    QByteArray expected = olderPlant.withConnections;
+    if (!change.isEmpty()) {
+        struct stat old;
+        QCOMPARE(::stat(QFile::encodeName(plant.main).constData(), &old), 0);
+        QVERIFY(changeOnDisk(plant.main, QByteArray(olderPlant.older).replace(start, begin),
+                             change.startsWith(QLatin1String("renamed over"))));
+        if (change.endsWith(QLatin1String("old time"))) {
+            const struct timespec times[2] = {old.st_atim, old.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(plant.main).constData(), times, 0), 0);
+        }
+        expected.replace(start, begin);
+    }
+    Nodewright *editor = nullptr;
+    if (edited) {
+        editor = m_host->showDiagram(plant.main);
+        QVERIFY(editor);
+        moveDi1Right(editor);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    UserPrompt::clearRecorded();
+    const QString lib = name + QStringLiteral("/lib/two.skvo");
+    if (arrival == QLatin1String("two parts")) {
+        // A slow copy: the first half, heard by the folder's watcher (the project syncs),
+        // then the rest.
+        QSignalSpy synched(project, &LumaflwProject::projectSynched);
+        m_host->write(lib, packBytes.left(packBytes.size() / 2));
+        QTRY_VERIFY(!synched.isEmpty());
+        QVERIFY(fileBytes(plant.main) == olderPlant.older);
+        QFile rest(plant.packPath);
+        QVERIFY(rest.open(QIODevice::Append));
+        QVERIFY(rest.write(packBytes.mid(packBytes.size() / 2)) == packBytes.size() - packBytes.size() / 2);
+        rest.close();
+    } else {
+        m_host->write(lib, packBytes);
+    }
+    if (arrival == QLatin1String("pack editor")) {
+        // Opened before the event loop has heard of the pack.
+        Nodewright *packEditor = ShellHost::openDiagram(plant.packPath);
+        QVERIFY(packEditor);
+        QCOMPARE(fileBytes(plant.main), expected);
+        QVERIFY(Core::EditorManager::closeEditor(packEditor, false));
+    }
+    QTRY_COMPARE(fileBytes(plant.main), expected);
+    if (editor) {
+        // The edit is still the editor's; saved, the file keeps the links as bound.
+        QVERIFY(editor->document()->isModified());
+        saveAndClose(editor);
+        QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(expected));
+    }
+
+    const QStringList said = redrawIn0(plant.packPath);
+    QVERIFY2(said.filter(QStringLiteral("now name the connections")).isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    QStringList output;
+    const QByteArray built = buildImage(project, &output);
+    const QString outputLines = output.join(QLatin1Char('\n'));
+    QVERIFY2(miswiring(built).isEmpty(), qPrintable(miswiring(built) + QLatin1Char('\n') + outputLines));
+    QCOMPARE(linkRecords(fileBytes(plant.main)), linkRecords(expected));
+    QVERIFY(fileBytes(plant.main).contains(change.isEmpty() ? start : begin));
     project = reopen(project);
     QVERIFY(project);
     QCOMPARE(buildImage(project), built);
@@ -915,16 +1048,9 @@ void TestShellPackLinks::handEditedConnectionIsKept()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // DI1 moved with an arrow key and saved: the link is written as the file gave it.
-    BaseItem *di1 = editor->scene()->findBlockItem(0, Di1, 0);
-    QVERIFY(di1);
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    clickAt(editor, di1->sceneBoundingRect().center());
-    QCOMPARE(editor->scene()->selectedItems(), QList<QGraphicsItem *>{di1});
-    QVERIFY(QApplication::focusWidget());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QVERIFY(editor->document()->isModified());
+    moveDi1Right(editor);
+    if (QTest::currentTestFailed())
+        return;
     saveAndClose(editor);
 
     project = reopen(project);

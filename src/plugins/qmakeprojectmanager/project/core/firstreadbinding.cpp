@@ -8,9 +8,14 @@
 #include "model/projectdata.h"
 #include "project/core/lumaflwprojectcore.h"
 
+#include "database/programsettingstable.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 // The pack files a diagram's links were bound against, by path: their bytes.
@@ -104,26 +109,91 @@ FirstReadBinding::FirstReadBinding(LumaflwProjectCore *project)
 {
 }
 
+QString FirstReadBinding::settingsKey(const QString &path) const
+{
+    return QStringLiteral("FIRST_READ_PACKS ") + QDir::fromNativeSeparators(m_project->diagramName(path));
+}
+
+const FirstReadBinding::Unsaved *FirstReadBinding::unsavedFor(const QString &path)
+{
+    const auto held = m_unsavedBindings.constFind(path);
+    ProgramSettingsTable *settings = m_project->programSettingsTable();
+    const QString kept = held != m_unsavedBindings.cend() || !settings
+                             ? QString()
+                             : settings->getSettingsValue(settingsKey(path), QString());
+    if (held == m_unsavedBindings.cend() && kept.isEmpty())
+        return nullptr;
+    // Held for the file as it was then: a file changed since is read for the first time.
+    const QByteArray diagram = QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha1);
+    if (held != m_unsavedBindings.cend())
+        return held->diagram == diagram ? &*held : nullptr;
+    // An earlier session could not save the file: its packs as they were read then.
+    const QJsonObject record = QJsonDocument::fromJson(kept.toUtf8()).object();
+    if (QByteArray::fromHex(record.value(QStringLiteral("diagram")).toString().toLatin1()) != diagram)
+        return nullptr;
+    Unsaved unsaved{diagram, {}, {}};
+    const QJsonObject packs = record.value(QStringLiteral("packs")).toObject();
+    const QDir libDir(m_project->packFolder());
+    for (auto it = packs.constBegin(); it != packs.constEnd(); ++it)
+        unsaved.packs.insert(libDir.filePath(it.key()),
+                             QByteArray::fromBase64(it.value().toString().toLatin1()));
+    return &*m_unsavedBindings.insert(path, unsaved);
+}
+
+void FirstReadBinding::holdUnsaved(const QString &path, const Unsaved &unsaved)
+{
+    m_unsavedBindings.insert(path, unsaved);
+    ProgramSettingsTable *settings = m_project->programSettingsTable();
+    if (!settings)
+        return;
+    // Where a later session finds it: the project's settings, the packs by their place in "lib".
+    QJsonObject packs;
+    const QDir libDir(m_project->packFolder());
+    for (auto it = unsaved.packs.cbegin(); it != unsaved.packs.cend(); ++it)
+        packs.insert(libDir.relativeFilePath(it.key()), QString::fromLatin1(it.value().toBase64()));
+    QJsonObject record;
+    record.insert(QStringLiteral("diagram"), QString::fromLatin1(unsaved.diagram.toHex()));
+    record.insert(QStringLiteral("packs"), packs);
+    pProgSettingsTable_Row_t row;
+    row.setting_key = settingsKey(path);
+    row.setting_value = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    settings->updateProgSettingsRow(row);
+}
+
+void FirstReadBinding::dropUnsaved(const QString &path)
+{
+    m_unsavedBindings.remove(path);
+    ProgramSettingsTable *settings = m_project->programSettingsTable();
+    if (!settings || settings->getSettingsValue(settingsKey(path), QString()).isEmpty())
+        return;
+    pProgSettingsTable_Row_t row;
+    row.setting_key = settingsKey(path);
+    settings->updateProgSettingsRow(row);
+}
+
 bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
 {
+    if (!BlockNoManager::hasUnboundPackLinks(diagram)) {
+        // The file names its connections now (saved from elsewhere): nothing is held for it.
+        dropUnsaved(path);
+        return false;
+    }
     const QString libDir = m_project->packFolder();
-    const auto unsaved = m_unsavedBindings.constFind(path);
+    const QByteArray diagramHash = QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha1);
+    const bool heldHere = m_unsavedBindings.contains(path);
+    const Unsaved *unsaved = unsavedFor(path);
     // A file that could not be saved is bound against the packs it was first bound against.
-    const PackFiles *given = unsaved != m_unsavedBindings.cend() ? &unsaved->packs : nullptr;
+    const PackFiles *given = unsaved ? &unsaved->packs : nullptr;
     if (m_fileWriting)
         m_fileWriting(path, true);
     const PositionBinding binding = bindByPosition(diagram, path, libDir, given);
     if (m_fileWriting)
         m_fileWriting(path, false);
-    if (!binding.bound) {
-        // The file names its connections now (saved from elsewhere): nothing is held for it.
-        if (given && !BlockNoManager::hasUnboundPackLinks(diagram))
-            m_unsavedBindings.remove(path);
+    if (!binding.bound)
         return false;
-    }
     const QString name = m_project->diagramName(path);
     if (binding.error.isEmpty()) {
-        m_unsavedBindings.remove(path);
+        dropUnsaved(path);
         emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#0000FF"),
                                  tr("%1 is saved with the connections its links to block packs take from their pins: "
                                     "%2; %3")
@@ -132,10 +202,12 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
         return true;
     }
     if (given) {
-        m_unsavedBindings[path].error = binding.error; // said when it first failed
-        return false;
+        m_unsavedBindings[path].error = binding.error; // said when it first failed in this session
+        if (heldHere)
+            return false;
+    } else {
+        holdUnsaved(path, {diagramHash, binding.packs, binding.error});
     }
-    m_unsavedBindings.insert(path, {binding.packs, binding.error});
     emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"),
                              tr("%1 cannot be saved with the connections its links to block packs take from their "
                                 "pins: %2. Build refuses it until it is saved.")

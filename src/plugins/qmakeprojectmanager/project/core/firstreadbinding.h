@@ -45,14 +45,24 @@ public:
     static QByteArray fileBytes(const QString &path);
 
 private:
-    LumaflwProjectCore *m_project;
-    std::function<void(const QString &, bool)> m_fileWriting;
     // Diagram files whose links could not be saved with the connections their pins gave:
-    // the pack files (path -> bytes) they were bound against, and why the last save failed.
+    // the file's SHA-1 then, the pack files (path -> bytes) they were bound against, and
+    // why the last save failed.
     struct Unsaved
     {
+        QByteArray diagram;
         QHash<QString, QByteArray> packs;
         QString error;
     };
+    // What a file that could not be saved was bound against, in this session or (kept in
+    // the project's settings) an earlier one; null when nothing is held for the file as
+    // it is now.
+    const Unsaved *unsavedFor(const QString &path);
+    void holdUnsaved(const QString &path, const Unsaved &unsaved);
+    void dropUnsaved(const QString &path);
+    QString settingsKey(const QString &path) const;
+
+    LumaflwProjectCore *m_project;
+    std::function<void(const QString &, bool)> m_fileWriting;
     QHash<QString, Unsaved> m_unsavedBindings;
 };

@@ -440,8 +440,7 @@ struct DiagramRead
 {
     QString file;
     QString readPath;
-    qint64 size = -1;     // of readPath, taken before it was read
-    QDateTime modified;
+    ProFileCache::Stamp stamp; // of readPath, taken before it was read
     QByteArray bytes; // kept only when the device list is to be cut out of it
     ProjectData *model = nullptr;
     QString error;
@@ -454,9 +453,7 @@ DiagramRead readDiagram(const QString &file)
     read.file = file;
     const QString autosave = file + QLatin1String(".autosave");
     read.readPath = QFileInfo::exists(autosave) ? autosave : file;
-    const QFileInfo info(read.readPath);
-    read.size = info.size();
-    read.modified = info.lastModified();
+    read.stamp = ProFileCache::stampOf(read.readPath);
     QFile input(read.readPath);
     // Read only: a read-only diagram is still part of the project.
     if (!input.open(QIODevice::ReadOnly)) {
@@ -489,15 +486,26 @@ QVector<DiagramRead> readDiagrams(const QStringList &files)
     return reads;
 }
 
-// Whether a diagram's links name no connection of a pack that has no model yet while
-// its file is in libDir.
+// The pack files in libDir a diagram's links wait for, when they name no connection: the
+// files of its packs that have no model yet.
+QStringList packFilesAwaited(const ProjectDataTree &tree, ProjectData *diagram, const QString &libDir)
+{
+    QStringList files;
+    for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
+        if (tree.getData(pack->customBlockName))
+            continue;
+        const QString path = blockPackPath(libDir, pack->subRoutineName);
+        if (!path.isEmpty() && !files.contains(path))
+            files.append(path);
+    }
+    if (!files.isEmpty() && !BlockNoManager::hasUnboundPackLinks(diagram))
+        files.clear();
+    return files;
+}
+
 bool awaitsPackFile(const ProjectDataTree &tree, ProjectData *diagram, const QString &libDir)
 {
-    const auto arrived = [&](const BlockLoadData_t *pack) {
-        return !tree.getData(pack->customBlockName) && !blockPackPath(libDir, pack->subRoutineName).isEmpty();
-    };
-    return std::any_of(diagram->blockPacks.cbegin(), diagram->blockPacks.cend(), arrived)
-        && BlockNoManager::hasUnboundPackLinks(diagram);
+    return !packFilesAwaited(tree, diagram, libDir).isEmpty();
 }
 } // namespace
 
@@ -515,12 +523,8 @@ QStringList LumaflwProjectCore::clashesInDiagramFiles()
         // Pack instances are named after their blocks, diagrams after their files.
         if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
             continue;
-        const QString autosave = it.key() + QLatin1String(".autosave");
-        const QFileInfo info(QFileInfo::exists(autosave) ? autosave : it.key());
-        const auto held = m_fileHoldings.constFind(it.key());
-        if (held != m_fileHoldings.cend() && held->readPath == info.filePath() && held->size == info.size()
-            && held->modified == info.lastModified())
-            holdings.insert(it.key(), held->holding);
+        if (holdingIsCurrent(it.key()))
+            holdings.insert(it.key(), m_fileHoldings.value(it.key()).holding);
         else
             changed.append(it.key());
     }
@@ -531,12 +535,22 @@ QStringList LumaflwProjectCore::clashesInDiagramFiles()
             continue;
         }
         const NumberClashes::Holding holding = NumberClashes::holding(read.model);
-        m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, holding});
+        m_fileHoldings.insert(read.file, {read.readPath, read.stamp, holding});
         holdings.insert(read.file, holding);
         read.model->erase();
         delete read.model;
     }
     return NumberClashes::find(holdings);
+}
+
+bool LumaflwProjectCore::holdingIsCurrent(const QString &fileName) const
+{
+    const auto held = m_fileHoldings.constFind(fileName);
+    if (held == m_fileHoldings.cend())
+        return false;
+    const QString autosave = fileName + QLatin1String(".autosave");
+    const QString readPath = QFileInfo::exists(autosave) ? autosave : fileName;
+    return held->readPath == readPath && held->stamp == ProFileCache::stampOf(readPath);
 }
 
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
@@ -550,6 +564,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo"))
             numbersBefore.insert(it.value(), DiagramNumbers(it.value()));
+    const QString libDir = packFolder();
     QStringList handedOver;
     QStringList toRead;
     QSet<QString> queued;
@@ -558,7 +573,11 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         if (m_tree->containsFileName(file)) {
             ProjectData *known = m_tree->getData(file);
-            if (known && known->isSaved)
+            // A closed diagram's model serves while its file is as it was read; one whose
+            // pack has come is bound as its file is now. An open one is its editor's.
+            if (known && known->isSaved
+                && (openedNames.contains(file)
+                    || (holdingIsCurrent(file) && !awaitsPackFile(*m_tree, known, libDir))))
                 continue;
             m_tree->removeKvoData(file);
             // An editor keeps the model it shows; any other is read again and this one goes.
@@ -588,9 +607,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         ProjectData *model = read.model;
         // What its pins mean now is written into the file before anything can change it.
         if (m_binding->saveBindings(read.readPath, model)) {
-            const QFileInfo info(read.readPath);
-            read.size = info.size();
-            read.modified = info.lastModified();
+            read.stamp = ProFileCache::stampOf(read.readPath);
             if (!model->deviceCodes.isEmpty()) {
                 QFile written(read.readPath);
                 read.bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
@@ -599,7 +616,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (read.readPath != read.file)
             m_binding->saveBindings(read.file);
         numbersBefore.insert(model, DiagramNumbers(model));
-        m_fileHoldings.insert(read.file, {read.readPath, read.size, read.modified, NumberClashes::holding(model)});
+        m_fileHoldings.insert(read.file, {read.readPath, read.stamp, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
@@ -615,6 +632,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (kvoFiles.contains(it.key()) || m_tree->isUsingBlockpack(it.key()))
             continue;
         m_tree->getData()->remove(it.key());
+        m_fileHoldings.remove(it.key());
         if (!openedNames.contains(it.key()) && it.value()) {
             it.value()->erase();
             delete it.value();
@@ -634,25 +652,15 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     for (const DiagramRead &read : reads)
         if (read.model && m_tree->getData(read.file) == read.model)
             readNow.append(read.model);
-    // A diagram read while a pack it places had no file is bound as that file is first
-    // read: its own file is written with the connections the pins give before anything
-    // can change the pack. An editor's model takes the same ones as it is numbered.
-    const QString libDir = packFolder();
+    // A diagram open while a pack it places had no file is bound as that file is first
+    // read: its file, as it is on disk, is written with the connections the pins give
+    // before anything can change the pack; the editor's model takes the same ones as it
+    // is numbered. A closed one was read again above and bound as it was read.
     for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
         ProjectData *model = m_tree->getData(name);
-        if (!model || QFileInfo(name).suffix() != QLatin1String("kvo") || readNow.contains(model)
-            || handedOver.contains(name) || !awaitsPackFile(*m_tree, model, libDir))
-            continue;
-        if (openedNames.contains(name)) {
+        if (model && openedNames.contains(name) && !handedOver.contains(name)
+            && QFileInfo(name).suffix() == QLatin1String("kvo") && awaitsPackFile(*m_tree, model, libDir))
             m_binding->saveBindings(name);
-            continue;
-        }
-        const QString autosave = name + QLatin1String(".autosave");
-        const bool fromCopy = QFileInfo::exists(autosave);
-        m_binding->saveBindings(fromCopy ? autosave : name, model);
-        if (fromCopy)
-            m_binding->saveBindings(name);
-        numbersBefore.insert(model, DiagramNumbers(model));
     }
     m_openedNames = openedNames;
     finishSync(readNow);
@@ -759,17 +767,19 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
     return true;
 }
 
-bool LumaflwProjectCore::awaitsPackFiles() const
+QStringList LumaflwProjectCore::awaitedPackFiles() const
 {
+    QStringList files;
     if (!m_tree)
-        return false;
+        return files;
     const QString libDir = packFolder();
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     for (auto it = models.cbegin(); it != models.cend(); ++it)
-        if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo")
-            && awaitsPackFile(*m_tree, it.value(), libDir))
-            return true;
-    return false;
+        if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo"))
+            for (const QString &file : packFilesAwaited(*m_tree, it.value(), libDir))
+                if (!files.contains(file))
+                    files.append(file);
+    return files;
 }
 
 QString LumaflwProjectCore::packFolder() const
@@ -947,7 +957,7 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
         m_saidRenumbering.remove(fileName);
         // The file now holds what an ".autosave" copy, read in its place, held.
         QFile::remove(fileName + QLatin1String(".autosave"));
-        m_fileHoldings.remove(fileName);
+        m_fileHoldings.insert(fileName, {fileName, ProFileCache::stampOf(fileName), NumberClashes::holding(model)});
         const QString line = boundOnly.contains(fileName)
                                  ? tr("%1 is saved with the connections its links to block packs take from their "
                                       "pins; %2")

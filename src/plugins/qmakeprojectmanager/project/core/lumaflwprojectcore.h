@@ -5,6 +5,7 @@
 #include "database/programsettingstable.h"
 #include "model/projectdata.h"
 #include "project/core/projectkeyvalues.h"
+#include "projectfile/profilecache.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -106,9 +107,10 @@ public:
     // block packs, then init().
     void syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
                          const std::function<bool(const QString &)> &handOver);
-    // Whether a diagram's links wait for a pack whose file is now in "lib": the next sync
-    // reads it and binds them.
-    bool awaitsPackFiles() const;
+    // The pack files in "lib" that diagrams' links wait for (packs without a model yet):
+    // the next sync reads them and binds the links against them as they are then.
+    QStringList awaitedPackFiles() const;
+    bool awaitsPackFiles() const { return !awaitedPackFiles().isEmpty(); }
     // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
@@ -216,14 +218,17 @@ signals:
     void projectFileStateChanged();
 
 private:
-    // What a diagram file held when it was last read, by the file it was read from.
+    // What a diagram file held when it was last read, by the file it was read from and
+    // that file's state on disk just before the reading.
     struct FileHolding
     {
         QString readPath;
-        qint64 size = -1;
-        QDateTime modified;
+        ProFileCache::Stamp stamp;
         NumberClashes::Holding holding;
     };
+    // Whether the file of a diagram (its ".autosave" copy first) is still the one its
+    // holding was read from: same path, same state on disk.
+    bool holdingIsCurrent(const QString &fileName) const;
     void loadBlockPacks(const QList<ProjectData *> &readNow);
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
