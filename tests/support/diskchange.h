@@ -58,3 +58,15 @@ inline bool retargetLink(const QString &link, const QString &target)
     return ::symlink(QFile::encodeName(target).constData(), made.constData()) == 0
         && std::rename(made.constData(), QFile::encodeName(link).constData()) == 0;
 }
+
+// The file changed the way how names: "written in place", "renamed over", "old time
+// kept" (changeKeepingTime) or "link retargeted" (the link pointed at linkTarget).
+inline bool changeAs(const QString &how, const QString &path, const QByteArray &contents,
+                     const QString &linkTarget = QString())
+{
+    if (how == QLatin1String("old time kept"))
+        return changeKeepingTime(path, contents);
+    if (how == QLatin1String("link retargeted"))
+        return retargetLink(path, linkTarget);
+    return changeOnDisk(path, contents, how == QLatin1String("renamed over"));
+}

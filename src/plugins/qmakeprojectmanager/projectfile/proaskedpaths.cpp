@@ -5,48 +5,36 @@
 
 #include <QSet>
 
-void ProAskedPaths::note(const Asked &asked)
+void ProAskedPaths::note(const QString &path, Question question, const ProFileCache::Stamp &stamp, int answer)
 {
-    if (asked.path.isEmpty() || asked.path.startsWith(QLatin1Char(':')))
+    if (path.isEmpty() || path.startsWith(QLatin1Char(':')))
         return;
-    QHash<QString, int> &table = asked.question == Read ? m_read : asked.question == Kind ? m_kind : m_match;
-    if (table.contains(asked.path))
+    QHash<QString, int> &table = question == Read ? m_read : question == Kind ? m_kind : m_match;
+    if (table.contains(path))
         return;
-    table.insert(asked.path, m_asked.size());
-    m_asked.append(asked);
+    table.insert(path, m_asked.size());
+    m_asked.append({path, question, stamp, answer});
 }
 
 void ProAskedPaths::noteRead(const QString &fileName, const ProFileCache::Stamp &stamp)
 {
-    Asked asked;
-    asked.path = fileName;
-    asked.question = Read;
-    asked.stamp = stamp;
-    note(asked);
+    note(fileName, Read, stamp, 0);
 }
 
 void ProAskedPaths::noteKind(const QString &path, int kind)
 {
-    Asked asked;
-    asked.path = path;
-    asked.question = Kind;
-    asked.answer = kind;
-    note(asked);
+    note(path, Kind, ProFileCache::Stamp(), kind);
 }
 
 void ProAskedPaths::noteMatch(const QString &path, bool matched)
 {
-    Asked asked;
-    asked.path = path;
-    asked.question = Match;
-    asked.answer = matched ? 1 : 0;
-    note(asked);
+    note(path, Match, ProFileCache::Stamp(), matched ? 1 : 0);
 }
 
 void ProAskedPaths::add(const ProAskedPaths &other)
 {
     for (const Asked &asked : other.m_asked)
-        note(asked);
+        note(asked.path, asked.question, asked.stamp, asked.answer);
 }
 
 bool ProAskedPaths::holds(const Asked &asked)

@@ -33,11 +33,11 @@ private:
     enum Question { Read, Kind, Match };
     struct Asked {
         QString path;
-        Question question = Read;
+        Question question;
         ProFileCache::Stamp stamp;   // Read
-        int answer = 0;              // Kind: the kind; Match: 1 for a match
+        int answer;                  // Kind: the kind; Match: 1 for a match
     };
-    void note(const Asked &asked);
+    void note(const QString &path, Question question, const ProFileCache::Stamp &stamp, int answer);
     static bool holds(const Asked &asked);
 
     QVector<Asked> m_asked;

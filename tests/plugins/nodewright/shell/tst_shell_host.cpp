@@ -171,6 +171,9 @@ private:
     static TextEditor::BaseTextEditor *appendInProjectFileEditor(LumaflwProject *project, const QString &text);
     // Build through its command with the project as the startup project: the image written.
     static QByteArray buildImage(LumaflwProject *project);
+    // The image Build writes for the project <name>/<name>.kvopro, opened and read first
+    // (empty when it cannot be opened or built).
+    QByteArray imageOfAFreshOpening(const QString &name) const;
     static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
     // What the Output pane shows of a build: waiting for the project file, cancelled by
     // Close Project, the image written.
@@ -1062,6 +1065,15 @@ QByteArray TestShellHost::buildImage(LumaflwProject *project)
     return contents(project->projectBinaryPath());
 }
 
+QByteArray TestShellHost::imageOfAFreshOpening(const QString &name) const
+{
+    QPointer<LumaflwProject> project =
+        ShellHost::openProjectFile(m_host->dir.filePath(name + QLatin1Char('/') + name + QStringLiteral(".kvopro")));
+    if (!project || !ShellHost::waitUntilEvaluated(project))
+        return QByteArray();
+    return buildImage(project);
+}
+
 bool TestShellHost::anyWrittenContains(const QSignalSpy &written, const QString &text)
 {
     for (const QList<QVariant> &arguments : written)
@@ -1809,11 +1821,7 @@ void TestShellHost::anIncludeChangedOnDiskIsBuiltAsItIsNow()
     for (int i = 0; i < 2; ++i) {
         const QString reference = name + (i ? QStringLiteral("_second") : QStringLiteral("_first"));
         makeProject(reference, i ? listsExtra2 : listsExtra);
-        QPointer<LumaflwProject> project =
-            ShellHost::openProjectFile(m_host->dir.filePath(reference + QLatin1Char('/') + reference + ".kvopro"));
-        QVERIFY(project);
-        QVERIFY(ShellHost::waitUntilEvaluated(project));
-        images[i] = buildImage(project);
+        images[i] = imageOfAFreshOpening(reference);
         QVERIFY(!images[i].isEmpty());
     }
     QVERIFY(images[0] != images[1]);
@@ -1991,11 +1999,7 @@ void TestShellHost::aPathAskedAboutIsBuiltAsItIsNow()
     for (int i = 0; i < 2; ++i) {
         const QString reference = name + (i ? QStringLiteral("_after") : QStringLiteral("_before"));
         makeProject(reference, i ? after : before, false);
-        QPointer<LumaflwProject> project =
-            ShellHost::openProjectFile(m_host->dir.filePath(reference + QLatin1Char('/') + reference + ".kvopro"));
-        QVERIFY(project);
-        QVERIFY(ShellHost::waitUntilEvaluated(project));
-        images[i] = buildImage(project);
+        images[i] = imageOfAFreshOpening(reference);
         QVERIFY(!images[i].isEmpty());
     }
     QVERIFY(images[0] != images[1]);
@@ -2012,12 +2016,7 @@ void TestShellHost::aPathAskedAboutIsBuiltAsItIsNow()
     QVERIFY(prepareForCommand(project, QStringLiteral("Build"), nullptr));
 
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
-    if (how == QLatin1String("old time kept"))
-        QVERIFY(changeKeepingTime(path, after));
-    else if (how == QLatin1String("link retargeted"))
-        QVERIFY(retargetLink(path, QStringLiteral("b.pri")));
-    else
-        QVERIFY(changeOnDisk(path, after, how == QLatin1String("renamed over")));
+    QVERIFY(changeAs(how, path, after, QStringLiteral("b.pri")));
     giveCommand(QStringLiteral("Build"));
     QCOMPARE(countWritten(written, waitingLine(projectFile)), 1);
     QVERIFY(!QFile::exists(binary));

@@ -430,12 +430,7 @@ void TestProjectNodes::aPathAskedAboutIsReadAgain()
     QCOMPARE(root->gateColor(), before.isNull() ? QStringLiteral("FF9933") : QStringLiteral("111111"));
     project->updateTimer()->setInterval(0);
 
-    if (how == QLatin1String("old time kept"))
-        QVERIFY(changeKeepingTime(path, after));
-    else if (how == QLatin1String("link retargeted"))
-        QVERIFY(retargetLink(path, QStringLiteral("b.pri")));
-    else
-        QVERIFY(changeOnDisk(path, after, how == QLatin1String("renamed over")));
+    QVERIFY(changeAs(how, path, after, QStringLiteral("b.pri")));
     QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("222222"), 20000);
     QVERIFY(fixture.waitUntilEvaluated(project.get()));
     QVERIFY(project->projectFileRead());
