@@ -1658,7 +1658,9 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
         // goes on, but it did not read what it was told to.
         if (!unread.isEmpty()) {
             evalError(unread);
-            filesRead->fail(fileName);
+            // A file that is there but cannot be read is never optional.
+            if (!(flags & LoadOptional) || ProPathUtils::fileKind(fileName) != 0)
+                filesRead->fail(fileName);
         }
         return StepFalse;
     }
@@ -1728,7 +1730,7 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     return true;
 }
 
-StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent)
+StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent, bool optional)
 {
     QString fileName = name;
     if (!fileName.endsWith(QLatin1String(".prf")))
@@ -1781,7 +1783,8 @@ StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent)
         // What loads it does not go on without it, unless it says it may.
         if (!silent) {
             evalError(QStringLiteral("Cannot find feature %1").arg(name));
-            filesRead->fail(fileName);
+            if (!optional)
+                filesRead->fail(fileName);
         }
         return StepFalse;
     }

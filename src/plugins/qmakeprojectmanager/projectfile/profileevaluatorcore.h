@@ -57,7 +57,9 @@ public:
     enum LoadFlag {
         LoadProOnly = 0,
         LoadSilently = 0x10,
-        LoadUnrecorded = 0x20
+        LoadUnrecorded = 0x20,
+        // A missing file is said (unless silently) but the reading goes on without it.
+        LoadOptional = 0x40
     };
 
     // Greatest number of scope maps (the global one and the function calls).
@@ -230,7 +232,8 @@ public:
     StepResult loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     StepResult loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     bool loadFileIntoMap(const QString &fileName, ProVariableMap *target, int flags);
-    StepResult loadFeature(const QString &name, bool silent);
+    // optional: a missing feature is said (unless silent) but the reading goes on.
+    StepResult loadFeature(const QString &name, bool silent, bool optional = false);
     void buildFeaturePaths();
     void buildSpecPaths();
 
@@ -303,7 +306,7 @@ public:
     FilesRead *filesRead = &ownFilesRead;
     // Whether the project tests the result of the built-in test being called (a "!"
     // before it, or an operator, a scope or an else after it), set before it runs:
-    // an include or load whose false result is tested may find nothing.
+    // an include or load whose false result is tested may find nothing (LoadOptional).
     bool callResultTested = false;
     // Set from another thread to end the evaluation at its next step, silently.
     const std::atomic<bool> *cancelRequest = nullptr;

@@ -856,9 +856,8 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             return countError("include(file, [into, [silent]]) requires one, two or three arguments.");
         const QString into = argc > 1 ? args.at(1).toText() : QString();
         const bool silent = argc == 3 && isTrueValue(args.at(2));
-        // A missing file is said and fails the reading only where nothing tests
-        // the result; a tested include stays false.
-        const int flags = silent || callResultTested ? LoadSilently : LoadProOnly;
+        // A missing file fails the reading only where nothing tests the result.
+        const int flags = (silent ? LoadSilently : LoadProOnly) | (callResultTested ? LoadOptional : 0);
         const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
         StepResult r;
         if (into.isEmpty()) {
@@ -896,7 +895,7 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         if (argc < 1 || argc > 2)
             return countError("load(feature) requires one or two arguments.");
         const bool ignore = argc == 2 && isTrueValue(args.at(1));
-        StepResult r = loadFeature(globals->substituteEnvironment(args.at(0).toText()), ignore || callResultTested);
+        StepResult r = loadFeature(globals->substituteEnvironment(args.at(0).toText()), ignore, callResultTested);
         if (r == StepFalse && ignore)
             r = StepTrue;
         return r;

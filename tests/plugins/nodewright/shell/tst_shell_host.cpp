@@ -1880,7 +1880,7 @@ void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild_data()
 // An include that cannot be read: the Output pane names the line that includes it and
 // the file; Build refuses, naming the file, and writes no image without the diagrams the
 // include would add. The file made on disk, the project comes back without a reopen and
-// builds them. An include the project file makes optional is left out quietly.
+// builds them. An include the project file makes optional is left out, and Build builds.
 void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
 {
     QFETCH(QString, name);
@@ -1909,7 +1909,12 @@ void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
         QVERIFY(project->projectFileRead());
         QVERIFY(!buildImage(project).isEmpty());
         QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
-        QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
+        // A tested include says what it could not read, as qmake does; the silent form
+        // and one behind exists() say nothing.
+        if (includes.startsWith('!') || includes.contains('|'))
+            QTRY_VERIFY2(anyWrittenContains(written, unread), qPrintable(unread));
+        else
+            QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
         return;
     }
     QTRY_VERIFY2(anyWrittenContains(written, unread), qPrintable(unread));

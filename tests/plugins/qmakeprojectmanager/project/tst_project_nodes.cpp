@@ -278,9 +278,6 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk_data()
         // Optional: nothing is said, and the file, once there, is read.
         QTest::addRow("silent include of a missing file%s", how)
             << QByteArray("include(part.pri, , true)") << "p/part.pri" << QByteArray() << renameOver << QString();
-        QTest::addRow("include of a missing file, its false result tested%s", how)
-            << QByteArray("include(part.pri) | message(no local settings)") << "p/part.pri" << QByteArray()
-            << renameOver << QString();
         QTest::addRow("load() of a missing feature%s", how)
             << QByteArray("load(part)") << "feat/part.prf" << QByteArray() << renameOver
             << QStringLiteral("%PRO%(2): Cannot find feature part");

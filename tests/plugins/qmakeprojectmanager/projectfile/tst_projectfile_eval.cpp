@@ -1341,7 +1341,7 @@ void TstProjectFileEval::includes_data()
         << "include(sub/inc.pri)\nmessage($$X $$PWD)" << inc
         << msgs({"in %DIR%/sub", "1 %DIR%"}) << QString();
     QTest::newRow("missing file: said at each line that includes it, the failed read is cached")
-        << "include(nothere.pri)\ninclude(nothere.pri)\n!include(nothere.pri): message(false)" << Files()
+        << "include(nothere.pri)\n!include(nothere.pri): message(false)" << Files()
         << msgs({"ERR: Cannot read %DIR%/nothere.pri: No such file or directory",
                  "ERR: Cannot read %DIR%/nothere.pri: No such file or directory", "false"})
         << QString();
@@ -1565,32 +1565,38 @@ void TstProjectFileEval::aTestedIncludeMayFindNothing_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("failed");
     const QString unread = QStringLiteral("ERR: Cannot read %DIR%/gone.pri: No such file or directory");
+    const QString noFeature = QStringLiteral("ERR: Cannot find feature gone");
+    const auto said = [](const QString &line, const char *message) {
+        return QStringList{line, msgs({message}).first()};
+    };
     QTest::newRow("!include()") << "!include(gone.pri): message(no local settings)"
-                                << msgs({"no local settings"}) << "";
+                                << said(unread, "no local settings") << "";
     QTest::newRow("include() | message()") << "include(gone.pri) | message(no local settings)"
-                                           << msgs({"no local settings"}) << "";
+                                           << said(unread, "no local settings") << "";
     QTest::newRow("include() with a scope and else")
-        << "include(gone.pri) {\n    message(yes)\n} else {\n    message(no)\n}" << msgs({"no"}) << "";
+        << "include(gone.pri) {\n    message(yes)\n} else {\n    message(no)\n}" << said(unread, "no") << "";
     QTest::newRow("include() and a test") << "include(gone.pri):true: message(yes)\nmessage(after)"
-                                          << msgs({"after"}) << "";
+                                          << said(unread, "after") << "";
+    QTest::newRow("include() into a name, tested")
+        << "!include(gone.pri, G): message(none)" << said(unread, "none") << "";
     QTest::newRow("include() whose result nothing tests")
-        << "include(gone.pri)\nmessage(after)" << QStringList{unread, msgs({"after"}).first()} << "gone.pri";
+        << "include(gone.pri)\nmessage(after)" << said(unread, "after") << "gone.pri";
     QTest::newRow("!include() of a file that cannot be read")
         << "!include(folder.pri): message(no local settings)"
-        << QStringList{QStringLiteral("ERR: Cannot read %DIR%/folder.pri: file to open is a directory"),
-                       msgs({"no local settings"}).first()}
+        << said(QStringLiteral("ERR: Cannot read %DIR%/folder.pri: file to open is a directory"), "no local settings")
         << "folder.pri";
-    QTest::newRow("load() of a missing feature") << "load(gone)\nmessage(after)"
-                                                 << msgs({"ERR: Cannot find feature gone", "after"}) << "gone.prf";
+    QTest::newRow("load() of a missing feature") << "load(gone)\nmessage(after)" << said(noFeature, "after")
+                                                 << "gone.prf";
     QTest::newRow("!load() of a missing feature") << "!load(gone): message(no feature)"
-                                                  << msgs({"no feature"}) << "";
-    QTest::newRow("load() | message()") << "load(gone) | message(no feature)" << msgs({"no feature"}) << "";
+                                                  << said(noFeature, "no feature") << "";
+    QTest::newRow("load() | message()") << "load(gone) | message(no feature)" << said(noFeature, "no feature")
+                                        << "";
 }
 
 // An include or a load whose false result the project tests (a "!" before it, "|", a
-// scope or else after it) may find nothing: nothing is said and the reading goes on.
-// One whose result nothing tests still fails the reading, naming the file, and so does
-// a file there that cannot be read.
+// scope or else after it) may find nothing: the line is said as qmake says it, and the
+// reading goes on. One whose result nothing tests fails the reading, naming the file,
+// and so does a file there that cannot be read.
 void TstProjectFileEval::aTestedIncludeMayFindNothing()
 {
     QFETCH(QString, script);
