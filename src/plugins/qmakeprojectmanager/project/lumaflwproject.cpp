@@ -323,6 +323,14 @@ BuildWhenRead::Outcome LumaflwProject::attemptBuild()
         if (!unsaved.isEmpty())
             return outcome(m_core->refuseBuild(unsaved));
     }
+    // A file the reading asked about and changed since (a checkout the watcher has not
+    // reported yet) is read again first. A build that waited takes the reading it
+    // waited for: a file that never stays as it is does not hold it back.
+    if (m_rootNode && !m_buildWhenRead->isWaiting() && !beingRead() && !m_opening) {
+        m_rootNode->readAgainIfChangedRecursive();
+        if (beingRead())
+            startPendingUpdateNow();
+    }
     if (beingRead())
         return BuildWhenRead::BeingRead;
     // A project file not read whole gives no diagram list: the build refuses.
@@ -904,11 +912,16 @@ void LumaflwProject::reevaluate(const QString &file, bool readKeys)
             m_ownWritesOnly = true;
     }
     m_core->setProjectFileState(LumaflwProjectCore::ProjectFileBeingRead);
-    m_updateNow = true;
     for (QmakeProFileNode *node : qAsConst(found)) {
         node->setParseInProgressRecursive(true);
         scheduleAsyncUpdate(node);
     }
+    startPendingUpdateNow();
+}
+
+void LumaflwProject::startPendingUpdateNow()
+{
+    m_updateNow = true;
     if (m_updateState == FullUpdatePending || m_updateState == PartialUpdatePending) {
         m_updateTimer.stop();
         m_updateNowTimer.start();

@@ -135,6 +135,8 @@ public:
     // A file the reading of the node read changed on disk, outside the IDE: the node is
     // read again, keys and all, and nothing is built until it is.
     void fileChangedOnDisk(QmakeProjectManager::QmakeProFileNode *node);
+    // The update pending starts at once, not after the timer's wait.
+    void startPendingUpdateNow();
     QStringList kvoFiles() const;
     void updateFileList();
     void watchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);

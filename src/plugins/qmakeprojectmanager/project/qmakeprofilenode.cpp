@@ -4,6 +4,7 @@
 #include "project/profilereader.h"
 #include "project/qmakenodeswatcher.h"
 #include "project/qmakeprifile.h"
+#include "project/readingwatcher.h"
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
@@ -134,9 +135,10 @@ struct QmakeProFileNode::Evaluation
     TargetInformation targetInformation;
     // The files the variables name, looked up here so that the GUI thread does not.
     FileChecks fileChecks;
-    // The files the evaluation read, and the one it could not go on without.
-    QStringList filesRead;
+    // The file the evaluation could not go on without; every path it asked about,
+    // with the answers.
     QString failedFile;
+    ProAskedPaths asked;
 
     EvalResult run();
     TargetInformation computeTargetInformation();
@@ -147,7 +149,12 @@ QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
 {
     ProFile *pro = nullptr;
     EvalResult result = EvalOk;
-    if (!guardedStep(exact, [&] { return (pro = exact->parseFile(path)) != nullptr; })) {
+    ProFileCache::Stamp stamp;
+    const bool parsed = guardedStep(exact, [&] {
+        return (pro = exact->parseFile(path, QMakeParser::ParseDefault, nullptr, nullptr, &stamp)) != nullptr;
+    });
+    asked.noteRead(path, stamp);
+    if (!parsed) {
         result = EvalFail;
     } else {
         bool thrown = false;
@@ -164,10 +171,8 @@ QmakeProFileNode::EvalResult QmakeProFileNode::Evaluation::run()
         failedFile = exactRead.failed.isEmpty() && result == EvalFail ? cumulativeRead.failed : exactRead.failed;
         if (!failedFile.isEmpty())
             result = EvalFail;
-        filesRead = exactRead.names;
-        for (const QString &file : cumulativeRead.names)
-            if (!exactRead.seen.contains(file))
-                filesRead.append(file);
+        asked.add(exactRead.asked);
+        asked.add(cumulativeRead.asked);
         pro->deref();
         if (result == EvalOk && !cancel)
             targetInformation = computeTargetInformation();
@@ -243,6 +248,7 @@ TargetInformation QmakeProFileNode::Evaluation::computeTargetInformation()
         });
         if (pro)
             pro->deref();
+        asked.add(passReader->core()->filesRead->asked);
         passReader->finishMessages(path);
         if (!ok)
             return TargetInformation();
@@ -277,36 +283,36 @@ QmakeProFileNode::~QmakeProFileNode()
         if (m_project)
             m_project->decrementPendingEvaluateFutures();
     }
-    watchFilesRead(QStringList());
+    watchAsked(ProAskedPaths());
 }
 
-void QmakeProFileNode::watchFilesRead(const QStringList &files)
+void QmakeProFileNode::watchAsked(const ProAskedPaths &asked)
 {
-    // Built-in features are not on disk; this node's file and those of its child
-    // nodes have their documents.
-    QSet<QString> own{path()};
+    m_asked = asked;
+    if (!m_readingWatcher) {
+        if (asked.isEmpty())
+            return;
+        m_readingWatcher = new ReadingWatcher(this);
+        connect(m_readingWatcher, &ReadingWatcher::changed, this, &QmakeProFileNode::readAgainIfChanged);
+    }
+    m_readingWatcher->watch(asked.paths());
+}
+
+bool QmakeProFileNode::readAgainIfChanged()
+{
+    if (m_parseInProgress || !m_project || m_asked.firstChanged().isEmpty())
+        return false;
+    m_project->fileChangedOnDisk(this);
+    return true;
+}
+
+void QmakeProFileNode::readAgainIfChangedRecursive()
+{
+    if (readAgainIfChanged())
+        return;
     for (ProjectNode *sub : subProjectNodes())
-        own.insert(sub->path());
-    QSet<QString> wanted;
-    for (const QString &file : files) {
-        if (file.startsWith(QLatin1Char(':')) || own.contains(file))
-            continue;
-        wanted.insert(file);
-        if (!m_filesRead.contains(file)) {
-            auto *document = new QmakePriFile(this, file);
-            m_filesRead.insert(file, document);
-            Core::DocumentManager::addDocument(document, true);
-        }
-    }
-    for (auto it = m_filesRead.begin(); it != m_filesRead.end();) {
-        if (wanted.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        Core::DocumentManager::removeDocument(it.value());
-        delete it.value();
-        it = m_filesRead.erase(it);
-    }
+        if (auto *node = qobject_cast<QmakeProFileNode *>(sub))
+            node->readAgainIfChangedRecursive();
 }
 
 void QmakeProFileNode::emitOnWatchers(const std::function<void(QmakeNodesWatcher *)> &emitter)
@@ -570,13 +576,18 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
         ~Reset() { target = nullptr; }
     } reset{m_fileChecks};
 
+    // A file changed after the evaluation read it (before the watcher could say so):
+    // the reading is not the files', and the node is read again.
+    const bool changed = async && !m_evaluation->cancel && !m_evaluation->asked.firstChanged().isEmpty();
+    const bool stale = changed && !m_droppedAsStale;
+    m_droppedAsStale = stale;
     // Failure or cancellation: nothing of this evaluation is kept.
     // A cancelled evaluation ended on the request, not on the file: nothing is said.
-    const bool cancelled = m_evaluation->cancel;
+    const bool cancelled = m_evaluation->cancel || stale;
     if (result == EvalFail || cancelled || m_project->wasEvaluateCanceled()) {
         m_validParse = false;
         const QString failedFile = m_evaluation->failedFile;
-        const QStringList filesRead = m_evaluation->filesRead;
+        const ProAskedPaths asked = m_evaluation->asked;
         destroyReaders();
         setValidParseRecursive(false);
         setParseInProgressRecursive(false);
@@ -592,8 +603,10 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
             }
             // The files it read are watched still, their nodes gone: a mend on disk
             // reads it again.
-            watchFilesRead(filesRead);
+            watchAsked(asked);
         }
+        if (stale)
+            m_project->fileChangedOnDisk(this);
         return;
     }
 
@@ -752,7 +765,10 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
 
     m_validParse = result == EvalOk;
     m_failedFile.clear();
-    watchFilesRead(m_evaluation->filesRead);
+    watchAsked(m_evaluation->asked);
+    // Taken though a file changed again: it is compared again once this cycle ends.
+    if (changed)
+        m_readingWatcher->settleTimer()->start();
     if (result == EvalOk) {
         m_targetInformation = m_evaluation->targetInformation;
         m_resolvedMkspecPath = m_exactReader->specDirectory();

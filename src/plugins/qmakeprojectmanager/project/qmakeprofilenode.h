@@ -2,6 +2,7 @@
 
 #include "project/projectvaluetypes.h"
 #include "project/qmakeprifilenode.h"
+#include "projectfile/proaskedpaths.h"
 
 #include <QFutureInterface>
 #include <functional>
@@ -15,6 +16,8 @@
 class ProFileReader;
 
 namespace QmakeProjectManager {
+
+class ReadingWatcher;
 
 // The root node of a project file: it evaluates the file (on the thread pool, or at
 // once with update()), applies the result to its child nodes and keeps the keys.
@@ -95,6 +98,12 @@ public:
     // Ends a running evaluation at its next step; its result is dropped.
     void cancelEvaluation();
     void cancelEvaluationRecursive();
+    // A path the last reading asked about no longer gives the answer it gave: the
+    // node is read again (true). Nothing is done while it is being read: the reading
+    // is compared when it ends.
+    bool readAgainIfChanged();
+    void readAgainIfChangedRecursive();
+    ReadingWatcher *readingWatcher() const { return m_readingWatcher; }
 
 public slots:
     void asyncUpdate();
@@ -106,10 +115,10 @@ private:
     void destroyReaders();
     void emitOnWatchers(const std::function<void(class QmakeNodesWatcher *)> &emitter);
     void removeAllChildren();
-    // Every file the last reading read (or could not) is watched: a change on disk,
-    // also to a file outside the project folder or one the reading failed on, reads
-    // the project again.
-    void watchFilesRead(const QStringList &files);
+    // Every path the last reading asked about (a file it read or could not, a path it
+    // tested) is watched: a change on disk that gives another answer, also to a file
+    // outside the project folder or one the reading failed on, reads the project again.
+    void watchAsked(const ProAskedPaths &asked);
     // The diagrams KVO_FILES names, on both sides of the evaluation.
     static QStringList kvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
                                    FileChecks *checks);
@@ -127,7 +136,12 @@ private:
     InstallsList m_installsList;
     QHash<QString, QString> m_uiFiles;
     QString m_failedFile;
-    QHash<QString, QmakePriFile *> m_filesRead;
+    // What the reading last taken (or failed) asked, and its watcher.
+    ProAskedPaths m_asked;
+    ReadingWatcher *m_readingWatcher = nullptr;
+    // A reading dropped because a file changed while it ran: the next is taken as it
+    // is, so that a file that never stays as it is does not hold the project back.
+    bool m_droppedAsStale = false;
     QFutureWatcher<EvalResult> m_parseFutureWatcher;
     // What one evaluation reads and gives, shared with its task in the worker pool: a
     // node that goes while it runs leaves it to the task, which frees it at its end.

@@ -997,7 +997,7 @@ StepResult ProFileEvaluatorCore::runBlock(const ushort *tokPtr)
         case TestCall:
             if (okey != orMode) {
                 if (words.size() == 1) {
-                    const StepResult r = callTest(words.first(), tokPtr);
+                    const StepResult r = callTest(words.first(), tokPtr, invert);
                     if (r != StepTrue && r != StepFalse)
                         return r;
                     okey = (r == StepTrue) != invert;
@@ -1148,7 +1148,7 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
     return lookupValues(statics.nameCONFIG).contains(word);
 }
 
-StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&tokPtr)
+StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&tokPtr, bool inverted)
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
     const auto builtin = statics.testFunctionIds.constFind(name);
@@ -1156,6 +1156,10 @@ StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&t
         const ProValueList args = expandToList(tokPtr, 5, true);
         if (evaluationAbandoned)
             return StepError;
+        const ushort *next = tokPtr;
+        while (*next == LineNumber)
+            next += 2;
+        callResultTested = inverted || *next == Or || *next == And || *next == Branch;
         return callBuiltinTest(*builtin, name, args);
     }
     const auto user = testFunctions.constFind(name);
@@ -1634,9 +1638,10 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
     // The file's text counts against the characters of the evaluation as it is read.
     const qint64 room = MaxExpandedCharacters - expandedCharacters;
     qint64 readBudget = room;
-    filesRead->note(fileName);
     QString unread;
-    ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget, &unread);
+    ProFileCache::Stamp stamp;
+    ProFile *pro = parser->parseFile(fileName, parseFlags, &readBudget, &unread, &stamp);
+    filesRead->asked.noteRead(fileName, stamp);
     // A parse stopped by the deadline reported where it stopped.
     if (mustStop()) {
         if (pro)
@@ -1653,7 +1658,9 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
         // goes on, but it did not read what it was told to.
         if (!unread.isEmpty()) {
             evalError(unread);
-            filesRead->fail(fileName);
+            // A file that is there but cannot be read is never optional.
+            if (!(flags & LoadOptional) || ProPathUtils::fileKind(fileName) != 0)
+                filesRead->fail(fileName);
         }
         return StepFalse;
     }
@@ -1723,7 +1730,7 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     return true;
 }
 
-StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent)
+StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent, bool optional)
 {
     QString fileName = name;
     if (!fileName.endsWith(QLatin1String(".prf")))
@@ -1754,8 +1761,12 @@ StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent)
             }
         }
         for (int i = start; i < dirs.size(); ++i) {
+            // A file put later in a folder searched before the one found would be
+            // found instead: each is asked about.
             const QString candidate = dirs.at(i) + fileName;
-            if (ProPathUtils::pathExists(candidate)) {
+            const int kind = ProPathUtils::fileKind(candidate);
+            filesRead->asked.noteKind(candidate, kind);
+            if (kind != 0) {
                 path = candidate;
                 break;
             }
@@ -1769,8 +1780,12 @@ StepResult ProFileEvaluatorCore::loadFeature(const QString &name, bool silent)
     }
 
     if (path.isEmpty()) {
-        if (!silent)
+        // What loads it does not go on without it, unless it says it may.
+        if (!silent) {
             evalError(QStringLiteral("Cannot find feature %1").arg(name));
+            if (!optional)
+                filesRead->fail(fileName);
+        }
         return StepFalse;
     }
 
@@ -1834,9 +1849,12 @@ void ProFileEvaluatorCore::buildFeaturePaths()
             dir += QLatin1Char('/');
     }
     dirs.removeDuplicates();
+    // A folder made later holds features the next reading finds: each is asked about.
     QStringList existing;
     for (const QString &dir : qAsConst(dirs)) {
-        if (ProPathUtils::fileKind(dir) == 2)
+        const int kind = ProPathUtils::fileKind(dir);
+        filesRead->asked.noteKind(dir, kind);
+        if (kind == 2)
             existing << dir;
     }
 

@@ -2,6 +2,7 @@
 
 #include "featuresearchpaths.h"
 #include "prodeadline.h"
+#include "proaskedpaths.h"
 #include "propattern.h"
 #include "qmakebuiltinhelpers.h"
 #include "profunctionbody.h"
@@ -56,7 +57,9 @@ public:
     enum LoadFlag {
         LoadProOnly = 0,
         LoadSilently = 0x10,
-        LoadUnrecorded = 0x20
+        LoadUnrecorded = 0x20,
+        // A missing file is said (unless silently) but the reading goes on without it.
+        LoadOptional = 0x40
     };
 
     // Greatest number of scope maps (the global one and the function calls).
@@ -208,7 +211,8 @@ public:
     StepResult runBlockOf(ProFile *pro, int position);
     bool runConditionText(const QString &text, const QString &where, int line);
     bool configMatches(const ProValue &word, bool allowPattern);
-    StepResult callTest(const ProValue &name, const ushort *&tokPtr);
+    // inverted: the call stands after a "!".
+    StepResult callTest(const ProValue &name, const ushort *&tokPtr, bool inverted = false);
     ProValueList callReplace(const ProValue &name, const ushort *&tokPtr);
     StepResult invokeUserFunction(const ProValue &name, const ProFunctionBody &body,
                                   const QList<ProValueList> &arguments, ProValueList *result);
@@ -228,7 +232,8 @@ public:
     StepResult loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     StepResult loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     bool loadFileIntoMap(const QString &fileName, ProVariableMap *target, int flags);
-    StepResult loadFeature(const QString &name, bool silent);
+    // optional: a missing feature is said (unless silent) but the reading goes on.
+    StepResult loadFeature(const QString &name, bool silent, bool optional = false);
     void buildFeaturePaths();
     void buildSpecPaths();
 
@@ -237,6 +242,9 @@ public:
     ProValueList callBuiltinReplace(int id, const ProValue &name, const ProValueList &args);
     StepResult callBuiltinTest(int id, const ProValue &name, const ProValueList &args);
     static bool isTrueValue(const ProValue &value);
+    // exists(): whether the path, or a name its wildcard matches, is there; asked
+    // about with the answer.
+    bool pathExistsAsked(const QString &path, const ProValue &function);
     QString resolveInCurrentDirectory(const QString &fileName) const;
 
     // State (the public face and the built-ins read and set these)
@@ -281,20 +289,13 @@ public:
     // when it ends; a file read into a map adds to its caller's.
     QSet<QString> ownWrittenFiles;
     QSet<QString> *writtenFiles = &ownWrittenFiles;
-    // The files this evaluation asked the parser for, each once, and the first it
-    // could not go on without: one the parser gave up on, or could not read where
-    // that is said. A file read into a map adds to its caller's.
+    // Every path this evaluation asked the file system about (a file it read or
+    // could not, a path it tested), with the answer, and the first file it could not
+    // go on without: one the parser gave up on, one it could not read where that is
+    // said, a feature it could not find. A file read into a map adds to its caller's.
     struct FilesRead {
-        QStringList names;
-        QSet<QString> seen;
+        ProAskedPaths asked;
         QString failed;
-        void note(const QString &fileName)
-        {
-            if (!seen.contains(fileName)) {
-                seen.insert(fileName);
-                names.append(fileName);
-            }
-        }
         void fail(const QString &fileName)
         {
             if (failed.isEmpty())
@@ -303,6 +304,10 @@ public:
     };
     FilesRead ownFilesRead;
     FilesRead *filesRead = &ownFilesRead;
+    // Whether the project tests the result of the built-in test being called (a "!"
+    // before it, or an operator, a scope or an else after it), set before it runs:
+    // an include or load whose false result is tested may find nothing (LoadOptional).
+    bool callResultTested = false;
     // Set from another thread to end the evaluation at its next step, silently.
     const std::atomic<bool> *cancelRequest = nullptr;
 

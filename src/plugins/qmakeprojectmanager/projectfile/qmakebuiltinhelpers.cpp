@@ -620,6 +620,11 @@ static bool hasWildcard(const QString &name)
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
+bool hasWildcardName(const QString &path)
+{
+    return hasWildcard(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
 bool pathOrWildcardExists(const QString &path, const std::function<bool()> &countEntry)
 {
     if (ProPathUtils::fileKind(path) != 0)

@@ -140,6 +140,8 @@ QString cleanPath(const QString &path);
 // countEntry is called for each folder entry looked at; when it says false the
 // walk ends there (and nothing was found).
 bool pathOrWildcardExists(const QString &path, const std::function<bool()> &countEntry);
+// Whether the last part of the path is a wildcard ("*" or "?" in it).
+bool hasWildcardName(const QString &path);
 
 // files: names (written like the pattern) of the entries that match the wildcard
 // in the last component, breadth first through subdirectories when recursive;

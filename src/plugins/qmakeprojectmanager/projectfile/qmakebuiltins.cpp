@@ -144,6 +144,20 @@ QString ProFileEvaluatorCore::resolveInCurrentDirectory(const QString &fileName)
     return ProPathUtils::resolvePath(innermostDirectory(), fileName);
 }
 
+bool ProFileEvaluatorCore::pathExistsAsked(const QString &path, const ProValue &function)
+{
+    const int kind = ProPathUtils::fileKind(path);
+    if (kind != 0 || !H::hasWildcardName(path)) {
+        filesRead->asked.noteKind(path, kind);
+        return kind != 0;
+    }
+    const bool matched = H::pathOrWildcardExists(
+        path, [this, &function] { return chargeEvaluationSteps(StepsPerFileEntry, &function); });
+    if (!evaluationAbandoned)
+        filesRead->asked.noteMatch(path, matched);
+    return matched;
+}
+
 // The file of the statement being run (inside a user function: the file that
 // defines the function).
 static QString currentLocationFile(const ProFileEvaluatorCore *core)
@@ -223,6 +237,8 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
         if (mustStop())
             return ret;
+        if (!filesRead->asked.hasRead(path))
+            filesRead->asked.noteRead(path, ProFileCache::stampOf(path));
         const qint64 room = MaxExpandedCharacters - expandedCharacters;
         QByteArray bytes;
         QString errorText;
@@ -618,9 +634,8 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             return countError("exists(file) requires one argument.");
         if (mustStop())
             return StepError;
-        return result(H::pathOrWildcardExists(
-            resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText())),
-            [this, &name] { return chargeEvaluationSteps(StepsPerFileEntry, &name); }));
+        return result(pathExistsAsked(resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText())),
+                                      name));
     case TExport: {
         if (argc != 1)
             return countError("export(variable) requires one argument.");
@@ -841,7 +856,8 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
             return countError("include(file, [into, [silent]]) requires one, two or three arguments.");
         const QString into = argc > 1 ? args.at(1).toText() : QString();
         const bool silent = argc == 3 && isTrueValue(args.at(2));
-        const int flags = silent ? LoadSilently : LoadProOnly;
+        // A missing file fails the reading only where nothing tests the result.
+        const int flags = (silent ? LoadSilently : LoadProOnly) | (callResultTested ? LoadOptional : 0);
         const QString path = resolveInCurrentDirectory(globals->substituteEnvironment(args.at(0).toText()));
         StepResult r;
         if (into.isEmpty()) {
@@ -879,7 +895,7 @@ StepResult ProFileEvaluatorCore::callBuiltinTest(int id, const ProValue &name, c
         if (argc < 1 || argc > 2)
             return countError("load(feature) requires one or two arguments.");
         const bool ignore = argc == 2 && isTrueValue(args.at(1));
-        StepResult r = loadFeature(globals->substituteEnvironment(args.at(0).toText()), ignore);
+        StepResult r = loadFeature(globals->substituteEnvironment(args.at(0).toText()), ignore, callResultTested);
         if (r == StepFalse && ignore)
             r = StepTrue;
         return r;

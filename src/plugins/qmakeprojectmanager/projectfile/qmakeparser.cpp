@@ -87,7 +87,8 @@ QMakeParser::QMakeParser(ProFileCache *cache, QMakeVfs *vfs, QMakeParserHandler 
 
 QMakeParser::~QMakeParser() = default;
 
-ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *readBudget, QString *unread)
+ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *readBudget, QString *unread,
+                               ProFileCache::Stamp *readStamp)
 {
     if (m_deadline)
         m_deadline->begin();
@@ -96,6 +97,8 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *read
     if ((flags & ParseCached) && m_cache) {
         // Looked at before the read: a change during the read is seen next time.
         const ProFileCache::Stamp stamp = ProFileCache::stampOf(fileName);
+        if (readStamp)
+            *readStamp = stamp;
         QMutexLocker lock(&m_cache->m_mutex);
         auto it = m_cache->m_entries.find(fileName);
         while (it != m_cache->m_entries.end() && it->pending) {
@@ -160,6 +163,8 @@ ProFile *QMakeParser::parseFile(const QString &fileName, int flags, qint64 *read
         }
         m_cache->m_readDone.wakeAll();
     } else {
+        if (readStamp)
+            *readStamp = ProFileCache::stampOf(fileName);
         pro = new ProFile(fileName);
         if (!readFile(pro, fileName, flags, readBudget, &ioError)) {
             pro->deref();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profilecache.h"
+
 #include <QString>
 #include <QVector>
 
@@ -34,8 +36,10 @@ public:
     // unread, when given, takes the "Cannot read" line of a file that could not be
     // read, this time or when the cache remembered it, instead of the handler; it
     // stays empty where nothing is said (a missing file without ParseWarnMissing).
+    // stamp, when given, takes the file as it was when the block given was read (or
+    // its read failed).
     ProFile *parseFile(const QString &fileName, int flags = ParseDefault, qint64 *readBudget = nullptr,
-                       QString *unread = nullptr);
+                       QString *unread = nullptr, ProFileCache::Stamp *stamp = nullptr);
     ProFile *parseText(const QString &text, const QString &name, int line = 1, GrammarMode mode = FullMode);
     void forgetCachedFile(const QString &fileName);
     // Parsing stops (the file is not ok and not kept) once the deadline has

@@ -143,6 +143,8 @@ private slots:
     void anIncludeChangedOnDiskIsBuiltAsItIsNow();
     void anIncludeThatCannotBeReadRefusesTheBuild_data();
     void anIncludeThatCannotBeReadRefusesTheBuild();
+    void aPathAskedAboutIsBuiltAsItIsNow_data();
+    void aPathAskedAboutIsBuiltAsItIsNow();
     void diagramOpenedWithItsProjectIsTheProjects_data();
     void diagramOpenedWithItsProjectIsTheProjects();
     void convertedProjectTakesOnlyKnownDevices_data();
@@ -171,6 +173,9 @@ private:
     static TextEditor::BaseTextEditor *appendInProjectFileEditor(LumaflwProject *project, const QString &text);
     // Build through its command with the project as the startup project: the image written.
     static QByteArray buildImage(LumaflwProject *project);
+    // The image Build writes for the project <name>/<name>.kvopro, opened and read first
+    // (empty when it cannot be opened or built).
+    QByteArray imageOfAFreshOpening(const QString &name) const;
     static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
     // What the Output pane shows of a build: waiting for the project file, cancelled by
     // Close Project, the image written.
@@ -1065,6 +1070,15 @@ QByteArray TestShellHost::buildImage(LumaflwProject *project)
     return contents(project->projectBinaryPath());
 }
 
+QByteArray TestShellHost::imageOfAFreshOpening(const QString &name) const
+{
+    QPointer<LumaflwProject> project =
+        ShellHost::openProjectFile(m_host->dir.filePath(name + QLatin1Char('/') + name + QStringLiteral(".kvopro")));
+    if (!project || !ShellHost::waitUntilEvaluated(project))
+        return QByteArray();
+    return buildImage(project);
+}
+
 bool TestShellHost::anyWrittenContains(const QSignalSpy &written, const QString &text)
 {
     for (const QList<QVariant> &arguments : written)
@@ -1818,11 +1832,7 @@ void TestShellHost::anIncludeChangedOnDiskIsBuiltAsItIsNow()
     for (int i = 0; i < 2; ++i) {
         const QString reference = name + (i ? QStringLiteral("_second") : QStringLiteral("_first"));
         makeProject(reference, i ? listsExtra2 : listsExtra);
-        QPointer<LumaflwProject> project =
-            ShellHost::openProjectFile(m_host->dir.filePath(reference + QLatin1Char('/') + reference + ".kvopro"));
-        QVERIFY(project);
-        QVERIFY(ShellHost::waitUntilEvaluated(project));
-        images[i] = buildImage(project);
+        images[i] = imageOfAFreshOpening(reference);
         QVERIFY(!images[i].isEmpty());
     }
     QVERIFY(images[0] != images[1]);
@@ -1871,12 +1881,17 @@ void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild_data()
     QTest::newRow("silent include") << "unread_silent" << QByteArray("include(gone.pri, , true)\n") << true;
     QTest::newRow("exists() before it") << "unread_exists" << QByteArray("exists(gone.pri): include(gone.pri)\n")
                                         << true;
+    QTest::newRow("!include() with a message") << "unread_tested"
+                                               << QByteArray("!include(gone.pri): message(no local settings)\n")
+                                               << true;
+    QTest::newRow("include() | message()") << "unread_or" << QByteArray("include(gone.pri) | message(none)\n")
+                                           << true;
 }
 
 // An include that cannot be read: the Output pane names the line that includes it and
 // the file; Build refuses, naming the file, and writes no image without the diagrams the
 // include would add. The file made on disk, the project comes back without a reopen and
-// builds them. An include the project file makes optional is left out quietly.
+// builds them. An include the project file makes optional is left out, and Build builds.
 void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
 {
     QFETCH(QString, name);
@@ -1905,7 +1920,12 @@ void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
         QVERIFY(project->projectFileRead());
         QVERIFY(!buildImage(project).isEmpty());
         QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
-        QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
+        // A tested include says what it could not read, as qmake does; the silent form
+        // and one behind exists() say nothing.
+        if (includes.startsWith('!') || includes.contains('|'))
+            QTRY_VERIFY2(anyWrittenContains(written, unread), qPrintable(unread));
+        else
+            QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
         return;
     }
     QTRY_VERIFY2(anyWrittenContains(written, unread), qPrintable(unread));
@@ -1930,6 +1950,98 @@ void TestShellHost::anIncludeThatCannotBeReadRefusesTheBuild()
     QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
     QVERIFY(!anyWrittenContains(written, QStringLiteral("Cannot read")));
     QFile::remove(gone);
+}
+
+void TestShellHost::aPathAskedAboutIsBuiltAsItIsNow_data()
+{
+    // What the project file reads, the file it asks about (in the project folder), what
+    // it holds before (none: missing) and after, and how it changes.
+    QTest::addColumn<QByteArray>("reads");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("how");
+    const QByteArray first = "KVO_FILES += extra.kvo\n";
+    const QByteArray second = "KVO_FILES += extrb.kvo\n";
+    QTest::newRow("an include renamed over, as a checkout does")
+        << QByteArray("include(part.pri)") << "part.pri" << first << second << "renamed over";
+    QTest::newRow("exists() before an include, the file made")
+        << QByteArray("exists(local.pri): include(local.pri)") << "local.pri" << QByteArray() << second
+        << "written in place";
+    QTest::newRow("an include written keeping its time")
+        << QByteArray("include(part.pri)") << "part.pri" << first << second << "old time kept";
+    QTest::newRow("an include through a link, the link retargeted")
+        << QByteArray("include(part.pri)") << "part.pri" << first << second << "link retargeted";
+    QTest::newRow("a file read with $$cat(), written in place")
+        << QByteArray("include($$cat(dev.txt))") << "dev.txt" << QByteArray("one.pri\n") << QByteArray("two.pri\n")
+        << "written in place";
+}
+
+// A file the reading asked about changes on disk, and Build is given at once, before the
+// watcher could say so (as a Build right after a checkout): the reading is compared with
+// the files then, the Build waits for a new one and builds what a project that never held
+// the old files builds.
+void TestShellHost::aPathAskedAboutIsBuiltAsItIsNow()
+{
+    QFETCH(QByteArray, reads);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, how);
+    const QString name = QStringLiteral("asked_%1_%2").arg(QFileInfo(file).baseName(), how.left(3));
+    const QByteArray nine = constantDiagram().replace("<value>7</value>", "<value>9</value>");
+    // The plant project reading the file, which holds contents (null: no file).
+    const auto makeProject = [&](const QString &project, const QByteArray &contents, bool link) {
+        const QString projectFile = m_host->copyProject(QStringLiteral("plant"), project);
+        m_host->write(project + QStringLiteral("/extra.kvo"), constantDiagram());
+        m_host->write(project + QStringLiteral("/extrb.kvo"), nine);
+        m_host->write(project + QStringLiteral("/one.pri"), "KVO_FILES += extra.kvo\n");
+        m_host->write(project + QStringLiteral("/two.pri"), "KVO_FILES += extrb.kvo\n");
+        m_host->write(project + QLatin1Char('/') + QFileInfo(projectFile).fileName(),
+                      ShellHost::fixture(QStringLiteral("plant/plant.kvopro")) + reads + "\n");
+        const QString path = m_host->dir.filePath(project + QLatin1Char('/') + file);
+        if (link) {
+            m_host->write(project + QStringLiteral("/a.pri"), before);
+            m_host->write(project + QStringLiteral("/b.pri"), after);
+            QFile::remove(path);
+            if (::symlink("a.pri", QFile::encodeName(path).constData()) != 0)
+                return QString();
+        } else if (!contents.isNull()) {
+            m_host->write(project + QLatin1Char('/') + file, contents);
+        }
+        return path;
+    };
+    QByteArray images[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString reference = name + (i ? QStringLiteral("_after") : QStringLiteral("_before"));
+        makeProject(reference, i ? after : before, false);
+        images[i] = imageOfAFreshOpening(reference);
+        QVERIFY(!images[i].isEmpty());
+    }
+    QVERIFY(images[0] != images[1]);
+
+    const QString path = makeProject(name, before, how == QLatin1String("link retargeted"));
+    QVERIFY(!path.isEmpty());
+    const QString projectFile = m_host->dir.filePath(name + QLatin1Char('/') + name + QStringLiteral(".kvopro"));
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QCOMPARE(buildImage(project), images[0]);
+    project->updateTimer()->setInterval(0);
+    const QString binary = project->projectBinaryPath();
+    QVERIFY(prepareForCommand(project, QStringLiteral("Build"), nullptr));
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QVERIFY(changeAs(how, path, after, QStringLiteral("b.pri")));
+    giveCommand(QStringLiteral("Build"));
+    QCOMPARE(countWritten(written, waitingLine(projectFile)), 1);
+    QVERIFY(!QFile::exists(binary));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(binary), 20000);
+    QCOMPARE(contents(binary), images[1]);
+    QVERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    // And again, from the reading taken.
+    QCOMPARE(buildImage(project), images[1]);
 }
 
 void TestShellHost::moveDownWithAKey(Nodewright *editor, QGraphicsItem *item)

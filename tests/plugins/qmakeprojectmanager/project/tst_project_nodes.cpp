@@ -14,6 +14,14 @@
 
 using namespace QmakeProjectManager;
 
+namespace {
+// Features are searched in the folder while this lives.
+struct FeaturesIn {
+    explicit FeaturesIn(const QString &folder) { qputenv("QMAKEFEATURES", QFile::encodeName(folder)); }
+    ~FeaturesIn() { qunsetenv("QMAKEFEATURES"); }
+};
+} // namespace
+
 class TestProjectNodes : public QObject
 {
     Q_OBJECT
@@ -31,6 +39,8 @@ private slots:
     void aFileChangedOnDiskIsReadAgain();
     void aFailedReadingIsMendedOnDisk_data();
     void aFailedReadingIsMendedOnDisk();
+    void aPathAskedAboutIsReadAgain_data();
+    void aPathAskedAboutIsReadAgain();
     void aRemovedIncludeFailsTheReading_data();
     void aRemovedIncludeFailsTheReading();
     void includeLoopMakesNoSecondNode();
@@ -268,6 +278,9 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk_data()
         // Optional: nothing is said, and the file, once there, is read.
         QTest::addRow("silent include of a missing file%s", how)
             << QByteArray("include(part.pri, , true)") << "p/part.pri" << QByteArray() << renameOver << QString();
+        QTest::addRow("load() of a missing feature%s", how)
+            << QByteArray("load(part)") << "feat/part.prf" << QByteArray() << renameOver
+            << QStringLiteral("%PRO%(2): Cannot find feature part");
     }
 }
 
@@ -288,11 +301,16 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk()
     for (const char *name : {"p/main.kvo", "p/extra.kvo"})
         fixture.write(QLatin1String(name));
     const QString path = fixture.path(file);
+    // A feature is named by its file name: it has no path until it is found.
+    const bool feature = file.endsWith(QLatin1String(".prf"));
+    const QString failedAt = feature ? QFileInfo(file).fileName() : path;
+    const FeaturesIn features(fixture.path(QStringLiteral("feat")));
     said.replace(QStringLiteral("%PRO%"), pro).replace(QStringLiteral("%FILE%"), path);
     const auto readingLines = [this] {
         QStringList lines;
         for (const QString &line : qAsConst(m_output))
-            if (line.contains(QLatin1String("Cannot read")) || line.contains(QLatin1String("gave up"))
+            if (line.contains(QLatin1String("Cannot read")) || line.contains(QLatin1String("Cannot find feature"))
+                || line.contains(QLatin1String("gave up"))
                 || line.contains(QLatin1String("65,535")) || line.contains(QLatin1String("Error while parsing")))
                 lines.append(line);
         return lines;
@@ -307,9 +325,9 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk()
     } else {
         QTRY_VERIFY2(m_output.contains(said), qPrintable(m_output.join(QLatin1Char('\n'))));
         QVERIFY(!project->projectFileRead());
-        QCOMPARE(root->failedFile(), path);
+        QCOMPARE(root->failedFile(), failedAt);
         QCOMPARE(m_output.filter(QStringLiteral("Error while parsing file")),
-                 QStringList(QStringLiteral("Error while parsing file %1. Giving up.").arg(path)));
+                 QStringList(QStringLiteral("Error while parsing file %1. Giving up.").arg(failedAt)));
     }
     const bool lists = reads.startsWith("include");
     const QString extra = fixture.path(QStringLiteral("p/extra.kvo"));
@@ -324,6 +342,95 @@ void TestProjectNodes::aFailedReadingIsMendedOnDisk()
     QVERIFY(root->failedFile().isEmpty());
     QCOMPARE(project->kvoFiles().contains(extra), lists);
     QVERIFY2(readingLines().isEmpty(), qPrintable(readingLines().join(QLatin1Char('\n'))));
+}
+
+void TestProjectNodes::aPathAskedAboutIsReadAgain_data()
+{
+    // What the project file reads (features are searched in feat/), the file, its
+    // contents before (none: missing) and after, and how it changes.
+    QTest::addColumn<QByteArray>("reads");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("how");
+    const QByteArray first = "GATE_COLOR = 111111\n";
+    const QByteArray second = "GATE_COLOR = 222222\n";
+    QTest::newRow("exists() before an include, the file made")
+        << QByteArray("exists(local.pri): include(local.pri)") << "p/local.pri" << QByteArray() << second
+        << "written in place";
+    QTest::newRow("exists() before an include, the folder and the file made")
+        << QByteArray("exists(sub/local.pri): include(sub/local.pri)") << "p/sub/local.pri" << QByteArray() << second
+        << "written in place";
+    QTest::newRow("exists() outside the project folder, the file made by a rename")
+        << QByteArray("exists(../local.pri): include(../local.pri)") << "local.pri" << QByteArray() << second
+        << "renamed over";
+    QTest::newRow("!include() of a missing file, the file made")
+        << QByteArray("!include(local.pri): message(no local settings)") << "p/local.pri" << QByteArray() << second
+        << "written in place";
+    QTest::newRow("$$cat(), written in place") << QByteArray("GATE_COLOR = $$cat(dev.txt)") << "p/dev.txt"
+                                               << QByteArray("111111\n") << QByteArray("222222\n")
+                                               << "written in place";
+    QTest::newRow("$$cat() outside the project folder, renamed over")
+        << QByteArray("GATE_COLOR = $$cat(../dev.txt)") << "dev.txt" << QByteArray("111111\n")
+        << QByteArray("222222\n") << "renamed over";
+    QTest::newRow("load(), the feature written in place")
+        << QByteArray("load(local)") << "feat/local.prf" << first << second << "written in place";
+    QTest::newRow("!load() of a missing feature, its folder and the feature made")
+        << QByteArray("!load(local): message(no local feature)") << "feat/local.prf" << QByteArray() << second
+        << "written in place";
+    for (const char *reads : {"include(part.pri)", "include(../part.pri)"}) {
+        const QString file = QByteArray(reads).contains("..") ? QStringLiteral("part.pri") : QStringLiteral("p/part.pri");
+        const char *where = QByteArray(reads).contains("..") ? "outside the project folder" : "in the project folder";
+        QTest::addRow("include %s, written keeping its time", where)
+            << QByteArray(reads) << file << first << second << "old time kept";
+        QTest::addRow("include %s through a link, the link retargeted", where)
+            << QByteArray(reads) << file << first << second << "link retargeted";
+    }
+    QTest::newRow("the project file written keeping its time")
+        << QByteArray() << "p/p.kvopro" << QByteArray() << QByteArray() << "old time kept";
+}
+
+// A path the reading asked about changes on disk as a checkout, a copy or an editor
+// changes it: a file tested with exists() and made later (its folder too), a file read
+// with $$cat() or load(), a change that keeps the size and the time, a link pointed
+// elsewhere. The host's file watcher reports it and the project is read again.
+void TestProjectNodes::aPathAskedAboutIsReadAgain()
+{
+    QFETCH(QByteArray, reads);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, how);
+    ProjectFixture fixture;
+    const FeaturesIn features(fixture.path(QStringLiteral("feat")));
+    const QString path = fixture.path(file);
+    const bool ownFile = file == QLatin1String("p/p.kvopro");
+    if (ownFile) {
+        before = "KVO_FILES += main.kvo\nGATE_COLOR = 111111\n";
+        after = "KVO_FILES += main.kvo\nGATE_COLOR = 222222\n";
+    }
+    fixture.write(QStringLiteral("p/p.kvopro"), ownFile ? before : "KVO_FILES += main.kvo\n" + reads + "\n");
+    fixture.write(QStringLiteral("p/main.kvo"));
+    if (how == QLatin1String("link retargeted")) {
+        const QString folder = QFileInfo(path).absolutePath();
+        fixture.write(QDir(fixture.path()).relativeFilePath(folder + QStringLiteral("/a.pri")), before);
+        fixture.write(QDir(fixture.path()).relativeFilePath(folder + QStringLiteral("/b.pri")), after);
+        QVERIFY(::symlink("a.pri", QFile::encodeName(path).constData()) == 0);
+    } else if (!before.isNull()) {
+        fixture.write(file, before);
+    }
+    std::unique_ptr<LumaflwProject> project(fixture.open(QStringLiteral("p/p.kvopro")));
+    QVERIFY(project);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(project->projectFileRead());
+    QmakeProFileNode *root = project->rootQmakeProjectNode();
+    QCOMPARE(root->gateColor(), before.isNull() ? QStringLiteral("FF9933") : QStringLiteral("111111"));
+    project->updateTimer()->setInterval(0);
+
+    QVERIFY(changeAs(how, path, after, QStringLiteral("b.pri")));
+    QTRY_COMPARE_WITH_TIMEOUT(root->gateColor(), QStringLiteral("222222"), 20000);
+    QVERIFY(fixture.waitUntilEvaluated(project.get()));
+    QVERIFY(project->projectFileRead());
 }
 
 void TestProjectNodes::aRemovedIncludeFailsTheReading_data()

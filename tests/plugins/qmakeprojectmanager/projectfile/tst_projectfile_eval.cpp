@@ -1,4 +1,5 @@
 #include "projectfile/profile.h"
+#include "projectfile/proaskedpaths.h"
 #include "projectfile/profilecache.h"
 #include "projectfile/profileevaluator.h"
 #include "projectfile/profileevaluatorcore.h"
@@ -255,6 +256,10 @@ private slots:
     void includes();
     void aFileChangedOnDiskIsReadAgain_data();
     void aFileChangedOnDiskIsReadAgain();
+    void everyPathAskedAboutIsComparedWithTheDisk_data();
+    void everyPathAskedAboutIsComparedWithTheDisk();
+    void aTestedIncludeMayFindNothing_data();
+    void aTestedIncludeMayFindNothing();
     void features_data();
     void features();
 
@@ -1454,7 +1459,7 @@ void TstProjectFileEval::aFileChangedOnDiskIsReadAgain()
         if (first.at(i).startsWith(QLatin1String("ERR: Cannot read")))
             QCOMPARE(ev.handler.errorLines.value(i), 2);
     const ProFileEvaluatorCore::FilesRead &read = *ev.evaluator.core()->filesRead;
-    QCOMPARE(read.names, QStringList{inc});
+    QCOMPARE(read.asked.paths(), QStringList{inc});
     QCOMPARE(read.failed, first.first().startsWith(QLatin1String("Project MESSAGE")) ? QString() : inc);
 
     if (after.isEmpty())
@@ -1470,6 +1475,140 @@ void TstProjectFileEval::aFileChangedOnDiskIsReadAgain()
     QCOMPARE(ev.output(), second);
     QCOMPARE(again.core()->filesRead->failed,
              second.first().startsWith(QLatin1String("Project MESSAGE")) ? QString() : inc);
+}
+
+void TstProjectFileEval::everyPathAskedAboutIsComparedWithTheDisk_data()
+{
+    // The script (QMAKEFEATURES is %DIR%/f1 and %DIR%/f2), the files there before, the
+    // change made on disk, the path whose answer it changes (relative to %DIR%).
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("changed");
+    const QString optional = QStringLiteral("exists(local.pri): include(local.pri)\n");
+    QTest::newRow("nothing changed") << optional << Files() << "" << "";
+    QTest::newRow("exists() of a missing file, the file made") << optional << Files() << "write local.pri"
+                                                               << "local.pri";
+    QTest::newRow("exists() in a missing folder, the folder and the file made")
+        << "exists(sub/local.pri): include(sub/local.pri)\n" << Files() << "write sub/local.pri" << "sub/local.pri";
+    QTest::newRow("exists() of a file there, the file removed")
+        << optional << Files{{"local.pri", "X = 1\n"}} << "remove local.pri" << "local.pri";
+    QTest::newRow("exists() of a wildcard, a match made")
+        << "exists(*.pri): X = 1\n" << Files() << "write b.pri" << "*.pri";
+    QTest::newRow("$$cat(), written keeping its time")
+        << "X = $$cat(dev.txt)\n" << Files{{"dev.txt", "111111\n"}} << "keep time dev.txt" << "dev.txt";
+    QTest::newRow("$$cat() of a missing file, the file made")
+        << "X = $$cat(dev.txt)\n" << Files() << "write dev.txt" << "dev.txt";
+    QTest::newRow("include, written keeping its time")
+        << "include(part.pri)\n" << Files{{"part.pri", "X = 111111\n"}} << "keep time part.pri" << "part.pri";
+    QTest::newRow("include through a link, the link retargeted")
+        << "include(part.pri)\n" << Files{{"a.pri", "X = 1\n"}, {"b.pri", "X = 2\n"}} << "link part.pri"
+        << "part.pri";
+    QTest::newRow("include through a link, its target renamed over")
+        << "include(part.pri)\n" << Files{{"a.pri", "X = 1\n"}, {"b.pri", "X = 2\n"}} << "rename a.pri"
+        << "part.pri";
+    QTest::newRow("load(), the feature made in a folder searched before")
+        << "load(feat)\n" << Files{{"f1/other.prf", "X = 1\n"}, {"f2/feat.prf", "X = 2\n"}} << "write f1/feat.prf"
+        << "f1/feat.prf";
+    QTest::newRow("load(), the feature changed")
+        << "load(feat)\n" << Files{{"f1/feat.prf", "X = 1\n"}} << "keep time f1/feat.prf" << "f1/feat.prf";
+    QTest::newRow("load() of a missing feature, its folder made")
+        << "load(feat, true)\n" << Files() << "mkdir f1" << "f1/";
+}
+
+// Every path an evaluation asks the file system about is noted with its answer: the
+// stamp of a file read (size, times, inode, device: a write that keeps the time, a
+// rename over it, a link retargeted all tell), the kind of a path tested, whether a
+// wildcard matched. A change on disk that gives another answer names the path.
+void TstProjectFileEval::everyPathAskedAboutIsComparedWithTheDisk()
+{
+    QFETCH(QString, script);
+    QFETCH(Files, files);
+    QFETCH(QString, change);
+    QFETCH(QString, changed);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    const QString dir = ev.dir.path();
+    qputenv("QMAKEFEATURES", QStringLiteral("%1/f1;%1/f2").arg(dir).toLocal8Bit());
+    const QString link = ev.path(QStringLiteral("part.pri"));
+    if (files.contains(QStringLiteral("a.pri")))
+        QVERIFY(::symlink("a.pri", QFile::encodeName(link).constData()) == 0);
+    const bool ran = ev.run(script, files);
+    qunsetenv("QMAKEFEATURES");
+    QVERIFY(ran);
+    const ProAskedPaths &asked = ev.evaluator.core()->filesRead->asked;
+    QVERIFY(asked.firstChanged().isEmpty());
+    if (!changed.isEmpty())
+        QVERIFY2(asked.paths().contains(ev.path(changed)), qPrintable(asked.paths().join(QLatin1Char(' '))));
+
+    const QString what = change.section(QLatin1Char(' '), 1);
+    const QString path = ev.path(what);
+    if (change.startsWith(QLatin1String("write ")))
+        QVERIFY(changeOnDisk(path, "X = 3\n", false));
+    else if (change.startsWith(QLatin1String("remove ")))
+        QVERIFY(QFile::remove(path));
+    else if (change.startsWith(QLatin1String("keep time ")))
+        QVERIFY(changeKeepingTime(ev.path(change.section(QLatin1Char(' '), 2)), "X = 999999\n"));
+    else if (change.startsWith(QLatin1String("link ")))
+        QVERIFY(retargetLink(path, QStringLiteral("b.pri")));
+    else if (change.startsWith(QLatin1String("rename ")))
+        QVERIFY(changeOnDisk(path, "X = 4\n", true));
+    else if (change.startsWith(QLatin1String("mkdir ")))
+        QVERIFY(QDir().mkpath(path));
+    QCOMPARE(asked.firstChanged(), changed.isEmpty() ? QString() : ev.path(changed));
+}
+
+void TstProjectFileEval::aTestedIncludeMayFindNothing_data()
+{
+    // The script, the lines it says, and the file its reading could not go on without.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("failed");
+    const QString unread = QStringLiteral("ERR: Cannot read %DIR%/gone.pri: No such file or directory");
+    const QString noFeature = QStringLiteral("ERR: Cannot find feature gone");
+    const auto said = [](const QString &line, const char *message) {
+        return QStringList{line, msgs({message}).first()};
+    };
+    QTest::newRow("!include()") << "!include(gone.pri): message(no local settings)"
+                                << said(unread, "no local settings") << "";
+    QTest::newRow("include() | message()") << "include(gone.pri) | message(no local settings)"
+                                           << said(unread, "no local settings") << "";
+    QTest::newRow("include() with a scope and else")
+        << "include(gone.pri) {\n    message(yes)\n} else {\n    message(no)\n}" << said(unread, "no") << "";
+    QTest::newRow("include() and a test") << "include(gone.pri):true: message(yes)\nmessage(after)"
+                                          << said(unread, "after") << "";
+    QTest::newRow("include() into a name, tested")
+        << "!include(gone.pri, G): message(none)" << said(unread, "none") << "";
+    QTest::newRow("include() whose result nothing tests")
+        << "include(gone.pri)\nmessage(after)" << said(unread, "after") << "gone.pri";
+    QTest::newRow("!include() of a file that cannot be read")
+        << "!include(folder.pri): message(no local settings)"
+        << said(QStringLiteral("ERR: Cannot read %DIR%/folder.pri: file to open is a directory"), "no local settings")
+        << "folder.pri";
+    QTest::newRow("load() of a missing feature") << "load(gone)\nmessage(after)" << said(noFeature, "after")
+                                                 << "gone.prf";
+    QTest::newRow("!load() of a missing feature") << "!load(gone): message(no feature)"
+                                                  << said(noFeature, "no feature") << "";
+    QTest::newRow("load() | message()") << "load(gone) | message(no feature)" << said(noFeature, "no feature")
+                                        << "";
+}
+
+// An include or a load whose false result the project tests (a "!" before it, "|", a
+// scope or else after it) may find nothing: the line is said as qmake says it, and the
+// reading goes on. One whose result nothing tests fails the reading, naming the file,
+// and so does a file there that cannot be read.
+void TstProjectFileEval::aTestedIncludeMayFindNothing()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, failed);
+    Evaluation ev;
+    QVERIFY(ev.dir.isValid());
+    QVERIFY(QDir(ev.dir.path()).mkdir(QStringLiteral("folder.pri")));
+    QVERIFY(ev.run(script));
+    QCOMPARE(ev.output(), expected);
+    const QString failedAt = ev.evaluator.core()->filesRead->failed;
+    QCOMPARE(failedAt, failed.endsWith(QLatin1String(".prf")) || failed.isEmpty() ? failed : ev.path(failed));
 }
 
 void TstProjectFileEval::features_data()
