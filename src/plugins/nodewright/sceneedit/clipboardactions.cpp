@@ -612,35 +612,6 @@ PortWidget *pastedPackPin(EditorScene *scene, BaseItem *copy, bool input, qint32
     return nullptr;
 }
 
-// The pasted copies a copied link's start is made from: a block's or pack's output, each
-// pasted copy of its line label; empty when its start was not pasted.
-QList<PortWidget *> pastedStarts(EditorScene *scene, const ArrowLoadData_t &link, const PastedEnds &ends)
-{
-    QList<PortWidget *> starts;
-    if (link.startLLID != -1) {
-        for (LineLabelWidget *label : ends.labels.values(link.startLLID))
-            starts.append(label->port());
-    } else if (link.startSubBlockNo != -1) {
-        if (BaseItem *copy = ends.packs.value(link.startSubBlockNo))
-            starts.append(pastedPackPin(scene, copy, false, link.startSubConnection, link.startSubIndexNo));
-    } else if (BaseItem *copy = ends.blocks.value(link.startItemNo)) {
-        starts.append(copy->outputPort(int(link.startIndexNo)));
-    }
-    starts.removeAll(nullptr);
-    return starts;
-}
-
-// The pasted copy's input a copied link ends at, or null.
-PortWidget *pastedEnd(EditorScene *scene, const ArrowLoadData_t &link, const PastedEnds &ends)
-{
-    if (link.endSubBlockNo != -1) {
-        BaseItem *copy = ends.packs.value(link.endSubBlockNo);
-        return copy ? pastedPackPin(scene, copy, true, link.endSubConnection, link.endSubIndexNo) : nullptr;
-    }
-    BaseItem *copy = ends.blocks.value(link.endItemNo);
-    return copy ? copy->inputPort(int(link.endIndexNo)) : nullptr;
-}
-
 // The copy pasted in place of a link's start or end block or pack, or null.
 BaseItem *copyAt(const ArrowLoadData_t &link, bool start, const PastedEnds &ends, int *number = nullptr)
 {
@@ -649,6 +620,33 @@ BaseItem *copyAt(const ArrowLoadData_t &link, bool start, const PastedEnds &ends
     if (number)
         *number = no;
     return (pack != -1 ? ends.packs : ends.blocks).value(no);
+}
+
+// The pasted copies a copied link's start is made from: a block's or pack's output, each
+// pasted copy of its line label; empty when its start was not pasted.
+QList<PortWidget *> pastedStarts(EditorScene *scene, const ArrowLoadData_t &link, const PastedEnds &ends)
+{
+    QList<PortWidget *> starts;
+    if (link.startLLID != -1) {
+        for (LineLabelWidget *label : ends.labels.values(link.startLLID))
+            starts.append(label->port());
+    } else if (BaseItem *copy = copyAt(link, true, ends)) {
+        starts.append(link.startSubBlockNo != -1
+                          ? pastedPackPin(scene, copy, false, link.startSubConnection, link.startSubIndexNo)
+                          : copy->outputPort(int(link.startIndexNo)));
+    }
+    starts.removeAll(nullptr);
+    return starts;
+}
+
+// The pasted copy's input a copied link ends at, or null.
+PortWidget *pastedEnd(EditorScene *scene, const ArrowLoadData_t &link, const PastedEnds &ends)
+{
+    BaseItem *copy = copyAt(link, false, ends);
+    if (!copy)
+        return nullptr;
+    return link.endSubBlockNo != -1 ? pastedPackPin(scene, copy, true, link.endSubConnection, link.endSubIndexNo)
+                                    : copy->inputPort(int(link.endIndexNo));
 }
 
 // Whether a link's start or end was pasted.
