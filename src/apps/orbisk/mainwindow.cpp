@@ -210,6 +210,13 @@ void MainWindow::buildForm()
     usbGrid->setRowStretch(3, 1);
     m_connectionSettings->addWidget(usbPage);
     connectionLayout->addWidget(m_connectionSettings);
+    // Why the window came back here when the link went without being asked to.
+    m_linkState = named(new QLabel, "label_linkState");
+    m_linkState->setTextFormat(Qt::PlainText);
+    m_linkState->setWordWrap(true);
+    m_linkState->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_linkState->hide();
+    connectionLayout->addWidget(m_linkState);
 
     connectionPage->setStyleSheet(QStringLiteral(
         "QLineEdit, QSpinBox { font: 12pt \"MS Shell Dlg 2\"; border: 1px solid #a0a0a0; border-radius: 5px; "
@@ -300,12 +307,21 @@ bool MainWindow::openDataFile(const QString &path)
     m_linkSelection->setEnabled(opened != nullptr);
     m_connectionSettings->setEnabled(opened != nullptr);
     // Nothing stays bound to a project that is no longer the open one.
-    if (m_communicator)
+    if (m_communicator) {
         disconnect(m_communicator, nullptr, this, nullptr);
+        if (m_communicator->tcpcomm())
+            disconnect(m_communicator->tcpcomm(), nullptr, this, nullptr);
+    }
     m_communicator = opened ? opened->projectTree()->communicator : nullptr;
+    m_linkNotes.clear();
     if (m_communicator) {
         connect(m_communicator, &InterCommunicator::connected, this, &MainWindow::onConnected);
         connect(m_communicator, &InterCommunicator::disconnected, this, &MainWindow::onDisconnected);
+        connect(m_communicator, &InterCommunicator::linkLost, this,
+                [this](const QString &reason) { m_linkNotes.prepend(reason); });
+        if (m_communicator->tcpcomm())
+            connect(m_communicator->tcpcomm(), &TcpCommunicator::sendFailed, this,
+                    [this](u8_t, const QString &text) { m_linkNotes.append(text); });
     }
     m_controller->setCommunicator(m_communicator);
     bindForms(opened);
@@ -317,11 +333,20 @@ bool MainWindow::openDataFile(const QString &path)
 
 void MainWindow::onConnected()
 {
+    m_linkNotes.clear();
+    m_linkState->clear();
+    m_linkState->hide();
     m_pages->setCurrentIndex(1);
 }
 
 void MainWindow::onDisconnected()
 {
+    // What ended the link is said once; a link ended from here needs no word.
+    if (!m_linkNotes.isEmpty()) {
+        m_linkState->setText(m_linkNotes.join(QLatin1Char('\n')));
+        m_linkState->show();
+        m_linkNotes.clear();
+    }
     m_pages->setCurrentIndex(0);
 }
 

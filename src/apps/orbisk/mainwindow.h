@@ -105,6 +105,8 @@ private:
     class QComboBox *m_ports = nullptr;
     QStackedWidget *m_tcpMode = nullptr;
     class QLabel *m_discovering = nullptr;
+    class QLabel *m_linkState = nullptr;
+    QStringList m_linkNotes; // why the current link ended, said when the page goes back
     class QPushButton *m_discover = nullptr;
     class QPushButton *m_usbConnect = nullptr;
     QTabWidget *m_tables = nullptr;

@@ -18,8 +18,10 @@
 #include "database/kvofilestabledata.h"
 #include "project/archive/foldercompressor.h"
 #include "project/core/projectdevicelink.h"
+#include "project/dialogs/sendingprogressdialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QPushButton>
@@ -67,8 +69,20 @@ struct Writer : OrbiskData
         window.findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->setValue(port);
         window.findChild<QPushButton *>(QStringLiteral("pushButton_tcpconnect"))->click();
     }
+    // Connected over TCP: the tables page shown, logged in, the parameter file read.
+    bool linkUp(quint16 port)
+    {
+        connectOverTcp(port);
+        return QTest::qWaitFor(
+            [this] {
+                return page() == 1 && project->projectTree()->loggedIn
+                       && !window.controller()->deviceRecord().linkLost;
+            },
+            10000);
+    }
     int page() const { return window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(); }
     void write() { window.findChild<QPushButton *>(QStringLiteral("pushButton_writeOnDevice"))->click(); }
+    QLabel *linkState() const { return window.findChild<QLabel *>(QStringLiteral("label_linkState")); }
 };
 
 } // namespace
@@ -82,6 +96,7 @@ private slots:
     void writingKeepsTheDatabase();
     void deviceWithoutProjectFiles();
     void overUsb();
+    void startPageSaysWhy();
 };
 
 void TestOrbiskWrite::overTcp()
@@ -89,10 +104,7 @@ void TestOrbiskWrite::overTcp()
     Writer w;
     StandInDevice device;
     device.files[0] = parameterFile(true);
-    w.connectOverTcp(device.port());
-    QTRY_COMPARE(w.page(), 1);
-    QTRY_VERIFY(w.project->projectTree()->loggedIn);
-    QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+    QVERIFY(w.linkUp(device.port()));
     QVERIFY(w.project->projectFilesSupported());
 
     const QByteArray dataBefore = OrbiskData::read(w.dataFile);
@@ -129,10 +141,7 @@ void TestOrbiskWrite::writingKeepsTheDatabase()
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
     // Each write ends with the device's reboot, which drops the link: connect again.
     for (int write = 1; write <= 2; ++write) {
-        w.connectOverTcp(device.port());
-        QTRY_COMPARE(w.page(), 1);
-        QTRY_VERIFY(w.project->projectTree()->loggedIn);
-        QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+        QVERIFY(w.linkUp(device.port()));
         device.received.clear();
         w.write();
         QTRY_VERIFY_WITH_TIMEOUT(device.framesWith(1).size() == write, 10000);
@@ -209,6 +218,47 @@ void TestOrbiskWrite::overUsb()
     QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.uploaded.value(4), &archive));
     w.link->disconnectFromdevice();
     MySerialPortInfo::setExtraPorts({});
+}
+
+// The window goes back to its start page when the link goes; the page says why when
+// the device went (with the write it broke off), and nothing when the user went back.
+void TestOrbiskWrite::startPageSaysWhy()
+{
+    Writer w;
+    StandInDevice device;
+    device.files[0] = parameterFile(true);
+    QVERIFY(w.linkUp(device.port()));
+    QVERIFY(w.linkState());
+    QVERIFY(w.linkState()->isHidden());
+
+    // The device closes the link after confirming 256 bytes of the image.
+    device.closeAfterAcking = 256;
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    QTRY_COMPARE(w.page(), 0);
+    QCOMPARE(w.linkState()->text(),
+             QStringLiteral("The connection to the device was lost.\nSending the project binary failed: the device "
+                            "disconnected after 256 of %1 bytes")
+                 .arg(w.project->deviceImage().size()));
+    QVERIFY(!w.linkState()->isHidden());
+    QVERIFY(UserPrompt::recorded().isEmpty()); // no question to go on
+    SendingProgressDialog::instance()->closeAndDelete();
+
+    // Back on the link, the page's word goes; Back says nothing.
+    QVERIFY(w.linkUp(device.port()));
+    QVERIFY(w.linkState()->isHidden());
+    w.window.findChild<QPushButton *>(QStringLiteral("pushButton_back"))->click();
+    QTRY_COMPARE(w.page(), 0);
+    QVERIFY(w.linkState()->isHidden());
+
+    // The device goes while nothing is sent.
+    QVERIFY(w.linkUp(device.port()));
+    QTRY_VERIFY(device.hasClient());
+    device.closeClient();
+    QTRY_COMPARE(w.page(), 0);
+    QCOMPARE(w.linkState()->text(), QStringLiteral("The connection to the device was lost."));
+    QVERIFY(!w.linkState()->isHidden());
 }
 
 QTEST_MAIN(TestOrbiskWrite)

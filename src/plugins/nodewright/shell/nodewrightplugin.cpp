@@ -138,6 +138,10 @@ NodewrightPlugin::NodewrightPlugin()
     : d(std::make_unique<NodewrightPluginPrivate>(this))
 {
     s_instance = this;
+    m_onlineSilence.setSingleShot(true);
+    connect(&m_onlineSilence, &QTimer::timeout, this, [this] {
+        endOnline(tr("The device sent no values for %1 ms.").arg(m_onlineSilence.interval()));
+    });
 }
 
 NodewrightPlugin::~NodewrightPlugin()
@@ -314,8 +318,13 @@ void NodewrightPlugin::wireProject(bool connecting)
                        &ProjectDataTree::updateRealtimeValues);
         if (tcp && tcp->onlineParser() && tree)
             disconnect(tcp->onlineParser(), &OnlineParser::valuesParsed, tree, &ProjectDataTree::updateRealtimeValues);
-        if (communicator)
+        for (OnlineParser *parser : {serial ? serial->onlineParser() : nullptr, tcp ? tcp->onlineParser() : nullptr})
+            if (parser)
+                disconnect(parser, &OnlineParser::valuesParsed, this, &NodewrightPlugin::onlineValuesArrived);
+        if (communicator) {
             disconnect(communicator, &InterCommunicator::stateChanged, this, &NodewrightPlugin::connectionStateChanged);
+            disconnect(communicator, &InterCommunicator::linkLost, this, &NodewrightPlugin::endOnline);
+        }
         if (tcp)
             disconnect(tcp, &TcpCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole);
         if (serial)
@@ -330,8 +339,14 @@ void NodewrightPlugin::wireProject(bool connecting)
         connect(serial->onlineParser(), &OnlineParser::valuesParsed, tree, &ProjectDataTree::updateRealtimeValues);
     if (tcp && tcp->onlineParser() && tree)
         connect(tcp->onlineParser(), &OnlineParser::valuesParsed, tree, &ProjectDataTree::updateRealtimeValues);
-    if (communicator)
+    for (OnlineParser *parser : {serial ? serial->onlineParser() : nullptr, tcp ? tcp->onlineParser() : nullptr})
+        if (parser)
+            connect(parser, &OnlineParser::valuesParsed, this, &NodewrightPlugin::onlineValuesArrived,
+                    Qt::UniqueConnection);
+    if (communicator) {
         connect(communicator, &InterCommunicator::stateChanged, this, &NodewrightPlugin::connectionStateChanged);
+        connect(communicator, &InterCommunicator::linkLost, this, &NodewrightPlugin::endOnline, Qt::UniqueConnection);
+    }
     if (tcp)
         connect(tcp, &TcpCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole, Qt::UniqueConnection);
     if (serial)
@@ -692,21 +707,54 @@ void NodewrightPlugin::startOnline2()
     d->m_onlineActive = true;
     holdStartupWhileRunning();
     m_clock.start(d->m_onlineForm->freqCombo->currentText().toInt());
+    startOnlineSilence();
     m_project->setStartOnline();
     updateActions();
 }
 
 void NodewrightPlugin::stopOnline()
 {
+    m_onlineSilence.stop();
+    // A link that is gone is not told to stop.
     if (m_project)
         if (InterCommunicator *communicator = m_project->communicator())
-            communicator->stopOnlineView();
+            if (communicator->isConnected())
+                communicator->stopOnlineView();
     m_clock.stop();
     if (m_project)
         m_project->setStopOnline();
     d->m_onlineActive = false;
     holdStartupWhileRunning();
     updateActions();
+}
+
+void NodewrightPlugin::setOnlineSilenceMs(int ms)
+{
+    m_onlineSilenceMs = ms;
+    if (d->m_onlineActive)
+        startOnlineSilence();
+}
+
+void NodewrightPlugin::startOnlineSilence()
+{
+    const int period = d->m_onlineForm->freqCombo->currentText().toInt();
+    m_onlineSilence.start(m_onlineSilenceMs > 0 ? m_onlineSilenceMs : qMax(3 * period, int(OnlineSilenceFloorMs)));
+}
+
+void NodewrightPlugin::onlineValuesArrived()
+{
+    if (d->m_onlineActive)
+        m_onlineSilence.start();
+}
+
+void NodewrightPlugin::endOnline(const QString &why)
+{
+    if (!d->m_onlineActive)
+        return;
+    stopOnline();
+    const QString line = tr("Online viewing ended. %1").arg(why);
+    Core::MessageManager::writeHtml(QStringLiteral("<b><FONT COLOR=#FF0000> > %1</FONT></b>").arg(line.toHtmlEscaped()),
+                                    Core::MessageManager::WithFocus);
 }
 
 void NodewrightPlugin::toggleDeviceConnection()

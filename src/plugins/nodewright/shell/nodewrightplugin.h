@@ -52,6 +52,10 @@ public:
     // The online control form (Online, Offline and the cycle period).
     QWidget *onlineWidget() const;
     bool isOnlineActive() const;
+    // How long the online view waits for values before it ends: 0 (the default) is
+    // three cycle periods, at least OnlineSilenceFloorMs. A running view waits anew.
+    void setOnlineSilenceMs(int ms);
+    static constexpr int OnlineSilenceFloorMs = 3000;
     QAction *connectAction() const;
     QAction *sendBinaryAction() const;
     BsendWin *sendBinaryWindow() const;
@@ -92,9 +96,15 @@ private:
     void startBuiltSimulation(bool built);
     // A running simulation or online view keeps its project as the startup project.
     void holdStartupWhileRunning();
+    // The online view's values are no longer live: the view ends with a line saying why.
+    void endOnline(const QString &why);
+    void onlineValuesArrived();
+    void startOnlineSilence();
 
     std::unique_ptr<NodewrightPluginPrivate> d;
     QTimer m_clock;
+    QTimer m_onlineSilence; // runs out when the device's values stop
+    int m_onlineSilenceMs = 0;
     QPointer<LumaflwProject> m_project;
     ProjectExplorer::SessionManager *m_sessionManager = nullptr;
     Core::MessageManager *m_messageManager = nullptr;

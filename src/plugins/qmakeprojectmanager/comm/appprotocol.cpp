@@ -41,7 +41,7 @@ AppProtocol::AppProtocol(CommServer *server, CommClient *client, QObject *parent
     for (QTimer *t : {m_uploadTimer, m_requestTimer, m_interPartTimer})
         t->setSingleShot(true);
     setTimings(Timings());
-    connect(m_uploadTimer, &QTimer::timeout, this, &AppProtocol::resendDataPart);
+    connect(m_uploadTimer, &QTimer::timeout, this, &AppProtocol::onUploadTimeout);
     connect(m_requestTimer, &QTimer::timeout, this, &AppProtocol::retryGet_file);
     connect(m_interPartTimer, &QTimer::timeout, this, &AppProtocol::retryGet_file);
 }
@@ -272,8 +272,12 @@ int AppProtocol::send_file(u8_t file, const u8_t *data, u32_t size)
     m_phase = 2;
     m_sendData = data;
     m_sendPos = 0;
+    m_sendAcked = 0;
     m_sendTotal = size;
     m_sendActive = true;
+    m_silenceSaid = false;
+    m_resendCount = 0;
+    m_lastChunk.clear();
     handleAcknowledge(file, 0, false);
     return 0;
 }
@@ -286,14 +290,22 @@ void AppProtocol::handleAcknowledge(u8_t file, u32_t position, bool fromDevice)
         qCDebug(lfComm) << "acknowledgement without a running send ignored";
         return;
     }
+    // Progress is what the device holds, not what went out.
     if (position == m_sendTotal || (m_sendFileNo == 4 && position > m_sendTotal)) {
-        m_uploadTimer->stop();
-        m_sendActive = false;
+        stopSending();
+        m_sendAcked = m_sendTotal;
+        if (fromDevice)
+            emit on_file_sent_progress(m_sendAcked, m_sendTotal);
         setTransferState(TransferCompleted);
         emit on_file_sent(m_sendFileNo);
         return;
     }
     if (position == m_sendPos && file == m_sendFileNo) {
+        if (fromDevice) {
+            m_sendAcked = position;
+            m_silenceSaid = false;
+            emit on_file_sent_progress(m_sendAcked, m_sendTotal);
+        }
         on_send_progress();
         return;
     }
@@ -332,7 +344,6 @@ void AppProtocol::on_send_progress()
     m_lastChunk = chunk;
     m_sendPos += n;
     m_lastChunkLength = static_cast<int>(n);
-    emit on_file_sent_progress(m_sendPos, m_sendTotal);
     send_command(E_APPPROTOCOL_FILE_SENDTODEVICE, m_lastChunk.constData(), static_cast<u16_t>(m_lastChunk.size()));
     setTransferState(TransferRunning);
     if (m_sendPos < m_sendTotal) {
@@ -343,13 +354,34 @@ void AppProtocol::on_send_progress()
 
 void AppProtocol::on_send_finished()
 {
-    m_uploadTimer->stop();
+    stopSending();
     m_sendTotal = 0;
     m_sendPos = 0;
     m_phase = 0;
-    m_sendActive = false;
     emit on_file_sent(m_sendFileNo);
     m_sendFileNo = 0xFF;
+}
+
+void AppProtocol::stopSending()
+{
+    m_uploadTimer->stop();
+    m_sendActive = false;
+    m_resendCount = 0;
+    m_silenceSaid = false;
+    m_sendData = nullptr;
+    m_lastChunk.clear();
+}
+
+void AppProtocol::onUploadTimeout()
+{
+    if (!m_sendActive)
+        return;
+    // Resent as often as the rule says; the silence itself is told once.
+    if (!m_silenceSaid) {
+        m_silenceSaid = true;
+        emit on_file_send_unanswered(m_sendFileNo, m_sendAcked, m_sendTotal);
+    }
+    resendDataPart();
 }
 
 void AppProtocol::resendDataPart()
@@ -360,13 +392,11 @@ void AppProtocol::resendDataPart()
     emit infoMessage(QStringLiteral("Resending %1 th times;  vSendFilePos:%2 , PrevSendLen:%3    ")
                      .arg(m_resendCount).arg(m_sendPos).arg(m_lastChunkLength));
     m_uploadTimer->start();
-    emit on_file_sent_progress(m_sendPos, m_sendTotal);
     send_command(E_APPPROTOCOL_FILE_SENDTODEVICE, m_lastChunk.constData(), static_cast<u16_t>(m_lastChunk.size()));
     if (m_resendCount > m_timings.resendLimit) {
-        m_uploadTimer->stop();
-        m_resendCount = 0;
-        m_sendActive = false;
+        stopSending();
         setTransferState(TransferFailed);
+        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, DeviceSilent);
     } else {
         setTransferState(TransferResending);
     }
@@ -376,8 +406,7 @@ void AppProtocol::stopSend()
 {
     const u8_t zero = 0;
     send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
-    m_uploadTimer->stop();
-    m_sendActive = false;
+    stopSending();
     if (m_phase != 0)
         emit infoMessage(QStringLiteral("Transfer Cancelled"));
 }
@@ -409,12 +438,26 @@ void AppProtocol::clearWaitTimer()
     m_interPartTimer->stop();
 }
 
-void AppProtocol::detachClient()
+void AppProtocol::linkClosed(SendFailure reason)
 {
-    m_client = nullptr;
-    m_uploadTimer->stop();
     m_requestTimer->stop();
     m_interPartTimer->stop();
+    // Nothing of the old link is carried into the next one: no partial frame, no
+    // receive, no chunk to resend.
+    m_rx.clear();
+    resetReceive();
+    m_checkedRetryCount = 0;
+    m_phase = 0;
+    const bool sending = m_sendActive;
+    stopSending();
+    if (sending)
+        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, reason);
+}
+
+void AppProtocol::detachClient()
+{
+    linkClosed(ConnectionClosed);
+    m_client = nullptr;
 }
 
 int AppProtocol::delete_file(u8_t file)

@@ -27,6 +27,10 @@ public:
         int checkedRetryLimit = 10; // re-requests of one checked part before the receive fails
     };
 
+    // Why a send ended before the device confirmed the whole file.
+    enum SendFailure { DeviceSilent, DeviceDisconnected, ConnectionClosed };
+    Q_ENUM(SendFailure)
+
     static constexpr int kMaxPayload = 521;
     static constexpr int kChunkSize = 256;
 
@@ -57,11 +61,16 @@ public:
     int delete_file(u8_t file);
     void stopSend();
     void clearWaitTimer();
-    // Forgets the client and stops every timer; used when the client goes away.
+    // The link this endpoint spoke over is gone: a running send fails for the reason
+    // given, a receive is dropped, no timer is left and no byte of it is kept.
+    void linkClosed(SendFailure reason);
+    // Forgets the client and ends what ran over its link; used when the client goes away.
     void detachClient();
 
     u8_t sentFileNo() const { return m_sendFileNo; }
     u8_t receivedFileNo() const { return m_recvFileNo; }
+    // The position up to which the device confirmed the file being sent.
+    u32_t acknowledgedPosition() const { return m_sendAcked; }
 
 public slots:
     void resendDataPart();
@@ -74,7 +83,12 @@ signals:
     void transferStateChanged(TransferState state);
     void infoMessage(const QString &text);
     void on_file_sent(u8_t FileNo);
+    // The device confirmed the file up to offset.
     void on_file_sent_progress(u32_t offset, u32_t filetotal);
+    // The device has not answered the chunk after acknowledged: told once per stall.
+    void on_file_send_unanswered(u8_t FileNo, u32_t acknowledged, u32_t filetotal);
+    // The send ended without the device's last acknowledgement.
+    void on_file_send_failed(u8_t FileNo, u32_t acknowledged, u32_t filetotal, AppProtocol::SendFailure reason);
     void on_file_recv_progress(u32_t offset, u32_t filetotal);
     void on_file_recv(u8_t FileNo, QByteArray *FileBuf, u32_t FileSize);
 
@@ -87,6 +101,8 @@ private:
     void handleAcknowledge(u8_t file, u32_t position, bool fromDevice);
     void on_send_progress();
     void on_send_finished();
+    void stopSending();
+    void onUploadTimeout();
     void handlePushedChunk(const u8_t *payload, u16_t length);
     void abandonPushedReceive(const QString &reason);
     void handleCheckedPart(const u8_t *payload, u16_t length);
@@ -112,6 +128,8 @@ private:
     u32_t m_recvPos = 0;
     u32_t m_sendTotal = 0;
     u32_t m_sendPos = 0;
+    u32_t m_sendAcked = 0;       // confirmed by the device
+    bool m_silenceSaid = false;  // the device's silence was told for this chunk
 
     QByteArray m_lastChunk; // the chunk record last sent (13 + n bytes)
     int m_pendingModbusId = -1;

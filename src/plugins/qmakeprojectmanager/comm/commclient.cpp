@@ -34,6 +34,7 @@ CommClient::~CommClient()
 
 void CommClient::start_connection_to_server()
 {
+    m_closingHere = true;
     m_socket->abort();
     emit info(QStringLiteral("Connecting server device"));
     m_socket->connectToHost(m_settings->host, static_cast<quint16>(m_settings->port),
@@ -42,11 +43,13 @@ void CommClient::start_connection_to_server()
 
 void CommClient::disconnectServer()
 {
+    m_closingHere = true;
     m_socket->disconnectFromHost();
 }
 
 void CommClient::abortConnection()
 {
+    m_closingHere = true;
     m_socket->abort();
 }
 
@@ -57,7 +60,8 @@ bool CommClient::isConnected() const
 
 void CommClient::sendBufferData(const char *data, int length)
 {
-    if (!m_socket)
+    // Bytes for a closed link would go nowhere.
+    if (!m_socket || m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     qCDebug(lfComm) << "<< sendBufferData";
     m_socket->write(data, length);
@@ -65,6 +69,7 @@ void CommClient::sendBufferData(const char *data, int length)
 
 void CommClient::onConnected()
 {
+    m_closingHere = false;
     qCDebug(lfComm) << QStringLiteral("Connected to device , peer adress: %1 : %2")
                        .arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     emit connected();
@@ -84,6 +89,9 @@ void CommClient::onClientConnectError(QAbstractSocket::SocketError socketError)
 
 void CommClient::onStateChanged(QAbstractSocket::SocketState state)
 {
+    // What ran over the link ends with it, before anyone hears that the link went.
+    if (state == QAbstractSocket::ClosingState || state == QAbstractSocket::UnconnectedState)
+        m_protocol->linkClosed(m_closingHere ? AppProtocol::ConnectionClosed : AppProtocol::DeviceDisconnected);
     emit stateChanged(state);
     static const char *const names[] = {"Socket Unconnected", "Socket HostLookingup", "Socket Connecting",
                                         "Socket Connected", "Socket Bounding", "Socket Listening",

@@ -42,4 +42,5 @@ private:
     AppProtocol *m_protocol = nullptr;
     QTcpSocket *m_socket = nullptr;
     ConnectionSettings *m_settings = nullptr;
+    bool m_closingHere = false; // this side asked for the link to end
 };

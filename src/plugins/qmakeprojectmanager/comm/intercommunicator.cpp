@@ -59,6 +59,7 @@ void InterCommunicator::setLinkState(bool connected, CommunicatorState state)
 
 void InterCommunicator::connectToDevice(const QString &portName)
 {
+    m_endAsked = false;
     if (m_interface == ComTcp) {
         m_tcp->connectToServer();
         setLinkState(false, CommConnecting);
@@ -78,6 +79,7 @@ void InterCommunicator::connectToDevice(const QString &portName)
 
 void InterCommunicator::disconnectFromdevice()
 {
+    m_endAsked = true;
     if (m_interface == ComTcp) {
         m_tcp->disconnectSocket();
     } else if (m_interface == ComSerial) {
@@ -90,6 +92,7 @@ void InterCommunicator::disconnectFromdevice()
 
 void InterCommunicator::abortDeviceConnection()
 {
+    m_endAsked = true;
     if (m_interface == ComTcp) {
         m_tcp->abortSocket();
     } else if (m_interface == ComSerial) {
@@ -167,6 +170,7 @@ void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, c
         return;
     switch (command) {
     case PlcCmdReset:
+        m_endAsked = true;
         if (tcp)
             m_tcp->resetDevice();
         else
@@ -278,6 +282,7 @@ void InterCommunicator::queryDeviceInfo()
 
 void InterCommunicator::resetDevice()
 {
+    m_endAsked = true;
     if (m_interface == ComTcp) {
         m_tcp->resetDevice();
     } else if (m_interface == ComSerial) {
@@ -316,9 +321,17 @@ void InterCommunicator::usbConnected(const QString &)
     emit connected();
 }
 
+void InterCommunicator::linkDown()
+{
+    const bool wasUp = m_connected;
+    setLinkState(false, CommDisconnected);
+    if (wasUp && !m_endAsked)
+        emit linkLost(tr("The connection to the device was lost."));
+}
+
 void InterCommunicator::tcpDisconnected()
 {
-    setLinkState(false, CommDisconnected);
+    linkDown();
     emit stateChanged(CommDisconnected);
     emit disconnected();
     emit loginChanged(false);
@@ -343,7 +356,7 @@ void InterCommunicator::onTcpStateChanged(QAbstractSocket::SocketState st)
         break;
     case QAbstractSocket::ListeningState:
     case QAbstractSocket::ClosingState:
-        setLinkState(false, CommDisconnected);
+        linkDown();
         emit stateChanged(CommDisconnected);
         emit disconnected();
         emit loginChanged(false);
@@ -356,7 +369,7 @@ void InterCommunicator::onTcpStateChanged(QAbstractSocket::SocketState st)
 void InterCommunicator::onSerialStateChanged(const QStringList &list)
 {
     if (list.isEmpty() && m_connected && m_interface == ComSerial) {
-        setLinkState(false, CommDisconnected);
+        linkDown();
         emit stateChanged(CommDisconnected);
     }
 }

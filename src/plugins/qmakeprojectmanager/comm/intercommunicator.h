@@ -68,9 +68,14 @@ signals:
     void connected();
     void disconnected();
     void loginChanged(bool loggedIn);
+    // The link went down without this side asking (device gone, cable, reboot);
+    // emitted once, before the link's state says disconnected.
+    void linkLost(const QString &reason);
 
 private:
     void setLinkState(bool connected, CommunicatorState state);
+    // The link is down: lost when it was up and nobody here asked it to end.
+    void linkDown();
 
     TcpCommunicator *m_tcp = nullptr;
     QPointer<SerialCommunicator> m_serial; // the process-wide port, which tests may replace
@@ -78,4 +83,5 @@ private:
     CommunicatorState m_state = CommDisconnected;
     bool m_connected = false;
     bool m_loginActive = false;
+    bool m_endAsked = false; // this side asked the current link to end
 };

@@ -17,7 +17,19 @@
 namespace {
 const QString kBlue = QStringLiteral("#0000FF");
 const QString kRed = QStringLiteral("#FF0000");
+
+// What a file sent to the device is called in the lines about it.
+QString sentFileName(u8_t file)
+{
+    switch (file) {
+    case DeviceFile::Parameters: return QStringLiteral("device parameters");
+    case DeviceFile::Image: return QStringLiteral("project binary");
+    case DeviceFile::Firmware: return QStringLiteral("firmware file");
+    case DeviceFile::ProjectArchive: return QStringLiteral("project files");
+    default: return QStringLiteral("file %1").arg(file);
+    }
 }
+} // namespace
 
 TcpCommunicator::TcpCommunicator(QObject *parent)
     : QObject(parent)
@@ -80,6 +92,8 @@ void TcpCommunicator::connectToServer()
         c << connect(p, &AppProtocol::on_file_recv_progress, this, &TcpCommunicator::onFileRecvProgress);
         c << connect(p, &AppProtocol::on_file_sent, this, &TcpCommunicator::onProtocol_file_send);
         c << connect(p, &AppProtocol::on_file_sent_progress, this, &TcpCommunicator::onProtocol_file_send_progress);
+        c << connect(p, &AppProtocol::on_file_send_unanswered, this, &TcpCommunicator::onProtocol_file_send_unanswered);
+        c << connect(p, &AppProtocol::on_file_send_failed, this, &TcpCommunicator::onProtocol_file_send_failed);
         c << connect(p, &AppProtocol::modbus_rtu_response, this, &TcpCommunicator::onProtocol_modbus_rtu_response);
         c << connect(p, &AppProtocol::on_commandplc_response, this, &TcpCommunicator::onProtocol_commandplc_response);
         c << connect(p, &AppProtocol::transferStateChanged, this, &TcpCommunicator::onTransferError);
@@ -347,6 +361,28 @@ void TcpCommunicator::onProtocol_file_send_progress(u32_t sent, u32_t total)
     }
     emit consoleMessage(text.arg(sent).arg(total), kBlue);
     emit sendProgress(file, sent, total);
+}
+
+void TcpCommunicator::onProtocol_file_send_unanswered(u8_t file, u32_t acknowledged, u32_t total)
+{
+    emit consoleMessage(QStringLiteral("> The device does not answer after %1 of %2 bytes of the %3; resending")
+                            .arg(acknowledged).arg(total).arg(sentFileName(file)),
+                        kBlue);
+}
+
+void TcpCommunicator::onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total,
+                                                  AppProtocol::SendFailure reason)
+{
+    QString why;
+    switch (reason) {
+    case AppProtocol::DeviceSilent: why = QStringLiteral("the device did not answer"); break;
+    case AppProtocol::DeviceDisconnected: why = QStringLiteral("the device disconnected"); break;
+    case AppProtocol::ConnectionClosed: why = QStringLiteral("the connection was closed"); break;
+    }
+    const QString text = QStringLiteral("Sending the %1 failed: %2 after %3 of %4 bytes")
+                             .arg(sentFileName(file), why).arg(acknowledged).arg(total);
+    emit consoleMessage(QStringLiteral("> ") + text, kRed);
+    emit sendFailed(file, text);
 }
 
 void TcpCommunicator::onProtocol_modbus_rtu_response(u8_t, u16_t, u8_t *, u8_t)

@@ -80,6 +80,9 @@ signals:
     void consoleMessage(const QString &text, const QString &colour);
     void protocolInfo(const QString &text);
     void sendCompleted(u8_t file);
+    // A send ended without the device's confirmation of the whole file; text is the one
+    // line that says so.
+    void sendFailed(u8_t file, const QString &text);
     void onFileRecv(u8_t file, QByteArray *buffer, u32_t size);
     void onFileRecvProgress(u32_t offset, u32_t total);
     void messageReceived(PlcTcpCommand command, const QVariant &value);
@@ -93,6 +96,8 @@ private slots:
     void onProtocol_file_recv_progress(u32_t offset, u32_t total);
     void onProtocol_file_send(u8_t file);
     void onProtocol_file_send_progress(u32_t sent, u32_t total);
+    void onProtocol_file_send_unanswered(u8_t file, u32_t acknowledged, u32_t total);
+    void onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, AppProtocol::SendFailure reason);
     void onProtocol_modbus_rtu_response(u8_t rtu_id, u16_t start, u8_t *buf, u8_t len);
 
 private:

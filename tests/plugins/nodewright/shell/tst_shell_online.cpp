@@ -18,10 +18,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 
 namespace {
 constexpr quint8 SetOnline = 18;
+constexpr quint8 SendOnline = 19;
+// Longer than any wait of the test (milliseconds).
+constexpr int NeverWithinTheTest = 600000;
+
+QStringList plainLines(const QSignalSpy &written)
+{
+    QStringList lines;
+    for (const QList<QVariant> &line : written)
+        lines << QTextDocumentFragment::fromHtml(line.at(0).toString()).toPlainText();
+    return lines;
 }
+} // namespace
 
 // The Online View over TCP against a stand-in device.
 class TestShellOnline : public QObject
@@ -44,6 +56,7 @@ private slots:
     void toggleConnectsAndDisconnects();
     void onlineOverUsb();
     void droppedLinkWhileOnline();
+    void valuesThatStopEndTheView();
     void closedUsbPortReported();
 
 private:
@@ -76,6 +89,8 @@ void TestShellOnline::init()
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     m_host->plugin->changeStartupProject(m_plant);
     m_device = std::make_unique<StandInDevice>();
+    // The stand-in streams no values unless a test sends them.
+    m_host->plugin->setOnlineSilenceMs(NeverWithinTheTest);
 }
 
 void TestShellOnline::cleanup()
@@ -314,14 +329,41 @@ void TestShellOnline::droppedLinkWhileOnline()
     UserPrompt::setScriptedAnswer(QMessageBox::Ok);
     button("startOnline")->click();
     QVERIFY(m_host->plugin->isOnlineActive());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     m_device->closeClient();
-    QTRY_COMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Disconnected"));
-    // Offline still ends the view.
-    QVERIFY(button("stopOnline")->isEnabled());
-    button("stopOnline")->click();
-    QVERIFY(!m_host->plugin->isOnlineActive());
+    // The values shown are no longer live: the view ends at once and says why.
+    QTRY_VERIFY(!m_host->plugin->isOnlineActive());
+    QVERIFY(!m_plant->isOnline());
     QVERIFY(!m_host->plugin->clock()->isActive());
+    QCOMPARE(plainLines(written).filter(QStringLiteral("Online viewing ended")),
+             QStringList{QStringLiteral("> Online viewing ended. The connection to the device was lost.")});
+    QTRY_COMPARE(m_host->plugin->connectAction()->property("heading").toString(), QStringLiteral("Disconnected"));
+    QVERIFY(!button("stopOnline")->isEnabled());
     QVERIFY(!button("startOnline")->isEnabled());
+}
+
+// The link stays but the device's values stop: the view ends with a line once the
+// wait for values has run out; values that come keep it running.
+void TestShellOnline::valuesThatStopEndTheView()
+{
+    QVERIFY(connectDevice());
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    button("startOnline")->click();
+    QVERIFY(m_host->plugin->isOnlineActive());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    // One packet: block 10 on.
+    m_device->sendFrame(SendOnline,
+                        QByteArray(4, char(0xFF)) + QByteArray::fromHex("0a0001") + QByteArray(4, char(0xFE)));
+    QTRY_COMPARE(m_plant->projectTree()->getBlock(BLOCK_NO, 10, Qt::MatchExactly)->onlineValue, QVariant(true));
+    QVERIFY(m_host->plugin->isOnlineActive());
+    m_host->plugin->setOnlineSilenceMs(50);
+    QTRY_VERIFY(!m_host->plugin->isOnlineActive());
+    QVERIFY(!m_plant->isOnline());
+    QCOMPARE(plainLines(written).filter(QStringLiteral("Online viewing ended")),
+             QStringList{QStringLiteral("> Online viewing ended. The device sent no values for 50 ms.")});
+    // The link is still up: the view can start again.
+    QVERIFY(m_plant->communicator()->isConnected());
+    QVERIFY(button("startOnline")->isEnabled());
 }
 
 void TestShellOnline::closedUsbPortReported()

@@ -4,15 +4,24 @@
 
 #include "shell/bsendwin.h"
 
+#include "comm/appprotocol.h"
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "project/core/projectdevicelink.h"
+#include "project/dialogs/sendingprogressdialog.h"
 #include "records/netheader.h"
 
+#include <coreplugin/messagemanager.h>
+
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 
 #include <cstring>
@@ -48,6 +57,8 @@ private slots:
     void usbProgressAndEnd();
     void tcpTransferFreesTheWindow();
     void fileKeptBetweenShowings();
+    void transferBrokenOffFails_data();
+    void transferBrokenOffFails();
 
 private:
     template <typename T>
@@ -56,6 +67,8 @@ private:
         return m_window->findChild<T *>(QLatin1String(name));
     }
     void choose(const QString &path);
+    // The plant's link to the device over TCP, up (again, when it was up before).
+    bool connectDevice(const StandInDevice &device);
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
     BsendWin *m_window = nullptr;
@@ -92,6 +105,18 @@ void TestShellSendBinary::choose(const QString &path)
 {
     UserPrompt::setScriptedPath(path);
     child<QToolButton>("openFile")->click();
+}
+
+bool TestShellSendBinary::connectDevice(const StandInDevice &device)
+{
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComTcp);
+    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    communicator->tcpcomm()->connection()->port = device.port();
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice();
+    return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000);
 }
 
 void TestShellSendBinary::window()
@@ -161,12 +186,7 @@ void TestShellSendBinary::tcpTransferFreesTheWindow()
 {
     StandInDevice device;
     InterCommunicator *communicator = m_plant->communicator();
-    communicator->setComInterface(ComTcp);
-    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    communicator->tcpcomm()->connection()->port = device.port();
-    QSignalSpy up(communicator, &InterCommunicator::connected);
-    communicator->connectToDevice();
-    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
+    QVERIFY(connectDevice(device));
     m_window->setCommunicator(communicator);
     const QByteArray image = deviceImage();
     choose(m_host->write(QStringLiteral("images/plant.bin"), image));
@@ -191,6 +211,94 @@ void TestShellSendBinary::fileKeptBetweenShowings()
     m_host->plugin->showSendBinaryWin();
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(child<QLineEdit>("binaryName")->text(), path);
+}
+
+void TestShellSendBinary::transferBrokenOffFails_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Run") << "Run";
+    QTest::newRow("Send Binary") << "Send Binary";
+}
+
+// The device closes the link after confirming 256 bytes of the image: the Output pane
+// and the transfer dialog say the image did not arrive, nothing asks to go on, and the
+// next link carries nothing of the old transfer.
+void TestShellSendBinary::transferBrokenOffFails()
+{
+    QFETCH(QString, command);
+    StandInDevice device;
+    device.closeAfterAcking = 256;
+    InterCommunicator *communicator = m_plant->communicator();
+    TcpCommunicator *tcp = communicator->tcpcomm();
+    // Unconfirmed chunks are resent often and without end: any left over would reach the next link.
+    const AppProtocol::Timings usual = tcp->protocolTimings();
+    AppProtocol::Timings timings = usual;
+    timings.uploadMs = 10;
+    timings.resendLimit = 1000000;
+    tcp->setProtocolTimings(timings);
+    m_plant->core()->deviceLink()->setSecondLength(1);
+    QVERIFY(connectDevice(device));
+    m_plant->projectTree()->versionCompatible = true;
+    m_plant->projectTree()->deviceCompatible = true;
+    m_host->plugin->updateRunActions();
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    UserPrompt::clearRecorded();
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    const auto output = [&written] {
+        QStringList lines;
+        for (const QList<QVariant> &line : qAsConst(written))
+            lines << QTextDocumentFragment::fromHtml(line.at(0).toString()).toPlainText();
+        return lines;
+    };
+
+    QByteArray image;
+    if (command == QLatin1String("Run")) {
+        QVERIFY(ShellHost::commandAction("ProjectExplorer.Run")->isEnabled());
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        image = m_plant->core()->deviceImage();
+    } else {
+        m_window->setCommunicator(communicator);
+        image = deviceImage();
+        choose(m_host->write(QStringLiteral("images/broken.bin"), image));
+        child<QToolButton>("sendtoDev")->click();
+    }
+    QVERIFY(image.size() > 256);
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: the device disconnected after 256 of %1 bytes")
+            .arg(image.size());
+    QTRY_VERIFY(output().contains(QStringLiteral("> ") + failure));
+    QTRY_VERIFY(!communicator->isConnected());
+    QCOMPARE(output().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QVERIFY(!output().contains(QStringLiteral("> %1 of %1 bytes of project binary file sent").arg(image.size())));
+    QVERIFY(!output().contains(QStringLiteral("> Project file sent.")));
+    QVERIFY(device.received.value(2).startsWith(image.left(256)));
+    // The transfer dialog says so and stays until it is closed.
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("label_state"))->text(), failure);
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    close->click();
+    QVERIFY(!dialog->isVisible());
+    if (command == QLatin1String("Send Binary"))
+        QTRY_VERIFY(child<QPushButton>("closeSendWin")->isEnabled());
+    // Nothing asks to send the project files or to reboot.
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Download the project files"))
+                     && !box.text.contains(QStringLiteral("Reboot the device")),
+                 qPrintable(box.text));
+
+    // Connected again and logged in: nothing of the old transfer goes over the new link.
+    const int before = device.frames.size();
+    QVERIFY(connectDevice(device));
+    QSignalSpy reply(communicator, &InterCommunicator::cmdReplyReceived);
+    communicator->sendCommand(PlcCmdLogin, 1u);
+    QTRY_COMPARE(reply.count(), 1);
+    QTest::qWait(100); // ten resend periods
+    for (const StandInDevice::Frame &frame : device.frames.mid(before))
+        QVERIFY2(frame.command != 3, "a chunk of the old transfer went over the new link");
+    QCOMPARE(output().filter(QStringLiteral("failed")).size(), 1);
+    tcp->setProtocolTimings(usual);
 }
 
 QTEST_MAIN(TestShellSendBinary)

@@ -72,6 +72,7 @@ void StandInDevice::onNewConnection()
             m_socket->deleteLater();
         m_socket = s;
         m_rx.clear();
+        m_silent = false;
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(s, &QTcpSocket::readyRead, this, &StandInDevice::onReadyRead);
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
@@ -191,7 +192,16 @@ void StandInDevice::handle(const Frame &f)
             --dropAcks;
             return;
         }
+        if (m_silent)
+            return;
         sendFrame(3, QByteArray(1, char(file)) + u32le(ack));
+        if (silentAfterAcking >= 0 && qint64(ack) >= silentAfterAcking)
+            m_silent = true;
+        if (closeAfterAcking >= 0 && qint64(ack) >= closeAfterAcking) {
+            closeAfterAcking = -1;
+            m_socket->flush();
+            m_socket->disconnectFromHost();
+        }
         return;
     }
     case 4: // file request: push it

@@ -55,6 +55,8 @@ public:
     int pushChunkSize = 256;
     quint8 loginAnswer = 1;         // second byte of the SEND_LOGIN reply
     bool skipSecondChunk = false;   // push: leave out the chunk at position chunk size
+    qint64 closeAfterAcking = -1;   // close the link right after acknowledging this position
+    qint64 silentAfterAcking = -1;  // acknowledge nothing once this position was acknowledged
 
 signals:
     void frameReceived(quint8 command);
@@ -75,4 +77,5 @@ private:
     QByteArray m_held;
     QList<QByteArray> m_pieces;
     bool m_pumping = false;
+    bool m_silent = false; // silentAfterAcking was reached
 };

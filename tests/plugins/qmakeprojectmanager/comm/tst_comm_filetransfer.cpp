@@ -35,12 +35,13 @@ struct Rig
         comm.setResetWaitMs(10);
     }
     static constexpr int kNever = 600000;
-    void timers(int uploadMs, int requestMs = kNever, int interPartMs = kNever)
+    void timers(int uploadMs, int requestMs = kNever, int interPartMs = kNever, int resendLimit = 100)
     {
         AppProtocol::Timings t;
         t.uploadMs = uploadMs;
         t.requestMs = requestMs;
         t.interPartMs = interPartMs;
+        t.resendLimit = resendLimit;
         t.checkedRetryLimit = 3;
         comm.setProtocolTimings(t);
     }
@@ -52,6 +53,14 @@ struct Rig
     }
     AppProtocol *protocol() const { return comm.protocol(); }
 };
+
+QStringList lines(const QSignalSpy &console)
+{
+    QStringList out;
+    for (const QList<QVariant> &args : console)
+        out << args.at(0).toString();
+    return out;
+}
 
 QList<int> states(const QSignalSpy &spy)
 {
@@ -81,6 +90,10 @@ private slots:
     void progressWording();
     void cancelSendsGetSize();
     void megabyteArrivesIntact();
+    void progressFollowsAcknowledgements();
+    void linkEndMidTransferIsOneFailure_data();
+    void linkEndMidTransferIsOneFailure();
+    void silentDeviceIsSaidOnceThenFails();
 
     void pushedFile_data();
     void pushedFile();
@@ -314,6 +327,118 @@ void TestCommFileTransfer::megabyteArrivesIntact()
     rig.comm.sendFile(4, reinterpret_cast<const u8_t *>(file.constData()), u32_t(file.size()));
     QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1, 30000);
     QVERIFY(rig.device.received.value(4) == file);
+}
+
+// Progress is what the device confirmed: a chunk that went out and was not
+// acknowledged moves nothing.
+void TestCommFileTransfer::progressFollowsAcknowledgements()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(600);
+    rig.device.dropAcks = 1;
+    QSignalSpy progress(&rig.comm, &TcpCommunicator::sendProgress);
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    QTRY_COMPARE(rig.device.framesWith(3).size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(progress.count(), 0);
+    QVERIFY(console.isEmpty());
+    // The device confirms the first chunk late; the rest goes as usual.
+    rig.device.sendFrame(3, QByteArray(1, char(2)) + StandInDevice::u32le(256));
+    QTRY_COMPARE(done.count(), 1);
+    QList<u32_t> confirmed;
+    for (const QList<QVariant> &args : progress)
+        confirmed << args.at(1).value<u32_t>();
+    QCOMPARE(confirmed, (QList<u32_t>{256, 512, 600}));
+    QCOMPARE(lines(console), (QStringList{"> 256 of 600 bytes of project binary file sent",
+                                          "> 512 of 600 bytes of project binary file sent",
+                                          "> 600 of 600 bytes of project binary file sent", "> Project file sent."}));
+}
+
+void TestCommFileTransfer::linkEndMidTransferIsOneFailure_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("device closes")
+        << "device closes" << "Sending the project binary failed: the device disconnected after 256 of 681 bytes";
+    QTest::newRow("aborted here")
+        << "aborted here" << "Sending the project binary failed: the connection was closed after 256 of 681 bytes";
+    QTest::newRow("disconnected here")
+        << "disconnected here" << "Sending the project binary failed: the connection was closed after 256 of 681 bytes";
+}
+
+// A link that ends while the device holds 256 of 681 bytes: one failure line, no
+// completion; the transfer belongs to that link, so the next one carries nothing of it.
+void TestCommFileTransfer::linkEndMidTransferIsOneFailure()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, line);
+    Rig rig;
+    // Resends run often and never run out: any left would reach the next link.
+    rig.timers(10, Rig::kNever, Rig::kNever, 1000000);
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(681);
+    if (end == QLatin1String("device closes"))
+        rig.device.closeAfterAcking = 256;
+    else
+        rig.device.silentAfterAcking = 256;
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    QSignalSpy progress(&rig.comm, &TcpCommunicator::sendProgress);
+    const auto failures = [&console] { return lines(console).filter(QStringLiteral("failed")); };
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 681);
+    QTRY_COMPARE(progress.count(), 1);
+    if (end == QLatin1String("aborted here"))
+        rig.comm.abortSocket();
+    else if (end == QLatin1String("disconnected here"))
+        rig.comm.disconnectSocket();
+    QTRY_VERIFY(!rig.device.hasClient());
+    QTRY_COMPARE(failures(), QStringList{QStringLiteral("> ") + line});
+    const int failureAt = lines(console).indexOf(QStringLiteral("> ") + line);
+    QCOMPARE(console.at(failureAt).at(1).toString(), QStringLiteral("#FF0000"));
+    QCOMPARE(progress.last().at(1).value<u32_t>(), u32_t(256));
+    QVERIFY(!lines(console).contains(QStringLiteral("> 681 of 681 bytes of project binary file sent")));
+    QCOMPARE(done.count(), 0);
+    QVERIFY(rig.device.received.value(2).startsWith(file.left(256)));
+
+    // The next link: connected, logged in, and no chunk of the old transfer on it.
+    const int before = rig.device.frames.size();
+    rig.device.silentAfterAcking = -1;
+    QVERIFY(rig.open());
+    QSignalSpy login(&rig.comm, &TcpCommunicator::messageReceived);
+    rig.comm.send_login(1);
+    QTRY_COMPARE(login.count(), 1);
+    QTest::qWait(100); // ten resend periods of the old transfer
+    const QList<StandInDevice::Frame> after = rig.device.frames.mid(before);
+    for (const StandInDevice::Frame &frame : after)
+        QVERIFY2(frame.command != 3, "a chunk of the old transfer went over the new link");
+    QCOMPARE(failures().size(), 1);
+    QCOMPARE(done.count(), 0);
+}
+
+// A device that stops answering: resent by the rule, said once, and one failure line
+// when the resends run out.
+void TestCommFileTransfer::silentDeviceIsSaidOnceThenFails()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(681);
+    rig.device.silentAfterAcking = 256;
+    rig.timers(10, Rig::kNever, Rig::kNever, 5);
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 681);
+    QTRY_VERIFY_WITH_TIMEOUT(states(state).contains(TransferFailed), 10000);
+    QTRY_COMPARE(rig.device.framesWith(3).size(), 2 + 6); // the 6th resend is still sent
+    QCOMPARE(lines(console),
+             (QStringList{"> 256 of 681 bytes of project binary file sent",
+                          "> The device does not answer after 256 of 681 bytes of the project binary; resending",
+                          "> Sending the project binary failed: the device did not answer after 256 of 681 bytes"}));
+    QTest::qWait(50);
+    QCOMPARE(rig.device.framesWith(3).size(), 8); // nothing after the failure
+    QCOMPARE(console.count(), 3);
 }
 
 void TestCommFileTransfer::pushedFile_data()

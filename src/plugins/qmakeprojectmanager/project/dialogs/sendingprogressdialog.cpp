@@ -65,9 +65,12 @@ void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
                 Qt::UniqueConnection);
         connect(communicator, &InterCommunicator::receiveProgress, this, &SendingProgressDialog::onReceiveProgress,
                 Qt::UniqueConnection);
-        if (TcpCommunicator *tcp = communicator->tcpcomm())
+        if (TcpCommunicator *tcp = communicator->tcpcomm()) {
             connect(tcp, &TcpCommunicator::onTransferError, this, &SendingProgressDialog::onTransferError,
                     Qt::UniqueConnection);
+            connect(tcp, &TcpCommunicator::sendFailed, this, &SendingProgressDialog::onSendFailed,
+                    Qt::UniqueConnection);
+        }
     } else {
         if (SerialCommunicator *serial = communicator->serialcomm())
             connect(serial, &SerialCommunicator::advance, this, &SendingProgressDialog::onSendSerialProgress,
@@ -84,6 +87,7 @@ void SendingProgressDialog::reset()
     // A USB transfer cannot be cancelled: the button would only close the window.
     m_form->pushButton_cancel->setEnabled(!isUsb());
     m_transferState = 0;
+    m_failed = false;
     m_movie->start();
 }
 
@@ -122,7 +126,8 @@ void SendingProgressDialog::finish()
 
 void SendingProgressDialog::onStateChanged(CommunicatorState state)
 {
-    if (state == CommConnecting)
+    // A failure said here stays for the user to read, whatever the link does next.
+    if (state == CommConnecting || m_failed)
         return;
     discard();
 }
@@ -137,7 +142,7 @@ void SendingProgressDialog::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
     if (m_discarding)
         return;
-    if (m_transferState != TransferCompleted && m_communicator && m_communicator->comInterface() == ComTcp
+    if (m_transferState != TransferCompleted && !m_failed && m_communicator && m_communicator->comInterface() == ComTcp
         && m_communicator->tcpcomm())
         m_communicator->tcpcomm()->cancelFileTransfer();
     discard();
@@ -209,6 +214,14 @@ void SendingProgressDialog::onTransferError(TransferState state)
     default:
         break;
     }
+}
+
+void SendingProgressDialog::onSendFailed(u8_t, const QString &text)
+{
+    m_failed = true;
+    m_transferState = TransferFailed;
+    m_form->pushButton_reset->hide();
+    endTransfer(text);
 }
 
 void SendingProgressDialog::on_pushButton_reset_clicked()

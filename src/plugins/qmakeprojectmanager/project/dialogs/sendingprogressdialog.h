@@ -36,6 +36,8 @@ public slots:
     void onReceiveProgress(u32_t received, u32_t total);
     void onSendSerialProgress(int percent);
     void onTransferError(TransferState state);
+    // The send ended without the device's confirmation: the line stays until closed.
+    void onSendFailed(u8_t file, const QString &text);
     void on_pushButton_reset_clicked();
 
 protected:
@@ -54,5 +56,6 @@ private:
     int m_transferState = 0;
     bool m_closeOnFinish = false;
     bool m_discarding = false;
+    bool m_failed = false; // the transfer failed and the dialog says so
     QMovie *m_movie;
 };
