@@ -207,8 +207,11 @@ bool hasAttachedLink(const PortWidget *port)
 Arrow::Status Arrow::mayLink(const PortWidget *start, const PortWidget *end)
 {
     // A pack's input connection stands for one input of one gate.
-    if (start && start->portClass() == PortWidget::PackConnectorPort && start->direction() == PortWidget::Output
-        && hasAttachedLink(start))
+    const bool fromConnection = start && start->portClass() == PortWidget::PackConnectorPort
+                             && start->direction() == PortWidget::Output;
+    if (fromConnection && end->portClass() == PortWidget::PackConnectorPort)
+        return ConnectorsJoined;
+    if (fromConnection && hasAttachedLink(start))
         return ConnectionGiven;
     const QGraphicsItem *owner = end->ownerItem();
     if (owner && owner->type() == ItemType::ContactCoil)

@@ -29,7 +29,8 @@ public:
         EndBlockMissing = 2,
         ConnectionGiven = 3,
         InputFed = 4,
-        PortMissing = 5
+        PortMissing = 5,
+        ConnectorsJoined = 6
     };
 
     // A link read from a file, bound to the ports its record names; status() tells
@@ -42,7 +43,8 @@ public:
     // Whether a link from start to end may be drawn, in a diagram and in a pack alike,
     // by the mouse or from a file: Ready; InputFed when end is an input that takes one
     // link and has one already (a contact or coil takes any number); ConnectionGiven
-    // when start is a pack's input connection that feeds a gate already.
+    // when start is a pack's input connection that feeds a gate already; ConnectorsJoined
+    // when it would feed the pack's output connector straight.
     static Status mayLink(const PortWidget *start, const PortWidget *end);
 
     // The block or pack a record's link ends at (null when none has its number), and

@@ -25,6 +25,7 @@
 #include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/canvasnames.h"
 #include "model/gateconfigreader.h"
 #include "model/arrowloaddata.h"
 #include "model/keptitemloaddata.h"
@@ -236,6 +237,49 @@ LineLabelWidget *startLabel(const Arrow *link)
     return owner && owner->type() == ItemType::LineLabel ? static_cast<LineLabelWidget *>(owner) : nullptr;
 }
 
+// The item a drawn link starts at: its line label, or the block, pack or connector of
+// its start port; null at the busbar.
+QGraphicsItem *linkStart(const Arrow *link)
+{
+    if (LineLabelWidget *label = startLabel(link))
+        return label;
+    return link->startBlock();
+}
+
+// A link's record as a copy names its ends: a link from a line label by the label's id.
+ArrowLoadData_t copiedLinkRecord(const Arrow *link)
+{
+    ArrowLoadData_t record = *link->loadData();
+    record.arrowItem = nullptr;
+    if (const LineLabelWidget *label = startLabel(link))
+        record.startLLID = label->loadData()->lineLabelId;
+    return record;
+}
+
+// An item at an end of a link, as the cut's lines name it.
+QString linkEndNamed(const QGraphicsItem *item)
+{
+    if (!item)
+        return QObject::tr("the power rail");
+    const QString unpastable = unpastableItem(item);
+    if (!unpastable.isEmpty())
+        return unpastable;
+    switch (item->type()) {
+    case ItemType::LineLabel: {
+        const auto *label = static_cast<const LineLabelWidget *>(item);
+        return label->isBound() && label->referencedBlock()
+                   ? QObject::tr("the line label %1").arg(label->referencedBlock()->lineDescription)
+                   : QObject::tr("a line label");
+    }
+    case ItemType::PackBlock:
+        return QObject::tr("the block pack %1").arg(static_cast<const BaseItem *>(item)->loadData()->customBlockName);
+    case ItemType::Block:
+        return blockAsDrawn(*static_cast<const BaseItem *>(item)->loadData());
+    default:
+        return QObject::tr("an item");
+    }
+}
+
 // What a paste reads of the items. A copy kept from the scene keptFrom owns copies of
 // their records and names no item: a line label's block by its number and line
 // description in the project.
@@ -256,16 +300,9 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
         case KeptLinkItem::Type:
             ++content.keptLinks;
             continue;
-        case ItemType::Link: {
-            const auto *link = static_cast<Arrow *>(item);
-            ArrowLoadData_t record = *link->loadData();
-            record.arrowItem = nullptr;
-            // A link from a line label names the label by the id its record holds.
-            if (const LineLabelWidget *label = startLabel(link))
-                record.startLLID = label->loadData()->lineLabelId;
-            content.links.append(record);
+        case ItemType::Link:
+            content.links.append(copiedLinkRecord(static_cast<Arrow *>(item)));
             continue;
-        }
         case ItemType::Block:
         case ItemType::PackBlock: {
             const BlockLoadData_t *record = static_cast<BaseItem *>(item)->loadData();
@@ -543,16 +580,19 @@ void placePasted(EditorScene *scene, const QList<Pasted> &pasted, const QPointF 
     }
 }
 
-void pushLink(EditorScene *scene, PasteSteps *steps, PortWidget *start, PortWidget *end)
+// The link made as a step of the paste, or null when the rule refuses it.
+Arrow *pushLink(EditorScene *scene, PasteSteps *steps, PortWidget *start, PortWidget *end)
 {
     if (!start || !end)
-        return;
+        return nullptr;
     auto command = std::make_unique<AddLineCommand>(start, end, scene);
     if (command->arrow()->status() != Arrow::Ready) {
         command->undo();
-        return;
+        return nullptr;
     }
+    Arrow *link = command->arrow();
     steps->push(command.release());
+    return link;
 }
 
 // The pin of a pasted pack that a copied link's pack end was made to: the one of its
@@ -572,36 +612,140 @@ PortWidget *pastedPackPin(EditorScene *scene, BaseItem *copy, bool input, qint32
     return nullptr;
 }
 
+// The copy pasted in place of a link's start or end block or pack, or null.
+BaseItem *copyAt(const ArrowLoadData_t &link, bool start, const PastedEnds &ends, int *number = nullptr)
+{
+    const int pack = start ? link.startSubBlockNo : link.endSubBlockNo;
+    const int no = pack != -1 ? pack : start ? link.startItemNo : link.endItemNo;
+    if (number)
+        *number = no;
+    return (pack != -1 ? ends.packs : ends.blocks).value(no);
+}
+
+// The pasted copies a copied link's start is made from: a block's or pack's output, each
+// pasted copy of its line label; empty when its start was not pasted.
+QList<PortWidget *> pastedStarts(EditorScene *scene, const ArrowLoadData_t &link, const PastedEnds &ends)
+{
+    QList<PortWidget *> starts;
+    if (link.startLLID != -1) {
+        for (LineLabelWidget *label : ends.labels.values(link.startLLID))
+            starts.append(label->port());
+    } else if (BaseItem *copy = copyAt(link, true, ends)) {
+        starts.append(link.startSubBlockNo != -1
+                          ? pastedPackPin(scene, copy, false, link.startSubConnection, link.startSubIndexNo)
+                          : copy->outputPort(int(link.startIndexNo)));
+    }
+    starts.removeAll(nullptr);
+    return starts;
+}
+
+// The pasted copy's input a copied link ends at, or null.
+PortWidget *pastedEnd(EditorScene *scene, const ArrowLoadData_t &link, const PastedEnds &ends)
+{
+    BaseItem *copy = copyAt(link, false, ends);
+    if (!copy)
+        return nullptr;
+    return link.endSubBlockNo != -1 ? pastedPackPin(scene, copy, true, link.endSubConnection, link.endSubIndexNo)
+                                    : copy->inputPort(int(link.endIndexNo));
+}
+
+// Whether a link's start or end was pasted.
+bool hasCopy(const ArrowLoadData_t &link, bool start, const PastedEnds &ends)
+{
+    if (start && link.startLLID != -1)
+        return ends.labels.contains(link.startLLID);
+    return copyAt(link, start, ends) != nullptr;
+}
+
+// Whether the copy pasted in place of a link's end that went is that end come back: a
+// block or pack under the number it had (a paste after the cut), a line label.
+bool cameBack(const ArrowLoadData_t &link, bool start, const PastedEnds &ends)
+{
+    if (start && link.startLLID != -1)
+        return ends.labels.contains(link.startLLID);
+    int number = -1;
+    const BaseItem *copy = copyAt(link, start, ends, &number);
+    return copy && copy->blockNo() == number;
+}
+
 // A copied link whose ends were both pasted joins their copies: blocks by number,
 // packs by pack number and connection, line labels by id.
 void pasteLinks(EditorScene *scene, PasteSteps *steps, const QList<ArrowLoadData_t> &links, const PastedEnds &ends)
 {
     for (const ArrowLoadData_t &link : links) {
-        const bool endAtPack = link.endSubBlockNo != -1;
-        BaseItem *endCopy = endAtPack ? ends.packs.value(link.endSubBlockNo) : ends.blocks.value(link.endItemNo);
-        if (!endCopy)
+        if (!hasCopy(link, true, ends) || !hasCopy(link, false, ends))
             continue;
-        const bool atLabel = link.startLLID != -1;
-        const bool startAtPack = !atLabel && link.startSubBlockNo != -1;
-        const QList<LineLabelWidget *> labels = atLabel ? ends.labels.values(link.startLLID) : QList<LineLabelWidget *>();
-        BaseItem *startCopy = atLabel ? nullptr
-            : startAtPack             ? ends.packs.value(link.startSubBlockNo)
-                                      : ends.blocks.value(link.startItemNo);
-        if (atLabel ? labels.isEmpty() : !startCopy)
-            continue;
-        PortWidget *end = endAtPack ? pastedPackPin(scene, endCopy, true, link.endSubConnection, link.endSubIndexNo)
-                                    : endCopy->inputPort(int(link.endIndexNo));
+        PortWidget *end = pastedEnd(scene, link, ends);
         if (!end)
             continue;
-        if (atLabel) {
-            for (LineLabelWidget *label : labels)
-                pushLink(scene, steps, label->port(), end);
+        for (PortWidget *start : pastedStarts(scene, link, ends))
+            pushLink(scene, steps, start, end);
+    }
+}
+
+// A link the diagram keeps in its model without drawing it as a link item (at a stand-in)
+// put back into the model as the cut took it; the undo takes it out again.
+class KeepLinkAgain : public QUndoCommand
+{
+public:
+    KeepLinkAgain(EditorScene *scene, const ArrowLoadData_t &record)
+        : m_scene(scene)
+        , m_record(std::make_unique<ArrowLoadData_t>(record))
+        , m_held(m_record.get())
+    {
+    }
+    ~KeepLinkAgain() override = default;
+
+    const ArrowLoadData_t *record() const { return m_held; }
+
+    void redo() override
+    {
+        ProjectData *model = m_scene ? m_scene->projectData() : nullptr;
+        if (!model || !m_record)
+            return;
+        model->arrows.append(m_record.release());
+        KeptLinkItem::refresh(m_scene);
+    }
+
+    void undo() override
+    {
+        ProjectData *model = m_scene ? m_scene->projectData() : nullptr;
+        if (!model || m_record || !model->arrows.removeOne(m_held))
+            return;
+        m_record.reset(m_held);
+        KeptLinkItem::refresh(m_scene);
+    }
+
+private:
+    QPointer<EditorScene> m_scene;
+    std::unique_ptr<ArrowLoadData_t> m_record; // the command's while it is not in the model
+    ArrowLoadData_t *m_held;
+};
+
+// The links the last cut took out with an end that went while the other stayed in this
+// diagram are made again, once, when that end comes back with this paste.
+void pasteLinksLeftByCut(EditorScene *scene, PasteSteps *steps, const PastedEnds &ends)
+{
+    for (LinkLeftByCut &left : GateClipBoard::instance()->linksLeftByCut()) {
+        if (left.keptIn == scene && cameBack(left.record, !left.startStays, ends)) {
+            ProjectData *model = scene->projectData();
+            if (model && !model->arrows.contains(const_cast<ArrowLoadData_t *>(left.madeRecord))) {
+                auto *command = new KeepLinkAgain(scene, left.record);
+                left.madeRecord = command->record();
+                steps->push(command);
+            }
             continue;
         }
-        PortWidget *start = startAtPack
-            ? pastedPackPin(scene, startCopy, false, link.startSubConnection, link.startSubIndexNo)
-            : startCopy->outputPort(int(link.startIndexNo));
-        pushLink(scene, steps, start, end);
+        if (!left.staying || left.staying->scene() != scene || !cameBack(left.record, !left.startStays, ends))
+            continue;
+        const auto *made = qobject_cast<const Arrow *>(left.made.data());
+        if (made && made->scene())
+            continue;
+        const QList<PortWidget *> starts = left.startStays ? QList<PortWidget *>{left.staying.data()}
+                                                           : pastedStarts(scene, left.record, ends);
+        PortWidget *end = left.startStays ? pastedEnd(scene, left.record, ends) : left.staying.data();
+        if (end && !starts.isEmpty())
+            left.made = pushLink(scene, steps, starts.first(), end);
     }
 }
 
@@ -652,6 +796,89 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
     return items;
 }
 
+// A link goes with a cut only when both its ends go. The chosen links whose ends both
+// stay are left chosen no more; the links between a going item and one the cut leaves
+// (left: chosen, but no paste makes it) go with the one, and are returned, each said,
+// to be made again when the paste brings it back.
+QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<const QGraphicsItem *> &left)
+{
+    QSet<const QGraphicsItem *> going;
+    for (const QGraphicsItem *item : scene->selectedItems())
+        if (isPlaced(item->type()))
+            going.insert(item);
+    QList<LinkLeftByCut> leftLinks;
+    QStringList stay;
+    QStringList lines;
+    for (QGraphicsItem *item : scene->items()) {
+        if (item->type() != ItemType::Link)
+            continue;
+        auto *link = static_cast<Arrow *>(item);
+        QGraphicsItem *start = linkStart(link);
+        QGraphicsItem *end = link->endBlock();
+        const bool startGoes = going.contains(start);
+        const bool endGoes = going.contains(end);
+        if (startGoes == endGoes) {
+            if (!startGoes && link->isSelected()) {
+                stay.append(QObject::tr("the link from %1 to %2").arg(linkEndNamed(start), linkEndNamed(end)));
+                link->setSelected(false);
+            }
+            continue;
+        }
+        const QGraphicsItem *stays = startGoes ? end : start;
+        if (!left.contains(stays) && !link->isSelected())
+            continue;
+        LinkLeftByCut entry;
+        entry.record = copiedLinkRecord(link);
+        entry.startStays = !startGoes;
+        entry.staying = startGoes ? link->endPort() : link->startPort();
+        leftLinks.append(entry);
+        const QString goes = linkEndNamed(startGoes ? start : end);
+        lines.append(QObject::tr("The link from %1 to %2 is not cut: %3 stays in the diagram, so the link goes with "
+                                 "%4 and is made again when %4 is pasted back into this diagram.")
+                         .arg(linkEndNamed(start), linkEndNamed(end), linkEndNamed(stays), goes));
+    }
+    // The links the model keeps at a stand-in that stays, to a block that goes.
+    QHash<int, const QGraphicsItem *> standIns;
+    for (const QGraphicsItem *item : left)
+        if (item->type() == ItemType::KeptBlock)
+            standIns.insert(static_cast<const KeptBlockItem *>(item)->record()->blockNo, item);
+    QHash<int, const QGraphicsItem *> goingBlocks;
+    for (const QGraphicsItem *item : qAsConst(going))
+        if (item->type() == ItemType::Block)
+            goingBlocks.insert(static_cast<const BaseItem *>(item)->blockNo(), item);
+    for (const KeptLinkItem *kept : standIns.isEmpty() ? QList<KeptLinkItem *>() : scene->keptLinkItems()) {
+        const ArrowLoadData_t *record = kept->record();
+        const bool fromBlock = record->startLLID == -1 && record->startSubBlockNo == -1;
+        const bool toBlock = record->endSubBlockNo == -1;
+        const QGraphicsItem *startStandIn = fromBlock ? standIns.value(record->startItemNo) : nullptr;
+        const QGraphicsItem *endStandIn = toBlock ? standIns.value(record->endItemNo) : nullptr;
+        const QGraphicsItem *startGoing = fromBlock ? goingBlocks.value(record->startItemNo) : nullptr;
+        const QGraphicsItem *endGoing = toBlock ? goingBlocks.value(record->endItemNo) : nullptr;
+        if (!(startStandIn && endGoing) && !(startGoing && endStandIn))
+            continue;
+        LinkLeftByCut entry;
+        entry.record = *record;
+        entry.record.arrowItem = nullptr;
+        entry.startStays = startStandIn != nullptr;
+        entry.keptIn = scene;
+        leftLinks.append(entry);
+        const QGraphicsItem *start = startStandIn ? startStandIn : startGoing;
+        const QGraphicsItem *end = endStandIn ? endStandIn : endGoing;
+        const QString goes = linkEndNamed(startStandIn ? end : start);
+        lines.append(QObject::tr("The dashed link from %1 to %2 is not cut: %3 stays in the diagram, so the link goes "
+                                 "with %4 and is kept again when %4 is pasted back into this diagram.")
+                         .arg(linkEndNamed(start), linkEndNamed(end), linkEndNamed(startStandIn ? start : end), goes));
+    }
+    stay.sort();
+    if (!stay.isEmpty())
+        notify(scene, itemsLine(stay, QT_TR_NOOP("%1 is not cut: both its ends stay in the diagram."),
+                                QT_TR_NOOP("%1 are not cut: the ends of each stay in the diagram.")));
+    lines.sort();
+    for (const QString &line : qAsConst(lines))
+        notify(scene, line);
+    return leftLinks;
+}
+
 } // namespace
 
 void copySelection(EditorScene *scene)
@@ -683,23 +910,27 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
         return false;
     // A cut is a move: what no paste can make stays where it is.
     QStringList staying;
+    QSet<const QGraphicsItem *> left;
     for (QGraphicsItem *item : scene->selectedItems()) {
         const QString name = unpastableItem(item);
         if (name.isEmpty())
             continue;
         staying.append(name);
+        left.insert(item);
         item->setSelected(false);
     }
     staying.sort();
     if (!staying.isEmpty())
         notify(scene, itemsLine(staying, QT_TR_NOOP("%1 is not cut: no paste can make it, so it stays in the diagram."),
                                 QT_TR_NOOP("%1 are not cut: no paste can make them, so they stay in the diagram.")));
+    QList<LinkLeftByCut> leftLinks = linksStayingWithTheirEnds(scene, left);
     // Nothing else chosen: nothing is cut, and the clipboard keeps what it held.
     if (scene->selectedItems().isEmpty())
         return false;
     const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
+    clipboard->setLinksLeftByCut(leftLinks);
     // The cut items go with their diagram; what was cut stays on the clipboard.
     clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)));
     auto *cut = new DeleteCommand(scene);
@@ -710,11 +941,11 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
     for (auto it = unbound.cbegin(); it != unbound.cend(); ++it)
         if (!it.value().isEmpty())
             byNumber.insert(it.key()->blockNo(), {it.key()->loadData(), it.value()});
-    QHash<int, QList<QPointer<LineLabelWidget>>> left;
+    QHash<int, QList<QPointer<LineLabelWidget>>> leftLabels;
     for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
         const BlockLoadData_t *block = it.value().first;
         const QList<QPointer<LineLabelWidget>> &labels = it.value().second;
-        left.insert(it.key(), labels);
+        leftLabels.insert(it.key(), labels);
         const QString name = block->customBlockName.isEmpty()
             ? QObject::tr("block %1").arg(it.key())
             : QObject::tr("block %1 (%2)").arg(it.key()).arg(block->customBlockName);
@@ -728,7 +959,7 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
                                 .arg(labels.size())
                                 .arg(line, name));
     }
-    clipboard->setLabelsLeftByCut(left);
+    clipboard->setLabelsLeftByCut(leftLabels);
     return true;
 }
 
@@ -804,6 +1035,7 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
                                                                                       : DefaultOffset;
     placePasted(scene, placed, offset);
     pasteLinks(scene, &steps, content.links, ends);
+    pasteLinksLeftByCut(scene, &steps, ends);
     // The copied items hold no kept link (it is no item of its own): the copy kept counts them.
     const int keptLinks = kept ? kept->keptLinks : content.keptLinks;
     // Likewise the stand-ins, which are no items of their own either.
@@ -813,10 +1045,10 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
                                 QT_TR_NOOP("%1 are not pasted: no paste can make them.")));
     if (keptLinks > 0)
         notify(scene, keptLinks == 1
-                          ? QObject::tr("A link copied with its blocks, which its diagram kept without drawing it, "
-                                        "is not pasted.")
-                          : QObject::tr("%1 links copied with their blocks, which their diagram kept without "
-                                        "drawing them, are not pasted.")
+                          ? QObject::tr("A dashed link copied with its blocks is not pasted: its diagram keeps it "
+                                        "as its file holds it, and no paste can make it.")
+                          : QObject::tr("%1 dashed links copied with their blocks are not pasted: their diagram "
+                                        "keeps them as its file holds them, and no paste can make them.")
                                 .arg(keptLinks));
 
     const QList<QGraphicsItem *> pasted = clipboard->pastedItems();

@@ -21,6 +21,7 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
             disconnect(held.guard, &QObject::destroyed, this, nullptr);
     m_items.clear();
     m_leftByCut.clear();
+    m_linksLeftByCut.clear();
     if (m_keptWhile)
         disconnect(m_keptWhile, &QObject::destroyed, this, nullptr);
     m_kept.reset();

@@ -17,7 +17,9 @@
 #include <vector>
 
 class BaseItem;
+class EditorScene;
 class LineLabelWidget;
+class PortWidget;
 class QGraphicsItem;
 
 // What a paste makes one item from, read from a copied item or kept by a cut.
@@ -42,14 +44,29 @@ struct ClipItem
     BlockGroupRectLoadData_t group;          // a group's size, view, colour, title, selectability
 };
 
+// A link a cut took out with one of its ends while the other stayed in the diagram: made
+// again, once, when a paste brings the end that went back into that diagram.
+struct LinkLeftByCut
+{
+    ArrowLoadData_t record;       // as it was, its ends by the numbers and ids they had
+    bool startStays = false;
+    QPointer<PortWidget> staying; // the port of the end that stayed, for a drawn link
+    // A link the diagram kept in its model without a link item (at a stand-in): its
+    // diagram, and the record a paste put back, while it is there.
+    QPointer<EditorScene> keptIn;
+    // What the last paste made of it: the link item, or the kept record put back.
+    QPointer<QObject> made;
+    const ArrowLoadData_t *madeRecord = nullptr;
+};
+
 // The items and links a paste makes copies of. A kept copy owns its records.
 struct ClipContent
 {
     QList<ClipItem> items;
     QList<ArrowLoadData_t> links;
     std::vector<std::unique_ptr<BlockLoadData_t>> records;
-    // Links copied with their blocks that their diagram keeps without drawing them: not
-    // pasted, and the paste says so.
+    // Links copied with their blocks that their diagram keeps as its file holds them,
+    // drawn dashed: not pasted, and the paste says so.
     int keptLinks = 0;
     // The copied items a paste cannot make, as the user knows them: the copy and each
     // paste say so.
@@ -90,6 +107,9 @@ public:
     // its pasted copy is theirs.
     void setLabelsLeftByCut(const QHash<int, QList<QPointer<LineLabelWidget>>> &labels) { m_leftByCut = labels; }
     QList<QPointer<LineLabelWidget>> labelsLeftByCut(int blockNo) const { return m_leftByCut.value(blockNo); }
+    // The links the last cut took out with one end while the other stayed.
+    void setLinksLeftByCut(const QList<LinkLeftByCut> &links) { m_linksLeftByCut = links; }
+    QList<LinkLeftByCut> &linksLeftByCut() { return m_linksLeftByCut; }
 
     void addPasteMapping(const PasteMapping &mapping);
     void addPastedItem(QGraphicsItem *item);
@@ -116,6 +136,7 @@ private:
     QList<Held> m_items;
     std::shared_ptr<const ClipContent> m_kept;
     QHash<int, QList<QPointer<LineLabelWidget>>> m_leftByCut;
+    QList<LinkLeftByCut> m_linksLeftByCut;
     QPointer<QObject> m_keptWhile;
     bool m_keptBound = false;
     QList<QGraphicsItem *> m_pastedItems;

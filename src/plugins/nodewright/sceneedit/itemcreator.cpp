@@ -197,7 +197,7 @@ Arrow *ItemCreator::createArrow(ArrowLoadData_t *record, EditorScene *scene, QSt
             detail = QStringLiteral("Terminal data error on line from block no: %1 to %2")
                          .arg(record->startItemNo, 0, 10, QLatin1Char(' '))
                          .arg(record->endItemNo, 0, 10, QLatin1Char(' '));
-        } else if (status >= 1 && status <= 4) {
+        } else {
             detail = QStringLiteral("Line insert error from block no: %1 to %2")
                          .arg(blockText(link->startPort()), blockText(link->endPort()));
         }

@@ -29,6 +29,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -395,6 +396,7 @@ void noteUnwritable(const char *name, const QString &text)
     t_unwritable->code = text.at(at).unicode();
 }
 
+// Why a diagram was not saved, naming the file ("it" without one).
 QString unwritableMessage(const QString &fileName, const UnwritableText &problem)
 {
     const QString what = problem.blockNo >= 0
@@ -402,8 +404,25 @@ QString unwritableMessage(const QString &fileName, const UnwritableText &problem
                              : QStringLiteral("field %1").arg(problem.field);
     return QStringLiteral("%1 was not saved: %2 holds the character 0x%3, which a diagram file cannot carry. "
                           "The file on disk is unchanged.")
-        .arg(QFileInfo(fileName).fileName(), what)
+        .arg(fileName.isEmpty() ? QStringLiteral("it") : QFileInfo(fileName).fileName(), what)
         .arg(problem.code, 2, 16, QLatin1Char('0'));
+}
+
+// The file system's reason for a file it did not write, without the file's path, which
+// the line that gives the reason names already ("Existing file /a/b.kvo is not
+// writable": "the file is not writable").
+QString withoutPath(QString reason, const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    for (const QString &path : {QDir::toNativeSeparators(info.absoluteFilePath()), info.absoluteFilePath(),
+                                QDir::toNativeSeparators(fileName), fileName}) {
+        if (path.isEmpty())
+            continue;
+        reason.replace(QStringLiteral("Existing file ") + path, QStringLiteral("the file"));
+        reason.replace(QStringLiteral("file ") + path, QStringLiteral("the file"));
+        reason.replace(path, QStringLiteral("the file"));
+    }
+    return reason;
 }
 
 KvoFileProcessor::ErrorReporter &outputReporter()
@@ -1652,16 +1671,15 @@ bool KvoFileProcessor::saveFileData(const QString &fileName, ProjectData *data, 
     t_currentBlockNo = -1;
 
     if (!saved) {
+        // The caller names the file: the reason it is given does not name it again.
         if (unwritable.found) {
-            const QString message = unwritableMessage(fileName, unwritable);
             if (errorText)
-                *errorText = message;
-            report(message);
+                *errorText = unwritableMessage(QString(), unwritable);
+            report(unwritableMessage(fileName, unwritable));
         } else if (errorText) {
             *errorText = notWritten.isEmpty()
-                             ? QStringLiteral("%1 could not be written.").arg(QFileInfo(fileName).fileName())
-                             : QStringLiteral("%1 could not be written (%2).")
-                                   .arg(QFileInfo(fileName).fileName(), notWritten);
+                             ? QStringLiteral("it could not be written.")
+                             : QStringLiteral("it could not be written (%1).").arg(withoutPath(notWritten, fileName));
         }
         return false;
     }

@@ -227,6 +227,8 @@ private slots:
     void unsavedEditsAreNotBuilt_data();
     void unsavedEditsAreNotBuilt();
     void packInsideAPackIsRefusedForWhatItIs();
+    void refusalNamesADiagramWithItsFolder_data();
+    void refusalNamesADiagramWithItsFolder();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -1985,6 +1987,44 @@ void TestShellBuildImage::packLinksKeepTheirConnections()
     QVERIFY(pinNamed(shownPack, inName, true) && pinNamed(shownPack, outName, false));
     QCOMPARE(pinNamed(shownPack, inName, true)->arrows().size(), 1);
     QCOMPARE(pinNamed(shownPack, outName, false)->arrows().size(), 1);
+}
+
+void TestShellBuildImage::refusalNamesADiagramWithItsFolder_data()
+{
+    QTest::addColumn<QByteArray>("items"); // what sub/other.kvo holds
+    QTest::addColumn<QString>("refusal");  // how Build's line begins
+    QTest::newRow("a block this version does not know")
+        << QByteArray("<Item><ItemType>BaseItem</ItemType><BlockType>200</BlockType><BlockCategory>2</BlockCategory>"
+                      "<Options>0</Options><FunctionNo>77</FunctionNo><LocalBlockNo>0</LocalBlockNo>"
+                      "<ItemPosX>700</ItemPosX><ItemPosY>500</ItemPosY></Item>\n")
+        << QStringLiteral("sub/other.kvo: block 77 is of type 200, which this version does not know");
+    QTest::newRow("a line label standing for no block")
+        << QByteArray("<Item><ItemType>BaseItem</ItemType><BlockType>1</BlockType><customBlockName></customBlockName>"
+                      "<BlockCategory>2</BlockCategory><Options>4096</Options><FunctionNo>11</FunctionNo>"
+                      "<LocalBlockNo>-1</LocalBlockNo><ItemPosX>420</ItemPosX><ItemPosY>260</ItemPosY></Item>\n"
+                      "<Item><ItemType>LineLabelWidget</ItemType><LineLabelId>1</LineLabelId>"
+                      "<ParentBitemFuncNo>0</ParentBitemFuncNo><ItemPosX>200</ItemPosX><ItemPosY>280</ItemPosY>"
+                      "</Item>\n<Item><ItemType>Arrow</ItemType><StartLineLabelId>1</StartLineLabelId>"
+                      "<StartItemBlockNo>0</StartItemBlockNo><EndItemBlockNo>11</EndItemBlockNo>"
+                      "<InpConnectPoint>0</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>\n")
+        << QStringLiteral("sub/other.kvo: the line label at 200, 280 feeding block 11 stands for no block");
+}
+
+// A diagram in a subfolder of the project is named with its folder in Build's refusals,
+// as in every other line about it.
+void TestShellBuildImage::refusalNamesADiagramWithItsFolder()
+{
+    QFETCH(QByteArray, items);
+    QFETCH(QString, refusal);
+    QByteArray other = blankDiagram();
+    other.replace("    </ItemList>", items + "    </ItemList>");
+    const PlantProject plant(*m_host, QStringLiteral("subrefusal%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')),
+                             {{QStringLiteral("sub/other.kvo"), other}}, PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    QStringList output;
+    QVERIFY(buildImage(plant.project, &output).isEmpty());
+    const QString said = output.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QStringLiteral("> ") + QDir::toNativeSeparators(refusal)), qPrintable(said));
 }
 
 QTEST_MAIN(TestShellBuildImage)

@@ -255,6 +255,8 @@ private slots:
     void labelInAnotherDiagramKeepsItsBlock();
     void nameGivenToABlockIsKept_data();
     void nameGivenToABlockIsKept();
+    void cutKeepsTheLinksOfWhatStays_data();
+    void cutKeepsTheLinksOfWhatStays();
 
 private:
     MainWidget *open(const QString &name);
@@ -1867,7 +1869,8 @@ void TestShellClipboard::keptLinkCopiedWithItsBlocksIsSaid()
     QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(scene->blockItems().size(), before.size() + 2);
     QVERIFY2(written(said).contains(
-                 QStringLiteral("A link copied with its blocks, which its diagram kept without drawing it, is not pasted.")),
+                 QStringLiteral("A dashed link copied with its blocks is not pasted: its diagram keeps it as its "
+                                "file holds it, and no paste can make it.")),
              qPrintable(written(said)));
     // The drawn link between them is pasted; the kept one stays the source's alone.
     QCOMPARE(scene->projectData()->arrows.size(), records + 1);
@@ -2505,6 +2508,123 @@ void TestShellClipboard::nameGivenToABlockIsKept()
     if (!block->lineDescription().isEmpty())
         QVERIFY(tree->getavailableLLlist().contains(block->lineDescription() + QStringLiteral(" :: ") + name));
     QCOMPARE(tree->getBlock(BLOCK_NAME, name, Qt::MatchExactly), block->loadData());
+}
+
+void TestShellClipboard::cutKeepsTheLinksOfWhatStays_data()
+{
+    QTest::addColumn<QString>("diagram"); // "rung", "pack"
+    QTest::addColumn<int>("cutBlocks");   // the blocks the cut takes
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("ladder rung") << "rung" << 0
+                                 << QStringList{QStringLiteral(
+                                        "The link from the contact 100 on block 5 to the coil 101 on block 41 and the "
+                                        "link from the power rail to the contact 100 on block 5 are not cut: the ends "
+                                        "of each stay in the diagram.")};
+    QTest::newRow("stand-in")
+        << "stand-in" << 5
+        << QStringList{QStringLiteral("The dashed link from block 77 (type 200, which this version does not know) to "
+                                      "block 3001 (WReg) is not cut: block 77 (type 200, which this version does not "
+                                      "know) stays in the diagram, so the link goes with block 3001 (WReg) and is kept "
+                                      "again when block 3001 (WReg) is pasted back into this diagram.")};
+    QTest::newRow("pack editor")
+        << "pack" << 1
+        << QStringList{QStringLiteral("The link from block 0 (NOT) to the output connector is not cut: the output "
+                                      "connector stays in the diagram, so the link goes with block 0 (NOT) and is "
+                                      "made again when block 0 (NOT) is pasted back into this diagram."),
+                       QStringLiteral("The link from the input connector to block 0 (NOT) is not cut: the input "
+                                      "connector stays in the diagram, so the link goes with block 0 (NOT) and is "
+                                      "made again when block 0 (NOT) is pasted back into this diagram.")};
+}
+
+// A link goes with a cut only when both its ends go. Select all and cut in a ladder rung
+// (its contacts and coil stay) or in the pack editor (its connectors stay): the links
+// between what stays stay; a link between a connector and a gate goes with the gate, is
+// named, and comes back with its paste; the file saved holds every link, and undo
+// brings back everything.
+void TestShellClipboard::cutKeepsTheLinksOfWhatStays()
+{
+    QFETCH(QString, diagram);
+    QFETCH(int, cutBlocks);
+    QFETCH(QStringList, said);
+    const QString name = QStringLiteral("cutkeeps%1").arg(diagram);
+    QString path;
+    if (diagram == QLatin1String("rung")) {
+        QVERIFY(m_host->openProject(QStringLiteral("rungs"), name));
+        path = m_host->dir.filePath(name + QStringLiteral("/main.kvo"));
+    } else if (diagram == QLatin1String("stand-in")) {
+        // Block 77, which this version does not know, fed by DI0 and feeding the NOT's input.
+        QByteArray main = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+        main.insert(main.indexOf("    </ItemList>"), UnknownBlockItem + linkItem(-1, 5, 77) + linkItem(-1, 77, 3001));
+        const PlantProject plant(*m_host, name, {{QStringLiteral("main.kvo"), main}}, PlantProject::NotShown);
+        QVERIFY(plant.isReady());
+        path = plant.main;
+    } else {
+        const PlantProject plant(*m_host, name, {PlantProject::pumpPack()}, PlantProject::NotShown);
+        QVERIFY(plant.isReady());
+        path = plant.folder + QStringLiteral("/lib/pump.skvo");
+    }
+    Nodewright *editor = m_host->showDiagram(path);
+    QVERIFY(editor);
+    EditorScene *scene = editor->scene();
+    const QList<Link> drawn = sceneLinks(scene);
+    const QList<Link> held = modelLinks(scene->projectData());
+    QVERIFY(!drawn.isEmpty());
+    const int blocks = scene->blockItems().size();
+    QUndoStack *stack = editor->diagramFile()->undoStack();
+    QVERIFY(stack);
+    const int steps = stack->count();
+
+    clickInto(editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(scene->selectedItems().size() > drawn.size());
+    QSignalSpy spy(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    for (const QString &line : qAsConst(said))
+        QVERIFY2(written(spy).contains(line), qPrintable(written(spy)));
+    QCOMPARE(scene->blockItems().size(), blocks - cutBlocks);
+    if (cutBlocks == 0) {
+        // Nothing a paste makes was chosen: nothing is cut, every link stays.
+        QCOMPARE(sceneLinks(scene), drawn);
+        QCOMPARE(modelLinks(scene->projectData()), held);
+        QCOMPARE(stack->count(), steps);
+        QVERIFY(!editor->document()->isModified());
+        return;
+    }
+    QVERIFY(sceneLinks(scene).isEmpty());
+
+    clickInto(editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), blocks);
+    QCOMPARE(sceneLinks(scene), drawn);
+    QCOMPARE(modelLinks(scene->projectData()), held);
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+    QVERIFY(!editor->document()->isModified());
+    {
+        const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
+            KvoFileProcessor::loadFileData(fileBytes(path)), [](ProjectData *data) {
+                if (data)
+                    data->erase();
+                delete data;
+            });
+        QVERIFY(saved);
+        QCOMPARE(modelLinks(saved.get()), held);
+    }
+
+    // The paste undone, then the cut: everything as it was.
+    clickInto(editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), blocks - cutBlocks);
+    QVERIFY(sceneLinks(scene).isEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(scene->blockItems().size(), blocks);
+    QCOMPARE(sceneLinks(scene), drawn);
+    QCOMPARE(modelLinks(scene->projectData()), held);
+    // Pasted again after the undo, the links come back again, once.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(sceneLinks(scene), drawn);
+    QCOMPARE(modelLinks(scene->projectData()), held);
 }
 
 QTEST_MAIN(TestShellClipboard)

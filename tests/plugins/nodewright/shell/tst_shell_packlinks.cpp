@@ -374,9 +374,9 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
     QVERIFY(project);
     const QString joined = lines.join(QLatin1Char('\n'));
     const QRegularExpression cannotBeSaved(QStringLiteral("^> main\\.kvo cannot be saved with the connections its links "
-                                                          "to block packs take from their pins: main\\.kvo could not "
-                                                          "be written \\(.+\\)\\. Build refuses it until it is "
-                                                          "saved\\.$"));
+                                                          "to block packs take from their pins: it could not be "
+                                                          "written \\(the file is not writable\\)\\. Build "
+                                                          "refuses it until it is saved\\.$"));
     if (unwritable) {
         QVERIFY2(lines.filter(cannotBeSaved).size() == 1, qPrintable(joined));
         QCOMPARE(fileBytes(plant.main), older);
@@ -433,8 +433,8 @@ void TestShellPackLinks::olderFileIsBoundInItsFile()
         QVERIFY(buildImage(project, &output).isEmpty());
         const QRegularExpression refusal(QStringLiteral("^> main\\.kvo: its links to block packs name no connections, "
                                                         "and it cannot be saved with the ones their pins give: "
-                                                        "main\\.kvo could not be written \\(.+\\); it is not built "
-                                                        "until it can be\\.$"));
+                                                        "it could not be written \\(the file is not writable\\); "
+                                                        "it is not built until it can be\\.$"));
         QVERIFY2(output.filter(refusal).size() == 1, qPrintable(output.join(QLatin1Char('\n'))));
         QVERIFY2(output.filter(QStringLiteral("Output created")).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
     }
@@ -1219,7 +1219,8 @@ enum SecondLink {
     IntoAFedPackInput,      // pack editor: In2 onto the XOR's input that In0 feeds
     IntoAFedDiagramInput,   // diagram editor: DI1 onto the pack input that DI0 feeds
     ConnectionToTwoGates,   // pack editor: In0, which feeds the XOR, onto the NAND's free input
-    ConnectionToTwoInputs   // pack editor: In1, which feeds the NAND, onto the NAND's other input
+    ConnectionToTwoInputs,  // pack editor: In1, which feeds the NAND, onto the NAND's other input
+    ConnectionOntoOutput    // pack editor: In3, which feeds nothing, onto the output connector's Out3
 };
 } // namespace
 
@@ -1230,10 +1231,12 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors_data()
     QTest::newRow("diagram editor: DI1 onto the pack input DI0 feeds") << int(IntoAFedDiagramInput);
     QTest::newRow("pack editor: In0 onto a second gate") << int(ConnectionToTwoGates);
     QTest::newRow("pack editor: In1 onto a second input of its gate") << int(ConnectionToTwoInputs);
+    QTest::newRow("pack editor: In3 straight onto the output connector") << int(ConnectionOntoOutput);
 }
 
 // A drag that makes a link the rule refuses (a second link into an input; a pack's
-// input connection given to a second gate, or to a second input of its gate) is
+// input connection given to a second gate, or to a second input of its gate, or
+// straight to the pack's output connector) is
 // refused at once, with the box that says so, in the pack editor as in the diagram
 // editor: nothing is drawn, nothing is to save, and the file keeps its links.
 void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
@@ -1263,6 +1266,13 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
             from = inputs->outputPort(0);
             onto = nand->inputPort(1);
             break;
+        case ConnectionOntoOutput: {
+            LibraryIOConnector *outputs = connectorOf(editor->scene(), LibraryIOConnector::OutputConnector);
+            QVERIFY(outputs);
+            from = inputs->outputPort(3);
+            onto = outputs->inputPort(3);
+            break;
+        }
         default:
             from = inputs->outputPort(1);
             onto = nand->inputPort(1);
@@ -1337,7 +1347,8 @@ enum SaveRefused {
     TwoInputsSaved,          // a pack giving one connection to two inputs of a gate: Save
     TwoInputsSavedAs,        // the same: Save As, to a new name
     TwoInputsBuilt,          // the same: Build, while the pack is unsaved
-    DiagramWaitingForProject // main.kvo opened with its project and saved before it is read
+    DiagramWaitingForProject, // main.kvo opened with its project and saved before it is read
+    UnwritableDiagramSaved    // main.kvo, which the file system keeps as it is, edited and saved
 };
 } // namespace
 
@@ -1349,6 +1360,7 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy_data()
     QTest::newRow("one connection to two inputs of a gate, Save As") << int(TwoInputsSavedAs);
     QTest::newRow("one connection to two inputs of a gate, Build") << int(TwoInputsBuilt);
     QTest::newRow("a diagram waiting for its project, Save") << int(DiagramWaitingForProject);
+    QTest::newRow("a diagram that cannot be written, Save") << int(UnwritableDiagramSaved);
 }
 
 // Every place that says "Cannot save" says it once, with the reason and only that: the
@@ -1366,7 +1378,25 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
     const QMetaObject::Connection collecting =
         connect(Core::MessageManager::instance(), &Core::MessageManager::messageWritten, this,
                 [&output](const QString &line) { output.append(QTextDocumentFragment::fromHtml(line).toPlainText()); });
-    if (refused == DiagramWaitingForProject) {
+    std::unique_ptr<ImmutableFile> immutable;
+    if (refused == UnwritableDiagramSaved) {
+        const PlantProject plant(*m_host, name, {PlantProject::pumpPack()}, PlantProject::NotShown);
+        QVERIFY(plant.isReady());
+        path = plant.main;
+        before = fileBytes(path);
+        immutable = std::make_unique<ImmutableFile>(path);
+        if (!immutable->isSet())
+            QSKIP("the file system here cannot make a file immutable");
+        Nodewright *editor = m_host->showDiagram(path);
+        QVERIFY(editor);
+        QVERIFY(mainOf(editor)->itemInserted(NandGate, QPointF(600, 500)));
+        Core::EditorManager::activateEditor(editor);
+        UserPrompt::clearRecorded();
+        output.clear();
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        QVERIFY(editor->document()->isModified());
+        reason = QStringLiteral("it could not be written (the file is not writable).");
+    } else if (refused == DiagramWaitingForProject) {
         const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
         const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
         before = fileBytes(main);

@@ -1773,9 +1773,12 @@ void TestModelKvoFile::unwritableCharacterIsNamed()
     KvoFileProcessor::setOutputReporter(nullptr);
     QVERIFY(!saved);
     QCOMPARE(readAll(path), QByteArray("old content"));
-    QCOMPARE(error, QStringLiteral("serial.kvo was not saved: block 321, field MessageBody holds the character 0x02, "
+    // The Output pane names the file; the caller, which names it too, gets the reason.
+    QCOMPARE(reported, QStringList{QStringLiteral("serial.kvo was not saved: block 321, field MessageBody holds the "
+                                                  "character 0x02, which a diagram file cannot carry. The file on disk "
+                                                  "is unchanged.")});
+    QCOMPARE(error, QStringLiteral("it was not saved: block 321, field MessageBody holds the character 0x02, "
                                    "which a diagram file cannot carry. The file on disk is unchanged."));
-    QCOMPARE(reported, QStringList {error});
 
     // Once the field is clean the diagram saves again.
     std::memcpy(reinterpret_cast<char *>(tx->fblock) + 16, "STAB", 4);

@@ -1,4 +1,5 @@
 #include "project/core/buildrefusals.h"
+#include "project/core/lumaflwprojectcore.h"
 
 #include "compiler/ladderconverter.h"
 #include "model/blockloaddata.h"
@@ -24,6 +25,7 @@ QStringList BuildRefusals::unreadableBlockPacks(const ProjectDataTree &tree, con
         // A pack's own model: the pack inside it is named with the pack.
         if (!it.value() || QFileInfo(it.key()).suffix() != QLatin1String("kvo"))
             continue;
+        const QString diagramName = LumaflwProjectCore::diagramName(tree.projectFilePath, it.key());
         for (const BlockLoadData_t *pack : qAsConst(it.value()->blockPacks)) {
             const QString path = blockPackPath(libDir, pack->subRoutineName);
             const bool loaded = !path.isEmpty() && tree.containsFileName(pack->customBlockName);
@@ -35,11 +37,11 @@ QStringList BuildRefusals::unreadableBlockPacks(const ProjectDataTree &tree, con
                 continue;
             if (!refusal.isEmpty())
                 lines.append(BuildRefusals::tr("%1: the block pack %2 is refused: %3.")
-                                 .arg(QFileInfo(it.key()).fileName(), pack->customBlockName, refusal));
+                                 .arg(diagramName, pack->customBlockName, refusal));
             if (loaded || !refusal.isEmpty())
                 continue;
             lines.append(BuildRefusals::tr("%1: the block pack %2 cannot be read from %3.")
-                             .arg(QFileInfo(it.key()).fileName(), pack->customBlockName,
+                             .arg(diagramName, pack->customBlockName,
                                   QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName))));
         }
     }
@@ -124,8 +126,9 @@ QStringList BuildRefusals::unbuildableLinks(const ProjectDataTree &tree, const Q
         // A placed pack's model is checked with the diagram that places it.
         if (!diagram || QFileInfo(name).suffix() != QLatin1String("kvo"))
             continue;
-        lines += unbuildableBlockLinks(*diagram, QFileInfo(name).fileName());
-        lines += unknownBlocks(*diagram, QFileInfo(name).fileName());
+        const QString diagramName = LumaflwProjectCore::diagramName(tree.projectFilePath, name);
+        lines += unbuildableBlockLinks(*diagram, diagramName);
+        lines += unknownBlocks(*diagram, diagramName);
         for (const BlockLoadData_t *pack : qAsConst(diagram->blockPacks)) {
             ProjectData *model = tree.getData(pack->customBlockName);
             // A pack that places a pack is refused for that.
@@ -133,7 +136,7 @@ QStringList BuildRefusals::unbuildableLinks(const ProjectDataTree &tree, const Q
                 continue;
             // Inside the pack, its blocks are named as its own file numbers them.
             const QString inPack = BuildRefusals::tr("%1, block pack %2 (%3)")
-                                       .arg(QFileInfo(name).fileName(), pack->customBlockName, pack->subRoutineName);
+                                       .arg(diagramName, pack->customBlockName, pack->subRoutineName);
             QStringList packLines = unbuildableBlockLinks(*model, inPack);
             if (!packLines.isEmpty())
                 if (const std::shared_ptr<ProjectData> filed = packAsFiled(*model)) {
@@ -147,7 +150,6 @@ QStringList BuildRefusals::unbuildableLinks(const ProjectDataTree &tree, const Q
             const quint32 outputs = quint32(model->packPins(false).size());
             const int packNo = pack->blockNo();
             const QString file = QDir::toNativeSeparators(QDir(libDir).filePath(pack->subRoutineName));
-            const QString diagramName = QFileInfo(name).fileName();
             // A link made to a connection is named by it; one of an older file by its pin.
             const auto pinText = [](qint32 connection, quint32 index, bool input) {
                 if (connection != -1)
@@ -242,7 +244,7 @@ QStringList BuildRefusals::unboundLineLabels(const ProjectDataTree &tree)
                                            : BuildRefusals::tr("block %1").arg(fed);
             lines.append(BuildRefusals::tr("%1: the line label %2 feeding %3 stands for no block; it is not "
                                                 "built until it is bound or deleted.")
-                             .arg(QFileInfo(name).fileName(), labelText, fedText));
+                             .arg(LumaflwProjectCore::diagramName(tree.projectFilePath, name), labelText, fedText));
         }
     }
     return lines;

@@ -789,7 +789,14 @@ QString LumaflwProjectCore::packFolder() const
 
 QString LumaflwProjectCore::diagramName(const QString &path) const
 {
-    const QString folder = QDir::cleanPath(QFileInfo(m_projectFilePath).absolutePath()) + QLatin1Char('/');
+    return diagramName(m_projectFilePath, path);
+}
+
+QString LumaflwProjectCore::diagramName(const QString &projectFilePath, const QString &path)
+{
+    if (projectFilePath.isEmpty())
+        return QFileInfo(path).fileName();
+    const QString folder = QDir::cleanPath(QFileInfo(projectFilePath).absolutePath()) + QLatin1Char('/');
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     // One in a folder of the project is named with it; one outside with its whole path.
     return QDir::toNativeSeparators(absolute.startsWith(folder) ? absolute.mid(folder.size()) : absolute);

@@ -148,6 +148,8 @@ public:
     // The name Output lines give a diagram file: its name, or its path where it lies
     // outside the project folder.
     QString diagramName(const QString &path) const;
+    // The same for the project of that file: its path from the project's folder.
+    static QString diagramName(const QString &projectFilePath, const QString &path);
     // Files being added to the project: a diagram from outside the project folder is
     // copied into it (under a free name), with the packs it uses that "lib" lacks, and
     // the Output pane says so; the answer lists the files to add.
