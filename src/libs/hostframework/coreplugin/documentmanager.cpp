@@ -39,13 +39,9 @@ QString DocumentManager::normalized(const QString &path)
 DocumentManager::FileState DocumentManager::stateOf(const QString &path)
 {
     FileState state;
-    const QFileInfo info(path);
-    state.exists = info.exists();
-    if (state.exists) {
-        state.modified = info.lastModified();
-        state.size = info.size();
-        state.permissions = info.permissions();
-    }
+    state.stamp = FileStamp::of(path);
+    if (state.exists())
+        state.permissions = QFileInfo(path).permissions();
     return state;
 }
 
@@ -104,7 +100,7 @@ void DocumentManager::followFolderOf(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     bool missing = false;
     for (auto it = m_states.constBegin(); it != m_states.constEnd() && !missing; ++it)
-        missing = !it.value().exists && QFileInfo(it.key()).absolutePath() == folder;
+        missing = !it.value().exists() && QFileInfo(it.key()).absolutePath() == folder;
     const bool followed = m_watcher->directories().contains(folder);
     if (missing && !followed && QFileInfo(folder).isDir())
         m_watcher->addPath(folder);
@@ -116,7 +112,7 @@ void DocumentManager::folderChanged(const QString &folder)
 {
     // The missing files of the folder are looked at.
     for (auto it = m_states.constBegin(); it != m_states.constEnd(); ++it)
-        if (!it.value().exists && QFileInfo(it.key()).absolutePath() == folder)
+        if (!it.value().exists() && QFileInfo(it.key()).absolutePath() == folder)
             m_changedPaths.insert(it.key());
     m_checkTimer->start();
 }
@@ -185,20 +181,21 @@ void DocumentManager::handleChange(const QString &path)
     const FileState now = stateOf(path);
     const FileState before = m_states.value(path);
     // A file replaced by a rename loses its watch: watch the new one.
-    if (now.exists && !m_watcher->files().contains(path))
+    if (now.exists() && !m_watcher->files().contains(path))
         m_watcher->addPath(path);
     if (now == before)
         return;
     m_states.insert(path, now);
-    if (now.exists != before.exists)
+    if (now.exists() != before.exists())
         followFolderOf(path);
     if (m_expected.contains(path))
         return;
 
     IDocument::ChangeType type = IDocument::TypeContents;
-    if (!now.exists)
+    if (!now.exists())
         type = IDocument::TypeRemoved;
-    else if (before.exists && now.modified == before.modified && now.size == before.size)
+    else if (before.exists() && now.permissions != before.permissions && now.stamp.modified == before.stamp.modified
+             && now.stamp.size == before.stamp.size && now.stamp.inode == before.stamp.inode)
         type = IDocument::TypePermissions;
 
     QList<IDocument *> affected;

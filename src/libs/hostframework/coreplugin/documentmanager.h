@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coreplugin/idocument.h"
+#include "platform/filestamp.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -55,16 +56,14 @@ signals:
     void filesChangedInternally(const QStringList &files);
 
 private:
+    // The file as the parsed-file cache tells its states apart, and its permissions.
     struct FileState
     {
-        bool exists = false;
-        QDateTime modified;
-        qint64 size = -1;
+        FileStamp stamp;
         QFile::Permissions permissions;
-        bool operator==(const FileState &o) const
-        {
-            return exists == o.exists && modified == o.modified && size == o.size && permissions == o.permissions;
-        }
+        bool exists() const { return stamp.exists; }
+        bool operator==(const FileState &o) const { return stamp == o.stamp && permissions == o.permissions; }
+        bool operator!=(const FileState &o) const { return !(*this == o); }
     };
 
     DocumentManager();

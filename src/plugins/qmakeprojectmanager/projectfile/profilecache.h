@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QString>
@@ -19,25 +21,8 @@ public:
     void discardFile(const QString &fileName);
     void discardFiles(const QString &prefix);
 
-    // What tells one state of a file on disk from another: a write changes its
-    // time (and mostly its size), a rename over it its inode, a change of its
-    // permissions its status time. A file that is not on disk (a resource, a file
-    // only written in memory) has one state.
-    struct Stamp {
-        bool exists = false;
-        qint64 size = -1;
-        qint64 modified = 0;
-        qint64 statusChanged = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        bool operator==(const Stamp &o) const
-        {
-            return exists == o.exists && size == o.size && modified == o.modified
-                && statusChanged == o.statusChanged && inode == o.inode && device == o.device;
-        }
-        bool operator!=(const Stamp &o) const { return !(*this == o); }
-    };
-    static Stamp stampOf(const QString &fileName);
+    using Stamp = FileStamp;
+    static Stamp stampOf(const QString &fileName) { return FileStamp::of(fileName); }
 
 private:
     friend class QMakeParser;

@@ -2721,6 +2721,8 @@ void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow_data()
     QTest::newRow("in place, Start") << false << false << "Start" << "none";
     QTest::newRow("renamed over with its old time, Send") << true << true << "Send" << "none";
     QTest::newRow("open, in place, Build") << false << false << "Build" << "open";
+    QTest::newRow("open, in place with its old time, Build") << false << true << "Build" << "open";
+    QTest::newRow("open, renamed over with its old time, Build") << true << true << "Build" << "open";
     QTest::newRow("open with an unsaved edit, in place") << false << false << "" << "edited";
 }
 
