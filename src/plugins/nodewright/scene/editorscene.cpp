@@ -356,6 +356,19 @@ void EditorScene::validateLineLabels()
         static_cast<LineLabelWidget *>(item)->recheckReference();
 }
 
+void EditorScene::projectBlockChanged(int number)
+{
+    // Most blocks are named by no label: the labels are asked first.
+    const ProjectDataTree *tree = projectTree();
+    if (!tree || !tree->labelNamesNumberIn(number, 1))
+        return;
+    for (QGraphicsItem *item : lineLabelItems()) {
+        auto *label = static_cast<LineLabelWidget *>(item);
+        if (label->loadData()->parentBlockNo == number)
+            label->refreshBinding();
+    }
+}
+
 void EditorScene::editorLostFocus(QGraphicsItem *)
 {
 }

@@ -142,6 +142,9 @@ public slots:
     void showNotes();
     void hideNotes();
     void validateLineLabels();
+    // A block of that number came or went in the project: the line labels naming it
+    // show and feed what it names now.
+    void projectBlockChanged(int number);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

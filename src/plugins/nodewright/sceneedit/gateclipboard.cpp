@@ -3,6 +3,7 @@
 #include "scene/baseitem.h"
 #include "scene/linelabelwidget.h"
 #include "model/llabelloaddata.h"
+#include "model/projectdatatree.h"
 
 #include <QTimer>
 
@@ -21,6 +22,7 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
             disconnect(held.guard, &QObject::destroyed, this, nullptr);
     m_items.clear();
     m_leftByCut.clear();
+    m_cutFrom.clear();
     if (m_keptWhile)
         disconnect(m_keptWhile, &QObject::destroyed, this, nullptr);
     m_kept.reset();
@@ -36,6 +38,16 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
     if (!items.isEmpty())
         m_hasItems = true;
     emit clipboardEvent();
+}
+
+void GateClipBoard::setCutFrom(ProjectDataTree *project)
+{
+    m_cutFrom = project;
+}
+
+bool GateClipBoard::isCutFrom(const ProjectDataTree *project) const
+{
+    return project && m_cutFrom.data() == project;
 }
 
 QList<QGraphicsItem *> GateClipBoard::items() const

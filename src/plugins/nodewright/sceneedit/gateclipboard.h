@@ -18,6 +18,7 @@
 
 class BaseItem;
 class LineLabelWidget;
+class ProjectDataTree;
 class QGraphicsItem;
 
 // What a paste makes one item from, read from a copied item or kept by a cut.
@@ -90,6 +91,10 @@ public:
     // its pasted copy is theirs.
     void setLabelsLeftByCut(const QHash<int, QList<QPointer<LineLabelWidget>>> &labels) { m_leftByCut = labels; }
     QList<QPointer<LineLabelWidget>> labelsLeftByCut(int blockNo) const { return m_leftByCut.value(blockNo); }
+    // The project the items were cut from (none for a copy): only a paste into it keeps
+    // the blocks' numbers.
+    void setCutFrom(ProjectDataTree *project);
+    bool isCutFrom(const ProjectDataTree *project) const;
 
     void addPasteMapping(const PasteMapping &mapping);
     void addPastedItem(QGraphicsItem *item);
@@ -116,6 +121,7 @@ private:
     QList<Held> m_items;
     std::shared_ptr<const ClipContent> m_kept;
     QHash<int, QList<QPointer<LineLabelWidget>>> m_leftByCut;
+    QPointer<QObject> m_cutFrom;
     QPointer<QObject> m_keptWhile;
     bool m_keptBound = false;
     QList<QGraphicsItem *> m_pastedItems;
