@@ -370,6 +370,9 @@ QVariant LineLabelWidget::itemChange(GraphicsItemChange change, const QVariant &
         }
     } else if (change == ItemPositionHasChanged) {
         storePosition();
+    } else if (change == ItemSceneHasChanged) {
+        if (auto *now = qobject_cast<EditorScene *>(scene()))
+            now->noteLineLabel(this);
     }
     return QGraphicsObject::itemChange(change, value);
 }

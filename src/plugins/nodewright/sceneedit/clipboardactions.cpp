@@ -534,7 +534,9 @@ void bindLabelsLeftByCut(EditorScene *scene, PasteSteps *steps, int sourceNo, Ba
     QList<LineLabelWidget *> labels;
     for (const QPointer<LineLabelWidget> &label : GateClipBoard::instance()->labelsLeftByCut(sourceNo)) {
         const auto *labelScene = label ? qobject_cast<EditorScene *>(label->scene()) : nullptr;
-        if (labelScene && labelScene->projectTree() == tree && !label->isBound())
+        // One that does not feed the copy yet (its number may name it already).
+        if (labelScene && labelScene->projectTree() == tree && label->port()
+            && label->port()->number() != copy->blockNo())
             labels.append(label);
     }
     if (!labels.isEmpty())

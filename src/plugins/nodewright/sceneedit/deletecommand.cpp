@@ -264,8 +264,6 @@ void DeleteCommand::apply()
                 if (listed)
                     block->adoptRecord();
             }
-            for (const QPointer<LineLabelWidget> &label : qAsConst(labels))
-                label->refreshBinding();
             break;
         }
         case ItemType::LineLabel: {
@@ -303,6 +301,11 @@ void DeleteCommand::apply()
             break; // connectors, ports and busbars stay
         }
     }
+    // The labels that stay show their blocks gone, asked once all are out.
+    for (const QList<QPointer<LineLabelWidget>> &labels : qAsConst(m_boundLabels))
+        for (const QPointer<LineLabelWidget> &label : labels)
+            if (label)
+                label->refreshBinding();
     refresh(s);
 }
 
