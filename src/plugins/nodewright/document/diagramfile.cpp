@@ -564,9 +564,17 @@ void DiagramFile::connectProject()
     connect(m_project, &LumaflwProject::openedDiagramUnlisted, this, &DiagramFile::unlisted, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::deviceListUpdated, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
-    if (ProjectDataTree *tree = m_project->projectTree())
+    if (ProjectDataTree *tree = m_project->projectTree()) {
         connect(tree, &ProjectDataTree::blockUpdatedOnProject, this, &DiagramFile::updateSideBars,
                 Qt::UniqueConnection);
+        // A block cut, deleted or pasted in any diagram: the labels naming it follow.
+        if (m_shell && m_shell->scene()) {
+            connect(tree, &ProjectDataTree::blockAddedToProject, m_shell->scene(), &EditorScene::projectBlockChanged,
+                    Qt::UniqueConnection);
+            connect(tree, &ProjectDataTree::blockRemovedFromProject, m_shell->scene(),
+                    &EditorScene::projectBlockChanged, Qt::UniqueConnection);
+        }
+    }
     connect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::stopSimulation, this, &DiagramFile::simulationStopped, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::startOnline, this, &DiagramFile::onlineStarted, Qt::UniqueConnection);

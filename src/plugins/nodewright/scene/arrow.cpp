@@ -53,7 +53,10 @@ Arrow::Arrow(ArrowLoadData_t *record, EditorScene *scene, QGraphicsItem *parent)
     m_status = connectLoaded();
     if (m_status != Ready)
         return;
-    if (m_record->startItemNo != BusbarNumber)
+    // A line label's links come from the number it names, its block there or not.
+    if (m_record->startLLID != -1)
+        m_record->startItemNo = m_startPort->blockNo();
+    else if (m_record->startItemNo != BusbarNumber)
         m_record->startItemNo = m_startPort->number() - int(m_record->startIndexNo);
     setupLink();
 }
@@ -517,8 +520,9 @@ void Arrow::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
             colour = Qt::red;
             pen.setWidth(3);
         }
-    } else if (state == RunState::Online && m_startPort && m_startPort->block()) {
-        if (m_startPort->block()->onlineValue.toFloat() > 0) {
+    } else if (const BlockLoadData_t *source = state == RunState::Online && m_startPort ? m_startPort->sourceBlock()
+                                                                                          : nullptr) {
+        if (source->onlineValue.toFloat() > 0) {
             colour = Qt::red;
             pen.setWidth(3);
         }

@@ -356,6 +356,44 @@ void EditorScene::validateLineLabels()
         static_cast<LineLabelWidget *>(item)->recheckReference();
 }
 
+void EditorScene::noteLineLabel(LineLabelWidget *label)
+{
+    m_lineLabels.insert(label, label);
+}
+
+void EditorScene::projectBlockChanged(int number)
+{
+    // Most blocks are named by no label: the labels are asked first.
+    const ProjectDataTree *tree = projectTree();
+    if (!tree || !tree->labelNamesNumberIn(number, 1))
+        return;
+    for (auto it = m_lineLabels.begin(); it != m_lineLabels.end();) {
+        LineLabelWidget *label = it.value();
+        if (!label) {
+            it = m_lineLabels.erase(it);
+            continue;
+        }
+        ++it;
+        if (label->scene() == this && label->loadData()->parentBlockNo == number)
+            m_labelsToRefresh.append(label);
+    }
+    // Once the change under way is over: a delete or paste of many blocks asks once.
+    if (m_labelsToRefresh.isEmpty() || m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshQueued = false;
+            const QList<QPointer<LineLabelWidget>> labels = m_labelsToRefresh;
+            m_labelsToRefresh.clear();
+            for (const QPointer<LineLabelWidget> &label : labels)
+                if (label && label->scene() == this)
+                    label->refreshBinding();
+        },
+        Qt::QueuedConnection);
+}
+
 void EditorScene::editorLostFocus(QGraphicsItem *)
 {
 }

@@ -142,6 +142,13 @@ public slots:
     void showNotes();
     void hideNotes();
     void validateLineLabels();
+    // A block of that number came or went in the project: the line labels naming it
+    // show and feed what it names now, once the change under way is over.
+    void projectBlockChanged(int number);
+
+public:
+    // A line label that came into the scene, asked when a block comes or goes.
+    void noteLineLabel(LineLabelWidget *label);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -170,6 +177,11 @@ private:
     template <typename T = QGraphicsItem>
     QList<T *> itemsOfType(int type) const;
 
+    // The line labels that came into the scene, by their address (never read through
+    // the key); one gone or out of the scene is passed over.
+    QHash<LineLabelWidget *, QPointer<LineLabelWidget>> m_lineLabels;
+    QList<QPointer<LineLabelWidget>> m_labelsToRefresh;
+    bool m_refreshQueued = false;
     SceneDocument *m_document = nullptr;
     QPointer<QObject> m_documentObject;
     QSvgRenderer *m_notesRenderer = nullptr;

@@ -39,11 +39,8 @@ LineLabelWidget::LineLabelWidget(LLabelLoadData_t *record, EditorScene *scene, Q
     , m_record(record)
 {
     commonSetUp();
-    ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
-    BlockLoadData_t *block = tree && record->parentBlockNo >= 0 && record->parentBlockNo != NoBlock
-                                 ? tree->getBlock(record->parentBlockNo)
-                                 : nullptr;
-    setReference(block);
+    // Bound to the block its number names, or shown without one until a block has it.
+    setReference(heldBlock());
     m_port->setLineLabelId(record->lineLabelId);
 }
 
@@ -80,7 +77,6 @@ void LineLabelWidget::commonSetUp()
     const int w = m_tagWidth;
     m_outline << QPointF(w - 20, 15) << QPointF(-15, 15) << QPointF(-15, 25) << QPointF(w - 20, 25)
               << QPointF(w - 15, 20) << QPointF(w - 20, 15);
-    m_text = noReference();
     m_textRect = QRectF();
     setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsScenePositionChanges);
 }
@@ -120,30 +116,33 @@ void LineLabelWidget::setLabelId(int id)
         m_port->setLineLabelId(id);
 }
 
+QString LineLabelWidget::text() const
+{
+    const BlockLoadData_t *block = heldBlock();
+    return block ? entryOf(block) : noReference();
+}
+
+void LineLabelWidget::showOnPort(ConnectionWidget *port, const BlockLoadData_t *block) const
+{
+    port->setNumber(block ? block->blockNo() : NoBlock);
+    port->setName(block ? block->lineDescription : noReference());
+}
+
 ConnectionWidget *LineLabelWidget::setReference(BlockLoadData_t *block, bool skip)
 {
-    auto *port = new ConnectionWidget(block, m_scene, QPointF(m_tagWidth - 15, 20), this);
+    // The port holds no record: the label asks the project for its block by number.
+    auto *port = new ConnectionWidget(m_scene, QPointF(m_tagWidth - 15, 20), this);
     port->setDirection(PortWidget::Output);
     port->setIndex(0);
     port->setPortClass(PortWidget::LineLabelPort);
+    port->setLineLabelId(m_record->lineLabelId);
     if (block) {
-        port->setNumber(block->blockNo());
-        port->setName(block->lineDescription);
-        m_block = block;
         m_record->parentBlockNo = block->blockNo();
         m_record->lastLineDescription = block->lineDescription;
         if (!skip)
             registerWith(block);
-        m_text = entryOf(block);
-        m_bound = true;
-    } else {
-        port->setNumber(NoBlock);
-        port->setName(noReference());
-        port->setLineLabelId(m_record->lineLabelId);
-        m_block = nullptr;
-        m_text = noReference();
-        m_bound = false;
     }
+    showOnPort(port, block ? block : heldBlock());
     m_placed = true;
     m_port = port;
     return port;
@@ -164,36 +163,31 @@ void LineLabelWidget::relinkPort(PortWidget *oldPort, PortWidget *newPort)
 
 void LineLabelWidget::removeReference()
 {
-    m_bound = false;
     if (BlockLoadData_t *block = heldBlock()) {
         m_record->lastLineDescription = block->lineDescription;
         unregisterFrom(block);
     }
-    m_block = nullptr;
-    ConnectionWidget *old = m_port;
-    auto *port = new ConnectionWidget(m_scene, QPointF(m_tagWidth - 15, 20), this);
-    port->setDirection(PortWidget::Output);
-    port->setIndex(0);
-    port->setNumber(NoBlock);
-    port->setPortClass(PortWidget::LineLabelPort);
-    port->setName(noReference());
-    port->setLineLabelId(m_record->lineLabelId);
-    m_text = noReference();
     m_record->parentBlockNo = NoBlock;
-    m_port = port;
-    relinkPort(old, port);
+    ConnectionWidget *old = m_port;
+    setReference(nullptr);
+    relinkPort(old, m_port);
     if (old)
         old->deleteLater();
-    m_placed = true;
     update();
     markModified();
 }
 
 void LineLabelWidget::restoreReference()
 {
+    if (heldBlock()) {
+        refreshBinding();
+        return;
+    }
+    // Put back under another number: found by its Line Definition; else the label keeps
+    // naming the number it named.
     BlockLoadData_t *block = blockByLineDescription(m_record->lastLineDescription);
     if (!block) {
-        removeReference();
+        refreshBinding();
         return;
     }
     rebind(block, true);
@@ -208,6 +202,15 @@ void LineLabelWidget::bindTo(BlockLoadData_t *block)
     if (BlockLoadData_t *held = heldBlock())
         unregisterFrom(held);
     rebind(block, false);
+}
+
+void LineLabelWidget::nameNumber(int number)
+{
+    if (BlockLoadData_t *held = heldBlock())
+        unregisterFrom(held);
+    m_record->parentBlockNo = number;
+    refreshBinding();
+    markModified();
 }
 
 QString LineLabelWidget::rememberedLine() const
@@ -230,32 +233,46 @@ void LineLabelWidget::rebind(BlockLoadData_t *block, bool skip)
     relinkPort(old, m_port);
     if (old)
         old->deleteLater();
-    m_bound = true;
     update();
     markModified();
 }
 
 void LineLabelWidget::recheckReference()
 {
-    // While the tree holds the bound record, its current description is followed (a
-    // renamed Line Definition keeps its labels) and the label stays with that block
-    // while it has one; a record gone with a dropped diagram is never read and is found
-    // again by the description remembered.
-    if (m_bound)
-        if (const BlockLoadData_t *held = heldBlock()) {
-            m_record->lastLineDescription = held->lineDescription;
-            if (!m_record->lastLineDescription.isEmpty()) {
-                m_text = entryOf(held);
-                return;
-            }
-        }
-    BlockLoadData_t *again = m_bound ? blockByLineDescription(m_record->lastLineDescription) : nullptr;
-    if (!again) {
-        removeReference();
+    // The label stands for the block its number names, whatever its Line Definition is
+    // called now; a record gone with a dropped diagram is never read.
+    refreshBinding();
+}
+
+void LineLabelWidget::refreshBinding()
+{
+    const BlockLoadData_t *block = heldBlock();
+    if (block && !block->lineDescription.isEmpty())
+        m_record->lastLineDescription = block->lineDescription;
+    update();
+    if (!m_port)
         return;
+    const int fed = block ? block->blockNo() : NoBlock;
+    const QString name = block ? block->lineDescription : noReference();
+    QList<Arrow *> outgoing;
+    bool startsNamed = true;
+    for (Arrow *link : m_port->arrows())
+        if (link->startPort() == m_port) {
+            outgoing.append(link);
+            startsNamed = startsNamed && link->loadData()->startItemNo == m_record->parentBlockNo;
+        }
+    if (m_port->number() == fed && m_port->name() == name && startsNamed)
+        return;
+    // The links let go of what they fed and take the number the port feeds now; their
+    // records name the number the label names.
+    for (Arrow *link : qAsConst(outgoing))
+        link->detach();
+    showOnPort(m_port, block);
+    for (Arrow *link : qAsConst(outgoing)) {
+        link->writeEnds();
+        link->attach();
+        link->update();
     }
-    m_block = again;
-    m_text = entryOf(again);
 }
 
 QList<Arrow *> LineLabelWidget::detachLinks()
@@ -294,10 +311,8 @@ void LineLabelWidget::allocAll()
         for (const QString &entry : tree->getavailableLLlist())
             model->appendRow(new QStandardItem(entry));
     m_form->widgetLineLabels->setModel(model);
-    if (const BlockLoadData_t *block = heldBlock())
-        m_text = entryOf(block); // the block may have been renamed since it was chosen
-    if (!m_text.isEmpty())
-        m_form->widgetLineLabels->setText(m_text);
+    // The block may have been renamed since it was chosen.
+    m_form->widgetLineLabels->setText(text());
 }
 
 void LineLabelWidget::deallocAll()
@@ -325,7 +340,7 @@ void LineLabelWidget::on_buttonBox_accepted()
     if (!m_form)
         return;
     const QString chosen = m_form->widgetLineLabels->currentText();
-    if (chosen == m_text)
+    if (chosen == text())
         return;
     if (chosen == noReference()) {
         removeReference();
@@ -355,6 +370,9 @@ QVariant LineLabelWidget::itemChange(GraphicsItemChange change, const QVariant &
         }
     } else if (change == ItemPositionHasChanged) {
         storePosition();
+    } else if (change == ItemSceneHasChanged) {
+        if (auto *now = qobject_cast<EditorScene *>(scene()))
+            now->noteLineLabel(this);
     }
     return QGraphicsObject::itemChange(change, value);
 }
@@ -367,12 +385,11 @@ QRectF LineLabelWidget::boundingRect() const
 
 BlockLoadData_t *LineLabelWidget::heldBlock() const
 {
-    // A record of a diagram the tree let go is never read: the pointer must still be
-    // the tree's block of that number.
+    // No pointer is kept: a record of another diagram may go with a cut, a delete or its
+    // diagram, so the project is asked by number each time.
     ProjectDataTree *tree = m_scene ? m_scene->projectTree() : nullptr;
-    if (!m_block || !tree || tree->getBlock(m_record->parentBlockNo) != m_block)
-        return nullptr;
-    return m_block;
+    const int number = m_record->parentBlockNo;
+    return tree && number >= 0 && number != NoBlock ? tree->getBlock(number) : nullptr;
 }
 
 QString LineLabelWidget::valueText(int runState, int *kind) const
@@ -413,14 +430,14 @@ void LineLabelWidget::paint(QPainter *painter, const QStyleOptionGraphicsItem *,
     painter->setFont(m_font);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QColor fill = m_bound ? QColor(QStringLiteral("#CCFF33")) : QColor(Qt::red);
+    const BlockLoadData_t *block = heldBlock();
+    QColor fill = block ? QColor(QStringLiteral("#CCFF33")) : QColor(Qt::red);
     if (isSelected())
         fill = QColor(255, 153, 51);
     painter->setBrush(fill);
     painter->drawPolygon(m_outline, Qt::OddEvenFill);
     painter->drawEllipse(QPointF(m_tagWidth - 20, 20), 2, 2);
 
-    const BlockLoadData_t *block = heldBlock();
     const QString text = QLatin1Char('>') + (block ? block->lineDescription : (m_port ? m_port->name() : QString()));
     m_textLength = text.size() + 5;
     QRectF used;

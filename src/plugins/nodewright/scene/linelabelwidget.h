@@ -48,21 +48,32 @@ public:
     }
     // Out of the model again: the label deletes its record.
     void adoptRecord() { m_ownsRecord = true; }
-    BlockLoadData_t *referencedBlock() const { return m_block; }
+    // The block of the project that the label's number names, asked each time; null
+    // while the project holds none of that number.
+    BlockLoadData_t *referencedBlock() const { return heldBlock(); }
     ConnectionWidget *port() const { return m_port; }
-    QString text() const { return m_text; }
-    bool isBound() const { return m_bound; }
+    QString text() const;
+    bool isBound() const { return heldBlock() != nullptr; }
     void setLabelId(int id);
     // A new port for the block (or none); the caller moves the links and drops the old one.
+    // With a block the label names its number from now on; without, it keeps the number
+    // it names, shown without a block until one has it.
     ConnectionWidget *setReference(BlockLoadData_t *block, bool skip = false);
+    // Names no block from now on ("No Reference").
     void removeReference();
+    // Bound again by its number, else by the Line Definition it remembers.
     void restoreReference();
     // Stands for the block from now on, its links moved to the new port (null: none).
     void bindTo(BlockLoadData_t *block);
+    // Names that number again (0xFFFF: none), as before a binding that is taken back.
+    void nameNumber(int number);
     // The Line Definition the label names while unbound, and is bound again by.
     QString rememberedLine() const;
     void setRememberedLine(const QString &line);
     void recheckReference();
+    // Shows the block its number names now, and feeds it to the inputs its links reach
+    // (0xFFFF while none has the number); the record is left as it is.
+    void refreshBinding();
     QList<Arrow *> detachLinks();
     void storePosition();
     // The value shown in the box in a run state, with its kind (-1: no box).
@@ -82,8 +93,10 @@ protected:
 
 private:
     void commonSetUp();
-    // The referenced record while the tree still holds it; null otherwise.
+    // The project's block of the number the record names; null when none.
     BlockLoadData_t *heldBlock() const;
+    // Gives the port the number it feeds and the name it shows for the block (or none).
+    void showOnPort(ConnectionWidget *port, const BlockLoadData_t *block) const;
     // Moves every link from the old port to the new one and rewrites the inputs it feeds.
     void relinkPort(PortWidget *oldPort, PortWidget *newPort);
     // Binds to the block with a new port, the links moved (skip: as setReference).
@@ -98,15 +111,12 @@ private:
     EditorScene *m_scene;
     ConnectionWidget *m_port = nullptr;
     QPolygonF m_outline;
-    BlockLoadData_t *m_block = nullptr;
-    QString m_text;
     QFont m_font;
     int m_tagWidth = TagWidth;
     int m_textLength = 0;
     bool m_placed = false;
     QRectF m_textRect;
     QRectF m_lastTextRect;
-    bool m_bound = false;
     LLabelLoadData_t *m_record;
     bool m_ownsRecord = false;
 };

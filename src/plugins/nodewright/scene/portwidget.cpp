@@ -4,9 +4,12 @@
 #include "scene/baraportwidget.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
+#include "scene/linelabelwidget.h"
 #include "scene/mymimedata.h"
 
 #include "model/blockloaddata.h"
+#include "model/llabelloaddata.h"
+#include "model/projectdatatree.h"
 #include "model/outputmessage.h"
 
 #include <QDrag>
@@ -78,11 +81,31 @@ void PortWidget::removePeer(PortWidget *peer)
         m_hasPeers = false;
 }
 
+const LLabelLoadData_t *PortWidget::labelRecord() const
+{
+    const QGraphicsItem *owner = m_portClass == LineLabelPort ? parentItem() : nullptr;
+    return owner && owner->type() == ItemType::LineLabel ? static_cast<const LineLabelWidget *>(owner)->loadData()
+                                                         : nullptr;
+}
+
 int PortWidget::blockNo() const
 {
     if (m_block)
         return m_block->blockNo();
+    // A line label's links come from the number it names, with its block there or not.
+    if (const LLabelLoadData_t *label = labelRecord())
+        return label->parentBlockNo;
     return m_portClass == BusbarPort ? BusbarNumber : -1;
+}
+
+BlockLoadData_t *PortWidget::sourceBlock() const
+{
+    if (m_block)
+        return m_block;
+    const LLabelLoadData_t *label = labelRecord();
+    ProjectDataTree *tree = label && m_editorScene ? m_editorScene->projectTree() : nullptr;
+    return tree && label->parentBlockNo >= 0 && label->parentBlockNo != 0xFFFF ? tree->getBlock(label->parentBlockNo)
+                                                                               : nullptr;
 }
 
 QGraphicsItem *PortWidget::ownerItem() const

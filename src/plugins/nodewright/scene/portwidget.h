@@ -9,6 +9,7 @@
 class Arrow;
 class EditorScene;
 struct BlockLoadData_t;
+struct LLabelLoadData_t;
 
 // A pin of a block, line label, block-pack item or busbar, where links begin and end.
 class PortWidget : public QGraphicsObject
@@ -47,7 +48,12 @@ public:
     bool isHovered() const { return m_hovered; }
     int shapeKind() const { return m_shape; }
 
+    // The number the port's links start from: its block's; a line label's, the number it
+    // names.
     int blockNo() const;
+    // The block whose value the port gives: its own; a line label's, the project's block
+    // of the number it names, asked each time.
+    BlockLoadData_t *sourceBlock() const;
     QGraphicsItem *ownerItem() const;
     int facing() const { return m_direction == Output ? 1 : 3; }
     QPointF anchorOffset() const;
@@ -96,4 +102,5 @@ protected:
 
 private:
     void init(const QPointF &position);
+    const LLabelLoadData_t *labelRecord() const;
 };

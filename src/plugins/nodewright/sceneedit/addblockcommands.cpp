@@ -32,7 +32,7 @@ AddCommand::AddCommand(BaseItem *source, EditorScene *scene)
 {
 }
 
-AddCommand::AddCommand(const BlockLoadData_t &source, const QPointF &pos, EditorScene *scene)
+AddCommand::AddCommand(const BlockLoadData_t &source, const QPointF &pos, EditorScene *scene, bool keepNumber)
     : SceneCommand(scene)
     , m_fbdType(source.blockType())
     , m_position(scene->snapToGrid(pos))
@@ -43,8 +43,9 @@ AddCommand::AddCommand(const BlockLoadData_t &source, const QPointF &pos, Editor
     // Connections stay behind; parameters kept in slots come along.
     m_item->clearConnections();
 
-    // The source's numbers when they are free (a cut), else new ones.
-    reserveOrRenumber(numbering(), record, record->blockNo(), source.localBlockNo);
+    // The source's numbers when they are free (a cut), else new ones; a number taken
+    // afresh is one no line label names.
+    reserveOrRenumber(numbering(), record, record->blockNo(), source.localBlockNo, nullptr, keepNumber);
     // A block moved (it keeps its number) stays adjustable; a copy starts as a copied record does.
     record->adjustable = source.adjustable && record->blockNo() == source.blockNo();
     m_item->renumberOutputPorts();

@@ -18,8 +18,9 @@ class AddCommand : public SceneCommand
 public:
     AddCommand(int fbdType, const QPointF &pos, EditorScene *scene, bool loaded);
     AddCommand(BaseItem *source, EditorScene *scene);
-    // A paste of the block the record holds (a copied block's, or one a cut kept), at pos.
-    AddCommand(const BlockLoadData_t &source, const QPointF &pos, EditorScene *scene);
+    // A paste of the block the record holds (a copied block's, or one a cut kept), at pos:
+    // with keepNumber, under the source's numbers while they are free.
+    AddCommand(const BlockLoadData_t &source, const QPointF &pos, EditorScene *scene, bool keepNumber = true);
     AddCommand(BlockLoadData_t *record, int x, int y, EditorScene *scene, bool loaded);
     ~AddCommand() override;
 

@@ -289,8 +289,10 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
     ProjectDataTree *tree = kept ? keptFrom->projectTree() : nullptr;
     ProjectBlocks projectBlocks(tree);
     ClipContent content;
-    // The copied blocks' records by those of their items, for the labels naming them.
+    // The copied blocks' records by those of their items, and by their numbers, for the
+    // labels naming them.
     QHash<const BlockLoadData_t *, const BlockLoadData_t *> copiedRecord;
+    QHash<int, const BlockLoadData_t *> copiedNumber;
     for (QGraphicsItem *item : items) {
         ClipItem entry;
         entry.type = item->type();
@@ -312,6 +314,8 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
                 record = content.records.back().get();
             }
             copiedRecord.insert(source, record);
+            if (item->type() == ItemType::Block && !copiedNumber.contains(source->blockNo()))
+                copiedNumber.insert(source->blockNo(), record);
             entry.record = record;
             break;
         }
@@ -359,15 +363,26 @@ ClipContent contentOf(const QList<QGraphicsItem *> &items, EditorScene *keptFrom
         }
         content.items.append(entry);
     }
-    for (ClipItem &entry : content.items)
-        if (entry.type == ItemType::LineLabel)
-            entry.labelCopied = copiedRecord.value(entry.labelCopied);
+    for (ClipItem &entry : content.items) {
+        if (entry.type != ItemType::LineLabel)
+            continue;
+        const BlockLoadData_t *copied = copiedRecord.value(entry.labelCopied);
+        // A label cut with its block names it by number, the block out of the project.
+        if (!copied && !entry.labelCopied && entry.item) {
+            copied = copiedNumber.value(static_cast<LineLabelWidget *>(entry.item)->loadData()->parentBlockNo);
+            if (copied)
+                entry.labelLine = copied->lineDescription;
+        }
+        entry.labelCopied = copied;
+    }
     content.leftOut.sort();
     return content;
 }
 
-// Pastes one block; null when the device allows no more of its type.
-BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, const ClipItem &source, QSet<QString> *usedNames)
+// Pastes one block; null when the device allows no more of its type. Only a paste of the
+// project's own cut keeps the source's number (its labels name it).
+BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, const ClipItem &source, QSet<QString> *usedNames,
+                     bool ownCut)
 {
     const BlockLoadData_t &record = *source.record;
     BlockNoManager *numbers = scene->blockNoManager();
@@ -376,7 +391,7 @@ BaseItem *pasteBlock(EditorScene *scene, PasteSteps *steps, const ClipItem &sour
         OutputMessage::errorMessage(DeviceLimitMessage, gate ? gate->blockName : QString());
         return nullptr;
     }
-    auto *command = new AddCommand(record, source.pos, scene);
+    auto *command = new AddCommand(record, source.pos, scene, ownCut);
     steps->push(command);
     ChildItem *copy = command->item();
     if (!record.lineDescription.isEmpty()) {
@@ -514,7 +529,7 @@ public:
     BindLabels(const QList<LineLabelWidget *> &labels, BaseItem *block) : m_block(block)
     {
         for (LineLabelWidget *label : labels)
-            m_labels.append({label, label->rememberedLine()});
+            m_labels.append({label, label->rememberedLine(), label->loadData()->parentBlockNo});
     }
 
     void redo() override
@@ -530,7 +545,7 @@ public:
     {
         for (const Label &label : qAsConst(m_labels))
             if (label.item) {
-                label.item->removeReference();
+                label.item->nameNumber(label.number);
                 label.item->setRememberedLine(label.line);
             }
     }
@@ -540,6 +555,7 @@ private:
     {
         QPointer<LineLabelWidget> item;
         QString line;
+        int number;
     };
     QList<Label> m_labels;
     QPointer<BaseItem> m_block;
@@ -555,7 +571,9 @@ void bindLabelsLeftByCut(EditorScene *scene, PasteSteps *steps, int sourceNo, Ba
     QList<LineLabelWidget *> labels;
     for (const QPointer<LineLabelWidget> &label : GateClipBoard::instance()->labelsLeftByCut(sourceNo)) {
         const auto *labelScene = label ? qobject_cast<EditorScene *>(label->scene()) : nullptr;
-        if (labelScene && labelScene->projectTree() == tree && !label->isBound())
+        // One that does not feed the copy yet (its number may name it already).
+        if (labelScene && labelScene->projectTree() == tree && label->port()
+            && label->port()->number() != copy->blockNo())
             labels.append(label);
     }
     if (!labels.isEmpty())
@@ -931,6 +949,7 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
     clipboard->setLinksLeftByCut(leftLinks);
+    clipboard->setCutFrom(scene->projectTree());
     // The cut items go with their diagram; what was cut stays on the clipboard.
     clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)));
     auto *cut = new DeleteCommand(scene);
@@ -1012,8 +1031,9 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     // The names in use, looked up once for the whole paste.
     ProjectDataTree *tree = scene->projectTree();
     QSet<QString> usedNames = tree ? tree->usedLineDescriptions() : QSet<QString>();
+    const bool ownCut = clipboard->isCutFrom(tree);
     for (const ClipItem *source : qAsConst(blocks))
-        if (BaseItem *copy = pasteBlock(scene, &steps, *source, &usedNames)) {
+        if (BaseItem *copy = pasteBlock(scene, &steps, *source, &usedNames, ownCut)) {
             if (source->item)
                 clipboard->addPasteMapping({static_cast<BaseItem *>(source->item), copy, nullptr, nullptr});
             if (!ends.blocks.contains(source->record->blockNo()))

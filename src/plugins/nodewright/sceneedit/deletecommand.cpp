@@ -243,8 +243,8 @@ void DeleteCommand::apply()
             if (numbering())
                 numbering()->unAssisgnBlockNo(record);
             takeOut(item);
-            // Unbinding takes a label off the block's list: the command remembers them.
-            // Only labels of the scene are unbound; one that an undo took out may be gone.
+            // The labels of the scene that stay keep naming the block's number and show it
+            // gone; the command remembers them. One that an undo took out may be gone.
             // A label taken out with its block keeps naming it (a cut pastes them bound).
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
@@ -254,7 +254,6 @@ void DeleteCommand::apply()
                 if (!sceneLabels.contains(label) || items.contains(label))
                     continue;
                 labels.append(label);
-                label->removeReference();
             }
             if (data && (item->type() == ItemType::PackBlock || item->type() == ItemType::MissingPack)) {
                 leaveModel(block, data->blockPacks);
@@ -302,6 +301,11 @@ void DeleteCommand::apply()
             break; // connectors, ports and busbars stay
         }
     }
+    // The labels that stay show their blocks gone, asked once all are out.
+    for (const QList<QPointer<LineLabelWidget>> &labels : qAsConst(m_boundLabels))
+        for (const QPointer<LineLabelWidget> &label : labels)
+            if (label)
+                label->refreshBinding();
     refresh(s);
 }
 

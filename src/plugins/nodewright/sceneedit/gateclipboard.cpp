@@ -3,6 +3,7 @@
 #include "scene/baseitem.h"
 #include "scene/linelabelwidget.h"
 #include "model/llabelloaddata.h"
+#include "model/projectdatatree.h"
 
 #include <QTimer>
 
@@ -22,6 +23,7 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
     m_items.clear();
     m_leftByCut.clear();
     m_linksLeftByCut.clear();
+    m_cutFrom.clear();
     if (m_keptWhile)
         disconnect(m_keptWhile, &QObject::destroyed, this, nullptr);
     m_kept.reset();
@@ -37,6 +39,16 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
     if (!items.isEmpty())
         m_hasItems = true;
     emit clipboardEvent();
+}
+
+void GateClipBoard::setCutFrom(ProjectDataTree *project)
+{
+    m_cutFrom = project;
+}
+
+bool GateClipBoard::isCutFrom(const ProjectDataTree *project) const
+{
+    return project && m_cutFrom.data() == project;
 }
 
 QList<QGraphicsItem *> GateClipBoard::items() const

@@ -20,6 +20,7 @@ class BaseItem;
 class EditorScene;
 class LineLabelWidget;
 class PortWidget;
+class ProjectDataTree;
 class QGraphicsItem;
 
 // What a paste makes one item from, read from a copied item or kept by a cut.
@@ -110,6 +111,10 @@ public:
     // The links the last cut took out with one end while the other stayed.
     void setLinksLeftByCut(const QList<LinkLeftByCut> &links) { m_linksLeftByCut = links; }
     QList<LinkLeftByCut> &linksLeftByCut() { return m_linksLeftByCut; }
+    // The project the items were cut from (none for a copy): only a paste into it keeps
+    // the blocks' numbers.
+    void setCutFrom(ProjectDataTree *project);
+    bool isCutFrom(const ProjectDataTree *project) const;
 
     void addPasteMapping(const PasteMapping &mapping);
     void addPastedItem(QGraphicsItem *item);
@@ -137,6 +142,7 @@ private:
     std::shared_ptr<const ClipContent> m_kept;
     QHash<int, QList<QPointer<LineLabelWidget>>> m_leftByCut;
     QList<LinkLeftByCut> m_linksLeftByCut;
+    QPointer<QObject> m_cutFrom;
     QPointer<QObject> m_keptWhile;
     bool m_keptBound = false;
     QList<QGraphicsItem *> m_pastedItems;

@@ -160,11 +160,11 @@ int SceneCommand::leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record)
 }
 
 void SceneCommand::reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo,
-                                     const std::function<bool(int)> &nameTaken)
+                                     const std::function<bool(int)> &nameTaken, bool keepNumber)
 {
     if (!numbers)
         return;
-    if (numbers->checkBlockNo(blockNo))
+    if (!keepNumber || numbers->checkBlockNo(blockNo))
         numbers->assignBlockNo(record);
     else
         numbers->setBlockNo(record, blockNo);

@@ -48,10 +48,11 @@ protected:
     void putBackNumbers(BaseItem *block, int blockNo, int localNo) const;
     // The record's numbers leave the numbering; returns the local number it had.
     static int leaveNumbers(BlockNoManager *numbers, BlockLoadData_t *record);
-    // A loaded or pasted block keeps its numbers when they are free, else gets new ones.
-    // A local number is also taken when nameTaken says so (a pack instance's name).
+    // A loaded or pasted block keeps its numbers when they are free, else gets new ones
+    // (without keepNumber, a new block number in any case). A local number is also taken
+    // when nameTaken says so (a pack instance's name).
     static void reserveOrRenumber(BlockNoManager *numbers, BlockLoadData_t *record, int blockNo, int localNo,
-                                  const std::function<bool(int)> &nameTaken = {});
+                                  const std::function<bool(int)> &nameTaken = {}, bool keepNumber = true);
     // The lowest free local number, passing those whose name nameTaken says is held.
     static void chooseLocalNo(BlockNoManager *numbers, BlockLoadData_t *record,
                               const std::function<bool(int)> &nameTaken);

@@ -293,9 +293,30 @@ struct KvoCompiler::MergedProject
     explicit MergedProject(CompilableProject *project)
         : tree(*project->projectTree())
         , numbers(*project->blockNumberManager())
-        , merged(mergeProjectData(*tree.getData()))
+        , merged(mergeProjectData(labelLinksBound(tree)))
         , diagramArrows(merged->arrows.cbegin(), merged->arrows.cend())
     {
+    }
+    // A link from a line label comes from the block the label names, whatever number its
+    // record was last given: the copy's links are made so, diagram by diagram.
+    static const QHash<QString, ProjectData *> &labelLinksBound(ProjectDataTree &copy)
+    {
+        for (ProjectData *diagram : qAsConst(*copy.getData())) {
+            if (!diagram || diagram->lineLabels.isEmpty())
+                continue;
+            QHash<int, int> named;
+            for (const LLabelLoadData_t *label : qAsConst(diagram->lineLabels))
+                if (!named.contains(label->lineLabelId))
+                    named.insert(label->lineLabelId, label->parentBlockNo);
+            for (ArrowLoadData_t *arrow : qAsConst(diagram->arrows)) {
+                const auto label = arrow->startLLID == -1 ? named.cend() : named.constFind(arrow->startLLID);
+                if (label == named.cend())
+                    continue;
+                arrow->startItemNo = label.value();
+                arrow->startIndexNo = 0;
+            }
+        }
+        return *copy.getData();
     }
     ~MergedProject()
     {

@@ -30,9 +30,23 @@ const int kDefaultLimit = 1000;
 const char kMainDiagram[] = "main.kvo";
 constexpr int kBusbar = 0xFFFE;
 
-// A diagram's links follow its renumbered blocks; an end at a pack names an inner block
-// of the pack, not one of these.
-void followBlocks(ProjectData *data, const QHash<int, int> &renumbered)
+// A diagram's line labels that name its renumbered blocks follow them; whether any did.
+bool followWithLabels(ProjectData *data, const QHash<int, int> &renumbered)
+{
+    bool moved = false;
+    for (LLabelLoadData_t *label : qAsConst(data->lineLabels)) {
+        const auto to = renumbered.constFind(label->parentBlockNo);
+        if (to == renumbered.cend())
+            continue;
+        label->parentBlockNo = to.value();
+        moved = true;
+    }
+    return moved;
+}
+
+// A diagram's links and line labels follow its renumbered blocks; an end at a pack names
+// an inner block of the pack, not one of these. Whether a label moved.
+bool followBlocks(ProjectData *data, const QHash<int, int> &renumbered)
 {
     for (ArrowLoadData_t *a : qAsConst(data->arrows)) {
         if (a->startSubBlockNo == -1)
@@ -40,6 +54,7 @@ void followBlocks(ProjectData *data, const QHash<int, int> &renumbered)
         if (a->endSubBlockNo == -1)
             a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
     }
+    return followWithLabels(data, renumbered);
 }
 
 // A diagram's links follow its renumbered packs, which they name in their sub-block fields.
@@ -743,8 +758,8 @@ void BlockNoManager::renumberAside(const Aside &aside)
             continue;
         if (g == 1)
             followPacks(aside.data, renumbered);
-        else
-            followBlocks(aside.data, renumbered);
+        else if (followBlocks(aside.data, renumbered) && m_tree)
+            m_tree->labelsChanged();
     }
 }
 
@@ -764,6 +779,8 @@ bool BlockNoManager::runInUse(const BlockLoadData_t *block)
 bool BlockNoManager::init(ProjectDataTree *tree)
 {
     m_tree = tree;
+    // Every fresh number asks the labels: they are indexed once for the whole numbering.
+    const ProjectDataTree::LabelNumbers labelNumbers(tree);
     for (KindList &k : m_kinds)
         k.clear();
     for (QList<int> *l : qAsConst(m_localLists))
@@ -904,6 +921,8 @@ void BlockNoManager::numberDiagrams(ProjectDataTree *tree, const QList<ProjectDa
                 a->startItemNo = instance.moved.value(a->startItemNo, a->startItemNo);
                 a->endItemNo = instance.moved.value(a->endItemNo, a->endItemNo);
             }
+            if (followWithLabels(instance.model, instance.moved))
+                tree->labelsChanged();
         }
         const int packNo = instance.pack->blockNo();
         for (ArrowLoadData_t *a : qAsConst(instance.host->arrows)) {
@@ -1057,6 +1076,7 @@ void BlockNoManager::updateDeviceConfig(ProjectDataTree *tree)
 void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName)
 {
     m_tree = tree;
+    const ProjectDataTree::LabelNumbers labelNumbers(tree);
     // A diagram stored under the same name (the same one bound again, or one being
     // replaced) gives its numbers back first, so it does not clash with itself.
     ProjectData *replaced = tree->getData(fileName);
@@ -1117,6 +1137,7 @@ void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *da
         a->startItemNo = renumbered.value(a->startItemNo, a->startItemNo);
         a->endItemNo = renumbered.value(a->endItemNo, a->endItemNo);
     }
+    followWithLabels(data, renumbered);
     // Links to and from this instance follow its inner blocks; other instances of the
     // same pack keep theirs.
     for (auto it = all->cbegin(); it != all->cend() && !renumbered.isEmpty(); ++it) {

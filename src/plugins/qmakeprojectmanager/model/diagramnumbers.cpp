@@ -2,6 +2,8 @@
 
 #include "model/projectdata.h"
 
+#include <QSet>
+
 namespace {
 // The name of the diagram's pack of that number; the number where none has it.
 QString packName(const ProjectData *diagram, qint32 number)
@@ -10,6 +12,19 @@ QString packName(const ProjectData *diagram, qint32 number)
         if (p->blockNo() == number)
             return p->customBlockName;
     return QString::number(number);
+}
+
+QString labelPlace(const LLabelLoadData_t *label)
+{
+    return QStringLiteral("%1, %2").arg(label->itemPosX).arg(label->itemPosY);
+}
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList &texts)
+{
+    if (texts.size() < 2)
+        return texts.join(QString());
+    return texts.mid(0, texts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + texts.last();
 }
 } // namespace
 
@@ -24,6 +39,8 @@ DiagramNumbers::DiagramNumbers(const ProjectData *diagram)
     for (const ArrowLoadData_t *a : diagram->arrows)
         m_links.insert(a, {a->startItemNo, a->endItemNo, a->startSubBlockNo, a->endSubBlockNo, a->startSubConnection,
                            a->endSubConnection});
+    for (const LLabelLoadData_t *label : diagram->lineLabels)
+        m_labels.insert(label, label->parentBlockNo);
 }
 
 QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
@@ -31,10 +48,36 @@ QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
     QStringList changes;
     if (!diagram)
         return changes;
+    bool blocksChanged = false;
     for (const BlockLoadData_t *b : diagram->blocks) {
         const auto held = m_blocks.constFind(b);
-        if (held != m_blocks.cend() && held->number != b->blockNo())
-            changes.append(QStringLiteral("block %1 becomes %2").arg(held->number).arg(b->blockNo()));
+        if (held == m_blocks.cend() || held->number == b->blockNo())
+            continue;
+        blocksChanged = true;
+        QStringList places;
+        for (const LLabelLoadData_t *label : diagram->lineLabels)
+            if (m_labels.value(label, -1) == held->number && label->parentBlockNo == b->blockNo())
+                places.append(labelPlace(label));
+        const QString followers = places.isEmpty() ? QString()
+            : places.size() == 1                   ? QStringLiteral(" with its line label at %1").arg(places.first())
+                                 : QStringLiteral(" with its line labels at %1").arg(listed(places));
+        changes.append(QStringLiteral("block %1 becomes %2%3").arg(held->number).arg(b->blockNo()).arg(followers));
+    }
+    // A diagram whose blocks clashed came from elsewhere: a label naming none of its own
+    // blocks may stand for another block here than it did there.
+    if (blocksChanged) {
+        QSet<int> own;
+        for (auto it = m_blocks.cbegin(); it != m_blocks.cend(); ++it)
+            own.insert(it->number);
+        constexpr int NoBlock = 0xFFFF;
+        for (const LLabelLoadData_t *label : diagram->lineLabels) {
+            const auto held = m_labels.constFind(label);
+            if (held == m_labels.cend() || held.value() < 0 || held.value() == NoBlock || own.contains(held.value()))
+                continue;
+            changes.append(QStringLiteral("the line label at %1 names block %2, which none of its blocks had")
+                               .arg(labelPlace(label))
+                               .arg(held.value()));
+        }
     }
     for (const BlockLoadData_t *p : diagram->blockPacks) {
         const auto held = m_blocks.constFind(p);

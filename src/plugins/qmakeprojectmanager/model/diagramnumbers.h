@@ -7,6 +7,7 @@
 class ProjectData;
 struct ArrowLoadData_t;
 struct BlockLoadData_t;
+struct LLabelLoadData_t;
 
 // The block numbers, pack names and link ends of a diagram as they stood when taken,
 // to tell what a renumbering changed since.
@@ -18,7 +19,9 @@ public:
 
     // One text per block, pack or pack pin whose number or name changed since, in the
     // diagram's order: "block 0 becomes 3", "pack pump0 (35000) becomes pump1 (35008)",
-    // "pump0 inner block 0 becomes 3".
+    // "pump0 inner block 0 becomes 3"; a block's line labels that followed it are named
+    // with it ("block 0 becomes 3 with its line label at 200, 280"). When blocks changed,
+    // the labels that name a number none of its blocks had are named too.
     QStringList changesIn(const ProjectData *diagram) const;
     // One text per link end at a pack that names a connection now and did not then (a
     // link of a file written before links named them, bound by its pin), in the
@@ -42,4 +45,5 @@ private:
     };
     QHash<const BlockLoadData_t *, Held> m_blocks;
     QHash<const ArrowLoadData_t *, Ends> m_links;
+    QHash<const LLabelLoadData_t *, qint32> m_labels;
 };

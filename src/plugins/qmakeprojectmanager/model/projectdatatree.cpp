@@ -129,6 +129,7 @@ void ProjectDataTree::insertKvoData(const QString &fileName, ProjectData *model)
     if (model && previous != model)
         connectModel(model);
     clearOnlineBuffer();
+    labelsChanged();
 }
 
 QStringList ProjectDataTree::orderedNames(const QHash<QString, ProjectData *> &models)
@@ -199,6 +200,7 @@ void ProjectDataTree::removeKvoData(const QString &fileName)
         disconnectModel(it.value());
     data.erase(it);
     clearOnlineBuffer();
+    labelsChanged();
 }
 
 void ProjectDataTree::selfDestruct()
@@ -225,14 +227,24 @@ QList<BlockLoadData_t *> ProjectDataTree::getAllBlocks() const
     return result;
 }
 
+namespace {
+// A label left unbound names nothing.
+constexpr int NoLabelBlock = 0xFFFF;
+} // namespace
+
 bool ProjectDataTree::labelNamesNumberIn(int first, int count) const
 {
-    // Asked for each number handed out: a scan, no set built.
-    constexpr int NoBlock = 0xFFFF;
+    if (m_labelIndexUsers > 0) {
+        for (int n = first; n < first + count; ++n)
+            if (n != NoLabelBlock && m_labelNumbers.contains(n))
+                return true;
+        return false;
+    }
+    // Asked for a number now and then: a scan, no set built.
     for (const ProjectData *d : data)
         if (d)
             for (const LLabelLoadData_t *label : d->lineLabels)
-                if (label->parentBlockNo != NoBlock && label->parentBlockNo >= first
+                if (label->parentBlockNo != NoLabelBlock && label->parentBlockNo >= first
                     && label->parentBlockNo < first + count)
                     return true;
     return false;
@@ -240,11 +252,48 @@ bool ProjectDataTree::labelNamesNumberIn(int first, int count) const
 
 int ProjectDataTree::lineLabelCount() const
 {
+    if (m_labelIndexUsers > 0)
+        return m_labelTotal;
     int count = 0;
     for (const ProjectData *d : data)
         if (d)
             count += d->lineLabels.size();
     return count;
+}
+
+void ProjectDataTree::indexLabels()
+{
+    m_labelNumbers.clear();
+    m_labelTotal = 0;
+    for (const ProjectData *d : qAsConst(data))
+        if (d) {
+            m_labelTotal += d->lineLabels.size();
+            for (const LLabelLoadData_t *label : d->lineLabels)
+                ++m_labelNumbers[label->parentBlockNo];
+        }
+}
+
+void ProjectDataTree::labelsChanged()
+{
+    if (m_labelIndexUsers > 0)
+        indexLabels();
+}
+
+ProjectDataTree::LabelNumbers::LabelNumbers(ProjectDataTree *tree)
+    : m_tree(tree)
+{
+    if (!tree)
+        return;
+    if (tree->m_labelIndexUsers++ == 0)
+        tree->indexLabels();
+}
+
+ProjectDataTree::LabelNumbers::~LabelNumbers()
+{
+    if (m_tree && --m_tree->m_labelIndexUsers == 0) {
+        m_tree->m_labelNumbers.clear();
+        m_tree->m_labelTotal = 0;
+    }
 }
 
 QList<ArrowLoadData_t *> ProjectDataTree::getAllArrows() const

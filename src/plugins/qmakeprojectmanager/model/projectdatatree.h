@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -116,6 +117,21 @@ public:
     // other block takes its number while it names it.
     bool labelNamesNumberIn(int first, int count) const;
     int lineLabelCount() const;
+    // While one lives, the numbers the labels name are indexed from the models, for a
+    // numbering that asks for many fresh numbers; the index goes with the last of them.
+    class LabelNumbers
+    {
+    public:
+        explicit LabelNumbers(ProjectDataTree *tree);
+        ~LabelNumbers();
+        LabelNumbers(const LabelNumbers &) = delete;
+        LabelNumbers &operator=(const LabelNumbers &) = delete;
+
+    private:
+        QPointer<ProjectDataTree> m_tree;
+    };
+    // Labels were changed while the index is kept: it is made again from the models.
+    void labelsChanged();
     QList<LLabelLoadData_t *> getLineLabels(const QString &text, Qt::MatchFlag flags) const;
     // Line-label look-ups (getBlock with LINE_LABEL too) see the blocks of
     // labelledModels only: a block inside a placed pack is no line-label target.
@@ -155,4 +171,10 @@ private:
     void disconnectModel(ProjectData *model);
     bool blockMatches(BlockLoadData_t *block, BlockProperty key, const QVariant &value,
                       Qt::MatchFlag flags, bool cutLabel) const;
+    void indexLabels();
+
+    // Named number -> labels naming it, and all labels, while a LabelNumbers lives.
+    QHash<int, int> m_labelNumbers;
+    int m_labelTotal = 0;
+    int m_labelIndexUsers = 0;
 };

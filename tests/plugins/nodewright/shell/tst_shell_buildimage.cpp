@@ -229,6 +229,7 @@ private slots:
     void packInsideAPackIsRefusedForWhatItIs();
     void refusalNamesADiagramWithItsFolder_data();
     void refusalNamesADiagramWithItsFolder();
+    void clashingDiagramTakesItsLabelsAlong();
 
 private:
     MainWidget *mainOf(Nodewright *editor) const { return editor->editorWidget()->mainWidget(); }
@@ -2078,4 +2079,84 @@ void TestShellBuildImage::packInsideAPackIsRefusedForWhatItIs()
     QCOMPARE(box.text, QStringLiteral("BlockPack Inserting Error. Error Code: 13"));
     QVERIFY2(box.informativeText.endsWith(QStringLiteral("\n") + reason), qPrintable(box.informativeText));
     QVERIFY2(!box.informativeText.contains(QStringLiteral("cannot be read")), qPrintable(box.informativeText));
+}
+
+namespace {
+// A block of a diagram file with no name of its own.
+QByteArray plainBlock(int type, int category, int options, int number, int local, const QByteArray &line, int x, int y)
+{
+    return QStringLiteral("<Item><ItemType>BaseItem</ItemType><BlockType>%1</BlockType><customBlockName></customBlockName>"
+                          "<BlockCategory>%2</BlockCategory><Options>%3</Options><LcdMenuDurum>0</LcdMenuDurum>"
+                          "<ItemName></ItemName><ContactCoilType>0</ContactCoilType><FunctionNo>%4</FunctionNo>"
+                          "<LocalBlockNo>%5</LocalBlockNo><Notes></Notes><LineDescription>%6</LineDescription>"
+                          "<CcBlock_number>-1</CcBlock_number><CcInputs></CcInputs><ItemPosX>%7</ItemPosX>"
+                          "<ItemPosY>%8</ItemPosY></Item>\n")
+        .arg(type).arg(category).arg(options).arg(number).arg(local).arg(QString::fromUtf8(line)).arg(x).arg(y)
+        .toUtf8();
+}
+
+// A line label (id) naming a block, at x, y, and its link into input 0 of the fed block.
+QByteArray labelFeeding(int id, int named, int x, int y, int fed)
+{
+    return QStringLiteral("<Item><ItemType>LineLabelWidget</ItemType><LineLabelId>%1</LineLabelId>"
+                          "<ParentBitemFuncNo>%2</ParentBitemFuncNo><ItemPosX>%3</ItemPosX><ItemPosY>%4</ItemPosY>"
+                          "</Item>\n<Item><ItemType>Arrow</ItemType><StartLineLabelId>%1</StartLineLabelId>"
+                          "<StartItemBlockNo>%2</StartItemBlockNo><EndItemBlockNo>%5</EndItemBlockNo>"
+                          "<InpConnectPoint>0</InpConnectPoint><OutConnectPoint>0</OutConnectPoint></Item>\n")
+        .arg(id).arg(named).arg(x).arg(y).arg(fed)
+        .toUtf8();
+}
+
+QByteArray diagramHolding(const QByteArray &items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n<DiagramVersion>18.0.04</DiagramVersion>"
+           "<ItemList>\n" + items + "</ItemList>\n<Scene><SceneRectWidth>1700</SceneRectWidth>"
+           "<SceneRectHeight>1200</SceneRectHeight><ItemCount>0</ItemCount></Scene></DiagramFile>\n";
+}
+} // namespace
+
+// A diagram from elsewhere whose NOT (block 0) clashes with DI0 of the project's
+// main.kvo, added with Add Existing Files: its label naming the NOT follows it to its new
+// number, and the Output line says so; its label naming block 3 (main.kvo's NOT, none of
+// its own blocks) is named there too. Build feeds the first NOT of the page from the
+// renumbered one and the second from main.kvo's NOT; the saved copy names the new number.
+void TestShellBuildImage::clashingDiagramTakesItsLabelsAlong()
+{
+    const QByteArray main = diagramHolding(plainBlock(28, 12, 0, 0, 0, "#DI0", 100, 100)
+                                           + plainBlock(1, 2, 4096, 3, -1, "#N3", 300, 100));
+    PlantProject plant(*m_host, QStringLiteral("labelsalong"), {{QStringLiteral("main.kvo"), main}},
+                       PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    LumaflwProject *project = plant.project;
+    const QByteArray pageBytes = diagramHolding(plainBlock(1, 2, 4096, 0, -1, "#P0", 100, 100)
+                                                + plainBlock(1, 2, 4096, 11, -1, "", 420, 260)
+                                                + plainBlock(1, 2, 4096, 12, -1, "", 420, 560)
+                                                + labelFeeding(1, 0, 200, 280, 11) + labelFeeding(2, 3, 200, 580, 12));
+    const QString page = m_host->write(QStringLiteral("labelsalong-other/page.kvo"), pageBytes);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    addExistingFiles(project, {page});
+    if (QTest::currentTestFailed())
+        return;
+    UserPrompt::clearRecorded(); // the file dialog
+    const QStringList lines = outputLines(written);
+    const QStringList telling = lines.filter(QStringLiteral("page.kvo: numbers that clashed in the project were changed: "));
+    QVERIFY2(telling.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    const QRegularExpressionMatch moved =
+        QRegularExpression(QStringLiteral("block 0 becomes (\\d+) with its line label at 200, 280")).match(telling.first());
+    QVERIFY2(moved.hasMatch(), qPrintable(telling.first()));
+    QVERIFY2(telling.first().contains(QStringLiteral("the line label at 200, 580 names block 3, which none of its "
+                                                     "blocks had")),
+             qPrintable(telling.first()));
+    const int renumbered = moved.captured(1).toInt();
+    QVERIFY(renumbered != 0 && renumbered != 3);
+
+    const QMap<int, Frame> frames = readFrames(buildImage(project));
+    QCOMPARE(frames.value(0).type, 28);
+    QCOMPARE(frames.value(renumbered).type, 1);
+    QCOMPARE(frames.value(11).inputs.value(0), renumbered);
+    QCOMPARE(frames.value(12).inputs.value(0), 3);
+    const QByteArray saved = fileBytes(plant.folder + QStringLiteral("/page.kvo"));
+    QVERIFY2(saved.contains(QStringLiteral("<ParentBitemFuncNo>%1</ParentBitemFuncNo>").arg(renumbered).toUtf8()),
+             saved.constData());
+    QVERIFY2(saved.contains("<ParentBitemFuncNo>3</ParentBitemFuncNo>"), saved.constData());
 }

@@ -257,6 +257,12 @@ private slots:
     void nameGivenToABlockIsKept();
     void cutKeepsTheLinksOfWhatStays_data();
     void cutKeepsTheLinksOfWhatStays();
+    void labelBindsWhereverItsBlockComesBack_data();
+    void labelBindsWhereverItsBlockComesBack();
+    void labelOfAnotherOpenDiagramLetsGoOfAGoneBlock_data();
+    void labelOfAnotherOpenDiagramLetsGoOfAGoneBlock();
+    void pasteFromAnotherProjectTakesAFreeNumber_data();
+    void pasteFromAnotherProjectTakesAFreeNumber();
 
 private:
     MainWidget *open(const QString &name);
@@ -2629,3 +2635,204 @@ void TestShellClipboard::cutKeepsTheLinksOfWhatStays()
 
 QTEST_MAIN(TestShellClipboard)
 #include "tst_shell_clipboard.moc"
+
+void TestShellClipboard::labelBindsWhereverItsBlockComesBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cut, pasted into the label's diagram") << "paste there";
+    QTest::newRow("cut, pasted back") << "paste back";
+    QTest::newRow("deleted, undone") << "undo";
+}
+
+// other.kvo's line label names DI0 of main.kvo; other.kvo is closed while DI0 is cut
+// (Ctrl+X) or deleted (the Delete key), then opened: the label shows "No Reference".
+// DI0 comes back (Ctrl+V in either diagram, or Ctrl+Z): the label stands for it again,
+// feeds its NOT from it, Build builds that, and the file's link comes from DI0, also
+// after Save All and a reopen.
+void TestShellClipboard::labelBindsWhereverItsBlockComesBack()
+{
+    QFETCH(QString, how);
+    const bool cut = how != QLatin1String("undo");
+    const PlantProject plant(*m_host, QStringLiteral("labelback") + QString(how).remove(QLatin1Char(' ')),
+                             {{QStringLiteral("main.kvo"), LoneDI0}, {QStringLiteral("other.kvo"), LabelOfDI0}},
+                             PlantProject::NotShown);
+    QVERIFY(plant.project);
+    LumaflwProject *project = plant.project;
+    const QString otherPath = plant.folder + QStringLiteral("/other.kvo");
+    Nodewright *main = ShellHost::openDiagram(plant.main);
+    QVERIFY(main);
+    BaseItem *di0 = main->scene()->findBlockItem(0, 0, 0);
+    QVERIFY(di0);
+    if (cut) {
+        clickInto(main);
+        QGraphicsView *view = mainOf(main)->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di0));
+        QTest::keyClick(view->viewport(), Qt::Key_X, Qt::ControlModifier);
+    } else {
+        deleteWithKey(main, di0);
+    }
+    QVERIFY(!di0->scene());
+
+    Nodewright *other = ShellHost::openDiagram(otherPath);
+    QVERIFY(other);
+    LineLabelWidget *label = other->scene()->findLineLabel(1);
+    BaseItem *fed = other->scene()->findBlockItem(0, 11, 0);
+    QVERIFY(label && fed);
+    QVERIFY(!label->isBound());
+    QCOMPARE(label->text(), QStringLiteral("No Reference"));
+    QCOMPARE(fed->loadData()->getInput(0), quint16(0xFFFF));
+
+    Nodewright *into = how == QLatin1String("paste there") ? other : main;
+    clickInto(into);
+    QGraphicsView *view = mainOf(into)->view();
+    QTest::mouseMove(view->viewport(), QPoint(300, 450));
+    QTest::keyClick(view->viewport(), cut ? Qt::Key_V : Qt::Key_Z, Qt::ControlModifier);
+    BaseItem *back = into->scene()->findBlockItem(0, 0, 0);
+    QVERIFY(back && back->loadData()->blockType() == 28);
+
+    QTRY_VERIFY(label->isBound());
+    QCOMPARE(label->referencedBlock(), back->loadData());
+    QCOMPARE(label->text(), QStringLiteral("#DI0 :: DI0"));
+    QTRY_COMPARE(label->port()->number(), 0);
+    QTRY_COMPARE(fed->loadData()->getInput(0), quint16(0));
+    QMap<int, Frame> frames = readFrames(buildImage(project));
+    QCOMPARE(frames.value(0).type, 28);
+    QCOMPARE(frames.value(11).inputs.value(0), 0);
+
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    const QByteArray fromLabel = itemHolding(fileBytes(otherPath), "<StartLineLabelId>1</StartLineLabelId>");
+    QVERIFY2(fromLabel.contains("<StartItemBlockNo>0</StartItemBlockNo>"), fromLabel.constData());
+    project = reopen(project);
+    QVERIFY(project);
+    frames = readFrames(buildImage(project));
+    QCOMPARE(frames.value(0).type, 28);
+    QCOMPARE(frames.value(11).inputs.value(0), 0);
+    Nodewright *reopened = ShellHost::openDiagram(otherPath);
+    QVERIFY(reopened && reopened->scene()->findLineLabel(1));
+    QVERIFY(reopened->scene()->findLineLabel(1)->isBound());
+}
+
+void TestShellClipboard::labelOfAnotherOpenDiagramLetsGoOfAGoneBlock_data()
+{
+    QTest::addColumn<bool>("cut"); // Ctrl+X, else the Delete key
+    QTest::newRow("cut") << true;
+    QTest::newRow("deleted") << false;
+}
+
+// main.kvo and other.kvo open, other.kvo's line label standing for DI0 of main.kvo. DI0
+// cut or deleted: the label shows "No Reference" at once and its NOT is fed nothing.
+// main.kvo saved and closed (DI0's record goes with its undo steps): a link drawn from
+// the label to a gate placed in other.kvo comes from the number the label names and
+// feeds nothing, the diagram draws, and Build refuses both links of the label.
+void TestShellClipboard::labelOfAnotherOpenDiagramLetsGoOfAGoneBlock()
+{
+    QFETCH(bool, cut);
+    const PlantProject plant(*m_host, QStringLiteral("labelgone%1").arg(cut ? "cut" : "deleted"),
+                             {{QStringLiteral("main.kvo"), LoneDI0}, {QStringLiteral("other.kvo"), LabelOfDI0}},
+                             PlantProject::NotShown);
+    QVERIFY(plant.project);
+    Nodewright *main = ShellHost::openDiagram(plant.main);
+    Nodewright *other = ShellHost::openDiagram(plant.folder + QStringLiteral("/other.kvo"));
+    QVERIFY(main && other);
+    LineLabelWidget *label = other->scene()->findLineLabel(1);
+    BaseItem *fed = other->scene()->findBlockItem(0, 11, 0);
+    QVERIFY(label && fed && label->isBound());
+    QCOMPARE(fed->loadData()->getInput(0), quint16(0));
+
+    BaseItem *di0 = main->scene()->findBlockItem(0, 0, 0);
+    QVERIFY(di0);
+    if (cut) {
+        clickInto(main);
+        QGraphicsView *view = mainOf(main)->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di0));
+        QTest::keyClick(view->viewport(), Qt::Key_X, Qt::ControlModifier);
+    } else {
+        deleteWithKey(main, di0);
+    }
+    QVERIFY(!di0->scene());
+    QTRY_COMPARE(label->port()->number(), 0xFFFF);
+    QVERIFY(!label->isBound());
+    QCOMPARE(label->text(), QStringLiteral("No Reference"));
+    QCOMPARE(fed->loadData()->getInput(0), quint16(0xFFFF));
+    QCOMPARE(label->loadData()->parentBlockNo, 0);
+
+    clickInto(main);
+    QTest::keyClick(mainOf(main)->view()->viewport(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!main->document()->isModified());
+    QVERIFY(Core::EditorManager::closeEditors({main}, false));
+
+    QTreeWidget tree;
+    mainOf(other)->initGateTreeWidget(&tree);
+    BaseItem *gate = placeGate(other, &tree, AndGate, QPointF(600, 500));
+    QVERIFY(gate);
+    dropLink(label->port(), gate->inputPort(0));
+    QCOMPARE(gate->inputPort(0)->arrows().size(), 1);
+    const Arrow *link = gate->inputPort(0)->arrows().first();
+    QCOMPARE(link->loadData()->startLLID, 1);
+    QCOMPARE(link->loadData()->startItemNo, 0);
+    QCOMPARE(gate->loadData()->getInput(0), quint16(0xFFFF));
+    QImage image(400, 300, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    other->scene()->render(&painter);
+    painter.end();
+
+    QStringList lines;
+    QVERIFY(buildImage(plant.project, &lines).isEmpty());
+    const QString refused = lines.join(QLatin1Char('\n'));
+    const QString line = QStringLiteral("other.kvo: the line label #DI0 feeding block %1 stands for no block; it is not "
+                                        "built until it is bound or deleted.");
+    QVERIFY2(refused.contains(line.arg(11)), qPrintable(refused));
+    QVERIFY2(refused.contains(line.arg(gate->blockNo())), qPrintable(refused));
+}
+
+void TestShellClipboard::pasteFromAnotherProjectTakesAFreeNumber_data()
+{
+    QTest::addColumn<bool>("cut"); // Ctrl+X, else Ctrl+C
+    QTest::newRow("copied") << false;
+    QTest::newRow("cut") << true;
+}
+
+// DI0 (block 0) copied or cut in one project and pasted with Ctrl+V into another whose
+// main.kvo holds a line label naming block 0, which that project no longer has: the
+// paste takes a number no label names, and Build still refuses the label.
+void TestShellClipboard::pasteFromAnotherProjectTakesAFreeNumber()
+{
+    QFETCH(bool, cut);
+    const QString tag = cut ? QStringLiteral("cut") : QStringLiteral("copied");
+    const PlantProject from(*m_host, QStringLiteral("pastefrom") + tag, {{QStringLiteral("main.kvo"), LoneDI0}},
+                            PlantProject::NotShown);
+    const PlantProject into(*m_host, QStringLiteral("pasteinto") + tag, {{QStringLiteral("main.kvo"), LabelOfDI0}},
+                            PlantProject::NotShown);
+    QVERIFY(from.project && into.project);
+    Nodewright *source = ShellHost::openDiagram(from.main);
+    QVERIFY(source);
+    BaseItem *di0 = source->scene()->findBlockItem(0, 0, 0);
+    QVERIFY(di0);
+    clickInto(source);
+    QGraphicsView *view = mainOf(source)->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, di0));
+    QTest::keyClick(view->viewport(), cut ? Qt::Key_X : Qt::Key_C, Qt::ControlModifier);
+
+    Nodewright *target = ShellHost::openDiagram(into.main);
+    QVERIFY(target);
+    LineLabelWidget *label = target->scene()->findLineLabel(1);
+    QVERIFY(label && !label->isBound());
+    clickInto(target);
+    view = mainOf(target)->view();
+    QTest::mouseMove(view->viewport(), QPoint(300, 450));
+    QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+    BaseItem *pasted = nullptr;
+    for (BaseItem *item : target->scene()->blockItems())
+        if (item->loadData()->blockType() == 28)
+            pasted = item;
+    QVERIFY(pasted);
+    QVERIFY(pasted->blockNo() != 0);
+    QVERIFY(!label->isBound());
+
+    QStringList lines;
+    QVERIFY(buildImage(into.project, &lines).isEmpty());
+    const QString refused = lines.join(QLatin1Char('\n'));
+    QVERIFY2(refused.contains(QStringLiteral("main.kvo: the line label at 200, 280 feeding block 11 stands for no "
+                                             "block; it is not built until it is bound or deleted.")),
+             qPrintable(refused));
+}
