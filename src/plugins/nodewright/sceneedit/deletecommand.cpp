@@ -221,6 +221,11 @@ void DeleteCommand::apply()
     }
 
     const QList<QGraphicsItem *> items = m_items;
+    const QSet<QGraphicsItem *> going(items.cbegin(), items.cend());
+    // The scene's labels, listed once: a label is no block's child, so only the ones
+    // going leave the scene in this loop.
+    QSet<QGraphicsItem *> sceneLabels;
+    bool sceneLabelsListed = false;
     for (QGraphicsItem *item : items) {
         switch (item->type()) {
         case ItemType::Block:
@@ -249,9 +254,13 @@ void DeleteCommand::apply()
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
             const QList<LineLabelWidget *> bound = block->lineLabels();
-            const QList<QGraphicsItem *> sceneLabels = bound.isEmpty() ? QList<QGraphicsItem *>() : s->lineLabelItems();
+            if (!bound.isEmpty() && !sceneLabelsListed) {
+                const QList<QGraphicsItem *> listed = s->lineLabelItems();
+                sceneLabels = QSet<QGraphicsItem *>(listed.cbegin(), listed.cend());
+                sceneLabelsListed = true;
+            }
             for (LineLabelWidget *label : bound) {
-                if (!sceneLabels.contains(label) || items.contains(label))
+                if (!sceneLabels.contains(label) || going.contains(label))
                     continue;
                 labels.append(label);
             }
