@@ -330,6 +330,7 @@ void DeleteCommand::revert()
     // The numbers blocks and packs came back under, for the kept links at them.
     QHash<int, int> blockMoves;
     QHash<int, int> packMoves;
+    QList<BaseItem *> restored;
     for (QGraphicsItem *item : qAsConst(m_taken)) {
         switch (item->type()) {
         case ItemType::Block:
@@ -361,9 +362,7 @@ void DeleteCommand::revert()
             }
             if (data)
                 block->releaseRecord();
-            for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
-                if (label)
-                    label->restoreReference();
+            restored.append(block);
             break;
         }
         case ItemType::LineLabel:
@@ -388,6 +387,11 @@ void DeleteCommand::revert()
             break;
         }
     }
+    // The labels that stayed find their blocks once all are back, before the links.
+    for (BaseItem *block : qAsConst(restored))
+        for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
+            if (label)
+                label->restoreReference();
     for (QGraphicsItem *item : qAsConst(m_taken)) {
         if (item->type() != ItemType::Link)
             continue;
