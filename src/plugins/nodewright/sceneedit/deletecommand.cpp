@@ -221,6 +221,11 @@ void DeleteCommand::apply()
     }
 
     const QList<QGraphicsItem *> items = m_items;
+    const QSet<QGraphicsItem *> going(items.cbegin(), items.cend());
+    // The scene's labels, listed once: a label is no block's child, so only the ones
+    // going leave the scene in this loop.
+    QSet<QGraphicsItem *> sceneLabels;
+    bool sceneLabelsListed = false;
     for (QGraphicsItem *item : items) {
         switch (item->type()) {
         case ItemType::Block:
@@ -249,9 +254,13 @@ void DeleteCommand::apply()
             QList<QPointer<LineLabelWidget>> &labels = m_boundLabels[block];
             labels.clear();
             const QList<LineLabelWidget *> bound = block->lineLabels();
-            const QList<QGraphicsItem *> sceneLabels = bound.isEmpty() ? QList<QGraphicsItem *>() : s->lineLabelItems();
+            if (!bound.isEmpty() && !sceneLabelsListed) {
+                const QList<QGraphicsItem *> listed = s->lineLabelItems();
+                sceneLabels = QSet<QGraphicsItem *>(listed.cbegin(), listed.cend());
+                sceneLabelsListed = true;
+            }
             for (LineLabelWidget *label : bound) {
-                if (!sceneLabels.contains(label) || items.contains(label))
+                if (!sceneLabels.contains(label) || going.contains(label))
                     continue;
                 labels.append(label);
             }
@@ -321,6 +330,7 @@ void DeleteCommand::revert()
     // The numbers blocks and packs came back under, for the kept links at them.
     QHash<int, int> blockMoves;
     QHash<int, int> packMoves;
+    QList<BaseItem *> restored;
     for (QGraphicsItem *item : qAsConst(m_taken)) {
         switch (item->type()) {
         case ItemType::Block:
@@ -352,9 +362,7 @@ void DeleteCommand::revert()
             }
             if (data)
                 block->releaseRecord();
-            for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
-                if (label)
-                    label->restoreReference();
+            restored.append(block);
             break;
         }
         case ItemType::LineLabel:
@@ -379,6 +387,11 @@ void DeleteCommand::revert()
             break;
         }
     }
+    // The labels that stayed find their blocks once all are back, before the links.
+    for (BaseItem *block : qAsConst(restored))
+        for (const QPointer<LineLabelWidget> &label : m_boundLabels.value(block))
+            if (label)
+                label->restoreReference();
     for (QGraphicsItem *item : qAsConst(m_taken)) {
         if (item->type() != ItemType::Link)
             continue;
