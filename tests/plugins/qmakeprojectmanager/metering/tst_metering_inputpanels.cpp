@@ -98,6 +98,21 @@ private slots:
     void boundLater();
 };
 
+// The cell opened for editing in the view, its text replaced key by key, Enter.
+static void typeIntoCell(InputPanel &panel, int row, int column, const QString &text)
+{
+    const QModelIndex cell = panel.cellOf(row, column);
+    panel.view()->setCurrentIndex(cell);
+    panel.view()->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!panel.view()->indexWidget(cell));
+}
+
 void TestMeteringInputPanels::opening_data()
 {
     QTest::addColumn<bool>("rtd");
@@ -216,15 +231,9 @@ void TestMeteringInputPanels::typedValueIsStoredOrRefusedWithItsRange()
     const QString name = column == 3 ? QStringLiteral("alfa") : QStringLiteral("mean_size");
     const QVariant before = panel.stored(name, 2);
     const QString shownBefore = panel.cellOf(2, column).data().toString();
-    panel.view()->setCurrentIndex(panel.cellOf(2, column));
-    panel.view()->edit(panel.cellOf(2, column));
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, typed);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!panel.view()->indexWidget(panel.cellOf(2, column)));
+    typeIntoCell(panel, 2, column, typed);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList boxes = WorkbookFixture::warnings();
     if (refusal.isEmpty()) {
         QCOMPARE(boxes, QStringList());
@@ -253,15 +262,12 @@ void TestMeteringInputPanels::alphaReachesTheImageAsTyped()
     InputPanel panel(false);
     panel.addInput(30, 501, 2);
     panel.open();
-    const QModelIndex cell = panel.cellOf(2, AinConfigTableData::AlfaColumn);
-    QAbstractItemDelegate *delegate = panel.view()->itemDelegateForColumn(AinConfigTableData::AlfaColumn);
-    std::unique_ptr<QWidget> editor(delegate->createEditor(panel.view()->viewport(), QStyleOptionViewItem(), cell));
-    auto *field = qobject_cast<QLineEdit *>(editor.get());
-    QVERIFY(field);
-    delegate->setEditorData(field, cell);
-    field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("0.123456789"));
-    delegate->setModelData(field, panel.view()->model(), cell);
+    panel.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+    typeIntoCell(panel, 2, AinConfigTableData::AlfaColumn, QStringLiteral("0.123456789"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
 
     const float typed = 0.123456789f;
     const QByteArray typedBits(reinterpret_cast<const char *>(&typed), sizeof typed);
