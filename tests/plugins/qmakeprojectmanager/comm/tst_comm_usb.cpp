@@ -297,6 +297,10 @@ void TestCommUsb::uploadEmptyFile()
 
 void TestCommUsb::download300()
 {
+    // A device that answers every request is never poked, however slowly the machine runs.
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = 60000;
+    m_sc->setTimings(t);
     const QByteArray file = pattern(300);
     m_dev->files.insert(1, file);
     QByteArray got;
