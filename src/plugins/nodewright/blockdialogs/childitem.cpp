@@ -9,6 +9,7 @@
 #include "blockdialogs/hourperiodwidget.h"
 #include "blockdialogs/mdialog.h"
 #include "blockdialogs/valuesetdialog.h"
+#include "blockdialogs/widgetmacroinput.h"
 #include "blockdialogs/widgettcpscoket.h"
 #include "ui_widgettcpscoket.h"
 
@@ -428,6 +429,12 @@ void ChildItem::on_buttonBox_accepted()
         refused->selectAll();
         return; // the dialog stays open and nothing is stored
     }
+    if (auto *macro = m_builder->field<WidgetMacroInput>(QStringLiteral("ptext_gbox")))
+        if (!macro->refusal().isEmpty()) {
+            FieldCheck::showRefusal(m_dialog, {macro->refusal()});
+            macro->setFocus();
+            return; // the dialog stays open and nothing is stored
+        }
     const QString description = m_form->lineDescription->text();
     if (!lineDescriptionAccepted(description))
         return; // the dialog stays open and nothing is stored

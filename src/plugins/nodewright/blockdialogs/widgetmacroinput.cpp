@@ -6,6 +6,14 @@
 #include <QPainter>
 #include <QTextBlock>
 
+QString WidgetMacroInput::refusal() const
+{
+    const int bytes = document()->characterCount() - 1; // without the closing paragraph mark
+    if (bytes <= MaxTextBytes)
+        return QString();
+    return tr("Macro: the text takes %1 bytes; the block holds at most %2.").arg(bytes).arg(MaxTextBytes);
+}
+
 WidgetMacroInput::WidgetMacroInput(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_highlighter(new Highlighter(document()))

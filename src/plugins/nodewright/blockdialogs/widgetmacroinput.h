@@ -11,7 +11,14 @@ class WidgetMacroInput : public QPlainTextEdit
 {
     Q_OBJECT
 public:
+    // The most bytes a text may take: the block record's size field is 16 bits wide,
+    // and each character is one byte in the image.
+    static constexpr int MaxTextBytes = 0xFFFF;
+
     explicit WidgetMacroInput(QWidget *parent = nullptr);
+
+    // Why the text cannot be stored, or empty when it can.
+    QString refusal() const;
 
     int numberAreaWidth() const;
     void paintNumberArea(QPaintEvent *event);

@@ -564,6 +564,9 @@ void DiagramFile::connectProject()
     connect(m_project, &LumaflwProject::openedDiagramUnlisted, this, &DiagramFile::unlisted, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::optionsUpdated, this, &DiagramFile::updateOptions, Qt::UniqueConnection);
     connect(m_project, &LumaflwProject::deviceListUpdated, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
+    // The gate tree offers what the device set takes the moment the set changes.
+    if (BlockNoManager *numbers = m_project->blockNumberManager())
+        connect(numbers, &BlockNoManager::limitsChanged, this, &DiagramFile::updateSideBars, Qt::UniqueConnection);
     if (ProjectDataTree *tree = m_project->projectTree()) {
         connect(tree, &ProjectDataTree::blockUpdatedOnProject, this, &DiagramFile::updateSideBars,
                 Qt::UniqueConnection);

@@ -928,6 +928,12 @@ void MainWidget::updateGateTypesTreeWidget(QTreeWidget *tree)
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         if ((*it)->type() >= GateItemBase)
             (*it)->setDisabled(numbers->maxPossibleCount((*it)->type() - GateItemBase) == 0);
+    // The "Add Block" menu offers what the tree offers.
+    if (m_addBlockMenu)
+        for (QAction *category : m_addBlockMenu->actions())
+            if (QMenu *subMenu = category->menu())
+                for (QAction *action : subMenu->actions())
+                    action->setEnabled(numbers->maxPossibleCount(action->data().toInt() - GateItemBase) != 0);
     qDebug() << "MainWidget::updateGateTypesTreeWidget() 2";
     const ProjectDataTree *projectTree = m_editorData.scene->projectTree();
     if (tree->topLevelItemCount() > 0)

@@ -36,6 +36,7 @@
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
 #include "model/outputmessage.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "model/programsettings.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -499,6 +500,11 @@ void NodewrightPlugin::startSimulation()
         updateActions();
         return;
     }
+    // A device that does not take the diagrams' blocks is not simulated either.
+    if (!m_project->core()->readyToLoad()) {
+        updateActions();
+        return;
+    }
     // The build may wait for the project file to be read; the start follows its result
     // while the project is still the current one.
     const QPointer<NodewrightPlugin> self(this);
@@ -523,9 +529,15 @@ void NodewrightPlugin::startBuiltSimulation(bool built)
     // run or from another project's image.
     fbd_clear_values();
     const int loaded = NetLoadsNetworks();
-    if (loaded != 100) {
-        // An image the engine refuses is never cycled.
-        OutputMessage::errorMessage(19, QString::number(loaded));
+    if (loaded != FbdLoaded) {
+        // An image the engine refuses is never cycled; the loader's reason is said.
+        const QString why = tr("The simulator cannot load the image: %1 (result %2, block %3).")
+                                .arg(QString::fromLatin1(fbd_load_result_text(loaded)))
+                                .arg(loaded)
+                                .arg(fbd_get_error_block());
+        Core::MessageManager::writeHtml(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"), why.toHtmlEscaped()),
+                                        Core::MessageManager::WithFocus);
+        OutputMessage::errorMessage(19, QLatin1String("\n") + why);
         updateActions();
         return;
     }

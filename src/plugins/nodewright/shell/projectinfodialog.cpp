@@ -2,6 +2,7 @@
 
 #include "ui_projectinfodialog.h"
 
+#include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/category.h"
 #include "model/gateconfigreader.h"
@@ -28,7 +29,8 @@ const Row Rows[] = {
     {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Total Analog Type Blocks :"), 1000},
     {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Total Long Type Blocks :"), 328},
     {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Retentive Block Count :"), 256},
-    {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Macro Memory Size :"), 20480},
+    // The macro memory the engine gives the texts, as Build checks them against it.
+    {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Macro Memory Size :"), FbdMacroMemorySize},
 };
 
 // Grey below half the limit, orange from half, red from two thirds.

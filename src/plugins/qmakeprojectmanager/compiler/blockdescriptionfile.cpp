@@ -178,6 +178,12 @@ QByteArray BlockDescriptionFile::contents()
     return out;
 }
 
+void BlockDescriptionFile::discard()
+{
+    m_path.clear();
+    m_blocks.clear();
+}
+
 bool BlockDescriptionFile::close()
 {
     if (m_path.isEmpty())

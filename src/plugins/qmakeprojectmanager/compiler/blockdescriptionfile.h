@@ -25,6 +25,8 @@ public:
     void addBlock(const FBlock_t *block, const QString &lineDescription);
     // Writes the file; false when it cannot be written.
     bool close();
+    // Writes nothing: the compile failed.
+    void discard();
 
 private:
     // A string value as QSettings writes it in an INI file.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the image records are laid out for a little-endian host");
 
@@ -120,6 +121,18 @@ QByteArray latin1WithQuestionMarks(const QString &text)
     for (const QChar c : text)
         bytes.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
     return bytes;
+}
+
+// A count or length written into a field of type Field: the value when the field holds
+// it; else a line naming what it counts, and the build fails rather than write its low
+// bits.
+template <typename Field>
+Field fieldValue(qint64 value, const QString &what, QStringList *limits)
+{
+    constexpr qint64 largest = std::numeric_limits<Field>::max();
+    if (value > largest && limits)
+        limits->append(KvoCompiler::tr("%1: %2, but its field holds at most %3.").arg(what).arg(value).arg(largest));
+    return Field(value);
 }
 
 void writeU32At(QByteArray &image, size_t offset, quint32 value)
@@ -367,7 +380,7 @@ bool KvoCompiler::connectNetwork(MergedProject &project, bool convertLadder, QSt
 }
 
 QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, BlockDescriptionFile *description,
-                                     QByteArray *lineRecords, QByteArray *macroTexts)
+                                     QByteArray *lineRecords, QByteArray *macroTexts, QStringList *limits)
 {
     ProjectData *merged = project.merged;
     const ProjectDataTree &tree = project.tree;
@@ -378,29 +391,36 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
     header.headMagic = NetImage::HeadMagic;
     header.tailMagic = NetImage::TailMagic;
     header.plcCode = quint16(tree.mainDeviceCode);
-    header.blockCount = quint16(blocks.size());
+    header.blockCount = fieldValue<quint16>(blocks.size(), tr("Image header, block count"), limits);
+    int modules2088 = 0;
+    int modules[sizeof header.moduleCounters] = {};
     for (int code : qAsConst(tree.extDeviceCodes)) {
         if (code == Module2088) {
-            if (imageFormat == ImageFormat18)
-                ++header.module2088Count;
+            modules2088 += imageFormat == ImageFormat18;
             continue;
         }
         for (const ModuleCounter &counter : moduleCounters)
             if (code == counter.codes[0] || code == counter.codes[1])
-                header.moduleCounters[counter.headerByte - 60] += quint8(counter.perModule);
+                modules[counter.headerByte - 60] += counter.perModule;
     }
+    header.module2088Count = fieldValue<quint8>(modules2088, tr("Image header, modules %1").arg(Module2088), limits);
+    for (const ModuleCounter &counter : moduleCounters)
+        header.moduleCounters[counter.headerByte - 60] = fieldValue<quint8>(
+            modules[counter.headerByte - 60], tr("Image header, expansion modules of byte %1").arg(counter.headerByte),
+            limits);
     ProjectDeviceConfiguration devices;
     devices.updateDeviceSpec(tree.mainDeviceCode, tree.extDeviceCodes);
     const QList<int> available = devices.getCurrentAvailableGates();
-    const auto availableCount = [&available](int fbdType) {
-        return quint16(fbdType < available.size() ? available.at(fbdType) : 0);
+    const auto availableCount = [&available, limits](int fbdType, const QString &what) {
+        return fieldValue<quint16>(fbdType < available.size() ? available.at(fbdType) : 0,
+                                   tr("Image header, %1 of the device set").arg(what), limits);
     };
-    header.diCount = availableCount(28);
-    header.dqCount = availableCount(29);
-    header.aiCount = availableCount(30);
-    header.aqCount = availableCount(31);
-    header.rqCount = availableCount(32);
-    header.rtdCount = availableCount(34);
+    header.diCount = availableCount(28, tr("digital inputs"));
+    header.dqCount = availableCount(29, tr("digital outputs"));
+    header.aiCount = availableCount(30, tr("analog inputs"));
+    header.aqCount = availableCount(31, tr("analog outputs"));
+    header.rqCount = availableCount(32, tr("relay outputs"));
+    header.rtdCount = availableCount(34, tr("RTD inputs"));
 
     QByteArray image(reinterpret_cast<const char *>(&header), sizeof header);
     sortItems(merged);
@@ -436,8 +456,9 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
         }
     }
     lineRecords->clear();
+    const quint16 lineCount = fieldValue<quint16>(lines.size(), tr("Display lines, count"), limits);
     for (LineRecord_t &line : lines) {
-        line.count = quint16(lines.size());
+        line.count = lineCount;
         lineRecords->append(reinterpret_cast<const char *>(&line), sizeof line);
     }
     image.append(*lineRecords);
@@ -446,11 +467,21 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
     for (const auto &macro : qAsConst(macroBlocks)) {
         const quint32 address = quint32(image.size() + macroTexts->size());
         uchar *record = reinterpret_cast<uchar *>(image.data()) + macro.first;
+        const quint16 blockNo = qFromLittleEndian<quint16>(record + FBlockNumberOffset);
         qToLittleEndian<quint32>(address, record + MacroAddressOffset);
-        qToLittleEndian<quint16>(quint16(macro.second.size()), record + MacroSizeOffset);
+        qToLittleEndian<quint16>(fieldValue<quint16>(macro.second.size(),
+                                                     tr("Macro block %1, text size in bytes").arg(blockNo), limits),
+                                 record + MacroSizeOffset);
         macroTexts->append(macro.second);
     }
     image.append(*macroTexts);
+    // The engine gives each macro text its range of one macro memory, and refuses an
+    // image whose texts reach its end.
+    if (macroTexts->size() >= FbdMacroMemorySize && limits)
+        limits->append(tr("The macro texts take %1 bytes in all; the macro memory of %2 bytes takes at most %3.")
+                           .arg(macroTexts->size())
+                           .arg(FbdMacroMemorySize)
+                           .arg(FbdMacroMemorySize - 1));
 
     return image;
 }
@@ -480,9 +511,22 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         qWarning().noquote() << error;
 
     BlockDescriptionFile description(BlockDescriptionFile::pathForProject(m_projectFilePath));
-    m_compiledBinary = networkImage(copy, imageFormat, &description, &m_lineRecords, &m_macroTexts);
+    QStringList limits;
+    m_compiledBinary = networkImage(copy, imageFormat, &description, &m_lineRecords, &m_macroTexts, &limits);
+    if (!limits.isEmpty()) {
+        description.discard();
+        m_connectionErrors.append(limits);
+        return BuildFailed;
+    }
     description.close();
     m_simBinary = m_compiledBinary;
+    // The engine runs the records of format 18: a format-17 image's network (converted
+    // already) is laid out again for it.
+    if (imageFormat == ImageFormat17) {
+        QByteArray lines;
+        QByteArray macros;
+        m_simBinary = networkImage(copy, ImageFormat18, nullptr, &lines, &macros, nullptr);
+    }
     // The engine runs no contacts or coils: a ladder project's simulator image carries
     // the converted network, as a format-17 device image does.
     if (ladder && imageFormat != ImageFormat17) {
@@ -491,7 +535,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         QByteArray lines;
         QByteArray macros;
         if (connectNetwork(simulated, true, &simulatorErrors, &m_simulatedNumbers))
-            m_simBinary = networkImage(simulated, imageFormat, nullptr, &lines, &macros);
+            m_simBinary = networkImage(simulated, imageFormat, nullptr, &lines, &macros, nullptr);
         else
             for (const QString &error : qAsConst(simulatorErrors))
                 qWarning().noquote() << error;

@@ -79,9 +79,10 @@ private:
     static bool connectNetwork(MergedProject &project, bool convertLadder, QStringList *errors,
                                QHash<int, int> *outputs = nullptr);
     // Header, block records, line records and macro texts; the description file, when
-    // given, lists the blocks.
+    // given, lists the blocks. Counts and lengths their fields cannot hold, and macro
+    // texts the engine's macro memory cannot take, are listed in limits when given.
     static QByteArray networkImage(MergedProject &project, int imageFormat, BlockDescriptionFile *description,
-                                   QByteArray *lineRecords, QByteArray *macroTexts);
+                                   QByteArray *lineRecords, QByteArray *macroTexts, QStringList *limits);
     int buildImage(CompilableProject *project, int imageFormat);
     void appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat);
     void clearImages();

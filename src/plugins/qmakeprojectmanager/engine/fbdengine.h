@@ -106,6 +106,9 @@ extern float vFBDMacroVariables[FbdMacroVariableCount];
 void fbd_set_image(const uint8_t *image, uint32_t length);
 int NetNetworks_get_ram_requirements(void);
 int NetLoadsNetworks(void);
+// What a result of NetLoadsNetworks means, in words; after a failure
+// fbd_get_error_block names the block under work.
+const char *fbd_load_result_text(int result);
 
 int16_t fbd_cycle_network(void);
 void fbd_exec_block(FbdNetwork_t *network, FBlock_t *block);

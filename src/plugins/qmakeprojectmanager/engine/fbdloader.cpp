@@ -88,11 +88,6 @@ uint32_t g_imageLength = 0;
 uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t rd32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
-bool refusedType(uint16_t type)
-{
-    return type == 40 || type == 41 || type == 44 || type == 56 || type == 134;
-}
-
 // Types evaluated without waiting for their inputs.
 bool atOnceType(uint16_t type)
 {
@@ -375,7 +370,7 @@ int NetLoadsNetworks(void)
             trace("FBD_ERROR:%d, blok_no: %d\n", 434, int(blockNo));
             return recordError(FbdErrTruncatedRecord);
         }
-        uint8_t *rec = refusedType(type) ? nullptr : heapAlloc(net.heap.get(), heapSize, used, size, 1);
+        uint8_t *rec = !fbdTypeLoadable(type) ? nullptr : heapAlloc(net.heap.get(), heapSize, used, size, 1);
         // A record must at least hold its head and slots to be evaluated.
         const uint32_t slotsEnd = FBlockSlotsOffset + 2u * (typeInputSlots(type) + typeOutputSlots(type));
         if (!rec || size < slotsEnd) {
@@ -492,6 +487,25 @@ int NetLoadsNetworks(void)
     if (desc.blockCount)
         vErrorBlock_number = live.info[desc.blockCount - 1].blockNo;
     return FbdLoaded;
+}
+
+const char *fbd_load_result_text(int result)
+{
+    switch (result) {
+    case FbdLoaded: return "loaded";
+    case FbdErrMacroMemory: return "the macro texts do not fit the macro memory";
+    case FbdErrMagic: return "the image header is not marked as a device image";
+    case FbdErrNoHeap: return "there is no memory for the network, or its block table does not fit";
+    case FbdErrImageEndsBeforeRecord: return "the image ends before a block record";
+    case FbdErrBlockOrder: return "the block records are not in the order of their numbers";
+    case FbdErrFrame: return "a block record is not framed by its markers";
+    case FbdErrTruncatedRecord: return "a block record is cut short by the end of the image";
+    case FbdErrCannotLoad: return "a block is of a type the engine cannot run, or there is no memory for its record";
+    case FbdErrShortImage: return "the image is shorter than its header or a block record's frame";
+    case FbdErrIoHeap: return "there is no memory for the physical inputs and outputs";
+    case FbdErrType: return "a block is of a type above 140, which no device knows";
+    default: return "the engine gave an unknown result";
+    }
 }
 
 FBlock_t *fbd_get_block(FbdNetwork_t *net, uint16_t blockNo)

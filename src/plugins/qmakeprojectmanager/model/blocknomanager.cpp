@@ -1070,7 +1070,11 @@ void BlockNoManager::separateSharedPackNumbers(ProjectDataTree *tree, const QLis
 void BlockNoManager::updateDeviceConfig(ProjectDataTree *tree)
 {
     m_deviceConfig->updateDeviceSpec(tree->mainDeviceCode, tree->extDeviceCodes);
-    m_limits = m_deviceConfig->getCurrentAvailableGates();
+    const QList<int> limits = m_deviceConfig->getCurrentAvailableGates();
+    if (limits == m_limits)
+        return;
+    m_limits = limits;
+    emit limitsChanged();
 }
 
 void BlockNoManager::appendNewProjectData(ProjectDataTree *tree, ProjectData *data, const QString &fileName)

@@ -82,6 +82,8 @@ public:
 signals:
     void blockAddedToProject(int blockNo);
     void blockRemovedFromProject(int blockNo);
+    // The device set changed what it takes of some block type.
+    void limitsChanged();
 
 private:
     struct KindList

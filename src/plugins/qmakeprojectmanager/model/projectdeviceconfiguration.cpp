@@ -1,6 +1,7 @@
 #include "model/projectdeviceconfiguration.h"
 
 #include "model/deviceconfigreader.h"
+#include "records/fbdcommondef.h"
 
 ProjectDeviceConfiguration::ProjectDeviceConfiguration(QObject *parent)
     : QObject(parent)
@@ -23,6 +24,10 @@ void ProjectDeviceConfiguration::updateSpecialGates()
     static const int zeroTypes[] = {9, 10, 28, 29, 30, 31, 32, 33, 34, 45, 74, 75};
     for (int type : zeroTypes)
         m_availableGates[type] = 0;
+    // No device runs a type the engine never loads.
+    for (int type = 0; type < kGateTypeCount; ++type)
+        if (!fbdTypeRunnable(type))
+            m_availableGates[type] = 0;
     m_availableGates[72] = 64;
 }
 

@@ -409,21 +409,15 @@ void LumaflwProject::downloadProjectFromDevice()
 
 bool LumaflwProject::sendProject()
 {
-    ProjectDeviceLink *link = m_core->deviceLink();
-    if (!link->readyToLoad())
+    if (!m_core->readyToLoad())
         return false;
-    const QPointer<ProjectDeviceLink> guarded(link);
+    // A build that waited for the reading asks again of the diagrams it read.
+    const QPointer<ProjectDeviceLink> guarded(m_core->deviceLink());
     const auto sent = std::make_shared<bool>(false);
-    const auto waited = std::make_shared<bool>(false);
-    requestBuild([guarded, sent, waited](bool built) {
-        if (!guarded)
-            return;
-        // A build that waited for the reading may have read other diagrams.
-        if (*waited && built && !guarded->readyToLoad())
-            return;
-        *sent = guarded->sendBuilt(built);
+    requestBuild([guarded, sent](bool built) {
+        if (guarded)
+            *sent = guarded->sendBuilt(built);
     });
-    *waited = true;
     return *sent;
 }
 

@@ -147,3 +147,14 @@ const FbdCommonDef_t vFbdCommonDefTable[FbdTypeCount] = {
     {140, 74, 11, 7}, // DaliManagerBlock
 };
 }
+
+bool fbdTypeLoadable(int type)
+{
+    return type >= 0 && type < FbdTypeCount && type != 40 && type != 41 && type != 44 && type != 56
+        && type != FbdContactCoilType;
+}
+
+bool fbdTypeRunnable(int type)
+{
+    return fbdTypeLoadable(type) || type == FbdContactCoilType;
+}

@@ -16,6 +16,14 @@ struct FbdCommonDef_t
 static_assert(sizeof(FbdCommonDef_t) == 6, "FbdCommonDef_t entries are 6 bytes");
 
 constexpr int FbdTypeCount = 141;
+// A ladder contact or coil: the engine runs it only as the gates it is converted into.
+constexpr int FbdContactCoilType = 134;
+
+// Whether the engine loads a record of the type as it stands.
+bool fbdTypeLoadable(int type);
+// Whether a device runs blocks of the type at all: a loadable type, or a contact or
+// coil, which reaches the engine converted. No device set offers any other type.
+bool fbdTypeRunnable(int type);
 
 extern "C" {
 extern const FbdCommonDef_t vFbdCommonDefTable[FbdTypeCount];

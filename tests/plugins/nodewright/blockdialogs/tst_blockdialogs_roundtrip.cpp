@@ -572,7 +572,7 @@ QByteArray builtImage(const QByteArray &file)
         return QByteArray();
     project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), model);
     project.initNumbers();
-    if (!KvoCompiler::instance()->compileProject(&project, 18))
+    if (!compileAndLoad(&project, 18))
         return QByteArray();
     return KvoCompiler::instance()->compiledBinary();
 }

@@ -3,6 +3,7 @@
 #include "paintrecorder.h"
 #include "shellfixture.h"
 
+#include "engine/fbdengine.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/projecterrorcheck.h"
 #include "scene/blockpackblock.h"
@@ -346,9 +347,16 @@ inline BlockPackBlock *placePack(Nodewright *editor, const QString &fileName, co
     return nullptr;
 }
 
+// What buildImage checks of an image Build wrote: that the engine loads the image the
+// compiler handed it, as Start Simulation loads it; or, for an image only a device runs,
+// nothing.
+enum class ImageCheck { EngineLoads, DeviceOnly };
+
 // The host's Build of the project; the image it leaves, and the lines it writes to the
-// Output pane as the pane shows them.
-inline QByteArray buildImage(LumaflwProject *project, QStringList *output = nullptr)
+// Output pane as the pane shows them. An image written that the engine refuses fails the
+// test.
+inline QByteArray buildImage(LumaflwProject *project, QStringList *output = nullptr,
+                             ImageCheck check = ImageCheck::EngineLoads)
 {
     QStringList lines;
     QMetaObject::Connection collecting;
@@ -365,7 +373,18 @@ inline QByteArray buildImage(LumaflwProject *project, QStringList *output = null
         *output = lines;
     }
     QFile image(project->projectBinaryPath());
-    return image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
+    const QByteArray written = image.open(QIODevice::ReadOnly) ? image.readAll() : QByteArray();
+    // A running simulation keeps the network it loaded.
+    if (!written.isEmpty() && check == ImageCheck::EngineLoads && !NodewrightPlugin::instance()->isSimulationActive()) {
+        const int loaded = NetLoadsNetworks();
+        if (loaded != FbdLoaded)
+            QTest::qFail(qPrintable(QStringLiteral("the engine refuses the image Build wrote: %1 (%2, block %3)")
+                                        .arg(QString::fromLatin1(fbd_load_result_text(loaded)))
+                                        .arg(loaded)
+                                        .arg(fbd_get_error_block())),
+                         __FILE__, __LINE__);
+    }
+    return written;
 }
 
 // The project unloaded, its editors closed, and opened again from its file.

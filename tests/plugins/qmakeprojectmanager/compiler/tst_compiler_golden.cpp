@@ -122,7 +122,7 @@ void TestCompilerGolden::images()
     addTables(project);
     project.initNumbers();
 
-    QVERIFY(KvoCompiler::instance()->compileProject(&project, quint8(format)));
+    QVERIFY(compileAndLoad(&project, format));
     const QByteArray image = KvoCompiler::instance()->compiledBinary();
     const QString expectedPath = goldenDir + QStringLiteral("expected%1.bin").arg(format);
     if (writingGolden()) {

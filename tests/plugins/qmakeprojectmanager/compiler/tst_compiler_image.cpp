@@ -25,11 +25,16 @@ quint32 u32(const QByteArray &image, int offset)
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(image.constData()) + offset);
 }
 
-QByteArray compile(CompileFixture &project, int format = 18)
+// What a compile gives the engine: an image it must load, or the bare layout of records
+// no diagram of a project holds (categories without a type of their own, a ladder
+// element outside a ladder network), which it is not asked to load.
+enum class Engine { Loads, NotAsked };
+
+QByteArray compile(CompileFixture &project, int format = 18, Engine engine = Engine::Loads)
 {
-    if (!KvoCompiler::instance()->compileProject(&project, quint8(format)))
-        return QByteArray();
-    return KvoCompiler::instance()->compiledBinary();
+    const bool built = engine == Engine::Loads ? compileAndLoad(&project, format)
+                                               : KvoCompiler::instance()->compileProject(&project, quint8(format));
+    return built ? KvoCompiler::instance()->compiledBinary() : QByteArray();
 }
 
 // The bytes between the header and the line records of a project without line records.
@@ -62,6 +67,8 @@ private slots:
     void moduleCounters_data();
     void moduleCounters();
     void deviceCounts();
+    void countsBeyondTheirFieldsAreRefused_data();
+    void countsBeyondTheirFieldsAreRefused();
     void mergePutsMainFirst();
     void mergeDropsConnectorLinks();
     void sortIsStable();
@@ -147,7 +154,8 @@ void TestCompilerImage::frameSizePerGateType()
     QFETCH(int, fbdType);
     CompileFixture project;
     BlockLoadData_t *block = project.addBlock(QStringLiteral("main.kvo"), fbdType, 0);
-    const QByteArray frames = blockFrames(compile(project));
+    const QByteArray frames =
+        blockFrames(compile(project, 18, fbdType == FbdContactCoilType ? Engine::NotAsked : Engine::Loads));
     const int size = BlockRecords::recordSize(block->blockCategory);
     QCOMPARE(frames.size(), 4 + size);
     QCOMPARE(int(vFbdCommonDefTable[fbdType].recordSize), size);
@@ -170,7 +178,7 @@ void TestCompilerImage::frameOfCategoriesWithoutRecord()
         block->setBlockNo(category == 37 ? 10 : 11);
         project.diagram(QStringLiteral("main.kvo"))->addBlock(block);
     }
-    const QByteArray image = compile(project);
+    const QByteArray image = compile(project, 18, Engine::NotAsked);
     QCOMPARE(u16(image, 6), quint16(2));
     QCOMPARE(blockFrames(image), QByteArray::fromHex("9F9F9E9E9F9F9E9E"));
 }
@@ -207,7 +215,7 @@ void TestCompilerImage::recordSizePerCategory()
     std::memset(block->fblock, 0x5A, 256);
     block->setBlockNo(9);
     project.diagram(QStringLiteral("main.kvo"))->addBlock(block);
-    const QByteArray image = compile(project);
+    const QByteArray image = compile(project, 18, Engine::NotAsked);
     QCOMPARE(u16(image, 6), quint16(1));
     const QByteArray frames = blockFrames(image);
     QCOMPARE(frames.size(), 4 + size);
@@ -285,7 +293,7 @@ void TestCompilerImage::moduleCounters_data()
     QTest::newRow("code 0 counts nothing") << QList<int>({0}) << 18 << 71 << 0;
     QTest::newRow("2088 in format 18") << QList<int>({2088, 2088}) << 18 << 108 << 2;
     QTest::newRow("2088 in format 17") << QList<int>({2088}) << 17 << 108 << 0;
-    QTest::newRow("counter wraps at 256") << QVector<int>(64, 2057).toList() << 18 << 62 << 0;
+    QTest::newRow("counter at 252") << QVector<int>(63, 2057).toList() << 18 << 62 << 252;
 }
 
 void TestCompilerImage::moduleCounters()
@@ -316,6 +324,75 @@ void TestCompilerImage::deviceCounts()
     const int types[] = {28, 29, 30, 31, 32, 34};
     for (int i = 0; i < 6; ++i)
         QCOMPARE(int(u16(image, 8 + 2 * i)), available.value(types[i]));
+}
+
+// Every count and length the compiler writes into a field narrower than an int, at the
+// most the field or the engine takes and one past: the one builds an image the engine
+// loads, the other fails the compile with a line naming what it counts and the limit.
+void TestCompilerImage::countsBeyondTheirFieldsAreRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("refusals");
+    const auto row = [](const char *name, const QString &field, int value, int format, const QStringList &refusals) {
+        QTest::newRow(name) << field << value << format << refusals;
+    };
+    row("blocks: 65535", "blocks", 65535, 18, {});
+    row("blocks: 65536", "blocks", 65536, 18, {"Image header, block count: 65536, but its field holds at most 65535."});
+    row("modules of byte 60: 255", "modules 2054", 255, 18, {});
+    row("modules of byte 60: 256", "modules 2054", 256, 18,
+        {"Image header, expansion modules of byte 60: 256, but its field holds at most 255."});
+    row("modules of byte 62: 256, four a module", "modules 2057", 64, 18,
+        {"Image header, expansion modules of byte 62: 256, but its field holds at most 255."});
+    row("modules 2088: 255", "modules 2088", 255, 18, {});
+    row("modules 2088: 256", "modules 2088", 256, 18,
+        {"Image header, modules 2088: 256, but its field holds at most 255."});
+    row("modules 2088: 256 in format 17, which counts none", "modules 2088", 256, 17, {});
+    // Each module 2070 (counted in no header byte) brings 16 digital inputs to the CPU's 16.
+    row("digital inputs: 65520", "modules 2070", 4094, 18, {});
+    row("digital inputs: 65536", "modules 2070", 4095, 18,
+        {"Image header, digital inputs of the device set: 65536, but its field holds at most 65535."});
+    row("macro text: 16383 bytes", "macro", 16383, 18, {});
+    row("macro text: 65536 bytes", "macro", 65536, 18,
+        {"Macro block 3000, text size in bytes: 65536, but its field holds at most 65535.",
+         "The macro texts take 65536 bytes in all; the macro memory of 16384 bytes takes at most 16383."});
+    row("macro texts: 16383 bytes in all", "two macros", 16383, 18, {});
+    row("macro texts: 16384 bytes in all", "two macros", 16384, 18,
+        {"The macro texts take 16384 bytes in all; the macro memory of 16384 bytes takes at most 16383."});
+    row("macro texts: 16384 bytes in all, format 17", "two macros", 16384, 17,
+        {"The macro texts take 16384 bytes in all; the macro memory of 16384 bytes takes at most 16383."});
+}
+
+void TestCompilerImage::countsBeyondTheirFieldsAreRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(int, format);
+    QFETCH(QStringList, refusals);
+    CompileFixture project;
+    ProjectData *main = project.diagram(QStringLiteral("main.kvo"));
+    if (field == QLatin1String("blocks")) {
+        for (int i = 0; i < value; ++i)
+            main->getBlocks()->append(CompileFixture::makeBlock(7, 0));
+    } else if (field.startsWith(QLatin1String("modules"))) {
+        project.projectTree()->extDeviceCodes = QVector<int>(value, field.mid(8, 4).toInt()).toList();
+    } else if (field == QLatin1String("macro")) {
+        project.addBlock(QStringLiteral("main.kvo"), 100, 3000)->blockText = QString(value, QLatin1Char('v'));
+    } else {
+        project.addBlock(QStringLiteral("main.kvo"), 100, 3000)->blockText = QString(value / 2, QLatin1Char('v'));
+        project.addBlock(QStringLiteral("main.kvo"), 100, 3010)->blockText = QString(value - value / 2, QLatin1Char('v'));
+    }
+    QFile::remove(BlockDescriptionFile::pathForProject(project.projectFilePath()));
+    const bool built = compileAndLoad(&project, format);
+    QCOMPARE(KvoCompiler::instance()->lastConnectionErrors(), refusals);
+    QCOMPARE(built, refusals.isEmpty());
+    if (built)
+        return;
+    // Nothing is left of a refused compile: no image for the engine, no description file.
+    QVERIFY(KvoCompiler::instance()->compiledBinary().isEmpty());
+    QVERIFY(KvoCompiler::instance()->simBinary().isEmpty());
+    QVERIFY(!QFile::exists(BlockDescriptionFile::pathForProject(project.projectFilePath())));
 }
 
 void TestCompilerImage::mergePutsMainFirst()
@@ -447,7 +524,9 @@ void TestCompilerImage::readDiagramBuildsAsPlacedOne()
     BlockLoadData_t *gate = placed.addNumberedBlock(main, 1, 20);
     placed.link(main, number, 0, 20, 0);
     placed.initNumbers();
-    const QByteArray placedImage = compile(placed);
+    // A ladder element outside a ladder network reaches the image as it is.
+    const Engine engine = fbdType == FbdContactCoilType ? Engine::NotAsked : Engine::Loads;
+    const QByteArray placedImage = compile(placed, 18, engine);
     QVERIFY(!placedImage.isEmpty());
 
     QBuffer buffer;
@@ -458,7 +537,7 @@ void TestCompilerImage::readDiagramBuildsAsPlacedOne()
     QVERIFY(loaded);
     read.projectTree()->insertKvoData(main, loaded);
     read.initNumbers();
-    const QByteArray readImage = compile(read);
+    const QByteArray readImage = compile(read, 18, engine);
     QCOMPARE(readImage.toHex(' '), placedImage.toHex(' '));
 
     // The NOT gate's record: one output holding its number, the second slot free.

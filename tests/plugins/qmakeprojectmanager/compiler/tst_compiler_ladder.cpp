@@ -52,7 +52,7 @@ public:
     QMap<int, Frame> compileFrames(int format = 17)
     {
         initNumbers();
-        if (!KvoCompiler::instance()->compileProject(this, quint8(format)))
+        if (!compileAndLoad(this, format))
             return {};
         return readFrames(KvoCompiler::instance()->compiledBinary());
     }
@@ -518,7 +518,7 @@ void TestCompilerLadder::projectNumberingUntouched()
     BlockNoManager *numbers = project.blockNumberManager();
     const QList<int> logicBefore = *numbers->listForOutputType(Category::LOGIC_IO);
     const QList<int> notLocalsBefore = *numbers->listForBlockType(LadderConverter::NotGateType);
-    QVERIFY(KvoCompiler::instance()->compileProject(&project, 17));
+    QVERIFY(compileAndLoad(&project, 17));
     const QList<Frame> nots = framesOfType(readFrames(KvoCompiler::instance()->compiledBinary()),
                                            LadderConverter::NotGateType);
     QCOMPARE(nots.size(), 1);

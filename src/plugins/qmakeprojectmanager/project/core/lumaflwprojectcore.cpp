@@ -1287,6 +1287,14 @@ bool LumaflwProjectCore::refuseBuild(const QStringList &refusals)
     return false;
 }
 
+bool LumaflwProjectCore::readyToLoad()
+{
+    if (m_blockNumbers->isReadyToLoad())
+        return true;
+    OutputMessage::errorMessage(18, m_blockNumbers->getNotReadyToLoadError());
+    return false;
+}
+
 bool LumaflwProjectCore::buildImage()
 {
     const QString path = projectBinaryPath();
@@ -1303,6 +1311,8 @@ bool LumaflwProjectCore::buildImage()
                        "until it is mended.")
                         .arg(QDir::toNativeSeparators(m_projectFilePath),
                              QDir::toNativeSeparators(m_projectFileFailedAt));
+    else if (m_tree && !readyToLoad())
+        refusals << m_blockNumbers->getNotReadyToLoadError().remove(QLatin1String("<b>")).remove(QLatin1String("</b>")).trimmed();
     else if (m_tree) {
         refusals = saveRenumberedDiagrams();
         refusals += m_binding->unsavedBindingRefusals();

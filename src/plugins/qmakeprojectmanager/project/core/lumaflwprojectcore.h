@@ -131,6 +131,10 @@ public:
     QString buildFailedLine(int problems) const;
     // The image format of the next build: the firmware major of the last device, else 18.
     quint8 imageFormat() const { return m_firmwareMajor ? m_firmwareMajor : quint8(18); }
+    // Whether the device set takes as many blocks of each type as the diagrams hold.
+    // When not, the numbered error box 18 names the first type over its limit, the
+    // limit and the count. Build, Start and Send ask it before anything is built or sent.
+    bool readyToLoad();
     // Compiles the diagrams into the images and writes the device image file. A
     // failed compile writes nothing, clears the images and lists its errors.
     bool buildImage();

@@ -51,19 +51,9 @@ void ProjectDeviceLink::reportError(const QString &text)
 
 bool ProjectDeviceLink::sendProject(const std::function<bool()> &build)
 {
-    if (!readyToLoad())
+    if (!m_project->readyToLoad())
         return false;
     return sendBuilt(build ? build() : m_project->buildImage());
-}
-
-bool ProjectDeviceLink::readyToLoad()
-{
-    BlockNoManager *numbers = m_project->blockNumberManager();
-    if (numbers && !numbers->isReadyToLoad()) {
-        OutputMessage::errorMessage(18, numbers->getNotReadyToLoadError());
-        return false;
-    }
-    return true;
 }
 
 bool ProjectDeviceLink::sendBuilt(bool built)

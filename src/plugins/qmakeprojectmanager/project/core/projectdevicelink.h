@@ -26,8 +26,6 @@ public:
 
     // Builds (through build, else the core's own build) and sends the device image.
     bool sendProject(const std::function<bool()> &build = nullptr);
-    // The device takes as many blocks of each type as the diagrams hold; else says so.
-    bool readyToLoad();
     // Sends the image of the build that just ran; says so when it failed.
     bool sendBuilt(bool built);
     // Keeps its own copy of data until the transfer is over.

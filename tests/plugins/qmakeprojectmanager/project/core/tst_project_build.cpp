@@ -132,6 +132,7 @@ LumaflwProjectCore *TestProjectBuild::open(const QString &projectFile, const QBy
     write(diagramPath, diagram);
     m_core = std::make_unique<LumaflwProjectCore>(path);
     connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
+    m_core->projectTree()->mainDeviceCode = CompileFixture::DefaultCpu;
     if (ladder)
         m_core->projectTree()->plcLanguage = ProjectDataTree::LadderLanguage;
     m_core->syncProjectData({diagramPath}, {}, nullptr);
