@@ -12,7 +12,6 @@
 #include "model/deviceconfigreader.h"
 #include "project/panels/deviceconfigform.h"
 
-#include <coreplugin/coreconstants.h>
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <projectexplorer/projectwindow.h>
@@ -148,11 +147,11 @@ ChildItem *TestShellDeviceFit::placeMacro(PlantProject &plant, const QPointF &at
     auto *macro = qobject_cast<ChildItem *>(placeGate(plant.editor, &tree, MacroType, at));
     if (!macro)
         return nullptr;
-    // The dialog opens from a double-click on the block; the text goes in and OK is clicked.
-    QGraphicsView *view = main->view();
-    view->ensureVisible(macro->sceneBoundingRect(), 20, 20);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       view->mapFromScene(macro->mapToScene(QRectF(macro->body()).center())));
+    // The block clicked, then Object Properties of its menu opens the dialog.
+    clickAt(plant.editor, macro->mapToScene(QRectF(macro->body()).center()));
+    if (main->scene()->selectedItems() != QList<QGraphicsItem *>{macro})
+        return nullptr;
+    main->findChild<QAction *>(QStringLiteral("propertiesAction"))->trigger();
     if (!macro->dialog())
         return nullptr;
     auto *input = macro->builder()->field<WidgetMacroInput>(QStringLiteral("ptext_gbox"));
@@ -204,7 +203,7 @@ void TestShellDeviceFit::cpuChosenOnTheRailIsWhatBuildFits()
     // At once: no reading of the project file, no reopening of the diagram.
     QCOMPARE(outputGreyed(), !fits);
     QCOMPARE(plant.project->blockNumberManager()->maxPossibleCount(DigitalOutputType),
-             int(DeviceConfigReader::instance()->getProductFeature(cpu)->digitalOutputs));
+             int(DeviceConfigReader::instance()->getDeviceFeatureByID(cpu)->digitalOutputs));
     QVERIFY(ShellHost::waitUntilEvaluated(plant.project));
     QCOMPARE(outputGreyed(), !fits);
     Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
@@ -269,7 +268,7 @@ void TestShellDeviceFit::macroMemoryIsTheEngines()
 {
     QFETCH(QList<int>, sizes);
     QFETCH(bool, builds);
-    PlantProject plant(*m_host, QStringLiteral("macros"));
+    PlantProject plant(*m_host, QStringLiteral("macros%1").arg(sizes.last()));
     QVERIFY(plant.isReady());
     ProjectExplorer::SessionManager::setStartupProject(plant.project);
     int total = 0;
@@ -298,7 +297,7 @@ void TestShellDeviceFit::macroMemoryIsTheEngines()
     ShellHost::commandAction("Halvorix.ProjectInfo")->trigger();
     QCOMPARE(UserPrompt::recorded().size(), 1);
     ProjectInfoDialog shown(plant.project->projectTree());
-    const QString report = shown.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText();
+    const QString report = shown.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText().simplified();
     QVERIFY2(report.contains(QStringLiteral("Macro Memory Size : %1 of 16384").arg(total)), qPrintable(report));
 }
 

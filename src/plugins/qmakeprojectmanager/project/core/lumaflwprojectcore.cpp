@@ -262,6 +262,8 @@ void LumaflwProjectCore::setMainDevice(int code)
     if (!m_tree)
         return;
     m_tree->mainDeviceCode = code;
+    // The limits follow the device set at once, not once the project file is read again.
+    m_blockNumbers->updateDeviceConfig(m_tree);
     emit mainDeviceEdited();
 }
 
@@ -270,6 +272,7 @@ void LumaflwProjectCore::setExtDevices(const QList<int> &codes)
     if (!m_tree)
         return;
     m_tree->extDeviceCodes = codes;
+    m_blockNumbers->updateDeviceConfig(m_tree);
     emit extDevicesEdited();
 }
 
