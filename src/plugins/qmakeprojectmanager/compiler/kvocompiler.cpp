@@ -421,6 +421,9 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
     header.aqCount = availableCount(31, tr("analog outputs"));
     header.rqCount = availableCount(32, tr("relay outputs"));
     header.rtdCount = availableCount(34, tr("RTD inputs"));
+    // The analog and RTD input configuration sections number their rows in 8 bits.
+    fieldValue<quint8>(header.aiCount - 1, tr("Analog input configuration, last input number"), limits);
+    fieldValue<quint8>(header.rtdCount - 1, tr("RTD input configuration, last input number"), limits);
 
     QByteArray image(reinterpret_cast<const char *>(&header), sizeof header);
     sortItems(merged);

@@ -13,6 +13,7 @@
 #include "blockdialogs/yearinputwidget.h"
 #include "ui_widgettcpscoket.h"
 
+#include "compileandload.h"
 #include "compilefixture.h"
 #include "imageframes.h"
 

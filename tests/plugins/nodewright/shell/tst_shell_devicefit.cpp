@@ -11,6 +11,7 @@
 #include "model/blocknomanager.h"
 #include "model/deviceconfigreader.h"
 #include "project/panels/deviceconfigform.h"
+#include "records/netheader.h"
 
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/navigationwidget.h>

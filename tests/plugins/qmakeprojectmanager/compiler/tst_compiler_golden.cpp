@@ -1,3 +1,4 @@
+#include "compileandload.h"
 #include "compilefixture.h"
 
 #include "compiler/kvocompiler.h"

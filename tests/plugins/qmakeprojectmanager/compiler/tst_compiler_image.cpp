@@ -1,3 +1,4 @@
+#include "compileandload.h"
 #include "compilefixture.h"
 
 #include "compiler/blockdescriptionfile.h"
@@ -353,6 +354,13 @@ void TestCompilerImage::countsBeyondTheirFieldsAreRefused_data()
     row("digital inputs: 65520", "modules 2070", 4094, 18, {});
     row("digital inputs: 65536", "modules 2070", 4095, 18,
         {"Image header, digital inputs of the device set: 65536, but its field holds at most 65535."});
+    // Each module 2045 brings 4 analog inputs to the CPU's 4, each 2047 six RTD inputs.
+    row("analog inputs: 256", "modules 2045", 63, 18, {});
+    row("analog inputs: 260", "modules 2045", 64, 18,
+        {"Analog input configuration, last input number: 259, but its field holds at most 255."});
+    row("RTD inputs: 252", "modules 2047", 42, 18, {});
+    row("RTD inputs: 258", "modules 2047", 43, 18,
+        {"RTD input configuration, last input number: 257, but its field holds at most 255."});
     row("macro text: 16383 bytes", "macro", 16383, 18, {});
     row("macro text: 65536 bytes", "macro", 65536, 18,
         {"Macro block 3000, text size in bytes: 65536, but its field holds at most 65535.",

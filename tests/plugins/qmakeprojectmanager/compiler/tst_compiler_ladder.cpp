@@ -1,3 +1,4 @@
+#include "compileandload.h"
 #include "compilefixture.h"
 #include "imageframes.h"
 
@@ -49,10 +50,13 @@ public:
             link(QStringLiteral("main.kvo"), predecessor, 0, number, 0);
     }
 
-    QMap<int, Frame> compileFrames(int format = 17)
+    // An element the conversion leaves in place reaches the image as it is, and the
+    // engine, which runs no contacts or coils, is not asked to load it.
+    enum Engine { Loads, NotAsked };
+    QMap<int, Frame> compileFrames(int format = 17, Engine engine = Loads)
     {
         initNumbers();
-        if (!compileAndLoad(this, format))
+        if (engine == Loads ? !compileAndLoad(this, format) : !KvoCompiler::instance()->compileProject(this, quint8(format)))
             return {};
         return readFrames(KvoCompiler::instance()->compiledBinary());
     }
@@ -374,7 +378,7 @@ void TestCompilerLadder::contactOutsideTheGridStays()
 {
     LadderProject project;
     project.addContactCoil(QStringLiteral("main.kvo"), 100, Contact, 5, {Rail}, 60, rowY(0));
-    const QMap<int, Frame> frames = project.compileFrames();
+    const QMap<int, Frame> frames = project.compileFrames(17, LadderProject::NotAsked);
     QCOMPARE(framesOfType(frames, 134).size(), 1);
 }
 
