@@ -3,6 +3,7 @@
 #include "comm/appprotocol.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "records/floattext.h"
 
 #include <QtEndian>
 
@@ -249,7 +250,7 @@ void InterCommunicator::setBlockValue(int blockNo, const QVariant &value)
     } else if (m_interface == ComSerial) {
         QString text;
         if (kind == Float)
-            text = QString::number(static_cast<double>(value.toFloat()), 'g', 6);
+            text = floatText(value.toFloat());
         else if (kind == Long)
             text = QString::number(value.toLongLong());
         else

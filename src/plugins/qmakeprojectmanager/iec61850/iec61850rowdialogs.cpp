@@ -1,6 +1,5 @@
 #include "iec61850/iec61850rowdialogs.h"
 
-#include "project/dialogs/quintvalidator.h"
 
 #include "ui_newdataobjectdialog.h"
 #include "ui_newdatasetdialog.h"
@@ -11,6 +10,7 @@
 
 #include "database/blocklabellist.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 
 #include <QStringListModel>
 
@@ -165,7 +165,6 @@ NewReportDialog::NewReportDialog(const ProjectDataTree *tree, const QStringList 
     m_row.reportendis_block = NoBlock;
     m_form->comboBox_datasetRef->addItems(datasetReferences);
     setChoosers(m_blocks, {m_form->widget_reportEnDisBlock});
-    m_form->lineEdit_options->setValidator(new QUIntValidator(0, 0xFFFFFFFFu, m_form->lineEdit_options));
 }
 
 NewReportDialog::~NewReportDialog()
@@ -178,8 +177,12 @@ void NewReportDialog::setButtonPage(int page)
     m_form->stackedWidget_butonContainer->setCurrentIndex(page);
 }
 
-void NewReportDialog::collectRow()
+bool NewReportDialog::collectRow()
 {
+    QStringList reasons;
+    TableFieldCheck::number(m_form->lineEdit_options, tr("Options"), 0, 4294967295, &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
     m_row.report_reference = m_form->lineEdit_reportRef->text();
     // No dataset to choose gives index -1, kept in 8 bits: 255.
     m_row.dataset = quint8(m_form->comboBox_datasetRef->currentIndex());
@@ -191,6 +194,7 @@ void NewReportDialog::collectRow()
     // Unsigned 32 bits; an emptied field stores 0.
     m_row.options = m_form->lineEdit_options->text().toUInt();
     m_row.reportendis_block = m_blocks->blockNumber(m_form->widget_reportEnDisBlock);
+    return true;
 }
 
 void NewReportDialog::setRow(const pIEC61850_ReportRow_t &row)
@@ -217,20 +221,23 @@ void NewReportDialog::on_lineEdit_reportRef_textChanged(const QString &text)
 
 void NewReportDialog::on_pushButton_add_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewReportDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
     close();
 }
 
 void NewReportDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_reportRef->clear();
     m_row.report_reference.clear();

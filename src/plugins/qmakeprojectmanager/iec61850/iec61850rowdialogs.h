@@ -83,7 +83,8 @@ public:
     pIEC61850_ReportRow_t getRow() const { return m_row; }
     void setRow(const pIEC61850_ReportRow_t &row);
     void setButtonPage(int page);
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
 signals:
     void addRow(pIEC61850_ReportRow_t row);

@@ -24,12 +24,16 @@ void IotRowDialog::enterEditMode()
 
 void IotRowDialog::on_pushButton_ok_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     readRow();
     accept();
 }
 
 void IotRowDialog::on_pushButton_addAndCont_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     readRow();
     handOver();
 }

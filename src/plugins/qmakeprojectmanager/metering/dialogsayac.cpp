@@ -5,6 +5,7 @@
 
 #include "database/namedwidget.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 #include "records/ipv4address.h"
 
 #include <QCheckBox>
@@ -287,9 +288,10 @@ void DialogSayac::setSayacData(const pSayac_DataRow_t &row)
 bool DialogSayac::fieldsAccepted()
 {
     QStringList reasons;
-    MeterFieldCheck::text(m_prefix, tr("Meter Serial Prefix"), SayacFields::PrefixBytes, &reasons);
-    MeterFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
-    return MeterFieldCheck::accepted(this, reasons);
+    TableFieldCheck::latin1Text(m_prefix, tr("Meter Serial Prefix"), SayacFields::PrefixBytes, &reasons);
+    TableFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
+    TableFieldCheck::ipv4(m_meterIp, tr("Meter IP"), &reasons);
+    return TableFieldCheck::accepted(this, reasons);
 }
 
 void DialogSayac::on_pushButton_clicked()

@@ -644,6 +644,10 @@ void TestDatabaseWorkbookNumbers::registerMapWordOutsideItsList_data()
     QTest::newRow("send method of no list")
         << cell(10, "OnChange Sometimes") << "Send Method" << "None"
         << "SELECT send_method FROM varaddress_table WHERE alias = 'a'" << QVariant(0);
+    QTest::newRow("whole number past a float's digits")
+        << Cell{QStringLiteral("Sheet0"), 2, 11, QStringLiteral("16777217"), QVariant(16777217)} << "Change Value"
+        << "16777216" << "SELECT change_value FROM varaddress_table WHERE alias = 'a'"
+        << QVariant(qlonglong(0x4B800000));
     QTest::newRow("line label of no block")
         << cell(2, "Ghost") << "Line Label Name" << "-----"
         << "SELECT line_label FROM varaddress_table WHERE alias = 'a'" << QVariant(65535);

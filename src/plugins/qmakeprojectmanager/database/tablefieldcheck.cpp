@@ -1,0 +1,109 @@
+#include "database/tablefieldcheck.h"
+
+#include "records/ipv4address.h"
+#include "records/latin1text.h"
+#include "userprompt/valuerefusal.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QStringList>
+
+namespace TableFieldCheck {
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TableFieldCheck", text);
+}
+
+bool mark(QLineEdit *field, bool refused, const QString &reason, QStringList *reasons)
+{
+    field->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+    field->setToolTip(refused ? reason : QString());
+    if (refused)
+        reasons->append(reason);
+    return !refused;
+}
+
+bool numberIn(const QString &text, bool emptyAllowed, qint64 least, qint64 most)
+{
+    if (text.isEmpty())
+        return emptyAllowed && least <= 0 && most >= 0;
+    qint64 value = 0;
+    return readWholeNumber(text, &value) && value >= least && value <= most;
+}
+
+bool checkNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 most, bool emptyAllowed,
+                 QStringList *reasons)
+{
+    return mark(field, !numberIn(field->text(), emptyAllowed, least, most),
+                tr("%1: a whole number from %2 to %3, digits only.").arg(caption).arg(least).arg(most), reasons);
+}
+
+bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStringList *reasons)
+{
+    const QString text = field->text();
+    const bool ok = text.isEmpty() ? emptyAllowed : Ipv4Address::isValid(text);
+    return mark(field, !ok, tr("%1: four numbers from 0 to 255 separated by dots (\"%2\" is not).")
+                               .arg(caption)
+                               .arg(text),
+                reasons);
+}
+} // namespace
+
+bool readWholeNumber(const QString &text, qint64 *value)
+{
+    const int start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= start || text.size() > start + 19)
+        return false;
+    for (int i = start; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    *value = text.toLongLong(&ok, 10);
+    return ok;
+}
+
+bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
+{
+    return mark(field, !fitsLatin1Field(field->text(), bytes),
+                tr("%1: at most %2 characters, each of Latin-1.").arg(caption).arg(bytes), reasons);
+}
+
+bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
+{
+    const int length = field->text().toUtf8().size();
+    return mark(field, length > bytes,
+                tr("%1: at most %2 bytes of UTF-8 (this text takes %3).").arg(caption).arg(bytes).arg(length),
+                reasons);
+}
+
+bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons)
+{
+    return checkNumber(field, caption, least, most, true, reasons);
+}
+
+bool requiredNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons)
+{
+    return checkNumber(field, caption, least, most, false, reasons);
+}
+
+bool ipv4(QLineEdit *field, const QString &caption, QStringList *reasons)
+{
+    return checkIpv4(field, caption, true, reasons);
+}
+
+bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons)
+{
+    return checkIpv4(field, caption, false, reasons);
+}
+
+bool accepted(QWidget *dialog, const QStringList &reasons)
+{
+    if (reasons.isEmpty())
+        return true;
+    showValueRefusal(dialog, reasons);
+    return false;
+}
+
+} // namespace TableFieldCheck
