@@ -90,7 +90,8 @@ ImportTagsFromCSV::ImportTagsFromCSV(QWidget *parent)
     preview->setFrameShape(QFrame::NoFrame);
     delete m_form->gridLayout->replaceWidget(m_form->widget_CSVPreview, preview);
     preview->setWidget(m_form->widget_CSVPreview);
-    resize(size().boundedTo(screen()->availableGeometry().size()));
+    // Room is left for the window frame.
+    resize(size().boundedTo(screen()->availableGeometry().size() * 0.9));
     QStringList names;
     for (const char *name : FieldNames)
         names.append(QLatin1String(name));
