@@ -86,10 +86,9 @@ QString InterfaceFields::addressText() const
 
 bool InterfaceFields::addressAccepted(QWidget *dialog) const
 {
-    if (interfaceType->currentIndex() == Serial)
-        return true;
     QStringList reasons;
-    TableFieldCheck::ipv4(address, QLabel::tr("IP Address"), &reasons);
+    if (interfaceType->currentIndex() != Serial)
+        TableFieldCheck::ipv4(address, QLabel::tr("IP Address"), &reasons);
     return TableFieldCheck::accepted(dialog, reasons);
 }
 

@@ -1,11 +1,17 @@
 #include "database/tablefieldcheck.h"
 
+#include "database/wholespinbox.h"
+
 #include "records/ipv4address.h"
 #include "records/latin1text.h"
 #include "userprompt/valuerefusal.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QStringList>
 
 namespace TableFieldCheck {
@@ -37,7 +43,7 @@ bool checkNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 
                  QStringList *reasons)
 {
     return mark(field, !numberIn(field->text(), emptyAllowed, least, most),
-                tr("%1: a whole number from %2 to %3, digits only.").arg(caption).arg(least).arg(most), reasons);
+                tr("%1: a whole number from %2 to %3.").arg(caption).arg(least).arg(most), reasons);
 }
 
 bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStringList *reasons)
@@ -98,11 +104,40 @@ bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons
     return checkIpv4(field, caption, false, reasons);
 }
 
+namespace {
+// The text of the label beside or above a field in its grid, else the field's name.
+QString captionOf(QWidget *field)
+{
+    QWidget *parent = field->parentWidget();
+    const auto *grid = parent ? qobject_cast<QGridLayout *>(parent->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(field) : -1;
+    if (index >= 0) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        for (const QPoint place : {QPoint(column - 1, row), QPoint(column, row - 1)}) {
+            QLayoutItem *item = place.x() >= 0 && place.y() >= 0 ? grid->itemAtPosition(place.y(), place.x()) : nullptr;
+            if (const auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr) {
+                const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().remove(QLatin1Char('&'));
+                return text.trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+            }
+        }
+    }
+    return field->objectName();
+}
+} // namespace
+
 bool accepted(QWidget *dialog, const QStringList &reasons)
 {
-    if (reasons.isEmpty())
+    QStringList all = reasons;
+    for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>()) {
+        const bool refused = box->isVisibleTo(dialog) && box->isEnabled() && !box->hasAcceptableInput();
+        box->setStyleSheet(refused ? QStringLiteral("QSpinBox { border: 2px solid red; }") : QString());
+        if (refused)
+            all.append(tr("%1: a whole number from %2 to %3.").arg(captionOf(box)).arg(box->minimum()).arg(box->maximum()));
+    }
+    if (all.isEmpty())
         return true;
-    showValueRefusal(dialog, reasons);
+    showValueRefusal(dialog, all);
     return false;
 }
 

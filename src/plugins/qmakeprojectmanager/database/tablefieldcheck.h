@@ -28,7 +28,9 @@ bool ipv4(QLineEdit *field, const QString &caption, QStringList *reasons);
 // A complete dotted IPv4 address that must be given.
 bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons);
 
-// The one refusal box over the dialog that lists the reasons; false when there were any.
+// The one refusal box over the dialog: it lists the reasons and every whole-number box
+// of the dialog (shown and enabled) whose text is no number of its range; false when
+// there was any.
 bool accepted(QWidget *dialog, const QStringList &reasons);
 
 } // namespace TableFieldCheck

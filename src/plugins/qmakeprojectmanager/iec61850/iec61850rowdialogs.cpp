@@ -68,14 +68,17 @@ NewDataObjectDialog::~NewDataObjectDialog()
     delete m_form;
 }
 
-void NewDataObjectDialog::collectRow()
+bool NewDataObjectDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.attr_reference = m_form->lineEdit_attribute->text();
     m_row.object_type = quint8(m_form->comboBox_objType->currentIndex());
     m_row.function = quint8(m_form->comboBox_function->currentIndex());
     m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
     m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
     m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
+    return true;
 }
 
 void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &)
@@ -85,13 +88,15 @@ void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &)
 
 void NewDataObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDataObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     Iec61850Choices::markAdded(m_form->lineEdit_attribute);
 }
@@ -120,14 +125,17 @@ NewDataSetDialog::~NewDataSetDialog()
     delete m_form;
 }
 
-void NewDataSetDialog::collectRow()
+bool NewDataSetDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.dataset_reference = m_form->lineEdit_datasetRef->text();
     m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
     m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
     m_row.rx_time = m_blocks->blockNumber(m_form->widget_rxtime);
     m_row.rx_count = m_blocks->blockNumber(m_form->widget_rxcount);
     m_row.table_block = m_blocks->blockNumber(m_form->widget_tableBlock);
+    return true;
 }
 
 void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &)
@@ -137,13 +145,15 @@ void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &)
 
 void NewDataSetDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDataSetDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     Iec61850Choices::markAdded(m_form->lineEdit_datasetRef);
 }
@@ -269,8 +279,10 @@ NewDatasetObjectDialog::~NewDatasetObjectDialog()
     delete m_form;
 }
 
-void NewDatasetObjectDialog::collectRow()
+bool NewDatasetObjectDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.object_type = quint8(m_form->comboBox_objType->currentIndex());
     m_row.object_index = quint8(m_form->spinBox_index->value());
     m_row.object_index1 = indexValue(m_form->spinBox_index1);
@@ -280,17 +292,20 @@ void NewDatasetObjectDialog::collectRow()
     m_row.object_index5 = indexValue(m_form->spinBox_index5);
     m_row.object_index6 = indexValue(m_form->spinBox_index6);
     m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
+    return true;
 }
 
 void NewDatasetObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDatasetObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
 }
 

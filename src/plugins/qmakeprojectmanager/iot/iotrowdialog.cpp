@@ -3,6 +3,7 @@
 #include "iot/formgrid.h"
 
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 
 IotRowDialog::IotRowDialog(QWidget *parent)
     : QDialog(parent)
@@ -20,6 +21,11 @@ void IotRowDialog::finishForm(FormGrid &grid, int firstRow, int column)
 void IotRowDialog::enterEditMode()
 {
     RowDialogFields::setEditMode(m_ok, m_addAndContinue);
+}
+
+bool IotRowDialog::fieldsAccepted()
+{
+    return TableFieldCheck::accepted(this, {});
 }
 
 void IotRowDialog::on_pushButton_ok_clicked()

@@ -25,7 +25,7 @@ protected:
 
     // Whether every field holds what the row can keep; otherwise the refusal box has
     // said why and nothing is read.
-    virtual bool fieldsAccepted() { return true; }
+    virtual bool fieldsAccepted();
     // The widgets into the row.
     virtual void readRow() = 0;
     // addRow with the row just read.

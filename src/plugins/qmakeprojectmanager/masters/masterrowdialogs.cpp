@@ -264,8 +264,10 @@ NewIEC103MasterDataObjectDialog::~NewIEC103MasterDataObjectDialog()
     delete m_form;
 }
 
-void NewIEC103MasterDataObjectDialog::collectRow()
+bool NewIEC103MasterDataObjectDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.point_type = quint8(pointTypeCode(m_form->comboBox_pointType->currentText()));
     m_row.asdu_address = quint16(m_form->spinBox_asduAddress->value());
     m_row.function_type = quint8(m_form->spinBox_funcType->value());
@@ -274,6 +276,7 @@ void NewIEC103MasterDataObjectDialog::collectRow()
     m_row.pointvalue_block = m_blocks->blockNumber(m_form->widget_pvalueBlock);
     m_row.quality_block = m_blocks->blockNumber(m_form->widget_qualityBlock);
     m_row.pointtime_block = m_blocks->blockNumber(m_form->widget_ptimeBlock);
+    return true;
 }
 
 void NewIEC103MasterDataObjectDialog::setEditValues(int do_id, int point_type, int asdu_address, int function_type,
@@ -297,13 +300,15 @@ void NewIEC103MasterDataObjectDialog::setEditValues(int do_id, int point_type, i
 
 void NewIEC103MasterDataObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewIEC103MasterDataObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
 }
 

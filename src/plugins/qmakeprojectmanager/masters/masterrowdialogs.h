@@ -109,7 +109,8 @@ private slots:
     void on_pushButton_cancel_clicked();
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewIEC103MasterDataObjectDialog *m_form;
     BlockLabelList *m_blocks;

@@ -4,6 +4,7 @@
 #include "metering/hexstringvalidator.h"
 
 #include "database/blocklabellist.h"
+#include "database/wholespinbox.h"
 #include "database/itemcombobox.h"
 #include "database/namedwidget.h"
 #include "database/tablefieldcheck.h"
@@ -64,7 +65,7 @@ DialogObis::DialogObis(const ProjectDataTree *tree, QWidget *parent)
     m_code1Value = named(new ItemComboBox, "widget_lllist_code1");
     m_code2Type = named(new QComboBox, "comboBox_code2_type");
     m_code2Value = named(new ItemComboBox, "widget_lllist_code2");
-    m_scaler = named(new QSpinBox, "spinBox_scaler");
+    m_scaler = named(new WholeSpinBox, "spinBox_scaler");
     m_scaler->setRange(-128, 127);
     m_scaler->setValue(0);
     auto *scalerLabel = new QLabel(tr("Scaler ( 10<sup>x</sup> )"));
