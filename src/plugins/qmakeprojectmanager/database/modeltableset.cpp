@@ -328,8 +328,9 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     }
     if (!value.isValid()) {
         // Not a value the field holds: refused, and the cell shows the stored value again.
-        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a value the field holds and was not stored")
-                                               .arg(spec(kind).table, column);
+        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a %3 the field holds and was not stored")
+                                               .arg(spec(kind).table, column,
+                                                    isText(kind, column) ? QStringLiteral("text") : QStringLiteral("number"));
         const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                                        .arg(column, spec(kind).table, spec(kind).idColumn),
                                                    {id});

@@ -130,7 +130,7 @@ bool accepted(QWidget *dialog, const QStringList &reasons)
 {
     QStringList all = reasons;
     for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>()) {
-        const bool refused = box->isVisibleTo(dialog) && box->isEnabled() && !box->hasAcceptableInput();
+        const bool refused = box->isVisibleTo(dialog) && box->isEnabled() && !box->holdsANumber();
         box->setStyleSheet(refused ? QStringLiteral("QSpinBox { border: 2px solid red; }") : QString());
         if (refused)
             all.append(tr("%1: a whole number from %2 to %3.").arg(captionOf(box)).arg(box->minimum()).arg(box->maximum()));

@@ -19,6 +19,11 @@ QString numberPart(const QString &text, const QString &prefix, const QString &su
 }
 } // namespace
 
+bool WholeSpinBox::holdsANumber() const
+{
+    return hasAcceptableInput() || (lineEdit()->text().isEmpty() && !lineEdit()->isModified());
+}
+
 QValidator::State WholeSpinBox::validate(QString &text, int &) const
 {
     qint64 value = 0;
@@ -40,7 +45,7 @@ int WholeSpinBox::valueFromText(const QString &text) const
 
 void WholeSpinBox::focusOutEvent(QFocusEvent *event)
 {
-    if (hasAcceptableInput()) {
+    if (holdsANumber()) {
         QSpinBox::focusOutEvent(event);
         return;
     }
@@ -50,7 +55,7 @@ void WholeSpinBox::focusOutEvent(QFocusEvent *event)
 
 void WholeSpinBox::keyPressEvent(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !hasAcceptableInput()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !holdsANumber()) {
         // Left to the dialog's default button, whose check refuses the text.
         event->ignore();
         return;

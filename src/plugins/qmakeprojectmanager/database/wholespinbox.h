@@ -12,6 +12,10 @@ class WholeSpinBox : public QSpinBox
 public:
     using QSpinBox::QSpinBox;
 
+    // Whether the box's text is a number of its range; a box whose text was never
+    // written yet (never shown, no value set) holds its value.
+    bool holdsANumber() const;
+
     QValidator::State validate(QString &text, int &position) const override;
     void fixup(QString &text) const override;
     int valueFromText(const QString &text) const override;

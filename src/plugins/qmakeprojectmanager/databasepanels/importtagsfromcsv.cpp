@@ -228,10 +228,15 @@ void ImportTagsFromCSV::takeVariableType(pVarAddressTableRow_t &row, const QStri
     m_form->tableWidget_imported->setItem(m_previewRows - 1, VariableType, item);
     // The table keeps the type of the label's block, whatever the cell says.
     row.variable_type = m_variableTypeOf(row.line_label_name);
-    const QString stored = VariableTypes.value(row.variable_type, QString::number(row.variable_type));
+    const QString word = VariableTypes.value(row.variable_type, QString::number(row.variable_type));
+    const QString number = QString::number(row.variable_type);
     const QString trimmed = text.trimmed();
-    if (trimmed.compare(stored, Qt::CaseInsensitive) != 0 && trimmed != QString::number(row.variable_type))
-        m_numbers.listed(text, column, stored);
+    if (trimmed.compare(word, Qt::CaseInsensitive) == 0 || trimmed == number)
+        return;
+    // Said the way the cell was written: a number as a number, a word as a word.
+    bool isNumber = false;
+    trimmed.toLongLong(&isNumber);
+    m_numbers.listed(text, column, isNumber ? number : word);
 }
 
 void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column)

@@ -700,6 +700,7 @@ void TestDatabaseVarAddressPanel::unchangedUpdateKeepsTheRow()
     VarAddressTableForm panel(m_fixture->core.get());
     pVarAddressTableRow_t row = makeRow(QStringLiteral("kept"), QStringLiteral("Level"), protocol, typeId, change, 40);
     row.qualityregister = quint16(quality);
+    row.points_count = 1; // as the dialog shows it for a register block
     panel.insertRow(row);
     QCOMPARE(m_model->rowCount(), 1);
     QStringList before;
@@ -707,14 +708,15 @@ void TestDatabaseVarAddressPanel::unchangedUpdateKeepsTheRow()
         before << stored(column, 0);
     QCOMPARE(quint32(stored(RegisterVarTableData::COL_CHANGEVALUE, 0).toLongLong()), change);
 
-    UserPrompt::setDialogHandler([](QDialog &dialog) {
+    bool opened = false;
+    UserPrompt::setDialogHandler([&opened](QDialog &dialog) {
+        opened = true;
         WorkbookFixture::child<QPushButton>(&dialog, "pushButton_ok")->click();
         return int(dialog.result());
     });
     auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
-    panel.show();
-    const QRect cell = view->visualRect(view->model()->index(0, 1));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    emit view->doubleClicked(view->model()->index(0, 1));
+    QVERIFY(opened);
     QCOMPARE(WorkbookFixture::warnings(), QStringList());
     QStringList after;
     for (int column = 1; column < RegisterVarTableData::COL_OBJECTSET; ++column)
