@@ -2,8 +2,9 @@
 
 #include "records/floattext.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -43,14 +44,40 @@ double RealSpinBox::valueFromText(const QString &text) const
     return double(floatOfText(text.trimmed()));
 }
 
+bool RealSpinBox::holdsANumber() const
+{
+    return hasAcceptableInput() || (lineEdit()->text().isEmpty() && !lineEdit()->isModified());
+}
+
 QValidator::State RealSpinBox::validate(QString &text, int &) const
 {
-    const QString typed = text.trimmed();
     bool ok = false;
-    const float value = floatOfText(typed, &ok);
-    if (ok && value >= float(minimum()) && value <= float(maximum()))
-        return QValidator::Acceptable;
-    // What a number may start with while it is typed.
-    static const QRegularExpression partial(QStringLiteral("^[+-]?(\\d*\\.?\\d*([eE][+-]?\\d*)?)?$"));
-    return partial.match(typed).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
+    const float value = floatOfText(text.trimmed(), &ok);
+    return ok && value >= float(minimum()) && value <= float(maximum()) ? QValidator::Acceptable
+                                                                        : QValidator::Intermediate;
+}
+
+void RealSpinBox::fixup(QString &) const
+{
+    // What was typed stays.
+}
+
+void RealSpinBox::focusOutEvent(QFocusEvent *event)
+{
+    if (holdsANumber()) {
+        QDoubleSpinBox::focusOutEvent(event);
+        return;
+    }
+    QCoreApplication::sendEvent(lineEdit(), event);
+    QWidget::focusOutEvent(event);
+}
+
+void RealSpinBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !holdsANumber()) {
+        // Left to the dialog's default button, whose check refuses the text.
+        event->ignore();
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(event);
 }

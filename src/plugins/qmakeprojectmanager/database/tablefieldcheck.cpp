@@ -1,6 +1,8 @@
 #include "database/tablefieldcheck.h"
 
+#include "database/realspinbox.h"
 #include "database/wholespinbox.h"
+#include "records/floattext.h"
 
 #include "records/ipv4address.h"
 #include "records/latin1text.h"
@@ -129,12 +131,18 @@ QString captionOf(QWidget *field)
 bool accepted(QWidget *dialog, const QStringList &reasons)
 {
     QStringList all = reasons;
-    for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>()) {
-        const bool refused = box->isVisibleTo(dialog) && box->isEnabled() && !box->holdsANumber();
-        box->setStyleSheet(refused ? QStringLiteral("QSpinBox { border: 2px solid red; }") : QString());
-        if (refused)
+    const auto refused = [dialog](QAbstractSpinBox *box, bool holdsANumber) {
+        const bool refuse = box->isVisibleTo(dialog) && box->isEnabled() && !holdsANumber;
+        box->setStyleSheet(refuse ? QStringLiteral("QAbstractSpinBox { border: 2px solid red; }") : QString());
+        return refuse;
+    };
+    for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>())
+        if (refused(box, box->holdsANumber()))
             all.append(tr("%1: a whole number from %2 to %3.").arg(captionOf(box)).arg(box->minimum()).arg(box->maximum()));
-    }
+    for (RealSpinBox *box : dialog->findChildren<RealSpinBox *>())
+        if (refused(box, box->holdsANumber()))
+            all.append(tr("%1: a number from %2 to %3.")
+                           .arg(captionOf(box), floatText(float(box->minimum())), floatText(float(box->maximum()))));
     if (all.isEmpty())
         return true;
     showValueRefusal(dialog, all);
