@@ -91,7 +91,7 @@ void CommClient::onStateChanged(QAbstractSocket::SocketState state)
 {
     // What ran over the link ends with it, before anyone hears that the link went.
     if (state == QAbstractSocket::ClosingState || state == QAbstractSocket::UnconnectedState)
-        m_protocol->linkClosed(m_closingHere ? AppProtocol::ConnectionClosed : AppProtocol::DeviceDisconnected);
+        m_protocol->linkClosed(m_closingHere ? TransferFailure::ConnectionClosed : TransferFailure::DeviceDisconnected);
     emit stateChanged(state);
     static const char *const names[] = {"Socket Unconnected", "Socket HostLookingup", "Socket Connecting",
                                         "Socket Connected", "Socket Bounding", "Socket Listening",
