@@ -70,6 +70,9 @@ void CommClient::sendBufferData(const char *data, int length)
 void CommClient::onConnected()
 {
     m_closingHere = false;
+    // Each frame goes out as it is written: the device answers frame by frame, and
+    // holding a small frame back for an acknowledgement the device delays stalls both.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     qCDebug(lfComm) << QStringLiteral("Connected to device , peer adress: %1 : %2")
                        .arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     emit connected();

@@ -366,7 +366,8 @@ void TcpCommunicator::onProtocol_file_send_progress(u32_t sent, u32_t total)
     case DeviceFile::ProjectArchive: text = QStringLiteral("> %1 of %2 bytes of project files sent"); break;
     default: return;
     }
-    emit consoleMessage(text.arg(sent).arg(total), kBlue);
+    if (TransferEnd::progressWorthALine(sent, total, AppProtocol::kChunkSize))
+        emit consoleMessage(text.arg(sent).arg(total), kBlue);
     emit sendProgress(file, sent, total);
 }
 

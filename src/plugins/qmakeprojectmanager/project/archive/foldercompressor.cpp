@@ -117,7 +117,7 @@ QStringList FolderCompressor::filesPresentIn(const QString &archivePath, const Q
     const QDir target(targetFolder);
     QStringList present;
     readEntries(&archive, omitTag, [&](const QString &, const QString &relative, const QByteArray &) {
-        if (QFileInfo::exists(target.filePath(relative)))
+        if (QFileInfo(target.filePath(relative)).isFile())
             present << relative;
         return true;
     });

@@ -255,6 +255,8 @@ void TestProjectPassword::firmwareForALinkThatWentGoesNowhere()
     QVERIFY(f.connectTcp(device));
     f.open();
     emit f.core->loginChanged(true);
+    // The parameters read for the link and the panel have arrived.
+    QTRY_COMPARE(f.link()->tcpcomm()->protocol()->state(), 0);
     QFile file(f.dir.filePath(QStringLiteral("fw.za3")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(3000, '\x33'));
