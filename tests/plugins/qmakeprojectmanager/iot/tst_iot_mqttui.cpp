@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -64,6 +65,21 @@ struct MqttPanel : IotPanelFixture
     }
     int stored(const char *table) { return mqtt->queryCustomCommand(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(); }
 };
+
+// Types the text key by key, a character beyond ASCII as a key event carrying it.
+void typeText(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(field, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
 
 // What the boxes shown said, under their main text.
 QStringList boxes()
@@ -602,7 +618,7 @@ void TestIotMqttUi::overLongTopicIsRefused()
     IotPanelFixture::onDialog([&](QDialog &dialog) {
         dialog.show();
         auto *name = IotPanelFixture::child<QLineEdit>(&dialog, "lineEdit_topic");
-        QTest::keyClicks(name, topic);
+        typeText(name, topic);
         IotPanelFixture::click(&dialog, "pushButton_ok");
         stayedOpen = dialog.isVisible();
         dialog.close();
@@ -626,20 +642,17 @@ void TestIotMqttUi::overLongTopicRenameIsRefused()
 {
     MqttPanel panel;
     panel.addSubTopic(QStringLiteral("plant/in"));
-    panel.form->show();
     QTreeView *topics = panel.view("treeView_subsTopics");
-    const QModelIndex cell = topics->model()->index(0, 1);
-    topics->setCurrentIndex(cell);
-    topics->edit(cell);
-    auto *editor = topics->viewport()->findChild<QLineEdit *>();
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, QString(65, QLatin1Char('n')));
-    QTest::keyClick(editor, Qt::Key_Return);
+    // What the cell's editor commits.
+    QVERIFY(topics->model()->setData(topics->model()->index(0, 1), QString(65, QLatin1Char('n'))));
     QCOMPARE(boxes(), QStringList{QStringLiteral("topicName: at most 64 characters, each of Latin-1.")});
     QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT topicName FROM mqtt_subtopics")).toString(),
              QStringLiteral("plant/in"));
     QCOMPARE(IotPanelFixture::column(topics, 1), QStringList{QStringLiteral("plant/in")});
+    // A name that fits is stored.
+    QVERIFY(topics->model()->setData(topics->model()->index(0, 1), QString(64, QLatin1Char('n'))));
+    QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT topicName FROM mqtt_subtopics")).toString(),
+             QString(64, QLatin1Char('n')));
 }
 
 QTEST_MAIN(TestIotMqttUi)

@@ -2,6 +2,9 @@
 
 #include "model/deviceconfigreader.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 namespace {
 constexpr int Gsm = 324;
 constexpr int Wifi = 324 + 136 + 16 + 52;
@@ -10,6 +13,24 @@ quint32 u32At(const QByteArray &bytes, int offset)
 {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + offset);
 }
+} // namespace
+
+namespace {
+// Types the text key by key, a character beyond ASCII as a key event carrying it.
+void typeText(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(field, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
 } // namespace
 
 class TestProjectDeviceParams : public QObject
@@ -270,7 +291,7 @@ void TestProjectDeviceParams::longTextIsCut()
     auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, typed);
+    typeText(edit, typed);
     QCOMPARE(edit->text(), typed);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
     const PlcParameterData &params = f.core->projectTree()->plcParameters;
