@@ -94,6 +94,9 @@ public slots:
     void onSerialFileRecv();
     void onTcpFileRecvProgress();
     void onSendCompleted(u8_t file);
+    // A transfer ended without the whole file: said in the popup when the transfer
+    // dialog is not there to say it (the user cancelled, or closed it).
+    void onTransferFailed(u8_t file, const QString &text);
     void onTcpSendProgress();
     void onUdpParamsReceived(const pSettingsType0_t &params);
     void tryReconnectDevice();

@@ -27,6 +27,7 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_tcp, &TcpCommunicator::sendProgress, this, &InterCommunicator::sendProgress, kOnce);
     connect(m_tcp, &TcpCommunicator::onTransferError, this, &InterCommunicator::onComTransferError, kOnce);
     connect(m_tcp, &TcpCommunicator::sendCompleted, this, &InterCommunicator::emitSendCompleted);
+    connect(m_tcp, &TcpCommunicator::sendFailed, this, &InterCommunicator::transferFailed);
     connect(m_tcp, &TcpCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
     connect(m_tcp, &TcpCommunicator::onFileRecvProgress, this, &InterCommunicator::receiveProgress);
     connect(m_tcp, &TcpCommunicator::messageReceived, this, &InterCommunicator::onTcpMessageReceived);
@@ -40,6 +41,7 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_serial, &SerialCommunicator::portClosed, this, &InterCommunicator::usbDisconnected);
     connect(m_serial, &SerialCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
     connect(m_serial, &SerialCommunicator::sendCompleted, this, &InterCommunicator::emitSendCompleted);
+    connect(m_serial, &SerialCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
     connect(m_serial, &SerialCommunicator::sendProgress, this, &InterCommunicator::sendProgress);
     connect(m_serial, &SerialCommunicator::receiveProgress, this, &InterCommunicator::receiveProgress);
 }

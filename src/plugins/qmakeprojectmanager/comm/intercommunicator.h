@@ -62,6 +62,9 @@ signals:
     void sendProgress(u8_t FileNo, u32_t offset, u32_t filetotal);
     void onComTransferError(TransferState state);
     void sendCompleted(u8_t file);
+    // A transfer on either link ended without the whole file confirmed or arrived;
+    // text is the one line that says so.
+    void transferFailed(u8_t file, const QString &text);
     void cmdReplyReceived(PlcCommand command, const QVariant &value);
     void onFileRecv(u8_t file, QByteArray *buffer, u32_t size);
     void receiveProgress(u32_t received, u32_t total);

@@ -20,6 +20,11 @@ SendingProgressDialog *SendingProgressDialog::instance()
     return s_instance;
 }
 
+bool SendingProgressDialog::isShown()
+{
+    return s_instance && s_instance->isVisible();
+}
+
 SendingProgressDialog::SendingProgressDialog()
     : m_form(new Ui::SendingProgressDialog)
 {
@@ -58,6 +63,8 @@ void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
     m_communicator = communicator;
     if (!communicator)
         return;
+    connect(communicator, &InterCommunicator::transferFailed, this, &SendingProgressDialog::onSendFailed,
+            Qt::UniqueConnection);
     if (communicator->comInterface() == ComTcp) {
         connect(communicator, &InterCommunicator::stateChanged, this, &SendingProgressDialog::onStateChanged,
                 Qt::UniqueConnection);
@@ -65,12 +72,9 @@ void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
                 Qt::UniqueConnection);
         connect(communicator, &InterCommunicator::receiveProgress, this, &SendingProgressDialog::onReceiveProgress,
                 Qt::UniqueConnection);
-        if (TcpCommunicator *tcp = communicator->tcpcomm()) {
+        if (TcpCommunicator *tcp = communicator->tcpcomm())
             connect(tcp, &TcpCommunicator::onTransferError, this, &SendingProgressDialog::onTransferError,
                     Qt::UniqueConnection);
-            connect(tcp, &TcpCommunicator::sendFailed, this, &SendingProgressDialog::onSendFailed,
-                    Qt::UniqueConnection);
-        }
     } else {
         if (SerialCommunicator *serial = communicator->serialcomm())
             connect(serial, &SerialCommunicator::advance, this, &SendingProgressDialog::onSendSerialProgress,

@@ -20,6 +20,8 @@ class SendingProgressDialog : public QDialog
     Q_OBJECT
 public:
     static SendingProgressDialog *instance();
+    // Whether the dialog is on the screen now (it is not made for asking).
+    static bool isShown();
     ~SendingProgressDialog() override;
 
     void setCloseOnFinish(bool close) { m_closeOnFinish = close; }
