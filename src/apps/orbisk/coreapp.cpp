@@ -167,13 +167,14 @@ void CoreApp::onTcpSendProgress()
 
 void CoreApp::onTransferFailed(u8_t, const QString &text)
 {
-    // Looked at once the transfer dialog has taken the line, or gone with the cancel.
+    // Looked at once the transfer dialog has taken the line, or gone with the cancel; a
+    // link that went with the transfer is said on the start page.
     QTimer::singleShot(0, this, [this, text] {
-        if (SendingProgressDialog::isShown())
+        if (SendingProgressDialog::isShown() || !m_communicator || !m_communicator->isConnected())
             return;
         m_popup->setAutoCloseSeconds(-1);
         m_popup->showProgressBar(false);
-        m_popup->showMessage(text, tr("Sending Failed"), StatusMesageDialog::Warning, StatusMesageDialog::OkButton);
+        m_popup->showMessage(text, tr("Transfer Failed"), StatusMesageDialog::Warning, StatusMesageDialog::OkButton);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "orbisk/coreapp.h"
 #include "orbisk/lumaflwproject.h"
 #include "orbisk/mainwindow.h"
+#include "orbisk/statusmesagedialog.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
@@ -83,15 +84,20 @@ struct Writer : OrbiskData
             },
             10000);
     }
-    // Connects through the window's USB page to the pseudo-terminal, listed as a port.
-    void connectOverUsb(const SerialStandIn &device)
+    // Connects through the window's USB page to the pseudo-terminal, listed as a port;
+    // false when the port is not in the list.
+    bool connectOverUsb(const SerialStandIn &device)
     {
         MySerialPortInfo::setExtraPorts({device.pcPort()});
         window.findChild<QRadioButton *>(QStringLiteral("radioButton_connectUSB"))->click();
         window.serialportschanged();
         auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_ports"));
-        ports->setCurrentIndex(ports->findData(device.pcPort()));
+        const int entry = ports->findData(device.pcPort());
+        if (entry < 0)
+            return false;
+        ports->setCurrentIndex(entry);
         window.findChild<QPushButton *>(QStringLiteral("pushButton_usbconnect"))->click();
+        return true;
     }
     int page() const { return window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(); }
     QPushButton *writeButton() const { return window.findChild<QPushButton *>(QStringLiteral("pushButton_writeOnDevice")); }
@@ -114,6 +120,7 @@ private slots:
     void usbWriteFailureIsSaid_data();
     void usbWriteFailureIsSaid();
     void anotherCpuIsNotWrittenTo();
+    void cancelOfTryingResendIsSaid();
 };
 
 void TestOrbiskWrite::overTcp()
@@ -216,9 +223,8 @@ void TestOrbiskWrite::overUsb()
     QVERIFY(device.start());
     device.files.insert(0, parameterFile(true));
     // The pseudo-terminal is listed as a port and chosen in the window's USB page.
-    w.connectOverUsb(device);
+    QVERIFY(w.connectOverUsb(device));
     QCOMPARE(w.window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget_ConnectionSettings"))->currentIndex(), 1);
-    QCOMPARE(w.window.findChild<QComboBox *>(QStringLiteral("comboBox_ports"))->currentData().toString(), device.pcPort());
     QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn, 10000);
     QTRY_COMPARE(w.page(), 1);
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
@@ -307,7 +313,7 @@ void TestOrbiskWrite::usbWriteFailureIsSaid()
         device.unplugAfterPiece = pieces;
     else
         device.silentAfterPiece = pieces;
-    w.connectOverUsb(device);
+    QVERIFY(w.connectOverUsb(device));
     QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn && w.writeButton()->isEnabled(), 10000);
     QCOMPARE(w.page(), 1);
     UserPrompt::clearRecorded();
@@ -341,7 +347,7 @@ void TestOrbiskWrite::usbWriteFailureIsSaid()
         QCOMPARE(w.linkState()->text(), QStringLiteral("The connection to the device was lost.\n") + failure);
         QVERIFY(!w.linkState()->isHidden());
     } else {
-        QCOMPARE(w.page(), 1);
+        QVERIFY2(w.page() == 1, qPrintable(w.linkState()->text()));
     }
     close->click();
     QVERIFY(!dialog->isVisible());
@@ -388,6 +394,45 @@ void TestOrbiskWrite::anotherCpuIsNotWrittenTo()
     UserPrompt::setScriptedAnswer(QMessageBox::No);
     w.write();
     QTRY_COMPARE(device.received.value(2), w.project->deviceImage());
+}
+
+// The device stops confirming; while the transfer dialog says "Trying resend" the user
+// cancels. The dialog goes with the cancel, so Orbisk's popup says what became of the
+// write; nothing more is sent and nothing asks to go on.
+void TestOrbiskWrite::cancelOfTryingResendIsSaid()
+{
+    Writer w;
+    StandInDevice device;
+    device.files[0] = parameterFile(true);
+    device.silentAfterAcking = 256;
+    TcpCommunicator *tcp = w.link->tcpcomm();
+    AppProtocol::Timings timings = tcp->protocolTimings();
+    timings.uploadMs = 10;
+    timings.resendLimit = 1000000;
+    tcp->setProtocolTimings(timings);
+    QVERIFY(w.linkUp(device.port()));
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    auto *state = dialog->findChild<QLabel *>(QStringLiteral("label_state"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Trying resend "), 30000);
+    auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(cancel->isEnabled());
+    cancel->click();
+    QVERIFY(!SendingProgressDialog::isShown());
+    const QString line = QStringLiteral("Sending the project binary failed: it was cancelled after 256 of %1 bytes")
+                             .arg(w.project->deviceImage().size());
+    StatusMesageDialog *popup = w.window.controller()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("label_info"))->text(), line);
+    QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("label_title"))->text(), QStringLiteral("Transfer Failed"));
+    QCOMPARE(w.page(), 1);
+    const int chunks = device.framesWith(3).size();
+    QTest::qWait(100); // ten resend periods
+    QCOMPARE(device.framesWith(3).size(), chunks);
+    QVERIFY(UserPrompt::recorded().isEmpty());
 }
 
 QTEST_MAIN(TestOrbiskWrite)

@@ -98,6 +98,8 @@ void SerialCommunicator::setTimings(const Timings &timings)
 
 bool SerialCommunicator::openport(const QString &name, QSerialPort::BaudRate)
 {
+    // A close asked for an earlier connection (after a reset) is not this one's.
+    m_closeDelayTimer->stop();
     const bool ok = m_port->openPort(name);
     emit consoleMessage(QStringLiteral("> Seri Port %1 %2").arg(name, ok ? QStringLiteral(" opened") : QStringLiteral(" not opened")), kBlue);
     if (!ok)
@@ -589,6 +591,7 @@ void SerialCommunicator::onPortClosed()
     failTransferWithLink(m_closingHere ? TransferFailure::ConnectionClosed : TransferFailure::DeviceDisconnected);
     m_commandTimer->stop();
     m_replyTimer->stop();
+    m_closeDelayTimer->stop();
     emit portClosed();
     m_uploadStep = 0;
     m_state = SerialIdle;

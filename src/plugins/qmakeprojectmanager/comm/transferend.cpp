@@ -45,6 +45,14 @@ QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, Transfe
         .arg(total);
 }
 
+bool TransferEnd::progressWorthALine(u32_t confirmed, u32_t total, u32_t chunk)
+{
+    if (confirmed <= chunk || confirmed >= total)
+        return true;
+    const auto percent = [total](quint64 bytes) { return bytes * 100 / total; };
+    return percent(confirmed) != percent(confirmed - chunk);
+}
+
 QString TransferEnd::receiveFailed(u8_t file, u32_t received, u32_t total, TransferFailure why)
 {
     if (total == 0)

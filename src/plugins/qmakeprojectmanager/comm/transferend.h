@@ -25,4 +25,8 @@ namespace TransferEnd {
 QString fileName(u8_t file);
 QString sendFailed(u8_t file, u32_t confirmed, u32_t total, TransferFailure why);
 QString receiveFailed(u8_t file, u32_t received, u32_t total, TransferFailure why);
+// Whether a line about progress is written for confirmed of total bytes, the
+// confirmation before it being chunk bytes back: at the first and the last, and
+// whenever the whole percent moves (a megabyte is a hundred lines, not four thousand).
+bool progressWorthALine(u32_t confirmed, u32_t total, u32_t chunk);
 } // namespace TransferEnd

@@ -80,6 +80,7 @@ private slots:
     void openFailure();
     void closeWithLoginSendsLogout();
     void unplugClosesPort();
+    void delayedCloseEndsOnlyItsConnection();
     void portListSeam();
     void waitsKeepEventLoopAndIdle();
     void secretsAreMasked_data();
@@ -616,6 +617,21 @@ void TestCommUsb::unplugClosesPort()
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!m_sc->isOpen());
     QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+// A reset closes its port a little later; a port closed sooner and opened again is a new
+// connection, which that close must not end.
+void TestCommUsb::delayedCloseEndsOnlyItsConnection()
+{
+    QSignalSpy closed(m_sc, &SerialCommunicator::portClosed);
+    m_sc->sendCommand(SerialReset);
+    m_sc->laggyClosePort(1);
+    m_sc->closeport();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_sc->openport(m_dev->pcPort()));
+    QTest::qWait(1500); // past the second the reset's close waited for
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_sc->isOpen());
 }
 
 void TestCommUsb::portListSeam()
