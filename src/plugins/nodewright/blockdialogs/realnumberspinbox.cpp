@@ -1,11 +1,9 @@
 #include "blockdialogs/realnumberspinbox.h"
 
 #include "blockdialogs/fieldcheck.h"
-#include "blockdialogs/typedtextkeeper.h"
 
 #include "records/floattext.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cmath>
@@ -17,7 +15,7 @@ constexpr int FloatDecimals = 60;
 } // namespace
 
 RealNumberSpinBox::RealNumberSpinBox(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : TypedTextKeeping(parent)
 {
     setDecimals(FloatDecimals);
 }
@@ -49,21 +47,4 @@ QString RealNumberSpinBox::textFromValue(double value) const
     else if (double(shown) < minimum())
         shown = std::nextafter(shown, std::numeric_limits<float>::infinity());
     return floatText(shown);
-}
-
-void RealNumberSpinBox::focusOutEvent(QFocusEvent *event)
-{
-    const TypedTextKeeper keeper(this, lineEdit());
-    QDoubleSpinBox::focusOutEvent(event);
-}
-
-void RealNumberSpinBox::keyPressEvent(QKeyEvent *event)
-{
-    // Enter would put the last value back before the dialog's OK reads the box.
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-        QDoubleSpinBox::keyPressEvent(event);
-        return;
-    }
-    const TypedTextKeeper keeper(this, lineEdit());
-    QDoubleSpinBox::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blockdialogs/typedtextkeeping.h"
+
 #include <QDoubleSpinBox>
 
 // A spin box of a 32-bit float: it shows the float whole (the shortest text that
@@ -7,7 +9,7 @@
 // any number of digits. Like the whole-number box it keeps every key typed: a text
 // that is no such number stays in the box, to be refused when the dialog's OK is
 // clicked.
-class RealNumberSpinBox : public QDoubleSpinBox
+class RealNumberSpinBox : public TypedTextKeeping<QDoubleSpinBox>
 {
     Q_OBJECT
 public:
@@ -17,8 +19,4 @@ public:
     void fixup(QString &text) const override;
     double valueFromText(const QString &text) const override;
     QString textFromValue(double value) const override;
-
-protected:
-    void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 };

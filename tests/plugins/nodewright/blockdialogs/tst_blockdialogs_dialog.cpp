@@ -372,7 +372,7 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
     QTest::newRow("fast counter target, thousands separator")
         << 33 << "textedit2" << 24 << "-1,000" << "-1000" << QByteArray("18fcffff");
     QTest::newRow("word comparator, thousands separator") << 16 << "textedit4" << 16 << "1,000" << "1000" << QByteArray("e803");
-    QTest::newRow("word table size, thousands separator") << 37 << "textedit4" << 18 << "1,0" << "10" << QByteArray("0a00");
+    QTest::newRow("word table size, thousands separator") << 37 << "textedit4" << 18 << "1,000" << "1000" << QByteArray("e803");
     QTest::newRow("long math, thousands separator") << 69 << "textedit4" << 14 << "1,000" << "1000" << QByteArray("e8030000");
     QTest::newRow("NTP port, thousands separator") << 101 << "textedit2" << 18 << "1,230" << "1230" << QByteArray("ce04");
     QTest::newRow("taslink id, thousands separator") << 115 << "textedit1" << 10 << "1,000" << "1000" << QByteArray("e803");

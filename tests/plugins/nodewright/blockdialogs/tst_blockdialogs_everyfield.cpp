@@ -8,7 +8,7 @@
 
 #include "blockdialogs/fieldcheck.h"
 
-#include "compilefixture.h"
+#include "builtimage.h"
 #include "imageframes.h"
 
 #include "compiler/kvocompiler.h"
@@ -235,19 +235,6 @@ bool showsTyped(const Field &field, const QString &typed, QString *shown)
     }
 }
 
-// The device image a Build of the diagram file makes.
-QByteArray builtImage(const QByteArray &file)
-{
-    CompileFixture project;
-    ProjectData *model = KvoFileProcessor::loadFileData(file);
-    if (!model)
-        return QByteArray();
-    project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), model);
-    project.initNumbers();
-    if (!KvoCompiler::instance()->compileProject(&project, 18))
-        return QByteArray();
-    return KvoCompiler::instance()->compiledBinary();
-}
 
 } // namespace
 

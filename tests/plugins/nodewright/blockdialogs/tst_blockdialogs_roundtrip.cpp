@@ -13,7 +13,7 @@
 #include "blockdialogs/yearinputwidget.h"
 #include "ui_widgettcpscoket.h"
 
-#include "compilefixture.h"
+#include "builtimage.h"
 #include "imageframes.h"
 
 #include "compiler/kvocompiler.h"
@@ -577,19 +577,6 @@ qint32 i32At(const QByteArray &record, int offset)
     return qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(record.constData()) + offset);
 }
 
-// The device image a Build of the diagram file makes.
-QByteArray builtImage(const QByteArray &file)
-{
-    CompileFixture project;
-    ProjectData *model = KvoFileProcessor::loadFileData(file);
-    if (!model)
-        return QByteArray();
-    project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), model);
-    project.initNumbers();
-    if (!KvoCompiler::instance()->compileProject(&project, 18))
-        return QByteArray();
-    return KvoCompiler::instance()->compiledBinary();
-}
 
 } // namespace
 
