@@ -51,11 +51,9 @@ bool checkNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 
 bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStringList *reasons)
 {
     const QString text = field->text();
-    const bool ok = text.isEmpty() ? emptyAllowed : Ipv4Address::isValid(text);
-    return mark(field, !ok, tr("%1: four numbers from 0 to 255 separated by dots (\"%2\" is not).")
-                               .arg(caption)
-                               .arg(text),
-                reasons);
+    quint32 address = 0;
+    const bool ok = text.isEmpty() ? emptyAllowed : Ipv4Address::fieldValue(text, &address);
+    return mark(field, !ok, tr("%1: %2").arg(caption, Ipv4Address::fieldRule()), reasons);
 }
 } // namespace
 
