@@ -463,8 +463,7 @@ void NodewrightPlugin::updateRunActions()
     d->m_connectAction->setEnabled(m_project);
     const ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
     const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
-    const bool ready = tree && communicator && communicator->isConnected() && tree->versionCompatible
-        && tree->deviceCompatible;
+    const bool ready = tree && communicator && communicator->isConnected() && tree->deviceMatchesProject();
     d->m_sendBinaryAction->setEnabled(ready);
     if (d->m_runAction)
         d->m_runAction->setEnabled(ready);
@@ -821,7 +820,11 @@ void NodewrightPlugin::showSendBinaryWin()
     if (!communicator)
         return;
     d->m_sendBinaryWin->setCommunicator(communicator);
-    UserPrompt::exec(*d->m_sendBinaryWin);
+    // Beside the IDE, not above it: the transfer it starts runs for as long as the
+    // device takes, and its dialog's Cancel must stay within reach.
+    d->m_sendBinaryWin->show();
+    d->m_sendBinaryWin->raise();
+    d->m_sendBinaryWin->activateWindow();
 }
 
 void NodewrightPlugin::showProjectInfo()

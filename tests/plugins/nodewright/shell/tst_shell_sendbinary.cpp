@@ -1,5 +1,6 @@
 #include "shellfixture.h"
 
+#include "serialstandin.h"
 #include "standindevice.h"
 
 #include "shell/bsendwin.h"
@@ -17,6 +18,7 @@
 
 #include <coreplugin/messagemanager.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,14 +30,29 @@
 
 namespace {
 
+// Longer than any wait of the test (milliseconds).
+constexpr int NeverWithinTheTest = 600000;
+
 // A device image as the compiler writes it: the header's magics, then some records.
-QByteArray deviceImage()
+QByteArray deviceImage(int records = 600)
 {
     pNetHeader_t header;
     std::memset(&header, 0, sizeof header);
     header.headMagic = NetImage::HeadMagic;
     header.tailMagic = NetImage::TailMagic;
-    return QByteArray(reinterpret_cast<const char *>(&header), sizeof header) + QByteArray(600, '\x5a');
+    return QByteArray(reinterpret_cast<const char *>(&header), sizeof header) + QByteArray(records, '\x5a');
+}
+
+// The parameter file of a device of this product with firmware 18.02, without login.
+QByteArray parameterFile(int product)
+{
+    QByteArray record(452, '\0');
+    auto *bytes = reinterpret_cast<uchar *>(record.data());
+    bytes[22] = uchar(product & 0xFF);
+    bytes[23] = uchar(product >> 8);
+    bytes[25] = 18;
+    bytes[26] = 2;
+    return record;
 }
 
 } // namespace
@@ -59,6 +76,12 @@ private slots:
     void fileKeptBetweenShowings();
     void transferBrokenOffFails_data();
     void transferBrokenOffFails();
+    void linkGoneBeforeTheFirstChunk_data();
+    void linkGoneBeforeTheFirstChunk();
+    void windowLeavesTheIdeFreeAndCancelIsReachable();
+    void failedDialogIsNotTakenOverByTheNextLink();
+    void usbTransferEndsAsTheDeviceSays_data();
+    void usbTransferEndsAsTheDeviceSays();
 
 private:
     template <typename T>
@@ -69,6 +92,31 @@ private:
     void choose(const QString &path);
     // The plant's link to the device over TCP, up (again, when it was up before).
     bool connectDevice(const StandInDevice &device);
+    // The Output pane's lines from now on, as plain text.
+    struct Output
+    {
+        QSignalSpy written{Core::MessageManager::instance(), &Core::MessageManager::messageWritten};
+        QStringList lines() const
+        {
+            QStringList out;
+            for (const QList<QVariant> &line : written)
+                out << QTextDocumentFragment::fromHtml(line.at(0).toString()).toPlainText();
+            return out;
+        }
+    };
+    // The protocol's resends run often and never run out, so any left over would reach
+    // the next link; the one-second wait of Run is short.
+    void resendOftenAndForEver();
+    void enableRun();
+    QLabel *dialogLine() const
+    {
+        return SendingProgressDialog::instance()->findChild<QLabel *>(QStringLiteral("label_state"));
+    }
+    QPushButton *dialogButton() const
+    {
+        return SendingProgressDialog::instance()->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    }
+    AppProtocol::Timings m_usualTimings;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
     BsendWin *m_window = nullptr;
@@ -81,6 +129,23 @@ void TestShellSendBinary::initTestCase()
     QVERIFY(m_plant);
     m_window = m_host->plugin->sendBinaryWindow();
     QVERIFY(m_window);
+    m_usualTimings = m_plant->communicator()->tcpcomm()->protocolTimings();
+}
+
+void TestShellSendBinary::resendOftenAndForEver()
+{
+    AppProtocol::Timings timings = m_usualTimings;
+    timings.uploadMs = 10;
+    timings.resendLimit = 1000000;
+    m_plant->communicator()->tcpcomm()->setProtocolTimings(timings);
+    m_plant->core()->deviceLink()->setSecondLength(1);
+}
+
+void TestShellSendBinary::enableRun()
+{
+    m_plant->projectTree()->versionCompatible = true;
+    m_plant->projectTree()->deviceCompatible = true;
+    m_host->plugin->updateRunActions();
 }
 
 void TestShellSendBinary::cleanupTestCase()
@@ -96,6 +161,8 @@ void TestShellSendBinary::init()
 
 void TestShellSendBinary::cleanup()
 {
+    m_window->hide();
+    m_plant->communicator()->tcpcomm()->setProtocolTimings(m_usualTimings);
     m_plant->communicator()->disconnectFromdevice();
     QTest::qWait(20);
     UserPrompt::stopRecording();
@@ -115,8 +182,9 @@ bool TestShellSendBinary::connectDevice(const StandInDevice &device)
     communicator->tcpcomm()->connection()->port = device.port();
     communicator->tcpcomm()->setStopOnlineWaitMs(10);
     QSignalSpy up(communicator, &InterCommunicator::connected);
+    QSignalSpy parameters(communicator, &InterCommunicator::onFileRecv);
     communicator->connectToDevice();
-    return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000);
+    return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient() && parameters.count() == 1; }, 5000);
 }
 
 void TestShellSendBinary::window()
@@ -130,6 +198,7 @@ void TestShellSendBinary::window()
     m_host->plugin->changeStartupProject(nullptr);
     m_host->plugin->showSendBinaryWin();
     QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!m_window->isVisible());
     m_host->plugin->changeStartupProject(m_plant);
 }
 
@@ -209,7 +278,7 @@ void TestShellSendBinary::fileKeptBetweenShowings()
     QCOMPARE(m_window->filePath(), path);
     UserPrompt::clearRecorded();
     m_host->plugin->showSendBinaryWin();
-    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(m_window->isVisible());
     QCOMPARE(child<QLineEdit>("binaryName")->text(), path);
 }
 
@@ -299,6 +368,271 @@ void TestShellSendBinary::transferBrokenOffFails()
         QVERIFY2(frame.command != 3, "a chunk of the old transfer went over the new link");
     QCOMPARE(output().filter(QStringLiteral("failed")).size(), 1);
     tcp->setProtocolTimings(usual);
+}
+
+void TestShellSendBinary::linkGoneBeforeTheFirstChunk_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("connectAgain");
+    QTest::newRow("Run, gone in its wait") << "Run" << false;
+    QTest::newRow("Run, gone and connected again in its wait") << "Run" << true;
+    QTest::newRow("Send Binary, gone before the click") << "Send Binary" << false;
+}
+
+// The device goes away between the command and the first chunk (in the second Run
+// waits after stopping the online view, or with the Send Binary window open): the
+// send fails at once with one line, and no link, this one or the next, gets a chunk.
+void TestShellSendBinary::linkGoneBeforeTheFirstChunk()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, connectAgain);
+    StandInDevice device;
+    InterCommunicator *communicator = m_plant->communicator();
+    resendOftenAndForEver();
+    QVERIFY(connectDevice(device));
+    enableRun();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    UserPrompt::clearRecorded();
+    Output output;
+    const auto goAway = [&] {
+        device.closeClient();
+        QVERIFY(QTest::qWaitFor([&] { return !communicator->isConnected(); }, 5000));
+        if (connectAgain)
+            QVERIFY(connectDevice(device));
+    };
+
+    QByteArray image;
+    if (command == QLatin1String("Run")) {
+        const QMetaObject::Connection during =
+            connect(m_plant->core()->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, goAway);
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        disconnect(during);
+        image = m_plant->core()->deviceImage();
+    } else {
+        m_host->plugin->showSendBinaryWin();
+        image = deviceImage();
+        choose(m_host->write(QStringLiteral("images/gone.bin"), image));
+        goAway();
+        child<QToolButton>("sendtoDev")->click();
+    }
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: the device is not connected; none of its %1 bytes were sent")
+            .arg(image.size());
+    QTRY_VERIFY(output.lines().contains(QStringLiteral("> ") + failure));
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QVERIFY(dialogLine()->isVisible());
+    QCOMPARE(dialogLine()->text(), failure);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+    QVERIFY(child<QToolButton>("sendtoDev")->isEnabled());
+
+    // Connected again and logged in: no chunk of the send goes anywhere.
+    if (!communicator->isConnected())
+        QVERIFY(connectDevice(device));
+    QSignalSpy reply(communicator, &InterCommunicator::cmdReplyReceived);
+    communicator->sendCommand(PlcCmdLogin, 1u);
+    QTRY_COMPARE(reply.count(), 1);
+    QTest::qWait(100); // ten resend periods
+    QVERIFY2(device.framesWith(3).isEmpty(), "a chunk of the send went to the device");
+    QVERIFY(!output.lines().contains(QStringLiteral("> Project file sent.")));
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Download the project files"))
+                     && !box.text.contains(QStringLiteral("Reboot the device")),
+                 qPrintable(box.text));
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")).size(), 1);
+    dialogButton()->click();
+}
+
+// Send Binary as the user sees it: the window stands beside the IDE, not above it; while
+// the device is silent the transfer's Cancel can be clicked, and it ends the transfer
+// with one line and gives the window back.
+void TestShellSendBinary::windowLeavesTheIdeFreeAndCancelIsReachable()
+{
+    StandInDevice device;
+    device.dropAcks = 1000000;
+    InterCommunicator *communicator = m_plant->communicator();
+    resendOftenAndForEver();
+    QVERIFY(connectDevice(device));
+    enableRun();
+    QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
+    m_host->plugin->sendBinaryAction()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(!m_window->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    const QByteArray image = deviceImage();
+    choose(m_host->write(QStringLiteral("images/silent.bin"), image));
+    Output output;
+    QTest::mouseClick(child<QToolButton>("sendtoDev"), Qt::LeftButton);
+    QTRY_VERIFY(device.framesWith(3).size() >= 3); // resent, unanswered
+    QVERIFY(!child<QToolButton>("sendtoDev")->isEnabled());
+    // Nothing holds the rest of the IDE, and the transfer's Cancel is there to click.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QPushButton *cancel = dialogButton();
+    QVERIFY(cancel->isVisible());
+    QVERIFY(cancel->isEnabled());
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: it was cancelled after 0 of %1 bytes").arg(image.size());
+    QTRY_COMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QTRY_COMPARE(device.framesWith(5).size(), 1);
+    const int chunks = device.framesWith(3).size();
+    QTest::qWait(100); // ten resend periods
+    QCOMPARE(device.framesWith(3).size(), chunks);
+    QVERIFY(child<QToolButton>("sendtoDev")->isEnabled());
+    QVERIFY(child<QPushButton>("closeSendWin")->isEnabled());
+    QVERIFY(communicator->isConnected());
+    QTest::mouseClick(child<QPushButton>("closeSendWin"), Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+}
+
+// A failed transfer's dialog, left open, keeps its line when the user connects again and
+// the device's parameter file is read.
+void TestShellSendBinary::failedDialogIsNotTakenOverByTheNextLink()
+{
+    StandInDevice device;
+    device.closeAfterAcking = 256;
+    device.files.insert(0, QByteArray(400, '\x01'));
+    resendOftenAndForEver();
+    QVERIFY(connectDevice(device));
+    m_window->setCommunicator(m_plant->communicator());
+    const QByteArray image = deviceImage();
+    choose(m_host->write(QStringLiteral("images/left.bin"), image));
+    child<QToolButton>("sendtoDev")->click();
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: the device disconnected after 256 of %1 bytes").arg(image.size());
+    QTRY_COMPARE(dialogLine()->text(), failure);
+    QTRY_VERIFY(!m_plant->communicator()->isConnected());
+    const int requests = device.framesWith(4).size();
+    QVERIFY(connectDevice(device));
+    QTRY_COMPARE(device.framesWith(4).size(), requests + 1);
+    QTest::qWait(20);
+    QVERIFY(dialogLine()->isVisible());
+    QCOMPARE(dialogLine()->text(), failure);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+    dialogButton()->click();
+}
+
+void TestShellSendBinary::usbTransferEndsAsTheDeviceSays_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("records"); // of the image Send Binary sends
+    QTest::addColumn<QString>("end");  // "refused", "silent", "unplugged"
+    QTest::addColumn<int>("pieces");   // pieces the device takes before it ends the upload
+    QTest::newRow("Run, refused at the first piece") << "Run" << 0 << "refused" << 1;
+    QTest::newRow("Run, unplugged after the first piece") << "Run" << 0 << "unplugged" << 1;
+    QTest::newRow("Run, silent from the start") << "Run" << 0 << "silent" << 0;
+    QTest::newRow("Send Binary, refused at the second piece") << "Send Binary" << 600 << "refused" << 2;
+    QTest::newRow("Send Binary, unplugged after the second piece") << "Send Binary" << 600 << "unplugged" << 2;
+    QTest::newRow("Send Binary, silent after the last piece") << "Send Binary" << 600 << "silent" << 4;
+    QTest::newRow("Send Binary, one piece, silent from the start") << "Send Binary" << 16 << "silent" << 0;
+    QTest::newRow("Send Binary, one piece, silent after it") << "Send Binary" << 16 << "silent" << 1;
+}
+
+// Over USB the device ends an upload with "-", by falling silent or by going away: the
+// Output pane says so in one line naming what the device confirmed, the transfer dialog
+// says the same and offers Close, nothing asks to go on, and "transfer completed" is
+// never said.
+void TestShellSendBinary::usbTransferEndsAsTheDeviceSays()
+{
+    QFETCH(QString, command);
+    QFETCH(int, records);
+    QFETCH(QString, end);
+    QFETCH(int, pieces);
+    SerialCommunicator *serial = SerialCommunicator::instance();
+    const SerialCommunicator::Timings usual = serial->timings();
+    SerialCommunicator::Timings timings = usual;
+    // The device's silence is the test's to call; no late answer is taken for it.
+    timings.commandMs = NeverWithinTheTest;
+    timings.uploadSilenceMs = NeverWithinTheTest;
+    timings.replyMs = NeverWithinTheTest;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    serial->setTimings(timings);
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.files.insert(0, parameterFile(m_plant->projectTree()->mainDeviceCode));
+    if (end == QLatin1String("refused"))
+        device.minusAtPiece = pieces;
+    else if (end == QLatin1String("unplugged"))
+        device.unplugAfterPiece = pieces;
+    else
+        device.silentAfterPiece = pieces;
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComSerial);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice(device.pcPort());
+    QTRY_COMPARE(up.count(), 1);
+    // The device's parameters have come and been read.
+    QTRY_VERIFY(serial->getSerialState() == SerialIdle && device.commands.contains(QStringLiteral("AT+FILEREAD=0,0,256")));
+    QTRY_VERIFY(m_plant->projectTree()->loggedIn);
+    m_plant->core()->deviceLink()->setSecondLength(1);
+    enableRun();
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    UserPrompt::clearRecorded();
+    Output output;
+
+    QByteArray image;
+    if (command == QLatin1String("Run")) {
+        QVERIFY(ShellHost::commandAction("ProjectExplorer.Run")->isEnabled());
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        image = m_plant->core()->deviceImage();
+    } else {
+        m_window->setCommunicator(communicator);
+        image = deviceImage(records);
+        choose(m_host->write(QStringLiteral("images/usb.bin"), image));
+        child<QToolButton>("sendtoDev")->click();
+        QVERIFY(!child<QPushButton>("closeSendWin")->isEnabled());
+    }
+    QVERIFY(!image.isEmpty());
+    // Run builds the image first.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        device.pieceSizes.size() + (device.commands.filter(QStringLiteral("AT+FILEWRITE")).isEmpty() ? -1 : 0), pieces,
+        30000);
+    QCOMPARE(device.commands.filter(QStringLiteral("AT+FILEWRITE")),
+             QStringList{QStringLiteral("AT+FILEWRITE=2,%1").arg(image.size())});
+    if (end == QLatin1String("silent")) {
+        // The device says nothing more: the silence time runs out.
+        QTRY_VERIFY(serial->commandTimer()->isActive());
+        QVERIFY(output.lines().filter(QStringLiteral("failed")).isEmpty());
+        serial->onTimeout();
+    }
+    const int confirmed = qMax(0, pieces - 1) * 256;
+    const QString why = end == QLatin1String("refused")     ? QStringLiteral("the device refused it")
+                        : end == QLatin1String("unplugged") ? QStringLiteral("the device disconnected")
+                                                            : QStringLiteral("the device did not answer");
+    const QString failure = QStringLiteral("Sending the project binary failed: %1 after %2 of %3 bytes")
+                                .arg(why)
+                                .arg(confirmed)
+                                .arg(image.size());
+    QTRY_VERIFY(output.lines().contains(QStringLiteral("> ") + failure));
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QVERIFY(output.lines().filter(QStringLiteral("transfer completed")).isEmpty());
+    QVERIFY(!output.lines().contains(QStringLiteral("> Completed \u2713")));
+    if (confirmed > 0)
+        QVERIFY(output.lines().contains(QStringLiteral("> %1 of %2 bytes of the file sent").arg(confirmed).arg(image.size())));
+    // What the device holds is the image's start, piece by piece.
+    QCOMPARE(device.uploaded.value(2), image.left(device.uploaded.value(2).size()));
+    QCOMPARE(device.uploaded.value(2).size(), qMin(pieces * 256, image.size()));
+    // The transfer dialog says so and stays until it is closed.
+    QVERIFY(dialogLine()->isVisible());
+    QCOMPARE(dialogLine()->text(), failure);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+    QVERIFY(dialogButton()->isEnabled());
+    QVERIFY(SendingProgressDialog::instance()->findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->isHidden());
+    dialogButton()->click();
+    QVERIFY(!SendingProgressDialog::isShown());
+    if (command == QLatin1String("Send Binary")) {
+        QTRY_VERIFY(child<QPushButton>("closeSendWin")->isEnabled());
+        child<QPushButton>("closeSendWin")->click();
+    }
+    // Nothing asks to send the project files or to reboot.
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Download the project files"))
+                     && !box.text.contains(QStringLiteral("Reboot the device")),
+                 qPrintable(box.text));
+    QCOMPARE(communicator->isConnected(), end != QLatin1String("unplugged"));
+    serial->setTimings(usual);
 }
 
 QTEST_MAIN(TestShellSendBinary)
