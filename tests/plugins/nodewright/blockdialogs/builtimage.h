@@ -7,7 +7,9 @@
 #include "compilefixture.h"
 
 #include "compiler/kvocompiler.h"
+#include "model/blockloaddata.h"
 #include "model/kvofileprocessor.h"
+#include "records/fbdcommondef.h"
 
 // The device image a Build of the diagram file makes.
 inline QByteArray builtImage(const QByteArray &file)
@@ -18,7 +20,12 @@ inline QByteArray builtImage(const QByteArray &file)
         return QByteArray();
     project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), model);
     project.initNumbers();
-    if (!compileAndLoad(&project, 18))
+    // A type no device runs (Build refuses it) is compiled for its record alone; the
+    // engine is asked to load every other image.
+    bool runnable = true;
+    for (const BlockLoadData_t *block : qAsConst(model->blocks))
+        runnable = runnable && fbdTypeRunnable(block->blockType());
+    if (!(runnable ? compileAndLoad(&project, 18) : KvoCompiler::instance()->compileProject(&project, 18)))
         return QByteArray();
     return KvoCompiler::instance()->compiledBinary();
 }
