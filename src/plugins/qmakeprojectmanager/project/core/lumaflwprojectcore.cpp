@@ -955,16 +955,12 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
             continue;
         QString error;
         const QByteArray was = boundOnly.contains(fileName) ? FirstReadBinding::fileBytes(fileName) : QByteArray();
-        if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, &error)) {
+        if (!saveClosedDiagram(fileName, model, &error)) {
             // The image would hold numbers its file does not.
             failures.append(tr("%1 cannot be saved with its new numbers: %2").arg(diagramName(fileName), error));
             continue;
         }
-        model->isSaved = true;
         m_saidRenumbering.remove(fileName);
-        // The file now holds what an ".autosave" copy, read in its place, held.
-        QFile::remove(fileName + QLatin1String(".autosave"));
-        m_fileHoldings.insert(fileName, {fileName, ProFileCache::stampOf(fileName), NumberClashes::holding(model)});
         const QString line = boundOnly.contains(fileName)
                                  ? tr("%1 is saved with the connections its links to block packs take from their "
                                       "pins; %2")
@@ -973,6 +969,17 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
         emit outputLine(coloured(QStringLiteral("#0000FF"), line.toHtmlEscaped()));
     }
     return failures;
+}
+
+bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error)
+{
+    if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, error))
+        return false;
+    model->isSaved = true;
+    // The file now holds what an ".autosave" copy, read in its place, held.
+    QFile::remove(fileName + QLatin1String(".autosave"));
+    m_fileHoldings.insert(fileName, {fileName, ProFileCache::stampOf(fileName), NumberClashes::holding(model)});
+    return true;
 }
 
 void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
@@ -1244,6 +1251,7 @@ QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumbe
     MergedModel merged(m_tree);
     if (!merged.model)
         return renumbered;
+    QList<const BlockLoadData_t *> repaired;
     for (BlockLoadData_t *block : merged.model->checkForBlockNoError()) {
         const int old = block->blockNo();
         const int fresh = m_blockNumbers->assignBlockNo(block);
@@ -1251,10 +1259,66 @@ QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumbe
             continue; // no number of its kind is left: the block keeps its own
         merged.model->replaceConductorConnection(old, fresh, -1);
         renumbered.append(old);
+        repaired.append(block);
         if (renumberedBlocks)
             renumberedBlocks->append(block);
     }
+    for (const QString &line : keepRepairs(repaired))
+        emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
     return renumbered;
+}
+
+QStringList LumaflwProjectCore::keepRepairs(const QList<const BlockLoadData_t *> &blocks)
+{
+    QStringList failures;
+    if (!m_tree || blocks.isEmpty())
+        return failures;
+    const QSet<const BlockLoadData_t *> wanted(blocks.cbegin(), blocks.cend());
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (const QString &fileName : ProjectDataTree::orderedNames(models)) {
+        ProjectData *model = models.value(fileName);
+        // A pack instance's model is the pack file's, which an opening never writes.
+        if (!model || QFileInfo(fileName).suffix() != QLatin1String("kvo"))
+            continue;
+        const auto held = std::find_if(model->blocks.cbegin(), model->blocks.cend(),
+                                       [&wanted](const BlockLoadData_t *b) { return wanted.contains(b); });
+        if (held == model->blocks.cend())
+            continue;
+        if (editorContainingBlock((*held)->blockNo())) {
+            emit diagramRenumbered(fileName);
+            continue;
+        }
+        QString error;
+        if (saveClosedDiagram(fileName, model, &error))
+            emit outputLine(coloured(QStringLiteral("#0000FF"),
+                                     tr("%1 saved with its repaired block numbers.").arg(diagramName(fileName))
+                                         .toHtmlEscaped()));
+        else
+            failures.append(tr("%1 cannot be saved with its repaired block numbers: %2")
+                                .arg(diagramName(fileName), error));
+    }
+    return failures;
+}
+
+QList<int> LumaflwProjectCore::blockNumberErrorsOnDisk() const
+{
+    QList<int> numbers;
+    if (!m_tree)
+        return numbers;
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (const QString &fileName : ProjectDataTree::orderedNames(models)) {
+        if (!models.value(fileName) || QFileInfo(fileName).suffix() != QLatin1String("kvo"))
+            continue;
+        QFile file(fileName);
+        ProjectData *onDisk = file.open(QIODevice::ReadOnly) ? KvoFileProcessor::loadFileData(file.readAll()) : nullptr;
+        if (!onDisk)
+            continue;
+        for (const BlockLoadData_t *block : onDisk->checkForBlockNoError())
+            numbers.append(block->blockNo());
+        onDisk->erase();
+        delete onDisk;
+    }
+    return numbers;
 }
 
 QString LumaflwProjectCore::projectBinaryPath() const

@@ -122,7 +122,15 @@ public:
     QList<int> checkForCopyPasteError() const;
     // Renumbers blocks whose number does not fit their kind and returns their old
     // numbers; the renumbered blocks themselves go to renumberedBlocks when given.
+    // The repair is kept (keepRepairs).
     QList<int> fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks = nullptr);
+    // A repair lasts: the diagram holding each repaired block, open in an editor, is
+    // marked modified (its Save writes it); a closed one is saved now. One line for each
+    // diagram that could not be saved.
+    QStringList keepRepairs(const QList<const BlockLoadData_t *> &blocks);
+    // The numbers of the blocks whose number does not fit their kind, as the diagram
+    // files on disk hold them.
+    QList<int> blockNumberErrorsOnDisk() const;
 
     // The device image beside the project file: its complete base name and ".bin".
     QString projectBinaryPath() const;
@@ -242,6 +250,9 @@ private:
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered; a line for each that cannot be.
     QStringList saveRenumberedDiagrams();
+    // Writes a closed diagram's model into its file, which then holds what the model
+    // does; false with the reason when it cannot.
+    bool saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error);
     // The device list of an old-format diagram read from readPath (bytes): the codes the
     // catalogue has go into the device set (the project file follows), the others are
     // said; the file and the model keep only what was not taken. True when anything was taken.
