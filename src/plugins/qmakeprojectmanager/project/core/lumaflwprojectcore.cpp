@@ -782,6 +782,22 @@ QStringList LumaflwProjectCore::awaitedPackFiles() const
     return files;
 }
 
+QStringList LumaflwProjectCore::takeAwaitedPacksChangedSinceRead()
+{
+    QStringList changed;
+    for (const QString &file : awaitedPackFiles()) {
+        const auto read = m_packStampsRead.find(file);
+        if (read == m_packStampsRead.end())
+            continue;
+        const FileStamp now = FileStamp::of(file);
+        if (now == read.value())
+            continue;
+        read.value() = now;
+        changed.append(file);
+    }
+    return changed;
+}
+
 QString LumaflwProjectCore::packFolder() const
 {
     return QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
@@ -1168,7 +1184,9 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             diagrams.append(models.value(name));
 
     renameClashingPacks(diagrams);
-    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"));
+    m_packStampsRead.clear();
+    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"), &m_packStampsRead);
+    emit packFilesRead();
 }
 
 void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)

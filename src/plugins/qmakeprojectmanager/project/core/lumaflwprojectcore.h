@@ -111,6 +111,9 @@ public:
     // the next sync reads them and binds the links against them as they are then.
     QStringList awaitedPackFiles() const;
     bool awaitsPackFiles() const { return !awaitedPackFiles().isEmpty(); }
+    // The awaited pack files that changed since the last sync read them (a write the
+    // watch put on them afterwards missed); each is said once.
+    QStringList takeAwaitedPacksChangedSinceRead();
     // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
@@ -225,6 +228,8 @@ signals:
     void openedDiagramTakesPacks(const QString &fileName);
     // The sync changed numbers of a diagram open in an editor: it is to be marked modified.
     void diagramRenumbered(const QString &fileName);
+    // The sync has read the pack files its diagrams place, before it numbers them.
+    void packFilesRead();
     void projectFileStateChanged();
 
 private:
@@ -294,6 +299,8 @@ private:
     QHash<QString, QByteArray> m_packSourcesNumbered;
     // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
+    // Each pack file the last sync read or looked for, with its state just before.
+    QHash<QString, FileStamp> m_packStampsRead;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
     QStringList m_stalePacks;
 };
