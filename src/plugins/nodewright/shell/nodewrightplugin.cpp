@@ -851,8 +851,7 @@ void NodewrightPlugin::startFixFile()
         report += tr("Some loopback errors fixed for blocks: %1 \n").arg(spaced(loopBacks));
     merged->clear();
     delete merged;
-    // A repair survives closing: open diagrams become modified, closed ones are saved.
-    const QStringList unsaved = core->keepRepairs(repaired);
+    core->keepRepairs(repaired);
 
     QList<BlockLoadData_t *> renumberedBlocks;
     QList<int> renumbered = core->fixBlockNoError(&renumberedBlocks);
@@ -875,7 +874,8 @@ void NodewrightPlugin::startFixFile()
                       .arg(listed(labelOwners));
     if (report.isEmpty())
         report = tr("No errors found in the project. \n");
-    for (const QString &line : unsaved)
+    // A repair survives closing: open diagrams are modified, closed ones are saved now.
+    for (const QString &line : core->saveRenumberedDiagrams())
         report += line + QStringLiteral(" \n");
 
     // The open diagrams show their repaired blocks.

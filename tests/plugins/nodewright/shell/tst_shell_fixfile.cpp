@@ -9,6 +9,9 @@
 #include "project/projecterrorcheck.h"
 
 #include <coreplugin/editormanager.h>
+#include <coreplugin/messagemanager.h>
+
+#include <QSignalSpy>
 
 // The broken-file repair of the Tools menu.
 class TestShellFixFile : public QObject
@@ -120,7 +123,7 @@ void TestShellFixFile::openingRepairIsWritten_data()
 
 // main.kvo numbers its word register 2500, a number of the logic kind, by a hand edit.
 // The opening's error check gives it a word number: an open diagram is marked modified,
-// so that Ctrl+S writes the repair, and until then Fix Broken File says the file holds
+// so that Save writes the repair, and until then Fix Broken File says the file holds
 // the wrong number; a closed one is saved. Opened again, the project is sound.
 void TestShellFixFile::openingRepairIsWritten()
 {
@@ -141,27 +144,31 @@ void TestShellFixFile::openingRepairIsWritten()
         return UserPrompt::recorded().isEmpty() ? QString() : UserPrompt::recorded().last().text;
     };
 
-    LumaflwProject *project = ShellHost::openProjectFile(projectFile);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    // The diagram opened while the project is read, as a session restores it.
+    Core::ICore::openFiles({projectFile});
+    LumaflwProject *project =
+        qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
     QVERIFY(project);
+    Nodewright *editor = open ? ShellHost::openDiagram(diagram) : nullptr;
+    QVERIFY(ShellHost::waitUntilOpened(project));
     ProjectExplorer::SessionManager::setStartupProject(project);
     if (open) {
-        Nodewright *editor = ShellHost::openDiagram(diagram);
         QVERIFY(editor);
         QTRY_VERIFY(ProjectErrorCheck::current() && ProjectErrorCheck::current()->hasErrors());
         QVERIFY(editor->document()->isModified());
         QVERIFY(fileHoldsWrongNumber());
         QCOMPARE(fixBrokenFile(), QStringLiteral("Block numbers updated for blocks: 2500  \n"));
+        // File > Save.
         Core::EditorManager::activateEditor(editor);
-        QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
         QVERIFY(!editor->document()->isModified());
     } else {
-        QStringList output;
-        const auto collecting = connect(project->core(), &LumaflwProjectCore::outputLine,
-                                        [&output](const QString &line) { output.append(line); });
         QVERIFY(project->buildProject());
-        disconnect(collecting);
-        QVERIFY2(!output.filter(QStringLiteral("main.kvo saved with its repaired block numbers.")).isEmpty(),
-                 qPrintable(output.join(QLatin1Char('\n'))));
+        QStringList output;
+        for (const QList<QVariant> &line : qAsConst(written))
+            output.append(line.value(0).toString());
+        QCOMPARE(output.filter(QStringLiteral("main.kvo saved with its new numbers.")).size(), 1);
     }
     QVERIFY(!fileHoldsWrongNumber());
     QCOMPARE(fixBrokenFile(), QStringLiteral("No errors found in the project. \n"));

@@ -1281,41 +1281,37 @@ QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumbe
         if (renumberedBlocks)
             renumberedBlocks->append(block);
     }
-    for (const QString &line : keepRepairs(repaired))
-        emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+    keepRepairs(repaired);
     return renumbered;
 }
 
-QStringList LumaflwProjectCore::keepRepairs(const QList<const BlockLoadData_t *> &blocks)
+void LumaflwProjectCore::keepRepairs(const QList<const BlockLoadData_t *> &blocks)
 {
-    QStringList failures;
     if (!m_tree || blocks.isEmpty())
-        return failures;
+        return;
     const QSet<const BlockLoadData_t *> wanted(blocks.cbegin(), blocks.cend());
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     for (const QString &fileName : ProjectDataTree::orderedNames(models)) {
         ProjectData *model = models.value(fileName);
-        // A pack instance's model is the pack file's, which an opening never writes.
+        // A pack instance's model is the pack file's, which a repair never writes.
         if (!model || QFileInfo(fileName).suffix() != QLatin1String("kvo"))
             continue;
         const auto held = std::find_if(model->blocks.cbegin(), model->blocks.cend(),
                                        [&wanted](const BlockLoadData_t *b) { return wanted.contains(b); });
         if (held == model->blocks.cend())
             continue;
+        // An editor opening it shows it modified; Build saves a closed one.
+        model->isSaved = false;
         if (editorContainingBlock((*held)->blockNo())) {
             emit diagramRenumbered(fileName);
             continue;
         }
-        QString error;
-        if (saveClosedDiagram(fileName, model, &error))
-            emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                     tr("%1 saved with its repaired block numbers.").arg(diagramName(fileName))
-                                         .toHtmlEscaped()));
-        else
-            failures.append(tr("%1 cannot be saved with its repaired block numbers: %2")
-                                .arg(diagramName(fileName), error));
+        if (!m_renumberedClosed.contains(fileName))
+            m_renumberedClosed.append(fileName);
+        emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                 tr("%1: blocks were repaired. Build saves the diagram.").arg(diagramName(fileName))
+                                     .toHtmlEscaped()));
     }
-    return failures;
 }
 
 QList<int> LumaflwProjectCore::blockNumberErrorsOnDisk() const

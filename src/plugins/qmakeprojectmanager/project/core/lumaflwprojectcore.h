@@ -127,10 +127,13 @@ public:
     // numbers; the renumbered blocks themselves go to renumberedBlocks when given.
     // The repair is kept (keepRepairs).
     QList<int> fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks = nullptr);
-    // A repair lasts: the diagram holding each repaired block, open in an editor, is
-    // marked modified (its Save writes it); a closed one is saved now. One line for each
-    // diagram that could not be saved.
-    QStringList keepRepairs(const QList<const BlockLoadData_t *> &blocks);
+    // A repair lasts: the diagram holding each repaired block is marked modified. Open
+    // in an editor (or opened later), its Save writes it; a closed one is written by
+    // Build, or now by saveRenumberedDiagrams.
+    void keepRepairs(const QList<const BlockLoadData_t *> &blocks);
+    // Writes the closed diagrams whose numbers the sync or a repair changed; a line
+    // for each that could not be saved.
+    QStringList saveRenumberedDiagrams();
     // The numbers of the blocks whose number does not fit their kind, as the diagram
     // files on disk hold them.
     QList<int> blockNumberErrorsOnDisk() const;
@@ -254,7 +257,6 @@ private:
     void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered; a line for each that cannot be.
-    QStringList saveRenumberedDiagrams();
     // Writes a closed diagram's model into its file, which then holds what the model
     // does; false with the reason when it cannot.
     bool saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error);
