@@ -1982,7 +1982,7 @@ void TestShellHost::aPathAskedAboutIsBuiltAsItIsNow_data()
         << QByteArray("KVO_FILES += $$files(late*.kvo)") << "late1.kvo" << QByteArray()
         << constantDiagram().replace("<value>7</value>", "<value>5</value>") << "written in place";
     QTest::newRow("diagrams listed with $$files() in subfolders, one made later")
-        << QByteArray("KVO_FILES += $$files(late*.kvo, true)") << "sub/late1.kvo" << QByteArray()
+        << QByteArray("KVO_FILES += $$files(late*.kvo, true)") << "sub/late2.kvo" << QByteArray()
         << constantDiagram().replace("<value>7</value>", "<value>5</value>") << "written in place";
 }
 
