@@ -4,6 +4,7 @@
 #include "comm/commclient.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "records/floattext.h"
 
 #include <QtEndian>
 
@@ -42,6 +43,7 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_serial, &SerialCommunicator::portClosed, this, &InterCommunicator::usbDisconnected);
     connect(m_serial, &SerialCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
     connect(m_serial, &SerialCommunicator::sendCompleted, this, &InterCommunicator::emitSendCompleted);
+    connect(m_serial, &SerialCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
     connect(m_serial, &SerialCommunicator::sendProgress, this, &InterCommunicator::sendProgress);
     connect(m_serial, &SerialCommunicator::receiveProgress, this, &InterCommunicator::receiveProgress);
 }
@@ -286,7 +288,7 @@ void InterCommunicator::setBlockValue(int blockNo, const QVariant &value)
     } else if (m_interface == ComSerial) {
         QString text;
         if (kind == Float)
-            text = QString::number(static_cast<double>(value.toFloat()), 'g', 6);
+            text = floatText(value.toFloat());
         else if (kind == Long)
             text = QString::number(value.toLongLong());
         else
