@@ -26,12 +26,7 @@ DocumentManager::DocumentManager()
     m_checkTimer->setInterval(200);
     connect(m_watcher, &QFileSystemWatcher::fileChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
-    connect(m_checkTimer, &QTimer::timeout, this, [this] {
-        QList<IDocument *> watched;
-        for (auto it = m_held.constBegin(); it != m_held.constEnd(); ++it)
-            watched.append(it.key());
-        lookAtEveryFile(watched, {});
-    });
+    connect(m_checkTimer, &QTimer::timeout, this, [] { checkForChanges(); });
 }
 
 DocumentManager *DocumentManager::instance()
@@ -48,9 +43,13 @@ QString DocumentManager::normalized(const QString &path)
 DocumentManager::FileState DocumentManager::stateOf(const QString &path)
 {
     FileState state;
+    const QFileInfo info(path);
+    // A folder where the file was holds no file of the document's.
+    if (info.isDir())
+        return state;
     state.stamp = FileStamp::of(path);
     if (state.exists())
-        state.permissions = QFileInfo(path).permissions();
+        state.permissions = info.permissions();
     return state;
 }
 
@@ -163,7 +162,18 @@ bool DocumentManager::isAsking()
     return instance()->m_asking;
 }
 
-bool DocumentManager::checkForChanges(const QList<IDocument *> &savedNext)
+bool DocumentManager::checkForChanges()
+{
+    DocumentManager *dm = instance();
+    if (dm->m_asking) {
+        dm->m_lookAgain = true;
+        return false;
+    }
+    dm->lookAtEveryFile(dm->m_held.keys(), {});
+    return true;
+}
+
+bool DocumentManager::checkOpenDocuments(const QList<IDocument *> &savedNext)
 {
     DocumentManager *dm = instance();
     if (dm->m_asking) {
@@ -379,7 +389,7 @@ bool DocumentManager::saveDocument(IDocument *document, const QString &question,
         }
     }
     const QPointer<IDocument> guarded(document);
-    if (!checkForChanges({document})) {
+    if (!checkOpenDocuments({document})) {
         if (canceled)
             *canceled = true;
         return false;
@@ -392,7 +402,7 @@ bool DocumentManager::saveDocuments(const QList<IDocument *> &documents)
     QList<QPointer<IDocument>> saved;
     for (IDocument *document : documents)
         saved.append(document);
-    if (!checkForChanges(documents))
+    if (!checkOpenDocuments(documents))
         return false;
     bool ok = true;
     for (const QPointer<IDocument> &document : qAsConst(saved))
@@ -433,7 +443,7 @@ bool DocumentManager::saveDocumentAs(IDocument *document)
     if (!document || !document->isSaveAsAllowed())
         return false;
     const QPointer<IDocument> guarded(document);
-    if (!checkForChanges() || !guarded)
+    if (!checkOpenDocuments() || !guarded)
         return false;
     QFileDialog dialog(ICore::mainWindow(), tr("Save File As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -54,12 +54,16 @@ public:
     static bool useProjectsDirectory();
     static QString fileDialogInitialDirectory();
 
-    // Looks at every document's file now instead of waiting for the watcher's report,
-    // and compares it with the state the document read or last saved: an unmodified
-    // document is read again, the user is asked about a modified one (except those in
-    // savedNext, whose save follows and asks itself). One box at a time: false while a
-    // box is up, and the files are looked at again once it is answered.
-    static bool checkForChanges(const QList<IDocument *> &savedNext = QList<IDocument *>());
+    // Looks at every watched document's file now instead of waiting for the watcher's
+    // report, and compares it with the state the document read or last saved: an
+    // unmodified document is read again, the user is asked about a modified one. One box
+    // at a time: false while a box is up, and the files are looked at again once it is
+    // answered.
+    static bool checkForChanges();
+    // The same for the documents open in editors, before a command uses them (a save,
+    // Build, Start, Send, Save As): those in savedNext are saved next, and their save asks
+    // about a change under their edits itself.
+    static bool checkOpenDocuments(const QList<IDocument *> &savedNext = QList<IDocument *>());
     // Whether a File Changed box is up.
     static bool isAsking();
 

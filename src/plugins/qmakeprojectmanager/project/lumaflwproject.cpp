@@ -326,7 +326,7 @@ BuildWhenRead::Outcome LumaflwProject::attemptBuild()
                                          : QList<Core::IDocument *>())
         if (document->isModified())
             modified.append(document);
-    if (!Core::DocumentManager::checkForChanges(modified))
+    if (!Core::DocumentManager::checkOpenDocuments(modified))
         return outcome(m_core->refuseBuild(
             {tr("A question about a file changed on disk is open; nothing is built until it is answered.")}));
     const QStringList gone = filesSavedBackOrRefused();
@@ -453,7 +453,7 @@ bool LumaflwProject::saveEditsForCopy(QString *copyHolds)
     for (Core::IDocument *document : openDocuments())
         if (document->isModified())
             modified.append(document);
-    if (!Core::DocumentManager::checkForChanges(modified))
+    if (!Core::DocumentManager::checkOpenDocuments(modified))
         return false;
     QStringList names;
     QList<QPointer<Core::IDocument>> edited;
