@@ -594,9 +594,13 @@ void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
 
 void AppProtocol::on_recv_file()
 {
-    m_receiving = false;
+    // A file that arrives beside the one asked for (the parameters read as the link
+    // came up, during a download) ends only itself.
+    if (m_recvFileNo == m_requestedFileNo) {
+        m_receiving = false;
+        m_checkedPartTimer->stop();
+    }
     m_interPartTimer->stop();
-    m_checkedPartTimer->stop();
     const u32_t size = std::min<u32_t>(m_recvTotal, static_cast<u32_t>(m_recvBuffer.size()));
     emit on_file_recv(m_recvFileNo, &m_recvBuffer, size);
     m_recvTotal = 0;
@@ -653,6 +657,10 @@ bool AppProtocol::countCheckedRetry(TransferFailure reason)
 
 void AppProtocol::handleCheckedPart(const u8_t *payload, u16_t length)
 {
+    if (!m_receiving) {
+        qCDebug(lfComm) << "checked part without a running receive ignored";
+        return;
+    }
     const u8_t file = payload[0];
     const u32_t p = app_get_u32(payload + 1);
     const u32_t total = app_get_u32(payload + 5);

@@ -101,6 +101,7 @@ private slots:
     void downloadCutOffWritesNothing();
     void downloadAsksBeforeReplacing_data();
     void downloadAsksBeforeReplacing();
+    void cancelledDownloadAsksNoMore();
     void blockPacksTravelWithTheProject();
     void tcpLoginSendsTheMixedValue();
     void sendOverUsb();
@@ -311,16 +312,8 @@ void TestProjectDeviceLink::endToEndOverTcp()
 {
     StandInDevice device;
     InterCommunicator *link = m_core->communicator();
-    link->setComInterface(ComTcp);
-    link->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    link->tcpcomm()->connection()->port = device.port();
-    link->tcpcomm()->setStopOnlineWaitMs(10);
-    link->tcpcomm()->setResetWaitMs(10);
-    device.files[0] = parameterRecord(Cpu, 18, 2, 0);
-
     // Connecting fetches the parameter file: no login needed, archives kept.
-    link->connectToDevice();
-    QTRY_VERIFY(m_core->projectTree()->loggedIn);
+    QVERIFY(connectTcp(device));
     QVERIFY(m_core->projectFilesSupported());
 
     // Send: the image, Yes to the project files, the archive, Yes to the reboot.
@@ -478,6 +471,40 @@ void TestProjectDeviceLink::downloadAsksBeforeReplacing()
         QCOMPARE(UserPrompt::recorded().last().text, QStringLiteral("Project Downloaded Succesfully"));
         QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
     }
+}
+
+// The transfer dialog's Cancel ends a download with one line; a part the device sends
+// late is not asked about again.
+void TestProjectDeviceLink::cancelledDownloadAsksNoMore()
+{
+    StandInDevice device;
+    QVERIFY(connectTcp(device));
+    const QByteArray envelope = projectEnvelope();
+    device.files[4] = envelope;
+    device.silentAfterServing = 512;
+    QSignalSpy console(m_core->communicator()->tcpcomm(), &TcpCommunicator::consoleMessage);
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QTRY_COMPARE(device.framesWith(22).size(), 3);
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel")), Qt::LeftButton);
+    QTRY_COMPARE(device.framesWith(5).size(), 1);
+    QStringList lines;
+    for (const QList<QVariant> &args : qAsConst(console))
+        lines << args.at(0).toString();
+    QCOMPARE(lines.filter(QStringLiteral("failed")),
+             QStringList{QStringLiteral("> Receiving the project files failed: it was cancelled after 512 of %1 bytes")
+                             .arg(envelope.size())});
+    // The part asked for before the cancel arrives late.
+    const QByteArray late = envelope.mid(512, 256);
+    quint32 sum = 0;
+    for (char c : late)
+        sum += quint8(c);
+    device.sendFrame(22, QByteArray(1, char(4)) + StandInDevice::u32le(512) + StandInDevice::u32le(quint32(envelope.size()))
+                             + StandInDevice::u32le(sum) + late);
+    QTest::qWait(50);
+    QCOMPARE(device.framesWith(22).size(), 3);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(m_core->communicator()->isConnected());
 }
 
 // A project whose diagram uses a block pack: its files go to the device with the
