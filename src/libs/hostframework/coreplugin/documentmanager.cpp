@@ -1,7 +1,10 @@
 #include "coreplugin/documentmanager.h"
 
+#include "coreplugin/documentmodel.h"
+#include "coreplugin/editormanager.h"
 #include "coreplugin/icore.h"
 #include "coreplugin/messagemanager.h"
+#include "platform/watchedpaths.h"
 #include "userprompt/userprompt.h"
 
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace Core {
@@ -20,9 +24,9 @@ DocumentManager::DocumentManager()
     // Writers often touch a file several times in a row: look once they are done.
     m_checkTimer->setSingleShot(true);
     m_checkTimer->setInterval(200);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentManager::fileChanged);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &DocumentManager::folderChanged);
-    connect(m_checkTimer, &QTimer::timeout, this, &DocumentManager::checkForChanges);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
+    connect(m_checkTimer, &QTimer::timeout, this, [] { checkForChanges(); });
 }
 
 DocumentManager *DocumentManager::instance()
@@ -39,9 +43,13 @@ QString DocumentManager::normalized(const QString &path)
 DocumentManager::FileState DocumentManager::stateOf(const QString &path)
 {
     FileState state;
+    const QFileInfo info(path);
+    // A folder where the file was holds no file of the document's.
+    if (info.isDir())
+        return state;
     state.stamp = FileStamp::of(path);
     if (state.exists())
-        state.permissions = QFileInfo(path).permissions();
+        state.permissions = info.permissions();
     return state;
 }
 
@@ -53,15 +61,13 @@ void DocumentManager::addDocument(IDocument *document, bool addWatcher)
     dm->m_documents.append(document);
     connect(document, &QObject::destroyed, dm, [dm, document] {
         dm->m_documents.removeAll(nullptr);
-        dm->m_watchedPath.remove(document);
+        if (dm->m_held.remove(document))
+            dm->rearm();
     });
     if (!addWatcher)
         return;
     dm->watch(document);
-    connect(document, &IDocument::filePathChanged, dm, [dm, document](const QString &oldName, const QString &) {
-        dm->unwatch(document, normalized(oldName));
-        dm->watch(document);
-    });
+    connect(document, &IDocument::filePathChanged, dm, [dm, document] { dm->watch(document); });
 }
 
 bool DocumentManager::removeDocument(IDocument *document)
@@ -70,7 +76,7 @@ bool DocumentManager::removeDocument(IDocument *document)
     if (!dm->m_documents.removeAll(document))
         return false;
     disconnect(document, nullptr, dm, nullptr);
-    dm->unwatch(document, dm->m_watchedPath.value(document));
+    dm->unwatch(document);
     return true;
 }
 
@@ -86,49 +92,37 @@ QList<IDocument *> DocumentManager::documents()
 void DocumentManager::watch(IDocument *document)
 {
     const QString path = normalized(document->filePath());
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        unwatch(document);
         return;
-    m_watchedPath.insert(document, path);
-    m_states.insert(path, stateOf(path));
-    if (QFileInfo::exists(path) && !m_watcher->files().contains(path))
-        m_watcher->addPath(path);
-    followFolderOf(path);
+    }
+    // What the document holds is the file as it is now: just read, or saved under it.
+    Held held;
+    held.path = path;
+    held.read = stateOf(path);
+    m_held.insert(document, held);
+    rearm();
 }
 
-void DocumentManager::followFolderOf(const QString &path)
+void DocumentManager::unwatch(IDocument *document)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    bool missing = false;
-    for (auto it = m_states.constBegin(); it != m_states.constEnd() && !missing; ++it)
-        missing = !it.value().exists() && QFileInfo(it.key()).absolutePath() == folder;
-    const bool followed = m_watcher->directories().contains(folder);
-    if (missing && !followed && QFileInfo(folder).isDir())
-        m_watcher->addPath(folder);
-    else if (!missing && followed)
-        m_watcher->removePath(folder);
+    if (m_held.remove(document))
+        rearm();
 }
 
-void DocumentManager::folderChanged(const QString &folder)
+void DocumentManager::rearm()
 {
-    // The missing files of the folder are looked at.
-    for (auto it = m_states.constBegin(); it != m_states.constEnd(); ++it)
-        if (!it.value().exists() && QFileInfo(it.key()).absolutePath() == folder)
-            m_changedPaths.insert(it.key());
-    m_checkTimer->start();
-}
-
-void DocumentManager::unwatch(IDocument *document, const QString &path)
-{
-    m_watchedPath.remove(document);
-    if (path.isEmpty())
-        return;
-    for (const QString &other : qAsConst(m_watchedPath))
-        if (other == path)
-            return;
-    if (m_watcher->files().contains(path))
-        m_watcher->removePath(path);
-    m_states.remove(path);
-    followFolderOf(path);
+    // Watched anew each time: a file renamed over or a folder made again is another
+    // file than the one the watch was put on.
+    QStringList paths;
+    for (const Held &held : qAsConst(m_held))
+        paths.append(held.path);
+    const QStringList wanted = pathsToWatch(paths);
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    if (!wanted.isEmpty())
+        m_watcher->addPaths(wanted);
 }
 
 void DocumentManager::expectFileChange(const QString &fileName)
@@ -146,91 +140,210 @@ void DocumentManager::unexpectFileChange(const QString &fileName)
         return;
     if (--dm->m_expected[path] <= 0)
         dm->m_expected.remove(path);
-    // What we wrote is the state we know; the watcher's late report then matches it.
-    if (dm->m_states.contains(path)) {
-        dm->m_states.insert(path, stateOf(path));
-        if (QFileInfo::exists(path) && !dm->m_watcher->files().contains(path))
-            dm->m_watcher->addPath(path);
-        dm->followFolderOf(path);
-    }
+    dm->takeWrittenState(path);
 }
 
-void DocumentManager::fileChanged(const QString &path)
+void DocumentManager::takeWrittenState(const QString &path)
 {
-    m_changedPaths.insert(path);
-    m_checkTimer->start();
+    // What we wrote is the state we know; the watcher's late report then matches it.
+    bool any = false;
+    for (Held &held : m_held)
+        if (held.path == path) {
+            held.read = stateOf(path);
+            held.settled = false;
+            any = true;
+        }
+    if (any)
+        rearm();
 }
 
-void DocumentManager::checkForChanges()
+bool DocumentManager::isAsking()
+{
+    return instance()->m_asking;
+}
+
+bool DocumentManager::checkForChanges()
 {
     DocumentManager *dm = instance();
-    QSet<QString> paths = dm->m_changedPaths;
-    dm->m_changedPaths.clear();
-    // Without a report, look at every watched file.
-    if (paths.isEmpty())
-        for (const QString &path : qAsConst(dm->m_watchedPath))
-            paths.insert(path);
-    for (const QString &path : qAsConst(paths))
-        dm->handleChange(path);
+    if (dm->m_asking) {
+        dm->m_lookAgain = true;
+        return false;
+    }
+    dm->lookAtEveryFile(dm->m_held.keys(), {});
+    return true;
 }
 
-void DocumentManager::handleChange(const QString &path)
+bool DocumentManager::checkOpenDocuments(const QList<IDocument *> &savedNext)
 {
-    if (!m_states.contains(path))
+    DocumentManager *dm = instance();
+    if (dm->m_asking) {
+        dm->m_lookAgain = true;
+        return false;
+    }
+    QList<IDocument *> open;
+    if (DocumentModel *model = EditorManager::documentModel())
+        open = model->openedDocuments();
+    dm->lookAtEveryFile(open, savedNext);
+    return true;
+}
+
+void DocumentManager::lookAtEveryFile(const QList<IDocument *> &documents, const QList<IDocument *> &savedNext)
+{
+    // One box at a time: a look wanted while one is up is taken once it is answered.
+    if (m_asking) {
+        m_lookAgain = true;
+        return;
+    }
+    QList<QPointer<IDocument>> looked;
+    for (IDocument *document : documents)
+        looked.append(document);
+    do {
+        m_lookAgain = false;
+        for (const QPointer<IDocument> &document : qAsConst(looked))
+            if (document && m_held.contains(document))
+                handleChange(document, !savedNext.contains(document));
+        rearm();
+    } while (m_lookAgain);
+}
+
+void DocumentManager::handleChange(IDocument *document, bool askIfModified)
+{
+    const Held held = m_held.value(document);
+    const QString path = held.path;
+    if (m_expected.contains(path))
         return;
     const FileState now = stateOf(path);
-    const FileState before = m_states.value(path);
-    // A file replaced by a rename loses its watch: watch the new one.
-    if (now.exists() && !m_watcher->files().contains(path))
-        m_watcher->addPath(path);
-    if (now == before)
+    if (now == held.read) {
+        m_held[document].settled = false;
         return;
-    m_states.insert(path, now);
-    if (now.exists() != before.exists())
-        followFolderOf(path);
-    if (m_expected.contains(path))
+    }
+    if (held.settled && now == held.settledAt)
         return;
 
     IDocument::ChangeType type = IDocument::TypeContents;
     if (!now.exists())
         type = IDocument::TypeRemoved;
-    else if (before.exists() && now.permissions != before.permissions && now.stamp.modified == before.stamp.modified
-             && now.stamp.size == before.stamp.size && now.stamp.inode == before.stamp.inode)
+    else if (held.read.exists() && now.permissions != held.read.permissions
+             && now.stamp.modified == held.read.stamp.modified && now.stamp.size == held.read.stamp.size
+             && now.stamp.inode == held.read.stamp.inode)
         type = IDocument::TypePermissions;
 
-    QList<IDocument *> affected;
-    for (auto it = m_watchedPath.constBegin(); it != m_watchedPath.constEnd(); ++it)
-        if (it.value() == path)
-            affected.append(it.key());
-
-    for (IDocument *document : qAsConst(affected)) {
-        if (type == IDocument::TypeRemoved && !document->reloadsOnRemoval()) {
-            // The editor keeps the text: saving it again writes the file back.
-            MessageManager::writeHtml(MessageManager::statusLine(
-                QStringLiteral("#CC3300"),
-                tr("The file %1 was removed outside the editor.").arg(QDir::toNativeSeparators(path).toHtmlEscaped())));
-            continue;
+    const auto settle = [this, document, now] {
+        if (m_held.contains(document)) {
+            m_held[document].settled = true;
+            m_held[document].settledAt = now;
         }
-        IDocument::ReloadFlag flag = IDocument::FlagReload;
-        if (type != IDocument::TypeRemoved
-            && document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
-            QMessageBox box(QMessageBox::Question, tr("File Changed"),
-                            tr("The file %1 has changed outside the editor. Do you want to reload it?")
-                                .arg(QDir::toNativeSeparators(path)),
-                            QMessageBox::Yes | QMessageBox::No, ICore::mainWindow());
-            if (UserPrompt::exec(box) != QMessageBox::Yes)
-                flag = IDocument::FlagIgnore;
-        }
-        QString error;
-        emit document->aboutToReload();
-        const bool ok = document->reload(&error, flag, type);
-        emit document->reloadFinished(ok);
-        if (!ok && flag == IDocument::FlagReload)
-            MessageManager::writeHtml(MessageManager::statusLine(
-                QStringLiteral("#FF0000"),
-                tr("Cannot reload %1: %2").arg(QDir::toNativeSeparators(path), error).toHtmlEscaped()));
-        emit documentReloaded(document, type);
+    };
+    if (type == IDocument::TypeRemoved && !document->reloadsOnRemoval()) {
+        // The editor keeps the text: saving it again writes the file back.
+        MessageManager::writeHtml(MessageManager::statusLine(
+            QStringLiteral("#CC3300"),
+            tr("The file %1 was removed outside the editor.").arg(QDir::toNativeSeparators(path).toHtmlEscaped())));
+        settle();
+        return;
     }
+    IDocument::ReloadFlag flag = IDocument::FlagReload;
+    if (type != IDocument::TypeRemoved
+        && document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
+        // A save that follows asks about it itself.
+        if (!askIfModified)
+            return;
+        QMessageBox box(QMessageBox::Question, tr("File Changed"),
+                        tr("The file %1 has changed outside the editor. Do you want to reload it?")
+                            .arg(QDir::toNativeSeparators(path)),
+                        QMessageBox::Yes | QMessageBox::No, ICore::mainWindow());
+        box.setInformativeText(tr("Yes reads the file into the editor; your unsaved changes are lost. No keeps them "
+                                  "in the editor and leaves the file as it is; saving them later asks whether to "
+                                  "write them over the file."));
+        const int answer = ask(box, document);
+        if (!m_held.contains(document))
+            return;
+        // A file that changed again while the box was up is looked at again.
+        if (stateOf(path) != now)
+            m_lookAgain = true;
+        if (answer != QMessageBox::Yes)
+            flag = IDocument::FlagIgnore;
+    }
+    QString error;
+    emit document->aboutToReload();
+    const bool ok = document->reload(&error, flag, type);
+    emit document->reloadFinished(ok);
+    if (!m_held.contains(document))
+        return;
+    if (ok && flag == IDocument::FlagReload) {
+        m_held[document].read = now;
+        m_held[document].settled = false;
+    } else {
+        settle();
+    }
+    if (!ok && flag == IDocument::FlagReload)
+        MessageManager::writeHtml(MessageManager::statusLine(
+            QStringLiteral("#FF0000"),
+            tr("Cannot reload %1: %2").arg(QDir::toNativeSeparators(path), error).toHtmlEscaped()));
+    emit documentReloaded(document, type);
+}
+
+int DocumentManager::ask(QMessageBox &box, IDocument *document)
+{
+    const QPointer<IDocument> guarded(document);
+    m_asking = true;
+    const int answer = UserPrompt::exec(box);
+    m_asking = false;
+    // What changed while the box was up is looked at once it is answered.
+    m_checkTimer->start();
+    if (!guarded)
+        m_held.remove(document);
+    return answer;
+}
+
+DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *document)
+{
+    const auto held = m_held.constFind(document);
+    if (held == m_held.cend() || !document->isModified())
+        return Saved;
+    const FileState now = stateOf(held->path);
+    // A file that is gone is written back; one as it was read is written over.
+    if (!now.exists() || now == held->read || m_expected.contains(held->path))
+        return Saved;
+    const QString path = held->path;
+    QMessageBox box(QMessageBox::Question, tr("File Changed"),
+                    tr("The file %1 has changed on disk since it was read into the editor.")
+                        .arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, ICore::mainWindow());
+    box.button(QMessageBox::Save)->setText(tr("Keep Mine"));
+    box.button(QMessageBox::Discard)->setText(tr("Take the File's"));
+    box.setInformativeText(tr("Keep Mine writes your version over the file and the outside change is lost. Take "
+                              "the File's reads the file into the editor and your unsaved changes are lost. "
+                              "Cancel writes nothing."));
+    const FileState asked = now;
+    const int answer = ask(box, document);
+    if (!m_held.contains(document))
+        return Canceled;
+    if (answer == QMessageBox::Save)
+        return Saved;
+    if (answer != QMessageBox::Discard) {
+        // Asked about once: the watcher does not ask again about the same change.
+        m_held[document].settled = true;
+        m_held[document].settledAt = asked;
+        return Canceled;
+    }
+    QString error;
+    const FileState taken = stateOf(path);
+    emit document->aboutToReload();
+    const bool ok = document->reload(&error, IDocument::FlagReload, IDocument::TypeContents);
+    emit document->reloadFinished(ok);
+    if (!m_held.contains(document))
+        return NotSaved;
+    if (!ok) {
+        MessageManager::writeHtml(MessageManager::statusLine(
+            QStringLiteral("#FF0000"),
+            tr("Cannot reload %1: %2").arg(QDir::toNativeSeparators(path), error).toHtmlEscaped()));
+        return Canceled;
+    }
+    m_held[document].read = taken;
+    m_held[document].settled = false;
+    emit documentReloaded(document, IDocument::TypeContents);
+    return NotSaved;
 }
 
 QString DocumentManager::saveFailureText(const QString &path, const QString &error)
@@ -275,8 +388,42 @@ bool DocumentManager::saveDocument(IDocument *document, const QString &question,
             return false;
         }
     }
+    const QPointer<IDocument> guarded(document);
+    if (!checkOpenDocuments({document})) {
+        if (canceled)
+            *canceled = true;
+        return false;
+    }
+    return guarded && saveLooked(document, canceled);
+}
+
+bool DocumentManager::saveDocuments(const QList<IDocument *> &documents)
+{
+    QList<QPointer<IDocument>> saved;
+    for (IDocument *document : documents)
+        saved.append(document);
+    if (!checkOpenDocuments(documents))
+        return false;
+    bool ok = true;
+    for (const QPointer<IDocument> &document : qAsConst(saved))
+        ok = document && saveLooked(document, nullptr) && ok;
+    return ok;
+}
+
+bool DocumentManager::saveLooked(IDocument *document, bool *canceled)
+{
     if (document->filePath().isEmpty())
         return saveDocumentAs(document);
+    switch (instance()->settleBeforeSave(document)) {
+    case Saved:
+        break;
+    case NotSaved:
+        return true;
+    case Canceled:
+        if (canceled)
+            *canceled = true;
+        return false;
+    }
     const QString path = document->filePath();
     QString error;
     expectFileChange(path);
@@ -295,13 +442,16 @@ bool DocumentManager::saveDocumentAs(IDocument *document)
 {
     if (!document || !document->isSaveAsAllowed())
         return false;
+    const QPointer<IDocument> guarded(document);
+    if (!checkOpenDocuments() || !guarded)
+        return false;
     QFileDialog dialog(ICore::mainWindow(), tr("Save File As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDirectory(document->filePath().isEmpty() ? fileDialogInitialDirectory()
                                                         : QFileInfo(document->filePath()).absolutePath());
     if (!document->filePath().isEmpty())
         dialog.selectFile(QFileInfo(document->filePath()).fileName());
-    if (UserPrompt::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (UserPrompt::exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !guarded)
         return false;
     const QString target = dialog.selectedFiles().first();
     QString error;

@@ -398,12 +398,12 @@ bool EditorManager::saveDocumentAs(IDocument *document)
 
 bool EditorManager::saveAllDocuments()
 {
-    bool ok = true;
+    QList<IDocument *> modified;
     if (DocumentModel *model = documentModel())
         for (IDocument *document : model->openedDocuments())
             if (document->isModified())
-                ok = DocumentManager::saveDocument(document) && ok;
-    return ok;
+                modified.append(document);
+    return DocumentManager::saveDocuments(modified);
 }
 
 void EditorManager::autoSave()

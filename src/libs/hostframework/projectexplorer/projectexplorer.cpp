@@ -250,12 +250,12 @@ bool ProjectExplorerPlugin::unloadProject(Project *project)
 
 bool ProjectExplorerPlugin::saveModifiedFiles()
 {
-    bool ok = true;
+    QList<Core::IDocument *> modified;
     if (Core::DocumentModel *model = Core::EditorManager::documentModel())
         for (Core::IDocument *document : model->openedDocuments())
             if (document->isModified())
-                ok = Core::DocumentManager::saveDocument(document) && ok;
-    return ok;
+                modified.append(document);
+    return Core::DocumentManager::saveDocuments(modified);
 }
 
 Project *ProjectExplorerPlugin::currentProject() const

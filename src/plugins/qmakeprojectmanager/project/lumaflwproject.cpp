@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
@@ -317,6 +318,20 @@ BuildWhenRead::Outcome LumaflwProject::attemptBuild()
     // A build that waited goes on with what it saved before.
     if (!m_buildWhenRead->isWaiting())
         m_savedForBuild.clear();
+    // An open document whose file changed since it was read is taken first: read again
+    // when unmodified; one with edits is asked about by its save below.
+    QList<Core::IDocument *> modified;
+    for (Core::IDocument *document : Core::EditorManager::documentModel()
+                                         ? Core::EditorManager::documentModel()->openedDocuments()
+                                         : QList<Core::IDocument *>())
+        if (document->isModified())
+            modified.append(document);
+    if (!Core::DocumentManager::checkOpenDocuments(modified))
+        return outcome(m_core->refuseBuild(
+            {tr("A question about a file changed on disk is open; nothing is built until it is answered.")}));
+    const QStringList gone = filesSavedBackOrRefused();
+    if (!gone.isEmpty())
+        return outcome(m_core->refuseBuild(gone));
     // What an editor shows but its file does not hold is never built.
     if (!saveModifiedForBuild()) {
         const QStringList unsaved = unsavedFiles();
@@ -372,29 +387,106 @@ bool LumaflwProject::saveModifiedForBuild()
     return saved;
 }
 
-QStringList LumaflwProject::unsavedFiles() const
+QList<Core::IDocument *> LumaflwProject::openDocuments() const
 {
-    // The project's files and its folder's (the packs in "lib" among them).
     const QString folder = QDir::cleanPath(QFileInfo(projectFilePath()).absolutePath()) + QLatin1Char('/');
     QSet<QString> listed;
     for (const QString &file : files(AllFiles))
         listed.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
-    QStringList lines;
+    QList<Core::IDocument *> documents;
     if (Core::DocumentModel *model = Core::EditorManager::documentModel())
         for (Core::IDocument *document : model->openedDocuments()) {
             const QString path = QDir::cleanPath(QFileInfo(document->filePath()).absoluteFilePath());
-            if (!document->isModified() || document->filePath().isEmpty()
-                || (!listed.contains(path) && !path.startsWith(folder)))
-                continue;
-            lines.append(tr("%1 could not be saved; nothing is built from contents its file does not hold.")
-                             .arg(QDir::toNativeSeparators(path)));
+            if (!document->filePath().isEmpty() && (listed.contains(path) || path.startsWith(folder)))
+                documents.append(document);
         }
+    return documents;
+}
+
+QStringList LumaflwProject::unsavedFiles() const
+{
+    QStringList lines;
+    for (Core::IDocument *document : openDocuments())
+        if (document->isModified())
+            lines.append(tr("%1 could not be saved; nothing is built from contents its file does not hold.")
+                             .arg(QDir::toNativeSeparators(document->filePath())));
+    return lines;
+}
+
+QStringList LumaflwProject::filesSavedBackOrRefused()
+{
+    QStringList lines;
+    QList<QPointer<Core::IDocument>> documents;
+    for (Core::IDocument *document : openDocuments())
+        documents.append(document);
+    for (const QPointer<Core::IDocument> &document : qAsConst(documents)) {
+        if (!document || QFileInfo::exists(document->filePath()))
+            continue;
+        const QString file = QDir::toNativeSeparators(document->filePath());
+        QMessageBox box(QMessageBox::Question, tr("Lumaflow"),
+                        tr("The file %1 is open in an editor but is no longer on disk.").arg(file),
+                        QMessageBox::Save | QMessageBox::Cancel);
+        box.setInformativeText(tr("Save writes it back from the editor and the build goes on; Cancel builds "
+                                  "nothing."));
+        if (UserPrompt::exec(box) == QMessageBox::Save && document && Core::DocumentManager::saveDocument(document)) {
+            if (!m_savedForBuild.contains(file))
+                m_savedForBuild.append(file);
+            continue;
+        }
+        lines.append(tr("%1 is open in an editor but its file is gone; nothing is built from a diagram its file "
+                        "does not hold. Save it back or close it.")
+                         .arg(file));
+    }
     return lines;
 }
 
 void LumaflwProject::saveProjectAs()
 {
-    m_core->archiver()->saveProjectAs();
+    m_core->archiver()->saveProjectAs([this](QString *copyHolds) { return saveEditsForCopy(copyHolds); });
+}
+
+bool LumaflwProject::saveEditsForCopy(QString *copyHolds)
+{
+    // The copy is made from the files on disk: what changed there is taken first, and
+    // edits open editors hold are saved into them, or left out knowingly.
+    QList<Core::IDocument *> modified;
+    for (Core::IDocument *document : openDocuments())
+        if (document->isModified())
+            modified.append(document);
+    if (!Core::DocumentManager::checkOpenDocuments(modified))
+        return false;
+    QStringList names;
+    QList<QPointer<Core::IDocument>> edited;
+    for (Core::IDocument *document : qAsConst(modified))
+        if (document->isModified()) {
+            names.append(QDir::toNativeSeparators(document->filePath()));
+            edited.append(document);
+        }
+    if (edited.isEmpty())
+        return true;
+    const QString listed = names.join(QStringLiteral(", "));
+    QMessageBox box(QMessageBox::Question, tr("Lumaflow"),
+                    tr("These open files have unsaved changes: %1.").arg(listed),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.button(QMessageBox::Discard)->setText(tr("Copy Without Them"));
+    box.setInformativeText(tr("Save writes them before the project is copied, so the copy holds them. Copy "
+                              "Without Them copies the files as they are on disk. Cancel copies nothing."));
+    const int answer = UserPrompt::exec(box);
+    if (answer == QMessageBox::Discard) {
+        *copyHolds = tr("The copy holds the files as they were on disk, without the unsaved changes of %1.")
+                         .arg(listed);
+        return true;
+    }
+    if (answer != QMessageBox::Save)
+        return false;
+    QList<Core::IDocument *> saving;
+    for (const QPointer<Core::IDocument> &document : qAsConst(edited))
+        if (document)
+            saving.append(document);
+    if (!Core::DocumentManager::saveDocuments(saving))
+        return false;
+    *copyHolds = tr("The copy holds %1 as their editors show them, saved before copying.").arg(listed);
+    return true;
 }
 
 void LumaflwProject::saveIntoSqliteDb()

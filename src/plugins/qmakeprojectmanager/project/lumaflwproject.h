@@ -263,8 +263,17 @@ private:
         }
     };
     Core::IEditor *openedEditorForFile(const QString &fileName) const;
+    // The documents open in editors that are the project's: files it lists or files in its
+    // folder (the packs in "lib" among them).
+    QList<Core::IDocument *> openDocuments() const;
     // One refusal line per open document of the project whose save failed.
     QStringList unsavedFiles() const;
+    // Open documents of the project whose file is gone, each saved back when the user
+    // says so; one refusal line for each that is not.
+    QStringList filesSavedBackOrRefused();
+    // Before Save Project As copies the folder: outside changes taken, unsaved edits of
+    // open documents saved or left out as the user says; false copies nothing.
+    bool saveEditsForCopy(QString *copyHolds);
     // Build's steps: the saves, the sync, the image; nothing built while the file is read.
     BuildWhenRead::Outcome attemptBuild();
     // The host's save of every modified document; what it wrote is noted in

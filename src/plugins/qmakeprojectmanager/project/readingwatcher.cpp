@@ -1,30 +1,10 @@
 #include "project/readingwatcher.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/watchedpaths.h"
+
 #include <QFileSystemWatcher>
-#include <QSet>
 
 namespace QmakeProjectManager {
-
-namespace {
-
-// The folder, or its nearest ancestor that is there.
-QString nearestFolder(QString folder)
-{
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString up = QFileInfo(folder).absolutePath();
-        if (up == folder)
-            return QString();
-        folder = up;
-    }
-    return folder;
-}
-
-// Links that lead to links are followed this far.
-const int MaxLinkHops = 16;
-
-} // namespace
 
 ReadingWatcher::ReadingWatcher(QObject *parent)
     : QObject(parent), m_watcher(new QFileSystemWatcher(this))
@@ -46,35 +26,6 @@ void ReadingWatcher::watch(const QStringList &paths)
     rearm();
 }
 
-QStringList ReadingWatcher::watchedFor(const QStringList &paths)
-{
-    QStringList result;
-    QSet<QString> seen;
-    const auto add = [&](const QString &path) {
-        if (!path.isEmpty() && !seen.contains(path)) {
-            seen.insert(path);
-            result.append(path);
-        }
-    };
-    for (const QString &path : paths) {
-        if (path.isEmpty() || path.startsWith(QLatin1Char(':')))
-            continue;
-        QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        // Watching the file follows its links to what they lead to: a change of its
-        // contents; a file renamed over it or a link retargeted changes a folder.
-        if (QFileInfo::exists(at))
-            add(at);
-        add(nearestFolder(QFileInfo(at).absolutePath()));
-        for (int hop = 0; hop < MaxLinkHops && QFileInfo(at).isSymLink(); ++hop) {
-            at = QDir::cleanPath(QFileInfo(at).symLinkTarget());
-            if (at.isEmpty())
-                break;
-            add(nearestFolder(QFileInfo(at).absolutePath()));
-        }
-    }
-    return result;
-}
-
 void ReadingWatcher::rearm()
 {
     // Watched anew each time: a file renamed over or a folder made again is another
@@ -82,7 +33,7 @@ void ReadingWatcher::rearm()
     const QStringList watched = m_watcher->files() + m_watcher->directories();
     if (!watched.isEmpty())
         m_watcher->removePaths(watched);
-    const QStringList wanted = watchedFor(m_paths);
+    const QStringList wanted = pathsToWatch(m_paths);
     if (!wanted.isEmpty())
         m_watcher->addPaths(wanted);
 }

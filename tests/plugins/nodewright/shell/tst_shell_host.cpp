@@ -153,6 +153,15 @@ private slots:
     void aDiagramChangedOnDiskIsBuiltAsItIsNow_data();
     void aDiagramChangedOnDiskIsBuiltAsItIsNow();
     void untouchedProjectLeavesItsFilesAsTheyWere();
+    void anOpenDiagramIsItsFileToo_data();
+    void anOpenDiagramIsItsFileToo();
+    void noToReloadKeepsTheEditsAndTheSaveAsksAgain_data();
+    void noToReloadKeepsTheEditsAndTheSaveAsksAgain();
+    void theWatcherSeesEveryChangeOfAnOpenDiagram_data();
+    void theWatcherSeesEveryChangeOfAnOpenDiagram();
+    void oneFileChangedBoxAtATime();
+    void saveProjectAsSaysWhatTheCopyHolds_data();
+    void saveProjectAsSaysWhatTheCopyHolds();
 
 private:
     // The item clicked in the editor's view and moved down with the arrow key.
@@ -189,6 +198,18 @@ private:
     static QString unreadRefusal(const QString &projectFile, const QString &failedAt);
     // A diagram of one constant block, 7, numbered apart from the plant's.
     static QByteArray constantDiagram();
+    // The same diagram with the constant 9.
+    static QByteArray nineDiagram();
+    // The project of copyForEdit listing extra.kvo, opened; for a link, extra.kvo leads to
+    // seven.kvo (its change points it at nine.kvo, a file beside it).
+    LumaflwProject *openWithExtra(const QString &name, quint16 port, bool asLink);
+    // extra.kvo changed by another program: "in place", "cp" (the cp program copying
+    // nine.kvo over it), "renamed over", "old time kept", "deleted" or "link retargeted".
+    static bool changeExtra(const QString &extra, const QString &how);
+    // The diagram's one block moved with a key: an unsaved edit.
+    bool editExtra(LumaflwProject *project, Nodewright *shown);
+    // The boxes recorded whose title or text holds the text.
+    static QList<UserPrompt::Record> boxesWith(const QString &text);
     static int countWritten(const QSignalSpy &written, const QString &text);
     // A copy of the plant project for an edit: extra.kvo, a diagram of one constant block, beside main.kvo
     // (listed when the edit removes it), the device's address at the stand-in's port.
@@ -2838,6 +2859,434 @@ void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow()
         QVERIFY(Core::EditorManager::closeEditor(shown, false));
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+QByteArray TestShellHost::nineDiagram()
+{
+    return constantDiagram().replace("<value>7</value>", "<value>9</value>");
+}
+
+LumaflwProject *TestShellHost::openWithExtra(const QString &name, quint16 port, bool asLink)
+{
+    const QString file = copyForEdit(name, QStringLiteral("remove file"), port);
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString extra = folder + QStringLiteral("/extra.kvo");
+    m_host->write(name + QStringLiteral("/nine.kvo"), nineDiagram());
+    if (asLink
+        && (!QFile::rename(extra, folder + QStringLiteral("/seven.kvo"))
+            || !QFile::link(QStringLiteral("seven.kvo"), extra)))
+        return nullptr;
+    return file.isEmpty() ? nullptr : ShellHost::openProjectFile(file);
+}
+
+bool TestShellHost::changeExtra(const QString &extra, const QString &how)
+{
+    const QString nine = QFileInfo(extra).absolutePath() + QStringLiteral("/nine.kvo");
+    if (how == QLatin1String("deleted"))
+        return QFile::remove(extra);
+    if (how == QLatin1String("cp"))
+        return QProcess::execute(QStringLiteral("cp"), {nine, extra}) == 0;
+    return changeAs(how, extra, nineDiagram(), nine);
+}
+
+bool TestShellHost::editExtra(LumaflwProject *project, Nodewright *shown)
+{
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    const ProjectData *model = project->dataOfFilename(extra);
+    if (!model || model->blocks.size() != 1)
+        return false;
+    BaseItem *block = shown->scene()->findBlockItem(0, model->blocks.first()->blockNo(), 0);
+    if (!block)
+        return false;
+    moveDownWithAKey(shown, block);
+    return !QTest::currentTestFailed() && shown->document()->isModified();
+}
+
+QList<UserPrompt::Record> TestShellHost::boxesWith(const QString &text)
+{
+    QList<UserPrompt::Record> found;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        if (box.title.contains(text) || box.text.contains(text))
+            found.append(box);
+    return found;
+}
+
+void TestShellHost::anOpenDiagramIsItsFileToo_data()
+{
+    // The command given at once after another program changed the file of an open
+    // diagram, how it changed it, and the diagram: unmodified, or with an unsaved edit
+    // and the user's answer (keep mine, or take the file's).
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("state");
+    for (const QString command : {"Build", "Start", "Send", "Ctrl+S", "Save As"})
+        for (const QString change : {"in place", "cp", "renamed over", "old time kept", "deleted", "link retargeted"})
+            for (const QString state : {"open", "edited, keep mine", "edited, take the file's"})
+                QTest::newRow(qPrintable(command + QStringLiteral(", ") + change + QStringLiteral(", ") + state))
+                    << command << change << state;
+}
+
+// extra.kvo of a project is open in its editor when another program changes it (7
+// becomes 9), and a command is given at once, before the host's watcher reports: the
+// file is compared with what the editor read first. An unmodified diagram is read again
+// (Build builds what a fresh opening of the files builds, Ctrl+S and Save As write what
+// the file holds); one with an unsaved edit is asked about once, and nothing is written
+// over the file or built before the answer (Keep Mine writes the edit, Take the File's
+// reads the file). A file that is gone is saved back when the user says so, else the
+// build is refused, naming it; Ctrl+S writes it back.
+void TestShellHost::anOpenDiagramIsItsFileToo()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, change);
+    QFETCH(QString, state);
+    const bool builds = command != QLatin1String("Ctrl+S") && command != QLatin1String("Save As");
+    const bool edited = state != QLatin1String("open");
+    const bool keepMine = state == QLatin1String("edited, keep mine");
+    const bool gone = change == QLatin1String("deleted");
+    StandInDevice device;
+    const QString name = QString::fromLatin1(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("[^a-zA-Z]+")), QStringLiteral("_"));
+
+    // What a fresh opening of the changed files builds.
+    QByteArray expected;
+    if (builds) {
+        QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(
+            copyForEdit(name + QStringLiteral("_fresh"), QStringLiteral("remove file"), device.port(), nineDiagram()));
+        QVERIFY(fresh);
+        expected = buildImage(fresh);
+        QVERIFY(!expected.isEmpty());
+        ProjectExplorer::SessionManager::setStartupProject(fresh);
+        ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+        QVERIFY(fresh.isNull());
+    }
+
+    QPointer<LumaflwProject> project = openWithExtra(name, device.port(), change == QLatin1String("link retargeted"));
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString extra = folder + QStringLiteral("/extra.kvo");
+    const QByteArray seven = builds ? buildImage(project) : QByteArray();
+    QVERIFY(!builds || (!seven.isEmpty() && seven != expected));
+    Nodewright *shown = m_host->showDiagram(extra);
+    QVERIFY(shown);
+    QGraphicsView *view = shown->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    if (edited)
+        QVERIFY(editExtra(project, shown));
+    else
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(prepareForCommand(project, command, &device));
+    const QString copy = folder + QStringLiteral("/copy.kvo");
+    if (command == QLatin1String("Save As"))
+        ShellHost::chooseInFileDialogs(copy);
+
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([keepMine](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("no longer on disk")))
+            return int(keepMine ? QMessageBox::Save : QMessageBox::Cancel);
+        if (box.text().contains(QStringLiteral("since it was read")))
+            return int(keepMine ? QMessageBox::Save : QMessageBox::Discard);
+        if (box.text().contains(QStringLiteral("Do you want to reload it?")))
+            return int(keepMine ? QMessageBox::No : QMessageBox::Yes);
+        return int(QMessageBox::Ok);
+    });
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    // The change, and the command at once: the watcher has not reported.
+    QVERIFY(changeExtra(extra, change));
+    if (command == QLatin1String("Ctrl+S"))
+        QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+    else if (command == QLatin1String("Save As"))
+        ShellHost::commandAction(Core::Constants::SAVEAS)->trigger();
+    else
+        giveCommand(command);
+    ShellHost::chooseInFileDialogs(QString());
+
+    // One question at most, the one the case asks.
+    const QList<UserPrompt::Record> changed = boxesWith(QStringLiteral("File Changed"));
+    const QList<UserPrompt::Record> goneBoxes = boxesWith(QStringLiteral("no longer on disk"));
+    QCOMPARE(goneBoxes.size(), gone && builds ? 1 : 0);
+    QCOMPARE(changed.size(), edited && !gone ? 1 : 0);
+    if (!changed.isEmpty()) {
+        const QString asked = command == QLatin1String("Save As") ? QStringLiteral("Do you want to reload it?")
+                                                                  : QStringLiteral("since it was read");
+        QVERIFY2(changed.first().text.contains(QDir::toNativeSeparators(extra)) && changed.first().text.contains(asked),
+                 qPrintable(changed.first().text));
+    }
+    if (!goneBoxes.isEmpty())
+        QVERIFY2(goneBoxes.first().text.contains(QDir::toNativeSeparators(extra)), qPrintable(goneBoxes.first().text));
+
+    // What the files hold: the editor's 7 where it was written, else what the other
+    // program wrote.
+    const QByteArray mine("<value>7</value>");
+    const QByteArray theirs("<value>9</value>");
+    if (command == QLatin1String("Save As")) {
+        QVERIFY(contents(copy).contains(keepMine || gone ? mine : theirs));
+        QCOMPARE(QFile::exists(extra), !gone);
+        if (!gone)
+            QVERIFY(contents(extra).contains(theirs));
+    } else if (gone) {
+        const bool writtenBack = command == QLatin1String("Ctrl+S") || keepMine;
+        QCOMPARE(QFile::exists(extra), writtenBack);
+        if (writtenBack)
+            QVERIFY(contents(extra).contains(mine));
+    } else {
+        QVERIFY(contents(extra).contains(keepMine ? mine : theirs));
+    }
+
+    if (builds) {
+        const QString binary = project->projectBinaryPath();
+        if (gone && !keepMine) {
+            // Refused, naming the diagram; nothing built, started or sent.
+            const QString refusal = QStringLiteral("%1 is open in an editor but its file is gone")
+                                        .arg(QDir::toNativeSeparators(extra));
+            QTRY_VERIFY(anyWrittenContains(written, refusal.toHtmlEscaped()));
+            QVERIFY(!QFile::exists(binary));
+            QVERIFY(!m_host->plugin->isSimulationActive());
+            QVERIFY(device.received.value(2).isEmpty());
+        } else {
+            QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+            QCOMPARE(contents(binary), keepMine ? seven : expected);
+            if (command == QLatin1String("Start")) {
+                QTRY_VERIFY(m_host->plugin->isSimulationActive());
+                m_host->plugin->stopSimulation();
+            } else if (command == QLatin1String("Send")) {
+                QTRY_VERIFY_WITH_TIMEOUT(device.received.value(2) == contents(binary), 10000);
+            }
+        }
+    }
+    if (command == QLatin1String("Send"))
+        project->communicator()->disconnectFromdevice();
+    // Saved, read again or kept only where the build was refused.
+    QCOMPARE(shown->document()->isModified(), builds && gone && edited && !keepMine);
+    QVERIFY(Core::EditorManager::closeEditor(shown, false));
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+void TestShellHost::noToReloadKeepsTheEditsAndTheSaveAsksAgain_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Ctrl+S") << "Ctrl+S";
+    QTest::newRow("Build") << "Build";
+}
+
+// The watcher's box about a diagram with an unsaved edit says what No leads to; after No
+// the edit stays in the editor, and the next save asks before it writes over the file:
+// Cancel writes nothing (and builds nothing), Keep Mine writes the edit.
+void TestShellHost::noToReloadKeepsTheEditsAndTheSaveAsksAgain()
+{
+    QFETCH(QString, command);
+    StandInDevice device;
+    QPointer<LumaflwProject> project = openWithExtra(QStringLiteral("no_") + command.at(0), device.port(), false);
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *shown = m_host->showDiagram(extra);
+    QVERIFY(shown);
+    QVERIFY(editExtra(project, shown));
+    QVERIFY(prepareForCommand(project, command, &device));
+    int keepMine = QMessageBox::Cancel;
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([&keepMine](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("since it was read")))
+            return keepMine;
+        return int(box.text().contains(QStringLiteral("reload")) ? QMessageBox::No : QMessageBox::Ok);
+    });
+    QVERIFY(changeOnDisk(extra, nineDiagram(), false));
+    QTRY_VERIFY_WITH_TIMEOUT(!boxesWith(QStringLiteral("File Changed")).isEmpty(), 10000);
+    const UserPrompt::Record asked = boxesWith(QStringLiteral("File Changed")).first();
+    QVERIFY2(asked.text.contains(QStringLiteral("Do you want to reload it?")), qPrintable(asked.text));
+    QVERIFY2(asked.informativeText.contains(QStringLiteral("No keeps them in the editor and leaves the file as it is; "
+                                                           "saving them later asks whether to write them over the "
+                                                           "file.")),
+             qPrintable(asked.informativeText));
+    QVERIFY(shown->document()->isModified());
+    QCOMPARE(contents(extra), nineDiagram());
+
+    QGraphicsView *view = shown->scene()->views().first();
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    const auto give = [&] {
+        UserPrompt::clearRecorded();
+        written.clear();
+        if (command == QLatin1String("Ctrl+S"))
+            QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+        else
+            giveCommand(command);
+        return boxesWith(QStringLiteral("since it was read")).size();
+    };
+    // Cancelled: the file keeps what the other program wrote.
+    QCOMPARE(give(), 1);
+    QVERIFY(shown->document()->isModified());
+    QCOMPARE(contents(extra), nineDiagram());
+    QVERIFY(!QFile::exists(project->projectBinaryPath()));
+    // Asked again; Keep Mine writes the edit.
+    keepMine = QMessageBox::Save;
+    QCOMPARE(give(), 1);
+    QVERIFY(!shown->document()->isModified());
+    QVERIFY(contents(extra).contains("<value>7</value>"));
+    if (command == QLatin1String("Build"))
+        QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(project->projectBinaryPath())));
+    // Nothing changed since: no question.
+    QCOMPARE(give(), 0);
+}
+
+void TestShellHost::theWatcherSeesEveryChangeOfAnOpenDiagram_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const QString change : {"in place", "cp", "renamed over", "old time kept", "link retargeted", "deleted"})
+        QTest::newRow(qPrintable(change)) << change;
+}
+
+// An unmodified open diagram whose file another program changes is read again by the
+// host's watcher with no command given, however the file changed; a file deleted is
+// said once.
+void TestShellHost::theWatcherSeesEveryChangeOfAnOpenDiagram()
+{
+    QFETCH(QString, change);
+    StandInDevice device;
+    const QString name = QStringLiteral("watch_") + QString(change).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QPointer<LumaflwProject> project = openWithExtra(name, device.port(), change == QLatin1String("link retargeted"));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *shown = m_host->showDiagram(extra);
+    QVERIFY(shown);
+    QSignalSpy reloaded(Core::DocumentManager::instance(), &Core::DocumentManager::documentReloaded);
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    UserPrompt::clearRecorded();
+    QVERIFY(changeExtra(extra, change));
+    if (change == QLatin1String("deleted")) {
+        const QString removed = QStringLiteral("The file %1 was removed outside the editor.").arg(extra);
+        QTRY_VERIFY_WITH_TIMEOUT(anyWrittenContains(written, removed), 10000);
+        QCOMPARE(countWritten(written, removed), 1);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 10000);
+    }
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!shown->document()->isModified());
+}
+
+// Two open diagrams with unsaved edits, both written by another program: one File Changed
+// box at a time. A write while a box is up, and a look a command asks for meanwhile, are
+// looked at once it is answered: the file written again is asked about again.
+void TestShellHost::oneFileChangedBoxAtATime()
+{
+    StandInDevice device;
+    QPointer<LumaflwProject> project = openWithExtra(QStringLiteral("one_box"), device.port(), false);
+    QVERIFY(project);
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString extra = folder + QStringLiteral("/extra.kvo");
+    const QString main = folder + QStringLiteral("/main.kvo");
+    Nodewright *shownMain = m_host->showDiagram(main);
+    QVERIFY(shownMain);
+    const ProjectData *mainModel = project->dataOfFilename(main);
+    QVERIFY(mainModel && !mainModel->blocks.isEmpty());
+    BaseItem *block = shownMain->scene()->findBlockItem(0, mainModel->blocks.first()->blockNo(), 0);
+    QVERIFY(block);
+    moveDownWithAKey(shownMain, block);
+    Nodewright *shownExtra = m_host->showDiagram(extra);
+    QVERIFY(shownExtra);
+    QVERIFY(editExtra(project, shownExtra));
+    QVERIFY(shownMain->document()->isModified() && shownExtra->document()->isModified());
+
+    auto *look = Core::DocumentManager::instance()->findChild<QTimer *>();
+    QVERIFY(look);
+    int up = 0;
+    int most = 0;
+    bool lookedWhileUp = false;
+    bool lookTakenWhileUp = true;
+    QStringList asked;
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([&](QMessageBox &box) {
+        most = qMax(most, ++up);
+        asked.append(box.text());
+        if (asked.size() == 1) {
+            // While it is up, the file it names is written again and the watcher looks.
+            const QString again = box.text().contains(QDir::toNativeSeparators(main)) ? main : extra;
+            QSignalSpy looked(look, &QTimer::timeout);
+            QByteArray text = contents(again);
+            changeOnDisk(again, text.append("\n"), false);
+            (void)QTest::qWaitFor([&] { return !looked.isEmpty(); }, 10000);
+            lookedWhileUp = !looked.isEmpty();
+            lookTakenWhileUp = Core::DocumentManager::checkForChanges();
+        }
+        --up;
+        return int(QMessageBox::No);
+    });
+    QByteArray mainText = contents(main);
+    QVERIFY(changeOnDisk(main, mainText.append("\n"), false));
+    QVERIFY(changeOnDisk(extra, nineDiagram(), false));
+    QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= 3, 10000);
+    QVERIFY(lookedWhileUp);
+    QCOMPARE(most, 1);
+    QVERIFY(!lookTakenWhileUp);
+    QCOMPARE(asked.size(), 3);
+    QVERIFY(asked.at(0) != asked.at(1));
+    QCOMPARE(asked.at(2), asked.at(0));
+    QVERIFY(shownMain->document()->isModified() && shownExtra->document()->isModified());
+}
+
+void TestShellHost::saveProjectAsSaysWhatTheCopyHolds_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("save first") << int(QMessageBox::Save);
+    QTest::newRow("copy without them") << int(QMessageBox::Discard);
+    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+}
+
+// Save Project As while a diagram of the project has an unsaved edit: the user is asked
+// first; saved, the copy holds the edit; copied without, it holds the file as it is on
+// disk; the closing box says which. Cancel copies nothing.
+void TestShellHost::saveProjectAsSaysWhatTheCopyHolds()
+{
+    QFETCH(int, answer);
+    StandInDevice device;
+    const QString name = QStringLiteral("copied_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    QPointer<LumaflwProject> project = openWithExtra(name, device.port(), false);
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    const QByteArray onDisk = contents(extra);
+    Nodewright *shown = m_host->showDiagram(extra);
+    QVERIFY(shown);
+    QVERIFY(editExtra(project, shown));
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
+
+    const QString target = m_host->dir.filePath(name + QStringLiteral("_copy/line2.kvopro"));
+    const QString copied = QFileInfo(target).absolutePath() + QStringLiteral("/line2/extra.kvo");
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedPath(target);
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        return box.text().contains(QStringLiteral("unsaved changes")) ? answer : int(QMessageBox::Ok);
+    });
+    QAction *saveProjectAs = ShellHost::commandAction("\"Corvanta\".SaveAs.SAVEAS");
+    QVERIFY(saveProjectAs && saveProjectAs->isEnabled());
+    saveProjectAs->trigger();
+
+    const QList<UserPrompt::Record> question = boxesWith(QStringLiteral("unsaved changes"));
+    QCOMPARE(question.size(), 1);
+    QVERIFY2(question.first().text.contains(QDir::toNativeSeparators(extra)), qPrintable(question.first().text));
+    const QList<UserPrompt::Record> saved = boxesWith(QStringLiteral("Project saved..."));
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(saved.isEmpty());
+        QVERIFY(!QFile::exists(copied));
+        QVERIFY(shown->document()->isModified());
+        QCOMPARE(contents(extra), onDisk);
+    } else if (answer == QMessageBox::Save) {
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.first().informativeText.contains(QStringLiteral("as their editors show them, saved before "
+                                                                      "copying")),
+                 qPrintable(saved.first().informativeText));
+        QVERIFY(!shown->document()->isModified());
+        QVERIFY(contents(extra) != onDisk);
+        QCOMPARE(contents(copied), contents(extra));
+    } else {
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.first().informativeText.contains(QStringLiteral("without the unsaved changes of %1")
+                                                            .arg(QDir::toNativeSeparators(extra))),
+                 qPrintable(saved.first().informativeText));
+        QVERIFY(shown->document()->isModified());
+        QCOMPARE(contents(copied), onDisk);
+        QCOMPARE(contents(extra), onDisk);
+    }
+    QVERIFY(Core::EditorManager::closeEditor(shown, false));
 }
 
 QTEST_MAIN(TestShellHost)

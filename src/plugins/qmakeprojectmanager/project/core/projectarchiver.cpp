@@ -35,22 +35,28 @@ QString ProjectArchiver::archiveFilePath() const
     return workFolder() + QLatin1String("/project.zip");
 }
 
-void ProjectArchiver::saveProjectAs()
+void ProjectArchiver::saveProjectAs(const BeforeCopy &beforeCopy)
 {
     const QString chosen = UserPrompt::getSaveFileName(tr("Save Project As"), m_project->projectFilePath(),
                                                        tr("Project (*.kvopro)"));
     if (chosen.isEmpty())
         return;
+    QString holds;
+    if (beforeCopy && !beforeCopy(&holds))
+        return;
     QStringList problems;
     const bool copied = saveProjectAs(chosen, &problems);
     if (copied && problems.isEmpty()) {
         QMessageBox box(QMessageBox::Information, tr("Lumaflow"), tr("Project saved..."), QMessageBox::Ok);
+        box.setInformativeText(holds);
         UserPrompt::exec(box);
         return;
     }
     const QString text = copied ? tr("The project was copied, but not all of its files:") : tr("The project was not copied.");
     QMessageBox box(QMessageBox::Warning, tr("Lumaflow"), text + QLatin1Char('\n') + problems.join(QLatin1Char('\n')),
                     QMessageBox::Ok);
+    if (copied)
+        box.setInformativeText(holds);
     UserPrompt::exec(box);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class LumaflwProjectCore;
@@ -20,8 +21,11 @@ public:
     explicit ProjectArchiver(LumaflwProjectCore *project);
     ~ProjectArchiver() override;
 
+    // Run once the new project file is chosen, before the copy: false copies nothing;
+    // copyHolds says what the copy holds of what editors show (said with the result).
+    using BeforeCopy = std::function<bool(QString *copyHolds)>;
     // Asks for the new project file and copies the project folder there.
-    void saveProjectAs();
+    void saveProjectAs(const BeforeCopy &beforeCopy = BeforeCopy());
     // The copy itself: the project folder into <folder of newProjectFile>/<its base name>,
     // the project's own files renamed. Files that could not be copied or renamed are
     // listed in problems (the copy goes on); false when nothing was copied.
