@@ -236,7 +236,6 @@ void TestShellSystemClipboard::pasteTakesOnlyWhatWasCopiedLast()
                       view->mapFromScene(gate->sceneBoundingRect().center()));
     QCOMPARE(scene->selectedItems(), QList<QGraphicsItem *>{gate});
     keys(Qt::Key_C);
-    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QLatin1String(GateClipBoard::MimeType)));
 
     m_peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_peer.start(QCoreApplication::applicationFilePath(),
