@@ -319,9 +319,8 @@ bool MainWindow::openDataFile(const QString &path)
         connect(m_communicator, &InterCommunicator::disconnected, this, &MainWindow::onDisconnected);
         connect(m_communicator, &InterCommunicator::linkLost, this,
                 [this](const QString &reason) { m_linkNotes.prepend(reason); });
-        if (m_communicator->tcpcomm())
-            connect(m_communicator->tcpcomm(), &TcpCommunicator::sendFailed, this,
-                    [this](u8_t, const QString &text) { m_linkNotes.append(text); });
+        connect(m_communicator, &InterCommunicator::transferFailed, this,
+                [this](u8_t, const QString &text) { m_linkNotes.append(text); });
     }
     m_controller->setCommunicator(m_communicator);
     bindForms(opened);

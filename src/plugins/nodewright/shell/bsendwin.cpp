@@ -55,12 +55,9 @@ void BsendWin::setCommunicator(InterCommunicator *communicator)
         m_communicator = communicator;
         if (!communicator)
             return;
-        // A TCP transfer tells its end only through the transfer states; the window is
-        // usable again once the transfer ends or the link drops.
-        connect(communicator, &InterCommunicator::onComTransferError, this, [this](TransferState state) {
-            if (state != TransferRunning && state != TransferResending)
-                setButtonsEnabled(true);
-        });
+        // The window is usable again once the transfer ends, however it ends.
+        connect(communicator, &InterCommunicator::sendCompleted, this, [this] { setButtonsEnabled(true); });
+        connect(communicator, &InterCommunicator::transferFailed, this, [this] { setButtonsEnabled(true); });
         connect(communicator, &InterCommunicator::stateChanged, this, [this](CommunicatorState state) {
             if (state == CommDisconnected)
                 setButtonsEnabled(true);
@@ -128,11 +125,12 @@ void BsendWin::on_sendtoDev_clicked()
     progress->setCommunicator(m_communicator);
     progress->reset();
     progress->show();
+    // Off until the transfer ends, which may be at once.
+    setButtonsEnabled(false);
     const int result = m_communicator->sendProjectBinary(m_data.size(), m_data.constData());
-    if (result == ErrNone) {
-        setButtonsEnabled(false);
+    if (result == ErrNone)
         return;
-    }
+    setButtonsEnabled(true);
     if (result == ErrSerialBusy) {
         OutputMessage::errorMessage(SerialBusyMessage);
     } else if (result == ErrNoTcpProtocol) {

@@ -809,7 +809,11 @@ void NodewrightPlugin::showSendBinaryWin()
     if (!communicator)
         return;
     d->m_sendBinaryWin->setCommunicator(communicator);
-    UserPrompt::exec(*d->m_sendBinaryWin);
+    // Beside the IDE, not above it: the transfer it starts runs for as long as the
+    // device takes, and its dialog's Cancel must stay within reach.
+    d->m_sendBinaryWin->show();
+    d->m_sendBinaryWin->raise();
+    d->m_sendBinaryWin->activateWindow();
 }
 
 void NodewrightPlugin::showProjectInfo()

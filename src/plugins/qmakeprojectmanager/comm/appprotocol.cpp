@@ -38,12 +38,14 @@ AppProtocol::AppProtocol(CommServer *server, CommClient *client, QObject *parent
     m_uploadTimer = new QTimer(this);
     m_requestTimer = new QTimer(this);
     m_interPartTimer = new QTimer(this);
-    for (QTimer *t : {m_uploadTimer, m_requestTimer, m_interPartTimer})
+    m_checkedPartTimer = new QTimer(this);
+    for (QTimer *t : {m_uploadTimer, m_requestTimer, m_interPartTimer, m_checkedPartTimer})
         t->setSingleShot(true);
     setTimings(Timings());
     connect(m_uploadTimer, &QTimer::timeout, this, &AppProtocol::onUploadTimeout);
     connect(m_requestTimer, &QTimer::timeout, this, &AppProtocol::retryGet_file);
     connect(m_interPartTimer, &QTimer::timeout, this, &AppProtocol::retryGet_file);
+    connect(m_checkedPartTimer, &QTimer::timeout, this, &AppProtocol::onCheckedPartTimeout);
 }
 
 AppProtocol::~AppProtocol() = default;
@@ -54,6 +56,7 @@ void AppProtocol::setTimings(const Timings &timings)
     m_uploadTimer->setInterval(timings.uploadMs);
     m_requestTimer->setInterval(timings.requestMs);
     m_interPartTimer->setInterval(timings.interPartMs);
+    m_checkedPartTimer->setInterval(timings.requestMs);
 }
 
 QLatin1String AppProtocol::enumName_PlcTcpCommand(u8_t command)
@@ -163,6 +166,12 @@ void AppProtocol::recv(const u8_t *data, int length)
         const int held = m_rx.size() - i;
         const int l = getU16(b + 4);
         if (b[2] == kMagic[2] && b[3] == kMagic[3]) {
+            if (b[0] == kMagic[0] && b[1] == kMagic[1] && l > kMaxPayload + 1) {
+                // Longer than any frame may be: waiting for it would swallow what follows.
+                emit frameRefused(u32_t(l - 1));
+                i = resyncPosition(i + 1);
+                continue;
+            }
             if (held < kHeaderSize + l) {
                 if (b[0] == kMagic[0] && b[1] == kMagic[1])
                     break; // wait for the rest of the frame
@@ -268,6 +277,11 @@ int AppProtocol::send_file(u8_t file, const u8_t *data, u32_t size)
         qCDebug(lfComm) << "send_file: NULL return";
         return 0;
     }
+    if (!m_client || !m_client->isConnected()) {
+        // Nothing goes out on a link that is not up, now or on a later one.
+        emit on_file_send_failed(file, 0, size, TransferFailure::NotConnected);
+        return 0;
+    }
     m_sendFileNo = file;
     m_phase = 2;
     m_sendData = data;
@@ -290,6 +304,14 @@ void AppProtocol::handleAcknowledge(u8_t file, u32_t position, bool fromDevice)
         qCDebug(lfComm) << "acknowledgement without a running send ignored";
         return;
     }
+    if (file != m_sendFileNo) {
+        // An acknowledgement counts only for the file in transfer.
+        setTransferState(TransferProtocolMismatch);
+        emit infoMessage(QStringLiteral("Protocol Error  %1, %2; %3 != %4  ")
+                         .arg(QStringLiteral("SENDTODEVICE"), QStringLiteral("vSendFileNo != file_no"))
+                         .arg(m_sendFileNo).arg(file));
+        return;
+    }
     // Progress is what the device holds, not what went out.
     if (position == m_sendTotal || (m_sendFileNo == 4 && position > m_sendTotal)) {
         stopSending();
@@ -300,20 +322,13 @@ void AppProtocol::handleAcknowledge(u8_t file, u32_t position, bool fromDevice)
         emit on_file_sent(m_sendFileNo);
         return;
     }
-    if (position == m_sendPos && file == m_sendFileNo) {
+    if (position == m_sendPos) {
         if (fromDevice) {
             m_sendAcked = position;
             m_silenceSaid = false;
             emit on_file_sent_progress(m_sendAcked, m_sendTotal);
         }
         on_send_progress();
-        return;
-    }
-    if (position == m_sendPos) {
-        setTransferState(TransferProtocolMismatch);
-        emit infoMessage(QStringLiteral("Protocol Error  %1, %2; %3 != %4  ")
-                         .arg(QStringLiteral("SENDTODEVICE"), QStringLiteral("vSendFileNo != file_no"))
-                         .arg(m_sendFileNo).arg(file));
         return;
     }
     emit infoMessage(QStringLiteral("Protocol Error  %1, %2; %3 != %4 ")
@@ -346,10 +361,9 @@ void AppProtocol::on_send_progress()
     m_lastChunkLength = static_cast<int>(n);
     send_command(E_APPPROTOCOL_FILE_SENDTODEVICE, m_lastChunk.constData(), static_cast<u16_t>(m_lastChunk.size()));
     setTransferState(TransferRunning);
-    if (m_sendPos < m_sendTotal) {
-        m_uploadTimer->start();
-        m_resendCount = 0;
-    }
+    // The last chunk too: a device that never confirms it is resent to like any other.
+    m_uploadTimer->start();
+    m_resendCount = 0;
 }
 
 void AppProtocol::on_send_finished()
@@ -396,7 +410,7 @@ void AppProtocol::resendDataPart()
     if (m_resendCount > m_timings.resendLimit) {
         stopSending();
         setTransferState(TransferFailed);
-        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, DeviceSilent);
+        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, TransferFailure::DeviceSilent);
     } else {
         setTransferState(TransferResending);
     }
@@ -406,9 +420,32 @@ void AppProtocol::stopSend()
 {
     const u8_t zero = 0;
     send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
-    stopSending();
     if (m_phase != 0)
         emit infoMessage(QStringLiteral("Transfer Cancelled"));
+    failSend(TransferFailure::Cancelled);
+    failReceive(TransferFailure::Cancelled);
+}
+
+void AppProtocol::failSend(TransferFailure reason)
+{
+    const bool sending = m_sendActive;
+    stopSending();
+    if (sending)
+        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, reason);
+}
+
+void AppProtocol::failReceive(TransferFailure reason)
+{
+    const bool receiving = m_receiving;
+    const u32_t held = u32_t(m_recvBuffer.size());
+    const u32_t total = m_recvTotal;
+    m_receiving = false;
+    m_requestTimer->stop();
+    m_interPartTimer->stop();
+    m_checkedPartTimer->stop();
+    resetReceive();
+    if (receiving)
+        emit on_file_recv_failed(m_requestedFileNo, held, total, reason);
 }
 
 // ---- Receiving a pushed file ----
@@ -416,6 +453,7 @@ void AppProtocol::stopSend()
 int AppProtocol::get_file(u8_t file)
 {
     m_requestedFileNo = file;
+    m_receiving = true;
     m_archiveHeaderSeen = 0;
     m_unknownDataCount = 0;
     send_command(E_APPPROTOCOL_FILE_SENDTOSERVER, &file, 1);
@@ -438,25 +476,20 @@ void AppProtocol::clearWaitTimer()
     m_interPartTimer->stop();
 }
 
-void AppProtocol::linkClosed(SendFailure reason)
+void AppProtocol::linkClosed(TransferFailure reason)
 {
-    m_requestTimer->stop();
-    m_interPartTimer->stop();
     // Nothing of the old link is carried into the next one: no partial frame, no
     // receive, no chunk to resend.
     m_rx.clear();
-    resetReceive();
     m_checkedRetryCount = 0;
     m_phase = 0;
-    const bool sending = m_sendActive;
-    stopSending();
-    if (sending)
-        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, reason);
+    failSend(reason);
+    failReceive(reason);
 }
 
 void AppProtocol::detachClient()
 {
-    linkClosed(ConnectionClosed);
+    linkClosed(TransferFailure::ConnectionClosed);
     m_client = nullptr;
 }
 
@@ -479,10 +512,10 @@ void AppProtocol::abandonPushedReceive(const QString &reason)
     m_interPartTimer->stop();
     const u8_t zero = 0;
     send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
-    resetReceive();
     m_phase = 0;
     emit infoMessage(reason);
     setTransferState(TransferProtocolMismatch);
+    failReceive(TransferFailure::DataCorrupt);
 }
 
 void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
@@ -561,6 +594,12 @@ void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
 
 void AppProtocol::on_recv_file()
 {
+    // A file that arrives beside the one asked for (the parameters read as the link
+    // came up, during a download) ends only itself.
+    if (m_recvFileNo == m_requestedFileNo) {
+        m_receiving = false;
+        m_checkedPartTimer->stop();
+    }
     m_interPartTimer->stop();
     const u32_t size = std::min<u32_t>(m_recvTotal, static_cast<u32_t>(m_recvBuffer.size()));
     emit on_file_recv(m_recvFileNo, &m_recvBuffer, size);
@@ -577,6 +616,7 @@ int AppProtocol::get_safe_file(u8_t file, u32_t position, u32_t length)
     m_unknownDataCount = 0;
     if (position == 0)
         m_checkedRetryCount = 0;
+    m_receiving = true;
     requestCheckedPart(file, position, length);
     return m_phase;
 }
@@ -589,22 +629,38 @@ void AppProtocol::requestCheckedPart(u8_t file, u32_t position, u32_t length)
     app_append_u32(request + 1, position);
     app_append_u32(request + 5, length);
     send_command(E_APPPROTOCOL_FILE_GETDATA, request, 9);
+    m_checkedPartTimer->start();
 }
 
-bool AppProtocol::countCheckedRetry()
+void AppProtocol::onCheckedPartTimeout()
+{
+    if (!m_receiving)
+        return;
+    // Asked again, as often as a part that does not check.
+    const u32_t held = static_cast<u32_t>(m_recvBuffer.size());
+    const u32_t want = m_recvTotal > held ? std::min<u32_t>(kChunkSize, m_recvTotal - held) : kChunkSize;
+    if (countCheckedRetry(TransferFailure::DeviceSilent))
+        requestCheckedPart(m_requestedFileNo, m_recvTotal ? held : 0, want);
+}
+
+bool AppProtocol::countCheckedRetry(TransferFailure reason)
 {
     if (++m_checkedRetryCount <= m_timings.checkedRetryLimit)
         return true;
     m_checkedRetryCount = 0;
-    resetReceive();
     m_phase = 0;
     emit infoMessage(QStringLiteral("Checked receive of file %1 failed").arg(m_requestedFileNo));
     setTransferState(TransferFailed);
+    failReceive(reason);
     return false;
 }
 
 void AppProtocol::handleCheckedPart(const u8_t *payload, u16_t length)
 {
+    if (!m_receiving) {
+        qCDebug(lfComm) << "checked part without a running receive ignored";
+        return;
+    }
     const u8_t file = payload[0];
     const u32_t p = app_get_u32(payload + 1);
     const u32_t total = app_get_u32(payload + 5);
@@ -616,7 +672,7 @@ void AppProtocol::handleCheckedPart(const u8_t *payload, u16_t length)
         actual += data[k];
 
     if (actual != sum) {
-        if (countCheckedRetry())
+        if (countCheckedRetry(TransferFailure::DataCorrupt))
             requestCheckedPart(file, p, static_cast<u32_t>(length - 9));
         return;
     }
@@ -630,7 +686,7 @@ void AppProtocol::handleCheckedPart(const u8_t *payload, u16_t length)
     const u32_t take = std::min<u32_t>(static_cast<u32_t>(n), m_recvTotal - std::min(held, m_recvTotal));
     if (file != m_recvFileNo || p != held || (take == 0 && held < m_recvTotal)) {
         // A part out of place or without data: ask again where the file stands.
-        if (countCheckedRetry()) {
+        if (countCheckedRetry(TransferFailure::DataCorrupt)) {
             const u32_t want = m_recvTotal > held ? std::min<u32_t>(kChunkSize, m_recvTotal - held) : kChunkSize;
             requestCheckedPart(m_recvTotal ? m_recvFileNo : file, m_recvTotal ? held : 0, want);
         }

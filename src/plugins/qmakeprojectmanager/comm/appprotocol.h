@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/commtypes.h"
+#include "comm/transferend.h"
 
 #include <QByteArray>
 #include <QLatin1String>
@@ -26,10 +27,6 @@ public:
         int resendLimit = 100;     // resends before a send fails
         int checkedRetryLimit = 10; // re-requests of one checked part before the receive fails
     };
-
-    // Why a send ended before the device confirmed the whole file.
-    enum SendFailure { DeviceSilent, DeviceDisconnected, ConnectionClosed };
-    Q_ENUM(SendFailure)
 
     static constexpr int kMaxPayload = 521;
     static constexpr int kChunkSize = 256;
@@ -61,9 +58,9 @@ public:
     int delete_file(u8_t file);
     void stopSend();
     void clearWaitTimer();
-    // The link this endpoint spoke over is gone: a running send fails for the reason
-    // given, a receive is dropped, no timer is left and no byte of it is kept.
-    void linkClosed(SendFailure reason);
+    // The link this endpoint spoke over is gone: a running send or receive fails for
+    // the reason given, no timer is left and no byte of it is kept.
+    void linkClosed(TransferFailure reason);
     // Forgets the client and ends what ran over its link; used when the client goes away.
     void detachClient();
 
@@ -88,7 +85,12 @@ signals:
     // The device has not answered the chunk after acknowledged: told once per stall.
     void on_file_send_unanswered(u8_t FileNo, u32_t acknowledged, u32_t filetotal);
     // The send ended without the device's last acknowledgement.
-    void on_file_send_failed(u8_t FileNo, u32_t acknowledged, u32_t filetotal, AppProtocol::SendFailure reason);
+    void on_file_send_failed(u8_t FileNo, u32_t acknowledged, u32_t filetotal, TransferFailure reason);
+    // A receive ended before the whole file arrived; nothing of it is handed on.
+    void on_file_recv_failed(u8_t FileNo, u32_t received, u32_t filetotal, TransferFailure reason);
+    // The device sent a frame announcing more payload than the protocol allows; it is
+    // not waited for.
+    void frameRefused(u32_t payloadLength);
     void on_file_recv_progress(u32_t offset, u32_t filetotal);
     void on_file_recv(u8_t FileNo, QByteArray *FileBuf, u32_t FileSize);
 
@@ -106,10 +108,13 @@ private:
     void handlePushedChunk(const u8_t *payload, u16_t length);
     void abandonPushedReceive(const QString &reason);
     void handleCheckedPart(const u8_t *payload, u16_t length);
-    bool countCheckedRetry();
+    bool countCheckedRetry(TransferFailure reason);
     void requestCheckedPart(u8_t file, u32_t position, u32_t length);
     void on_recv_file();
     void resetReceive();
+    void failSend(TransferFailure reason);
+    void failReceive(TransferFailure reason);
+    void onCheckedPartTimeout();
 
     u8_t m_recvFileNo = 0xFF;
     u8_t m_sendFileNo = 0xFF;
@@ -118,6 +123,7 @@ private:
     QTimer *m_uploadTimer = nullptr;
     QTimer *m_requestTimer = nullptr;
     QTimer *m_interPartTimer = nullptr;
+    QTimer *m_checkedPartTimer = nullptr; // a checked part the device does not send
     u8_t m_requestedFileNo = 0;
     int m_phase = 0;
     const u8_t *m_sendData = nullptr;
@@ -130,6 +136,7 @@ private:
     u32_t m_sendPos = 0;
     u32_t m_sendAcked = 0;       // confirmed by the device
     bool m_silenceSaid = false;  // the device's silence was told for this chunk
+    bool m_receiving = false;    // a file was asked for and has not all arrived
 
     QByteArray m_lastChunk; // the chunk record last sent (13 + n bytes)
     int m_pendingModbusId = -1;

@@ -70,6 +70,9 @@ void CommClient::sendBufferData(const char *data, int length)
 void CommClient::onConnected()
 {
     m_closingHere = false;
+    // Each frame goes out as it is written: the device answers frame by frame, and
+    // holding a small frame back for an acknowledgement the device delays stalls both.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     qCDebug(lfComm) << QStringLiteral("Connected to device , peer adress: %1 : %2")
                        .arg(m_socket->peerAddress().toString()).arg(m_socket->peerPort());
     emit connected();
@@ -91,7 +94,7 @@ void CommClient::onStateChanged(QAbstractSocket::SocketState state)
 {
     // What ran over the link ends with it, before anyone hears that the link went.
     if (state == QAbstractSocket::ClosingState || state == QAbstractSocket::UnconnectedState)
-        m_protocol->linkClosed(m_closingHere ? AppProtocol::ConnectionClosed : AppProtocol::DeviceDisconnected);
+        m_protocol->linkClosed(m_closingHere ? TransferFailure::ConnectionClosed : TransferFailure::DeviceDisconnected);
     emit stateChanged(state);
     static const char *const names[] = {"Socket Unconnected", "Socket HostLookingup", "Socket Connecting",
                                         "Socket Connected", "Socket Bounding", "Socket Listening",

@@ -1,4 +1,5 @@
 #include "comm/commtypes.h"
+#include "comm/transferend.h"
 
 #include "records/psettingstype0.h"
 
@@ -22,6 +23,7 @@ void registerCommMetaTypes()
         qRegisterMetaType<CommunicatorState>("CommunicatorState");
         qRegisterMetaType<QAbstractSocket::SocketState>("QAbstractSocket::SocketState");
         qRegisterMetaType<pSettingsType0_t>("pSettingsType0_t");
+        qRegisterMetaType<TransferFailure>("TransferFailure");
         return true;
     }();
     Q_UNUSED(done)

@@ -1,6 +1,7 @@
 #include "comm/intercommunicator.h"
 
 #include "comm/appprotocol.h"
+#include "comm/commclient.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
 
@@ -30,6 +31,7 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_tcp, &TcpCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
     connect(m_tcp, &TcpCommunicator::onFileRecvProgress, this, &InterCommunicator::receiveProgress);
     connect(m_tcp, &TcpCommunicator::messageReceived, this, &InterCommunicator::onTcpMessageReceived);
+    connect(m_tcp, &TcpCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
 
     connect(m_serial, &SerialCommunicator::messageReceived, this, &InterCommunicator::onComMessageReceived);
     // Queued: the port announces itself from inside its open, and usbConnected waits
@@ -59,11 +61,14 @@ void InterCommunicator::setLinkState(bool connected, CommunicatorState state)
 
 void InterCommunicator::connectToDevice(const QString &portName)
 {
-    m_endAsked = false;
     if (m_interface == ComTcp) {
+        // The link up until now ends here, asked for.
+        m_endAsked = true;
         m_tcp->connectToServer();
+        m_endAsked = false;
         setLinkState(false, CommConnecting);
     } else if (m_interface == ComSerial) {
+        m_endAsked = false;
         if (m_serial->openport(portName, QSerialPort::Baud115200)) {
             connect(m_serial, &SerialCommunicator::portClosed, this, &InterCommunicator::usbDisconnected, kOnce);
             setLinkState(true, CommConnected);
@@ -124,12 +129,43 @@ void InterCommunicator::getSafeFile(u8_t file)
         m_serial->getFile(file);
 }
 
+QPointer<QObject> InterCommunicator::connection() const
+{
+    if (m_interface == ComTcp)
+        return static_cast<QObject *>(m_tcp->commClient());
+    if (m_interface == ComSerial && m_serial && m_serial->isOpen())
+        return static_cast<QObject *>(m_serial.data());
+    return nullptr;
+}
+
+bool InterCommunicator::mayStillSend(const QPointer<QObject> &decidedOn, u8_t file, u32_t size)
+{
+    if (decidedOn == connection())
+        return true;
+    if (m_interface == ComTcp)
+        m_tcp->refuseSend(file, size);
+    return false;
+}
+
+void InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn)
+{
+    if (mayStillSend(decidedOn, file, size))
+        sendFile(file, data, size);
+}
+
 void InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
 {
     if (m_interface == ComTcp)
         m_tcp->sendFile(file, data, size);
     else if (m_interface == ComSerial)
         m_serial->sendFile(file, data, size);
+}
+
+ErorTypesX InterCommunicator::sendFile(int size, const char *data, FileSendType type, const QPointer<QObject> &decidedOn)
+{
+    if (mayStillSend(decidedOn, u8_t(type), u32_t(size)))
+        return sendFile(size, data, type);
+    return m_interface == ComSerial ? ErrSerialPortClosed : ErrNone;
 }
 
 ErorTypesX InterCommunicator::sendFile(int size, const char *data, FileSendType type)
@@ -175,6 +211,7 @@ void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, c
             m_tcp->resetDevice();
         else
             m_serial->sendCommand(SerialReset);
+        emit linkLost(tr("The device was reset."));
         emit loginChanged(false);
         break;
     case PlcCmdSetBlockValue:
@@ -291,6 +328,7 @@ void InterCommunicator::resetDevice()
     } else {
         return;
     }
+    emit linkLost(tr("The device was reset."));
     emit loginChanged(false);
 }
 

@@ -26,8 +26,14 @@ public:
     void cancelFileTransfer();
     void getFile(u8_t file);
     void getSafeFile(u8_t file);
+    // The connection now up (none when the link is down). A transfer decided on one
+    // connection goes to no other: the sends given one fail at once, with the line
+    // that says so, when it is no longer the connection up.
+    QPointer<QObject> connection() const;
     void sendFile(u8_t file, const u8_t *data, u32_t size);
+    void sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn);
     ErorTypesX sendFile(int size, const char *data, FileSendType type);
+    ErorTypesX sendFile(int size, const char *data, FileSendType type, const QPointer<QObject> &decidedOn);
     ErorTypesX sendProjectBinary(int size, const char *data);
     ErorTypesX sendProjectSource(int size, const char *data);
     void sendCommand(PlcCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
@@ -68,14 +74,19 @@ signals:
     void connected();
     void disconnected();
     void loginChanged(bool loggedIn);
-    // The link went down without this side asking (device gone, cable, reboot);
-    // emitted once, before the link's state says disconnected.
+    // The link went down without this side asking (device gone, cable, reboot), or
+    // goes down because the user reset the device; emitted once, with the reason.
     void linkLost(const QString &reason);
+    // A transfer on either link ended without the whole file confirmed or arrived;
+    // text is the one line that says so.
+    void transferFailed(u8_t file, const QString &text);
 
 private:
     void setLinkState(bool connected, CommunicatorState state);
     // The link is down: lost when it was up and nobody here asked it to end.
     void linkDown();
+    // Whether a send decided on that connection may go out now; else says why.
+    bool mayStillSend(const QPointer<QObject> &decidedOn, u8_t file, u32_t size);
 
     TcpCommunicator *m_tcp = nullptr;
     QPointer<SerialCommunicator> m_serial; // the process-wide port, which tests may replace

@@ -5,6 +5,7 @@
 #include "comm/commwait.h"
 #include "comm/connectionsettings.h"
 #include "comm/onlineparser.h"
+#include "comm/transferend.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,18 +18,6 @@
 namespace {
 const QString kBlue = QStringLiteral("#0000FF");
 const QString kRed = QStringLiteral("#FF0000");
-
-// What a file sent to the device is called in the lines about it.
-QString sentFileName(u8_t file)
-{
-    switch (file) {
-    case DeviceFile::Parameters: return QStringLiteral("device parameters");
-    case DeviceFile::Image: return QStringLiteral("project binary");
-    case DeviceFile::Firmware: return QStringLiteral("firmware file");
-    case DeviceFile::ProjectArchive: return QStringLiteral("project files");
-    default: return QStringLiteral("file %1").arg(file);
-    }
-}
 } // namespace
 
 TcpCommunicator::TcpCommunicator(QObject *parent)
@@ -47,6 +36,20 @@ TcpCommunicator::~TcpCommunicator()
         m_client = nullptr;
     }
     delete m_settings;
+}
+
+void TcpCommunicator::retireClient(bool graceful)
+{
+    if (!m_client)
+        return;
+    m_client->protocol()->linkClosed(TransferFailure::ConnectionClosed);
+    if (graceful)
+        m_client->disconnectServer();
+    else
+        m_client->abortConnection();
+    dropClientConnections();
+    m_client->deleteLater();
+    m_client = nullptr;
 }
 
 AppProtocol *TcpCommunicator::protocol() const
@@ -73,7 +76,9 @@ void TcpCommunicator::setConnection(const ConnectionSettings &settings)
 
 void TcpCommunicator::connectToServer()
 {
-    if (!m_client) {
+    // Each connection has its own client: nothing of an earlier link reaches it.
+    retireClient(true);
+    {
         m_client = new CommClient(m_settings);
         AppProtocol *p = m_client->protocol();
         p->setTimings(m_timings);
@@ -94,13 +99,13 @@ void TcpCommunicator::connectToServer()
         c << connect(p, &AppProtocol::on_file_sent_progress, this, &TcpCommunicator::onProtocol_file_send_progress);
         c << connect(p, &AppProtocol::on_file_send_unanswered, this, &TcpCommunicator::onProtocol_file_send_unanswered);
         c << connect(p, &AppProtocol::on_file_send_failed, this, &TcpCommunicator::onProtocol_file_send_failed);
+        c << connect(p, &AppProtocol::on_file_recv_failed, this, &TcpCommunicator::onProtocol_file_recv_failed);
+        c << connect(p, &AppProtocol::frameRefused, this, &TcpCommunicator::onProtocol_frame_refused);
         c << connect(p, &AppProtocol::modbus_rtu_response, this, &TcpCommunicator::onProtocol_modbus_rtu_response);
         c << connect(p, &AppProtocol::on_commandplc_response, this, &TcpCommunicator::onProtocol_commandplc_response);
         c << connect(p, &AppProtocol::transferStateChanged, this, &TcpCommunicator::onTransferError);
         c << connect(p, &AppProtocol::infoMessage, this, &TcpCommunicator::protocolInfo);
     }
-    if (m_client->isConnected())
-        m_client->disconnectServer();
     m_client->start_connection_to_server();
 }
 
@@ -115,12 +120,7 @@ void TcpCommunicator::disconnectSocket()
 {
     if (m_loginActive && m_client)
         send_logout();
-    if (!m_client)
-        return;
-    m_client->disconnectServer();
-    dropClientConnections();
-    m_client->deleteLater();
-    m_client = nullptr;
+    retireClient(true);
 }
 
 void TcpCommunicator::abortSocket()
@@ -234,6 +234,13 @@ void TcpCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
 {
     if (m_client)
         m_client->protocol()->send_file(file, data, size);
+    else if (data)
+        refuseSend(file, size);
+}
+
+void TcpCommunicator::refuseSend(u8_t file, u32_t size)
+{
+    failTransfer(file, TransferEnd::sendFailed(file, 0, size, TransferFailure::NotConnected));
 }
 
 void TcpCommunicator::cancelFileTransfer()
@@ -359,30 +366,41 @@ void TcpCommunicator::onProtocol_file_send_progress(u32_t sent, u32_t total)
     case DeviceFile::ProjectArchive: text = QStringLiteral("> %1 of %2 bytes of project files sent"); break;
     default: return;
     }
-    emit consoleMessage(text.arg(sent).arg(total), kBlue);
+    if (TransferEnd::progressWorthALine(sent, total, AppProtocol::kChunkSize))
+        emit consoleMessage(text.arg(sent).arg(total), kBlue);
     emit sendProgress(file, sent, total);
 }
 
 void TcpCommunicator::onProtocol_file_send_unanswered(u8_t file, u32_t acknowledged, u32_t total)
 {
     emit consoleMessage(QStringLiteral("> The device does not answer after %1 of %2 bytes of the %3; resending")
-                            .arg(acknowledged).arg(total).arg(sentFileName(file)),
+                            .arg(acknowledged).arg(total).arg(TransferEnd::fileName(file)),
                         kBlue);
 }
 
-void TcpCommunicator::onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total,
-                                                  AppProtocol::SendFailure reason)
+void TcpCommunicator::failTransfer(u8_t file, const QString &text)
 {
-    QString why;
-    switch (reason) {
-    case AppProtocol::DeviceSilent: why = QStringLiteral("the device did not answer"); break;
-    case AppProtocol::DeviceDisconnected: why = QStringLiteral("the device disconnected"); break;
-    case AppProtocol::ConnectionClosed: why = QStringLiteral("the connection was closed"); break;
-    }
-    const QString text = QStringLiteral("Sending the %1 failed: %2 after %3 of %4 bytes")
-                             .arg(sentFileName(file), why).arg(acknowledged).arg(total);
     emit consoleMessage(QStringLiteral("> ") + text, kRed);
-    emit sendFailed(file, text);
+    emit transferFailed(file, text);
+}
+
+void TcpCommunicator::onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, TransferFailure reason)
+{
+    failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, reason));
+}
+
+void TcpCommunicator::onProtocol_file_recv_failed(u8_t file, u32_t received, u32_t total, TransferFailure reason)
+{
+    failTransfer(file, TransferEnd::receiveFailed(file, received, total, reason));
+}
+
+void TcpCommunicator::onProtocol_frame_refused(u32_t payloadLength)
+{
+    emit consoleMessage(QStringLiteral("> The device sent a frame of %1 bytes, longer than the %2 the protocol "
+                                       "allows; it was refused")
+                            .arg(payloadLength)
+                            .arg(AppProtocol::kMaxPayload),
+                        kRed);
 }
 
 void TcpCommunicator::onProtocol_modbus_rtu_response(u8_t, u16_t, u8_t *, u8_t)

@@ -41,6 +41,8 @@ public:
     void getSafeFile(u8_t file);
     void get_plc_parameter(u32_t unused);
     void sendFile(u8_t file, const u8_t *data, u32_t size);
+    // A send that cannot go where it was meant to: the failure line, nothing sent.
+    void refuseSend(u8_t file, u32_t size);
     void cancelFileTransfer();
     void send_command(u8_t command, const void *payload, u16_t length);
     void set_plc_parameter(u32_t v0, u32_t v1, u32_t v2, u32_t v3, u32_t v4, u32_t v5, u32_t v6,
@@ -80,9 +82,9 @@ signals:
     void consoleMessage(const QString &text, const QString &colour);
     void protocolInfo(const QString &text);
     void sendCompleted(u8_t file);
-    // A send ended without the device's confirmation of the whole file; text is the one
-    // line that says so.
-    void sendFailed(u8_t file, const QString &text);
+    // A send or receive ended without the whole file confirmed or arrived; text is the
+    // one line that says so.
+    void transferFailed(u8_t file, const QString &text);
     void onFileRecv(u8_t file, QByteArray *buffer, u32_t size);
     void onFileRecvProgress(u32_t offset, u32_t total);
     void messageReceived(PlcTcpCommand command, const QVariant &value);
@@ -97,12 +99,17 @@ private slots:
     void onProtocol_file_send(u8_t file);
     void onProtocol_file_send_progress(u32_t sent, u32_t total);
     void onProtocol_file_send_unanswered(u8_t file, u32_t acknowledged, u32_t total);
-    void onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, AppProtocol::SendFailure reason);
+    void onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, TransferFailure reason);
+    void onProtocol_file_recv_failed(u8_t file, u32_t received, u32_t total, TransferFailure reason);
+    void onProtocol_frame_refused(u32_t payloadLength);
     void onProtocol_modbus_rtu_response(u8_t rtu_id, u16_t start, u8_t *buf, u8_t len);
 
 private:
     void sendU32Command(u8_t command, u32_t value);
     void dropClientConnections();
+    // Ends the client and everything its link carried, said once; it is not used again.
+    void retireClient(bool graceful);
+    void failTransfer(u8_t file, const QString &text);
 
     CommClient *m_client = nullptr;
     ConnectionSettings *m_settings = nullptr;

@@ -10,6 +10,8 @@
 #include "comm/tcpcommunicator.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "project/panels/connectionform.h"
 
 #include <coreplugin/messagemanager.h>
 
@@ -57,6 +59,7 @@ private slots:
     void onlineOverUsb();
     void droppedLinkWhileOnline();
     void valuesThatStopEndTheView();
+    void resetEndsTheViewAtTheReset();
     void closedUsbPortReported();
 
 private:
@@ -364,6 +367,30 @@ void TestShellOnline::valuesThatStopEndTheView()
     // The link is still up: the view can start again.
     QVERIFY(m_plant->communicator()->isConnected());
     QVERIFY(button("startOnline")->isEnabled());
+}
+
+// A reset the user asked for ends the view at the reset and says so, rather than
+// showing the last values until they are found to have stopped.
+void TestShellOnline::resetEndsTheViewAtTheReset()
+{
+    QVERIFY(connectDevice());
+    m_plant->communicator()->tcpcomm()->setResetWaitMs(10);
+    UserPrompt::setScriptedAnswer(QMessageBox::Ok);
+    button("startOnline")->click();
+    QVERIFY(m_host->plugin->isOnlineActive());
+    ConnectionForm panel(m_plant->core());
+    emit m_plant->core()->loginChanged(true);
+    auto *reset = panel.findChild<QPushButton *>(QStringLiteral("pushButton_reset"));
+    QVERIFY(reset->isEnabled());
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    reset->click();
+    QVERIFY(!m_host->plugin->isOnlineActive());
+    QVERIFY(!m_plant->isOnline());
+    QCOMPARE(plainLines(written).filter(QStringLiteral("Online viewing ended")),
+             QStringList{QStringLiteral("> Online viewing ended. The device was reset.")});
+    QTRY_COMPARE(m_device->framesWith(1).size(), 1);
+    QTRY_VERIFY(!m_plant->communicator()->isConnected());
+    QCOMPARE(plainLines(written).filter(QStringLiteral("Online viewing ended")).size(), 1);
 }
 
 void TestShellOnline::closedUsbPortReported()

@@ -17,6 +17,7 @@
 
 #include <coreplugin/messagemanager.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -59,6 +60,10 @@ private slots:
     void fileKeptBetweenShowings();
     void transferBrokenOffFails_data();
     void transferBrokenOffFails();
+    void linkGoneBeforeTheFirstChunk_data();
+    void linkGoneBeforeTheFirstChunk();
+    void windowLeavesTheIdeFreeAndCancelIsReachable();
+    void failedDialogIsNotTakenOverByTheNextLink();
 
 private:
     template <typename T>
@@ -69,6 +74,31 @@ private:
     void choose(const QString &path);
     // The plant's link to the device over TCP, up (again, when it was up before).
     bool connectDevice(const StandInDevice &device);
+    // The Output pane's lines from now on, as plain text.
+    struct Output
+    {
+        QSignalSpy written{Core::MessageManager::instance(), &Core::MessageManager::messageWritten};
+        QStringList lines() const
+        {
+            QStringList out;
+            for (const QList<QVariant> &line : written)
+                out << QTextDocumentFragment::fromHtml(line.at(0).toString()).toPlainText();
+            return out;
+        }
+    };
+    // The protocol's resends run often and never run out, so any left over would reach
+    // the next link; the one-second wait of Run is short.
+    void resendOftenAndForEver();
+    void enableRun();
+    QLabel *dialogLine() const
+    {
+        return SendingProgressDialog::instance()->findChild<QLabel *>(QStringLiteral("label_state"));
+    }
+    QPushButton *dialogButton() const
+    {
+        return SendingProgressDialog::instance()->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    }
+    AppProtocol::Timings m_usualTimings;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
     BsendWin *m_window = nullptr;
@@ -81,6 +111,23 @@ void TestShellSendBinary::initTestCase()
     QVERIFY(m_plant);
     m_window = m_host->plugin->sendBinaryWindow();
     QVERIFY(m_window);
+    m_usualTimings = m_plant->communicator()->tcpcomm()->protocolTimings();
+}
+
+void TestShellSendBinary::resendOftenAndForEver()
+{
+    AppProtocol::Timings timings = m_usualTimings;
+    timings.uploadMs = 10;
+    timings.resendLimit = 1000000;
+    m_plant->communicator()->tcpcomm()->setProtocolTimings(timings);
+    m_plant->core()->deviceLink()->setSecondLength(1);
+}
+
+void TestShellSendBinary::enableRun()
+{
+    m_plant->projectTree()->versionCompatible = true;
+    m_plant->projectTree()->deviceCompatible = true;
+    m_host->plugin->updateRunActions();
 }
 
 void TestShellSendBinary::cleanupTestCase()
@@ -96,6 +143,8 @@ void TestShellSendBinary::init()
 
 void TestShellSendBinary::cleanup()
 {
+    m_window->hide();
+    m_plant->communicator()->tcpcomm()->setProtocolTimings(m_usualTimings);
     m_plant->communicator()->disconnectFromdevice();
     QTest::qWait(20);
     UserPrompt::stopRecording();
@@ -115,8 +164,9 @@ bool TestShellSendBinary::connectDevice(const StandInDevice &device)
     communicator->tcpcomm()->connection()->port = device.port();
     communicator->tcpcomm()->setStopOnlineWaitMs(10);
     QSignalSpy up(communicator, &InterCommunicator::connected);
+    QSignalSpy parameters(communicator, &InterCommunicator::onFileRecv);
     communicator->connectToDevice();
-    return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000);
+    return QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient() && parameters.count() == 1; }, 5000);
 }
 
 void TestShellSendBinary::window()
@@ -130,6 +180,7 @@ void TestShellSendBinary::window()
     m_host->plugin->changeStartupProject(nullptr);
     m_host->plugin->showSendBinaryWin();
     QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!m_window->isVisible());
     m_host->plugin->changeStartupProject(m_plant);
 }
 
@@ -209,7 +260,7 @@ void TestShellSendBinary::fileKeptBetweenShowings()
     QCOMPARE(m_window->filePath(), path);
     UserPrompt::clearRecorded();
     m_host->plugin->showSendBinaryWin();
-    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY(m_window->isVisible());
     QCOMPARE(child<QLineEdit>("binaryName")->text(), path);
 }
 
@@ -299,6 +350,148 @@ void TestShellSendBinary::transferBrokenOffFails()
         QVERIFY2(frame.command != 3, "a chunk of the old transfer went over the new link");
     QCOMPARE(output().filter(QStringLiteral("failed")).size(), 1);
     tcp->setProtocolTimings(usual);
+}
+
+void TestShellSendBinary::linkGoneBeforeTheFirstChunk_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("connectAgain");
+    QTest::newRow("Run, gone in its wait") << "Run" << false;
+    QTest::newRow("Run, gone and connected again in its wait") << "Run" << true;
+    QTest::newRow("Send Binary, gone before the click") << "Send Binary" << false;
+}
+
+// The device goes away between the command and the first chunk (in the second Run
+// waits after stopping the online view, or with the Send Binary window open): the
+// send fails at once with one line, and no link, this one or the next, gets a chunk.
+void TestShellSendBinary::linkGoneBeforeTheFirstChunk()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, connectAgain);
+    StandInDevice device;
+    InterCommunicator *communicator = m_plant->communicator();
+    resendOftenAndForEver();
+    QVERIFY(connectDevice(device));
+    enableRun();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    UserPrompt::clearRecorded();
+    Output output;
+    const auto goAway = [&] {
+        device.closeClient();
+        QVERIFY(QTest::qWaitFor([&] { return !communicator->isConnected(); }, 5000));
+        if (connectAgain)
+            QVERIFY(connectDevice(device));
+    };
+
+    QByteArray image;
+    if (command == QLatin1String("Run")) {
+        const QMetaObject::Connection during =
+            connect(m_plant->core()->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, goAway);
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        disconnect(during);
+        image = m_plant->core()->deviceImage();
+    } else {
+        m_host->plugin->showSendBinaryWin();
+        image = deviceImage();
+        choose(m_host->write(QStringLiteral("images/gone.bin"), image));
+        goAway();
+        child<QToolButton>("sendtoDev")->click();
+    }
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: the device is not connected; none of its %1 bytes were sent")
+            .arg(image.size());
+    QTRY_VERIFY(output.lines().contains(QStringLiteral("> ") + failure));
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QVERIFY(dialogLine()->isVisible());
+    QCOMPARE(dialogLine()->text(), failure);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+    QVERIFY(child<QToolButton>("sendtoDev")->isEnabled());
+
+    // Connected again and logged in: no chunk of the send goes anywhere.
+    if (!communicator->isConnected())
+        QVERIFY(connectDevice(device));
+    QSignalSpy reply(communicator, &InterCommunicator::cmdReplyReceived);
+    communicator->sendCommand(PlcCmdLogin, 1u);
+    QTRY_COMPARE(reply.count(), 1);
+    QTest::qWait(100); // ten resend periods
+    QVERIFY2(device.framesWith(3).isEmpty(), "a chunk of the send went to the device");
+    QVERIFY(!output.lines().contains(QStringLiteral("> Project file sent.")));
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Download the project files"))
+                     && !box.text.contains(QStringLiteral("Reboot the device")),
+                 qPrintable(box.text));
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")).size(), 1);
+    dialogButton()->click();
+}
+
+// Send Binary as the user sees it: the window stands beside the IDE, not above it; while
+// the device is silent the transfer's Cancel can be clicked, and it ends the transfer
+// with one line and gives the window back.
+void TestShellSendBinary::windowLeavesTheIdeFreeAndCancelIsReachable()
+{
+    StandInDevice device;
+    device.dropAcks = 1000000;
+    InterCommunicator *communicator = m_plant->communicator();
+    resendOftenAndForEver();
+    QVERIFY(connectDevice(device));
+    enableRun();
+    QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
+    m_host->plugin->sendBinaryAction()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(!m_window->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    const QByteArray image = deviceImage();
+    choose(m_host->write(QStringLiteral("images/silent.bin"), image));
+    Output output;
+    QTest::mouseClick(child<QToolButton>("sendtoDev"), Qt::LeftButton);
+    QTRY_VERIFY(device.framesWith(3).size() >= 3); // resent, unanswered
+    QVERIFY(!child<QToolButton>("sendtoDev")->isEnabled());
+    // Nothing holds the rest of the IDE, and the transfer's Cancel is there to click.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QPushButton *cancel = dialogButton();
+    QVERIFY(cancel->isVisible());
+    QVERIFY(cancel->isEnabled());
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: it was cancelled after 0 of %1 bytes").arg(image.size());
+    QTRY_COMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QTRY_COMPARE(device.framesWith(5).size(), 1);
+    const int chunks = device.framesWith(3).size();
+    QTest::qWait(100); // ten resend periods
+    QCOMPARE(device.framesWith(3).size(), chunks);
+    QVERIFY(child<QToolButton>("sendtoDev")->isEnabled());
+    QVERIFY(child<QPushButton>("closeSendWin")->isEnabled());
+    QVERIFY(communicator->isConnected());
+    QTest::mouseClick(child<QPushButton>("closeSendWin"), Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+}
+
+// A failed transfer's dialog, left open, keeps its line when the user connects again and
+// the device's parameter file is read.
+void TestShellSendBinary::failedDialogIsNotTakenOverByTheNextLink()
+{
+    StandInDevice device;
+    device.closeAfterAcking = 256;
+    device.files.insert(0, QByteArray(400, '\x01'));
+    resendOftenAndForEver();
+    QVERIFY(connectDevice(device));
+    m_window->setCommunicator(m_plant->communicator());
+    const QByteArray image = deviceImage();
+    choose(m_host->write(QStringLiteral("images/left.bin"), image));
+    child<QToolButton>("sendtoDev")->click();
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: the device disconnected after 256 of %1 bytes").arg(image.size());
+    QTRY_COMPARE(dialogLine()->text(), failure);
+    QTRY_VERIFY(!m_plant->communicator()->isConnected());
+    const int requests = device.framesWith(4).size();
+    QVERIFY(connectDevice(device));
+    QTRY_COMPARE(device.framesWith(4).size(), requests + 1);
+    QTest::qWait(20);
+    QVERIFY(dialogLine()->isVisible());
+    QCOMPARE(dialogLine()->text(), failure);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+    dialogButton()->click();
 }
 
 QTEST_MAIN(TestShellSendBinary)

@@ -211,6 +211,8 @@ void StandInDevice::handle(const Frame &f)
     case 22: { // checked part request
         if (!answerRequests || p.size() < 9)
             return;
+        if (silentAfterServing >= 0 && qint64(getU32(p, 1)) >= silentAfterServing)
+            return;
         const quint8 file = quint8(p[0]);
         const quint32 pos = getU32(p, 1);
         const quint32 len = getU32(p, 5);
@@ -224,6 +226,11 @@ void StandInDevice::handle(const Frame &f)
             sum += 1;
         }
         sendFrame(22, QByteArray(1, char(file)) + u32le(pos) + u32le(quint32(content.size())) + u32le(sum) + data);
+        if (closeAfterServing >= 0 && qint64(pos) + data.size() >= closeAfterServing) {
+            closeAfterServing = -1;
+            m_socket->flush();
+            m_socket->disconnectFromHost();
+        }
         return;
     }
     case 5:

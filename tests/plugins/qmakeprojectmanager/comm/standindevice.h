@@ -57,6 +57,8 @@ public:
     bool skipSecondChunk = false;   // push: leave out the chunk at position chunk size
     qint64 closeAfterAcking = -1;   // close the link right after acknowledging this position
     qint64 silentAfterAcking = -1;  // acknowledge nothing once this position was acknowledged
+    qint64 closeAfterServing = -1;  // close the link right after a checked part reaching this position
+    qint64 silentAfterServing = -1; // serve no checked part once one reached this position
 
 signals:
     void frameReceived(quint8 command);

@@ -94,6 +94,14 @@ private slots:
     void linkEndMidTransferIsOneFailure_data();
     void linkEndMidTransferIsOneFailure();
     void silentDeviceIsSaidOnceThenFails();
+    void sendOnALinkThatIsNotUpFailsAtOnce_data();
+    void sendOnALinkThatIsNotUpFailsAtOnce();
+    void shortFileToASilentDeviceFails_data();
+    void shortFileToASilentDeviceFails();
+    void acknowledgementOfAnotherFileCompletesNothing();
+    void overlongFrameIsRefusedAndSaid();
+    void receiveCutOffIsOneFailure_data();
+    void receiveCutOffIsOneFailure();
 
     void pushedFile_data();
     void pushedFile();
@@ -439,6 +447,187 @@ void TestCommFileTransfer::silentDeviceIsSaidOnceThenFails()
     QTest::qWait(50);
     QCOMPARE(rig.device.framesWith(3).size(), 8); // nothing after the failure
     QCOMPARE(console.count(), 3);
+}
+
+void TestCommFileTransfer::sendOnALinkThatIsNotUpFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("the device closed it") << "the device closed it";
+    QTest::newRow("aborted here") << "aborted here";
+    QTest::newRow("never connected") << "never connected";
+}
+
+// The link went before the send: nothing goes out, one line says so at once, and
+// the next link carries nothing of the send.
+void TestCommFileTransfer::sendOnALinkThatIsNotUpFailsAtOnce()
+{
+    QFETCH(QString, link);
+    Rig rig;
+    // Unconfirmed chunks are resent often and without end: any left would reach the next link.
+    rig.timers(10, Rig::kNever, Rig::kNever, 1000000);
+    if (link != QLatin1String("never connected")) {
+        QVERIFY(rig.open());
+        if (link == QLatin1String("aborted here"))
+            rig.comm.abortSocket();
+        else
+            rig.device.closeClient();
+        QTRY_VERIFY(!rig.device.hasClient());
+        QTRY_VERIFY(!rig.comm.commClient()->isConnected());
+    }
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    const QByteArray file = pattern(600);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
+    const QString line =
+        QStringLiteral("Sending the project binary failed: the device is not connected; none of its 600 bytes were sent");
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QCOMPARE(lines(console), QStringList{QStringLiteral("> ") + line});
+
+    const int before = rig.device.frames.size();
+    QVERIFY(rig.open());
+    QSignalSpy login(&rig.comm, &TcpCommunicator::messageReceived);
+    rig.comm.send_login(1);
+    QTRY_COMPARE(login.count(), 1);
+    QTest::qWait(100); // ten resend periods
+    for (const StandInDevice::Frame &frame : rig.device.frames.mid(before))
+        QVERIFY2(frame.command != 3, "a chunk of the send went over the next link");
+    QVERIFY(rig.device.framesWith(3).isEmpty());
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestCommFileTransfer::shortFileToASilentDeviceFails_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("1 byte") << 1;
+    QTest::newRow("256 bytes") << 256;
+    QTest::newRow("257 bytes, the last chunk") << 257;
+}
+
+// A file of one chunk (or the last chunk of any file) is resent and fails by the same
+// silence rule as every other chunk.
+void TestCommFileTransfer::shortFileToASilentDeviceFails()
+{
+    QFETCH(int, size);
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(size);
+    rig.device.silentAfterAcking = size > 256 ? 256 : 0;
+    if (size <= 256)
+        rig.device.dropAcks = 1000000;
+    rig.timers(10, Rig::kNever, Rig::kNever, 3);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), u32_t(size));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    const u32_t confirmed = size > 256 ? 256 : 0;
+    QCOMPARE(failed.at(0).at(1).toString(),
+             QStringLiteral("Sending the project binary failed: the device did not answer after %1 of %2 bytes")
+                 .arg(confirmed)
+                 .arg(size));
+    const int chunks = size > 256 ? 2 : 1;
+    QTRY_COMPARE(rig.device.framesWith(3).size(), chunks + 4); // the 4th resend is still sent
+    QTest::qWait(50);
+    QCOMPARE(rig.device.framesWith(3).size(), chunks + 4);
+    QCOMPARE(done.count(), 0);
+}
+
+// An acknowledgement that names another file, at the sent file's size, completes
+// nothing: the device holds 256 of 728 bytes.
+void TestCommFileTransfer::acknowledgementOfAnotherFileCompletesNothing()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(728);
+    rig.device.dropAcks = 1;
+    QSignalSpy state(&rig.comm, &TcpCommunicator::onTransferError);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    QSignalSpy progress(&rig.comm, &TcpCommunicator::sendProgress);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 728);
+    QTRY_COMPARE(rig.device.framesWith(3).size(), 1);
+    rig.device.sendFrame(3, QByteArray(1, char(7)) + StandInDevice::u32le(728));
+    QTRY_VERIFY(states(state).contains(TransferProtocolMismatch));
+    QCoreApplication::processEvents();
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(progress.count(), 0);
+    // The device's own acknowledgement goes on with the file.
+    rig.device.sendFrame(3, QByteArray(1, char(2)) + StandInDevice::u32le(256));
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(rig.device.received.value(2), file);
+}
+
+// A frame announcing 65,535 bytes is not waited for: the acknowledgements after it
+// are taken, and a line says what was refused.
+void TestCommFileTransfer::overlongFrameIsRefusedAndSaid()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(728);
+    rig.device.dropAcks = 1;
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 728);
+    QTRY_COMPARE(rig.device.framesWith(3).size(), 1);
+    rig.device.sendRaw(QByteArray("QZKX\xff\xff\x03", 7) + StandInDevice::frame(3, QByteArray(1, char(2))
+                                                                                 + StandInDevice::u32le(256)));
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(rig.device.received.value(2), file);
+    QVERIFY(lines(console).contains(QStringLiteral(
+        "> The device sent a frame of 65534 bytes, longer than the 521 the protocol allows; it was refused")));
+    QVERIFY(lines(console).filter(QStringLiteral("failed")).isEmpty());
+}
+
+void TestCommFileTransfer::receiveCutOffIsOneFailure_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("device closes")
+        << "device closes" << "Receiving the project files failed: the device disconnected after 512 of 1000 bytes";
+    QTest::newRow("device falls silent")
+        << "device falls silent" << "Receiving the project files failed: the device did not answer after 512 of 1000 bytes";
+    QTest::newRow("closed here")
+        << "closed here" << "Receiving the project files failed: the connection was closed after 512 of 1000 bytes";
+    QTest::newRow("before the first part")
+        << "before the first part" << "Receiving the project files failed: the device disconnected before its first bytes";
+}
+
+// A checked receive that ends early is one failure line; nothing of it is handed on.
+void TestCommFileTransfer::receiveCutOffIsOneFailure()
+{
+    QFETCH(QString, cut);
+    QFETCH(QString, line);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.files.insert(4, pattern(1000, 3));
+    if (cut == QLatin1String("device closes"))
+        rig.device.closeAfterServing = 512;
+    else if (cut == QLatin1String("before the first part"))
+        rig.device.answerRequests = false;
+    else
+        rig.device.silentAfterServing = 512;
+    if (cut == QLatin1String("device falls silent"))
+        rig.timers(Rig::kNever, 10);
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    QSignalSpy progress(&rig.comm, &TcpCommunicator::onFileRecvProgress);
+    rig.comm.getSafeFile(4);
+    if (cut == QLatin1String("closed here")) {
+        QTRY_COMPARE(progress.count(), 2);
+        rig.comm.disconnectSocket();
+    } else if (cut == QLatin1String("before the first part")) {
+        QTRY_COMPARE(rig.device.framesWith(22).size(), 1);
+        rig.device.closeClient();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QCOMPARE(failed.at(0).at(0).value<u8_t>(), u8_t(4));
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QCOMPARE(lines(console).filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
+    QTest::qWait(50);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(recv.count(), 0);
 }
 
 void TestCommFileTransfer::pushedFile_data()

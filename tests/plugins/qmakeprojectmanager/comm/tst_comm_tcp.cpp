@@ -9,6 +9,7 @@
 #include "standindevice.h"
 
 #include <QSettings>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -135,13 +136,15 @@ void TestCommTcp::reconnectWhileConnected()
 {
     Rig rig;
     QVERIFY(rig.open());
-    CommClient *client = rig.comm.commClient();
+    QPointer<CommClient> client = rig.comm.commClient();
     QSignalSpy up(&rig.comm, &TcpCommunicator::connected);
     QSignalSpy newPeer(&rig.device, &StandInDevice::clientConnected);
     rig.comm.connectToServer();
     QTRY_COMPARE(up.count(), 1);
     QTRY_COMPARE(newPeer.count(), 1);
-    QCOMPARE(rig.comm.commClient(), client);
+    // Each connection has a client of its own; the old one is gone with its link.
+    QVERIFY(rig.comm.commClient() != client);
+    QTRY_VERIFY(client.isNull());
 }
 
 void TestCommTcp::loginAndReply_data()
@@ -212,9 +215,11 @@ void TestCommTcp::abortKeepsClient()
     rig.comm.abortSocket();
     QCOMPARE(rig.comm.commClient(), client);
     QVERIFY(!client->isConnected());
-    // The next connect reuses the client.
+    // The next connect makes a client of its own.
+    QPointer<CommClient> aborted = client;
     QVERIFY(rig.open());
-    QCOMPARE(rig.comm.commClient(), client);
+    QVERIFY(rig.comm.commClient() != client);
+    QTRY_VERIFY(aborted.isNull());
 }
 
 void TestCommTcp::parameterReply_data()
@@ -342,7 +347,10 @@ void TestCommTcp::requestsWithoutClientDoNothing()
     comm.cancelFileTransfer();
     QCOMPARE(comm.protocol(), nullptr);
     QVERIFY(comm.startOnline(100));
-    QCOMPARE(console.count(), 1);
+    // Only the send says that it went nowhere, and the start of the online view is said.
+    QCOMPARE(console.count(), 2);
+    QCOMPARE(console.at(0).at(0).toString(),
+             QStringLiteral("> Sending the project binary failed: the device is not connected; none of its 3 bytes were sent"));
 }
 
 void TestCommTcp::deviceLogIsStored_data()

@@ -108,6 +108,22 @@ bool FolderCompressor::unpackData(const QByteArray &archive, const QString &targ
     return unpackDevice(&buffer, targetFolder, omitTag);
 }
 
+QStringList FolderCompressor::filesPresentIn(const QString &archivePath, const QString &targetFolder, bool omitTag)
+{
+    m_error.clear();
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly))
+        return {};
+    const QDir target(targetFolder);
+    QStringList present;
+    readEntries(&archive, omitTag, [&](const QString &, const QString &relative, const QByteArray &) {
+        if (QFileInfo(target.filePath(relative)).isFile())
+            present << relative;
+        return true;
+    });
+    return present;
+}
+
 bool FolderCompressor::unpackDevice(QIODevice *archive, const QString &targetFolder, bool omitTag)
 {
     // First every entry's path and size is checked, nothing inflated; then the

@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -34,6 +35,9 @@ public:
     bool unpackArchive(const QString &archivePath, const QString &targetFolder, bool omitTag);
     // The same for archive bytes in memory.
     bool unpackData(const QByteArray &archive, const QString &targetFolder, bool omitTag);
+    // The archive's files that targetFolder already holds, relative to it: what
+    // unpacking there would replace. Empty too for an archive that cannot be read.
+    QStringList filesPresentIn(const QString &archivePath, const QString &targetFolder, bool omitTag);
 
     // Why the last operation failed, naming the file or entry.
     QString errorString() const { return m_error; }

@@ -72,12 +72,21 @@ bool ProjectDeviceLink::sendBuilt(bool built)
         OutputMessage::errorMessage(19);
         return false;
     }
+    // The image is meant for the device connected now; a link that ends during the
+    // wait takes the send with it.
+    const QPointer<QObject> decidedOn = m_project->communicator()->connection();
     emit stopOnlinePlugin();
     sleepFor(1);
-    return proceedSendfile(m_project->deviceImage(), FileProjectBinary, true);
+    return proceedSendfile(m_project->deviceImage(), FileProjectBinary, true, decidedOn);
 }
 
 bool ProjectDeviceLink::proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish)
+{
+    return proceedSendfile(data, type, closeOnFinish, m_project->communicator()->connection());
+}
+
+bool ProjectDeviceLink::proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish,
+                                        const QPointer<QObject> &decidedOn)
 {
     InterCommunicator *communicator = m_project->communicator();
     SendingProgressDialog *dialog = SendingProgressDialog::instance();
@@ -89,9 +98,7 @@ bool ProjectDeviceLink::proceedSendfile(const QByteArray &data, FileSendType typ
         return true;
     // The communicator reads these bytes while the transfer runs.
     m_outgoing = data;
-    const ErorTypesX result = type == FileProjectBinary
-                                  ? communicator->sendProjectBinary(m_outgoing.size(), m_outgoing.constData())
-                                  : communicator->sendProjectSource(m_outgoing.size(), m_outgoing.constData());
+    const ErorTypesX result = communicator->sendFile(m_outgoing.size(), m_outgoing.constData(), type, decidedOn);
     if (result == ErrNone)
         return true;
     OutputMessage::errorMessage(int(result));
@@ -186,7 +193,7 @@ void ProjectDeviceLink::downloadProjectFromDevice()
     SendingProgressDialog *dialog = SendingProgressDialog::instance();
     dialog->setCloseOnFinish(true);
     dialog->setCommunicator(communicator);
-    dialog->reset();
+    dialog->reset(SendingProgressDialog::Transfer::Download);
     dialog->show();
     communicator->getSafeFile(FileProjectArchive);
 }
@@ -285,6 +292,19 @@ void ProjectDeviceLink::handleArchive(const QByteArray &data)
     if (folder.isEmpty())
         return;
     FolderCompressor compressor;
+    const QStringList present = compressor.filesPresentIn(archiver->archiveFilePath(), folder, true);
+    if (!present.isEmpty()) {
+        const int answer = warn(QStringLiteral("Lumaflow"),
+                                tr("%1 already holds files of the downloaded project:\n\n%2\n\nReplace them?")
+                                    .arg(QDir::toNativeSeparators(folder), present.join(QLatin1Char('\n'))),
+                                QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            SendingProgressDialog::instance()->closeAndDelete();
+            reportError(tr("The downloaded project was not extracted: %1 already holds its files.")
+                            .arg(QDir::toNativeSeparators(folder)));
+            return;
+        }
+    }
     const bool unpacked = compressor.unpackArchive(archiver->archiveFilePath(), folder, true);
     SendingProgressDialog::instance()->closeAndDelete();
     if (unpacked) {

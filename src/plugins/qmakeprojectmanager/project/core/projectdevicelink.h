@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -30,8 +31,11 @@ public:
     bool readyToLoad();
     // Sends the image of the build that just ran; says so when it failed.
     bool sendBuilt(bool built);
-    // Keeps its own copy of data until the transfer is over.
+    // Keeps its own copy of data until the transfer is over. The send goes over the
+    // connection it was decided on (by default the one up now), or over none.
     bool proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish);
+    bool proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish,
+                         const QPointer<QObject> &decidedOn);
     void askForReboot();
     void downloadProjectFromDevice();
     // Waits with the event loop running until the seconds count has moved on

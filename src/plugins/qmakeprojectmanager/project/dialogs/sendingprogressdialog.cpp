@@ -58,6 +58,8 @@ void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
     m_communicator = communicator;
     if (!communicator)
         return;
+    connect(communicator, &InterCommunicator::transferFailed, this, &SendingProgressDialog::onTransferFailed,
+            Qt::UniqueConnection);
     if (communicator->comInterface() == ComTcp) {
         connect(communicator, &InterCommunicator::stateChanged, this, &SendingProgressDialog::onStateChanged,
                 Qt::UniqueConnection);
@@ -65,12 +67,9 @@ void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
                 Qt::UniqueConnection);
         connect(communicator, &InterCommunicator::receiveProgress, this, &SendingProgressDialog::onReceiveProgress,
                 Qt::UniqueConnection);
-        if (TcpCommunicator *tcp = communicator->tcpcomm()) {
+        if (TcpCommunicator *tcp = communicator->tcpcomm())
             connect(tcp, &TcpCommunicator::onTransferError, this, &SendingProgressDialog::onTransferError,
                     Qt::UniqueConnection);
-            connect(tcp, &TcpCommunicator::sendFailed, this, &SendingProgressDialog::onSendFailed,
-                    Qt::UniqueConnection);
-        }
     } else {
         if (SerialCommunicator *serial = communicator->serialcomm())
             connect(serial, &SerialCommunicator::advance, this, &SendingProgressDialog::onSendSerialProgress,
@@ -80,7 +79,7 @@ void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
     }
 }
 
-void SendingProgressDialog::reset()
+void SendingProgressDialog::reset(Transfer transfer)
 {
     m_form->label_state->setText(tr("Sending"));
     m_form->pushButton_cancel->setText(tr("Cancel"));
@@ -88,6 +87,7 @@ void SendingProgressDialog::reset()
     m_form->pushButton_cancel->setEnabled(!isUsb());
     m_transferState = 0;
     m_failed = false;
+    m_following = transfer;
     m_movie->start();
 }
 
@@ -115,6 +115,7 @@ void SendingProgressDialog::endTransfer(const QString &text)
 
 void SendingProgressDialog::finish()
 {
+    m_following = Transfer::None;
     if (m_closeOnFinish) {
         discard();
         return;
@@ -150,6 +151,8 @@ void SendingProgressDialog::closeEvent(QCloseEvent *event)
 
 void SendingProgressDialog::onSendProgress(u8_t fileType, u32_t sent, u32_t total)
 {
+    if (m_following != Transfer::Send)
+        return;
     m_form->progressBar->setMaximum(int(total));
     m_form->progressBar->setValue(int(sent));
     switch (fileType) {
@@ -171,11 +174,15 @@ void SendingProgressDialog::onSendProgress(u8_t fileType, u32_t sent, u32_t tota
 
 void SendingProgressDialog::onReceiveProgress(u32_t received, u32_t total)
 {
+    // Only a download is its own: not the device parameters read when a link comes up.
+    if (m_following != Transfer::Download)
+        return;
     m_form->progressBar->setMaximum(int(total));
     m_form->progressBar->setValue(int(received));
     m_progressText = tr("Downloading file: %1 of %2 bytes").arg(received).arg(total);
     m_form->label_state->setText(m_progressText);
     if (received >= total) {
+        m_following = Transfer::None;
         endTransfer(tr("File transfer completed succesfully."));
         m_form->pushButton_reset->hide();
         hide();
@@ -184,6 +191,8 @@ void SendingProgressDialog::onReceiveProgress(u32_t received, u32_t total)
 
 void SendingProgressDialog::onSendSerialProgress(int percent)
 {
+    if (m_following != Transfer::Send)
+        return;
     m_form->progressBar->setMaximum(100);
     m_form->progressBar->setValue(percent);
     m_progressText = tr("Sending file");
@@ -194,6 +203,8 @@ void SendingProgressDialog::onSendSerialProgress(int percent)
 
 void SendingProgressDialog::onTransferError(TransferState state)
 {
+    if (m_following == Transfer::None)
+        return;
     m_transferState = state;
     switch (state) {
     case 0:
@@ -216,8 +227,12 @@ void SendingProgressDialog::onTransferError(TransferState state)
     }
 }
 
-void SendingProgressDialog::onSendFailed(u8_t, const QString &text)
+void SendingProgressDialog::onTransferFailed(u8_t file, const QString &text)
 {
+    // The device parameters are read and written without this dialog.
+    if (m_following == Transfer::None || file == DeviceFile::Parameters)
+        return;
+    m_following = Transfer::None;
     m_failed = true;
     m_transferState = TransferFailed;
     m_form->pushButton_reset->hide();

@@ -12,20 +12,26 @@ namespace Ui {
 class SendingProgressDialog;
 }
 
-// The one transfer dialog: follows a communicator's progress and transfer state.
-// It never starts a transfer. Every ending deletes it (later), except the end of a
-// download, which only hides it.
+// The one transfer dialog: follows one transfer of a communicator, from reset() to
+// its end, on either link. Progress is what the device confirmed, done is its last
+// confirmation, and any other end is the communicator's one failure line, shown
+// until the user closes the dialog. It never starts a transfer. Every ending deletes
+// it (later), except the end of a download, which only hides it.
 class SendingProgressDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // The transfer the dialog follows: a file sent to the device, or the project
+    // downloaded from it.
+    enum class Transfer { None, Send, Download };
+
     static SendingProgressDialog *instance();
     ~SendingProgressDialog() override;
 
     void setCloseOnFinish(bool close) { m_closeOnFinish = close; }
     bool closeOnFinish() const { return m_closeOnFinish; }
     void setCommunicator(InterCommunicator *communicator);
-    void reset();
+    void reset(Transfer transfer = Transfer::Send);
     void closeAndDelete();
     int transferState() const { return m_transferState; }
 
@@ -36,8 +42,8 @@ public slots:
     void onReceiveProgress(u32_t received, u32_t total);
     void onSendSerialProgress(int percent);
     void onTransferError(TransferState state);
-    // The send ended without the device's confirmation: the line stays until closed.
-    void onSendFailed(u8_t file, const QString &text);
+    // The transfer ended without the whole file: the line stays until closed.
+    void onTransferFailed(u8_t file, const QString &text);
     void on_pushButton_reset_clicked();
 
 protected:
@@ -56,6 +62,7 @@ private:
     int m_transferState = 0;
     bool m_closeOnFinish = false;
     bool m_discarding = false;
-    bool m_failed = false; // the transfer failed and the dialog says so
+    bool m_failed = false;    // the transfer failed and the dialog says so
+    Transfer m_following = Transfer::None; // from reset() to the end of its transfer
     QMovie *m_movie;
 };

@@ -169,6 +169,8 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
                              &ConnectionForm::onSendProgress)
                   << connect(m_communicator->tcpcomm(), &TcpCommunicator::onTransferError, this, &ConnectionForm::onError)
                   << connect(m_communicator, &InterCommunicator::sendCompleted, this, &ConnectionForm::onFileSent)
+                  << connect(m_communicator, &InterCommunicator::transferFailed, this,
+                             &ConnectionForm::onTransferFailed)
                   << connect(project->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
                              &ConnectionForm::onParamsReceived)
                   << connect(project, &LumaflwProjectCore::loginChanged, this, &ConnectionForm::onLoginChanged)
@@ -635,6 +637,8 @@ void ConnectionForm::on_pushButton_upload_clicked()
     }
     if (firmware.isEmpty())
         return;
+    // The firmware is meant for the device connected now, not for a later one.
+    const QPointer<QObject> decidedOn = m_communicator->connection();
     SendingProgressDialog *dialog = SendingProgressDialog::instance();
     dialog->setCommunicator(m_communicator);
     dialog->reset();
@@ -648,8 +652,9 @@ void ConnectionForm::on_pushButton_upload_clicked()
     }
     // Kept until the transfer has ended: it is read while sending.
     m_firmware = firmware;
-    m_communicator->sendFile(3, reinterpret_cast<const u8_t *>(m_firmware.constData()), u32_t(m_firmware.size()));
     m_form->pushButton_upload->setEnabled(false);
+    m_communicator->sendFile(3, reinterpret_cast<const u8_t *>(m_firmware.constData()), u32_t(m_firmware.size()),
+                             decidedOn);
 }
 
 void ConnectionForm::releaseFirmware()
@@ -662,6 +667,14 @@ void ConnectionForm::onSendProgress(u8_t file, u32_t offset, u32_t total)
 {
     if (file == 3 && offset == total)
         m_form->pushButton_upload->setEnabled(true);
+}
+
+void ConnectionForm::onTransferFailed(u8_t file)
+{
+    if (file != 3)
+        return;
+    m_form->pushButton_upload->setEnabled(true);
+    releaseFirmware();
 }
 
 void ConnectionForm::onError(TransferState state)

@@ -75,6 +75,7 @@ public slots:
     void on_pushButton_upload_clicked();
     void onSendProgress(u8_t file, u32_t offset, u32_t total);
     void onError(TransferState state);
+    void onTransferFailed(u8_t file);
 
     void on_pushButton_saveNAT_clicked();
 

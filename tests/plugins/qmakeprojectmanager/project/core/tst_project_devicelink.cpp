@@ -15,10 +15,13 @@
 #include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectarchiver.h"
 #include "project/core/projectdevicelink.h"
+#include "project/dialogs/sendingprogressdialog.h"
 #include "userprompt/userprompt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -94,12 +97,21 @@ private slots:
     void passwordReply();
     void sendWithoutLinkReportsTheCode();
     void endToEndOverTcp();
+    void downloadCutOffWritesNothing_data();
+    void downloadCutOffWritesNothing();
+    void downloadAsksBeforeReplacing_data();
+    void downloadAsksBeforeReplacing();
+    void cancelledDownloadAsksNoMore();
     void blockPacksTravelWithTheProject();
     void tcpLoginSendsTheMixedValue();
     void sendOverUsb();
 
 private:
     void receive(u8_t file, const QByteArray &bytes);
+    // The project's link up to the stand-in over TCP, its parameters read.
+    bool connectTcp(StandInDevice &device);
+    // The project's own files packed as the device keeps them.
+    QByteArray projectEnvelope();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LumaflwProjectCore> m_core;
@@ -300,16 +312,8 @@ void TestProjectDeviceLink::endToEndOverTcp()
 {
     StandInDevice device;
     InterCommunicator *link = m_core->communicator();
-    link->setComInterface(ComTcp);
-    link->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    link->tcpcomm()->connection()->port = device.port();
-    link->tcpcomm()->setStopOnlineWaitMs(10);
-    link->tcpcomm()->setResetWaitMs(10);
-    device.files[0] = parameterRecord(Cpu, 18, 2, 0);
-
     // Connecting fetches the parameter file: no login needed, archives kept.
-    link->connectToDevice();
-    QTRY_VERIFY(m_core->projectTree()->loggedIn);
+    QVERIFY(connectTcp(device));
     QVERIFY(m_core->projectFilesSupported());
 
     // Send: the image, Yes to the project files, the archive, Yes to the reboot.
@@ -351,6 +355,156 @@ void TestProjectDeviceLink::endToEndOverTcp()
     QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
     QCOMPARE(read(target + "/press.kvopro"), read(m_dir->filePath("press/press.kvopro")));
     QCOMPARE(read(target + "/project.zip"), archive);
+}
+
+bool TestProjectDeviceLink::connectTcp(StandInDevice &device)
+{
+    InterCommunicator *link = m_core->communicator();
+    link->setComInterface(ComTcp);
+    link->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    link->tcpcomm()->connection()->port = device.port();
+    link->tcpcomm()->setStopOnlineWaitMs(10);
+    link->tcpcomm()->setResetWaitMs(10);
+    device.files[0] = parameterRecord(Cpu, 18, 2, 0);
+    link->connectToDevice();
+    return QTest::qWaitFor([&] { return m_core->projectTree()->loggedIn && device.hasClient(); }, 5000);
+}
+
+QByteArray TestProjectDeviceLink::projectEnvelope()
+{
+    ProjectArchiver *archiver = m_core->archiver();
+    QByteArray archive;
+    if (!archiver->createProjectZip() || !archiver->readProjectZipFile(&archive))
+        return QByteArray();
+    QFile::remove(archiver->archiveFilePath());
+    return ProjectDeviceLink::archiveEnvelope(archive, 0);
+}
+
+void TestProjectDeviceLink::downloadCutOffWritesNothing_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("device closes mid-way") << "device closes mid-way"
+                                           << "Receiving the project files failed: the device disconnected after 512 of %1 bytes";
+    QTest::newRow("device closes before the first part")
+        << "device closes before the first part"
+        << "Receiving the project files failed: the device disconnected before its first bytes";
+}
+
+// A download the device breaks off is one failure line in the Output and in the
+// transfer dialog; no folder is asked for and nothing is written.
+void TestProjectDeviceLink::downloadCutOffWritesNothing()
+{
+    QFETCH(QString, cut);
+    QFETCH(QString, line);
+    StandInDevice device;
+    QVERIFY(connectTcp(device));
+    const QByteArray envelope = projectEnvelope();
+    QVERIFY(envelope.size() > 512);
+    device.files[4] = envelope;
+    if (cut == QLatin1String("device closes mid-way"))
+        device.closeAfterServing = 512;
+    else
+        device.answerRequests = false;
+    line = line.arg(envelope.size());
+    const QString target = m_dir->filePath("fetched");
+    QDir().mkpath(target);
+    UserPrompt::setScriptedPath(target);
+    UserPrompt::clearRecorded();
+    QSignalSpy console(m_core->communicator()->tcpcomm(), &TcpCommunicator::consoleMessage);
+    m_core->deviceLink()->downloadProjectFromDevice();
+    if (cut != QLatin1String("device closes mid-way")) {
+        QTRY_COMPARE(device.framesWith(22).size(), 1);
+        device.closeClient();
+    }
+    QTRY_VERIFY(!m_core->communicator()->isConnected());
+    QStringList lines;
+    for (const QList<QVariant> &args : qAsConst(console))
+        lines << args.at(0).toString();
+    QCOMPARE(lines.filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("label_state"))->text(), line);
+    QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"))->text(), QStringLiteral("Close"));
+    QTest::qWait(20);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QVERIFY(!QFile::exists(m_core->archiver()->archiveFilePath()));
+    dialog->closeAndDelete();
+}
+
+void TestProjectDeviceLink::downloadAsksBeforeReplacing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No keeps the folder") << int(QMessageBox::No);
+    QTest::newRow("Yes replaces") << int(QMessageBox::Yes);
+}
+
+// The chosen folder already holds a file of the downloaded project: it is replaced
+// only after the user's yes.
+void TestProjectDeviceLink::downloadAsksBeforeReplacing()
+{
+    QFETCH(int, answer);
+    StandInDevice device;
+    QVERIFY(connectTcp(device));
+    device.files[4] = projectEnvelope();
+    const QString target = m_dir->filePath("fetched");
+    write(target + "/main.kvo", "mine");
+    write(target + "/notes.txt", "kept");
+    UserPrompt::setScriptedPath(target);
+    UserPrompt::setScriptedAnswer(answer);
+    UserPrompt::clearRecorded();
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(UserPrompt::recorded().size() >= 2, 10000);
+    QTest::qWait(20);
+    const UserPrompt::Record asked = UserPrompt::recorded().at(1);
+    QCOMPARE(asked.title, QStringLiteral("Lumaflow"));
+    QCOMPARE(asked.text, QStringLiteral("%1 already holds files of the downloaded project:\n\nmain.kvo\n\nReplace them?")
+                             .arg(QDir::toNativeSeparators(target)));
+    QCOMPARE(read(target + "/notes.txt"), QByteArray("kept"));
+    if (answer == QMessageBox::No) {
+        QCOMPARE(UserPrompt::recorded().size(), 2);
+        QCOMPARE(read(target + "/main.kvo"), QByteArray("mine"));
+        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"main.kvo", "notes.txt"}));
+        QVERIFY(m_output.last().contains(QStringLiteral("The downloaded project was not extracted")));
+    } else {
+        QCOMPARE(UserPrompt::recorded().last().text, QStringLiteral("Project Downloaded Succesfully"));
+        QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
+    }
+}
+
+// The transfer dialog's Cancel ends a download with one line; a part the device sends
+// late is not asked about again.
+void TestProjectDeviceLink::cancelledDownloadAsksNoMore()
+{
+    StandInDevice device;
+    QVERIFY(connectTcp(device));
+    const QByteArray envelope = projectEnvelope();
+    device.files[4] = envelope;
+    device.silentAfterServing = 512;
+    QSignalSpy console(m_core->communicator()->tcpcomm(), &TcpCommunicator::consoleMessage);
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QTRY_COMPARE(device.framesWith(22).size(), 3);
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel")), Qt::LeftButton);
+    QTRY_COMPARE(device.framesWith(5).size(), 1);
+    QStringList lines;
+    for (const QList<QVariant> &args : qAsConst(console))
+        lines << args.at(0).toString();
+    QCOMPARE(lines.filter(QStringLiteral("failed")),
+             QStringList{QStringLiteral("> Receiving the project files failed: it was cancelled after 512 of %1 bytes")
+                             .arg(envelope.size())});
+    // The part asked for before the cancel arrives late.
+    const QByteArray late = envelope.mid(512, 256);
+    quint32 sum = 0;
+    for (char c : late)
+        sum += quint8(c);
+    device.sendFrame(22, QByteArray(1, char(4)) + StandInDevice::u32le(512) + StandInDevice::u32le(quint32(envelope.size()))
+                             + StandInDevice::u32le(sum) + late);
+    QTest::qWait(50);
+    QCOMPARE(device.framesWith(22).size(), 3);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(m_core->communicator()->isConnected());
 }
 
 // A project whose diagram uses a block pack: its files go to the device with the

@@ -169,7 +169,7 @@ void TestProjectProgressDialogs::downloadOnlyHides()
     SendingProgressDialog *dialog = SendingProgressDialog::instance();
     dialog->setCloseOnFinish(true);
     dialog->setCommunicator(&communicator);
-    dialog->reset();
+    dialog->reset(SendingProgressDialog::Transfer::Download);
     dialog->show();
     emit communicator.receiveProgress(512, 2048);
     QCOMPARE(textOf(dialog, "label_state"), QStringLiteral("Downloading file: 512 of 2048 bytes"));

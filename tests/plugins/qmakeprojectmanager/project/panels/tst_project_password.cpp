@@ -36,6 +36,8 @@ private slots:
     void firmwareSurvivesResendRequests();
     void uploadButtonFollowsTheTransfer_data();
     void uploadButtonFollowsTheTransfer();
+    void firmwareForALinkThatWentGoesNowhere_data();
+    void firmwareForALinkThatWentGoesNowhere();
 };
 
 void TestProjectPassword::tcpRefuses()
@@ -230,6 +232,55 @@ void TestProjectPassword::uploadButtonFollowsTheTransfer()
     f.child<QPushButton>("pushButton_upload")->setEnabled(false);
     emit f.link()->tcpcomm()->sendProgress(3, 100, 100);
     QVERIFY(f.enabled("pushButton_upload"));
+}
+
+void TestProjectPassword::firmwareForALinkThatWentGoesNowhere_data()
+{
+    QTest::addColumn<bool>("connectAgain");
+    QTest::newRow("gone before the upload") << false;
+    QTest::newRow("gone and connected again before the upload") << true;
+}
+
+// The device goes away in the pause before the firmware goes out: the upload fails at
+// once with one line, the button is back, and no link gets a byte of the firmware.
+void TestProjectPassword::firmwareForALinkThatWentGoesNowhere()
+{
+    QFETCH(bool, connectAgain);
+    PanelFixture f;
+    StandInDevice device;
+    AppProtocol::Timings timings;
+    timings.uploadMs = 10;
+    timings.resendLimit = 1000000;
+    f.link()->tcpcomm()->setProtocolTimings(timings);
+    QVERIFY(f.connectTcp(device));
+    f.open();
+    emit f.core->loginChanged(true);
+    // The parameters read for the link and the panel have arrived.
+    QTRY_COMPARE(f.link()->tcpcomm()->protocol()->state(), 0);
+    QFile file(f.dir.filePath(QStringLiteral("fw.za3")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, '\x33'));
+    file.close();
+    f.child<QLineEdit>("lineEdit_otherProject")->setText(file.fileName());
+    connect(f.core->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, [&] {
+        device.closeClient();
+        QVERIFY(QTest::qWaitFor([&] { return !f.link()->isConnected(); }, 5000));
+        if (connectAgain)
+            QVERIFY(f.connectTcp(device));
+    });
+    QSignalSpy console(f.link()->tcpcomm(), &TcpCommunicator::consoleMessage);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_upload"), Qt::LeftButton);
+    QStringList failures;
+    for (const QList<QVariant> &args : qAsConst(console))
+        if (args.at(0).toString().contains(QStringLiteral("failed")))
+            failures << args.at(0).toString();
+    QCOMPARE(failures, QStringList{QStringLiteral(
+                           "> Sending the firmware file failed: the device is not connected; none of its 3000 bytes were sent")});
+    QVERIFY(f.enabled("pushButton_upload"));
+    if (!connectAgain)
+        QVERIFY(f.connectTcp(device));
+    QTest::qWait(100); // ten resend periods
+    QVERIFY2(device.framesWith(3).isEmpty(), "a chunk of the firmware went to the device");
 }
 
 QTEST_MAIN(TestProjectPassword)

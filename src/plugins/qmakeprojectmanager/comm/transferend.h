@@ -1,0 +1,32 @@
+#pragma once
+
+#include "comm/commtypes.h"
+
+#include <QMetaType>
+#include <QString>
+
+// Why a transfer with the device ended before the device confirmed all of it.
+enum class TransferFailure : int {
+    DeviceSilent,       // the device stopped answering
+    DeviceDisconnected, // the device closed the link
+    ConnectionClosed,   // this side closed the link
+    NotConnected,       // the link the transfer was meant for is not up
+    DeviceRefused,      // the device answered that it does not take the file
+    DataCorrupt,        // what the device sent did not check, again and again
+    Cancelled           // the user cancelled it
+};
+Q_DECLARE_METATYPE(TransferFailure)
+
+// How a file transfer with the device ends, on every link: progress is what the
+// device confirmed, done is its last confirmation, and every other end is the one
+// line worded here.
+namespace TransferEnd {
+// What a device file is called in the lines about it.
+QString fileName(u8_t file);
+QString sendFailed(u8_t file, u32_t confirmed, u32_t total, TransferFailure why);
+QString receiveFailed(u8_t file, u32_t received, u32_t total, TransferFailure why);
+// Whether a line about progress is written for confirmed of total bytes, the
+// confirmation before it being chunk bytes back: at the first and the last, and
+// whenever the whole percent moves (a megabyte is a hundred lines, not four thousand).
+bool progressWorthALine(u32_t confirmed, u32_t total, u32_t chunk);
+} // namespace TransferEnd
