@@ -6,6 +6,7 @@
 #include "comm/intercommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "model/pproductfeature.h"
+#include "project/dialogs/sendingprogressdialog.h"
 #include "userprompt/userprompt.h"
 
 #include <QLoggingCategory>
@@ -67,6 +68,7 @@ void CoreApp::setCommunicator(InterCommunicator *communicator)
     m_bindings << connect(communicator, &InterCommunicator::onFileRecv, this, &CoreApp::onFileRecv);
     m_bindings << connect(communicator, &InterCommunicator::receiveProgress, this, &CoreApp::onTcpFileRecvProgress);
     m_bindings << connect(communicator, &InterCommunicator::sendCompleted, this, &CoreApp::onSendCompleted);
+    m_bindings << connect(communicator, &InterCommunicator::transferFailed, this, &CoreApp::onTransferFailed);
     m_bindings << connect(communicator, &InterCommunicator::sendProgress, this, &CoreApp::onTcpSendProgress);
     m_bindings << connect(communicator, &InterCommunicator::sendProgress, m_popup,
                           qOverload<u8_t, u32_t, u32_t>(&StatusMesageDialog::onProgress));
@@ -161,6 +163,19 @@ void CoreApp::onSendCompleted(u8_t file)
 
 void CoreApp::onTcpSendProgress()
 {
+}
+
+void CoreApp::onTransferFailed(u8_t, const QString &text)
+{
+    // Looked at once the transfer dialog has taken the line, or gone with the cancel; a
+    // link that went with the transfer is said on the start page.
+    QTimer::singleShot(0, this, [this, text] {
+        if (SendingProgressDialog::isShown() || !m_communicator || !m_communicator->isConnected())
+            return;
+        m_popup->setAutoCloseSeconds(-1);
+        m_popup->showProgressBar(false);
+        m_popup->showMessage(text, tr("Transfer Failed"), StatusMesageDialog::Warning, StatusMesageDialog::OkButton);
+    });
 }
 
 void CoreApp::tryReconnectDevice()

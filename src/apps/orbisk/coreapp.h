@@ -94,6 +94,9 @@ public slots:
     void onSerialFileRecv();
     void onTcpFileRecvProgress();
     void onSendCompleted(u8_t file);
+    // A transfer ended without the whole file: said in the popup when neither the
+    // transfer dialog (the user cancelled it) nor the start page (the link went) says it.
+    void onTransferFailed(u8_t file, const QString &text);
     void onTcpSendProgress();
     void onUdpParamsReceived(const pSettingsType0_t &params);
     void tryReconnectDevice();

@@ -239,7 +239,9 @@ QWidget *MainWindow::buildTablesPage()
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(named(new QPushButton(tr("<- Back")), "pushButton_back"));
     buttons->addStretch(1);
-    buttons->addWidget(named(new QPushButton(tr("Write Project Data on The device")), "pushButton_writeOnDevice"));
+    m_write = named(new QPushButton(tr("Write Project Data on The device")), "pushButton_writeOnDevice");
+    m_write->setEnabled(false);
+    buttons->addWidget(m_write);
     layout->addLayout(buttons);
     m_tables = named(new QTabWidget, "tabWidget_restTableForm");
     layout->addWidget(m_tables);
@@ -321,9 +323,13 @@ bool MainWindow::openDataFile(const QString &path)
                 [this](const QString &reason) { m_linkNotes.prepend(reason); });
         connect(m_communicator, &InterCommunicator::transferFailed, this,
                 [this](u8_t, const QString &text) { m_linkNotes.append(text); });
+        connect(m_communicator, &InterCommunicator::stateChanged, this, &MainWindow::updateWriteButton);
+        // The device's checks end with its login state.
+        connect(opened, &LumaflwProjectCore::loginChanged, this, &MainWindow::updateWriteButton);
     }
     m_controller->setCommunicator(m_communicator);
     bindForms(opened);
+    updateWriteButton();
     if (!opened)
         return false;
     setWindowTitle(title(path));
@@ -367,10 +373,38 @@ void MainWindow::connectTcp(const QString &host, quint16 port)
     m_communicator->connectToDevice(QString());
 }
 
+QString MainWindow::writeRefusal() const
+{
+    if (!m_project || !m_communicator || !m_communicator->isConnected())
+        return tr("No device is connected.");
+    if (m_controller->deviceRecord().linkLost)
+        return tr("The device has not sent its parameters yet.");
+    if (!m_project->projectTree()->deviceMatchesProject())
+        return tr("The connected device is not the one the project is made for: its CPU unit or its firmware "
+                  "does not match.");
+    return QString();
+}
+
+void MainWindow::updateWriteButton()
+{
+    const QString refusal = writeRefusal();
+    m_write->setEnabled(refusal.isEmpty());
+    m_write->setToolTip(refusal);
+}
+
 void MainWindow::on_pushButton_writeOnDevice_clicked()
 {
-    if (m_project)
-        m_project->sendProject();
+    if (!m_project)
+        return;
+    const QString refusal = writeRefusal();
+    if (!refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Incompatible Device Configuration"),
+                        refusal + tr(" Nothing is written to it."), QMessageBox::Ok, this);
+        UserPrompt::exec(box);
+        updateWriteButton();
+        return;
+    }
+    m_project->sendProject();
 }
 
 void MainWindow::on_pushButton_back_clicked()

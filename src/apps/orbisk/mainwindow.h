@@ -86,8 +86,13 @@ public slots:
     void on_pushButton_discoverDevices_clicked();
     void onDiscoveryFinished();
 
+    // Why nothing may be written to the device now (no link, the device not yet checked,
+    // or not the one the project is made for); empty when the write may go.
+    QString writeRefusal() const;
+
 private:
     void buildForm();
+    void updateWriteButton();
     QWidget *buildTablesPage();
     void showConnectionProgress(const QString &notification);
 
@@ -109,6 +114,7 @@ private:
     QStringList m_linkNotes; // why the current link ended, said when the page goes back
     class QPushButton *m_discover = nullptr;
     class QPushButton *m_usbConnect = nullptr;
+    class QPushButton *m_write = nullptr;
     QTabWidget *m_tables = nullptr;
     ConnectionForm *m_connectionForm = nullptr;
     AdjustableBlocksForm *m_registerValues = nullptr;

@@ -41,3 +41,29 @@ inline bool runUntil(const std::function<bool()> &condition, int timeoutMs)
         loop.exec();
     return condition();
 }
+
+// Runs the event loop until the condition holds, for as long as the stream moves: it
+// gives up only when progress() has stood still for stallMs, however long the whole
+// stream takes on a loaded machine.
+inline bool runWhileProgressing(const std::function<bool()> &condition, const std::function<qint64()> &progress,
+                                int stallMs)
+{
+    QElapsedTimer still;
+    still.start();
+    qint64 last = progress();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        const qint64 now = progress();
+        if (now != last) {
+            last = now;
+            still.restart();
+        }
+        if (condition() || still.elapsed() >= stallMs)
+            loop.quit();
+    });
+    check.start(1);
+    if (!condition())
+        loop.exec();
+    return condition();
+}

@@ -117,8 +117,10 @@ void TestFennickDownload::download()
     QVERIFY(child<QPushButton>(*window, "pushButton_start")->isEnabled());
     QMetaObject::invokeMethod(child<QPushButton>(*window, "pushButton_start"), "click");
     QVERIFY(window->isLoading());
-    // A loaded machine streams the megabyte slowly; this waits for the end, it measures nothing.
-    QVERIFY(runUntil([&] { return !window->isLoading(); }, 180000));
+    // A loaded machine streams the megabyte slowly; this waits for the end while the
+    // device keeps receiving, it measures nothing.
+    QVERIFY(runWhileProgressing([&] { return !window->isLoading(); }, [&] { return qint64(m_device->raw.size()); },
+                                30000));
     QTRY_COMPARE(m_device->firmware.size(), size);
     QCOMPARE(QCryptographicHash::hash(m_device->firmware, QCryptographicHash::Sha256),
              QCryptographicHash::hash(image, QCryptographicHash::Sha256));

@@ -9,6 +9,7 @@
 #include "orbisk/coreapp.h"
 #include "orbisk/lumaflwproject.h"
 #include "orbisk/mainwindow.h"
+#include "orbisk/statusmesagedialog.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
@@ -16,6 +17,8 @@
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "database/kvofilestabledata.h"
+#include "model/pproductfeature.h"
+#include "model/projectdatatree.h"
 #include "project/archive/foldercompressor.h"
 #include "project/core/projectdevicelink.h"
 #include "project/dialogs/sendingprogressdialog.h"
@@ -36,12 +39,12 @@ constexpr int Cpu = CompileFixture::DefaultCpu;
 // Longer than any wait of the test (milliseconds).
 constexpr int NeverWithinTheTest = 600000;
 
-QByteArray parameterFile(bool keepsArchives)
+QByteArray parameterFile(bool keepsArchives, int product = Cpu)
 {
     QByteArray record(CoreApp::ParameterFileSize, '\0');
     auto *bytes = reinterpret_cast<uchar *>(record.data());
     bytes[6] = keepsArchives ? 8 : 0;
-    qToLittleEndian(quint16(Cpu), bytes + 22);
+    qToLittleEndian(quint16(product), bytes + 22);
     bytes[25] = 18;
     bytes[26] = 2;
     return record;
@@ -69,19 +72,36 @@ struct Writer : OrbiskData
         window.findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->setValue(port);
         window.findChild<QPushButton *>(QStringLiteral("pushButton_tcpconnect"))->click();
     }
-    // Connected over TCP: the tables page shown, logged in, the parameter file read.
+    // Connected over TCP: the tables page shown, logged in, the parameter file read and
+    // the device found to be the project's.
     bool linkUp(quint16 port)
     {
         connectOverTcp(port);
         return QTest::qWaitFor(
             [this] {
                 return page() == 1 && project->projectTree()->loggedIn
-                       && !window.controller()->deviceRecord().linkLost;
+                       && !window.controller()->deviceRecord().linkLost && writeButton()->isEnabled();
             },
             10000);
     }
+    // Connects through the window's USB page to the pseudo-terminal, listed as a port;
+    // false when the port is not in the list.
+    bool connectOverUsb(const SerialStandIn &device)
+    {
+        MySerialPortInfo::setExtraPorts({device.pcPort()});
+        window.findChild<QRadioButton *>(QStringLiteral("radioButton_connectUSB"))->click();
+        window.serialportschanged();
+        auto *ports = window.findChild<QComboBox *>(QStringLiteral("comboBox_ports"));
+        const int entry = ports->findData(device.pcPort());
+        if (entry < 0)
+            return false;
+        ports->setCurrentIndex(entry);
+        window.findChild<QPushButton *>(QStringLiteral("pushButton_usbconnect"))->click();
+        return true;
+    }
     int page() const { return window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(); }
-    void write() { window.findChild<QPushButton *>(QStringLiteral("pushButton_writeOnDevice"))->click(); }
+    QPushButton *writeButton() const { return window.findChild<QPushButton *>(QStringLiteral("pushButton_writeOnDevice")); }
+    void write() { writeButton()->click(); }
     QLabel *linkState() const { return window.findChild<QLabel *>(QStringLiteral("label_linkState")); }
 };
 
@@ -97,6 +117,10 @@ private slots:
     void deviceWithoutProjectFiles();
     void overUsb();
     void startPageSaysWhy();
+    void usbWriteFailureIsSaid_data();
+    void usbWriteFailureIsSaid();
+    void anotherCpuIsNotWrittenTo();
+    void cancelOfTryingResendIsSaid();
 };
 
 void TestOrbiskWrite::overTcp()
@@ -199,15 +223,8 @@ void TestOrbiskWrite::overUsb()
     QVERIFY(device.start());
     device.files.insert(0, parameterFile(true));
     // The pseudo-terminal is listed as a port and chosen in the window's USB page.
-    MySerialPortInfo::setExtraPorts({device.pcPort()});
-    w.window.findChild<QRadioButton *>(QStringLiteral("radioButton_connectUSB"))->click();
+    QVERIFY(w.connectOverUsb(device));
     QCOMPARE(w.window.findChild<QStackedWidget *>(QStringLiteral("stackedWidget_ConnectionSettings"))->currentIndex(), 1);
-    w.window.serialportschanged();
-    auto *ports = w.window.findChild<QComboBox *>(QStringLiteral("comboBox_ports"));
-    const int entry = ports->findData(device.pcPort());
-    QVERIFY(entry >= 0);
-    ports->setCurrentIndex(entry);
-    w.window.findChild<QPushButton *>(QStringLiteral("pushButton_usbconnect"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn, 10000);
     QTRY_COMPARE(w.page(), 1);
     UserPrompt::setScriptedAnswer(QMessageBox::Yes);
@@ -259,6 +276,163 @@ void TestOrbiskWrite::startPageSaysWhy()
     QTRY_COMPARE(w.page(), 0);
     QCOMPARE(w.linkState()->text(), QStringLiteral("The connection to the device was lost."));
     QVERIFY(!w.linkState()->isHidden());
+}
+
+void TestOrbiskWrite::usbWriteFailureIsSaid_data()
+{
+    QTest::addColumn<QString>("end");  // "refused", "silent", "unplugged"
+    QTest::addColumn<int>("pieces");   // pieces the device takes before it ends the upload
+    QTest::newRow("refused") << "refused" << 1;
+    QTest::newRow("silent") << "silent" << 0;
+    QTest::newRow("unplugged") << "unplugged" << 1;
+}
+
+// Orbisk has no Output pane: a write the device refuses, leaves unanswered or breaks off
+// by going away is said in the transfer dialog, which stays until it is closed, and on
+// the start page when the link went with it. Nothing asks to go on.
+void TestOrbiskWrite::usbWriteFailureIsSaid()
+{
+    QFETCH(QString, end);
+    QFETCH(int, pieces);
+    SerialCommunicator *serial = SerialCommunicator::instance();
+    SerialCommunicator::Timings timings;
+    timings.commandMs = NeverWithinTheTest;
+    timings.uploadSilenceMs = NeverWithinTheTest;
+    timings.replyMs = NeverWithinTheTest;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    serial->setTimings(timings);
+    Writer w;
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.files.insert(0, parameterFile(true));
+    if (end == QLatin1String("refused"))
+        device.minusAtPiece = pieces;
+    else if (end == QLatin1String("unplugged"))
+        device.unplugAfterPiece = pieces;
+    else
+        device.silentAfterPiece = pieces;
+    QVERIFY(w.connectOverUsb(device));
+    QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn && w.writeButton()->isEnabled(), 10000);
+    QCOMPARE(w.page(), 1);
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    const QByteArray image = w.project->deviceImage();
+    // The write builds the image first.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        device.pieceSizes.size() + (device.commands.filter(QStringLiteral("AT+FILEWRITE")).isEmpty() ? -1 : 0), pieces,
+        30000);
+    if (end == QLatin1String("silent")) {
+        QTRY_VERIFY(serial->commandTimer()->isActive());
+        serial->onTimeout(); // the device's silence has lasted
+    }
+    const QString why = end == QLatin1String("refused")     ? QStringLiteral("the device refused it")
+                        : end == QLatin1String("unplugged") ? QStringLiteral("the device disconnected")
+                                                            : QStringLiteral("the device did not answer");
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: %1 after 0 of %2 bytes").arg(why).arg(image.size());
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    auto *state = dialog->findChild<QLabel *>(QStringLiteral("label_state"));
+    QTRY_COMPARE(state->text(), failure);
+    QVERIFY(dialog->isVisible());
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    QVERIFY(close->isEnabled());
+    QCOMPARE(device.uploaded.value(2), image.left(device.uploaded.value(2).size()));
+    QVERIFY(UserPrompt::recorded().isEmpty()); // no question to go on
+    if (end == QLatin1String("unplugged")) {
+        QTRY_COMPARE(w.page(), 0);
+        QCOMPARE(w.linkState()->text(), QStringLiteral("The connection to the device was lost.\n") + failure);
+        QVERIFY(!w.linkState()->isHidden());
+    } else {
+        QVERIFY2(w.page() == 1, qPrintable(w.linkState()->text()));
+    }
+    close->click();
+    QVERIFY(!dialog->isVisible());
+    if (end != QLatin1String("unplugged"))
+        w.link->disconnectFromdevice();
+    MySerialPortInfo::setExtraPorts({});
+}
+
+// A device whose CPU unit is not the project's is told with the "Incompatible Device
+// Configuration" box, and nothing is written to it; the project's own device takes it.
+void TestOrbiskWrite::anotherCpuIsNotWrittenTo()
+{
+    int other = -1;
+    for (int code = 1; code < 0xFFFF && other < 0; ++code)
+        if (code != Cpu && getProductFeature(quint16(code)))
+            other = code;
+    QVERIFY(other > 0);
+    Writer w;
+    StandInDevice device;
+    device.files[0] = parameterFile(true, other);
+    w.connectOverTcp(device.port());
+    QTRY_VERIFY(OrbiskData::titles().contains(QStringLiteral("Incompatible Device Configuration")));
+    QTRY_VERIFY(!w.window.controller()->deviceRecord().linkLost);
+    QCOMPARE(w.page(), 1);
+    QVERIFY(!w.writeButton()->isEnabled());
+    QVERIFY(w.writeButton()->toolTip().contains(QStringLiteral("not the one the project is made for")));
+    w.write();
+    UserPrompt::clearRecorded();
+    // Reached by any other way, the write is refused and says why.
+    w.window.on_pushButton_writeOnDevice_clicked();
+    QCOMPARE(OrbiskData::titles(), QStringList{QStringLiteral("Incompatible Device Configuration")});
+    QVERIFY(UserPrompt::recorded().first().text.contains(QStringLiteral("Nothing is written to it.")));
+    QTest::qWait(50);
+    QVERIFY(!device.received.contains(2));
+    QVERIFY(device.framesWith(3).isEmpty());
+
+    // The project's own device: the write goes.
+    w.window.findChild<QPushButton *>(QStringLiteral("pushButton_back"))->click();
+    QTRY_COMPARE(w.page(), 0);
+    QVERIFY(!w.writeButton()->isEnabled());
+    device.files[0] = parameterFile(false);
+    QVERIFY(w.linkUp(device.port()));
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    w.write();
+    QTRY_COMPARE(device.received.value(2), w.project->deviceImage());
+}
+
+// The device stops confirming; while the transfer dialog says "Trying resend" the user
+// cancels. The dialog goes with the cancel, so Orbisk's popup says what became of the
+// write; nothing more is sent and nothing asks to go on.
+void TestOrbiskWrite::cancelOfTryingResendIsSaid()
+{
+    Writer w;
+    StandInDevice device;
+    device.files[0] = parameterFile(true);
+    device.silentAfterAcking = 256;
+    TcpCommunicator *tcp = w.link->tcpcomm();
+    AppProtocol::Timings timings = tcp->protocolTimings();
+    timings.uploadMs = 10;
+    timings.resendLimit = 1000000;
+    tcp->setProtocolTimings(timings);
+    QVERIFY(w.linkUp(device.port()));
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    w.write();
+    SendingProgressDialog *dialog = SendingProgressDialog::instance();
+    auto *state = dialog->findChild<QLabel *>(QStringLiteral("label_state"));
+    QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Trying resend "), 30000);
+    auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QVERIFY(cancel->isEnabled());
+    cancel->click();
+    QVERIFY(!SendingProgressDialog::isShown());
+    const QString line = QStringLiteral("Sending the project binary failed: it was cancelled after 256 of %1 bytes")
+                             .arg(w.project->deviceImage().size());
+    StatusMesageDialog *popup = w.window.controller()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("label_info"))->text(), line);
+    QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("label_title"))->text(), QStringLiteral("Transfer Failed"));
+    QCOMPARE(w.page(), 1);
+    const int chunks = device.framesWith(3).size();
+    QTest::qWait(100); // ten resend periods
+    QCOMPARE(device.framesWith(3).size(), chunks);
+    QVERIFY(UserPrompt::recorded().isEmpty());
 }
 
 QTEST_MAIN(TestOrbiskWrite)

@@ -15,12 +15,15 @@
 
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "records/blocklayout.h"
+#include "records/blocklayoutdata.h"
 #include "records/fblock.h"
 #include "records/floattext.h"
 #include "records/latin1text.h"
 #include "scene/baseitem.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -45,15 +48,47 @@ namespace BlockParameterMap {
 namespace {
 
 using namespace FBlockField;
+using Kind = BlockLayout::FieldKind;
+
+int categoryOf(int fbdType)
+{
+    const BlockLayout::Category *layout = BlockLayoutData::typeLayout(fbdType);
+    return layout ? layout->category : -1;
+}
+
+double readNumber(const FBlock_t *record, int offset, Kind kind)
+{
+    switch (kind) {
+    case BlockLayout::U8: return readU8(record, offset);
+    case BlockLayout::U16: return readU16(record, offset);
+    case BlockLayout::U32: return readU32(record, offset);
+    case BlockLayout::I16: return readI16(record, offset);
+    case BlockLayout::I32: return readI32(record, offset);
+    case BlockLayout::F32: return double(readF32(record, offset));
+    default: return 0;
+    }
+}
+
+// Stores the low bits of a whole number (a float holds it as a number).
+void writeNumber(FBlock_t *record, int offset, Kind kind, qint64 value)
+{
+    switch (kind) {
+    case BlockLayout::U8: writeU8(record, offset, quint8(value)); break;
+    case BlockLayout::U16:
+    case BlockLayout::I16: writeU16(record, offset, quint16(value)); break;
+    case BlockLayout::U32:
+    case BlockLayout::I32: writeU32(record, offset, quint32(value)); break;
+    case BlockLayout::F32: writeF32(record, offset, float(value)); break;
+    default: break;
+    }
+}
 
 // Where a field's value lives in the block.
 enum class Place {
-    U8, U16, I16, I32, F32,
+    Number,      // a number field of the record, of the kind its layout gives
     Ipv4,        // u32 shown as a dotted address
     Latin1,      // fixed byte field of `arg` bytes
     Message,     // the same, padded with blanks
-    UShortText,  // u16 read with toUShort
-    LongText,    // i32 read with toLong
     Bit,         // option bit `arg`
     ComboBit,    // option bit `arg` = combo index not 0
     RadioBit,    // option bit `arg` = first option selected
@@ -69,16 +104,10 @@ struct Row
     int arg = 0;
 };
 
-Row u8(const char *f, int o) { return {f, Place::U8, o}; }
-Row u16(const char *f, int o) { return {f, Place::U16, o}; }
-Row i16(const char *f, int o) { return {f, Place::I16, o}; }
-Row i32(const char *f, int o) { return {f, Place::I32, o}; }
-Row f32(const char *f, int o) { return {f, Place::F32, o}; }
+Row num(const char *f, int o) { return {f, Place::Number, o}; }
 Row ipv4(const char *f, int o) { return {f, Place::Ipv4, o}; }
 Row latin1(const char *f, int o, int length) { return {f, Place::Latin1, o, length}; }
 Row message(const char *f, int o, int length) { return {f, Place::Message, o, length}; }
-Row ushortText(const char *f, int o) { return {f, Place::UShortText, o}; }
-Row longText(const char *f, int o) { return {f, Place::LongText, o}; }
 Row bit(const char *f, int b) { return {f, Place::Bit, 0, b}; }
 Row comboBit(const char *f, int b) { return {f, Place::ComboBit, 0, b}; }
 Row radioBit(const char *f, int b) { return {f, Place::RadioBit, 0, b}; }
@@ -101,98 +130,98 @@ const RowTable &rowTable()
         RowTable t;
         add(t, {0}, {radioBit("radiobox_gbox1", 14)});
         add(t, {9}, {inputSlot3("comboBox2")});
-        add(t, {11, 94}, {u16("textedit1", 12), u8("comboBox1", 14), bit("checkbox1", 11), bit("checkbox2", 13)});
-        add(t, {12, 65, 66}, {u16("textedit1", 12)});
-        add(t, {13, 48}, {u16("integerSpinBox1", 20)});
-        add(t, {14, 15, 103}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u8("comboBox2", 22),
-                               bit("checkbox1", 11), u8("checkbox2", 23)});
-        add(t, {16}, {u16("comboBox1", 20), u16("textedit4", 16), u16("textedit5", 18)});
-        add(t, {17, 18, 20}, {u16("integerSpinBox1", 16), u16("comboBox1", 20), bit("checkbox1", 11)});
-        add(t, {19}, {u16("integerSpinBox1", 16), u16("integerSpinBox2", 18), u16("comboBox1", 20),
+        add(t, {11, 94}, {num("textedit1", 12), num("comboBox1", 14), bit("checkbox1", 11), bit("checkbox2", 13)});
+        add(t, {12, 65, 66}, {num("textedit1", 12)});
+        add(t, {13, 48}, {num("integerSpinBox1", 20)});
+        add(t, {14, 15, 103}, {num("integerSpinBox1", 14), num("integerSpinBox2", 16), num("comboBox2", 22),
+                               bit("checkbox1", 11), num("checkbox2", 23)});
+        add(t, {16}, {num("comboBox1", 20), num("textedit4", 16), num("textedit5", 18)});
+        add(t, {17, 18, 20}, {num("integerSpinBox1", 16), num("comboBox1", 20), bit("checkbox1", 11)});
+        add(t, {19}, {num("integerSpinBox1", 16), num("integerSpinBox2", 18), num("comboBox1", 20),
                       bit("checkbox1", 11)});
-        add(t, {21, 22}, {u16("integerSpinBox1", 16), u16("comboBox1", 20)});
+        add(t, {21, 22}, {num("integerSpinBox1", 16), num("comboBox1", 20)});
         add(t, {23}, {bit("checkbox1", 11), radioBit("radiobox_gbox1", 14)});
         add(t, {24}, {bit("checkbox1", 14)});
-        add(t, {25}, {u16("comboBox1", 24), f32("textedit4", 16), f32("textedit5", 20)});
-        add(t, {26}, {u16("comboBox1", 24), f32("textedit4", 16), bit("checkbox1", 14), bit("checkbox2", 13)});
-        add(t, {27}, {f32("textedit1", 16), f32("textedit2", 20), bit("checkbox1", 14)});
-        add(t, {33}, {u16("textedit1", 22), i32("textedit2", 24), bit("checkbox1", 11), bit("checkbox2", 15),
+        add(t, {25}, {num("comboBox1", 24), num("textedit4", 16), num("textedit5", 20)});
+        add(t, {26}, {num("comboBox1", 24), num("textedit4", 16), bit("checkbox1", 14), bit("checkbox2", 13)});
+        add(t, {27}, {num("textedit1", 16), num("textedit2", 20), bit("checkbox1", 14)});
+        add(t, {33}, {num("textedit1", 22), num("textedit2", 24), bit("checkbox1", 11), bit("checkbox2", 15),
                       comboBit("comboBox2", 13), comboBit("comboBox3", 8)});
-        add(t, {35}, {f32("textedit1", 36), f32("textedit2", 40), f32("textedit3", 44), f32("textedit4", 48),
-                      f32("textedit5", 52), f32("textedit6", 56), f32("textedit7", 60), f32("textedit8", 64),
-                      f32("textedit9", 68), u16("comboBox1", 72), u16("comboBox2", 74)});
-        add(t, {36}, {f32("doubleSpinBox1", 30), f32("doubleSpinBox2", 34), i32("integerSpinBox1", 18)});
-        add(t, {37, 38, 96, 97}, {u16("comboBox1", 16), ushortText("textedit4", 18), bit("checkbox1", 11)});
-        add(t, {39, 60, 98, 99}, {u16("comboBox1", 16), ushortText("textedit1", 22), bit("checkbox1", 14)});
-        add(t, {42}, {f32("textedit1", 12), u8("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
+        add(t, {35}, {num("textedit1", 36), num("textedit2", 40), num("textedit3", 44), num("textedit4", 48),
+                      num("textedit5", 52), num("textedit6", 56), num("textedit7", 60), num("textedit8", 64),
+                      num("textedit9", 68), num("comboBox1", 72), num("comboBox2", 74)});
+        add(t, {36}, {num("doubleSpinBox1", 30), num("doubleSpinBox2", 34), num("integerSpinBox1", 18)});
+        add(t, {37, 38, 96, 97}, {num("comboBox1", 16), num("textedit4", 18), bit("checkbox1", 11)});
+        add(t, {39, 60, 98, 99}, {num("comboBox1", 16), num("textedit1", 22), bit("checkbox1", 14)});
+        add(t, {42}, {num("textedit1", 12), num("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
         // Bit 10 is every block's "Sync with Taslink": the PWM polarity has bit 7.
-        add(t, {45}, {u16("textedit1", 20), u16("textedit2", 22), bit("checkbox1", 7), bit("checkbox2", 8),
+        add(t, {45}, {num("textedit1", 20), num("textedit2", 22), bit("checkbox1", 7), bit("checkbox2", 8),
                       bit("checkbox3", 6)});
-        add(t, {46, 47, 104}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u8("comboBox2", 22)});
-        add(t, {49, 50, 131}, {u16("integerSpinBox1", 18)});
-        add(t, {51}, {u16("comboBox1", 16), u16("textedit4", 14), bit("checkbox1", 14), bit("checkbox2", 13)});
-        add(t, {52}, {f32("textedit1", 28), f32("textedit2", 32), f32("textedit3", 36), u16("textedit4", 20),
-                      u16("textedit5", 22), u16("comboBox1", 24)});
-        add(t, {55}, {f32("textedit1", 20), f32("textedit2", 24), f32("textedit3", 28), f32("textedit4", 32)});
-        add(t, {56}, {u16("comboBox1", 10)});
+        add(t, {46, 47, 104}, {num("integerSpinBox1", 14), num("integerSpinBox2", 16), num("comboBox2", 22)});
+        add(t, {49, 50, 131}, {num("integerSpinBox1", 18)});
+        add(t, {51}, {num("comboBox1", 16), num("textedit4", 14), bit("checkbox1", 14), bit("checkbox2", 13)});
+        add(t, {52}, {num("textedit1", 28), num("textedit2", 32), num("textedit3", 36), num("textedit4", 20),
+                      num("textedit5", 22), num("comboBox1", 24)});
+        add(t, {55}, {num("textedit1", 20), num("textedit2", 24), num("textedit3", 28), num("textedit4", 32)});
+        add(t, {56}, {num("comboBox1", 10)});
         add(t, {61}, {bit("checkbox2", 13), radioBit("radiobox_gbox1", 14)});
-        add(t, {63}, {u16("textedit1", 8), u16("comboBox5", 10), u16("comboBox2", 12), u16("comboBox3", 14),
-                      u16("comboBox4", 16)});
-        add(t, {64}, {u16("comboBox1", 20)});
-        add(t, {68}, {longText("textedit1", 12), u8("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
-        add(t, {69}, {u16("comboBox1", 18), i32("textedit4", 14), bit("checkbox2", 14), bit("checkbox3", 13)});
-        add(t, {70}, {u16("comboBox1", 24), i32("textedit4", 16), i32("textedit5", 20)});
-        add(t, {71}, {u16("textedit1", 18), u16("textedit2", 20), i16("textedit3", 22)});
+        add(t, {63}, {num("textedit1", 8), num("comboBox5", 10), num("comboBox2", 12), num("comboBox3", 14),
+                      num("comboBox4", 16)});
+        add(t, {64}, {num("comboBox1", 20)});
+        add(t, {68}, {num("textedit1", 12), num("comboBox1", 16), bit("checkbox1", 11), bit("checkbox2", 13)});
+        add(t, {69}, {num("comboBox1", 18), num("textedit4", 14), bit("checkbox2", 14), bit("checkbox3", 13)});
+        add(t, {70}, {num("comboBox1", 24), num("textedit4", 16), num("textedit5", 20)});
+        add(t, {71}, {num("textedit1", 18), num("textedit2", 20), num("textedit3", 22)});
         add(t, {72}, {optionByte("comboBox1")});
         add(t, {73}, {optionByte("comboBox1"), inputSlot3("comboBox2"), bit("checkbox2", 14), bit("checkbox3", 13)});
         add(t, {74, 75}, {bit("checkbox1", 15)});
-        add(t, {76}, {u16("comboBox1", 24), u16("textedit1", 26), i32("textedit2", 28), u16("textedit3", 32),
-                      u16("textedit4", 34), i32("textedit5", 36), i32("textedit6", 40)});
-        add(t, {77}, {i32("textedit1", 16), i32("textedit2", 20)});
-        add(t, {78}, {u8("integerSpinBox1", 14), u16("integerSpinBox2", 16), u16("integerSpinBox3", 18),
-                      u8("comboBox1", 15), u8("comboBox2", 22), u8("checkbox2", 23)});
+        add(t, {76}, {num("comboBox1", 24), num("textedit1", 26), num("textedit2", 28), num("textedit3", 32),
+                      num("textedit4", 34), num("textedit5", 36), num("textedit6", 40)});
+        add(t, {77}, {num("textedit1", 16), num("textedit2", 20)});
+        add(t, {78}, {num("integerSpinBox1", 14), num("integerSpinBox2", 16), num("integerSpinBox3", 18),
+                      num("comboBox1", 15), num("comboBox2", 22), num("checkbox2", 23)});
         add(t, {95}, {inputSlot3("comboBox1"), bit("checkbox1", 14)});
         add(t, {100}, {bit("checkbox1", 14)});
-        add(t, {101}, {ipv4("textedit1", 14), u16("textedit2", 18), bit("checkbox2", 14)});
+        add(t, {101}, {ipv4("textedit1", 14), num("textedit2", 18), bit("checkbox2", 14)});
         add(t, {102}, {bit("checkbox2", 14)});
-        add(t, {107}, {u8("comboBox1", 10), u16("textedit1", 12), u16("textedit2", 14)});
-        add(t, {108}, {u8("comboBox1", 12), u8("comboBox2", 13), u16("textedit3", 18)});
-        add(t, {109}, {u8("comboBox1", 14), u8("comboBox2", 15), message("textedit1", 16, 64), u8("textedit2", 80),
-                       u8("textedit3", 82)});
-        add(t, {110}, {u8("comboBox1", 18), u8("comboBox2", 19), u8("comboBox3", 20), u8("comboBox4", 21),
-                       u16("comboBox5", 42), i32("integerSpinBox1", 22), i32("integerSpinBox2", 30),
-                       i32("integerSpinBox3", 26), u16("integerSpinBox4", 34), u16("integerSpinBox5", 36),
-                       u16("integerSpinBox6", 40), u16("integerSpinBox7", 38)});
-        add(t, {111}, {u16("comboBox1", 26), u16("textedit4", 28), u16("textedit5", 30), i32("textedit6", 32),
-                       i32("textedit7", 36)});
-        add(t, {113}, {u16("textedit1", 12)});
-        add(t, {114}, {u16("textedit1", 32), u16("textedit2", 30)});
-        add(t, {115}, {u16("textedit1", 10), u16("textedit2", 16), u16("textedit3", 18), u16("textedit4", 12),
-                       u16("textedit5", 14), ipv4("textedit6", 20)});
-        add(t, {116}, {u16("textedit1", 8), u16("textedit2", 10)});
-        add(t, {118, 119, 120, 121, 122, 123}, {f32("textedit1", 18)});
-        add(t, {124}, {u16("integerSpinBox1", 16), u16("integerSpinBox2", 18), u8("comboBox1", 20),
-                       u8("integerSpinBox3", 21), u8("integerSpinBox4", 22), u8("integerSpinBox5", 23),
-                       u8("integerSpinBox6", 24)});
-        add(t, {125}, {u16("integerSpinBox1", 16)});
-        add(t, {126}, {u16("integerSpinBox1", 16), u8("integerSpinBox2", 18), u8("integerSpinBox3", 19),
-                       u8("integerSpinBox4", 20), u8("integerSpinBox5", 21), u16("integerSpinBox6", 22),
-                       u16("integerSpinBox7", 24), u16("integerSpinBox8", 26), u16("integerSpinBox9", 28),
-                       i32("integerSpinBox10", 30)});
+        add(t, {107}, {num("comboBox1", 10), num("textedit1", 12), num("textedit2", 14)});
+        add(t, {108}, {num("comboBox1", 12), num("comboBox2", 13), num("textedit3", 18)});
+        add(t, {109}, {num("comboBox1", 14), num("comboBox2", 15), message("textedit1", 16, 64), num("textedit2", 80),
+                       num("textedit3", 82)});
+        add(t, {110}, {num("comboBox1", 18), num("comboBox2", 19), num("comboBox3", 20), num("comboBox4", 21),
+                       num("comboBox5", 42), num("integerSpinBox1", 22), num("integerSpinBox2", 30),
+                       num("integerSpinBox3", 26), num("integerSpinBox4", 34), num("integerSpinBox5", 36),
+                       num("integerSpinBox6", 40), num("integerSpinBox7", 38)});
+        add(t, {111}, {num("comboBox1", 26), num("textedit4", 28), num("textedit5", 30), num("textedit6", 32),
+                       num("textedit7", 36)});
+        add(t, {113}, {num("textedit1", 12)});
+        add(t, {114}, {num("textedit1", 32), num("textedit2", 30)});
+        add(t, {115}, {num("textedit1", 10), num("textedit2", 16), num("textedit3", 18), num("textedit4", 12),
+                       num("textedit5", 14), ipv4("textedit6", 20)});
+        add(t, {116}, {num("textedit1", 8), num("textedit2", 10)});
+        add(t, {118, 119, 120, 121, 122, 123}, {num("textedit1", 18)});
+        add(t, {124}, {num("integerSpinBox1", 16), num("integerSpinBox2", 18), num("comboBox1", 20),
+                       num("integerSpinBox3", 21), num("integerSpinBox4", 22), num("integerSpinBox5", 23),
+                       num("integerSpinBox6", 24)});
+        add(t, {125}, {num("integerSpinBox1", 16)});
+        add(t, {126}, {num("integerSpinBox1", 16), num("integerSpinBox2", 18), num("integerSpinBox3", 19),
+                       num("integerSpinBox4", 20), num("integerSpinBox5", 21), num("integerSpinBox6", 22),
+                       num("integerSpinBox7", 24), num("integerSpinBox8", 26), num("integerSpinBox9", 28),
+                       num("integerSpinBox10", 30)});
         add(t, {129}, {bit("checkbox1", 11)});
-        add(t, {130}, {u16("radiobox_gbox1", 12), f32("integerSpinBox1", 14)});
+        add(t, {130}, {num("radiobox_gbox1", 12), num("integerSpinBox1", 14)});
         add(t, {132}, {latin1("textedit1", 16, 64), latin1("textedit2", 80, 64), latin1("textedit3", 144, 64),
                        bit("checkbox2", 15), bit("checkbox3", 13)});
-        add(t, {135}, {u16("integerSpinBox1", 16), u16("integerSpinBox2", 18)});
-        add(t, {136}, {u16("integerSpinBox1", 48), latin1("textedit1", 12, 16), latin1("textedit2", 28, 16)});
-        add(t, {137}, {ipv4("textedit1", 12), u16("integerSpinBox1", 16), u16("comboBox1", 18),
-                       f32("integerSpinBox2", 20)});
+        add(t, {135}, {num("integerSpinBox1", 16), num("integerSpinBox2", 18)});
+        add(t, {136}, {num("integerSpinBox1", 48), latin1("textedit1", 12, 16), latin1("textedit2", 28, 16)});
+        add(t, {137}, {ipv4("textedit1", 12), num("integerSpinBox1", 16), num("comboBox1", 18),
+                       num("integerSpinBox2", 20)});
         add(t, {138}, {ipv4("textedit1", 12), ipv4("textedit2", 16), ipv4("textedit3", 20),
-                       u16("integerSpinBox1", 28), u16("comboBox1", 30)});
-        add(t, {139}, {u8("integerSpinBox1", 22), u8("integerSpinBox2", 23), u8("integerSpinBox3", 24),
-                       u8("integerSpinBox4", 25), u8("integerSpinBox5", 26)});
-        add(t, {140}, {u8("integerSpinBox1", 42), u8("integerSpinBox2", 43), u8("integerSpinBox3", 44),
-                       u8("integerSpinBox4", 48), u8("integerSpinBox5", 50)});
+                       num("integerSpinBox1", 28), num("comboBox1", 30)});
+        add(t, {139}, {num("integerSpinBox1", 22), num("integerSpinBox2", 23), num("integerSpinBox3", 24),
+                       num("integerSpinBox4", 25), num("integerSpinBox5", 26)});
+        add(t, {140}, {num("integerSpinBox1", 42), num("integerSpinBox2", 43), num("integerSpinBox3", 44),
+                       num("integerSpinBox4", 48), num("integerSpinBox5", 50)});
         return t;
     }();
     return table;
@@ -217,18 +246,22 @@ public:
     FBlock_t *record() const { return m_record; }
     const Context &context() const { return m_context; }
 
+    // The kind of a number field, as the record layout gives it; Raw for a place the
+    // layout has no number at.
+    Kind kind(const Row &row) const
+    {
+        if (row.place == Place::Ipv4)
+            return BlockLayout::U32;
+        const BlockLayout::Field *field = BlockLayout::fieldAt(categoryOf(m_record->fbdType), row.offset);
+        return field ? field->kind : BlockLayout::Raw;
+    }
+
     // The value of a numeric place, widened.
     double read(const Row &row) const
     {
         switch (row.place) {
-        case Place::U8: return readU8(m_record, row.offset);
-        case Place::U16:
-        case Place::UShortText: return readU16(m_record, row.offset);
-        case Place::I16: return readI16(m_record, row.offset);
-        case Place::I32:
-        case Place::LongText: return readI32(m_record, row.offset);
-        case Place::F32: return double(readF32(m_record, row.offset));
-        case Place::Ipv4: return readU32(m_record, row.offset);
+        case Place::Number:
+        case Place::Ipv4: return readNumber(m_record, row.offset, kind(row));
         case Place::Bit:
         case Place::ComboBit: return m_context.item->getBit(row.arg) ? 1 : 0;
         case Place::RadioBit: return m_context.item->getBit(row.arg) ? 0 : 1;
@@ -244,14 +277,8 @@ public:
     void writeInteger(const Row &row, qint64 value) const
     {
         switch (row.place) {
-        case Place::U8: writeU8(m_record, row.offset, quint8(value)); break;
-        case Place::U16:
-        case Place::I16:
-        case Place::UShortText: writeU16(m_record, row.offset, quint16(value)); break;
-        case Place::I32:
-        case Place::LongText: writeI32(m_record, row.offset, qint32(value)); break;
-        case Place::Ipv4: writeU32(m_record, row.offset, quint32(value)); break;
-        case Place::F32: writeF32(m_record, row.offset, float(value)); break;
+        case Place::Number:
+        case Place::Ipv4: writeNumber(m_record, row.offset, kind(row), value); break;
         case Place::Bit:
         case Place::ComboBit: m_context.item->setBit(row.arg, value != 0); break;
         case Place::RadioBit: m_context.item->setBit(row.arg, value == 0); break;
@@ -281,23 +308,23 @@ private:
 QString lineEditText(const Block &block, const Row &row)
 {
     switch (row.place) {
-    case Place::F32: return floatText(readF32(block.record(), row.offset));
     case Place::Ipv4: return Ipv4Address::text(readU32(block.record(), row.offset));
     case Place::Latin1:
     case Place::Message: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
-    default: return QString::number(qint64(block.read(row)));
+    default:
+        if (block.kind(row) == BlockLayout::F32)
+            return floatText(readF32(block.record(), row.offset));
+        return QString::number(qint64(block.read(row)));
     }
 }
 
+// Stores a field's text, read as the field's validator took it.
 void storeLineEditText(const Block &block, const Row &row, const QString &text)
 {
     switch (row.place) {
-    case Place::F32:
-        writeF32(block.record(), row.offset, floatOfText(text));
-        return;
     case Place::Ipv4: {
         quint32 address = 0;
-        Ipv4Address::parse(text, &address);
+        Ipv4Address::fieldValue(text, &address);
         writeU32(block.record(), row.offset, address);
         return;
     }
@@ -307,75 +334,60 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
     case Place::Message:
         block.writeLatin1(row.offset, row.arg, text, MessagePadding);
         return;
-    case Place::UShortText:
-        block.writeInteger(row, text.toUShort());
-        return;
-    case Place::LongText:
-        block.writeInteger(row, text.toLong());
-        return;
     default:
-        block.writeInteger(row, text.toInt());
+        if (block.kind(row) == BlockLayout::F32) {
+            float value = 0;
+            if (FieldCheck::realNumber(text, &value))
+                writeF32(block.record(), row.offset, value);
+            return;
+        }
+        qint64 value = 0;
+        if (FieldCheck::wholeNumber(text, &value))
+            block.writeInteger(row, value);
         return;
     }
 }
 
 // A whole-number field accepts no more than low to high.
-void narrowWholeRange(QLineEdit *edit, int low, int high)
+void narrowWholeRange(QLineEdit *edit, qint64 low, qint64 high)
 {
     // The validators are the dialog's, made for this field alone.
     if (auto *validator = qobject_cast<QIntValidator *>(const_cast<QValidator *>(edit->validator())))
-        validator->setRange(qMax(low, validator->bottom()), qMin(high, validator->top()));
-}
-
-// Every whole number a float holds exactly lies within this bound.
-constexpr int FloatWholeBound = 1 << 24;
-
-struct WholeRange
-{
-    qint64 low = 0;
-    qint64 high = -1; // no range when below low
-};
-
-// The whole numbers a place holds as they are typed.
-WholeRange wholeRange(Place place)
-{
-    switch (place) {
-    case Place::U8: return {0, 255};
-    case Place::U16:
-    case Place::UShortText: return {0, 65535};
-    case Place::I16: return {-32768, 32767};
-    case Place::I32:
-    case Place::LongText: return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
-    case Place::F32: return {-FloatWholeBound, FloatWholeBound};
-    default: return {};
-    }
+        validator->setRange(int(qBound<qint64>(validator->bottom(), low, validator->top())),
+                            int(qBound<qint64>(validator->bottom(), high, validator->top())));
 }
 
 // A text field accepts no more than its place in the record holds: a number field
-// its range, an address field an address; a field the catalogue left open gets
-// the check its place needs.
-void fitToPlace(QLineEdit *edit, Place place)
+// its kind's range, an address field an address, a text field its bytes; a field the
+// catalogue left open gets the check its place needs.
+void fitToPlace(QLineEdit *edit, const Block &block, const Row &row)
 {
     // The validators are the dialog's, made for this field alone.
     QValidator *any = const_cast<QValidator *>(edit->validator());
+    if (row.place == Place::Ipv4) {
+        edit->setValidator(new FieldCheck::Ipv4Validator(edit));
+        return;
+    }
+    if (row.place == Place::Latin1 || row.place == Place::Message) {
+        edit->setValidator(new FieldCheck::ByteTextValidator(row.arg, edit));
+        return;
+    }
+    const Kind kind = block.kind(row);
+    if (kind == BlockLayout::Raw)
+        return;
     if (auto *real = qobject_cast<QDoubleValidator *>(any)) {
-        if (place == Place::F32) {
+        if (kind == BlockLayout::F32) {
             const double largest = largestFloatText();
             real->setRange(qMax(real->bottom(), -largest), qMin(real->top(), largest), real->decimals());
         }
         return;
     }
-    if (place == Place::Ipv4) {
-        edit->setValidator(new FieldCheck::Ipv4Validator(edit));
-        return;
-    }
-    const WholeRange range = wholeRange(place);
-    if (range.high < range.low)
-        return;
     if (!any)
-        edit->setValidator(new FieldCheck::WholeNumberValidator(int(range.low), int(range.high), edit));
+        edit->setValidator(new FieldCheck::WholeNumberValidator(
+            int(qMax<qint64>(BlockLayout::least(kind), std::numeric_limits<int>::min())),
+            int(qMin<qint64>(BlockLayout::most(kind), std::numeric_limits<int>::max())), edit));
     else
-        narrowWholeRange(edit, int(range.low), int(range.high));
+        narrowWholeRange(edit, BlockLayout::least(kind), BlockLayout::most(kind));
 }
 
 // What a spin box shows of its place: the value cut to a whole number within the
@@ -388,20 +400,39 @@ int spinValue(const Block &block, const Row &row, const QSpinBox *spin)
     return int(qBound(double(spin->minimum()), std::trunc(value), double(spin->maximum())));
 }
 
+// A real box shows a float within its range; it cannot show a NaN.
+void showReal(QDoubleSpinBox *spin, float value)
+{
+    if (!std::isnan(value))
+        spin->setValue(double(value));
+}
+
+// A real box left as it was shown keeps what the record holds, even a value the box
+// cannot show; a changed one stores its float.
+void storeReal(FBlock_t *record, int offset, const QDoubleSpinBox *spin)
+{
+    const float stored = readF32(record, offset);
+    const double shown = std::isnan(stored) ? spin->minimum() : qBound(spin->minimum(), double(stored), spin->maximum());
+    if (spin->value() != shown || (std::isnan(stored) && spin->value() != spin->minimum()))
+        writeF32(record, offset, float(spin->value()));
+}
+
 void fillRow(const Block &block, const Row &row)
 {
     QWidget *widget = block.context().builder->widget(QLatin1String(row.field));
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-        fitToPlace(edit, row.place);
+        fitToPlace(edit, block, row);
         edit->setText(lineEditText(block, row));
     } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
-        // A whole number in a float place: only those the float holds exactly.
-        if (row.place == Place::F32)
-            spin->setRange(qMax(spin->minimum(), -FloatWholeBound), qMin(spin->maximum(), FloatWholeBound));
+        // The box takes what its place holds.
+        const Kind kind = block.kind(row);
+        if (kind != BlockLayout::Raw)
+            spin->setRange(int(qBound<qint64>(spin->minimum(), BlockLayout::least(kind), spin->maximum())),
+                           int(qBound<qint64>(spin->minimum(), BlockLayout::most(kind), spin->maximum())));
         spin->setValue(spinValue(block, row, spin));
-    } else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget))
-        doubleSpin->setValue(block.read(row));
-    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+    } else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget)) {
+        showReal(doubleSpin, readF32(block.record(), row.offset));
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget))
         combo->setCurrentIndex(int(block.read(row)));
     else if (auto *check = qobject_cast<QCheckBox *>(widget))
         check->setChecked(block.read(row) != 0);
@@ -420,10 +451,7 @@ void storeRow(const Block &block, const Row &row)
         if (spin->value() != spinValue(block, row, spin))
             block.writeInteger(row, spin->value());
     } else if (auto *doubleSpin = qobject_cast<QDoubleSpinBox *>(widget)) {
-        if (row.place == Place::F32)
-            writeF32(block.record(), row.offset, float(doubleSpin->value()));
-        else
-            block.writeInteger(row, qint64(doubleSpin->value()));
+        storeReal(block.record(), row.offset, doubleSpin);
     } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         // A list without a current item (a project list that could not be read)
         // keeps what is stored.
@@ -471,6 +499,10 @@ struct FrameMark
 };
 const FrameMark FrameMarks[] = {{"textedit3", 16}, {"textedit4", 20}};
 constexpr int FrameMarkLength = 4;
+
+// The DTMF blocks' telephone number: bytes 14 to 27, one byte a character.
+constexpr int PhoneNumberOffset = 14;
+constexpr int PhoneNumberLength = 14;
 
 // The Package Parser's segment is a separator character, kept as its code, unless
 // the value type is the separator's code itself.
@@ -547,8 +579,8 @@ void fillSpecial(const Block &block, int type)
         }
     } else if (type == 24) {
         if (auto *equation = block.field<WidgetEquation>("equation")) {
-            equation->slopeBox()->setValue(double(readF32(r, 16)));
-            equation->offsetBox()->setValue(double(readF32(r, 20)));
+            showReal(equation->slopeBox(), readF32(r, 16));
+            showReal(equation->offsetBox(), readF32(r, 20));
         }
     } else if (type == 53) {
         if (auto *days = block.field<DaysSelectWidget>("days")) {
@@ -570,8 +602,8 @@ void fillSpecial(const Block &block, int type)
         }
     } else if (type == 54) {
         if (auto *year = block.field<YearInputWidget>("yearinput")) {
-            year->openDateEdit()->setDate(YearInputWidget::decodeDate(quint32(readI32(r, 12))));
-            year->closeDateEdit()->setDate(YearInputWidget::decodeDate(quint32(readI32(r, 16))));
+            year->openDateEdit()->setDate(YearInputWidget::decodeDate(readI32(r, 12)));
+            year->closeDateEdit()->setDate(YearInputWidget::decodeDate(readI32(r, 16)));
         }
     } else if (type == 63) {
         const quint16 baud = readU16(r, 18);
@@ -605,9 +637,9 @@ void fillSpecial(const Block &block, int type)
         }
     } else if (type == 74 || type == 75) {
         if (auto *number = block.field<QLineEdit>("textedit1")) {
-            const char *bytes = reinterpret_cast<const char *>(FBlockField::bytes(r)) + 14;
+            const char *bytes = reinterpret_cast<const char *>(FBlockField::bytes(r)) + PhoneNumberOffset;
             number->setText(QString::fromLocal8Bit(bytes, 14).remove(QChar(0)));
-            number->setMaxLength(14);
+            number->setValidator(new FieldCheck::ByteTextValidator(PhoneNumberLength, number));
         }
     } else if (type == 79) {
         if (auto *scale = block.field<QComboBox>("comboBox1")) {
@@ -619,10 +651,10 @@ void fillSpecial(const Block &block, int type)
             macro->setPlainText(item->blockText());
     } else if (type == 102) {
         if (auto *line = block.field<WidgetLinearLine>("equationlinearline")) {
-            line->xaBox()->setValue(double(readF32(r, 20)));
-            line->yaBox()->setValue(double(readF32(r, 24)));
-            line->xbBox()->setValue(double(readF32(r, 28)));
-            line->ybBox()->setValue(double(readF32(r, 32)));
+            showReal(line->xaBox(), readF32(r, 20));
+            showReal(line->yaBox(), readF32(r, 24));
+            showReal(line->xbBox(), readF32(r, 28));
+            showReal(line->ybBox(), readF32(r, 32));
         }
     } else if (type == 105) {
         if (auto *table = block.field<WidgetLogicOperationTable>("logicTable_gbox"))
@@ -652,8 +684,12 @@ void fillSpecial(const Block &block, int type)
         const quint16 valueIndex = readU16(r, 16);
         if (auto *textOffset = block.field<QComboBox>("comboBox3"))
             textOffset->setCurrentIndex(valueIndex);
-        if (auto *index = block.field<QLineEdit>("textedit2"))
+        if (auto *index = block.field<QLineEdit>("textedit2")) {
+            if (!index->validator())
+                index->setValidator(new FieldCheck::WholeNumberValidator(0, 65535, index));
+            narrowWholeRange(index, 0, 65535);
             index->setText(QString::number(valueIndex));
+        }
     } else if (type == 117) {
         if (auto *schedule = block.field<WidgetScheduleTable>("scheduleTable_gbox"))
             schedule->setMask(quint64(readU32(r, 12)) | quint64(readU32(r, 16)) << 32);
@@ -726,8 +762,8 @@ void storeSpecial(const Block &block, int type)
             writeU8(r, ModbusFunctionOffset, quint8(function->currentText().left(4).toUInt(nullptr, 0)));
     } else if (type == 24) {
         if (auto *equation = block.field<WidgetEquation>("equation")) {
-            writeF32(r, 16, float(equation->slopeBox()->value()));
-            writeF32(r, 20, float(equation->offsetBox()->value()));
+            storeReal(r, 16, equation->slopeBox());
+            storeReal(r, 20, equation->offsetBox());
         }
     } else if (type == 53) {
         if (auto *days = block.field<DaysSelectWidget>("days"))
@@ -739,8 +775,8 @@ void storeSpecial(const Block &block, int type)
         }
     } else if (type == 54) {
         if (auto *year = block.field<YearInputWidget>("yearinput")) {
-            writeI32(r, 12, qint32(YearInputWidget::encodeDate(year->openDateEdit()->date())));
-            writeI32(r, 16, qint32(YearInputWidget::encodeDate(year->closeDateEdit()->date())));
+            writeI32(r, 12, YearInputWidget::encodeDate(year->openDateEdit()->date()));
+            writeI32(r, 16, YearInputWidget::encodeDate(year->closeDateEdit()->date()));
         }
     } else if (type == 63) {
         auto *rate = block.field<QComboBox>("comboBox1");
@@ -748,7 +784,11 @@ void storeSpecial(const Block &block, int type)
         if (rate && rate->currentIndex() >= 0) {
             const int index = rate->currentIndex();
             // The field's range keeps an "Other" rate within the record's 16 bits.
-            writeU16(r, 18, index < 8 ? quint16(index) : quint16(other ? other->text().toUInt() : 0));
+            qint64 rate = 0;
+            if (index < 8)
+                writeU16(r, 18, quint16(index));
+            else if (other && FieldCheck::wholeNumber(other->text(), &rate))
+                writeU16(r, 18, quint16(rate));
         }
     } else if (type == 64) {
         if (auto *socket = block.field<WidgetTcpScoket>("tcpsocket_gbox")) {
@@ -763,10 +803,7 @@ void storeSpecial(const Block &block, int type)
                 writeI32(r, 20, PulsePeriods[timing->currentIndex()]);
     } else if (type == 74 || type == 75) {
         if (auto *number = block.field<QLineEdit>("textedit1")) {
-            uchar *bytes = FBlockField::bytes(r) + 14;
-            memset(bytes, 0, 14);
-            const QByteArray text = number->text().toLocal8Bit().left(14);
-            memcpy(bytes, text.constData(), size_t(text.size()));
+            block.writeLatin1(PhoneNumberOffset, PhoneNumberLength, number->text());
         }
     } else if (type == 79) {
         if (auto *scale = block.field<QComboBox>("comboBox1"))
@@ -777,10 +814,10 @@ void storeSpecial(const Block &block, int type)
             item->setBlockText(macro->toPlainText());
     } else if (type == 102) {
         if (auto *line = block.field<WidgetLinearLine>("equationlinearline")) {
-            writeF32(r, 20, float(line->xaBox()->value()));
-            writeF32(r, 24, float(line->yaBox()->value()));
-            writeF32(r, 28, float(line->xbBox()->value()));
-            writeF32(r, 32, float(line->ybBox()->value()));
+            storeReal(r, 20, line->xaBox());
+            storeReal(r, 24, line->yaBox());
+            storeReal(r, 28, line->xbBox());
+            storeReal(r, 32, line->ybBox());
         }
     } else if (type == 105) {
         if (auto *table = block.field<WidgetLogicOperationTable>("logicTable_gbox"))
@@ -801,15 +838,20 @@ void storeSpecial(const Block &block, int type)
                 value = 38;
             else if (segmentType && segmentIsSeparatorCharacter(segmentType->currentIndex(), valueKind))
                 value = quint16(uchar(latin1Text(text.left(1)).at(0)));
-            else
-                value = quint16(text.toInt());
+            else {
+                qint64 position = 0;
+                FieldCheck::wholeNumber(text, &position);
+                value = quint16(position);
+            }
             writeU16(r, 14, value);
         }
         if (valueKind == 6 || valueKind == 7) {
             if (auto *textOffset = block.field<QComboBox>("comboBox3"); textOffset && textOffset->currentIndex() >= 0)
                 writeU16(r, 16, quint16(textOffset->currentIndex()));
         } else if (auto *index = block.field<QLineEdit>("textedit2")) {
-            writeU16(r, 16, quint16(index->text().toInt()));
+            qint64 value = 0;
+            if (FieldCheck::wholeNumber(index->text(), &value))
+                writeU16(r, 16, quint16(value));
         }
     } else if (type == 117) {
         if (auto *schedule = block.field<WidgetScheduleTable>("scheduleTable_gbox")) {
@@ -853,6 +895,23 @@ void store(const Context &context)
     for (const Row &row : rowTable().value(type))
         storeRow(block, row);
     storeSpecial(block, type);
+}
+
+QStringList refusals(const Context &context)
+{
+    QStringList reasons;
+    if (!context.builder || !context.item || !context.item->fblock())
+        return reasons;
+    if (context.item->fblock()->fbdType == 102) {
+        auto *line = context.builder->field<WidgetLinearLine>(QStringLiteral("equationlinearline"));
+        // Two points with one X make no line: the block's output would never change.
+        if (line && float(line->xaBox()->value()) == float(line->xbBox()->value()))
+            reasons.append(QCoreApplication::translate("BlockParameterMap",
+                                                       "Point Calibrator: the two points have the same X (%1); "
+                                                       "give the second point another X.")
+                               .arg(floatText(float(line->xbBox()->value()))));
+    }
+    return reasons;
 }
 
 int pulsePeriod(int index)

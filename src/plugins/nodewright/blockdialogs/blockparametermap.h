@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class BaseItem;
 class BlockNoManager;
@@ -23,6 +24,10 @@ struct Context
 void fill(const Context &context);
 // Dialog to record.
 void store(const Context &context);
+// What the dialog's fields hold that each field takes but the block cannot work with
+// together, a line each; empty when OK may store them. The field to correct is
+// marked where there is one.
+QStringList refusals(const Context &context);
 
 // The Real Time Pulse Generator's periods in seconds, by list index.
 int pulsePeriod(int index);

@@ -428,6 +428,13 @@ void ChildItem::on_buttonBox_accepted()
         refused->selectAll();
         return; // the dialog stays open and nothing is stored
     }
+    const BlockParameterMap::Context parameters{m_builder, this, blockNumbers(), m_shortName};
+    const QStringList together = BlockParameterMap::refusals(parameters);
+    if (!together.isEmpty()) {
+        m_form->tabWidget->setCurrentWidget(m_form->tab);
+        FieldCheck::showRefusal(m_dialog, together);
+        return; // the dialog stays open and nothing is stored
+    }
     const QString description = m_form->lineDescription->text();
     if (!lineDescriptionAccepted(description))
         return; // the dialog stays open and nothing is stored
@@ -437,7 +444,7 @@ void ChildItem::on_buttonBox_accepted()
     storeCommonFields();
     if (descriptionChanged)
         setLineDescription(description);
-    BlockParameterMap::store({m_builder, this, blockNumbers(), m_shortName});
+    BlockParameterMap::store(parameters);
     // Line-label lists show each description with its block's name.
     if (descriptionChanged || (nameBefore != customBlockName() && !description.isEmpty()))
         emit lineLabelEdited();

@@ -5,6 +5,8 @@
 #include "blockdialogs/fieldcheck.h"
 #include "blockdialogs/hourperiodwidget.h"
 #include "blockdialogs/radioboxwidget.h"
+#include "blockdialogs/realnumberspinbox.h"
+#include "blockdialogs/wholenumberspinbox.h"
 #include "blockdialogs/widgetequation.h"
 #include "blockdialogs/widgetlinearline.h"
 #include "blockdialogs/widgetlogicoperationtable.h"
@@ -43,7 +45,7 @@ QValidator *validatorFor(const QStringList &d, QObject *owner)
     const QString upper = d.value(4);
     const QString lower = d.value(5);
     if (type == QLatin1String("double")) {
-        auto *validator = new QDoubleValidator(owner);
+        auto *validator = new FieldCheck::RealNumberValidator(owner);
         QLocale locale = QLocale::c();
         locale.setNumberOptions(QLocale::RejectGroupSeparator);
         validator->setLocale(locale);
@@ -151,13 +153,13 @@ QWidget *DialogFormBuilder::createField(const QStringList &d, FormGroup *group)
     if (name.contains(QLatin1String("checkbox")))
         return fullWidth(new QCheckBox(d.value(2), page));
     if (name.contains(QLatin1String("integerSpinBox"))) {
-        auto *spin = new QSpinBox(pairParent);
+        auto *spin = new WholeNumberSpinBox(pairParent);
         spin->setMaximum(spinLimit(d.value(3)));
         spin->setMinimum(spinLimit(d.value(4)));
         return pair(spin);
     }
     if (name.contains(QLatin1String("doubleSpinBox"))) {
-        auto *spin = new QDoubleSpinBox(pairParent);
+        auto *spin = new RealNumberSpinBox(pairParent);
         spin->setMaximum(double(spinLimit(d.value(3))));
         spin->setMinimum(double(spinLimit(d.value(4))));
         return pair(spin);

@@ -2,34 +2,64 @@
 
 #include "blockdialogs/dialogformbuilder.h"
 
+#include "records/floattext.h"
 #include "records/ipv4address.h"
-#include "userprompt/userprompt.h"
 #include "userprompt/valuerefusal.h"
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QValidator>
+
+#include <cmath>
+#include <limits>
 
 namespace FieldCheck {
 namespace {
 
 const char MarkProperty[] = "refusedInput";
 
+// The float nearest a bound on its inner side, as a text that reads back as it.
+QString realBoundText(double bound, bool upper)
+{
+    float value = float(bound);
+    if (upper ? double(value) > bound : double(value) < bound)
+        value = std::nextafter(value, upper ? -std::numeric_limits<float>::infinity()
+                                            : std::numeric_limits<float>::infinity());
+    return floatText(value);
+}
+
+QString wholeRangeText(qint64 least, qint64 most)
+{
+    return QCoreApplication::translate("FieldCheck", "Enter a whole number from %1 to %2.").arg(least).arg(most);
+}
+
+QString realRangeText(double least, double most)
+{
+    return QCoreApplication::translate("FieldCheck", "Enter a number from %1 to %2.")
+        .arg(realBoundText(least, false), realBoundText(most, true));
+}
+
 QString rangeText(const QValidator *validator)
 {
     if (auto *explained = dynamic_cast<const ExplainedValidator *>(validator))
         return explained->reason();
     if (auto *whole = qobject_cast<const QIntValidator *>(validator))
-        return QCoreApplication::translate("FieldCheck", "Enter a whole number from %1 to %2.")
-            .arg(whole->bottom())
-            .arg(whole->top());
+        return wholeRangeText(whole->bottom(), whole->top());
     if (auto *real = qobject_cast<const QDoubleValidator *>(validator))
-        return QCoreApplication::translate("FieldCheck", "Enter a number from %1 to %2.")
-            .arg(real->bottom())
-            .arg(real->top());
+        return realRangeText(real->bottom(), real->top());
     return QCoreApplication::translate("FieldCheck", "This value is not accepted here.");
+}
+
+// The spin box whose text the field is, or null.
+QAbstractSpinBox *spinBoxOf(const QLineEdit *edit)
+{
+    return qobject_cast<QAbstractSpinBox *>(edit->parentWidget());
 }
 
 void setMark(QLineEdit *edit, bool on)
@@ -38,40 +68,108 @@ void setMark(QLineEdit *edit, bool on)
         return;
     edit->setProperty(MarkProperty, on);
     edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
-    edit->setToolTip(on ? rangeText(edit->validator()) : QString());
+    edit->setToolTip(on ? reasonOf(edit) : QString());
 }
 
 bool refuses(const QLineEdit *edit)
 {
+    if (!edit->isEnabled())
+        return false;
+    if (const QAbstractSpinBox *box = spinBoxOf(edit))
+        return !box->isReadOnly() && !box->hasAcceptableInput();
     const QValidator *validator = edit->validator();
-    if (!validator || !edit->isEnabled() || !edit->isModified())
+    if (!validator || !edit->isModified())
         return false;
     QString text = edit->text();
     int position = 0;
     return validator->validate(text, position) != QValidator::Acceptable;
 }
 
+// The text fields of a registered field: itself, or the fields inside a composite
+// widget that is shown.
+QList<QLineEdit *> editsOf(QWidget *widget)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return {edit};
+    QList<QLineEdit *> edits;
+    if (!widget)
+        return edits;
+    for (QLineEdit *edit : widget->findChildren<QLineEdit *>())
+        if (edit->isVisibleTo(widget))
+            edits.append(edit);
+    return edits;
+}
+
+// The label beside a composite widget's inner field, as the form lays them out.
+QString innerLabel(QLineEdit *edit)
+{
+    QWidget *field = spinBoxOf(edit) ? static_cast<QWidget *>(spinBoxOf(edit)) : edit;
+    QWidget *holder = field->parentWidget();
+    auto *grid = holder ? qobject_cast<QGridLayout *>(holder->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(field) : -1;
+    if (index < 0)
+        return QString();
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    QLayoutItem *before = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+    auto *label = before ? qobject_cast<QLabel *>(before->widget()) : nullptr;
+    return label ? label->text().trimmed() : QString();
+}
+
+QString captionOf(const DialogFormBuilder::FormField &field, QLineEdit *edit)
+{
+    if (edit == field.widget || spinBoxOf(edit) == field.widget)
+        return field.caption;
+    const QString inner = innerLabel(edit);
+    if (inner.isEmpty() || field.caption.isEmpty())
+        return inner.isEmpty() ? field.caption : inner;
+    return QCoreApplication::translate("FieldCheck", "%1, %2").arg(field.caption, inner);
+}
+
 } // namespace
+
+bool wholeNumber(const QString &text, qint64 *value)
+{
+    static const QRegularExpression Digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!Digits.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (ok)
+        *value = number;
+    return ok;
+}
+
+bool realNumber(const QString &text, float *value)
+{
+    static const QRegularExpression Decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!Decimal.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const float number = floatOfText(text, &ok);
+    if (ok)
+        *value = number;
+    return ok;
+}
 
 QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons)
 {
     QLineEdit *first = nullptr;
     for (const DialogFormBuilder::FormField &field : builder.fields()) {
-        auto *edit = qobject_cast<QLineEdit *>(field.widget);
-        if (!edit)
-            continue;
-        const bool refused = refuses(edit);
-        setMark(edit, refused);
-        if (!refused)
-            continue;
-        if (!first)
-            first = edit;
-        if (!reasons)
-            continue;
-        const QString range = rangeText(edit->validator());
-        reasons->append(field.caption.isEmpty()
-                            ? range
-                            : QCoreApplication::translate("FieldCheck", "%1: %2").arg(field.caption, range));
+        for (QLineEdit *edit : editsOf(field.widget)) {
+            const bool refused = refuses(edit);
+            setMark(edit, refused);
+            if (!refused)
+                continue;
+            if (!first)
+                first = edit;
+            if (!reasons)
+                continue;
+            const QString range = reasonOf(edit);
+            const QString caption = captionOf(field, edit);
+            reasons->append(caption.isEmpty() ? range
+                                              : QCoreApplication::translate("FieldCheck", "%1: %2").arg(caption, range));
+        }
     }
     return first;
 }
@@ -86,30 +184,43 @@ QString reason(const QValidator *validator)
     return rangeText(validator);
 }
 
+QString reasonOf(const QLineEdit *edit)
+{
+    const QAbstractSpinBox *box = spinBoxOf(edit);
+    if (auto *whole = qobject_cast<const QSpinBox *>(box))
+        return wholeRangeText(whole->minimum(), whole->maximum());
+    if (auto *real = qobject_cast<const QDoubleSpinBox *>(box))
+        return realRangeText(real->minimum(), real->maximum());
+    return rangeText(edit->validator());
+}
+
 bool isMarked(const QLineEdit *edit)
 {
     return edit && edit->property(MarkProperty).toBool();
 }
 
-QValidator::State WholeNumberValidator::validate(QString &text, int &position) const
+QValidator::State WholeNumberValidator::validate(QString &text, int &) const
 {
-    const State state = QIntValidator::validate(text, position);
-    if (state != Invalid)
-        return state;
-    static const QRegularExpression Number(QStringLiteral("^[+-]?[0-9]+$"));
-    return Number.match(text).hasMatch() ? Intermediate : Invalid;
+    qint64 value = 0;
+    return wholeNumber(text, &value) && value >= bottom() && value <= top() ? Acceptable : Intermediate;
+}
+
+QValidator::State RealNumberValidator::validate(QString &text, int &) const
+{
+    float value = 0;
+    return realNumber(text, &value) && double(value) >= bottom() && double(value) <= top() ? Acceptable
+                                                                                             : Intermediate;
 }
 
 QValidator::State Ipv4Validator::validate(QString &text, int &) const
 {
-    if (text.isEmpty() || (Ipv4Address::isEntryPrefix(text) && Ipv4Address::isValid(text)))
-        return Acceptable;
-    return Intermediate;
+    quint32 address = 0;
+    return Ipv4Address::fieldValue(text, &address) ? Acceptable : Intermediate;
 }
 
 QString Ipv4Validator::reason() const
 {
-    return QCoreApplication::translate("FieldCheck", "Enter an IPv4 address such as 192.168.1.10, or leave the field empty.");
+    return Ipv4Address::fieldRule();
 }
 
 ByteTextValidator::ByteTextValidator(int length, QObject *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDoubleValidator>
 #include <QIntValidator>
 #include <QValidator>
 
@@ -8,13 +9,22 @@ class QLineEdit;
 class QStringList;
 class QWidget;
 
-// Number fields whose typed text their validator does not accept: OK keeps the
-// dialog open with them marked, rather than storing a value cut to the record.
+// Fields whose typed text their record cannot take as it is: OK keeps the dialog open
+// with them marked, rather than storing a value the user did not type.
 namespace FieldCheck {
 
-// Marks every enabled field the user edited whose text its validator does not
-// accept and clears the mark of every other field; the first marked field, or null.
-// With reasons given, a line for each marked field: its caption and what it takes.
+// A whole number as every field reads it: an optional sign and decimal digits, nothing
+// else (no blank, no thousands separator). False when the text is none.
+bool wholeNumber(const QString &text, qint64 *value);
+// A real number as every field reads it: decimal digits with an optional point and
+// exponent, read as the nearest 32-bit float. False when the text is none or lies
+// beyond every float.
+bool realNumber(const QString &text, float *value);
+
+// Marks every enabled field the user edited whose text it does not take, the inner
+// fields of composite widgets and the spin boxes among them, and clears the mark of
+// every other field; the first marked field, or null. With reasons given, a line for
+// each marked field: its caption and what it takes.
 QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons = nullptr);
 // Whether the field carries the mark.
 bool isMarked(const QLineEdit *edit);
@@ -22,9 +32,11 @@ bool isMarked(const QLineEdit *edit);
 void showRefusal(QWidget *dialog, const QStringList &reasons);
 // What a field with this validator takes, as the refusal names it.
 QString reason(const QValidator *validator);
+// What a field takes, as the refusal names it: a spin box's text by the box's range.
+QString reasonOf(const QLineEdit *edit);
 
 // A validator of a field whose refusal names what it takes in words of its own.
-// Like the whole-number one, it lets every key through: a text it does not take
+// Like the number ones, it lets every key through: a text it does not take
 // stays in the field to be refused when OK is clicked.
 class ExplainedValidator : public QValidator
 {
@@ -33,7 +45,7 @@ public:
     virtual QString reason() const = 0;
 };
 
-// A dotted IPv4 address, or nothing (kept as 0.0.0.0).
+// A dotted IPv4 address, or nothing (kept as 0.0.0.0): the one IPv4 field rule.
 class Ipv4Validator : public ExplainedValidator
 {
 public:
@@ -49,18 +61,28 @@ public:
     ByteTextValidator(int length, QObject *parent);
     State validate(QString &text, int &position) const override;
     QString reason() const override;
+    int length() const { return m_length; }
 
 private:
     int m_length;
 };
 
-// A whole-number validator that lets every digit typed through: a number beyond
-// the range stays in the field to be refused with the range named, instead of
-// its last keys being dropped into a number the user did not type.
+// A whole number of the range, read by `wholeNumber`. It lets every key through: a
+// number beyond the range, a thousands separator or a typo stays in the field to be
+// refused with the range named, instead of keys being dropped into a number the user
+// did not type.
 class WholeNumberValidator : public QIntValidator
 {
 public:
     using QIntValidator::QIntValidator;
+    State validate(QString &text, int &position) const override;
+};
+
+// A real number of the range, read by `realNumber`, letting every key through.
+class RealNumberValidator : public QDoubleValidator
+{
+public:
+    using QDoubleValidator::QDoubleValidator;
     State validate(QString &text, int &position) const override;
 };
 

@@ -2,8 +2,8 @@
 #include "ui_widgettcpscoket.h"
 
 #include <QGroupBox>
+#include "blockdialogs/fieldcheck.h"
 #include "records/ipv4address.h"
-#include <QRegExpValidator>
 
 WidgetTcpScoket::WidgetTcpScoket(const QString &title, QWidget *parent)
     : QWidget(parent)
@@ -11,10 +11,9 @@ WidgetTcpScoket::WidgetTcpScoket(const QString &title, QWidget *parent)
 {
     m_form->setupUi(this);
     m_form->tcpsocket_gbox->setTitle(title);
-    const QString octet = QStringLiteral("(?:[0-1]?[0-9]?[0-9]|2[0-4][0-9]|25[0-5])");
-    const QString address = QStringLiteral("^") + octet + QStringLiteral("\\.") + octet + QStringLiteral("\\.") + octet
-                            + QStringLiteral("\\.") + octet + QStringLiteral("$");
-    m_form->serverip_area->setValidator(new QRegExpValidator(QRegExp(address), m_form->serverip_area));
+    // Every key stays in the field: an address cut short or mistyped is refused, with
+    // the rule of every address field named, when the dialog's OK is clicked.
+    m_form->serverip_area->setValidator(new FieldCheck::Ipv4Validator(m_form->serverip_area));
     // A server listening on port 0 would be stored as a client: a server needs a port.
     m_form->listenport_area->setMinimum(1);
     keepSocketTypeReadable();

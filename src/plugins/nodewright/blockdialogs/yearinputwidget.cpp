@@ -1,6 +1,8 @@
 #include "blockdialogs/yearinputwidget.h"
 #include "ui_yearinputwidget.h"
 
+#include <limits>
+
 YearInputWidget::YearInputWidget(QWidget *parent)
     : QWidget(parent)
     , m_form(new Ui::YearInputWidget)
@@ -13,6 +15,10 @@ YearInputWidget::YearInputWidget(QWidget *parent)
     };
     link(m_form->openDate, m_form->openDateEdit);
     link(m_form->closeDate, m_form->closeDateEdit);
+    for (QCalendarWidget *calendar : {m_form->openDate, m_form->closeDate})
+        calendar->setDateRange(earliestDate(), latestDate());
+    for (QDateEdit *edit : {m_form->openDateEdit, m_form->closeDateEdit})
+        edit->setDateRange(earliestDate(), latestDate());
 }
 
 YearInputWidget::~YearInputWidget()
@@ -20,14 +26,34 @@ YearInputWidget::~YearInputWidget()
     delete m_form;
 }
 
-quint32 YearInputWidget::encodeDate(const QDate &date)
+namespace {
+constexpr qint64 SecondsPerDay = 86400;
+const QDate Epoch(1970, 1, 1);
+// The most whole days on either side of 1970-01-01 that 32 signed bits of seconds hold.
+constexpr qint64 DaysEachWay = std::numeric_limits<qint32>::max() / SecondsPerDay;
+} // namespace
+
+qint32 YearInputWidget::encodeDate(const QDate &date)
 {
-    return quint32(QDate(1970, 1, 1).daysTo(date) * 86400);
+    const qint64 days = qBound(-DaysEachWay, Epoch.daysTo(date), DaysEachWay);
+    return qint32(days * SecondsPerDay);
 }
 
-QDate YearInputWidget::decodeDate(quint32 seconds)
+QDate YearInputWidget::decodeDate(qint32 seconds)
 {
-    return QDate(1970, 1, 1).addDays(seconds / 86400);
+    // Whole days, counted down for a time before 1970.
+    const qint64 days = seconds >= 0 ? seconds / SecondsPerDay : -((-qint64(seconds) + SecondsPerDay - 1) / SecondsPerDay);
+    return Epoch.addDays(days);
+}
+
+QDate YearInputWidget::earliestDate()
+{
+    return Epoch.addDays(-DaysEachWay);
+}
+
+QDate YearInputWidget::latestDate()
+{
+    return Epoch.addDays(DaysEachWay);
 }
 
 QCalendarWidget *YearInputWidget::openCalendar() const

@@ -23,9 +23,12 @@ public:
     QCalendarWidget *closeCalendar() const;
     QDateEdit *closeDateEdit() const;
 
-    // Days since 1970-01-01 times 86400.
-    static quint32 encodeDate(const QDate &date);
-    static QDate decodeDate(quint32 seconds);
+    // Days since 1970-01-01 times 86400, a signed 32-bit number: the dates it holds
+    // run from earliestDate to latestDate, and the calendars take no other.
+    static qint32 encodeDate(const QDate &date);
+    static QDate decodeDate(qint32 seconds);
+    static QDate earliestDate();
+    static QDate latestDate();
 
 private:
     Ui::YearInputWidget *m_form;

@@ -462,8 +462,7 @@ void NodewrightPlugin::updateRunActions()
     d->m_connectAction->setEnabled(m_project);
     const ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
     const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
-    const bool ready = tree && communicator && communicator->isConnected() && tree->versionCompatible
-        && tree->deviceCompatible;
+    const bool ready = tree && communicator && communicator->isConnected() && tree->deviceMatchesProject();
     d->m_sendBinaryAction->setEnabled(ready);
     if (d->m_runAction)
         d->m_runAction->setEnabled(ready);

@@ -42,6 +42,7 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_serial, &SerialCommunicator::portClosed, this, &InterCommunicator::usbDisconnected);
     connect(m_serial, &SerialCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
     connect(m_serial, &SerialCommunicator::sendCompleted, this, &InterCommunicator::emitSendCompleted);
+    connect(m_serial, &SerialCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
     connect(m_serial, &SerialCommunicator::sendProgress, this, &InterCommunicator::sendProgress);
     connect(m_serial, &SerialCommunicator::receiveProgress, this, &InterCommunicator::receiveProgress);
 }

@@ -6,6 +6,7 @@
 #include "comm/myserialportinfo.h"
 #include "comm/onlineparser.h"
 #include "comm/serialport.h"
+#include "comm/transferend.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -74,7 +75,7 @@ SerialCommunicator::SerialCommunicator()
     connect(m_port, &SerialPort::portOpened, this, &SerialCommunicator::portOpened);
     connect(m_port, &SerialPort::consoleMessage, this, &SerialCommunicator::consoleMessage);
     connect(m_enumerator.data(), &MySerialPortInfo::hasChanged, this, &SerialCommunicator::serialStateChanged);
-    connect(m_closeDelayTimer, &QTimer::timeout, m_port, &SerialPort::closePort);
+    connect(m_closeDelayTimer, &QTimer::timeout, this, &SerialCommunicator::closePortHere);
     connect(this, &SerialCommunicator::consoleMessage, this, &SerialCommunicator::printConsole);
     setTimings(m_timings);
 }
@@ -97,6 +98,8 @@ void SerialCommunicator::setTimings(const Timings &timings)
 
 bool SerialCommunicator::openport(const QString &name, QSerialPort::BaudRate)
 {
+    // A close asked for an earlier connection (after a reset) is not this one's.
+    m_closeDelayTimer->stop();
     const bool ok = m_port->openPort(name);
     emit consoleMessage(QStringLiteral("> Seri Port %1 %2").arg(name, ok ? QStringLiteral(" opened") : QStringLiteral(" not opened")), kBlue);
     if (!ok)
@@ -106,10 +109,19 @@ bool SerialCommunicator::openport(const QString &name, QSerialPort::BaudRate)
 
 void SerialCommunicator::closeport()
 {
+    // A transfer cut here ends before anything else is written into its stream.
+    failTransferWithLink(TransferFailure::ConnectionClosed);
     if (m_loginActive)
         sendCommand(SerialLogin, QStringLiteral("p"));
-    m_port->closePort();
+    closePortHere();
     m_state = SerialIdle;
+}
+
+void SerialCommunicator::closePortHere()
+{
+    m_closingHere = true;
+    m_port->closePort();
+    m_closingHere = false;
 }
 
 void SerialCommunicator::laggyClosePort(int seconds)
@@ -252,7 +264,7 @@ int SerialCommunicator::uploadPercent() const
 {
     if (m_total <= 0)
         return 0; // nothing to measure; 100 follows the device's confirmation
-    return 100 - static_cast<int>(qint64(m_remaining) * 100 / m_total);
+    return static_cast<int>(qint64(m_confirmed) * 100 / m_total);
 }
 
 void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
@@ -260,6 +272,12 @@ void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
     m_uploadStep = 0;
     m_state = SerialUpload;
     m_sendFileNo = file;
+    m_confirmed = 0;
+    m_total = static_cast<int>(size);
+    if (!m_port->isOpen()) {
+        failUpload(TransferFailure::NotConnected);
+        return;
+    }
     sendBinaryFile(static_cast<int>(size), data);
 }
 
@@ -278,24 +296,30 @@ void SerialCommunicator::sendBinaryFile(int remaining, const u8_t *data)
         m_uploadStep = 2;
         m_sendPtr = data;
         emit advance(uploadPercent());
+    } else if (m_remaining > kPiece) {
+        m_port->send(kPiece, reinterpret_cast<const char *>(m_sendPtr));
+        m_sendPtr += kPiece;
+        m_remaining -= kPiece;
+        m_uploadStep = 2;
     } else {
-        if (m_remaining > kPiece) {
-            m_port->send(kPiece, reinterpret_cast<const char *>(m_sendPtr));
-            m_sendPtr += kPiece;
-            m_remaining -= kPiece;
-            m_uploadStep = 2;
-            emit sendProgress(m_sendFileNo, u32_t(m_total - m_remaining), u32_t(m_total));
-            emit consoleMessage(QStringLiteral("> %1 of %2 bytes of the file sent").arg(m_total - m_remaining).arg(m_total), kBlue);
-        } else {
-            if (m_remaining > 0)
-                m_port->send(m_remaining, reinterpret_cast<const char *>(m_sendPtr));
-            m_uploadStep = 3;
-            emit sendProgress(m_sendFileNo, u32_t(m_total), u32_t(m_total));
-            emit consoleMessage(QStringLiteral("> %1 of %1 bytes transfer completed").arg(m_total), kBlue);
-        }
-        emit advance(uploadPercent());
+        if (m_remaining > 0)
+            m_port->send(m_remaining, reinterpret_cast<const char *>(m_sendPtr));
+        m_uploadStep = 3;
     }
     m_commandTimer->start(m_timings.uploadSilenceMs);
+}
+
+void SerialCommunicator::confirmUpload(int position)
+{
+    if (position <= m_confirmed)
+        return;
+    m_confirmed = position;
+    emit sendProgress(m_sendFileNo, u32_t(m_confirmed), u32_t(m_total));
+    if (m_confirmed < m_total)
+        emit consoleMessage(QStringLiteral("> %1 of %2 bytes of the file sent").arg(m_confirmed).arg(m_total), kBlue);
+    else
+        emit consoleMessage(QStringLiteral("> %1 of %1 bytes transfer completed").arg(m_total), kBlue);
+    emit advance(uploadPercent());
 }
 
 void SerialCommunicator::uploadStepRun()
@@ -303,15 +327,14 @@ void SerialCommunicator::uploadStepRun()
     if (m_uploadStep == 2) {
         m_commandTimer->stop();
         if (m_text.contains(m_plus)) {
+            // The device holds everything written so far and asks for more.
             m_text.clear();
+            confirmUpload(m_total - m_remaining);
             sendBinaryFile(m_remaining, m_sendPtr);
             return;
         }
         if (m_text.contains(m_minus)) {
-            m_text.clear();
-            emit consoleMessage(QStringLiteral("> Incoming Data: -"), kBlue);
-            m_uploadStep = 5;
-            endProcess();
+            failUpload(TransferFailure::DeviceRefused);
             return;
         }
         m_commandTimer->start(m_timings.uploadSilenceMs);
@@ -319,7 +342,10 @@ void SerialCommunicator::uploadStepRun()
         m_commandTimer->stop();
         if (m_text.contains(m_dot)) {
             m_text.clear();
-            emit advance(100);
+            if (m_total == 0)
+                emit advance(100);
+            else
+                confirmUpload(m_total);
             emit consoleMessage(QStringLiteral("> Completed \u2713"), kBlue);
             emit consoleMessage(QStringLiteral("> File transfer is succesful."), kBlue);
             m_remaining = 0;
@@ -328,14 +354,39 @@ void SerialCommunicator::uploadStepRun()
             return;
         }
         if (m_text.contains(m_minus)) {
-            m_text.clear();
-            emit consoleMessage(QStringLiteral("> Incoming Data: -"), kRed);
-            emit consoleMessage(QStringLiteral("> Load Error"), kRed);
-            m_uploadStep = 5;
-            endProcess();
+            failUpload(TransferFailure::DeviceRefused);
             return;
         }
         m_commandTimer->start(m_timings.uploadSilenceMs);
+    }
+}
+
+void SerialCommunicator::failUpload(TransferFailure why)
+{
+    const QString text = TransferEnd::sendFailed(m_sendFileNo, u32_t(m_confirmed), u32_t(m_total), why);
+    m_commandTimer->stop();
+    m_text.clear();
+    m_uploadStep = 0;
+    m_state = SerialIdle;
+    m_sendPtr = nullptr;
+    emit consoleMessage(QStringLiteral("> ") + text, kRed);
+    emit transferFailed(m_sendFileNo, text);
+    emit finished();
+}
+
+void SerialCommunicator::failTransferWithLink(TransferFailure why)
+{
+    if (m_state == SerialUpload) {
+        failUpload(why);
+    } else if (m_state == SerialDownload && (m_readState == 1 || m_readState == 2)) {
+        const QString text = TransferEnd::receiveFailed(u8_t(m_readFileNo), u32_t(m_totalReceived), u32_t(m_fileSize), why);
+        m_commandTimer->stop();
+        m_text.clear();
+        m_readState = 0;
+        m_state = SerialIdle;
+        m_received.clear();
+        emit consoleMessage(QStringLiteral("> ") + text, kRed);
+        emit transferFailed(u8_t(m_readFileNo), text);
     }
 }
 
@@ -343,17 +394,16 @@ void SerialCommunicator::endProcess()
 {
     m_text.clear();
     if (m_state == SerialUpload) {
+        if (m_uploadStep != 4) {
+            failUpload(TransferFailure::DeviceSilent);
+            return;
+        }
         m_commandTimer->stop();
-        const bool sent = m_uploadStep == 4;
         m_uploadStep = 0;
         m_state = SerialIdle;
-        if (sent) {
-            emit finished();
-            emit sendCompleted(m_sendFileNo);
-        } else {
-            emit consoleMessage(QStringLiteral("> Warning! The device is not responding. File is not sent."), kRed);
-            emit finished();
-        }
+        m_sendPtr = nullptr;
+        emit finished();
+        emit sendCompleted(m_sendFileNo);
     } else if (m_state == SerialOnlineView) {
         emit consoleMessage(QStringLiteral("> The device is not responding. Perhaps loaded file is corrupted."), kRed);
         stopOnline();
@@ -537,8 +587,11 @@ void SerialCommunicator::sleepFor(int seconds)
 
 void SerialCommunicator::onPortClosed()
 {
+    // Said before the link's end is announced, so whoever follows the link has it.
+    failTransferWithLink(m_closingHere ? TransferFailure::ConnectionClosed : TransferFailure::DeviceDisconnected);
     m_commandTimer->stop();
     m_replyTimer->stop();
+    m_closeDelayTimer->stop();
     emit portClosed();
     m_uploadStep = 0;
     m_state = SerialIdle;

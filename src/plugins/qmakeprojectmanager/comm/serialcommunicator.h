@@ -2,6 +2,7 @@
 
 #include "comm/commtypes.h"
 #include "comm/myserialportinfo.h"
+#include "comm/transferend.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -36,6 +37,8 @@ public:
     SerialPort *port() const { return m_port; }
     int uploadStep() const { return m_uploadStep; }
     int readSubState() const { return m_readState; }
+    // Runs onTimeout: the wait for a command's answer, the silence during an upload.
+    const QTimer *commandTimer() const { return m_commandTimer; }
 
     void sendCommand(PlcSerialCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
     void sendString(const QString &text);
@@ -82,6 +85,10 @@ signals:
     void messageReceived(PlcSerialCommand command, const QVariant &value);
     void onFileRecv(u8_t FileNo, QByteArray *buffer, u32_t size);
     void sendCompleted(u8_t FileNo);
+    // An upload ended without the device's last confirmation, or a download without
+    // the whole file; text is the one line that says so (also written to the console).
+    void transferFailed(u8_t FileNo, const QString &text);
+    // The device confirmed the file up to offset.
     void sendProgress(u8_t FileNo, u32_t offset, u32_t filetotal);
     void receiveProgress(u32_t received, u32_t total);
     void receivedDatastr(const QString &text);
@@ -92,6 +99,13 @@ private:
 
     void sendBinaryFile(int remaining, const u8_t *data);
     void uploadStepRun();
+    // The device holds the file up to position: progress, a line, the percentage.
+    void confirmUpload(int position);
+    void failUpload(TransferFailure why);
+    // The link goes: an upload or download it carried fails with the one line.
+    void failTransferWithLink(TransferFailure why);
+    // Closes the port as this side asked, not as the device went.
+    void closePortHere();
     void downloadStepRun();
     void replyStepRun();
     void takeReply();
@@ -117,7 +131,8 @@ private:
     OnlineParser *m_parser = nullptr;
     u8_t m_archiveHeaderSeen = 0;
 
-    int m_remaining = 0;
+    int m_remaining = 0; // bytes not yet written
+    int m_confirmed = 0; // bytes the device confirmed
     int m_total = 0;
     const u8_t *m_sendPtr = nullptr;
     u8_t m_sendFileNo = 0;
@@ -137,5 +152,6 @@ private:
     QByteArray m_finished;
 
     bool m_loginActive = false;
+    bool m_closingHere = false;
     Timings m_timings;
 };

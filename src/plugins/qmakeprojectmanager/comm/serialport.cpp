@@ -6,6 +6,10 @@
 
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 SerialPort::SerialPort(QObject *parent)
     : QSerialPort(parent)
     , m_pollTimer(new QTimer(this))
@@ -108,9 +112,23 @@ void SerialPort::checkPort()
         emit dataReady();
 }
 
+bool SerialPort::farEndGone() const
+{
+#ifdef Q_OS_UNIX
+    if (!isOpen())
+        return false;
+    pollfd port{int(handle()), POLLIN, 0};
+    return ::poll(&port, 1, 0) == 1 && (port.revents & (POLLHUP | POLLERR | POLLNVAL));
+#else
+    return false;
+#endif
+}
+
 void SerialPort::handleError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::ResourceError) {
+    // A read can fail once when the poll took the bytes first; it fails for good when the
+    // far end hung up (a pseudo-terminal's other side gone).
+    if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && farEndGone())) {
         // The device is gone: close at once, the error repeats while the port is open.
         m_pollTimer->stop();
         closeNow();

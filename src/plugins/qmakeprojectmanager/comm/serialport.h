@@ -40,6 +40,8 @@ signals:
 private:
     bool _openPort();
     void closeNow();
+    // The other end of the line hung up.
+    bool farEndGone() const;
 
     QTimer *m_pollTimer = nullptr;
     int m_openSettleMs = 200;

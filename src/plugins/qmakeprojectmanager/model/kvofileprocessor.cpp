@@ -615,7 +615,6 @@ void writeCData(Writer &xml, const char *name, const QString &text)
 // ---------------------------------------------------------------------------
 // Parameter elements of the block categories.
 
-enum class Width { U8, U16, U32, U64, I16, I32, F32 };
 enum class Read { Int, UInt16, UInt32, UInt64, Float };
 enum class Rule {
     Number,       // a numeric field of the record
@@ -631,8 +630,7 @@ enum class Rule {
 struct Param
 {
     const char *name;
-    quint16 offset;
-    Width width;
+    quint16 offset; // its kind is the record layout's
     Read read;
     Rule rule;
     quint16 length;      // char fields
@@ -641,38 +639,30 @@ struct Param
     bool smsReceiverOnly; // written and read only for fbd type 9
 };
 
-constexpr Param num(const char *name, quint16 offset, Width w, Read r = Read::Int)
+constexpr Param num(const char *name, quint16 offset, Read r = Read::Int)
 {
-    return Param{name, offset, w, r, Rule::Number, 0, 0, false, false};
+    return Param{name, offset, r, Rule::Number, 0, 0, false, false};
 }
 
-constexpr Param numOr(const char *name, quint16 offset, Width w, Read r, qint32 absent)
+constexpr Param numOr(const char *name, quint16 offset, Read r, qint32 absent)
 {
-    return Param{name, offset, w, r, Rule::Number, 0, absent, true, false};
+    return Param{name, offset, r, Rule::Number, 0, absent, true, false};
 }
 
 constexpr Param sms9(const char *name, quint16 offset)
 {
-    return Param{name, offset, Width::U16, Read::Int, Rule::Number, 0, 0, false, true};
+    return Param{name, offset, Read::Int, Rule::Number, 0, 0, false, true};
 }
 
 constexpr Param text(const char *name, quint16 offset, quint16 length, Rule rule)
 {
-    return Param{name, offset, Width::U8, Read::Int, rule, length, 0, false, false};
+    return Param{name, offset, Read::Int, rule, length, 0, false, false};
 }
 
 constexpr Param special(const char *name, Rule rule, quint16 offset = 0)
 {
-    return Param{name, offset, Width::U16, Read::UInt16, rule, 0, 0, false, false};
+    return Param{name, offset, Read::UInt16, rule, 0, 0, false, false};
 }
-
-constexpr Width U8 = Width::U8;
-constexpr Width U16 = Width::U16;
-constexpr Width U32 = Width::U32;
-constexpr Width U64 = Width::U64;
-constexpr Width I16 = Width::I16;
-constexpr Width I32 = Width::I32;
-constexpr Width F32 = Width::F32;
 constexpr Read AsInt = Read::Int;
 constexpr Read AsU16 = Read::UInt16;
 constexpr Read AsU32 = Read::UInt32;
@@ -680,123 +670,123 @@ constexpr Read AsU64 = Read::UInt64;
 constexpr Read AsFloat = Read::Float;
 
 // Element order is the writer's order.
-const Param wordParams[] = {num("comtype", 20, U16), num("userb", 16, U16), num("userc", 18, U16)};
-const Param analogParams[] = {num("comtype", 24, U16), num("user0", 16, F32, AsFloat),
-                              num("user1", 20, F32, AsFloat)};
-const Param timerParams[] = {num("clktype", 20, U16), num("time", 16, U16), num("timefall", 18, U16)};
-const Param counterParams[] = {num("counter", 14, U32), num("pretrig", 18, U16)};
+const Param wordParams[] = {num("comtype", 20), num("userb", 16), num("userc", 18)};
+const Param analogParams[] = {num("comtype", 24), num("user0", 16, AsFloat),
+                              num("user1", 20, AsFloat)};
+const Param timerParams[] = {num("clktype", 20), num("time", 16), num("timefall", 18)};
+const Param counterParams[] = {num("counter", 14), num("pretrig", 18)};
 const Param smsParams[] = {special("TextOffset", Rule::OptionWord), sms9("parseMethod", 10),
                            sms9("stringRef", 12)};
-const Param registerParams[] = {num("value", 12, U16), num("edgetype", 14, U8)};
-const Param modbusParams[] = {num("LocalId", 18, U16), num("Timeout", 20, U16)};
-const Param modbusRwParams[] = {num("Function", 15, U8), num("RtuId", 14, U8), num("RtuRegister", 16, U16),
-                                num("ByteOrder", 22, U8), num("ResetFailed", 23, U8)};
-const Param wordMathParams[] = {num("mathtype", 16, U16), num("userb", 14, U16)};
-const Param alarmParams[] = {num("user0", 20, U16), num("user1", 22, U16), num("user2", 24, U16),
-                             num("user_esik0", 28, F32, AsFloat), num("user_esik1", 32, F32, AsFloat),
-                             num("user_esik2", 36, F32, AsFloat)};
-const Param yearParams[] = {num("off_date", 16, U32), num("on_date", 12, U32)};
-const Param weekParams[] = {num("day", 14, U16), num("off_time", 18, U16), num("on_time", 16, U16)};
-const Param anMuxParams[] = {num("user0", 20, F32, AsFloat), num("user1", 24, F32, AsFloat),
-                             num("user2", 28, F32, AsFloat), num("user3", 32, F32, AsFloat)};
-const Param tempSensParams[] = {num("sensortype", 10, U16)};
-const Param pidParams[] = {num("Direction", 74, U16), num("Td", 52, F32, AsFloat), num("Ti", 48, F32, AsFloat),
-                           num("Kp", 44, F32, AsFloat), num("Mode", 72, U16),
-                           num("ProcessInputMax", 60, F32, AsFloat), num("ProcessInputMin", 56, F32, AsFloat),
-                           num("ProcessOutputMax", 68, F32, AsFloat), num("ProcessOutputMin", 64, F32, AsFloat),
-                           num("SampleTime", 40, F32, AsFloat), num("TargetPoint", 36, F32, AsFloat)};
-const Param tableParams[] = {num("pos", 20, U16), num("size", 18, U16), num("type", 16, U16),
-                             num("userB", 22, U16)};
-const Param rampParams[] = {num("startvalue", 30, F32, AsFloat), num("endvalue", 34, F32, AsFloat),
-                            num("intervaltime", 18, U32)};
-const Param tcpParams[] = {num("ListenPort", 16, U16, AsU16), num("ServerIP", 22, U32, AsU32),
-                           num("ServerPort", 18, U16, AsU16), num("MediaType", 20, U16, AsU16)};
-const Param serialParams[] = {num("Baudrate", 18, U16), num("Databits", 12, U16), num("Parity", 14, U16),
-                              num("PortNumber", 8, U16), num("Stopbits", 16, U16), num("PortType", 10, U16)};
-const Param logBoxParams[] = {num("Timeout", 12, U16)};
-const Param phyCounterParams[] = {num("Offset", 20, U16), num("TimeInterval", 22, U16),
-                                  num("TotalTicks", 28, I32), num("TargetTicks", 24, I32),
-                                  num("PreTicks", 32, I32), num("UpdateTime", 36, U32)};
-const Param pwmParams[] = {num("Channel", 14, U16), num("Duty", 22, U16), num("Frekans", 20, U16)};
-const Param rtcGeneratorParams[] = {num("Timing", 20, U32), num("UpdateTime", 24, U32)};
-const Param longRegParams[] = {num("value", 12, I32), num("edgetype", 16, U8)};
-const Param longMathParams[] = {num("mathtype", 18, U16), num("userb", 14, I32)};
-const Param longCmpParams[] = {num("comtype", 24, U16), num("userb", 16, I32), num("userc", 20, I32)};
-const Param astroParams[] = {num("enlem", 18, U16), num("boylam", 20, U16), num("ofset", 22, I16)};
-const Param stringParams[] = {special("TextOffset", Rule::OptionWord), num("mathType", 12, U16)};
+const Param registerParams[] = {num("value", 12), num("edgetype", 14)};
+const Param modbusParams[] = {num("LocalId", 18), num("Timeout", 20)};
+const Param modbusRwParams[] = {num("Function", 15), num("RtuId", 14), num("RtuRegister", 16),
+                                num("ByteOrder", 22), num("ResetFailed", 23)};
+const Param wordMathParams[] = {num("mathtype", 16), num("userb", 14)};
+const Param alarmParams[] = {num("user0", 20), num("user1", 22), num("user2", 24),
+                             num("user_esik0", 28, AsFloat), num("user_esik1", 32, AsFloat),
+                             num("user_esik2", 36, AsFloat)};
+const Param yearParams[] = {num("off_date", 16), num("on_date", 12)};
+const Param weekParams[] = {num("day", 14), num("off_time", 18), num("on_time", 16)};
+const Param anMuxParams[] = {num("user0", 20, AsFloat), num("user1", 24, AsFloat),
+                             num("user2", 28, AsFloat), num("user3", 32, AsFloat)};
+const Param tempSensParams[] = {num("sensortype", 10)};
+const Param pidParams[] = {num("Direction", 74), num("Td", 52, AsFloat), num("Ti", 48, AsFloat),
+                           num("Kp", 44, AsFloat), num("Mode", 72),
+                           num("ProcessInputMax", 60, AsFloat), num("ProcessInputMin", 56, AsFloat),
+                           num("ProcessOutputMax", 68, AsFloat), num("ProcessOutputMin", 64, AsFloat),
+                           num("SampleTime", 40, AsFloat), num("TargetPoint", 36, AsFloat)};
+const Param tableParams[] = {num("pos", 20), num("size", 18), num("type", 16),
+                             num("userB", 22)};
+const Param rampParams[] = {num("startvalue", 30, AsFloat), num("endvalue", 34, AsFloat),
+                            num("intervaltime", 18)};
+const Param tcpParams[] = {num("ListenPort", 16, AsU16), num("ServerIP", 22, AsU32),
+                           num("ServerPort", 18, AsU16), num("MediaType", 20, AsU16)};
+const Param serialParams[] = {num("Baudrate", 18), num("Databits", 12), num("Parity", 14),
+                              num("PortNumber", 8), num("Stopbits", 16), num("PortType", 10)};
+const Param logBoxParams[] = {num("Timeout", 12)};
+const Param phyCounterParams[] = {num("Offset", 20), num("TimeInterval", 22),
+                                  num("TotalTicks", 28), num("TargetTicks", 24),
+                                  num("PreTicks", 32), num("UpdateTime", 36)};
+const Param pwmParams[] = {num("Channel", 14), num("Duty", 22), num("Frekans", 20)};
+const Param rtcGeneratorParams[] = {num("Timing", 20), num("UpdateTime", 24)};
+const Param longRegParams[] = {num("value", 12), num("edgetype", 16)};
+const Param longMathParams[] = {num("mathtype", 18), num("userb", 14)};
+const Param longCmpParams[] = {num("comtype", 24), num("userb", 16), num("userc", 20)};
+const Param astroParams[] = {num("enlem", 18), num("boylam", 20), num("ofset", 22)};
+const Param stringParams[] = {special("TextOffset", Rule::OptionWord), num("mathType", 12)};
 const Param callParams[] = {text("PhoneNumber", 14, 14, Rule::PhoneText)};
-const Param ptoParams[] = {num("channel", 24, U16), num("StartCycle", 26, U16), num("StartPulse", 28, U32),
-                           num("MoveCycle", 32, U16), num("StopCycle", 34, U16), num("StopPulse", 36, U32),
-                           num("TotalPulse", 40, U32)};
-const Param floatingMotorParams[] = {num("Current", 24, U32), num("Mas", 20, U32), num("Prev", 28, U32),
-                                     num("Tas", 16, U32)};
-const Param modbusTableParams[] = {num("RtuRegister", 16, U16, AsU16), num("RegCount", 18, U16, AsU16),
-                                   num("RtuId", 14, U8, AsU16), num("Function", 15, U8, AsU16),
-                                   num("ByteOrder", 22, U8, AsU16), num("ResetFailed", 23, U8, AsU16)};
-const Param runtimeParams[] = {num("UserOlcek", 12, U16, AsU16)};
-const Param sysHhmmParams[] = {num("UpdateTime", 10, U32, AsU32)};
-const Param macroParams[] = {num("MacroAddress", 20, U32, AsU32), num("MacroSize", 24, U16, AsU16),
+const Param ptoParams[] = {num("channel", 24), num("StartCycle", 26), num("StartPulse", 28),
+                           num("MoveCycle", 32), num("StopCycle", 34), num("StopPulse", 36),
+                           num("TotalPulse", 40)};
+const Param floatingMotorParams[] = {num("Current", 24), num("Mas", 20), num("Prev", 28),
+                                     num("Tas", 16)};
+const Param modbusTableParams[] = {num("RtuRegister", 16, AsU16), num("RegCount", 18, AsU16),
+                                   num("RtuId", 14, AsU16), num("Function", 15, AsU16),
+                                   num("ByteOrder", 22, AsU16), num("ResetFailed", 23, AsU16)};
+const Param runtimeParams[] = {num("UserOlcek", 12, AsU16)};
+const Param sysHhmmParams[] = {num("UpdateTime", 10, AsU32)};
+const Param macroParams[] = {num("MacroAddress", 20, AsU32), num("MacroSize", 24, AsU16),
                              special("MacroText", Rule::Macro)};
-const Param ntpParams[] = {num("NtpPort", 18, U16), num("NtpServer", 14, U32, AsU32)};
-const Param pointCalibratorParams[] = {num("x1", 20, F32, AsFloat), num("y1", 24, F32, AsFloat),
-                                       num("x2", 28, F32, AsFloat), num("y2", 32, F32, AsFloat)};
-const Param rxPacketParams[] = {num("Eof", 20, I32), num("Sof", 16, I32), num("FrameTimeout", 12, U16),
-                                num("PaketSize", 14, U16), num("ParseMethod", 10, U8)};
-const Param rxParserParams[] = {num("ParseSegmentType", 12, U8), num("ParseValueType", 13, U8),
-                                num("SegmentChar", 14, U16, AsU16), num("ValueIndex", 16, U16),
-                                num("ValueLen", 18, U16)};
-const Param txPacketParams[] = {text("MessageBody", 16, 64, Rule::PaddedText), num("AppendValueType", 15, U8),
-                                num("CheckSumType", 14, U8), num("ValueIndex", 80, U8), num("ValueLen", 82, U8)};
-const Param axisParams[] = {num("BackwardComp", 40, U16), num("CurDir", 50, U16), num("CurPosition", 52, U32),
-                            num("CurState", 48, U16), num("EksenNumber", 18, U8), num("EksenRange", 22, U32),
-                            num("EksenType", 20, U8), num("EksenUnit", 19, U8), num("EncoderNumber", 21, U8),
-                            num("ForwardComp", 38, U16), num("HomePosition", 44, U32),
-                            num("HomeSpeed", 36, U16), num("HomingDirection", 42, U16),
-                            num("MaxSpeed", 34, U16), num("MovePerRev", 30, U32), num("PulsePerRev", 26, U32)};
-const Param axisControlParams[] = {num("AccDuration", 32, U32), num("DecDuration", 36, U32),
-                                   num("EksenNumber", 26, U16), num("Movement", 40, U32),
-                                   num("StartSpeed", 30, U16), num("WorkSpeed", 28, U16)};
-const Param agingMasterParams[] = {num("WorkTogether", 12, U16)};
-const Param agingSlaveParams[] = {num("AgingTime", 32, U16), num("FaultTimeout", 30, U16)};
-const Param taslinkMainParams[] = {num("Delay", 18, U16, AsU16), num("DestId", 14, U16, AsU16),
-                                   num("IP", 20, U32, AsU32), num("SelfId", 10, U16, AsU16),
-                                   num("Timeout", 16, U16, AsU16), num("WaitId", 12, U16, AsU16)};
-const Param taslinkRegisterParams[] = {num("RemoteBlock", 10, U16), num("RemoteId", 8, U16)};
-const Param timePlanParams[] = {num("prev_min", 10, U16), num("Selection", 12, U64, AsU64)};
-const Param ioLockedParams[] = {num("Locked", 16, U16), num("LockValue", 18, F32, AsFloat)};
-const Param iec101Params[] = {num("AsduAddress", 18, U16), num("LinkAddress", 16, U16),
-                              num("ModeOfProtocol", 25, U8), num("Sizeof_AsduAddress", 22, U8),
-                              num("Sizeof_COT", 23, U8), num("Sizeof_IOA", 24, U8),
-                              num("Sizeof_LinkAddress", 21, U8), num("TypeOfTransmission", 20, U8)};
-const Param dnp3Params[] = {num("LocalAddress", 16, U16)};
+const Param ntpParams[] = {num("NtpPort", 18), num("NtpServer", 14, AsU32)};
+const Param pointCalibratorParams[] = {num("x1", 20, AsFloat), num("y1", 24, AsFloat),
+                                       num("x2", 28, AsFloat), num("y2", 32, AsFloat)};
+const Param rxPacketParams[] = {num("Eof", 20), num("Sof", 16), num("FrameTimeout", 12),
+                                num("PaketSize", 14), num("ParseMethod", 10)};
+const Param rxParserParams[] = {num("ParseSegmentType", 12), num("ParseValueType", 13),
+                                num("SegmentChar", 14, AsU16), num("ValueIndex", 16),
+                                num("ValueLen", 18)};
+const Param txPacketParams[] = {text("MessageBody", 16, 64, Rule::PaddedText), num("AppendValueType", 15),
+                                num("CheckSumType", 14), num("ValueIndex", 80), num("ValueLen", 82)};
+const Param axisParams[] = {num("BackwardComp", 40), num("CurDir", 50), num("CurPosition", 52),
+                            num("CurState", 48), num("EksenNumber", 18), num("EksenRange", 22),
+                            num("EksenType", 20), num("EksenUnit", 19), num("EncoderNumber", 21),
+                            num("ForwardComp", 38), num("HomePosition", 44),
+                            num("HomeSpeed", 36), num("HomingDirection", 42),
+                            num("MaxSpeed", 34), num("MovePerRev", 30), num("PulsePerRev", 26)};
+const Param axisControlParams[] = {num("AccDuration", 32), num("DecDuration", 36),
+                                   num("EksenNumber", 26), num("Movement", 40),
+                                   num("StartSpeed", 30), num("WorkSpeed", 28)};
+const Param agingMasterParams[] = {num("WorkTogether", 12)};
+const Param agingSlaveParams[] = {num("AgingTime", 32), num("FaultTimeout", 30)};
+const Param taslinkMainParams[] = {num("Delay", 18, AsU16), num("DestId", 14, AsU16),
+                                   num("IP", 20, AsU32), num("SelfId", 10, AsU16),
+                                   num("Timeout", 16, AsU16), num("WaitId", 12, AsU16)};
+const Param taslinkRegisterParams[] = {num("RemoteBlock", 10), num("RemoteId", 8)};
+const Param timePlanParams[] = {num("prev_min", 10), num("Selection", 12, AsU64)};
+const Param ioLockedParams[] = {num("Locked", 16), num("LockValue", 18, AsFloat)};
+const Param iec101Params[] = {num("AsduAddress", 18), num("LinkAddress", 16),
+                              num("ModeOfProtocol", 25), num("Sizeof_AsduAddress", 22),
+                              num("Sizeof_COT", 23), num("Sizeof_IOA", 24),
+                              num("Sizeof_LinkAddress", 21), num("TypeOfTransmission", 20)};
+const Param dnp3Params[] = {num("LocalAddress", 16)};
 // Older documents lack the last three elements; they load with fixed defaults.
-const Param iec104Params[] = {num("AsduAddress", 16, U16, AsU16), num("T0", 18, U8, AsU16),
-                              num("T1", 19, U8, AsU16), num("T2", 20, U8, AsU16), num("T3", 21, U8, AsU16),
-                              num("K", 22, U16, AsU16), num("W", 24, U16, AsU16),
-                              numOr("GroupCount", 26, U16, AsU16, 2), numOr("ClientCount", 28, U16, AsU16, 5),
-                              numOr("ObjectSetSelection", 30, U32, AsInt, 1)};
-const Param analogRegParams[] = {num("value", 12, F32, AsFloat), num("edgetype", 16, U8)};
-const Param changeDetectParams[] = {num("DetectMethod", 12, U16, AsU16), num("Level", 14, F32, AsFloat)};
+const Param iec104Params[] = {num("AsduAddress", 16, AsU16), num("T0", 18, AsU16),
+                              num("T1", 19, AsU16), num("T2", 20, AsU16), num("T3", 21, AsU16),
+                              num("K", 22, AsU16), num("W", 24, AsU16),
+                              numOr("GroupCount", 26, AsU16, 2), numOr("ClientCount", 28, AsU16, 5),
+                              numOr("ObjectSetSelection", 30, AsInt, 1)};
+const Param analogRegParams[] = {num("value", 12, AsFloat), num("edgetype", 16)};
+const Param changeDetectParams[] = {num("DetectMethod", 12, AsU16), num("Level", 14, AsFloat)};
 const Param mqttParams[] = {text("ClientId", 16, 64, Rule::FixedText), text("ClientUser", 80, 64, Rule::FixedText),
                             text("ClientPass", 144, 64, Rule::FixedText),
                             special("CleanSession", Rule::CleanSession, 208),
                             special("KeepAlive", Rule::KeepAlive, 208)};
-const Param serialGwParams[] = {num("BufferSize", 16, U16), num("BufferTimeout", 18, U16)};
+const Param serialGwParams[] = {num("BufferSize", 16), num("BufferTimeout", 18)};
 const Param snmpAgentParams[] = {text("ReadCommunity", 12, 16, Rule::FixedText),
                                  text("WriteCommunity", 28, 16, Rule::FixedText),
-                                 num("AgentListenPort", 48, U16)};
-const Param snmpTrapParams[] = {num("AlarmControl", 18, U16), num("LevelHighorPrev", 24, F32, AsFloat),
-                                num("LevelLow", 20, F32, AsFloat), num("ManagerIp", 12, U32, AsU32),
-                                num("ManagerTrapPort", 16, U16)};
-const Param dnsParams[] = {num("DNSServer1IP", 12, U32, AsU32), num("DNSServer2IP", 16, U32, AsU32),
-                           num("DefaultIP", 20, U32, AsU32), num("Url", 30, U16, AsU16),
-                           num("DnsTimeout", 28, U16, AsU16)};
-const Param daliParams[] = {num("AddresByte", 23, U8, AsU16), num("DaliBusNo", 22, U8, AsU16),
-                            num("DataByte1", 24, U8, AsU16), num("DataByte2", 25, U8, AsU16),
-                            num("NumberofDataByte", 26, U8, AsU16)};
-const Param daliManagerParams[] = {num("DaliBusNo", 42, U8, AsU16), num("Addres", 43, U8, AsU16),
-                                   num("AddresType", 44, U8, AsU16), num("DimValue", 48, U8, AsU16),
-                                   num("SceneNo", 50, U8, AsU16)};
+                                 num("AgentListenPort", 48)};
+const Param snmpTrapParams[] = {num("AlarmControl", 18), num("LevelHighorPrev", 24, AsFloat),
+                                num("LevelLow", 20, AsFloat), num("ManagerIp", 12, AsU32),
+                                num("ManagerTrapPort", 16)};
+const Param dnsParams[] = {num("DNSServer1IP", 12, AsU32), num("DNSServer2IP", 16, AsU32),
+                           num("DefaultIP", 20, AsU32), num("Url", 30, AsU16),
+                           num("DnsTimeout", 28, AsU16)};
+const Param daliParams[] = {num("AddresByte", 23, AsU16), num("DaliBusNo", 22, AsU16),
+                            num("DataByte1", 24, AsU16), num("DataByte2", 25, AsU16),
+                            num("NumberofDataByte", 26, AsU16)};
+const Param daliManagerParams[] = {num("DaliBusNo", 42, AsU16), num("Addres", 43, AsU16),
+                                   num("AddresType", 44, AsU16), num("DimValue", 48, AsU16),
+                                   num("SceneNo", 50, AsU16)};
 
 struct ParamSet
 {
@@ -889,57 +879,79 @@ bool fits(int category, int offset, int length)
     return offset >= 0 && offset + length <= BlockRecords::recordSize(category);
 }
 
-int widthBytes(Width w)
+using Kind = BlockLayout::FieldKind;
+
+// A number field's kind and width as the record layout gives them; the words of
+// input slots that some categories keep parameters in are 16 bits.
+Kind kindOf(int category, const Param &p)
 {
-    switch (w) {
-    case Width::U8: return 1;
-    case Width::U16:
-    case Width::I16: return 2;
-    case Width::U64: return 8;
+    const BlockLayout::Field *field = BlockLayout::fieldAt(category, p.offset);
+    return field ? field->kind : BlockLayout::U16;
+}
+
+int widthBytes(Kind kind)
+{
+    switch (kind) {
+    case BlockLayout::U8: return 1;
+    case BlockLayout::U16:
+    case BlockLayout::I16: return 2;
+    case BlockLayout::U64: return 8;
     default: return 4;
     }
 }
 
-QString numberText(const FBlock_t *b, const Param &p)
+QString numberText(const FBlock_t *b, const Param &p, Kind kind)
 {
-    switch (p.width) {
-    case Width::U8: return QString::number(FBlockField::readU8(b, p.offset));
-    case Width::U16: return QString::number(FBlockField::readU16(b, p.offset));
-    case Width::U32: return QString::number(FBlockField::readU32(b, p.offset));
-    case Width::U64: return QString::number(FBlockField::readU64(b, p.offset));
-    case Width::I16: return QString::number(FBlockField::readI16(b, p.offset));
-    case Width::I32: return QString::number(FBlockField::readI32(b, p.offset));
-    case Width::F32: return floatText(FBlockField::readF32(b, p.offset));
+    switch (kind) {
+    case BlockLayout::U8: return QString::number(FBlockField::readU8(b, p.offset));
+    case BlockLayout::U16: return QString::number(FBlockField::readU16(b, p.offset));
+    case BlockLayout::U32: return QString::number(FBlockField::readU32(b, p.offset));
+    case BlockLayout::U64: return QString::number(FBlockField::readU64(b, p.offset));
+    case BlockLayout::I16: return QString::number(FBlockField::readI16(b, p.offset));
+    case BlockLayout::I32: return QString::number(FBlockField::readI32(b, p.offset));
+    case BlockLayout::F32: return floatText(FBlockField::readF32(b, p.offset));
+    default: return QString();
     }
-    return QString();
 }
 
 // Stores the low bits of an integer value into the field.
-void storeInteger(FBlock_t *b, const Param &p, quint64 value)
+void storeInteger(FBlock_t *b, const Param &p, Kind kind, quint64 value)
 {
-    switch (p.width) {
-    case Width::U8: FBlockField::writeU8(b, p.offset, quint8(value)); break;
-    case Width::U16:
-    case Width::I16: FBlockField::writeU16(b, p.offset, quint16(value)); break;
-    case Width::U32:
-    case Width::I32: FBlockField::writeU32(b, p.offset, quint32(value)); break;
-    case Width::U64: FBlockField::writeU64(b, p.offset, value); break;
-    case Width::F32: FBlockField::writeF32(b, p.offset, float(qint64(value))); break;
+    switch (kind) {
+    case BlockLayout::U8: FBlockField::writeU8(b, p.offset, quint8(value)); break;
+    case BlockLayout::U16:
+    case BlockLayout::I16: FBlockField::writeU16(b, p.offset, quint16(value)); break;
+    case BlockLayout::U32:
+    case BlockLayout::I32: FBlockField::writeU32(b, p.offset, quint32(value)); break;
+    case BlockLayout::U64: FBlockField::writeU64(b, p.offset, value); break;
+    case BlockLayout::F32: FBlockField::writeF32(b, p.offset, float(qint64(value))); break;
+    default: break;
     }
 }
 
-void storeNumber(FBlock_t *b, const Param &p, const QString &text)
+// An int read of a signed 32-bit field also takes the unsigned spelling of its bits,
+// as files written before the field was known to be signed hold it.
+qint64 intOfText(const QString &text, Kind kind)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok || kind != BlockLayout::I32)
+        return value;
+    return qint64(qint32(text.toUInt()));
+}
+
+void storeNumber(FBlock_t *b, const Param &p, Kind kind, const QString &text)
 {
     switch (p.read) {
-    case Read::Int: storeInteger(b, p, quint64(qint64(text.toInt()))); break;
-    case Read::UInt16: storeInteger(b, p, text.toUShort()); break;
-    case Read::UInt32: storeInteger(b, p, text.toUInt()); break;
-    case Read::UInt64: storeInteger(b, p, text.toULongLong()); break;
+    case Read::Int: storeInteger(b, p, kind, quint64(intOfText(text, kind))); break;
+    case Read::UInt16: storeInteger(b, p, kind, text.toUShort()); break;
+    case Read::UInt32: storeInteger(b, p, kind, text.toUInt()); break;
+    case Read::UInt64: storeInteger(b, p, kind, text.toULongLong()); break;
     case Read::Float:
-        if (p.width == Width::F32)
+        if (kind == BlockLayout::F32)
             FBlockField::writeF32(b, p.offset, floatOfText(text));
         else
-            storeInteger(b, p, quint64(qint64(text.toDouble())));
+            storeInteger(b, p, kind, quint64(qint64(text.toDouble())));
         break;
     }
 }
@@ -1012,10 +1024,12 @@ void writeParams(Writer &xml, const BlockLoadData_t *block)
         if (p.smsReceiverOnly && type != 9)
             continue;
         switch (p.rule) {
-        case Rule::Number:
-            if (fits(category, p.offset, widthBytes(p.width)))
-                writeText(xml, p.name, numberText(b, p));
+        case Rule::Number: {
+            const Kind kind = kindOf(category, p);
+            if (fits(category, p.offset, widthBytes(kind)))
+                writeText(xml, p.name, numberText(b, p, kind));
             break;
+        }
         case Rule::OptionWord:
             writeUNumber(xml, p.name, b->options);
             break;
@@ -1051,17 +1065,18 @@ void readParams(const ChildElements &children, FBlock_t *b, int category, int ty
         const ChildElement *e = children.find(p.name);
         switch (p.rule) {
         case Rule::Number: {
-            if (!fits(category, p.offset, widthBytes(p.width)))
+            const Kind kind = kindOf(category, p);
+            if (!fits(category, p.offset, widthBytes(kind)))
                 break;
             if (!e && p.hasAbsentValue) {
-                storeInteger(b, p, quint64(qint64(p.absentValue)));
+                storeInteger(b, p, kind, quint64(qint64(p.absentValue)));
                 break;
             }
             QString text = e ? carriableText(textOf(*e)) : QString();
             // The analogue register of older documents keeps its value in user0.
             if (!e && category == 66 && qstrcmp(p.name, "value") == 0)
                 text = children.text("user0");
-            storeNumber(b, p, text);
+            storeNumber(b, p, kind, text);
             break;
         }
         case Rule::PhoneText:

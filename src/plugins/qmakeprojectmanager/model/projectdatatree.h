@@ -60,6 +60,9 @@ public:
     bool loggedIn = false;
     bool versionCompatible = false;
     bool deviceCompatible = false;
+    // The connected device's firmware and CPU unit are the ones the project is made for:
+    // only then is anything written to it.
+    bool deviceMatchesProject() const { return versionCompatible && deviceCompatible; }
     QString bgColor;
     QString gateColor;
     bool showBlockNo = true;

@@ -1,5 +1,7 @@
 #include "records/blocklayout.h"
 
+#include <limits>
+
 #include "records/blocklayoutdata.h"
 
 #include <cstring>
@@ -44,6 +46,44 @@ const BlockLayout::Field *BlockLayout::field(int category, const char *name)
             return &layout->fields[i];
     }
     return nullptr;
+}
+
+const BlockLayout::Field *BlockLayout::fieldAt(int category, int offset)
+{
+    const Category *layout = find(category);
+    for (int i = 0; layout && i < layout->fieldCount; ++i)
+        if (layout->fields[i].offset == offset && layout->fields[i].kind != Raw)
+            return &layout->fields[i];
+    return nullptr;
+}
+
+namespace {
+// Every whole number a float holds exactly lies within this bound.
+constexpr qint64 FloatWholeBound = qint64(1) << 24;
+} // namespace
+
+qint64 BlockLayout::least(FieldKind kind)
+{
+    switch (kind) {
+    case I16: return std::numeric_limits<qint16>::min();
+    case I32: return std::numeric_limits<qint32>::min();
+    case F32: return -FloatWholeBound;
+    default: return 0;
+    }
+}
+
+qint64 BlockLayout::most(FieldKind kind)
+{
+    switch (kind) {
+    case U8: return std::numeric_limits<quint8>::max();
+    case U16: return std::numeric_limits<quint16>::max();
+    case U32: return std::numeric_limits<quint32>::max();
+    case U64: return std::numeric_limits<qint64>::max();
+    case I16: return std::numeric_limits<qint16>::max();
+    case I32: return std::numeric_limits<qint32>::max();
+    case F32: return FloatWholeBound;
+    default: return 0;
+    }
 }
 
 int BlockLayout::inputSlotOffset(int category, int slotNo)

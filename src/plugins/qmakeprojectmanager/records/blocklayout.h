@@ -39,6 +39,13 @@ public:
 
     // Field of a category by its element name, or null.
     static const Field *field(int category, const char *name);
+    // Field of a category that starts at the offset, or null.
+    static const Field *fieldAt(int category, int offset);
+
+    // The whole numbers a field of a number kind holds, by its width and sign;
+    // the bounds of a float kind are those of the whole numbers it holds exactly.
+    static qint64 least(FieldKind kind);
+    static qint64 most(FieldKind kind);
 
     // Byte offsets of input and output slots. Slot numbers count from 1;
     // returns -1 when the category has no such slot.

@@ -49,7 +49,7 @@ inline constexpr F wordMathFields[] = {f("userb", 14, K::U16), f("mathtype", 16,
 inline constexpr F alarmFields[] = {f("user0", 20, K::U16), f("user1", 22, K::U16), f("user2", 24, K::U16),
                                     f("reserved", 26, K::U16), f("user_esik0", 28, K::F32), f("user_esik1", 32, K::F32),
                                     f("user_esik2", 36, K::F32), f("alarmDeadline", 40, K::U32)};
-inline constexpr F yearFields[] = {f("on_date", 12, K::U32), f("off_date", 16, K::U32)};
+inline constexpr F yearFields[] = {f("on_date", 12, K::I32), f("off_date", 16, K::I32)};
 inline constexpr F weekFields[] = {f("day", 14, K::U16), f("on_time", 16, K::U16), f("off_time", 18, K::U16)};
 inline constexpr F anMuxFields[] = {f("user0", 20, K::F32), f("user1", 24, K::F32), f("user2", 28, K::F32),
                                     f("user3", 32, K::F32)};
@@ -62,7 +62,7 @@ inline constexpr F pidFields[] = {f("pvNorm", 32, K::U32), f("TargetPoint", 36, 
                                   f("nextSample", 88, K::U32)};
 inline constexpr F tableFields[] = {f("type", 16, K::U16), f("size", 18, K::U16), f("pos", 20, K::U16),
                                     f("userB", 22, K::U16), f("tableBuffer", 24, K::U32)};
-inline constexpr F rampFields[] = {f("intervaltime", 18, K::U32), f("rampStamp", 22, K::U32), f("rampValue", 26, K::U32),
+inline constexpr F rampFields[] = {f("intervaltime", 18, K::I32), f("rampStamp", 22, K::U32), f("rampValue", 26, K::U32),
                                    f("startvalue", 30, K::F32), f("endvalue", 34, K::F32), f("rampStep", 38, K::U32)};
 inline constexpr F tcpFields[] = {f("ListenPort", 16, K::U16), f("ServerPort", 18, K::U16), f("MediaType", 20, K::U16),
                                   f("ServerIP", 22, K::U32)};
@@ -82,10 +82,10 @@ inline constexpr F astroFields[] = {f("enlem", 18, K::U16), f("boylam", 20, K::U
                                     f("reserved", 33, K::U8)};
 // The telephone number covers bytes 14 to 27.
 inline constexpr F callFields[] = {text("PhoneNumber", 14, 14)};
-inline constexpr F ptoFields[] = {f("channel", 24, K::U16), f("StartCycle", 26, K::U16), f("StartPulse", 28, K::U32),
-                                  f("MoveCycle", 32, K::U16), f("StopCycle", 34, K::U16), f("StopPulse", 36, K::U32),
-                                  f("TotalPulse", 40, K::U32)};
-inline constexpr F floatingMotorFields[] = {f("Tas", 16, K::U32), f("Mas", 20, K::U32), f("Current", 24, K::U32),
+inline constexpr F ptoFields[] = {f("channel", 24, K::U16), f("StartCycle", 26, K::U16), f("StartPulse", 28, K::I32),
+                                  f("MoveCycle", 32, K::U16), f("StopCycle", 34, K::U16), f("StopPulse", 36, K::I32),
+                                  f("TotalPulse", 40, K::I32)};
+inline constexpr F floatingMotorFields[] = {f("Tas", 16, K::I32), f("Mas", 20, K::I32), f("Current", 24, K::U32),
                                             f("Prev", 28, K::U32)};
 inline constexpr F modbusTableFields[] = {f("RtuId", 14, K::U8), f("Function", 15, K::U8), f("RtuRegister", 16, K::U16),
                                           f("RegCount", 18, K::U16), f("ByteOrder", 22, K::U8),
@@ -107,15 +107,15 @@ inline constexpr F txPacketFields[] = {f("CheckSumType", 14, K::U8), f("AppendVa
                                        text("MessageBody", 16, 64, MessagePadding), f("ValueIndex", 80, K::U8), f("ValueLen", 82, K::U8),
                                        f("txPort", 84, K::U32)};
 inline constexpr F axisFields[] = {f("EksenNumber", 18, K::U8), f("EksenUnit", 19, K::U8), f("EksenType", 20, K::U8),
-                                   f("EncoderNumber", 21, K::U8), f("EksenRange", 22, K::U32),
-                                   f("PulsePerRev", 26, K::U32), f("MovePerRev", 30, K::U32), f("MaxSpeed", 34, K::U16),
+                                   f("EncoderNumber", 21, K::U8), f("EksenRange", 22, K::I32),
+                                   f("PulsePerRev", 26, K::I32), f("MovePerRev", 30, K::I32), f("MaxSpeed", 34, K::U16),
                                    f("HomeSpeed", 36, K::U16), f("ForwardComp", 38, K::U16),
                                    f("BackwardComp", 40, K::U16), f("HomingDirection", 42, K::U16),
                                    f("HomePosition", 44, K::U32), f("CurState", 48, K::U16), f("CurDir", 50, K::U16),
                                    f("CurPosition", 52, K::U32)};
 inline constexpr F axisControlFields[] = {f("EksenNumber", 26, K::U16), f("WorkSpeed", 28, K::U16),
-                                          f("StartSpeed", 30, K::U16), f("AccDuration", 32, K::U32),
-                                          f("DecDuration", 36, K::U32), f("Movement", 40, K::U32)};
+                                          f("StartSpeed", 30, K::U16), f("AccDuration", 32, K::I32),
+                                          f("DecDuration", 36, K::I32), f("Movement", 40, K::U32)};
 inline constexpr F agingMasterFields[] = {f("WorkTogether", 12, K::U16), f("runningMask", 14, K::U16),
                                           f("memberCount", 16, K::U16), F{"memberList", 18, K::Raw, 40, 0.0}};
 inline constexpr F agingSlaveFields[] = {f("FaultTimeout", 30, K::U16), f("AgingTime", 32, K::U16),
@@ -136,7 +136,7 @@ inline constexpr F dnp3Fields[] = {f("LocalAddress", 16, K::U16)};
 inline constexpr F iec104Fields[] = {f("AsduAddress", 16, K::U16, 1), f("T0", 18, K::U8, 30), f("T1", 19, K::U8, 15),
                                      f("T2", 20, K::U8, 10), f("T3", 21, K::U8, 20), f("K", 22, K::U16, 12),
                                      f("W", 24, K::U16, 8), f("GroupCount", 26, K::U16, 2),
-                                     f("ClientCount", 28, K::U16, 5), f("ObjectSetSelection", 30, K::U32, 1)};
+                                     f("ClientCount", 28, K::U16, 5), f("ObjectSetSelection", 30, K::I32, 1)};
 inline constexpr F analogRegFields[] = {f("value", 12, K::F32), f("edgetype", 16, K::U8)};
 inline constexpr F modbusGwFields[] = {f("reserved", 14, K::U8), f("reserved", 15, K::U8), f("reserved", 16, K::U16),
                                        f("reserved", 18, K::U16), f("reserved", 20, K::U16), f("reserved", 22, K::U8),

@@ -1,5 +1,6 @@
 #include "records/ipv4address.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace Ipv4Address {
@@ -54,6 +55,21 @@ bool isEntryPrefix(const QString &text)
         if (!part.isEmpty() && (octet(part) < 0 || (part.size() > 1 && part.startsWith(QLatin1Char('0')))))
             return false;
     return true;
+}
+
+bool fieldValue(const QString &text, quint32 *value)
+{
+    if (text.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    return isEntryPrefix(text) && parse(text, value);
+}
+
+QString fieldRule()
+{
+    return QCoreApplication::translate("Ipv4Address",
+                                       "Enter an IPv4 address such as 192.168.1.10, or leave the field empty.");
 }
 
 } // namespace Ipv4Address

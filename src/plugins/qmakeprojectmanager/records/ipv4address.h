@@ -19,4 +19,11 @@ QString text(quint32 value);
 // 0-255 without leading zeros, any of them still empty.
 bool isEntryPrefix(const QString &text);
 
+// An IPv4 field's text as its record keeps it: empty is 0.0.0.0, else a whole address
+// written as an entry field takes it. False (value unchanged) for anything else, such
+// as an address cut short ("192.168.1", "10..0.1"): every IPv4 field refuses those.
+bool fieldValue(const QString &text, quint32 *value);
+// What an IPv4 field takes, as its refusal says it.
+QString fieldRule();
+
 } // namespace Ipv4Address

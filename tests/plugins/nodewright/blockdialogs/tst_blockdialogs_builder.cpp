@@ -6,6 +6,7 @@
 #include "ui_geneldialogform.h"
 
 #include "model/gateconfigreader.h"
+#include "records/floattext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QValidator>
+#include "records/floattext.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -168,7 +171,9 @@ void TestBlockDialogsBuilder::spinLimits()
     auto *start = qobject_cast<QDoubleSpinBox *>(ramp.field("doubleSpinBox1"));
     QCOMPARE(start->minimum(), -999999999.0);
     QCOMPARE(start->maximum(), 999999999.0);
-    QCOMPARE(start->decimals(), 2);
+    // It shows a float whole, not cut to two decimals.
+    start->setValue(double(0.123456789f));
+    QCOMPARE(start->text(), floatText(0.123456789f));
     auto *time = qobject_cast<QSpinBox *>(ramp.field("integerSpinBox1"));
     QCOMPARE(time->minimum(), 0);
     QCOMPARE(time->maximum(), 2147483647);

@@ -6,6 +6,9 @@
 
 #include "blockdialogs/daysselectwidget.h"
 #include "blockdialogs/fieldcheck.h"
+#include "blockdialogs/widgetlinearline.h"
+#include "blockdialogs/widgettcpscoket.h"
+#include "ui_widgettcpscoket.h"
 #include "pickers/tagselectbox.h"
 #include "model/projectdata.h"
 #include "records/fbdcommondef.h"
@@ -112,6 +115,11 @@ private slots:
     void otherBaudRateFitsTheRecord();
     void renamingRefreshesLineLabelLists();
     void unknownTypeGivesNoDialog();
+    void spinBoxKeepsWhatIsTyped_data();
+    void spinBoxKeepsWhatIsTyped();
+    void tcpServerAddressCutShortIsRefused_data();
+    void tcpServerAddressCutShortIsRefused();
+    void pointCalibratorNeedsTwoXs();
 };
 
 void TestBlockDialogsDialog::frame()
@@ -354,6 +362,32 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
         << 107 << "textedit3" << 16 << "ABCDE" << "ABCD" << QByteArray("41424344");
     QTest::newRow("rx package end mark, no byte for the character")
         << 107 << "textedit4" << 20 << QStringLiteral("Z\u03a9") << "Z" << QByteArray("5a202020");
+    // A thousands separator or a typo is no whole number: nothing is read as 0 or cut.
+    QTest::newRow("word register, thousands separator") << 11 << "textedit1" << 12 << "1,000" << "1000" << QByteArray("e803");
+    QTest::newRow("word register, a typo") << 11 << "textedit1" << 12 << "12a" << "12" << QByteArray("0c00");
+    QTest::newRow("long register, thousands separator")
+        << 68 << "textedit1" << 12 << "1,000" << "1000" << QByteArray("e8030000");
+    QTest::newRow("fast counter period, thousands separator")
+        << 33 << "textedit1" << 22 << "1,000" << "1000" << QByteArray("e803");
+    QTest::newRow("fast counter target, thousands separator")
+        << 33 << "textedit2" << 24 << "-1,000" << "-1000" << QByteArray("18fcffff");
+    QTest::newRow("word comparator, thousands separator") << 16 << "textedit4" << 16 << "1,000" << "1000" << QByteArray("e803");
+    QTest::newRow("word table size, thousands separator") << 37 << "textedit4" << 18 << "1,000" << "1000" << QByteArray("e803");
+    QTest::newRow("long math, thousands separator") << 69 << "textedit4" << 14 << "1,000" << "1000" << QByteArray("e8030000");
+    QTest::newRow("NTP port, thousands separator") << 101 << "textedit2" << 18 << "1,230" << "1230" << QByteArray("ce04");
+    QTest::newRow("taslink id, thousands separator") << 115 << "textedit1" << 10 << "1,000" << "1000" << QByteArray("e803");
+    QTest::newRow("analog register, a typo") << 42 << "textedit1" << 12 << "2.5x" << "2.5" << QByteArray("00002040");
+    // A text takes no more than its record's bytes.
+    QTest::newRow("tx package message, 65 characters")
+        << 109 << "textedit1" << 16 << QString(65, QLatin1Char('m')) << "hello" << QByteArray("68656c6c6f2020");
+    QTest::newRow("mqtt client id, 65 characters")
+        << 132 << "textedit1" << 16 << QString(65, QLatin1Char('c')) << "plc-7" << QByteArray("706c632d370000");
+    QTest::newRow("snmp read community, 17 characters")
+        << 136 << "textedit1" << 12 << QString(17, QLatin1Char('p')) << "public" << QByteArray("7075626c69630000");
+    QTest::newRow("snmp write community, a character of two bytes")
+        << 136 << "textedit2" << 28 << QStringLiteral("priv\u0131") << "private" << QByteArray("7072697661746500");
+    QTest::newRow("telephone number, 15 digits")
+        << 74 << "textedit1" << 14 << "053212345678901" << "05321234567" << QByteArray("30353332313233343536370000");
 }
 
 void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
@@ -502,8 +536,16 @@ void TestBlockDialogsDialog::wholeNumberOfARealFieldFitsAFloat()
     QVERIFY(spin);
     QCOMPARE(spin->maximum(), 16777216);
     QCOMPARE(spin->minimum(), least);
+    // A number beyond the box stays as typed and is refused.
+    const QByteArray before = recordBytes(item);
     typeInto(spin, QStringLiteral("2147483647"));
+    QCOMPARE(spin->text(), QStringLiteral("2147483647"));
+    clickOk(item);
+    QVERIFY(item->dialog());
+    QCOMPARE(recordBytes(item), before);
+    typeInto(spin, QStringLiteral("16777216"));
     const int shown = spin->value();
+    QCOMPARE(shown, 16777216);
     clickOk(item);
     QVERIFY(!item->dialog());
     QCOMPARE(floatBits(FBlockField::readF32(item->fblock(), offset)), floatBits(float(shown)));
@@ -635,6 +677,127 @@ void TestBlockDialogsDialog::unknownTypeGivesNoDialog()
     QImage image(100, 100, QImage::Format_ARGB32);
     QPainter painter(&image);
     item.paint(&painter, nullptr, nullptr);
+}
+
+void TestBlockDialogsDialog::spinBoxKeepsWhatIsTyped_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("corrected");
+    QTest::newRow("on-delay, thousands separator")
+        << 17 << "integerSpinBox1" << "1,5" << "Initial Value (On-Delay): Enter a whole number from 0 to 65535." << 15;
+    QTest::newRow("modbus register, beyond 32 bits")
+        << 14 << "integerSpinBox2" << "4294967296" << "Register Address: Enter a whole number from 0 to 65535."
+        << 42949;
+    QTest::newRow("IEC 101 size, beyond its byte")
+        << 124 << "integerSpinBox3" << "256" << "Size of Link Address: Enter a whole number from 0 to 255." << 2;
+    QTest::newRow("IEC 104 object sets, a typo")
+        << 126 << "integerSpinBox10" << "12a" << "Object Sets: Enter a whole number from 0 to 2147483647." << 12;
+}
+
+// A spin box drops no key: what the user typed stays in it and, when the box cannot
+// take it, OK refuses it with the box's range named and stores nothing.
+void TestBlockDialogsDialog::spinBoxKeepsWhatIsTyped()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(int, corrected);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    QVERIFY(item->dialog());
+    auto *spin = item->builder()->field<QSpinBox>(field);
+    QVERIFY(spin);
+    typeInto(spin, typed);
+    QCOMPARE(spin->text(), typed);
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->dialog());
+    QCOMPARE(spin->text(), typed);
+    QCOMPARE(refusalReasons(), QStringList(reason));
+
+    UserPrompt::clearRecorded();
+    typeInto(spin, QString::number(corrected));
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!item->dialog());
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    doubleClick(loaded);
+    QCOMPARE(loaded->builder()->field<QSpinBox>(field)->value(), corrected);
+}
+
+void TestBlockDialogsDialog::tcpServerAddressCutShortIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("three octets") << "192.168.1";
+    QTest::newRow("two octets") << "10.0";
+    QTest::newRow("a last dot") << "192.168.1.";
+    QTest::newRow("an empty octet") << "10..0.1";
+}
+
+// The TCP Socket block's server address takes the IPv4 rule of every address field.
+void TestBlockDialogsDialog::tcpServerAddressCutShortIsRefused()
+{
+    QFETCH(QString, typed);
+    constexpr int TcpSocket = 64;
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(TcpSocket);
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    QVERIFY(item->dialog());
+    Ui::WidgetTcpScoket *socket = dialogField<WidgetTcpScoket>(item, "tcpsocket_gbox")->form();
+    typeInto(socket->serverip_area, typed);
+    QCOMPARE(socket->serverip_area->text(), typed);
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->dialog());
+    QVERIFY(FieldCheck::isMarked(socket->serverip_area));
+    QCOMPARE(refusalReasons(),
+             QStringList(QStringLiteral("TCP Socket, Server IP: ") + FieldCheck::reasonOf(socket->serverip_area)));
+
+    UserPrompt::clearRecorded();
+    typeInto(socket->serverip_area, QStringLiteral("192.168.1.10"));
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(FBlockField::readU32(item->fblock(), 22), 0xC0A8010Au);
+}
+
+// Two points with one X make no line: OK refuses them and stores nothing.
+void TestBlockDialogsDialog::pointCalibratorNeedsTwoXs()
+{
+    constexpr int PointCalibrator = 102;
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(PointCalibrator);
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    auto *line = dialogField<WidgetLinearLine>(item, "equationlinearline");
+    QVERIFY(line);
+    typeInto(line->xaBox(), QStringLiteral("5"));
+    typeInto(line->yaBox(), QStringLiteral("1"));
+    typeInto(line->xbBox(), QStringLiteral("5"));
+    typeInto(line->ybBox(), QStringLiteral("9"));
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QCOMPARE(recordBytes(item), before);
+    QVERIFY(item->dialog());
+    const QStringList reasons = refusalReasons();
+    QCOMPARE(reasons.size(), 1);
+    QVERIFY2(reasons.first().contains(QStringLiteral("same X (5)")), qPrintable(reasons.first()));
+
+    UserPrompt::clearRecorded();
+    typeInto(line->xbBox(), QStringLiteral("6"));
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(FBlockField::readF32(item->fblock(), 28), 6.0f);
 }
 
 QTEST_MAIN(TestBlockDialogsDialog)

@@ -13,13 +13,17 @@
 #include "blockdialogs/yearinputwidget.h"
 #include "ui_widgettcpscoket.h"
 
-#include "compilefixture.h"
+#include "builtimage.h"
 #include "imageframes.h"
 
 #include "compiler/kvocompiler.h"
 #include "records/fblock.h"
+#include "records/floattext.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QTableView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -27,6 +31,7 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -364,9 +369,12 @@ const QVector<SingleCase> &singleCases()
              QCOMPARE(i->localBlockNo(), 5);
              QCOMPARE(readU16(i->fblock(), 8), quint16(5));
          }},
-        {"IEC 101: a size of 256 stores 0", 124, nullptr,
-         [](ChildItem *i) { dialogField<QSpinBox>(i, "integerSpinBox3")->setValue(256); },
-         [](ChildItem *i) { QCOMPARE(readU8(i->fblock(), 21), quint8(0)); }},
+        {"IEC 101: a size box offers no more than its byte", 124, nullptr,
+         [](ChildItem *i) {
+             QCOMPARE(dialogField<QSpinBox>(i, "integerSpinBox3")->maximum(), 255);
+             dialogField<QSpinBox>(i, "integerSpinBox3")->setValue(256);
+         },
+         [](ChildItem *i) { QCOMPARE(readU8(i->fblock(), 21), quint8(255)); }},
         {"Edge gate: Rising or Falling, then Rising", 0, [](ChildItem *i) { i->setBit(15, false); },
          [](ChildItem *i) { combo(i, "comboBox1")->setCurrentIndex(2); },
          [](ChildItem *i) {
@@ -563,19 +571,12 @@ QString fieldText(ChildItem *item, const char *field)
     return QString();
 }
 
-// The device image a Build of the diagram file makes.
-QByteArray builtImage(const QByteArray &file)
+// A signed 32-bit field of a compiled record.
+qint32 i32At(const QByteArray &record, int offset)
 {
-    CompileFixture project;
-    ProjectData *model = KvoFileProcessor::loadFileData(file);
-    if (!model)
-        return QByteArray();
-    project.projectTree()->insertKvoData(QStringLiteral("main.kvo"), model);
-    project.initNumbers();
-    if (!KvoCompiler::instance()->compileProject(&project, 18))
-        return QByteArray();
-    return KvoCompiler::instance()->compiledBinary();
+    return qFromLittleEndian<qint32>(reinterpret_cast<const uchar *>(record.constData()) + offset);
 }
+
 
 } // namespace
 
@@ -592,6 +593,12 @@ private slots:
     void typedValuesSurviveSaving();
     void typedRealsKeepEveryDigit_data();
     void typedRealsKeepEveryDigit();
+    void rampBoxesKeepEveryBit_data();
+    void rampBoxesKeepEveryBit();
+    void signedFieldsSurviveTheFile_data();
+    void signedFieldsSurviveTheFile();
+    void yearlyDatesSurviveTheFile_data();
+    void yearlyDatesSurviveTheFile();
 };
 
 void TestBlockDialogsRoundTrip::everyTypeKeepsItsRecord_data()
@@ -741,6 +748,170 @@ void TestBlockDialogsRoundTrip::typedRealsKeepEveryDigit()
     const QMap<int, Frame> frames = readFrames(builtImage(file));
     QVERIFY(frames.contains(number));
     QCOMPARE(frames.value(number).record.mid(f.offset, 4).toHex(), floatBits(f.value));
+    UserPrompt::stopRecording();
+}
+
+void TestBlockDialogsRoundTrip::rampBoxesKeepEveryBit_data()
+{
+    QTest::addColumn<float>("stored"); // the start value a file holds
+    QTest::addColumn<QString>("typed"); // typed into the stop value; empty: left alone
+    QTest::addColumn<float>("typedValue");
+    QTest::newRow("a thousandth, untouched") << 0.001f << QString() << 0.0f;
+    QTest::newRow("nine digits, untouched") << 0.123456789f << QString() << 0.0f;
+    QTest::newRow("beyond the box, untouched") << 1e13f << QString() << 0.0f;
+    QTest::newRow("nine digits typed") << 2.5f << "1.23456789" << 1.23456789f;
+    QTest::newRow("a thousandth typed") << 2.5f << "-0.001" << -0.001f;
+}
+
+// The Analog Ramp's boxes show a stored value whole, keep its bits when left alone and
+// take every digit typed: the file and the image hold what the dialog showed.
+void TestBlockDialogsRoundTrip::rampBoxesKeepEveryBit()
+{
+    QFETCH(float, stored);
+    QFETCH(QString, typed);
+    QFETCH(float, typedValue);
+    constexpr int AnalogRamp = 36;
+    constexpr int Start = 30;
+    constexpr int Stop = 34;
+    UserPrompt::startRecording();
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(AnalogRamp);
+    const int number = item->blockNo();
+    writeF32(item->fblock(), Start, stored);
+    writeF32(item->fblock(), Stop, stored);
+    doubleClick(item);
+    QVERIFY(item->dialog());
+    auto *start = dialogField<QDoubleSpinBox>(item, "doubleSpinBox1");
+    if (std::fabs(stored) < 999999999.0f)
+        QCOMPARE(start->text(), floatText(stored));
+    const float stop = typed.isEmpty() ? stored : typedValue;
+    if (!typed.isEmpty())
+        typeInto(dialogField<QDoubleSpinBox>(item, "doubleSpinBox2"), typed);
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!item->dialog());
+    QCOMPARE(floatBits(readF32(item->fblock(), Start)), floatBits(stored));
+    QCOMPARE(floatBits(readF32(item->fblock(), Stop)), floatBits(stop));
+
+    const QByteArray file = diagram.saved();
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    QCOMPARE(floatBits(readF32(loaded->fblock(), Start)), floatBits(stored));
+    QCOMPARE(floatBits(readF32(loaded->fblock(), Stop)), floatBits(stop));
+    const QMap<int, Frame> frames = readFrames(builtImage(file));
+    QVERIFY(frames.contains(number));
+    QCOMPARE(frames.value(number).record.mid(Start, 4).toHex(), floatBits(stored));
+    QCOMPARE(frames.value(number).record.mid(Stop, 4).toHex(), floatBits(stop));
+    UserPrompt::stopRecording();
+}
+
+void TestBlockDialogsRoundTrip::signedFieldsSurviveTheFile_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("pulse train, accelerate count") << 76 << "textedit2" << 28 << "-5";
+    QTest::newRow("pulse train, decelerate count") << 76 << "textedit5" << 36 << "-2147483647";
+    QTest::newRow("pulse train, total count") << 76 << "textedit6" << 40 << "-1";
+    QTest::newRow("floating motor, full open") << 77 << "textedit1" << 16 << "-120";
+    QTest::newRow("floating motor, min open") << 77 << "textedit2" << 20 << "-1";
+    QTest::newRow("axis control, acceleration") << 111 << "textedit6" << 32 << "-7";
+    QTest::newRow("axis control, deceleration") << 111 << "textedit7" << 36 << "-2147483647";
+    QTest::newRow("pulse train, largest count") << 76 << "textedit6" << 40 << "2147483647";
+}
+
+// A negative number a dialog takes is written, read back and built as the same bits.
+void TestBlockDialogsRoundTrip::signedFieldsSurviveTheFile()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(int, offset);
+    QFETCH(QString, typed);
+    UserPrompt::startRecording();
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    const int number = item->blockNo();
+    doubleClick(item);
+    typeInto(dialogField<QLineEdit>(item, field.toLatin1().constData()), typed);
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!item->dialog());
+    const qint32 value = typed.toInt();
+    QCOMPARE(readI32(item->fblock(), offset), value);
+
+    const QByteArray file = diagram.saved();
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    QCOMPARE(readI32(loaded->fblock(), offset), value);
+    doubleClick(loaded);
+    QCOMPARE(dialogField<QLineEdit>(loaded, field.toLatin1().constData())->text(), typed);
+    const QMap<int, Frame> frames = readFrames(builtImage(file));
+    QVERIFY(frames.contains(number));
+    QCOMPARE(i32At(frames.value(number).record, offset), value);
+    UserPrompt::stopRecording();
+}
+
+void TestBlockDialogsRoundTrip::yearlyDatesSurviveTheFile_data()
+{
+    QTest::addColumn<QDate>("open");
+    QTest::addColumn<QDate>("close");
+    QTest::newRow("before 1970") << QDate(1969, 12, 31) << QDate(1950, 6, 1);
+    QTest::newRow("the record's first and last days") << QDate(1901, 12, 14) << QDate(2038, 1, 19);
+    QTest::newRow("2024") << QDate(2024, 2, 29) << QDate(2024, 3, 1);
+}
+
+// A date clicked on a Yearly Timer's calendar is written, read back and built as the
+// same day; the calendars offer only the days the record holds.
+void TestBlockDialogsRoundTrip::yearlyDatesSurviveTheFile()
+{
+    QFETCH(QDate, open);
+    QFETCH(QDate, close);
+    constexpr int YearlyTimer = 54;
+    UserPrompt::startRecording();
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(YearlyTimer);
+    const int number = item->blockNo();
+    doubleClick(item);
+    auto *year = dialogField<YearInputWidget>(item, "yearinput");
+    QVERIFY(year);
+    item->dialog()->show();
+    const auto click = [](QCalendarWidget *calendar, const QDate &date) {
+        QCOMPARE(calendar->minimumDate(), QDate(1901, 12, 14));
+        QCOMPARE(calendar->maximumDate(), QDate(2038, 1, 19));
+        calendar->setCurrentPage(date.year(), date.month());
+        calendar->setSelectedDate(date);
+        auto *view = calendar->findChild<QTableView *>();
+        QVERIFY(view);
+        const QRect cell = view->visualRect(view->currentIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    };
+    click(year->openCalendar(), open);
+    click(year->closeCalendar(), close);
+    QCOMPARE(year->openDateEdit()->date(), open);
+    QCOMPARE(year->closeDateEdit()->date(), close);
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    const qint32 openSeconds = qint32(QDate(1970, 1, 1).daysTo(open) * 86400);
+    const qint32 closeSeconds = qint32(QDate(1970, 1, 1).daysTo(close) * 86400);
+    QCOMPARE(readI32(item->fblock(), 12), openSeconds);
+    QCOMPARE(readI32(item->fblock(), 16), closeSeconds);
+
+    const QByteArray file = diagram.saved();
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    QCOMPARE(readI32(loaded->fblock(), 12), openSeconds);
+    QCOMPARE(readI32(loaded->fblock(), 16), closeSeconds);
+    doubleClick(loaded);
+    QCOMPARE(dialogField<YearInputWidget>(loaded, "yearinput")->openDateEdit()->date(), open);
+    QCOMPARE(dialogField<YearInputWidget>(loaded, "yearinput")->closeDateEdit()->date(), close);
+    const QMap<int, Frame> frames = readFrames(builtImage(file));
+    QVERIFY(frames.contains(number));
+    QCOMPARE(i32At(frames.value(number).record, 12), openSeconds);
+    QCOMPARE(i32At(frames.value(number).record, 16), closeSeconds);
     UserPrompt::stopRecording();
 }
 

@@ -159,19 +159,25 @@ void TestBlockDialogsTcpSocket::addressTyping_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("256 refused at its third digit") << "256.1.1.1" << "25.1.1.1";
-    QTest::newRow("255 accepted") << "10.0.0.255" << "10.0.0.255";
-    QTest::newRow("four digits refused") << "10.0.0.2555" << "10.0.0.255";
+    QTest::addColumn<bool>("acceptable");
+    // Every key stays: what the field cannot take is refused when the dialog's OK is clicked.
+    QTest::newRow("256 kept, not taken") << "256.1.1.1" << "256.1.1.1" << false;
+    QTest::newRow("255 accepted") << "10.0.0.255" << "10.0.0.255" << true;
+    QTest::newRow("four digits kept, not taken") << "10.0.0.2555" << "10.0.0.2555" << false;
+    QTest::newRow("three octets, not taken") << "10.0.0" << "10.0.0" << false;
+    QTest::newRow("empty, taken as 0.0.0.0") << "" << "" << true;
 }
 
 void TestBlockDialogsTcpSocket::addressTyping()
 {
     QFETCH(QString, typed);
     QFETCH(QString, shown);
+    QFETCH(bool, acceptable);
     WidgetTcpScoket widget(QStringLiteral("Tcp Socket"));
     widget.show();
     QTest::keyClicks(Form(&widget).serverip_area, typed);
     QCOMPARE(Form(&widget).serverip_area->text(), shown);
+    QCOMPARE(Form(&widget).serverip_area->hasAcceptableInput(), acceptable);
 }
 
 void TestBlockDialogsTcpSocket::togglingKeepsValues()

@@ -98,9 +98,9 @@ void TestBlockDialogsTimeWidgets::datesFollowEachOther()
 
 void TestBlockDialogsTimeWidgets::dateEncoding()
 {
-    QCOMPARE(YearInputWidget::encodeDate(QDate(1970, 1, 1)), 0u);
-    QCOMPARE(YearInputWidget::encodeDate(QDate(2024, 2, 29)), 19782u * 86400u);
-    QCOMPARE(YearInputWidget::decodeDate(19782u * 86400u + 3600), QDate(2024, 2, 29));
+    QCOMPARE(YearInputWidget::encodeDate(QDate(1970, 1, 1)), 0);
+    QCOMPARE(YearInputWidget::encodeDate(QDate(2024, 2, 29)), 19782 * 86400);
+    QCOMPARE(YearInputWidget::decodeDate(19782 * 86400 + 3600), QDate(2024, 2, 29));
 }
 
 void TestBlockDialogsTimeWidgets::radioSelection()

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QGraphicsSceneMouseEvent>
 #include <QLineEdit>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include <cstring>
@@ -86,6 +87,14 @@ inline void typeInto(QLineEdit *edit, const QString &text)
 
 // The same keys into a spin box.
 inline void typeInto(QSpinBox *spin, const QString &text)
+{
+    spin->setFocus();
+    spin->selectAll();
+    typeKeys(spin, text);
+}
+
+// The same keys into a real spin box.
+inline void typeInto(QDoubleSpinBox *spin, const QString &text)
 {
     spin->setFocus();
     spin->selectAll();

@@ -192,13 +192,29 @@ public:
     // A project's first evaluation runs in the worker pool: true once its result has arrived.
     static bool waitUntilOpened(LumaflwProject *project)
     {
-        return QTest::qWaitFor([project] { return !project->isOpening(); }, 20000);
+        return QTest::qWaitFor([project] { return !project->isOpening(); }, readingBoundMs());
     }
 
     // Every evaluation runs in the worker pool: true once none is running or waiting.
     static bool waitUntilEvaluated(LumaflwProject *project)
     {
-        return QTest::qWaitFor([project] { return project->updateState() == LumaflwProject::Evaluated; }, 20000);
+        QTest::qWaitFor(
+            [project] {
+                const LumaflwProject::UpdateState state = project->updateState();
+                return state == LumaflwProject::Evaluated || state == LumaflwProject::ShuttingDown;
+            },
+            readingBoundMs());
+        return project->updateState() == LumaflwProject::Evaluated;
+    }
+
+    // A reading that is under way ends by itself, however slowly a loaded or instrumented
+    // machine runs it: the waits for one are bounded only by the time the test function
+    // is given, less a margin to say what it waited for.
+    static int readingBoundMs()
+    {
+        bool set = false;
+        const int functionMs = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
+        return qMax(20000, (set ? functionMs : 300000) - 20000);
     }
 
     // Writes a file into the scratch folder and returns its path.

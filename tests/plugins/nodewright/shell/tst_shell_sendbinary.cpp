@@ -1,5 +1,6 @@
 #include "shellfixture.h"
 
+#include "serialstandin.h"
 #include "standindevice.h"
 
 #include "shell/bsendwin.h"
@@ -29,14 +30,29 @@
 
 namespace {
 
+// Longer than any wait of the test (milliseconds).
+constexpr int NeverWithinTheTest = 600000;
+
 // A device image as the compiler writes it: the header's magics, then some records.
-QByteArray deviceImage()
+QByteArray deviceImage(int records = 600)
 {
     pNetHeader_t header;
     std::memset(&header, 0, sizeof header);
     header.headMagic = NetImage::HeadMagic;
     header.tailMagic = NetImage::TailMagic;
-    return QByteArray(reinterpret_cast<const char *>(&header), sizeof header) + QByteArray(600, '\x5a');
+    return QByteArray(reinterpret_cast<const char *>(&header), sizeof header) + QByteArray(records, '\x5a');
+}
+
+// The parameter file of a device of this product with firmware 18.02, without login.
+QByteArray parameterFile(int product)
+{
+    QByteArray record(452, '\0');
+    auto *bytes = reinterpret_cast<uchar *>(record.data());
+    bytes[22] = uchar(product & 0xFF);
+    bytes[23] = uchar(product >> 8);
+    bytes[25] = 18;
+    bytes[26] = 2;
+    return record;
 }
 
 } // namespace
@@ -64,6 +80,8 @@ private slots:
     void linkGoneBeforeTheFirstChunk();
     void windowLeavesTheIdeFreeAndCancelIsReachable();
     void failedDialogIsNotTakenOverByTheNextLink();
+    void usbTransferEndsAsTheDeviceSays_data();
+    void usbTransferEndsAsTheDeviceSays();
 
 private:
     template <typename T>
@@ -492,6 +510,129 @@ void TestShellSendBinary::failedDialogIsNotTakenOverByTheNextLink()
     QCOMPARE(dialogLine()->text(), failure);
     QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
     dialogButton()->click();
+}
+
+void TestShellSendBinary::usbTransferEndsAsTheDeviceSays_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("records"); // of the image Send Binary sends
+    QTest::addColumn<QString>("end");  // "refused", "silent", "unplugged"
+    QTest::addColumn<int>("pieces");   // pieces the device takes before it ends the upload
+    QTest::newRow("Run, refused at the first piece") << "Run" << 0 << "refused" << 1;
+    QTest::newRow("Run, unplugged after the first piece") << "Run" << 0 << "unplugged" << 1;
+    QTest::newRow("Run, silent from the start") << "Run" << 0 << "silent" << 0;
+    QTest::newRow("Send Binary, refused at the second piece") << "Send Binary" << 600 << "refused" << 2;
+    QTest::newRow("Send Binary, unplugged after the second piece") << "Send Binary" << 600 << "unplugged" << 2;
+    QTest::newRow("Send Binary, silent after the last piece") << "Send Binary" << 600 << "silent" << 4;
+    QTest::newRow("Send Binary, one piece, silent from the start") << "Send Binary" << 16 << "silent" << 0;
+    QTest::newRow("Send Binary, one piece, silent after it") << "Send Binary" << 16 << "silent" << 1;
+}
+
+// Over USB the device ends an upload with "-", by falling silent or by going away: the
+// Output pane says so in one line naming what the device confirmed, the transfer dialog
+// says the same and offers Close, nothing asks to go on, and "transfer completed" is
+// never said.
+void TestShellSendBinary::usbTransferEndsAsTheDeviceSays()
+{
+    QFETCH(QString, command);
+    QFETCH(int, records);
+    QFETCH(QString, end);
+    QFETCH(int, pieces);
+    SerialCommunicator *serial = SerialCommunicator::instance();
+    const SerialCommunicator::Timings usual = serial->timings();
+    SerialCommunicator::Timings timings = usual;
+    // The device's silence is the test's to call; no late answer is taken for it.
+    timings.commandMs = NeverWithinTheTest;
+    timings.uploadSilenceMs = NeverWithinTheTest;
+    timings.replyMs = NeverWithinTheTest;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    serial->setTimings(timings);
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.files.insert(0, parameterFile(m_plant->projectTree()->mainDeviceCode));
+    if (end == QLatin1String("refused"))
+        device.minusAtPiece = pieces;
+    else if (end == QLatin1String("unplugged"))
+        device.unplugAfterPiece = pieces;
+    else
+        device.silentAfterPiece = pieces;
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComSerial);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice(device.pcPort());
+    QTRY_COMPARE(up.count(), 1);
+    // The device's parameters have come and been read.
+    QTRY_VERIFY(serial->getSerialState() == SerialIdle && device.commands.contains(QStringLiteral("AT+FILEREAD=0,0,256")));
+    QTRY_VERIFY(m_plant->projectTree()->loggedIn);
+    m_plant->core()->deviceLink()->setSecondLength(1);
+    enableRun();
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    UserPrompt::clearRecorded();
+    Output output;
+
+    QByteArray image;
+    if (command == QLatin1String("Run")) {
+        QVERIFY(ShellHost::commandAction("ProjectExplorer.Run")->isEnabled());
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        image = m_plant->core()->deviceImage();
+    } else {
+        m_window->setCommunicator(communicator);
+        image = deviceImage(records);
+        choose(m_host->write(QStringLiteral("images/usb.bin"), image));
+        child<QToolButton>("sendtoDev")->click();
+        QVERIFY(!child<QPushButton>("closeSendWin")->isEnabled());
+    }
+    QVERIFY(!image.isEmpty());
+    // Run builds the image first.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        device.pieceSizes.size() + (device.commands.filter(QStringLiteral("AT+FILEWRITE")).isEmpty() ? -1 : 0), pieces,
+        30000);
+    QCOMPARE(device.commands.filter(QStringLiteral("AT+FILEWRITE")),
+             QStringList{QStringLiteral("AT+FILEWRITE=2,%1").arg(image.size())});
+    if (end == QLatin1String("silent")) {
+        // The device says nothing more: the silence time runs out.
+        QTRY_VERIFY(serial->commandTimer()->isActive());
+        QVERIFY(output.lines().filter(QStringLiteral("failed")).isEmpty());
+        serial->onTimeout();
+    }
+    const int confirmed = qMax(0, pieces - 1) * 256;
+    const QString why = end == QLatin1String("refused")     ? QStringLiteral("the device refused it")
+                        : end == QLatin1String("unplugged") ? QStringLiteral("the device disconnected")
+                                                            : QStringLiteral("the device did not answer");
+    const QString failure = QStringLiteral("Sending the project binary failed: %1 after %2 of %3 bytes")
+                                .arg(why)
+                                .arg(confirmed)
+                                .arg(image.size());
+    QTRY_VERIFY(output.lines().contains(QStringLiteral("> ") + failure));
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QVERIFY(output.lines().filter(QStringLiteral("transfer completed")).isEmpty());
+    QVERIFY(!output.lines().contains(QStringLiteral("> Completed \u2713")));
+    if (confirmed > 0)
+        QVERIFY(output.lines().contains(QStringLiteral("> %1 of %2 bytes of the file sent").arg(confirmed).arg(image.size())));
+    // What the device holds is the image's start, piece by piece.
+    QCOMPARE(device.uploaded.value(2), image.left(device.uploaded.value(2).size()));
+    QCOMPARE(device.uploaded.value(2).size(), qMin(pieces * 256, image.size()));
+    // The transfer dialog says so and stays until it is closed.
+    QVERIFY(dialogLine()->isVisible());
+    QCOMPARE(dialogLine()->text(), failure);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+    QVERIFY(dialogButton()->isEnabled());
+    QVERIFY(SendingProgressDialog::instance()->findChild<QPushButton *>(QStringLiteral("pushButton_reset"))->isHidden());
+    dialogButton()->click();
+    QVERIFY(!SendingProgressDialog::isShown());
+    if (command == QLatin1String("Send Binary")) {
+        QTRY_VERIFY(child<QPushButton>("closeSendWin")->isEnabled());
+        child<QPushButton>("closeSendWin")->click();
+    }
+    // Nothing asks to send the project files or to reboot.
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QStringLiteral("Download the project files"))
+                     && !box.text.contains(QStringLiteral("Reboot the device")),
+                 qPrintable(box.text));
+    QCOMPARE(communicator->isConnected(), end != QLatin1String("unplugged"));
+    serial->setTimings(usual);
 }
 
 QTEST_MAIN(TestShellSendBinary)

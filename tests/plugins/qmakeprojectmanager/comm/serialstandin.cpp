@@ -28,6 +28,11 @@ void SerialStandIn::write(const QByteArray &bytes)
     m_pair.write(bytes);
 }
 
+void SerialStandIn::unplug()
+{
+    m_pair.stop();
+}
+
 void SerialStandIn::writeInPieces(const QByteArray &bytes, int splitAt, int delayMs)
 {
     write(bytes.left(splitAt));
@@ -68,7 +73,13 @@ void SerialStandIn::onReadyRead()
                 write("-");
                 return;
             }
-            if (!silentUpload)
+            if (unplugAfterPiece == pieceSizes.size()) {
+                m_uploadFile = -1;
+                // Not from inside the port's own signal.
+                QTimer::singleShot(0, this, &SerialStandIn::unplug);
+                return;
+            }
+            if (!silentUpload && silentAfterPiece != pieceSizes.size())
                 write(done ? "." : "+");
             if (done)
                 m_uploadFile = -1;
@@ -104,7 +115,7 @@ void SerialStandIn::handleCommand(const QString &line)
         m_uploadSize = a.value(1).toInt();
         m_pieceHeld = 0;
         uploaded[m_uploadFile].clear();
-        if (!silentUpload)
+        if (!silentUpload && silentAfterPiece != 0)
             write("+");
         if (m_uploadSize == 0)
             m_uploadFile = -1;
@@ -114,6 +125,8 @@ void SerialStandIn::handleCommand(const QString &line)
         const QStringList a = args.split(QLatin1Char(','));
         const int file = a.value(0).toInt();
         if (a.value(1) == QLatin1String("?")) {
+            if (!answerSize)
+                return;
             const int size = reportZeroSize ? 0 : files.value(file).size();
             reply("FILEREAD=" + QByteArray::number(size) + "\n\r");
             return;

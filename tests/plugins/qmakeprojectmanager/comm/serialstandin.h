@@ -21,6 +21,8 @@ public:
     QString pcPort() const;
 
     void write(const QByteArray &bytes);
+    // The device goes: both ends of the pair close.
+    void unplug();
     void writeInPieces(const QByteArray &bytes, int splitAt, int delayMs);
 
     QStringList commands;       // command lines received, without their line end
@@ -33,10 +35,13 @@ public:
     // Hooks.
     bool silentUpload = false;  // no answer at all during uploads
     int minusAtPiece = -1;      // answer "-" after this upload piece
+    int silentAfterPiece = -1;  // no answer once this many upload pieces are held
+    int unplugAfterPiece = -1;  // the device goes once this many upload pieces are held
     int replySplitAt = -1;      // write replies in two pieces ...
     int replySplitDelayMs = 100; // ... this far apart
     bool reportZeroSize = false;
     bool answerParts = true;
+    bool answerSize = true;     // answer a FILEREAD size request
 
 signals:
     void commandReceived(const QString &line);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Longer than any wait of the test (milliseconds).
+constexpr int NeverWithinTheTest = 600000;
+
 QByteArray pattern(int size)
 {
     QByteArray b(size, 0);
@@ -57,14 +60,18 @@ private slots:
     void logoutAnswerIsDiscarded();
 
     void upload600();
-    void uploadAbortedByDevice();
-    void uploadSilentDeviceEnds();
+    void uploadCompletedOnlyAtTheDevicesWord();
+    void uploadEndsWithOneFailureLine_data();
+    void uploadEndsWithOneFailureLine();
+    void uploadOnAClosedPortFailsAtOnce();
     void uploadEmptyFile();
     void download300();
     void downloadPartInPieces();
     void downloadArchiveHeaderShrinksSize();
     void downloadZeroSizeSendsNoReset();
     void downloadStalledPartIsPoked();
+    void downloadCutByTheLinkFails_data();
+    void downloadCutByTheLinkFails();
 
     void onlineView();
     void progressText_data();
@@ -73,6 +80,7 @@ private slots:
     void openFailure();
     void closeWithLoginSendsLogout();
     void unplugClosesPort();
+    void delayedCloseEndsOnlyItsConnection();
     void portListSeam();
     void waitsKeepEventLoopAndIdle();
     void secretsAreMasked_data();
@@ -220,6 +228,7 @@ void TestCommUsb::upload600()
 {
     const QByteArray file = pattern(600);
     QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
     QSignalSpy finished(m_sc, &SerialCommunicator::finished);
     QSignalSpy progress(m_sc, &SerialCommunicator::sendProgress);
     QSignalSpy advance(m_sc, &SerialCommunicator::advance);
@@ -229,55 +238,167 @@ void TestCommUsb::upload600()
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).value<u8_t>(), u8_t(2));
     QCOMPARE(finished.count(), 1);
+    QCOMPARE(failed.count(), 0);
     QCOMPARE(m_dev->commands.first(), QStringLiteral("AT+FILEWRITE=2,600"));
     QVERIFY(m_dev->raw.startsWith("AT+FILEWRITE=2,600\n\r"));
     QCOMPARE(m_dev->pieceSizes, (QList<int>{256, 256, 88}));
     QCOMPARE(m_dev->uploaded.value(2), file);
-    QCOMPARE(progress.count(), 3);
-    QCOMPARE(progress.at(0).at(1).value<u32_t>(), u32_t(256));
-    QCOMPARE(progress.at(2).at(1).value<u32_t>(), u32_t(600));
+    // Progress is what the device confirmed: each "+" confirms the piece before it.
+    QList<u32_t> offsets;
+    for (const auto &p : progress) {
+        QCOMPARE(p.at(2).value<u32_t>(), u32_t(600));
+        offsets << p.at(1).value<u32_t>();
+    }
+    QCOMPARE(offsets, (QList<u32_t>{256, 512, 600}));
     QList<int> percents;
     for (const auto &a : advance)
         percents << a.at(0).toInt();
-    QCOMPARE(percents, (QList<int>{0, 43, 86, 86, 100}));
+    QCOMPARE(percents, (QList<int>{0, 42, 85, 100}));
     QCOMPARE(info.last().at(0).toString(), QStringLiteral("<b><FONT COLOR=#0B610B>% 100</FONT></b>"));
-    const QStringList lines = texts(console);
-    QVERIFY(lines.contains(QStringLiteral("> Started Loading File...: 2")));
-    QVERIFY(lines.contains(QStringLiteral("> 256 of 600 bytes of the file sent")));
-    QVERIFY(lines.contains(QStringLiteral("> 600 of 600 bytes transfer completed")));
-    QVERIFY(lines.contains(QStringLiteral("> Completed \u2713")));
-    QCOMPARE(lines.last(), QStringLiteral("> File transfer is succesful."));
+    QCOMPARE(texts(console), (QStringList{QStringLiteral("> Started Loading File...: 2"),
+                                          QStringLiteral("> 256 of 600 bytes of the file sent"),
+                                          QStringLiteral("> 512 of 600 bytes of the file sent"),
+                                          QStringLiteral("> 600 of 600 bytes transfer completed"),
+                                          QStringLiteral("> Completed \u2713"),
+                                          QStringLiteral("> File transfer is succesful.")}));
     QCOMPARE(m_sc->getSerialState(), 0);
 }
 
-void TestCommUsb::uploadAbortedByDevice()
+// The last piece out is not the end: only the device's "." completes the file.
+void TestCommUsb::uploadCompletedOnlyAtTheDevicesWord()
 {
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.uploadSilenceMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    m_dev->silentAfterPiece = 3;
     const QByteArray file = pattern(600);
-    m_dev->minusAtPiece = 1;
     QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
-    QSignalSpy finished(m_sc, &SerialCommunicator::finished);
+    QSignalSpy progress(m_sc, &SerialCommunicator::sendProgress);
+    QSignalSpy advance(m_sc, &SerialCommunicator::advance);
     QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
     m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 600);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(m_dev->uploaded.value(2), file);
+    QCOMPARE(m_sc->uploadStep(), 3);
     QCOMPARE(done.count(), 0);
-    const QStringList lines = texts(console);
-    QVERIFY(lines.contains(QStringLiteral("> Incoming Data: -")));
-    QCOMPARE(lines.last(), QStringLiteral("> Warning! The device is not responding. File is not sent."));
-    QCOMPARE(m_sc->getSerialState(), 0);
+    QCOMPARE(progress.last().at(1).value<u32_t>(), u32_t(512));
+    QCOMPARE(advance.last().at(0).toInt(), 85);
+    QVERIFY(!texts(console).contains(QStringLiteral("> 600 of 600 bytes transfer completed")));
+    m_dev->write(".");
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(progress.last().at(1).value<u32_t>(), u32_t(600));
+    QCOMPARE(advance.last().at(0).toInt(), 100);
+    QVERIFY(texts(console).contains(QStringLiteral("> 600 of 600 bytes transfer completed")));
 }
 
-void TestCommUsb::uploadSilentDeviceEnds()
+void TestCommUsb::uploadEndsWithOneFailureLine_data()
 {
-    const QByteArray file = pattern(600);
-    m_dev->silentUpload = true;
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("end");  // "refused", "silent", "unplugged", "closed here"
+    QTest::addColumn<int>("pieces");   // pieces the device takes before it ends the upload
+    QTest::addColumn<QString>("line");
+    QTest::newRow("refused after the first piece") << 600 << "refused" << 1
+                                                   << "Sending the project binary failed: the device refused it after 0 of 600 bytes";
+    QTest::newRow("refused after the second piece") << 600 << "refused" << 2
+                                                    << "Sending the project binary failed: the device refused it after 256 of 600 bytes";
+    QTest::newRow("refused the last piece") << 600 << "refused" << 3
+                                            << "Sending the project binary failed: the device refused it after 512 of 600 bytes";
+    QTest::newRow("silent from the start") << 600 << "silent" << 0
+                                           << "Sending the project binary failed: the device did not answer after 0 of 600 bytes";
+    QTest::newRow("silent after the second piece") << 600 << "silent" << 2
+                                                   << "Sending the project binary failed: the device did not answer after 256 of 600 bytes";
+    QTest::newRow("silent after the last piece") << 600 << "silent" << 3
+                                                 << "Sending the project binary failed: the device did not answer after 512 of 600 bytes";
+    QTest::newRow("one piece, silent from the start") << 100 << "silent" << 0
+                                                      << "Sending the project binary failed: the device did not answer after 0 of 100 bytes";
+    QTest::newRow("one piece, silent after it") << 100 << "silent" << 1
+                                                << "Sending the project binary failed: the device did not answer after 0 of 100 bytes";
+    QTest::newRow("256 bytes, silent after them") << 256 << "silent" << 1
+                                                  << "Sending the project binary failed: the device did not answer after 0 of 256 bytes";
+    QTest::newRow("unplugged after the second piece") << 600 << "unplugged" << 2
+                                                      << "Sending the project binary failed: the device disconnected after 256 of 600 bytes";
+    QTest::newRow("one piece, unplugged after it") << 100 << "unplugged" << 1
+                                                   << "Sending the project binary failed: the device disconnected after 0 of 100 bytes";
+    QTest::newRow("port closed here after the second piece") << 600 << "closed here" << 2
+                                                             << "Sending the project binary failed: the connection was closed after 256 of 600 bytes";
+}
+
+// Every end but the device's "." is a failure: one red line naming what the device
+// confirmed, one transferFailed, no completion, and the link free for the next command.
+void TestCommUsb::uploadEndsWithOneFailureLine()
+{
+    QFETCH(int, size);
+    QFETCH(QString, end);
+    QFETCH(int, pieces);
+    QFETCH(QString, line);
+    // The silence is driven by the test; no answer can be taken for it however late it comes.
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.uploadSilenceMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    if (end == QLatin1String("refused"))
+        m_dev->minusAtPiece = pieces;
+    else if (end == QLatin1String("unplugged"))
+        m_dev->unplugAfterPiece = pieces;
+    else
+        m_dev->silentAfterPiece = pieces;
+    const QByteArray file = pattern(size);
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
     QSignalSpy finished(m_sc, &SerialCommunicator::finished);
+    QSignalSpy advance(m_sc, &SerialCommunicator::advance);
     QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
-    m_sc->sendFile(3, reinterpret_cast<const u8_t *>(file.constData()), 600);
-    QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(console.last().at(0).toString(), QStringLiteral("> Warning! The device is not responding. File is not sent."));
-    QCOMPARE(console.last().at(1).toString(), QStringLiteral("#FF0000"));
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), u32_t(size));
+    QTRY_COMPARE(m_dev->pieceSizes.size() + (m_dev->commands.isEmpty() ? -1 : 0), pieces);
+    if (end == QLatin1String("silent")) {
+        // The device says nothing more; the silence time runs out.
+        QTRY_VERIFY(m_sc->commandTimer()->isActive());
+        QCOMPARE(m_sc->commandTimer()->interval(), NeverWithinTheTest);
+        QCOMPARE(failed.count(), 0);
+        m_sc->onTimeout();
+    } else if (end == QLatin1String("closed here")) {
+        QTRY_VERIFY(m_sc->commandTimer()->isActive());
+        m_sc->closeport();
+    }
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).value<u8_t>(), u8_t(2));
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(done.count(), 0);
     QCOMPARE(m_sc->getSerialState(), 0);
     QCOMPARE(m_sc->uploadStep(), 0);
+    QVERIFY(!m_sc->commandTimer()->isActive());
+    QVERIFY(advance.last().at(0).toInt() < 100);
+    const QStringList lines = texts(console);
+    QCOMPARE(lines.filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
+    QCOMPARE(console.at(lines.indexOf(QStringLiteral("> ") + line)).at(1).toString(), QStringLiteral("#FF0000"));
+    QVERIFY(!lines.contains(QStringLiteral("> Completed \u2713")));
+    QVERIFY(lines.filter(QStringLiteral("transfer completed")).isEmpty());
+    // Nothing more is said or written for this upload.
+    const QByteArray written = m_dev->raw;
+    QTest::qWait(50);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(m_dev->raw, written);
+    if (end == QLatin1String("refused")) {
+        // The link takes the next command.
+        m_dev->replies.insert(QStringLiteral("MAC"), "MAC=00:11\n\r");
+        QSignalSpy reply(m_sc, &SerialCommunicator::messageReceived);
+        m_sc->sendCommand(SerialMac);
+        QTRY_COMPARE(reply.count(), 1);
+    }
+}
+
+// An upload over a port that is not open fails at once, and the link is not left busy.
+void TestCommUsb::uploadOnAClosedPortFailsAtOnce()
+{
+    m_sc->closeport();
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
+    QSignalSpy finished(m_sc, &SerialCommunicator::finished);
+    const QByteArray file = pattern(100);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 100);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(),
+             QStringLiteral("Sending the project binary failed: the device is not connected; none of its 100 bytes were sent"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(m_sc->getSerialState(), 0);
 }
 
 void TestCommUsb::uploadEmptyFile()
@@ -299,7 +420,7 @@ void TestCommUsb::download300()
 {
     // A device that answers every request is never poked, however slowly the machine runs.
     SerialCommunicator::Timings t = m_sc->timings();
-    t.commandMs = 60000;
+    t.commandMs = NeverWithinTheTest;
     m_sc->setTimings(t);
     const QByteArray file = pattern(300);
     m_dev->files.insert(1, file);
@@ -334,7 +455,11 @@ void TestCommUsb::downloadPartInPieces()
 void TestCommUsb::downloadArchiveHeaderShrinksSize()
 {
     // The header announces 100 archive bytes (120 with the header) but the
-    // device reports 600: the download stops at 120 bytes.
+    // device reports 600: the download stops at 120 bytes. The device answers every
+    // request, so the poke of a stalled part must never come, however late an answer.
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
     QByteArray file = pattern(600);
     file[0] = 100;
     file[1] = file[2] = file[3] = 0;
@@ -372,6 +497,47 @@ void TestCommUsb::downloadStalledPartIsPoked()
     m_sc->getFile(1);
     QTRY_VERIFY(m_dev->commands.count(QStringLiteral("AT+FILEREAD=4,0,1")) >= 2);
     QCOMPARE(m_dev->commands.mid(0, 2), (QStringList{"AT+FILEREAD=1,?", "AT+FILEREAD=1,0,256"}));
+}
+
+void TestCommUsb::downloadCutByTheLinkFails_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::addColumn<bool>("sizeKnown");
+    QTest::newRow("unplugged before the size") << true << false;
+    QTest::newRow("unplugged in a part") << true << true;
+    QTest::newRow("closed here in a part") << false << true;
+}
+
+// A download the link's end cuts off is one failure line; no file is handed on.
+void TestCommUsb::downloadCutByTheLinkFails()
+{
+    QFETCH(bool, unplugged);
+    QFETCH(bool, sizeKnown);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    m_dev->files.insert(4, pattern(300));
+    m_dev->answerParts = false;
+    m_dev->answerSize = sizeKnown;
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
+    QSignalSpy received(m_sc, &SerialCommunicator::onFileRecv);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->getFile(4);
+    QTRY_VERIFY(m_dev->commands.contains(sizeKnown ? QStringLiteral("AT+FILEREAD=4,0,256") : QStringLiteral("AT+FILEREAD=4,?")));
+    QCOMPARE(m_sc->readSubState(), sizeKnown ? 2 : 1);
+    if (unplugged)
+        m_dev->unplug();
+    else
+        m_sc->closeport();
+    QTRY_COMPARE(failed.count(), 1);
+    const QString line = QStringLiteral("Receiving the project files failed: %1 %2")
+                             .arg(unplugged ? QStringLiteral("the device disconnected")
+                                            : QStringLiteral("the connection was closed"),
+                                  sizeKnown ? QStringLiteral("after 0 of 300 bytes") : QStringLiteral("before its first bytes"));
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QCOMPARE(texts(console).filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(m_sc->getSerialState(), 0);
 }
 
 void TestCommUsb::onlineView()
@@ -451,6 +617,21 @@ void TestCommUsb::unplugClosesPort()
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!m_sc->isOpen());
     QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+// A reset closes its port a little later; a port closed sooner and opened again is a new
+// connection, which that close must not end.
+void TestCommUsb::delayedCloseEndsOnlyItsConnection()
+{
+    QSignalSpy closed(m_sc, &SerialCommunicator::portClosed);
+    m_sc->sendCommand(SerialReset);
+    m_sc->laggyClosePort(1);
+    m_sc->closeport();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_sc->openport(m_dev->pcPort()));
+    QTest::qWait(1500); // past the second the reset's close waited for
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(m_sc->isOpen());
 }
 
 void TestCommUsb::portListSeam()

@@ -227,8 +227,8 @@ const ParamRow paramRows[] = {
     {17, 52, "user_esik0", 28, P::F32, 0},
     {17, 52, "user_esik1", 32, P::F32, 0},
     {17, 52, "user_esik2", 36, P::F32, 0},
-    {18, 54, "off_date", 16, P::U32, 0},
-    {18, 54, "on_date", 12, P::U32, 0},
+    {18, 54, "off_date", 16, P::I32, 0},
+    {18, 54, "on_date", 12, P::I32, 0},
     {19, 53, "day", 14, P::U16, 0},
     {19, 53, "off_time", 18, P::U16, 0},
     {19, 53, "on_time", 16, P::U16, 0},
@@ -254,7 +254,7 @@ const ParamRow paramRows[] = {
     {24, 37, "userB", 22, P::U16, 0},
     {25, 36, "startvalue", 30, P::F32, 0},
     {25, 36, "endvalue", 34, P::F32, 0},
-    {25, 36, "intervaltime", 18, P::U32, 0},
+    {25, 36, "intervaltime", 18, P::I32, 0},
     {27, 64, "ListenPort", 16, P::U16, 0},
     {27, 64, "ServerIP", 22, P::U32, 0},
     {27, 64, "ServerPort", 18, P::U16, 0},
@@ -292,15 +292,15 @@ const ParamRow paramRows[] = {
     {39, 74, "PhoneNumber", 14, P::Text, 14},
     {40, 76, "channel", 24, P::U16, 0},
     {40, 76, "StartCycle", 26, P::U16, 0},
-    {40, 76, "StartPulse", 28, P::U32, 0},
+    {40, 76, "StartPulse", 28, P::I32, 0},
     {40, 76, "MoveCycle", 32, P::U16, 0},
     {40, 76, "StopCycle", 34, P::U16, 0},
-    {40, 76, "StopPulse", 36, P::U32, 0},
-    {40, 76, "TotalPulse", 40, P::U32, 0},
+    {40, 76, "StopPulse", 36, P::I32, 0},
+    {40, 76, "TotalPulse", 40, P::I32, 0},
     {41, 77, "Current", 24, P::U32, 0},
-    {41, 77, "Mas", 20, P::U32, 0},
+    {41, 77, "Mas", 20, P::I32, 0},
     {41, 77, "Prev", 28, P::U32, 0},
-    {41, 77, "Tas", 16, P::U32, 0},
+    {41, 77, "Tas", 16, P::I32, 0},
     {42, 78, "RtuRegister", 16, P::U16, 0},
     {42, 78, "RegCount", 18, P::U16, 0},
     {42, 78, "RtuId", 14, P::U8, 0},
@@ -338,7 +338,7 @@ const ParamRow paramRows[] = {
     {55, 110, "CurPosition", 52, P::U32, 0},
     {55, 110, "CurState", 48, P::U16, 0},
     {55, 110, "EksenNumber", 18, P::U8, 0},
-    {55, 110, "EksenRange", 22, P::U32, 0},
+    {55, 110, "EksenRange", 22, P::I32, 0},
     {55, 110, "EksenType", 20, P::U8, 0},
     {55, 110, "EksenUnit", 19, P::U8, 0},
     {55, 110, "EncoderNumber", 21, P::U8, 0},
@@ -347,10 +347,10 @@ const ParamRow paramRows[] = {
     {55, 110, "HomeSpeed", 36, P::U16, 0},
     {55, 110, "HomingDirection", 42, P::U16, 0},
     {55, 110, "MaxSpeed", 34, P::U16, 0},
-    {55, 110, "MovePerRev", 30, P::U32, 0},
-    {55, 110, "PulsePerRev", 26, P::U32, 0},
-    {56, 111, "AccDuration", 32, P::U32, 0},
-    {56, 111, "DecDuration", 36, P::U32, 0},
+    {55, 110, "MovePerRev", 30, P::I32, 0},
+    {55, 110, "PulsePerRev", 26, P::I32, 0},
+    {56, 111, "AccDuration", 32, P::I32, 0},
+    {56, 111, "DecDuration", 36, P::I32, 0},
     {56, 111, "EksenNumber", 26, P::U16, 0},
     {56, 111, "Movement", 40, P::U32, 0},
     {56, 111, "StartSpeed", 30, P::U16, 0},
@@ -388,7 +388,7 @@ const ParamRow paramRows[] = {
     {65, 126, "W", 24, P::U16, 0},
     {65, 126, "GroupCount", 26, P::U16, 0},
     {65, 126, "ClientCount", 28, P::U16, 0},
-    {65, 126, "ObjectSetSelection", 30, P::U32, 0},
+    {65, 126, "ObjectSetSelection", 30, P::I32, 0},
     {66, 42, "value", 12, P::F32, 0},
     {66, 42, "edgetype", 16, P::U8, 0},
     {68, 130, "DetectMethod", 12, P::U16, 0},
@@ -972,6 +972,11 @@ void TestModelKvoFile::readConversions_data()
     QTest::newRow("uint64 negative") << 117 << 61 << "Selection" << "-3" << 12 << 8 << 0ull;
     // int read of an unsigned 32-bit field that the device keeps as int32
     QTest::newRow("int32 negative") << 33 << 30 << "TargetTicks" << "-7" << 24 << 4 << 0xFFFFFFF9ull;
+    // a signed 32-bit field written unsigned by older files keeps its bits
+    QTest::newRow("int32 in its unsigned spelling")
+        << 76 << 40 << "StartPulse" << "4294967291" << 28 << 4 << 0xFFFFFFFBull;
+    QTest::newRow("date before 1970 in its unsigned spelling")
+        << 54 << 18 << "on_date" << "4294880896" << 12 << 4 << 0xFFFEAE80ull;
 }
 
 void TestModelKvoFile::readConversions()

@@ -10,14 +10,18 @@ IP4Validator::IP4Validator(QObject *parent)
 QValidator::State IP4Validator::validate(QString &input, int &pos) const
 {
     Q_UNUSED(pos)
-    if (input.isEmpty())
+    quint32 address = 0;
+    if (Ipv4Address::fieldValue(input, &address))
         return Acceptable;
-    if (!Ipv4Address::isEntryPrefix(input))
-        return Invalid;
-    return Ipv4Address::isValid(input) ? Acceptable : Intermediate;
+    return Ipv4Address::isEntryPrefix(input) ? Intermediate : Invalid;
 }
 
 void IP4Validator::fixup(QString &input) const
 {
     Q_UNUSED(input)
+}
+
+QString IP4Validator::reason()
+{
+    return Ipv4Address::fieldRule();
 }

@@ -20,6 +20,11 @@ SendingProgressDialog *SendingProgressDialog::instance()
     return s_instance;
 }
 
+bool SendingProgressDialog::isShown()
+{
+    return s_instance && s_instance->isVisible();
+}
+
 SendingProgressDialog::SendingProgressDialog()
     : m_form(new Ui::SendingProgressDialog)
 {

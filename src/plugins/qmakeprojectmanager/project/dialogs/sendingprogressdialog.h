@@ -26,6 +26,8 @@ public:
     enum class Transfer { None, Send, Download };
 
     static SendingProgressDialog *instance();
+    // Whether the dialog is on the screen now (it is not made for asking).
+    static bool isShown();
     ~SendingProgressDialog() override;
 
     void setCloseOnFinish(bool close) { m_closeOnFinish = close; }

@@ -1,0 +1,367 @@
+// Every field of every block dialog, found by walking the dialog's widgets rather than
+// by a list: each value typed is stored, saved, read back and built as typed, or
+// refused with the box and nothing stored. A field added later is covered as it is.
+
+#include "blockfixture.h"
+#include "userdiagram.h"
+#include "ui_geneldialogform.h"
+
+#include "blockdialogs/fieldcheck.h"
+
+#include "builtimage.h"
+#include "imageframes.h"
+
+#include "compiler/kvocompiler.h"
+#include "records/floattext.h"
+
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+enum class Probe { Least, Most, BelowLeast, AboveMost, ThousandsSeparator, Typo, OverLong, NineDigits };
+
+const char *probeName(Probe probe)
+{
+    switch (probe) {
+    case Probe::Least: return "least";
+    case Probe::Most: return "most";
+    case Probe::BelowLeast: return "one below the least";
+    case Probe::AboveMost: return "one above the most";
+    case Probe::ThousandsSeparator: return "thousands separator";
+    case Probe::Typo: return "typo";
+    case Probe::OverLong: return "over-long";
+    case Probe::NineDigits: return "nine digits";
+    }
+    return "";
+}
+
+// How a field's text reads, as the field itself tells it.
+enum class Reading { Whole, Real, Address, Bytes, FreeText, OtherText, Time };
+
+// A field the walk found: the widget that takes the keys and the text field that
+// shows them.
+struct Field
+{
+    QWidget *keys = nullptr;
+    QLineEdit *edit = nullptr;
+    Reading reading = Reading::FreeText;
+    double least = 0;
+    double most = 0;
+    int length = 0; // Bytes: the most characters
+};
+
+// The float nearest a bound on its inner side, and the next one outside.
+float innerFloat(double bound, bool upper)
+{
+    float value = float(bound);
+    if (std::isinf(value))
+        value = upper ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+    if (upper ? double(value) > bound : double(value) < bound)
+        value = std::nextafter(value, upper ? -INFINITY : INFINITY);
+    return value;
+}
+
+QString outerFloatText(double bound, bool upper)
+{
+    const float inner = innerFloat(bound, upper);
+    const float outer = std::nextafter(inner, upper ? INFINITY : -INFINITY);
+    if (std::isinf(outer))
+        return upper ? QStringLiteral("3.5e38") : QStringLiteral("-3.5e38");
+    return floatText(outer);
+}
+
+// Every editable field of the dialog's parameter page, in the page's own order.
+QList<Field> walk(ChildItem *item)
+{
+    QList<Field> fields;
+    QWidget *page = item->form()->tab;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(page) || !widget->isEnabled())
+            continue;
+        Field field;
+        if (auto *time = qobject_cast<QDateTimeEdit *>(widget)) {
+            if (time->isReadOnly())
+                continue;
+            field = {time, time->findChild<QLineEdit *>(), Reading::Time};
+        } else if (auto *whole = qobject_cast<QSpinBox *>(widget)) {
+            if (whole->isReadOnly())
+                continue;
+            field = {whole, whole->findChild<QLineEdit *>(), Reading::Whole, double(whole->minimum()),
+                     double(whole->maximum())};
+        } else if (auto *real = qobject_cast<QDoubleSpinBox *>(widget)) {
+            if (real->isReadOnly())
+                continue;
+            field = {real, real->findChild<QLineEdit *>(), Reading::Real, real->minimum(), real->maximum()};
+        } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            if (edit->isReadOnly() || qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                continue;
+            field = {edit, edit};
+            const QValidator *validator = edit->validator();
+            if (auto *whole = qobject_cast<const QIntValidator *>(validator)) {
+                field.reading = Reading::Whole;
+                field.least = whole->bottom();
+                field.most = whole->top();
+            } else if (auto *real = qobject_cast<const QDoubleValidator *>(validator)) {
+                field.reading = Reading::Real;
+                field.least = real->bottom();
+                field.most = real->top();
+            } else if (dynamic_cast<const FieldCheck::Ipv4Validator *>(validator)) {
+                field.reading = Reading::Address;
+            } else if (auto *bytes = dynamic_cast<const FieldCheck::ByteTextValidator *>(validator)) {
+                field.reading = Reading::Bytes;
+                field.length = bytes->length();
+            } else {
+                field.reading = validator ? Reading::OtherText : Reading::FreeText;
+            }
+        } else {
+            continue;
+        }
+        fields.append(field);
+    }
+    return fields;
+}
+
+// What the probe types into the field; null when it has nothing to type there.
+QString probeText(const Field &field, Probe probe)
+{
+    switch (field.reading) {
+    case Reading::Whole:
+        switch (probe) {
+        case Probe::Least: return QString::number(qint64(field.least));
+        case Probe::Most: return QString::number(qint64(field.most));
+        case Probe::BelowLeast: return QString::number(qint64(field.least) - 1);
+        case Probe::AboveMost: return QString::number(qint64(field.most) + 1);
+        case Probe::ThousandsSeparator: return QStringLiteral("1,000");
+        case Probe::Typo: return QStringLiteral("1a");
+        case Probe::OverLong: return QString(30, QLatin1Char('9'));
+        case Probe::NineDigits: return QString();
+        }
+        break;
+    case Reading::Real:
+        switch (probe) {
+        case Probe::Least: return floatText(innerFloat(field.least, false));
+        case Probe::Most: return floatText(innerFloat(field.most, true));
+        case Probe::BelowLeast: return outerFloatText(field.least, false);
+        case Probe::AboveMost: return outerFloatText(field.most, true);
+        case Probe::ThousandsSeparator: return QStringLiteral("1,000.5");
+        case Probe::Typo: return QStringLiteral("1.5x");
+        case Probe::OverLong: return QStringLiteral("1") + QString(60, QLatin1Char('0'));
+        case Probe::NineDigits:
+            return field.least <= 1.23456789 && field.most >= 1.23456789 ? QStringLiteral("1.23456789") : QString();
+        }
+        break;
+    case Reading::Address:
+        switch (probe) {
+        case Probe::Least: return QStringLiteral("0.0.0.0");
+        case Probe::Most: return QStringLiteral("255.255.255.255");
+        case Probe::AboveMost: return QStringLiteral("255.255.255.256");
+        case Probe::Typo: return QStringLiteral("10.0.0");
+        case Probe::OverLong: return QStringLiteral("10.0.0.1.5");
+        default: return QString();
+        }
+    case Reading::Bytes:
+        switch (probe) {
+        case Probe::Least: return QString();
+        case Probe::Most: return QString(field.length, QLatin1Char('x'));
+        case Probe::AboveMost: return QString(field.length + 1, QLatin1Char('x'));
+        case Probe::Typo: return QStringLiteral("T\u0131");
+        case Probe::OverLong: return QString(300, QLatin1Char('y'));
+        default: return QString();
+        }
+    case Reading::FreeText:
+        return probe == Probe::OverLong ? QString(300, QLatin1Char('n')) : probe == Probe::Most ? QStringLiteral("Name 7") : QString();
+    case Reading::OtherText:
+        return probe == Probe::OverLong ? QString(300, QLatin1Char('o')) : QString();
+    case Reading::Time: {
+        auto *time = static_cast<QDateTimeEdit *>(field.keys);
+        if (probe == Probe::Least)
+            return time->minimumTime().toString(time->displayFormat());
+        if (probe == Probe::Most)
+            return time->maximumTime().toString(time->displayFormat());
+        return QString();
+    }
+    }
+    return QString();
+}
+
+void typeIntoField(const Field &field, const QString &text)
+{
+    field.keys->setFocus();
+    if (auto *time = qobject_cast<QDateTimeEdit *>(field.keys))
+        time->setSelectedSection(time->sectionAt(0)); // as a click on its first digits
+    else if (auto *box = qobject_cast<QAbstractSpinBox *>(field.keys))
+        box->selectAll();
+    else
+        field.edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field.keys, Qt::Key_Delete);
+    else
+        typeKeys(field.keys, text);
+}
+
+QString shownText(const Field &field)
+{
+    if (auto *box = qobject_cast<QAbstractSpinBox *>(field.keys))
+        return box->text();
+    return field.edit->text();
+}
+
+// Whether the field shows the value typed: numbers by their value, a float to the bit.
+bool showsTyped(const Field &field, const QString &typed, QString *shown)
+{
+    *shown = shownText(field);
+    switch (field.reading) {
+    case Reading::Whole: {
+        qint64 a = 0, b = 0;
+        return FieldCheck::wholeNumber(typed, &a) && FieldCheck::wholeNumber(*shown, &b) && a == b;
+    }
+    case Reading::Real: {
+        float a = 0, b = 0;
+        return FieldCheck::realNumber(typed, &a) && FieldCheck::realNumber(*shown, &b)
+               && floatBits(a) == floatBits(b);
+    }
+    case Reading::Time: {
+        auto *time = static_cast<QDateTimeEdit *>(field.keys);
+        return QTime::fromString(typed, time->displayFormat()) == time->time();
+    }
+    default:
+        return *shown == typed;
+    }
+}
+
+
+} // namespace
+
+class TestBlockDialogsEveryField : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { UserPrompt::startRecording(); }
+    void cleanup()
+    {
+        UserPrompt::stopRecording();
+        UserPrompt::clearRecorded();
+    }
+    void typedValueIsKeptOrRefused_data();
+    void typedValueIsKeptOrRefused();
+};
+
+void TestBlockDialogsEveryField::typedValueIsKeptOrRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("probe");
+    const Probe probes[] = {Probe::Least,    Probe::Most,   Probe::BelowLeast, Probe::AboveMost,
+                            Probe::ThousandsSeparator, Probe::Typo, Probe::OverLong, Probe::NineDigits};
+    for (int type = 0; type < FbdTypeCount; ++type) {
+        if (type == 134 || !GateConfigReader::instance()->getGenericGateDataByFbdtype(type))
+            continue; // ladder contacts and coils have their own item
+        for (Probe probe : probes)
+            QTest::addRow("type %d, %s", type, probeName(probe)) << type << int(probe);
+    }
+}
+
+// The block placed in a diagram, its dialog opened with a double click, the probe's
+// value typed into every field found; OK, save, reopen, Build.
+void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
+{
+    QFETCH(int, type);
+    QFETCH(int, probe);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    const int number = item->blockNo();
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    if (!item->dialog())
+        QSKIP("the block has no dialog");
+    const QList<Field> fields = walk(item);
+    QMap<int, QString> typed; // by the field's place in the walk
+    QMap<int, QString> original;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QString text = probeText(fields.at(i), Probe(probe));
+        if (text.isNull())
+            continue;
+        original.insert(i, shownText(fields.at(i)));
+        typeIntoField(fields.at(i), text);
+        QString shown;
+        QVERIFY2(fields.at(i).reading == Reading::Time ? showsTyped(fields.at(i), text, &shown)
+                                                       : shownText(fields.at(i)) == text,
+                 qPrintable(QStringLiteral("field %1 shows \"%2\" for \"%3\"").arg(i).arg(shownText(fields.at(i)), text)));
+        typed.insert(i, text);
+    }
+    if (typed.isEmpty()) {
+        dialogButton(item, QDialogButtonBox::Cancel)->click();
+        return;
+    }
+
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    if (item->dialog()) {
+        // Refused: the box says why, nothing is stored, the fields that cannot take
+        // their text are marked.
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(recordBytes(item).toHex(), before.toHex());
+        for (auto it = typed.begin(); it != typed.end();) {
+            const Field &field = fields.at(it.key());
+            if (!FieldCheck::isMarked(field.edit)) {
+                ++it;
+                continue;
+            }
+            QVERIFY2(Probe(probe) != Probe::Least && Probe(probe) != Probe::Most,
+                     qPrintable(QStringLiteral("field %1 refuses \"%2\"").arg(it.key()).arg(it.value())));
+            typeIntoField(field, original.value(it.key()));
+            it = typed.erase(it);
+        }
+        UserPrompt::clearRecorded();
+        clickOk(item);
+        if (item->dialog()) {
+            // Values refused together (two points with one X): nothing stored.
+            QCOMPARE(UserPrompt::recorded().size(), 1);
+            QCOMPARE(recordBytes(item).toHex(), before.toHex());
+            dialogButton(item, QDialogButtonBox::Cancel)->click();
+            return;
+        }
+    }
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    const QByteArray after = recordBytes(item);
+
+    const QByteArray file = diagram.saved();
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    QVERIFY(reopened);
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    const QByteArray read = recordBytes(loaded);
+    QList<int> changed;
+    for (int i = 0; i < after.size(); ++i)
+        if (after.at(i) != before.at(i))
+            changed.append(i);
+    for (int i : qAsConst(changed))
+        QVERIFY2(read.at(i) == after.at(i), qPrintable(QStringLiteral("byte %1 read back otherwise").arg(i)));
+
+    doubleClick(loaded);
+    QVERIFY(loaded->dialog());
+    const QList<Field> shown = walk(loaded);
+    QCOMPARE(shown.size(), fields.size());
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+        QString text;
+        QVERIFY2(showsTyped(shown.at(it.key()), it.value(), &text),
+                 qPrintable(QStringLiteral("field %1 typed \"%2\" shows \"%3\"").arg(it.key()).arg(it.value(), text)));
+    }
+    dialogButton(loaded, QDialogButtonBox::Cancel)->click();
+
+    const QMap<int, Frame> frames = readFrames(builtImage(file));
+    QVERIFY(frames.contains(number));
+    const QByteArray built = frames.value(number).record;
+    for (int i : qAsConst(changed))
+        QVERIFY2(i < built.size() && built.at(i) == after.at(i),
+                 qPrintable(QStringLiteral("byte %1 built otherwise").arg(i)));
+}
+
+QTEST_MAIN(TestBlockDialogsEveryField)
+#include "tst_blockdialogs_everyfield.moc"
