@@ -4,6 +4,7 @@
 #include "comm/commclient.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "records/floattext.h"
 
 #include <QtEndian>
 
@@ -287,7 +288,7 @@ void InterCommunicator::setBlockValue(int blockNo, const QVariant &value)
     } else if (m_interface == ComSerial) {
         QString text;
         if (kind == Float)
-            text = QString::number(static_cast<double>(value.toFloat()), 'g', 6);
+            text = floatText(value.toFloat());
         else if (kind == Long)
             text = QString::number(value.toLongLong());
         else

@@ -3,6 +3,7 @@
 #include "database/blockcells.h"
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
+#include "records/latin1text.h"
 
 #include <QSqlQuery>
 #include <QStandardItem>
@@ -302,8 +303,13 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     if (column.isEmpty() || isIdColumn(kind, item->column()) || spec(kind).bitColumns.contains(column))
         return false;
     QVariant value;
+    QString reason;
     if (isText(kind, column)) {
-        value = item->text();
+        const int bytes = spec(kind).latin1TextBytes.value(column, 0);
+        if (bytes == 0 || fitsLatin1Field(item->text(), bytes))
+            value = item->text();
+        else
+            reason = tr("%1: at most %2 characters, each of Latin-1.").arg(column).arg(bytes);
     } else if (isBlock(kind, column)) {
         // A block cell writes the number it keeps, never its label.
         value = item->data(NumberRole);
@@ -315,20 +321,30 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
         const int bits = spec(kind).unsignedBits.value(column, 0);
         if (ok && (bits == 0 || (number >= 0 && number < (qint64(1) << bits))))
             value = number;
+        else if (bits != 0)
+            reason = tr("%1: a whole number from 0 to %2, digits only.").arg(column).arg((qint64(1) << bits) - 1);
+        else
+            reason = tr("%1: a whole number, digits only.").arg(column);
     }
     if (!value.isValid()) {
-        // Not a number the field holds: refused, and the cell shows the stored value again.
-        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a number the field holds and was not stored")
-                                               .arg(spec(kind).table, column);
+        // Not a value the field holds: refused, and the cell shows the stored value again.
+        qCWarning(lcDatabase).noquote() << QStringLiteral("%1.%2: the entry is not a %3 the field holds and was not stored")
+                                               .arg(spec(kind).table, column,
+                                                    isText(kind, column) ? QStringLiteral("text") : QStringLiteral("number"));
         const QVariant stored = queryCustomCommand(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                                        .arg(column, spec(kind).table, spec(kind).idColumn),
                                                    {id});
         QStandardItemModel *editable = model(kind);
         const bool blocked = editable->blockSignals(true);
-        item->setText(QString::number(stored.toLongLong()));
-        item->setData(stored.toLongLong(), NumberRole);
+        if (isText(kind, column)) {
+            item->setText(stored.toString());
+        } else {
+            item->setText(QString::number(stored.toLongLong()));
+            item->setData(stored.toLongLong(), NumberRole);
+        }
         editable->blockSignals(blocked);
         m_numbersStale[kind] = true;
+        emit cellRefused(reason);
         return false;
     }
     if (!updateColumnValue(spec(kind).table, column, value, spec(kind).idColumn, id))

@@ -61,6 +61,8 @@ public:
         bool root = false;
         // Model columns that show bits of a hidden column; they are not stored themselves.
         QHash<QString, BitField> bitColumns;
+        // Text columns the device keeps in a field of that many bytes, one a character.
+        QHash<QString, int> latin1TextBytes;
     };
     using Schema = QVector<TableSpec>;
 
@@ -90,8 +92,9 @@ public:
     void updateModelRow(int kind, int id, const QVariantList &values);
     // Both, the model only when the database took the change.
     bool updateRow(int kind, int id, const QVariantList &values);
-    // Writes one edited cell; text that is no number in a number column, or a number
-    // its field cannot hold, is refused and the cell shows the stored value again.
+    // Writes one edited cell; text that is no number in a number column, a number its
+    // field cannot hold, or a text longer than its field, is refused (cellRefused says
+    // why) and the cell shows the stored value again.
     bool updateDatabaseTableModelitem(int kind, QStandardItem *item);
     bool removeDatabaseRows(int kind, const QList<int> &ids) override;
     // Deletes every row, child tables first.
@@ -102,6 +105,10 @@ public:
 
     // A model cell read as a number (padded ids and numbers alike); 0 when it is none.
     qint64 cell(int kind, int row, int column) const override;
+
+signals:
+    // An edited cell was not stored: what its field takes.
+    void cellRefused(const QString &reason);
 
 protected:
     // A loaded row's values before its model row is made: the query holds the id

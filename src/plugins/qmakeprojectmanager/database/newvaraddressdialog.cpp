@@ -3,9 +3,9 @@
 
 #include "database/objecttypecatalogue.h"
 #include "database/objecttypes.h"
+#include "database/tablefieldcheck.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
-#include "project/dialogs/quintvalidator.h"
 #include "records/blocklayoutdata.h"
 
 #include <QStandardItemModel>
@@ -30,9 +30,8 @@ constexpr int FirstIecRow = 29;
 // The table blocks keep their size in the same word of their record.
 constexpr int TableSizeOffset = BlockLayoutData::fieldOffset(BlockLayoutData::typeCategory[37], "size");
 
-quint32 floatBits(double value)
+quint32 floatBits(float single)
 {
-    const float single = float(value);
     quint32 bits;
     std::memcpy(&bits, &single, sizeof bits);
     return bits;
@@ -91,7 +90,6 @@ NewVarAddressDialog::NewVarAddressDialog(ProjectDataTree *tree, QWidget *parent)
 {
     m_form->setupUi(this);
     m_lineLabels = QStringList{NoEntry} + (m_tree ? m_tree->getavailableLLlist() : QStringList());
-    m_form->lineEdit_startAdr->setValidator(new QUIntValidator(0, 4294967295u, this));
 
     m_row.points_count = quint16(m_form->spinBox_pCount->value());
     m_row.start_address = startAddressOf(m_form->lineEdit_startAdr->text());
@@ -222,7 +220,7 @@ void NewVarAddressDialog::setEditRow(int id, const QString &alias, const QString
     if (!triggerEntry.isEmpty())
         m_form->widget_sendtrgRegBlock->setCurrentText(triggerEntry);
 
-    m_form->spinBox_changeVal->setValue(bitsToFloat(changeValue));
+    m_form->spinBox_changeVal->setStoredValue(bitsToFloat(changeValue));
 
     if (isCommandObject()) {
         const QString shortEntry = entryOfBlock(changeValue & 0xFFFF);
@@ -240,6 +238,12 @@ void NewVarAddressDialog::setEditRow(int id, const QString &alias, const QString
         onSpulsedRegBlockSelected();
         onLpulsedRegBlockSelected();
     }
+
+    // Nothing is touched yet: the row keeps what is stored, also a block the project
+    // lacks and a value the fields show otherwise.
+    m_row.qualityregister = quint16(qualityRegisterBlock);
+    m_row.sendtrig_block = quint16(sendTriggerBlock);
+    m_row.change_value = changeValue;
 }
 
 void NewVarAddressDialog::on_lineEdit_textChanged(const QString &text)
@@ -257,14 +261,22 @@ void NewVarAddressDialog::on_comboBox_objType_currentIndexChanged(int index)
         onSpulsedRegBlockSelected();
         onLpulsedRegBlockSelected();
     } else {
-        // The row keeps what the change-value field shows.
-        m_row.change_value = floatBits(m_form->spinBox_changeVal->value());
+        // The row keeps what the change-value field holds.
+        m_row.change_value = floatBits(m_form->spinBox_changeVal->storedValue());
     }
+}
+
+bool NewVarAddressDialog::fieldsAccepted()
+{
+    QStringList reasons;
+    TableFieldCheck::number(m_form->lineEdit_startAdr, tr("Start Address"), 0, 4294967295, &reasons);
+    return TableFieldCheck::accepted(this, reasons);
 }
 
 void NewVarAddressDialog::on_pushButton_ok_clicked()
 {
-    accept();
+    if (fieldsAccepted())
+        accept();
 }
 
 void NewVarAddressDialog::on_pushButton_cancel_clicked()
@@ -344,9 +356,9 @@ void NewVarAddressDialog::on_comboBox_objClass_currentIndexChanged(int index)
     m_row.object_class = quint8(index);
 }
 
-void NewVarAddressDialog::on_spinBox_changeVal_valueChanged(double value)
+void NewVarAddressDialog::on_spinBox_changeVal_valueChanged(double)
 {
-    m_row.change_value = floatBits(value);
+    m_row.change_value = floatBits(m_form->spinBox_changeVal->storedValue());
 }
 
 void NewVarAddressDialog::on_checkBox_sendOnTrig_clicked(bool checked)
@@ -357,6 +369,8 @@ void NewVarAddressDialog::on_checkBox_sendOnTrig_clicked(bool checked)
 
 void NewVarAddressDialog::on_pushButton_addAndCont_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     emit addRow(m_row);
     m_form->lineEdit->clear();
 }

@@ -63,6 +63,8 @@ private:
     // The entry of a block given by number; empty when there is none.
     QString entryOfBlock(int number) const;
     void updateFlags();
+    // Whether every field holds what the row can keep; otherwise the refusal box says why.
+    bool fieldsAccepted();
     void setPointCountFromBlock(const QString &entry);
 
     Ui::NewVarAddressDialog *m_form;

@@ -1,5 +1,7 @@
 #include "database/rowdialogfields.h"
 
+#include "database/tablefieldcheck.h"
+
 #include "records/ipv4address.h"
 
 #include <QComboBox>
@@ -80,6 +82,14 @@ void InterfaceFields::apply(int index)
 QString InterfaceFields::addressText() const
 {
     return interfaceType->currentIndex() == Serial ? QString::number(baudRate->currentIndex()) : address->text();
+}
+
+bool InterfaceFields::addressAccepted(QWidget *dialog) const
+{
+    QStringList reasons;
+    if (interfaceType->currentIndex() != Serial)
+        TableFieldCheck::ipv4(address, QLabel::tr("IP Address"), &reasons);
+    return TableFieldCheck::accepted(dialog, reasons);
 }
 
 int InterfaceFields::portNumber() const

@@ -39,7 +39,10 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
         setRefusal(tr("it has none of the sheets Connections, Slaves and DataObjects"));
         return false;
     }
-    if (!headingsInPlace(document, sheets.at(0), ConnectionHeadings) || !headingsInPlace(document, slaves, SlaveHeadings)
+    if (!headingRowsInPlace(document, {{sheets.at(0), ConnectionHeadings.first()},
+                                       {slaves, SlaveHeadings.first()},
+                                       {objects, ObjectHeadings.first()}})
+        || !headingsInPlace(document, sheets.at(0), ConnectionHeadings) || !headingsInPlace(document, slaves, SlaveHeadings)
         || !headingsInPlace(document, objects, ObjectHeadings))
         return false;
     readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {

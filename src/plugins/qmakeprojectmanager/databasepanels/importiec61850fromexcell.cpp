@@ -35,7 +35,15 @@ void ImportIEC61850FromExcell::clearRows()
 bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
 {
     if (!hasSheets(document, {QStringLiteral("Connections"), QStringLiteral("DataObjects"), QStringLiteral("Reports"),
-                               QStringLiteral("DataSets"), DataSetObjectsSheet}))
+                               QStringLiteral("DataSets"), DataSetObjectsSheet})) {
+        setRefusal(tr("it lacks one of the sheets Connections, DataObjects, Reports, DataSets and DataSetObjects"));
+        return false;
+    }
+    if (!headingRowsInPlace(document, {{QStringLiteral("Connections"), QStringLiteral("con_id")},
+                                       {QStringLiteral("DataObjects"), QStringLiteral("do_id")},
+                                       {QStringLiteral("Reports"), QStringLiteral("rep_id")},
+                                       {QStringLiteral("DataSets"), QStringLiteral("ds_id")},
+                                       {DataSetObjectsSheet, QStringLiteral("dso_id")}}))
         return false;
     readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {
         pIEC61850_ConnectionRow_t row;

@@ -28,7 +28,15 @@ bool ImportMQTTFromExcell::readWorkbook(QXlsx::Document &document)
     const QString topics = QStringLiteral("TopicsPublish");
     const QString published = QStringLiteral("BlocksForTopicsPublish");
     const QString subscribed = QStringLiteral("BlocksForTopicsSubscribed");
-    if (!hasSheets(document, {topics, published, QStringLiteral("TopicsSubscribe"), subscribed}))
+    if (!hasSheets(document, {topics, published, QStringLiteral("TopicsSubscribe"), subscribed})) {
+        setRefusal(tr("it lacks one of the sheets TopicsPublish, BlocksForTopicsPublish, TopicsSubscribe and "
+                      "BlocksForTopicsSubscribed"));
+        return false;
+    }
+    if (!headingRowsInPlace(document, {{topics, QStringLiteral("ptoId")},
+                                       {published, QStringLiteral("pmoID")},
+                                       {QStringLiteral("TopicsSubscribe"), QStringLiteral("stoID")},
+                                       {subscribed, QStringLiteral("smoID")}}))
         return false;
     readSheet(document, topics, 8, [this, &topics](const SheetRow &c) {
         pMQTT_PubTopicObjectRow_t row;

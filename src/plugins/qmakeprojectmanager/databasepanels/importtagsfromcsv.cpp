@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +83,15 @@ ImportTagsFromCSV::ImportTagsFromCSV(QWidget *parent)
     m_form->tableWidget_imported->setColumnCount(FieldCount);
     m_form->tableWidget_imported->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_form->tableWidget_imported->verticalHeader()->hide();
+    // The field choosers and the preview scroll together inside a dialog that fits the screen.
+    auto *preview = new QScrollArea(this);
+    preview->setObjectName(QStringLiteral("scrollArea_preview"));
+    preview->setWidgetResizable(true);
+    preview->setFrameShape(QFrame::NoFrame);
+    delete m_form->gridLayout->replaceWidget(m_form->widget_CSVPreview, preview);
+    preview->setWidget(m_form->widget_CSVPreview);
+    // Room is left for the window frame.
+    resize(size().boundedTo(screen()->availableGeometry().size() * 0.9));
     QStringList names;
     for (const char *name : FieldNames)
         names.append(QLatin1String(name));
@@ -189,8 +200,17 @@ QString ImportTagsFromCSV::readWorkbook(const QString &path)
         m_form->tableWidget_imported->insertRow(m_form->tableWidget_imported->rowCount());
         m_previewRows = m_form->tableWidget_imported->rowCount();
         m_numbers.setRow(&document, sheetRow);
-        for (int i = 0; i < FieldCount; ++i)
-            setRowField(row, m_selectors.at(i)->currentIndex(), WorkbookCells::text(document, sheetRow, i + 1), i + 1);
+        int variableTypeColumn = 0;
+        for (int i = 0; i < FieldCount; ++i) {
+            const int field = m_selectors.at(i)->currentIndex();
+            const QString text = WorkbookCells::text(document, sheetRow, i + 1);
+            if (field == VariableType && m_variableTypeOf)
+                variableTypeColumn = i + 1;
+            else
+                setRowField(row, field, text, i + 1);
+        }
+        if (variableTypeColumn > 0)
+            takeVariableType(row, WorkbookCells::text(document, sheetRow, variableTypeColumn), variableTypeColumn);
         if (row.alias != QLatin1String(AliasHeading) && !row.alias.simplified().isEmpty()) {
             m_rows.append(row);
             m_sheetRows.append(sheetRow);
@@ -199,6 +219,24 @@ QString ImportTagsFromCSV::readWorkbook(const QString &path)
         }
     }
     return QString();
+}
+
+void ImportTagsFromCSV::takeVariableType(pVarAddressTableRow_t &row, const QString &text, int column)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    m_form->tableWidget_imported->setItem(m_previewRows - 1, VariableType, item);
+    // The table keeps the type of the label's block, whatever the cell says.
+    row.variable_type = m_variableTypeOf(row.line_label_name);
+    const QString word = VariableTypes.value(row.variable_type, QString::number(row.variable_type));
+    const QString number = QString::number(row.variable_type);
+    const QString trimmed = text.trimmed();
+    if (trimmed.compare(word, Qt::CaseInsensitive) == 0 || trimmed == number)
+        return;
+    // Said the way the cell was written: a number as a number, a word as a word.
+    bool isNumber = false;
+    trimmed.toLongLong(&isNumber);
+    m_numbers.listed(text, column, isNumber ? number : word);
 }
 
 void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column)
@@ -235,7 +273,8 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
     case ObjectType:
         m_lastObjectType = text;
         row.object_type = objectTypeOf(text);
-        if (row.object_type == NoObjectType)
+        // The export writes a row of no object type with the word for none.
+        if (row.object_type == NoObjectType && text.trimmed() != objectTypeName(-1))
             m_numbers.listed(text, column, QString::number(NoObjectType));
         break;
     case ObjectClass:

@@ -37,6 +37,9 @@ public:
     // Whether a line label names a block of the project: the table stores a row whose
     // label names none with no block, and the import lists its cell.
     void setLabelCheck(std::function<bool(const QString &)> check) { m_labelCheck = std::move(check); }
+    // The variable type the table stores for a row of that line label (it follows the
+    // label's block): the import lists a Variable Type cell that says otherwise.
+    void setVariableTypeOf(std::function<int(const QString &)> typeOf) { m_variableTypeOf = std::move(typeOf); }
     // Reads the rows of a workbook of the table's layout; otherwise none, and the line
     // that says why.
     QString readWorkbook(const QString &path);
@@ -47,6 +50,8 @@ public:
     // (positions in the imported rows), in a box and in the project's Output pane.
     void reportNumbers(const QList<int> &taken, QWidget *parent, LumaflwProjectCore *project);
     // The text of sheet column `column` into a field of the row.
+    // The Variable Type cell against the type the table stores for the row's label.
+    void takeVariableType(pVarAddressTableRow_t &row, const QString &text, int column);
     void setRowField(pVarAddressTableRow_t &row, int field, const QString &text, int column);
 
 private slots:
@@ -69,6 +74,7 @@ private:
     QString m_lastObjectType;
     QString m_readingNote;
     std::function<bool(const QString &)> m_labelCheck;
+    std::function<int(const QString &)> m_variableTypeOf;
     // The number cells of the last reading that were no number, said once the table took its rows.
     WorkbookCells::NumberCells m_numbers;
 };

@@ -361,6 +361,12 @@ void VarAddressTableForm::on_toolButton_import_clicked()
 {
     ImportTagsFromCSV dialog;
     dialog.setLabelCheck([this](const QString &label) { return labelledBlock(label) != nullptr; });
+    dialog.setVariableTypeOf([this](const QString &label) {
+        pVarAddressTableRow_t row;
+        row.line_label_name = label;
+        resolveLineLabel(row, true);
+        return int(row.variable_type);
+    });
     if (UserPrompt::exec(dialog) == QDialog::Accepted)
         dialog.reportNumbers(importRows(dialog.getImportedRows()), this, m_project);
 }

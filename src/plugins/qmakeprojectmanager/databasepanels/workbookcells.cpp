@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cmath>
+
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
@@ -86,10 +88,16 @@ float NumberCells::real(const QString &text, int column)
 {
     bool ok = false;
     const float value = floatOfText(text, &ok);
-    if (ok)
-        return value;
-    note(text, column);
-    return 0;
+    if (!ok) {
+        note(text, column);
+        return 0;
+    }
+    // A whole number a float cannot hold (beyond 2^24) is stored as its nearest float.
+    bool whole = false;
+    const qint64 integer = text.trimmed().toLongLong(&whole, 10);
+    if (whole && (std::fabs(double(value)) >= 0x1p62 || qint64(value) != integer))
+        note(text, column, floatText(value));
+    return value;
 }
 
 int NumberCells::word(const QString &text, int column, const QStringList &words)

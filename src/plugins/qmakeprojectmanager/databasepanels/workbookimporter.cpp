@@ -1,5 +1,6 @@
 #include "databasepanels/workbookimporter.h"
 
+#include "database/tablefieldcheck.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/document.h"
@@ -63,6 +64,28 @@ bool WorkbookImporter::headingsInPlace(QXlsx::Document &document, const QString 
         m_refusal = tr("its sheet %1 has the heading %2 in column %3, where this table's workbook has it in column %4")
                         .arg(sheet, text, WorkbookCells::columnName(column), WorkbookCells::columnName(place));
         return false;
+    }
+    return true;
+}
+
+bool WorkbookImporter::headingRowsInPlace(QXlsx::Document &document,
+                                          const QList<QPair<QString, QString>> &firstHeadings)
+{
+    for (const QPair<QString, QString> &sheet : firstHeadings) {
+        if (!document.selectSheet(sheet.first))
+            continue;
+        const QString first = WorkbookCells::text(document, 1, 1).trimmed();
+        qint64 number = 0;
+        if (TableFieldCheck::readWholeNumber(first, &number)) {
+            m_refusal = tr("its sheet %1 has no heading row: row 1 is already a row of the table (cell A1 holds %2)")
+                            .arg(sheet.first, first);
+            return false;
+        }
+        if (WorkbookCells::text(document, 2, 1).trimmed().compare(sheet.second, Qt::CaseInsensitive) == 0) {
+            m_refusal = tr("its sheet %1 has its heading row in row 2, where this table's workbook has it in row 1")
+                            .arg(sheet.first);
+            return false;
+        }
     }
     return true;
 }

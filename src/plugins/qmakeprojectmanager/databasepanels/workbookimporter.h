@@ -2,7 +2,9 @@
 
 #include "databasepanels/workbookcells.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
@@ -67,6 +69,11 @@ protected:
     // in its own column: one found in another column makes the sheet another table's,
     // which the refusal says. Cells naming no heading of the layout do not count.
     bool headingsInPlace(QXlsx::Document &document, const QString &sheet, const QStringList &headings);
+    // Whether row 1 of each sheet is its heading row: a sheet whose row 1 is already a
+    // row of the table (a whole number in A1), or whose first heading stands in A2, is
+    // refused naming it, before anything is read (the first row would be lost, or a
+    // row of zeros taken). A missing sheet counts as in place.
+    bool headingRowsInPlace(QXlsx::Document &document, const QList<QPair<QString, QString>> &firstHeadings);
     void setRefusal(const QString &why) { m_refusal = why; }
     // A warning box titled "Halvorix".
     void warn(const QString &text);

@@ -1,6 +1,5 @@
 #include "iec61850/iec61850rowdialogs.h"
 
-#include "project/dialogs/quintvalidator.h"
 
 #include "ui_newdataobjectdialog.h"
 #include "ui_newdatasetdialog.h"
@@ -11,6 +10,7 @@
 
 #include "database/blocklabellist.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 
 #include <QStringListModel>
 
@@ -68,14 +68,17 @@ NewDataObjectDialog::~NewDataObjectDialog()
     delete m_form;
 }
 
-void NewDataObjectDialog::collectRow()
+bool NewDataObjectDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.attr_reference = m_form->lineEdit_attribute->text();
     m_row.object_type = quint8(m_form->comboBox_objType->currentIndex());
     m_row.function = quint8(m_form->comboBox_function->currentIndex());
     m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
     m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
     m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
+    return true;
 }
 
 void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &)
@@ -85,13 +88,15 @@ void NewDataObjectDialog::on_lineEdit_attribute_textChanged(const QString &)
 
 void NewDataObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDataObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     Iec61850Choices::markAdded(m_form->lineEdit_attribute);
 }
@@ -120,14 +125,17 @@ NewDataSetDialog::~NewDataSetDialog()
     delete m_form;
 }
 
-void NewDataSetDialog::collectRow()
+bool NewDataSetDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.dataset_reference = m_form->lineEdit_datasetRef->text();
     m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
     m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
     m_row.rx_time = m_blocks->blockNumber(m_form->widget_rxtime);
     m_row.rx_count = m_blocks->blockNumber(m_form->widget_rxcount);
     m_row.table_block = m_blocks->blockNumber(m_form->widget_tableBlock);
+    return true;
 }
 
 void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &)
@@ -137,13 +145,15 @@ void NewDataSetDialog::on_lineEdit_datasetRef_textChanged(const QString &)
 
 void NewDataSetDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDataSetDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     Iec61850Choices::markAdded(m_form->lineEdit_datasetRef);
 }
@@ -165,7 +175,6 @@ NewReportDialog::NewReportDialog(const ProjectDataTree *tree, const QStringList 
     m_row.reportendis_block = NoBlock;
     m_form->comboBox_datasetRef->addItems(datasetReferences);
     setChoosers(m_blocks, {m_form->widget_reportEnDisBlock});
-    m_form->lineEdit_options->setValidator(new QUIntValidator(0, 0xFFFFFFFFu, m_form->lineEdit_options));
 }
 
 NewReportDialog::~NewReportDialog()
@@ -178,8 +187,12 @@ void NewReportDialog::setButtonPage(int page)
     m_form->stackedWidget_butonContainer->setCurrentIndex(page);
 }
 
-void NewReportDialog::collectRow()
+bool NewReportDialog::collectRow()
 {
+    QStringList reasons;
+    TableFieldCheck::number(m_form->lineEdit_options, tr("Options"), 0, 4294967295, &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
     m_row.report_reference = m_form->lineEdit_reportRef->text();
     // No dataset to choose gives index -1, kept in 8 bits: 255.
     m_row.dataset = quint8(m_form->comboBox_datasetRef->currentIndex());
@@ -191,6 +204,7 @@ void NewReportDialog::collectRow()
     // Unsigned 32 bits; an emptied field stores 0.
     m_row.options = m_form->lineEdit_options->text().toUInt();
     m_row.reportendis_block = m_blocks->blockNumber(m_form->widget_reportEnDisBlock);
+    return true;
 }
 
 void NewReportDialog::setRow(const pIEC61850_ReportRow_t &row)
@@ -217,20 +231,23 @@ void NewReportDialog::on_lineEdit_reportRef_textChanged(const QString &text)
 
 void NewReportDialog::on_pushButton_add_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewReportDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
     close();
 }
 
 void NewReportDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_reportRef->clear();
     m_row.report_reference.clear();
@@ -262,8 +279,10 @@ NewDatasetObjectDialog::~NewDatasetObjectDialog()
     delete m_form;
 }
 
-void NewDatasetObjectDialog::collectRow()
+bool NewDatasetObjectDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.object_type = quint8(m_form->comboBox_objType->currentIndex());
     m_row.object_index = quint8(m_form->spinBox_index->value());
     m_row.object_index1 = indexValue(m_form->spinBox_index1);
@@ -273,17 +292,20 @@ void NewDatasetObjectDialog::collectRow()
     m_row.object_index5 = indexValue(m_form->spinBox_index5);
     m_row.object_index6 = indexValue(m_form->spinBox_index6);
     m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
+    return true;
 }
 
 void NewDatasetObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDatasetObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
 }
 

@@ -28,7 +28,8 @@ public:
     ~NewDataObjectDialog() override;
 
     pIEC61850_DataObjectRow_t getRow() const { return m_row; }
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
 signals:
     void addRow(pIEC61850_DataObjectRow_t row);
@@ -54,7 +55,8 @@ public:
     ~NewDataSetDialog() override;
 
     pIEC61850_DataSetRow_t getRow() const { return m_row; }
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
 signals:
     void addRow(pIEC61850_DataSetRow_t row);
@@ -83,7 +85,8 @@ public:
     pIEC61850_ReportRow_t getRow() const { return m_row; }
     void setRow(const pIEC61850_ReportRow_t &row);
     void setButtonPage(int page);
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
 signals:
     void addRow(pIEC61850_ReportRow_t row);
@@ -110,7 +113,8 @@ public:
     ~NewDatasetObjectDialog() override;
 
     pIEC61850_DataSetObjectRow_t getRow() const { return m_row; }
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
 signals:
     void addRow(pIEC61850_DataSetObjectRow_t row);

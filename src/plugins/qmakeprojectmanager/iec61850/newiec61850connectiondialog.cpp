@@ -3,6 +3,7 @@
 
 #include "database/blocklabellist.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 
 #include <QStringListModel>
 
@@ -26,13 +27,18 @@ void NewIEC61850ConnectionDialog::setButtonPage(quint8 page)
     m_form->stackedWidget_butonContainer->setCurrentIndex(page);
 }
 
-void NewIEC61850ConnectionDialog::readForm()
+bool NewIEC61850ConnectionDialog::readForm()
 {
+    QStringList reasons;
+    TableFieldCheck::ipv4(m_form->lineEdit_ipAdr, tr("IP Address"), &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
     m_row.con_name = m_form->lineEdit_conname->text();
     m_row.port_number = quint16(m_form->spinBox_port->value());
     m_row.interface_type = quint8(m_form->comboBox_interfaceType->currentIndex());
     m_row.ip_address = m_form->lineEdit_ipAdr->text();
     m_row.connect_command = m_blocks->blockNumber(m_form->widget_concmdBlock);
+    return true;
 }
 
 void NewIEC61850ConnectionDialog::setRow(const pIEC61850_ConnectionRow_t &row)
@@ -58,20 +64,23 @@ void NewIEC61850ConnectionDialog::on_lineEdit_conname_textChanged(const QString 
 
 void NewIEC61850ConnectionDialog::on_pushButton_ok_clicked()
 {
-    readForm();
+    if (!readForm())
+        return;
     accept();
     close();
 }
 
 void NewIEC61850ConnectionDialog::on_pushButton_add_clicked()
 {
-    readForm();
+    if (!readForm())
+        return;
     accept();
 }
 
 void NewIEC61850ConnectionDialog::on_pushButton_addAndCont_clicked()
 {
-    readForm();
+    if (!readForm())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_conname->clear();
     m_row.con_name.clear();

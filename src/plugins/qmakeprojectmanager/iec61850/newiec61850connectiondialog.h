@@ -36,7 +36,8 @@ private slots:
     void on_pushButton_add_clicked();
 
 private:
-    void readForm();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool readForm();
 
     Ui::NewIEC61850ConnectionDialog *m_form;
     pIEC61850_ConnectionRow_t m_row;

@@ -3,6 +3,7 @@
 #include "iot/formgrid.h"
 
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 
 IotRowDialog::IotRowDialog(QWidget *parent)
     : QDialog(parent)
@@ -22,14 +23,23 @@ void IotRowDialog::enterEditMode()
     RowDialogFields::setEditMode(m_ok, m_addAndContinue);
 }
 
+bool IotRowDialog::fieldsAccepted()
+{
+    return TableFieldCheck::accepted(this, {});
+}
+
 void IotRowDialog::on_pushButton_ok_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     readRow();
     accept();
 }
 
 void IotRowDialog::on_pushButton_addAndCont_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     readRow();
     handOver();
 }

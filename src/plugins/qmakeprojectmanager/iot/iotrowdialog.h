@@ -23,6 +23,9 @@ protected:
     void finishForm(FormGrid &grid, int firstRow, int column);
     void enterEditMode();
 
+    // Whether every field holds what the row can keep; otherwise the refusal box has
+    // said why and nothing is read.
+    virtual bool fieldsAccepted();
     // The widgets into the row.
     virtual void readRow() = 0;
     // addRow with the row just read.

@@ -1,14 +1,17 @@
 #include "iot/mqttrowdialogs.h"
 
 #include "iot/formgrid.h"
+#include "iot/mqtttabledata.h"
 
 #include "database/blocklabellist.h"
 #include "database/itemcombobox.h"
+#include "database/realspinbox.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QStringListModel>
 
@@ -21,6 +24,15 @@ const QString TakenStyle = QStringLiteral("QLineEdit {background:  rgb(255, 211,
 quint8 withFlag(int index, bool flag)
 {
     return quint8(index + (flag ? 128 : 0));
+}
+
+// A topic name is kept in a field of 64 bytes, one a character.
+bool topicAccepted(QDialog *dialog, QLineEdit *topic)
+{
+    QStringList reasons;
+    TableFieldCheck::latin1Text(topic, QCoreApplication::translate("MqttRowDialogs", "Topic Name"),
+                                MqttTableData::TopicFieldSize, &reasons);
+    return TableFieldCheck::accepted(dialog, reasons);
 }
 
 ItemComboBox *picker(FormGrid &grid, const BlockLabelList *blocks, const char *name, int row, int columnSpan = 2)
@@ -112,6 +124,11 @@ void NewMqttPubsTopicDialog::on_lineEdit_topic_textChanged(const QString &)
     RowDialogFields::followKeyField(m_topic, okButton(), addAndContinueButton());
 }
 
+bool NewMqttPubsTopicDialog::fieldsAccepted()
+{
+    return topicAccepted(this, m_topic);
+}
+
 void NewMqttPubsTopicDialog::readRow()
 {
     m_row.topicName = m_topic->text();
@@ -162,6 +179,11 @@ void NewMqttSubsTopicDialog::on_lineEdit_topic_textChanged(const QString &)
     RowDialogFields::followKeyField(m_topic, okButton(), addAndContinueButton());
 }
 
+bool NewMqttSubsTopicDialog::fieldsAccepted()
+{
+    return topicAccepted(this, m_topic);
+}
+
 void NewMqttSubsTopicDialog::readRow()
 {
     m_row.topicName = m_topic->text();
@@ -189,10 +211,8 @@ NewMqttPubMessageDialog::NewMqttPubMessageDialog(const ProjectDataTree *tree, QW
     grid.label("label_2", tr("SendOn Change"), 2);
     m_onChange = choices(grid, "comboBox_onChange", MqttChoices::onChangeModeNames(), 3);
     grid.label("label_3", tr("Change Value"), 4);
-    m_changeValue = grid.add(new QDoubleSpinBox, "doubleSpinBox_changeVal", 5, 0, 2);
+    m_changeValue = grid.add(new RealSpinBox, "doubleSpinBox_changeVal", 5, 0, 2);
     m_changeValue->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    m_changeValue->setDecimals(3);
-    m_changeValue->setRange(-99999999999.0, 99999999999.99);
     m_changeValue->setValue(0);
     m_changeValue->setEnabled(false);
     m_periodic = grid.add(new QCheckBox(tr("Send Periodically")), "checkBox_onTrigger", 6, 0);
@@ -212,10 +232,7 @@ void NewMqttPubMessageDialog::setRow(int pto_id, quint16 block, quint16 qualityB
     m_blocks->showBlock(m_block, block);
     m_blocks->showBlock(m_qualityBlock, qualityBlock);
     m_blocks->showBlock(m_triggerBlock, triggerBlock);
-    m_changeValue->setValue(double(changeValue));
-    m_keepsStoredChange = true;
-    m_storedChange = changeValue;
-    m_shownChange = m_changeValue->value();
+    m_changeValue->setStoredValue(changeValue);
     m_onChange->setCurrentIndex(onChangeMode);
     m_periodic->setChecked(periodic != 0);
     enterEditMode();
@@ -232,8 +249,7 @@ void NewMqttPubMessageDialog::readRow()
     m_row.qualityBlockNumber = m_blocks->blockNumber(m_qualityBlock);
     m_row.trigBlockNumber = m_blocks->blockNumber(m_triggerBlock);
     m_row.object_properties = withFlag(m_onChange->currentIndex(), m_periodic->isChecked());
-    const bool unedited = m_keepsStoredChange && m_changeValue->value() == m_shownChange;
-    m_row.changeValues = unedited ? m_storedChange : float(m_changeValue->value());
+    m_row.changeValues = m_changeValue->storedValue();
 }
 
 void NewMqttPubMessageDialog::handOver()

@@ -11,7 +11,7 @@ class ItemComboBox;
 class ProjectDataTree;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
+class RealSpinBox;
 class QLineEdit;
 
 // The row dialogs of the MQTT panel: publish and subscribe topics, and the blocks
@@ -42,6 +42,7 @@ private slots:
     void on_lineEdit_topic_textChanged(const QString &text);
 
 private:
+    bool fieldsAccepted() override;
     void readRow() override;
     void handOver() override;
 
@@ -72,6 +73,7 @@ private slots:
     void on_lineEdit_topic_textChanged(const QString &text);
 
 private:
+    bool fieldsAccepted() override;
     void readRow() override;
     void handOver() override;
 
@@ -104,12 +106,7 @@ private:
     BlockLabelList *m_blocks;
     ItemComboBox *m_block;
     QComboBox *m_onChange;
-    QDoubleSpinBox *m_changeValue;
-    // An edited row's change value, kept exactly while the box (three decimals)
-    // still shows what it showed for it.
-    bool m_keepsStoredChange = false;
-    float m_storedChange = 0;
-    double m_shownChange = 0;
+    RealSpinBox *m_changeValue;
     QCheckBox *m_periodic;
     ItemComboBox *m_qualityBlock;
     ItemComboBox *m_triggerBlock;

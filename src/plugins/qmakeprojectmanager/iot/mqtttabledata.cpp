@@ -37,9 +37,17 @@ QVariantList values(const pMQTT_SubMessageObjectRow_t &row)
     return {row.sto_id, int(row.blockNumber)};
 }
 
+// A topic name is kept in a field of its record, one byte a character.
+ModelTableSet::Schema withTopicFields(ModelTableSet::Schema schema)
+{
+    for (int kind : {MqttTableData::PubTopics, MqttTableData::SubTopics})
+        schema[kind].latin1TextBytes.insert(QStringLiteral("topicName"), MqttTableData::TopicFieldSize);
+    return schema;
+}
+
 } // namespace
 
-const ModelTableSet::Schema MqttTableData::TableSchema = {
+const ModelTableSet::Schema MqttTableData::TableSchema = withTopicFields({
     {QStringLiteral("mqtt_pubtopics"), QStringLiteral("pto_id"),
      QStringLiteral("CREATE TABLE `mqtt_pubtopics` ('pto_id'    INTEGER PRIMARY KEY, `topicName`        TEXT, `qos`             "
                     "INTEGER, `retain`          INTEGER,`payloadtype`     INTEGER, `onChangeSendEnabBlockNumber`   INTEGER, "
@@ -88,7 +96,7 @@ const ModelTableSet::Schema MqttTableData::TableSchema = {
      {},
      {},
      {QStringLiteral("blockNumber")}},
-};
+});
 
 MqttTableData::MqttTableData(SqliteConnector *connector, ProjectDataTree *tree)
     : ModelTableSet(TableSchema, connector, tree)

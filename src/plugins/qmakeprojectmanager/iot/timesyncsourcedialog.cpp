@@ -3,6 +3,7 @@
 #include "iot/formgrid.h"
 
 #include "database/blocklabellist.h"
+#include "database/wholespinbox.h"
 #include "database/itemcombobox.h"
 #include "database/rowdialogfields.h"
 #include "database/timesyncsourcenames.h"
@@ -27,7 +28,7 @@ NewTimeSyncSourceDialog::NewTimeSyncSourceDialog(const ProjectDataTree *tree, QW
     grid.label("label", tr("ServerIp"), 0);
     m_serverIp = grid.add(new QLineEdit, "lineEdit_serverIp", 1, 0, 2);
     grid.label("label_4", tr("Server Port"), 2);
-    m_port = grid.add(new QSpinBox, "spinBox_srvPort", 3, 0, 2);
+    m_port = grid.add(new WholeSpinBox, "spinBox_srvPort", 3, 0, 2);
     // A port number, nothing larger.
     m_port->setRange(0, 65535);
     m_port->setButtonSymbols(QAbstractSpinBox::NoButtons);

@@ -8,7 +8,7 @@
 #include "ui_newiec103slavedialog.h"
 
 #include "database/blocklabellist.h"
-#include "project/dialogs/quintvalidator.h"
+#include "database/tablefieldcheck.h"
 
 #include <QRegularExpression>
 #include <QStringListModel>
@@ -78,8 +78,10 @@ void NewIEC103MasterConnectionDialog::on_comboBox_interfaceType_currentIndexChan
 
 void NewIEC103MasterConnectionDialog::on_lineEdit_ipAdr_textEdited(const QString &) {}
 
-void NewIEC103MasterConnectionDialog::collectRow()
+bool NewIEC103MasterConnectionDialog::collectRow()
 {
+    if (!m_interface.addressAccepted(this))
+        return false;
     m_row.interface_type = quint8(m_form->comboBox_interfaceType->currentIndex());
     m_row.port_number = quint16(m_interface.portNumber());
     m_row.media_type = quint8(m_form->comboBox_mediaType->currentIndex());
@@ -87,6 +89,7 @@ void NewIEC103MasterConnectionDialog::collectRow()
     m_row.link_adr = quint8(m_form->spinBox_linkAdr->value());
     m_row.parity = quint8(m_form->comboBox_parity->currentIndex());
     m_row.slave_count = 0;
+    return true;
 }
 
 void NewIEC103MasterConnectionDialog::setEditValues(int con_id, int interface_type, const QString &ip_address,
@@ -108,13 +111,15 @@ void NewIEC103MasterConnectionDialog::setEditValues(int con_id, int interface_ty
 
 void NewIEC103MasterConnectionDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewIEC103MasterConnectionDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_ipAdr->clear();
     m_row.ip_address.clear();
@@ -134,8 +139,6 @@ NewIEC103SlaveDialog::NewIEC103SlaveDialog(const ProjectDataTree *tree, QWidget 
     , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
 {
     m_form->setupUi(this);
-    // The link address is a 16-bit field.
-    m_form->lineEdit_asduAddress->setValidator(new QUIntValidator(0, 65535, this));
     for (ItemComboBox *chooser : {m_form->widget_connectionstateBlock, m_form->widget_rxcountBlock,
                                   m_form->widget_txcountBlock})
         chooser->setModel(m_blocks->model());
@@ -152,14 +155,19 @@ void NewIEC103SlaveDialog::on_lineEdit_asduAddress_textChanged(const QString &)
     followKeyField(m_form->lineEdit_asduAddress, m_form->pushButton_ok, m_form->pushButton_addAndCont);
 }
 
-void NewIEC103SlaveDialog::collectRow()
+bool NewIEC103SlaveDialog::collectRow()
 {
+    QStringList reasons;
+    TableFieldCheck::requiredNumber(m_form->lineEdit_asduAddress, tr("Link Address"), 0, 65535, &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
     m_row.asdu_address = quint16(m_form->lineEdit_asduAddress->text().toUInt());
     m_row.generalInterrogationPeriod = quint16(m_form->spinBox_genInterPeriod->value());
     m_row.timeSyncPeriod = quint16(m_form->spinBox_timeSyncPeriod->value());
     m_row.conState_block = m_blocks->blockNumber(m_form->widget_connectionstateBlock);
     m_row.rxPacket_block = m_blocks->blockNumber(m_form->widget_rxcountBlock);
     m_row.txPacket_block = m_blocks->blockNumber(m_form->widget_txcountBlock);
+    return true;
 }
 
 void NewIEC103SlaveDialog::setEditValues(int s_id, int asdu_address, int generalInterrogationPeriod,
@@ -181,13 +189,15 @@ void NewIEC103SlaveDialog::setEditValues(int s_id, int asdu_address, int general
 
 void NewIEC103SlaveDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewIEC103SlaveDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_asduAddress->clear();
     m_row.asdu_address = 0;
@@ -254,8 +264,10 @@ NewIEC103MasterDataObjectDialog::~NewIEC103MasterDataObjectDialog()
     delete m_form;
 }
 
-void NewIEC103MasterDataObjectDialog::collectRow()
+bool NewIEC103MasterDataObjectDialog::collectRow()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return false;
     m_row.point_type = quint8(pointTypeCode(m_form->comboBox_pointType->currentText()));
     m_row.asdu_address = quint16(m_form->spinBox_asduAddress->value());
     m_row.function_type = quint8(m_form->spinBox_funcType->value());
@@ -264,6 +276,7 @@ void NewIEC103MasterDataObjectDialog::collectRow()
     m_row.pointvalue_block = m_blocks->blockNumber(m_form->widget_pvalueBlock);
     m_row.quality_block = m_blocks->blockNumber(m_form->widget_qualityBlock);
     m_row.pointtime_block = m_blocks->blockNumber(m_form->widget_ptimeBlock);
+    return true;
 }
 
 void NewIEC103MasterDataObjectDialog::setEditValues(int do_id, int point_type, int asdu_address, int function_type,
@@ -287,13 +300,15 @@ void NewIEC103MasterDataObjectDialog::setEditValues(int do_id, int point_type, i
 
 void NewIEC103MasterDataObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewIEC103MasterDataObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
 }
 
@@ -326,14 +341,17 @@ void NewDN3MasterConnectionDialog::on_comboBox_interfaceType_currentIndexChanged
 
 void NewDN3MasterConnectionDialog::on_lineEdit_ipAdr_textEdited(const QString &) {}
 
-void NewDN3MasterConnectionDialog::collectRow()
+bool NewDN3MasterConnectionDialog::collectRow()
 {
+    if (!m_interface.addressAccepted(this))
+        return false;
     m_row.interface_type = quint8(m_form->comboBox_interfaceType->currentIndex());
     m_row.port_number = quint16(m_interface.portNumber());
     m_row.media_type = quint8(m_form->comboBox_mediaType->currentIndex());
     m_row.ip_address = m_interface.addressText();
     m_row.master_adr = quint16(m_form->spinBox_masterAdr->value());
     m_row.slave_count = 0;
+    return true;
 }
 
 void NewDN3MasterConnectionDialog::setEditValues(int con_id, int interface_type, const QString &ip_address,
@@ -353,13 +371,15 @@ void NewDN3MasterConnectionDialog::setEditValues(int con_id, int interface_type,
 
 void NewDN3MasterConnectionDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDN3MasterConnectionDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_ipAdr->clear();
     m_row.ip_address.clear();
@@ -379,7 +399,6 @@ NewDnp3SlaveDialog::NewDnp3SlaveDialog(const ProjectDataTree *tree, QWidget *par
     , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
 {
     m_form->setupUi(this);
-    m_form->lineEdit_slaveAddress->setValidator(new QUIntValidator(0, 65535, this));
     for (ItemComboBox *chooser : {m_form->widget_connectionstateBlock, m_form->widget_rxcountBlock,
                                   m_form->widget_txcountBlock})
         chooser->setModel(m_blocks->model());
@@ -395,8 +414,12 @@ void NewDnp3SlaveDialog::on_lineEdit_slaveAddress_textChanged(const QString &)
     followKeyField(m_form->lineEdit_slaveAddress, m_form->pushButton_ok, m_form->pushButton_addAndCont);
 }
 
-void NewDnp3SlaveDialog::collectRow()
+bool NewDnp3SlaveDialog::collectRow()
 {
+    QStringList reasons;
+    TableFieldCheck::requiredNumber(m_form->lineEdit_slaveAddress, tr("Slave Address"), 0, 65535, &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
     m_row.slave_address = quint16(m_form->lineEdit_slaveAddress->text().toUInt());
     m_row.integrityPollPeriod = quint16(m_form->spinBox_integrityPollPeriod->value());
     m_row.classDataPollPeriod = quint16(m_form->spinBox_classDataPollPeriod->value());
@@ -404,6 +427,7 @@ void NewDnp3SlaveDialog::collectRow()
     m_row.txPacket_block = m_blocks->blockNumber(m_form->widget_txcountBlock);
     m_row.rxPacket_block = m_blocks->blockNumber(m_form->widget_rxcountBlock);
     m_row.conState_block = m_blocks->blockNumber(m_form->widget_connectionstateBlock);
+    return true;
 }
 
 void NewDnp3SlaveDialog::setEditValues(int s_id, int slave_address, int integrityPollPeriod, int classDataPollPeriod,
@@ -426,13 +450,15 @@ void NewDnp3SlaveDialog::setEditValues(int s_id, int slave_address, int integrit
 
 void NewDnp3SlaveDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDnp3SlaveDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_slaveAddress->clear();
     m_row.slave_address = 0;
@@ -461,8 +487,6 @@ NewDnp3MasterDataObjectDialog::NewDnp3MasterDataObjectDialog(const ProjectDataTr
     , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
 {
     m_form->setupUi(this);
-    // The object address is a 32-bit field.
-    m_form->lineEdit_objectAdr->setValidator(new QUIntValidator(0, 4294967295u, this));
     m_form->comboBox_objType->addItems(objectTypeNames());
     for (ItemComboBox *chooser : {m_form->widget_resultBlock, m_form->widget_statusBlock, m_form->widget_triggerBlock})
         chooser->setModel(m_blocks->model());
@@ -478,14 +502,19 @@ void NewDnp3MasterDataObjectDialog::on_lineEdit_objectAdr_textChanged(const QStr
     followKeyField(m_form->lineEdit_objectAdr, m_form->pushButton_ok, m_form->pushButton_addAndCont);
 }
 
-void NewDnp3MasterDataObjectDialog::collectRow()
+bool NewDnp3MasterDataObjectDialog::collectRow()
 {
+    QStringList reasons;
+    TableFieldCheck::requiredNumber(m_form->lineEdit_objectAdr, tr("Object Address"), 0, 4294967295, &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
     m_row.object_address = m_form->lineEdit_objectAdr->text().toUInt();
     const int code = codeOf(m_form->comboBox_objType->currentText());
     m_row.object_type = code < 0 ? quint8(255) : quint8(code);
     m_row.result_block = m_blocks->blockNumber(m_form->widget_resultBlock);
     m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
     m_row.trig_block = m_blocks->blockNumber(m_form->widget_triggerBlock);
+    return true;
 }
 
 void NewDnp3MasterDataObjectDialog::setEditValues(int do_id, int object_address, int object_type, int result_block,
@@ -504,13 +533,15 @@ void NewDnp3MasterDataObjectDialog::setEditValues(int do_id, int object_address,
 
 void NewDnp3MasterDataObjectDialog::on_pushButton_ok_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     accept();
 }
 
 void NewDnp3MasterDataObjectDialog::on_pushButton_addAndCont_clicked()
 {
-    collectRow();
+    if (!collectRow())
+        return;
     emit addRow(m_row);
     m_form->lineEdit_objectAdr->clear();
     m_row.object_address = 0;

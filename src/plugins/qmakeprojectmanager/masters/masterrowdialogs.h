@@ -47,7 +47,8 @@ private slots:
     void on_lineEdit_ipAdr_textEdited(const QString &text);
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewIEC103MasterConnectionDialog *m_form;
     RowDialogFields::InterfaceFields m_interface;
@@ -75,7 +76,8 @@ private slots:
     void on_lineEdit_asduAddress_textChanged(const QString &text);
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewIEC103SlaveDialog *m_form;
     BlockLabelList *m_blocks;
@@ -107,7 +109,8 @@ private slots:
     void on_pushButton_cancel_clicked();
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewIEC103MasterDataObjectDialog *m_form;
     BlockLabelList *m_blocks;
@@ -136,7 +139,8 @@ private slots:
     void on_comboBox_interfaceType_currentIndexChanged(int index);
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewDN3MasterConnectionDialog *m_form;
     RowDialogFields::InterfaceFields m_interface;
@@ -164,7 +168,8 @@ private slots:
     void on_lineEdit_slaveAddress_textChanged(const QString &text);
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewDnp3SlaveDialog *m_form;
     BlockLabelList *m_blocks;
@@ -195,7 +200,8 @@ private slots:
     void on_lineEdit_objectAdr_textChanged(const QString &text);
 
 private:
-    void collectRow();
+    // The fields into the row; false, with the refusal box shown, when one cannot be kept.
+    bool collectRow();
 
     Ui::NewDnp3MasterDataObjectDialog *m_form;
     BlockLabelList *m_blocks;

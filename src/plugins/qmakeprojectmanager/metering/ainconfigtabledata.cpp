@@ -369,7 +369,7 @@ QByteArray AinConfigTableData::toByteArray()
             continue;
         pAinConfigRow_t &row = m_rows[int(offset)];
         row.offset = quint8(offset);
-        row.alfa = text(AlfaColumn).trimmed().toFloat();
+        row.alfa = floatOfText(text(AlfaColumn).trimmed());
         row.mean_size = quint16(integerOf(text(MeanSizeColumn)));
         row.options = quint8((integerOf(text(AlfaEnabledColumn)) > 0 ? AlfaEnabled : 0)
                              | (integerOf(text(RoundingColumn)) > 0 ? Rounding : 0)

@@ -4,7 +4,9 @@
 #include "metering/meterrowdialogs.h"
 
 #include "database/namedwidget.h"
+#include "database/wholespinbox.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
 #include "records/ipv4address.h"
 
 #include <QCheckBox>
@@ -31,7 +33,7 @@ constexpr int HexPasswordChars = DialogSayac::PasswordBytes * 3 - 1;
 
 QSpinBox *spinBox(const char *name, int minimum, int maximum, int value, bool arrows)
 {
-    auto *box = named(new QSpinBox, name);
+    auto *box = named(new WholeSpinBox, name);
     box->setRange(minimum, maximum);
     box->setValue(value);
     if (!arrows)
@@ -287,9 +289,11 @@ void DialogSayac::setSayacData(const pSayac_DataRow_t &row)
 bool DialogSayac::fieldsAccepted()
 {
     QStringList reasons;
-    MeterFieldCheck::text(m_prefix, tr("Meter Serial Prefix"), SayacFields::PrefixBytes, &reasons);
-    MeterFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
-    return MeterFieldCheck::accepted(this, reasons);
+    TableFieldCheck::latin1Text(m_prefix, tr("Meter Serial Prefix"), SayacFields::PrefixBytes, &reasons);
+    TableFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
+    if (m_medium->currentIndex() == Ethernet)
+        TableFieldCheck::ipv4(m_meterIp, tr("Meter IP"), &reasons);
+    return TableFieldCheck::accepted(this, reasons);
 }
 
 void DialogSayac::on_pushButton_clicked()

@@ -4,10 +4,10 @@
 #include "metering/hexstringvalidator.h"
 
 #include "database/blocklabellist.h"
-#include "database/namedwidget.h"
+#include "database/wholespinbox.h"
 #include "database/itemcombobox.h"
-#include "records/latin1text.h"
-#include "userprompt/valuerefusal.h"
+#include "database/namedwidget.h"
+#include "database/tablefieldcheck.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,54 +28,6 @@ const char MeterDialogButtonStyle[] =
     "QPushButton:hover { background-color: #47a447; border-color: #398439; }"
     "QPushButton:pressed { border: 3px solid #398439; }"
     "QPushButton:disabled { color: rgb(217, 217, 217); }";
-
-namespace MeterFieldCheck {
-
-namespace {
-bool mark(QLineEdit *field, bool refused, const QString &reason, QStringList *reasons)
-{
-    field->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
-    field->setToolTip(refused ? reason : QString());
-    if (refused)
-        reasons->append(reason);
-    return !refused;
-}
-} // namespace
-
-bool text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
-{
-    return mark(field, !fitsLatin1Field(field->text(), bytes),
-                QCoreApplication::translate("MeterFieldCheck", "%1: at most %2 characters, each of Latin-1.")
-                    .arg(caption)
-                    .arg(bytes),
-                reasons);
-}
-
-bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons)
-{
-    const QString typed = field->text().trimmed();
-    bool ok = typed.isEmpty();
-    if (!ok) {
-        const qint64 value = typed.toLongLong(&ok, 10);
-        ok = ok && value >= least && value <= most;
-    }
-    return mark(field, !ok,
-                QCoreApplication::translate("MeterFieldCheck", "%1: a whole number from %2 to %3.")
-                    .arg(caption)
-                    .arg(least)
-                    .arg(most),
-                reasons);
-}
-
-bool accepted(QWidget *dialog, const QStringList &reasons)
-{
-    if (reasons.isEmpty())
-        return true;
-    showValueRefusal(dialog, reasons);
-    return false;
-}
-
-} // namespace MeterFieldCheck
 
 namespace {
 
@@ -113,7 +65,7 @@ DialogObis::DialogObis(const ProjectDataTree *tree, QWidget *parent)
     m_code1Value = named(new ItemComboBox, "widget_lllist_code1");
     m_code2Type = named(new QComboBox, "comboBox_code2_type");
     m_code2Value = named(new ItemComboBox, "widget_lllist_code2");
-    m_scaler = named(new QSpinBox, "spinBox_scaler");
+    m_scaler = named(new WholeSpinBox, "spinBox_scaler");
     m_scaler->setRange(-128, 127);
     m_scaler->setValue(0);
     auto *scalerLabel = new QLabel(tr("Scaler ( 10<sup>x</sup> )"));
@@ -176,8 +128,8 @@ void DialogObis::collectRow()
 bool DialogObis::fieldsAccepted()
 {
     QStringList reasons;
-    MeterFieldCheck::text(m_name, tr("OBIS Name"), SayacFields::ObisNameBytes, &reasons);
-    return MeterFieldCheck::accepted(this, reasons);
+    TableFieldCheck::latin1Text(m_name, tr("OBIS Name"), SayacFields::ObisNameBytes, &reasons);
+    return TableFieldCheck::accepted(this, reasons);
 }
 
 void DialogObis::on_pushButton_ok_clicked()

@@ -19,17 +19,6 @@ class QStringList;
 // The green buttons of the meter dialogs.
 extern const char MeterDialogButtonStyle[];
 
-// Fields of the meter dialogs whose text their record cannot hold as written: each
-// is marked and gets a line saying what it takes, and the dialog stores nothing.
-namespace MeterFieldCheck {
-// A text the image writes into `bytes` bytes, one a character.
-bool text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
-// A whole number of the range (an empty field is 0).
-bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons);
-// The box over the dialog that lists the reasons; false when there were any.
-bool accepted(QWidget *dialog, const QStringList &reasons);
-} // namespace MeterFieldCheck
-
 class DialogObis : public QDialog
 {
     Q_OBJECT

@@ -468,9 +468,8 @@ ImportIEC61850FromExcell *Iec61850TableForm::readWorkbook()
     auto *reader = new ImportIEC61850FromExcell(project, nullptr);
     if (!reader->importFile(fileName)) {
         warn(QStringLiteral("Halvorix"),
-             tr("%1 is not an IEC61850 workbook (it needs the sheets Connections, DataObjects, Reports, DataSets "
-                "and DataSetObjects). The tables are kept.")
-                 .arg(QDir::toNativeSeparators(fileName)));
+             tr("%1 is not an IEC61850 workbook (%2). The tables are kept.")
+                 .arg(QDir::toNativeSeparators(fileName), reader->refusal()));
         reader->deleteLater();
         return nullptr;
     }

@@ -313,8 +313,8 @@ bool MqttTableForm::importFromExcel(const QString &fileName)
         return false;
     ImportMQTTFromExcell reader(project(), nullptr);
     if (!reader.importFile(fileName)) {
-        warn(QStringLiteral("Halvorix"), tr("%1 is no MQTT workbook. The tables are kept.")
-                                             .arg(QDir::toNativeSeparators(fileName)));
+        warn(QStringLiteral("Halvorix"), tr("%1 is no MQTT workbook (%2). The tables are kept.")
+                                             .arg(QDir::toNativeSeparators(fileName), reader.refusal()));
         return false;
     }
     MqttTableData *data = mqtt();

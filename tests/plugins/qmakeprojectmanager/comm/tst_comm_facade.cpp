@@ -308,6 +308,8 @@ void TestCommFacade::usbRouting_data()
     QTest::newRow("block value float") << "value" << 0 << QVariant(5000) << QVariant(1.5) << QByteArray("AT+FBD=5000,1.5\r\n");
     QTest::newRow("block value long") << "value" << 0 << QVariant(6001) << QVariant(-42) << QByteArray("AT+FBD=6001,-42\r\n");
     QTest::newRow("block value logic") << "value" << 0 << QVariant(10) << QVariant(1) << QByteArray("AT+FBD=10,1\r\n");
+    QTest::newRow("block value float of eight digits") << "value" << 0 << QVariant(5002) << QVariant(12345.678f) << QByteArray("AT+FBD=5002,12345.678\r\n");
+    QTest::newRow("block value float of nine digits") << "value" << 0 << QVariant(5003) << QVariant(0.123456789f) << QByteArray("AT+FBD=5003,0.12345679\r\n");
     QTest::newRow("block value small float") << "value" << 0 << QVariant(5001) << QVariant(0.0000123) << QByteArray("AT+FBD=5001,1.23e-05\r\n");
     QTest::newRow("online for block") << "blockonline" << 0 << QVariant(12) << QVariant(true) << QByteArray("AT+FBDONLINE=12,1\r\n");
     QTest::newRow("reset") << "command" << 1 << QVariant() << QVariant() << QByteArray("AT+RESET=1\n\r");

@@ -4,6 +4,7 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "records/fblock.h"
+#include "userprompt/userprompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -321,14 +322,23 @@ void TestDatabaseVarAddressDialog::aliasAndStartAddress()
     QVERIFY(!child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
     QVERIFY(!child<QPushButton>(&dialog, "pushButton_addAndCont")->isEnabled());
 
+    // The start address keeps every key; OK refuses what is no 32-bit number.
     auto *start = child<QLineEdit>(&dialog, "lineEdit_startAdr");
-    QTest::keyClicks(start, QStringLiteral("42949672955"));
-    QCOMPARE(start->text(), QStringLiteral("4294967295"));
-    QCOMPARE(dialog.row().start_address, 4294967295u);
+    QTest::keyClicks(alias, QStringLiteral("P1"));
+    UserPrompt::startRecording();
+    for (const QString &typed : {QStringLiteral("42949672955"), QStringLiteral("-1x7"), QStringLiteral("1,000")}) {
+        start->clear();
+        QTest::keyClicks(start, typed);
+        QCOMPARE(start->text(), typed);
+        UserPrompt::clearRecorded();
+        child<QPushButton>(&dialog, "pushButton_ok")->click();
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    UserPrompt::stopRecording();
     start->clear();
-    QTest::keyClicks(start, QStringLiteral("-1x7"));
-    QCOMPARE(start->text(), QStringLiteral("17"));
-    QCOMPARE(dialog.row().start_address, 17u);
+    QTest::keyClicks(start, QStringLiteral("4294967295"));
+    QCOMPARE(dialog.row().start_address, 4294967295u);
     start->clear();
     QCOMPARE(dialog.row().start_address, 0u);
 
@@ -417,9 +427,10 @@ void TestDatabaseVarAddressDialog::editCommandRow()
     QCOMPARE(child<ItemComboBox>(&dialog, "widget_spulsedRegBlock")->currentText(), QStringLiteral("SP :: short"));
     QCOMPARE(child<ItemComboBox>(&dialog, "widget_lpulsedRegBlock")->currentText(), QStringLiteral("LP :: long"));
     QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget_cvalpdur")->currentIndex(), 1);
-    // Unknown quality and trigger blocks keep "-----".
-    QCOMPARE(int(row.qualityregister), 0xFFFF);
-    QCOMPARE(int(row.sendtrig_block), 0xFFFF);
+    // Quality and trigger blocks the project lacks show "-----" and keep what is stored.
+    QCOMPARE(child<ItemComboBox>(&dialog, "widget_qualityRegBlock")->currentText(), QStringLiteral("-----"));
+    QCOMPARE(int(row.qualityregister), 0);
+    QCOMPARE(int(row.sendtrig_block), 0);
 }
 
 void TestDatabaseVarAddressDialog::editWithoutBlock()

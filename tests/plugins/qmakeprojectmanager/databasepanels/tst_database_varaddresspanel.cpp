@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -108,6 +109,11 @@ private slots:
     void ownSheetIsFound();
     void changeValueKeepsEveryDigit_data();
     void changeValueKeepsEveryDigit();
+    void unchangedUpdateKeepsTheRow_data();
+    void unchangedUpdateKeepsTheRow();
+    void noObjectTypeImportsWithoutAlarm();
+    void variableTypeOtherThanStoredIsListed();
+    void importPreviewFitsTheScreen();
 
 private:
     QString stored(int column, int row) const;
@@ -667,6 +673,123 @@ void TestDatabaseVarAddressPanel::changeValueKeepsEveryDigit()
     const int row = rowOfAlias(QStringLiteral("mod"));
     QCOMPARE(quint32(stored(RegisterVarTableData::COL_CHANGEVALUE, row).toLongLong()), bitsOf(value));
     QCOMPARE(m_model->item(row, RegisterVarTableData::COL_CHANGEVALUE)->text(), text);
+}
+
+void TestDatabaseVarAddressPanel::unchangedUpdateKeepsTheRow_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("typeId");
+    QTest::addColumn<quint32>("change");
+    QTest::addColumn<int>("quality");
+    QTest::newRow("a thousandth") << 1 << 30 << bitsOf(0.001f) << 0xFFFF;
+    QTest::newRow("nine digits") << 2 << 13 << bitsOf(0.123456789f) << 0xFFFF;
+    QTest::newRow("1e13") << 3 << 13 << bitsOf(1e13f) << 0xFFFF;
+    QTest::newRow("largest float") << 3 << 13 << bitsOf(std::numeric_limits<float>::max()) << 0xFFFF;
+    QTest::newRow("quality block the project lacks") << 3 << 13 << bitsOf(2.5f) << 4000;
+    QTest::newRow("quality block of the project") << 3 << 13 << bitsOf(2.5f) << 3010;
+    QTest::newRow("pulse blocks the project lacks") << 3 << 45 << ((4001u << 16) | 4002u) << 0xFFFF;
+}
+
+// A row opened with a double click and updated with nothing changed is stored as it was.
+void TestDatabaseVarAddressPanel::unchangedUpdateKeepsTheRow()
+{
+    QFETCH(int, protocol);
+    QFETCH(int, typeId);
+    QFETCH(quint32, change);
+    QFETCH(int, quality);
+    VarAddressTableForm panel(m_fixture->core.get());
+    pVarAddressTableRow_t row = makeRow(QStringLiteral("kept"), QStringLiteral("Level"), protocol, typeId, change, 40);
+    row.qualityregister = quint16(quality);
+    row.points_count = 1; // as the dialog shows it for a register block
+    panel.insertRow(row);
+    QCOMPARE(m_model->rowCount(), 1);
+    QStringList before;
+    for (int column = 1; column < RegisterVarTableData::COL_OBJECTSET; ++column)
+        before << stored(column, 0);
+    QCOMPARE(quint32(stored(RegisterVarTableData::COL_CHANGEVALUE, 0).toLongLong()), change);
+
+    bool opened = false;
+    UserPrompt::setDialogHandler([&opened](QDialog &dialog) {
+        opened = true;
+        WorkbookFixture::child<QPushButton>(&dialog, "pushButton_ok")->click();
+        return int(dialog.result());
+    });
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_vars"));
+    emit view->doubleClicked(view->model()->index(0, 1));
+    QVERIFY(opened);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
+    QStringList after;
+    for (int column = 1; column < RegisterVarTableData::COL_OBJECTSET; ++column)
+        after << stored(column, 0);
+    QCOMPARE(after, before);
+}
+
+// The export writes a row of no object type with the word for none; read back, it is
+// stored as it was and nothing is said.
+void TestDatabaseVarAddressPanel::noObjectTypeImportsWithoutAlarm()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("none"), QStringLiteral("Level"), 0, 255, bitsOf(1.5f), 40));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("none.xlsx"));
+    UserPrompt::setScriptedPath(path);
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_browseFolder")->click();
+    UserPrompt::setScriptedPath(QString());
+    const QJsonObject cells = WorkbookFixture::readWorkbook(path).value("cells").toObject().value("Sheet0").toObject();
+    QCOMPARE(cells.value(QStringLiteral("G2")).toString(), QStringLiteral("UNDEFINED"));
+    const QList<QStringList> before = rowTexts();
+    removeAllRows(panel);
+    importByButton(panel, path);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
+    QCOMPARE(rowTexts(), before);
+}
+
+// The table keeps the type of the label's block: a Variable Type cell saying another
+// is listed with what was stored.
+void TestDatabaseVarAddressPanel::variableTypeOtherThanStoredIsListed()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    panel.insertRow(makeRow(QStringLiteral("coil"), QStringLiteral("SP"), 0, 0, 0, 5));
+    panel.insertRow(makeRow(QStringLiteral("input"), QStringLiteral("LP"), 0, 1, 0, 6));
+    const QString path = m_fixture->dir.filePath(QStringLiteral("types.xlsx"));
+    UserPrompt::setScriptedPath(path);
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_browseFolder")->click();
+    UserPrompt::setScriptedPath(QString());
+    {
+        QXlsx::Document workbook(path);
+        workbook.selectSheet(QStringLiteral("Sheet0"));
+        for (int row = 2; row <= 3; ++row)
+            workbook.write(row, 4, QStringLiteral("WORD"));
+        QVERIFY(workbook.saveAs(path));
+    }
+    removeAllRows(panel);
+    importByButton(panel, path);
+    QCOMPARE(m_model->rowCount(), 2);
+    const QStringList said = WorkbookFixture::warnings();
+    QCOMPARE(said.size(), 1);
+    for (const QString &cell : {QStringLiteral("row 2, column D"), QStringLiteral("row 3, column D")})
+        QVERIFY2(said.first().contains(cell), qPrintable(said.first()));
+    QVERIFY2(said.first().count(QStringLiteral("\"WORD\", stored as \"BINARY\"")) == 2,
+             qPrintable(said.first()));
+}
+
+// The import dialog fits a 1600 px screen, its OK button on it.
+void TestDatabaseVarAddressPanel::importPreviewFitsTheScreen()
+{
+    VarAddressTableForm panel(m_fixture->core.get());
+    QSize shown;
+    QSize least;
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        dialog.show();
+        shown = dialog.frameGeometry().size();
+        least = dialog.minimumSizeHint();
+        return int(QDialog::Rejected);
+    });
+    WorkbookFixture::child<QToolButton>(&panel, "toolButton_import")->click();
+    QVERIFY(shown.isValid());
+    const QSize screen = panel.screen()->availableGeometry().size();
+    QVERIFY2(shown.width() <= screen.width() && shown.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
+    QVERIFY2(least.width() <= 1600, qPrintable(QString::number(least.width())));
 }
 
 QTEST_MAIN(TestDatabaseVarAddressPanel)

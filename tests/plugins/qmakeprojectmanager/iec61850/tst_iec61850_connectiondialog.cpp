@@ -65,14 +65,14 @@ void TestIec61850ConnectionDialog::newConnection()
     if (!chosen.isEmpty())
         chooser->setCurrentText(chosen);
     field<QLineEdit>(dialog, "lineEdit_conname")->setText(QStringLiteral("IED1"));
-    field<QLineEdit>(dialog, "lineEdit_ipAdr")->setText(QStringLiteral("10.0"));
+    field<QLineEdit>(dialog, "lineEdit_ipAdr")->setText(QStringLiteral("10.0.0.1"));
     field<QPushButton>(dialog, "pushButton_ok")->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const pIEC61850_ConnectionRow_t row = dialog.getRow();
     QCOMPARE(row.connect_command, command);
     QCOMPARE(row.port_number, quint16(0));
     QCOMPARE(row.interface_type, quint8(0));
-    QCOMPARE(row.ip_address, QStringLiteral("10.0"));
+    QCOMPARE(row.ip_address, QStringLiteral("10.0.0.1"));
     QCOMPARE(row.con_name, QStringLiteral("IED1"));
 }
 

@@ -6,6 +6,8 @@
 
 #include "database/itemcombobox.h"
 
+#include "userprompt/userprompt.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -247,9 +249,16 @@ void TestIec61850RowDialogs::reportAddAndContinue()
     field<QSpinBox>(dialog, "spinBox_period")->setValue(1000);
     auto *options = field<QLineEdit>(dialog, "lineEdit_options");
     options->clear();
-    // The field takes the whole unsigned 32-bit range and nothing past it.
+    // The field keeps every key; a number past the unsigned 32-bit range is refused.
     QTest::keyClicks(options, QStringLiteral("42949672950"));
-    QCOMPARE(options->text(), QStringLiteral("4294967295"));
+    QCOMPARE(options->text(), QStringLiteral("42949672950"));
+    QSignalSpy refusedRow(&dialog, &NewReportDialog::addRow);
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    click(dialog, "pushButton_addAndCont");
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    UserPrompt::stopRecording();
+    QCOMPARE(refusedRow.count(), 0);
     options->clear();
     QTest::keyClicks(options, QStringLiteral("7"));
     field<ItemComboBox>(dialog, "widget_reportEnDisBlock")->setCurrentText(QStringLiteral("EN :: WREG0"));

@@ -8,10 +8,12 @@
 #include "iot/mqttrowdialogs.h"
 #include "iot/mqtttabledata.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -64,6 +66,31 @@ struct MqttPanel : IotPanelFixture
     int stored(const char *table) { return mqtt->queryCustomCommand(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(); }
 };
 
+// Types the text key by key, a character beyond ASCII as a key event carrying it.
+void typeText(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(field, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+// What the boxes shown said, under their main text.
+QStringList boxes()
+{
+    QStringList said;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            said << record.informativeText;
+    return said;
+}
+
 } // namespace
 
 class TestIotMqttUi : public QObject
@@ -100,6 +127,9 @@ private slots:
     void removedTopicIsNoLongerCurrent();
     void reloadKeepsHeaderLabels();
     void resetViewDocksBack();
+    void overLongTopicIsRefused_data();
+    void overLongTopicIsRefused();
+    void overLongTopicRenameIsRefused();
 };
 
 void TestIotMqttUi::topicNameDrivesButtonsAndColour_data()
@@ -557,6 +587,72 @@ void TestIotMqttUi::resetViewDocksBack()
     IotPanelFixture::click(panel.form.get(), "pushButton_resetView");
     QVERIFY(!topics->isFloating());
     QVERIFY(blocks->isVisible());
+}
+
+void TestIotMqttUi::overLongTopicIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("refused");
+    const QString fits(64, QLatin1Char('t'));
+    QTest::newRow("publish, 64") << QByteArray("pushButton_addPubTop") << "mqtt_pubtopics" << fits << false;
+    QTest::newRow("publish, 65") << QByteArray("pushButton_addPubTop") << "mqtt_pubtopics" << fits + 'x' << true;
+    QTest::newRow("publish, 71") << QByteArray("pushButton_addPubTop") << "mqtt_pubtopics" << fits + "1234567" << true;
+    QTest::newRow("publish, beyond Latin-1") << QByteArray("pushButton_addPubTop") << "mqtt_pubtopics"
+                                             << QStringLiteral("plant/\u20ac") << true;
+    QTest::newRow("subscribe, 64") << QByteArray("pushButton_addSubTop") << "mqtt_subtopics" << fits << false;
+    QTest::newRow("subscribe, 65") << QByteArray("pushButton_addSubTop") << "mqtt_subtopics" << fits + 'x' << true;
+}
+
+// A topic name goes into a field of 64 bytes, one a character: a longer one is
+// refused with the box naming the length, and nothing is stored.
+void TestIotMqttUi::overLongTopicIsRefused()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(QString, table);
+    QFETCH(QString, topic);
+    QFETCH(bool, refused);
+    MqttPanel panel;
+    bool stayedOpen = false;
+    IotPanelFixture::onDialog([&](QDialog &dialog) {
+        dialog.show();
+        auto *name = IotPanelFixture::child<QLineEdit>(&dialog, "lineEdit_topic");
+        typeText(name, topic);
+        IotPanelFixture::click(&dialog, "pushButton_ok");
+        stayedOpen = dialog.isVisible();
+        dialog.close();
+        return dialog.result();
+    });
+    IotPanelFixture::click(panel.form.get(), button.constData());
+    QCOMPARE(stayedOpen, refused);
+    const QString stored = panel.mqtt->queryCustomCommand(QStringLiteral("SELECT topicName FROM %1").arg(table)).toString();
+    if (!refused) {
+        QCOMPARE(boxes().size(), 0);
+        QCOMPARE(stored, topic);
+        return;
+    }
+    QCOMPARE(boxes(), QStringList{QStringLiteral("Topic Name: at most 64 characters, each of Latin-1.")});
+    QCOMPARE(panel.stored(table.toLatin1().constData()), 0);
+}
+
+// The subscribe topic renamed in its cell: a name longer than its field is refused
+// with the box, and the cell shows the stored name again.
+void TestIotMqttUi::overLongTopicRenameIsRefused()
+{
+    MqttPanel panel;
+    panel.addSubTopic(QStringLiteral("plant/in"));
+    QTreeView *topics = panel.view("treeView_subsTopics");
+    // What the cell's editor commits.
+    QVERIFY(topics->model()->setData(topics->model()->index(0, 1), QString(65, QLatin1Char('n'))));
+    QCOMPARE(boxes(), QStringList{QStringLiteral("topicName: at most 64 characters, each of Latin-1.")});
+    QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT topicName FROM mqtt_subtopics")).toString(),
+             QStringLiteral("plant/in"));
+    QCOMPARE(IotPanelFixture::column(topics, 1), QStringList{QStringLiteral("plant/in")});
+    // A name that fits is stored.
+    QVERIFY(topics->model()->setData(topics->model()->index(0, 1), QString(64, QLatin1Char('n'))));
+    QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT topicName FROM mqtt_subtopics")).toString(),
+             QString(64, QLatin1Char('n')));
 }
 
 QTEST_MAIN(TestIotMqttUi)

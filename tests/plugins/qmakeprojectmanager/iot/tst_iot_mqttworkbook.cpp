@@ -266,6 +266,8 @@ void TestIotMqttWorkbook::refusedFilesKeepTheTables_data()
     QTest::addColumn<bool>("plainText");
     QTest::newRow("no workbook") << true;
     QTest::newRow("a sheet missing") << false;
+    QTest::newRow("no heading row") << false;
+    QTest::newRow("headings one row lower") << false;
 }
 
 void TestIotMqttWorkbook::refusedFilesKeepTheTables()
@@ -279,6 +281,15 @@ void TestIotMqttWorkbook::refusedFilesKeepTheTables()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("plain text");
+    } else if (QByteArray(QTest::currentDataTag()) == "no heading row") {
+        path = book.workbook(QStringLiteral("headless.xlsx"),
+                             WorkbookFixture::withMqttSheets({QJsonArray{
+                                 "TopicsPublish", QJsonArray{row({1, "plant/a", 1, 0, 0}), row({2, "plant/b", 1, 0, 0})}}}));
+    } else if (QByteArray(QTest::currentDataTag()) == "headings one row lower") {
+        path = book.workbook(QStringLiteral("lower.xlsx"),
+                             WorkbookFixture::withMqttSheets({QJsonArray{
+                                 "TopicsSubscribe", QJsonArray{row({"MQTT"}), row({"stoID", "Topic Name", "QoS"}),
+                                                               row({1, "plant/in", 1, 0})}}}));
     } else {
         path = book.workbook(QStringLiteral("partial.xlsx"),
                              {sheet(QStringLiteral("TopicsPublish"), {row({1, "a"})}),

@@ -7,6 +7,8 @@
 
 #include "database/itemcombobox.h"
 
+#include "userprompt/userprompt.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,19 +249,22 @@ void TestMastersDialogs::addressValidators_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("kept");
-    QTest::newRow("IEC 103 slave: 65535 fits") << 0 << "65535" << "65535";
-    QTest::newRow("IEC 103 slave: 70000 does not") << 0 << "70000" << "7000";
-    QTest::newRow("DNP3 slave: no sign") << 1 << "-1" << "1";
-    QTest::newRow("DNP3 object: 32 bits") << 2 << "4294967295" << "4294967295";
-    QTest::newRow("DNP3 object: 33 bits") << 2 << "42949672950" << "4294967295";
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("IEC 103 slave: 65535 fits") << 0 << "65535" << true;
+    QTest::newRow("IEC 103 slave: 70000 does not") << 0 << "70000" << false;
+    QTest::newRow("IEC 103 slave: a thousands separator") << 0 << "1,000" << false;
+    QTest::newRow("DNP3 slave: no sign") << 1 << "-1" << false;
+    QTest::newRow("DNP3 object: 32 bits") << 2 << "4294967295" << true;
+    QTest::newRow("DNP3 object: 33 bits") << 2 << "42949672950" << false;
 }
 
+// The address field keeps every key typed; OK stores a number its record holds and
+// refuses any other with the box, the dialog left open.
 void TestMastersDialogs::addressValidators()
 {
     QFETCH(int, kind);
     QFETCH(QString, typed);
-    QFETCH(QString, kept);
+    QFETCH(bool, stored);
     LabelledProject project({});
     std::unique_ptr<QDialog> dialog;
     const char *key = nullptr;
@@ -273,11 +278,17 @@ void TestMastersDialogs::addressValidators()
         dialog = std::make_unique<NewDnp3MasterDataObjectDialog>(&project.tree);
         key = "lineEdit_objectAdr";
     }
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
     QTest::keyClicks(field<QLineEdit>(*dialog, key), typed);
-    QCOMPARE(field<QLineEdit>(*dialog, key)->text(), kept);
+    QCOMPARE(field<QLineEdit>(*dialog, key)->text(), typed);
     field<QPushButton>(*dialog, "pushButton_ok")->click();
-    if (kind == 2)
-        QCOMPARE(static_cast<NewDnp3MasterDataObjectDialog *>(dialog.get())->getRow().object_address, kept.toUInt());
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    QCOMPARE(dialog->result(), stored ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(boxes.size(), stored ? 0 : 1);
+    if (kind == 2 && stored)
+        QCOMPARE(static_cast<NewDnp3MasterDataObjectDialog *>(dialog.get())->getRow().object_address, typed.toUInt());
 }
 
 void TestMastersDialogs::pointTypes_data()

@@ -17,6 +17,8 @@
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 
+#include <limits>
+
 namespace {
 
 struct InputPanel : WorkbookFixture
@@ -94,6 +96,7 @@ private slots:
     void typedValueIsStoredOrRefusedWithItsRange_data();
     void typedValueIsStoredOrRefusedWithItsRange();
     void captionsSurviveAReload();
+    void alphaReachesTheImageAsTyped_data();
     void alphaReachesTheImageAsTyped();
     void boundLater();
 };
@@ -257,19 +260,32 @@ void TestMeteringInputPanels::captionsSurviveAReload()
 
 // An alpha typed with nine digits is the float the section carries, also after the
 // table is read again from the project's database.
+void TestMeteringInputPanels::alphaReachesTheImageAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nine digits") << "0.123456789" << 0.123456789f << "0.12345679";
+    QTest::newRow("the largest float as the refusal names it")
+        << "3.40282347e+38" << std::numeric_limits<float>::max() << "3.4028235e+38";
+    QTest::newRow("the least float") << "-3.4028235e+38" << -std::numeric_limits<float>::max() << "-3.4028235e+38";
+}
+
 void TestMeteringInputPanels::alphaReachesTheImageAsTyped()
 {
+    QFETCH(QString, text);
+    QFETCH(float, typed);
+    QFETCH(QString, shown);
     InputPanel panel(false);
     panel.addInput(30, 501, 2);
     panel.open();
     panel.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
-    typeIntoCell(panel, 2, AinConfigTableData::AlfaColumn, QStringLiteral("0.123456789"));
+    typeIntoCell(panel, 2, AinConfigTableData::AlfaColumn, text);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(WorkbookFixture::warnings(), QStringList());
 
-    const float typed = 0.123456789f;
     const QByteArray typedBits(reinterpret_cast<const char *>(&typed), sizeof typed);
     for (int reading = 0; reading < 2; ++reading) {
         if (reading == 1)
@@ -278,7 +294,7 @@ void TestMeteringInputPanels::alphaReachesTheImageAsTyped()
         // Eight bytes a channel: mean size, options, channel, alpha.
         QCOMPARE(section.mid(2 * 8 + 4, 4).toHex(), typedBits.toHex());
     }
-    QCOMPARE(panel.cellOf(2, AinConfigTableData::AlfaColumn).data().toString(), QStringLiteral("0.12345679"));
+    QCOMPARE(panel.cellOf(2, AinConfigTableData::AlfaColumn).data().toString(), shown);
 }
 
 void TestMeteringInputPanels::boundLater()

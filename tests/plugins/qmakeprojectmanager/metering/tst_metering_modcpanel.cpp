@@ -8,6 +8,7 @@
 #include "metering/sayacdatatable.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,8 @@ private slots:
     void secondBindingMovesToTheOtherProject();
     void meterFieldsTakeWhatTheRecordHolds_data();
     void meterFieldsTakeWhatTheRecordHolds();
+    void meterIpIsACompleteAddress_data();
+    void meterIpIsACompleteAddress();
 };
 
 void TestMeteringModcPanel::pollFrequencyAtBinding_data()
@@ -440,6 +443,56 @@ void TestMeteringModcPanel::meterFieldsTakeWhatTheRecordHolds()
     QVERIFY2(said, qPrintable(reason));
     QCOMPARE(panel.column("treeView_sayac", 1), editing ? QStringList{QStringLiteral("OLD")} : QStringList());
     QCOMPARE(panel.stored("modc_sayac_data"), editing ? 1 : 0);
+}
+
+void TestMeteringModcPanel::meterIpIsACompleteAddress_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("stored"); // -1: refused
+    QTest::newRow("complete") << "10.0.0.7" << qint64(0x0A000007);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("three octets") << "10.0.0" << qint64(-1);
+    QTest::newRow("an empty octet") << "10..0.1" << qint64(-1);
+    QTest::newRow("a trailing dot") << "192.168.1." << qint64(-1);
+}
+
+// An Ethernet meter's IP typed into the dialog: a complete address is stored, an
+// incomplete one refused with the box and nothing stored.
+void TestMeteringModcPanel::meterIpIsACompleteAddress()
+{
+    QFETCH(QString, typed);
+    QFETCH(qint64, stored);
+    ModcPanel panel;
+    panel.open();
+    bool stayedOpen = false;
+    UserPrompt::setDialogHandler([&](QDialog &dialog) {
+        dialog.show();
+        WorkbookFixture::child<QComboBox>(&dialog, "comboBox_serimux")->setCurrentIndex(3);
+        typeInto(WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCName"), QStringLiteral("A"));
+        typeInto(WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_MODCSerial"), QStringLiteral("7"));
+        auto *ip = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_meterIP");
+        ip->selectAll();
+        QTest::keyClick(ip, Qt::Key_Backspace);
+        typeInto(ip, typed);
+        WorkbookFixture::child<QPushButton>(&dialog, "pushButton")->click();
+        stayedOpen = dialog.isVisible();
+        dialog.close();
+        return dialog.result();
+    });
+    WorkbookFixture::child<QPushButton>(panel.form.get(), "pushButton_addSayac")->click();
+    if (stored < 0) {
+        QVERIFY(stayedOpen);
+        bool said = false;
+        for (const UserPrompt::Record &record : UserPrompt::recorded())
+            said = said || record.informativeText.startsWith(QStringLiteral("Meter IP: "));
+        QVERIFY(said);
+        QCOMPARE(panel.stored("modc_sayac_data"), 0);
+        return;
+    }
+    QVERIFY(!stayedOpen);
+    QCOMPARE(WorkbookFixture::warnings(), QStringList());
+    QCOMPARE(panel.meters->queryCustomCommand(QStringLiteral("SELECT meter_ip FROM modc_sayac_data")).toLongLong(),
+             stored);
 }
 
 QTEST_MAIN(TestMeteringModcPanel)

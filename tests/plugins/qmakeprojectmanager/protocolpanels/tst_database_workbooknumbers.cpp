@@ -75,9 +75,9 @@ QList<SheetRows> cleanRows(Import import)
     }
     // Row 2 no command (its change value counts), row 3 a command (its pulses count).
     return {{"Sheet0",
-             {{"a", "Pump", 2, 1, "IEC104", 100, "M_ME_NC_1(13)", 1, "Enabled", "OnChange Level", 2.5, 7, "d",
+             {{"a", "Pump", 2, 0, "IEC104", 100, "M_ME_NC_1(13)", 1, "Enabled", "OnChange Level", 2.5, 7, "d",
                QVariant(), QVariant(), 9, 11},
-              {"b", "Pump", 1, 1, "IEC104", 200, "C_SC_NA_1(45)", 1, "Disabled", "None", "-", 7, "c", 5, 6, 9,
+              {"b", "Pump", 1, 0, "IEC104", 200, "C_SC_NA_1(45)", 1, "Disabled", "None", "-", 7, "c", 5, 6, 9,
                11}}}};
 }
 
@@ -644,6 +644,10 @@ void TestDatabaseWorkbookNumbers::registerMapWordOutsideItsList_data()
     QTest::newRow("send method of no list")
         << cell(10, "OnChange Sometimes") << "Send Method" << "None"
         << "SELECT send_method FROM varaddress_table WHERE alias = 'a'" << QVariant(0);
+    QTest::newRow("whole number past a float's digits")
+        << Cell{QStringLiteral("Sheet0"), 2, 11, QStringLiteral("16777217"), QVariant(16777217)} << "Change Value"
+        << "16777216" << "SELECT change_value FROM varaddress_table WHERE alias = 'a'"
+        << QVariant(qlonglong(0x4B800000));
     QTest::newRow("line label of no block")
         << cell(2, "Ghost") << "Line Label Name" << "-----"
         << "SELECT line_label FROM varaddress_table WHERE alias = 'a'" << QVariant(65535);

@@ -124,6 +124,8 @@ private slots:
     void browserWorkbook();
     void notAWorkbookKeepsTheTables_data();
     void notAWorkbookKeepsTheTables();
+    void sheetWithoutItsHeadingRowKeepsTheTables_data();
+    void sheetWithoutItsHeadingRowKeepsTheTables();
     void duplicateIds();
     void failedSave();
     void templateLinkOpensACopy();
@@ -324,6 +326,46 @@ void TestIec61850Workbook::notAWorkbookKeepsTheTables()
     QCOMPARE(allRows(panel.table), before);
     QCOMPARE(Iec61850Panel::warnings().size(), 1);
     QVERIFY(Iec61850Panel::warnings().first().contains(QDir::toNativeSeparators(path)));
+}
+
+void TestIec61850Workbook::sheetWithoutItsHeadingRowKeepsTheTables_data()
+{
+    QTest::addColumn<QList<QJsonArray>>("sheets");
+    QTest::addColumn<QString>("why");
+    const QList<QJsonArray> others{sheet("DataObjects", {row({"do_id"})}), sheet("Reports", {row({"rep_id"})}),
+                                   sheet("DataSets", {row({"ds_id"})}), sheet("DataSetObjects", {row({"dso_id"})})};
+    QTest::newRow("no heading row, one row")
+        << (QList<QJsonArray>{sheet("Connections", {row({1, "IED9", "10.0.0.9", 102, 0})})} + others)
+        << "its sheet Connections has no heading row: row 1 is already a row of the table (cell A1 holds 1)";
+    QTest::newRow("no heading row, two rows")
+        << (QList<QJsonArray>{sheet("Connections",
+                                    {row({1, "IED9", "10.0.0.9", 102, 0}), row({2, "IED8", "10.0.0.8", 102, 0})})}
+            + others)
+        << "its sheet Connections has no heading row: row 1 is already a row of the table (cell A1 holds 1)";
+    QTest::newRow("headings one row lower")
+        << (QList<QJsonArray>{sheet("Connections", {row({"IEC 61850 connections"}), ConnectionHeader,
+                                                    row({1, "IED9", "10.0.0.9", 102, 0})})}
+            + others)
+        << "its sheet Connections has its heading row in row 2, where this table's workbook has it in row 1";
+}
+
+// A workbook whose sheet lacks its heading row in row 1 is refused naming the sheet,
+// before anything of the tables is cleared.
+void TestIec61850Workbook::sheetWithoutItsHeadingRowKeepsTheTables()
+{
+    QFETCH(QList<QJsonArray>, sheets);
+    QFETCH(QString, why);
+    Configured panel;
+    const QList<QStringList> before = allRows(panel.table);
+    const QString path = panel.workbook(QStringLiteral("headless.xlsx"), sheets);
+    UserPrompt::setScriptedPath(path);
+    panel.form->on_toolButton_import_clicked();
+    QCOMPARE(allRows(panel.table), before);
+    panel.table->initTableModels();
+    QCOMPARE(allRows(panel.table), before);
+    QCOMPARE(Iec61850Panel::warnings(),
+             QStringList{QStringLiteral("%1 is not an IEC61850 workbook (%2). The tables are kept.")
+                             .arg(QDir::toNativeSeparators(path), why)});
 }
 
 void TestIec61850Workbook::duplicateIds()

@@ -296,6 +296,27 @@ void TestMastersWorkbook::notAWorkbookKeepsTheTables_data()
                              QJsonArray{"DataSetObjects", QJsonArray{QJsonArray{"dso_id"}}}}
         << "(its sheet Connections has the heading ip_address in column C, where this table's workbook has it in "
            "column B)";
+    const QString headless =
+        QStringLiteral("(its sheet Connections has no heading row: row 1 is already a row of the table (cell A1 holds 1))");
+    QTest::newRow("the IEC61850 workbook without heading rows")
+        << false
+        << QList<QJsonArray>{QJsonArray{"Connections", QJsonArray{QJsonArray{1, "IED1", "10.0.0.5", 102, 0}}},
+                             QJsonArray{"DataObjects", QJsonArray{QJsonArray{1, 1, "LD0/GGIO1.Ind1.stVal", 1, 0, "PUMP"}}},
+                             QJsonArray{"Reports", QJsonArray{QJsonArray{1, 1, "RP1", 1, 0}}},
+                             QJsonArray{"DataSets", QJsonArray{QJsonArray{1, 1, "DS1"}}},
+                             QJsonArray{"DataSetObjects", QJsonArray{QJsonArray{1, 1, 6}}}}
+        << headless;
+    QTest::newRow("its own workbook without heading rows, one row")
+        << false << QList<QJsonArray>{QJsonArray{"Connections", QJsonArray{QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1}}}}
+        << headless;
+    QTest::newRow("headings one row lower")
+        << false
+        << QList<QJsonArray>{QJsonArray{"Connections",
+                                        QJsonArray{QJsonArray{"IEC 103 connections"},
+                                                   QJsonArray{"con_id", "ip_address", "port_number", "interface_type",
+                                                              "media_type", "link_adr"},
+                                                   QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1}}}}
+        << "(its sheet Connections has its heading row in row 2, where this table's workbook has it in row 1)";
 }
 
 void TestMastersWorkbook::notAWorkbookKeepsTheTables()

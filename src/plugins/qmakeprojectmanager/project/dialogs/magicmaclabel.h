@@ -12,6 +12,8 @@ public:
 
     // Longest pause between two counted clicks.
     void setClickInterval(int milliseconds) { m_clickInterval = milliseconds; }
+    // Clicks are being counted: the pause after the last one has not run out.
+    bool countingClicks() const { return m_clickTimer.isActive(); }
 
 public slots:
     void onClickCountTimeout();

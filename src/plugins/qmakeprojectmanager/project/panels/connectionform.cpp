@@ -6,6 +6,7 @@
 #include "comm/intercommunicator.h"
 #include "comm/tcpcommunicator.h"
 #include "comm/tcploginvalue.h"
+#include "database/tablefieldcheck.h"
 #include "iot/nattabledata.h"
 #include "model/deviceconfigreader.h"
 #include "model/plcparameterdata.h"
@@ -77,12 +78,24 @@ void setAddress(char *p, const QString &text)
     qToBigEndian(value, reinterpret_cast<uchar *>(p));
 }
 
+// The text fields of the parameter record: UTF-8 and a zero byte.
+constexpr int ApnSize = 64;
+constexpr int GsmTextSize = 32;
+constexpr int WifiTextSize = 24;
+
+// Whether the field's text fits a record text field of `size` bytes with its zero byte.
+bool textFits(QLineEdit *field, const QString &caption, int size, QStringList *reasons)
+{
+    return TableFieldCheck::utf8Text(field, caption, size - 1, reasons);
+}
+
 QString textAt(const char *p, int size)
 {
     return QString::fromLocal8Bit(p, int(qstrnlen(p, uint(size))));
 }
 
-// UTF-8 bytes and one zero byte, cut to the field on a character boundary.
+// UTF-8 bytes and one zero byte, cut to the field on a character boundary (the
+// fields a user types are refused before they would be cut).
 void setText(char *p, int size, const QString &text)
 {
     QString kept = text;
@@ -374,9 +387,9 @@ void ConnectionForm::onParamsReceived()
     const bool gsm = product && product->gsmModem;
     m_form->groupBox_gsm->setEnabled(gsm);
     if (gsm && params.gsmApn) {
-        m_form->lineEdit_apn->setText(textAt(params.gsmApn, 64));
-        m_form->lineEdit_gsmname->setText(textAt(params.gsmUserName, 32));
-        m_form->lineEdit_gsmpwd->setText(textAt(params.gsmPassword, 32));
+        m_form->lineEdit_apn->setText(textAt(params.gsmApn, ApnSize));
+        m_form->lineEdit_gsmname->setText(textAt(params.gsmUserName, GsmTextSize));
+        m_form->lineEdit_gsmpwd->setText(textAt(params.gsmPassword, GsmTextSize));
     }
 
     const bool wifi = product && product->wifi;
@@ -393,16 +406,16 @@ void ConnectionForm::onParamsReceived()
             m_form->radioButton_wifiModeDisabled->setChecked(true);
             on_radioButton_wifiModeDisabled_clicked(true);
         }
-        m_form->lineEdit_wifiSsid->setText(textAt(params.wifiClientSsid, 24));
-        m_form->lineEdit_wifiPwd->setText(textAt(params.wifiClientPassword, 24));
+        m_form->lineEdit_wifiSsid->setText(textAt(params.wifiClientSsid, WifiTextSize));
+        m_form->lineEdit_wifiPwd->setText(textAt(params.wifiClientPassword, WifiTextSize));
         m_form->checkBox_wifi_DHCP->setChecked(*params.wifiClientDhcp != 0);
         on_checkBox_wifi_DHCP_clicked(*params.wifiClientDhcp != 0);
         m_form->lineEdit_wifi_localip->setText(addressAt(params.wifiClientAddress));
         m_form->lineEdit_wifi_gateway->setText(addressAt(params.wifiClientGateway));
         m_form->lineEdit_wifi_DNS1->setText(addressAt(params.wifiWords[5]));
         m_form->lineEdit_wifi_DNS2->setText(addressAt(params.wifiWords[6]));
-        m_form->lineEdit_wifiSsid_hotspot->setText(textAt(params.wifiHotspotSsid, 24));
-        m_form->lineEdit_wifiPwd_hotspot->setText(textAt(params.wifiWords[7], 24));
+        m_form->lineEdit_wifiSsid_hotspot->setText(textAt(params.wifiHotspotSsid, WifiTextSize));
+        m_form->lineEdit_wifiPwd_hotspot->setText(textAt(params.wifiWords[7], WifiTextSize));
         const int country = m_form->comboBox_wifi_hotspot_Country->findText(textAt(params.wifiCountry, 8));
         if (country >= 0)
             m_form->comboBox_wifi_hotspot_Country->setCurrentIndex(country);
@@ -471,6 +484,22 @@ bool ConnectionForm::storeParams()
         return false;
     }
 
+    QStringList reasons;
+    TableFieldCheck::number(m_form->lineEdit_tofset, tr("Time Offset"), -32768, 32767, &reasons);
+    if (params.gsmApn) {
+        textFits(m_form->lineEdit_apn, tr("APN"), ApnSize, &reasons);
+        textFits(m_form->lineEdit_gsmname, tr("GSM Name"), GsmTextSize, &reasons);
+        textFits(m_form->lineEdit_gsmpwd, tr("GSM Password"), GsmTextSize, &reasons);
+    }
+    if (params.wifiMode) {
+        textFits(m_form->lineEdit_wifiSsid, tr("Wi-Fi SSID"), WifiTextSize, &reasons);
+        textFits(m_form->lineEdit_wifiPwd, tr("Wi-Fi Password"), WifiTextSize, &reasons);
+        textFits(m_form->lineEdit_wifiSsid_hotspot, tr("Hotspot SSID"), WifiTextSize, &reasons);
+        textFits(m_form->lineEdit_wifiPwd_hotspot, tr("Hotspot Password"), WifiTextSize, &reasons);
+    }
+    if (!TableFieldCheck::accepted(this, reasons))
+        return false;
+
     const qint16 offset = qint16(m_form->lineEdit_tofset->text().toInt());
     setU16(record + 18, quint16(offset));
     const quint32 clock = m_form->checkBox_syncTime->isChecked() ? quint32(m_clock() + 3600 * qint64(offset)) : 0u;
@@ -483,24 +512,24 @@ bool ConnectionForm::storeParams()
     setU16(record, quint16(port));
 
     if (params.gsmApn) {
-        setText(params.gsmApn, 64, m_form->lineEdit_apn->text());
-        setText(params.gsmUserName, 32, m_form->lineEdit_gsmname->text());
-        setText(params.gsmPassword, 32, m_form->lineEdit_gsmpwd->text());
+        setText(params.gsmApn, ApnSize, m_form->lineEdit_apn->text());
+        setText(params.gsmUserName, GsmTextSize, m_form->lineEdit_gsmname->text());
+        setText(params.gsmPassword, GsmTextSize, m_form->lineEdit_gsmpwd->text());
     }
     if (params.wifiMode) {
         const quint32 mode = m_form->radioButton_wifiModeClient->isChecked()    ? 0
                              : m_form->radioButton_wifiModeHotspot->isChecked() ? 2
                                                                                 : 3;
         setU32(params.wifiMode, mode);
-        setText(params.wifiClientSsid, 24, m_form->lineEdit_wifiSsid->text());
-        setText(params.wifiClientPassword, 24, m_form->lineEdit_wifiPwd->text());
+        setText(params.wifiClientSsid, WifiTextSize, m_form->lineEdit_wifiSsid->text());
+        setText(params.wifiClientPassword, WifiTextSize, m_form->lineEdit_wifiPwd->text());
         *params.wifiClientDhcp = m_form->checkBox_wifi_DHCP->isChecked() ? 1 : 0;
         setAddress(params.wifiClientAddress, m_form->lineEdit_wifi_localip->text());
         setAddress(params.wifiClientGateway, m_form->lineEdit_wifi_gateway->text());
         setAddress(params.wifiWords[5], m_form->lineEdit_wifi_DNS1->text());
         setAddress(params.wifiWords[6], m_form->lineEdit_wifi_DNS2->text());
-        setText(params.wifiWords[7], 24, m_form->lineEdit_wifiPwd_hotspot->text());
-        setText(params.wifiHotspotSsid, 24, m_form->lineEdit_wifiSsid_hotspot->text());
+        setText(params.wifiWords[7], WifiTextSize, m_form->lineEdit_wifiPwd_hotspot->text());
+        setText(params.wifiHotspotSsid, WifiTextSize, m_form->lineEdit_wifiSsid_hotspot->text());
         setText(params.wifiCountry, 8, m_form->comboBox_wifi_hotspot_Country->currentText());
         setU32(params.wifiWords[4], quint32(m_form->spinBox_wifi_hotspot_LeaseTime->value()));
         setAddress(params.wifiHotspotAddress, m_form->lineEdit_wifi_hotspot_localIP->text());
@@ -772,8 +801,16 @@ void ConnectionForm::on_pushButton_saveNAT_clicked()
         QLineEdit *external = m_natEdits.at(3 * r);
         QLineEdit *address = m_natEdits.at(3 * r + 1);
         QLineEdit *lanPort = m_natEdits.at(3 * r + 2);
-        if (external->text().isEmpty() || address->text().isEmpty() || lanPort->text().isEmpty())
+        const int filled = int(!external->text().isEmpty()) + int(!address->text().isEmpty())
+                           + int(!lanPort->text().isEmpty());
+        if (filled == 0)
             continue;
+        if (filled < 3) {
+            warn(tr("NAT Settings"), tr("Rule %1 needs an external port, a LAN IP address and a LAN port; clear all "
+                                        "three to delete it. Nothing was saved.")
+                                         .arg(r + 1));
+            return;
+        }
         pNatTableRow_t row;
         bool externalOk = false;
         bool lanOk = false;

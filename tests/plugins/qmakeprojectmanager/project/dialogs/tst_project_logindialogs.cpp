@@ -192,7 +192,9 @@ void TestProjectLoginDialogs::macCountStartsAgainAfterAPause()
     mac.setReadOnly(true);
     for (int i = 0; i < 9; ++i)
         QTest::mouseClick(&mac, Qt::LeftButton);
-    QTest::qWait(80);
+    QVERIFY(mac.countingClicks());
+    // The pause runs out by the label's own timer, however late a loaded machine lets it.
+    QTRY_VERIFY(!mac.countingClicks());
     QTest::mouseClick(&mac, Qt::LeftButton);
     QVERIFY(mac.isReadOnly());
 }

@@ -2,6 +2,9 @@
 
 #include "model/deviceconfigreader.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 namespace {
 constexpr int Gsm = 324;
 constexpr int Wifi = 324 + 136 + 16 + 52;
@@ -10,6 +13,24 @@ quint32 u32At(const QByteArray &bytes, int offset)
 {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + offset);
 }
+} // namespace
+
+namespace {
+// Types the text key by key, a character beyond ASCII as a key event carrying it.
+void typeText(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(field, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QApplication::sendEvent(field, &release);
+    }
+}
+
 } // namespace
 
 class TestProjectDeviceParams : public QObject
@@ -27,6 +48,7 @@ private slots:
     void deviceClock();
     void absentSectionsStayOff();
     void incompleteAddressIsRefused();
+    void longTextIsCut_data();
     void longTextIsCut();
     void noReplyWarns();
     void macText();
@@ -233,18 +255,54 @@ void TestProjectDeviceParams::incompleteAddressIsRefused()
     QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("8.8.8.88"));
 }
 
+void TestProjectDeviceParams::longTextIsCut_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason"); // empty: stored as typed
+    QTest::newRow("GSM name of 31 bytes") << "lineEdit_gsmname" << QString(31, QLatin1Char('n')) << QString();
+    QTest::newRow("GSM name of 32 bytes") << "lineEdit_gsmname" << QString(30, QLatin1Char('n')) + QStringLiteral("\u00e9")
+                                          << "GSM Name: at most 31 bytes of UTF-8 (this text takes 32).";
+    QTest::newRow("GSM password of 40") << "lineEdit_gsmpwd" << QString(40, QLatin1Char('p'))
+                                        << "GSM Password: at most 31 bytes of UTF-8 (this text takes 40).";
+    QTest::newRow("APN of 64") << "lineEdit_apn" << QString(64, QLatin1Char('a'))
+                               << "APN: at most 63 bytes of UTF-8 (this text takes 64).";
+    QTest::newRow("Wi-Fi SSID of 23") << "lineEdit_wifiSsid" << QString(23, QLatin1Char('s')) << QString();
+    QTest::newRow("Wi-Fi SSID of 24") << "lineEdit_wifiSsid" << QString(24, QLatin1Char('s'))
+                                      << "Wi-Fi SSID: at most 23 bytes of UTF-8 (this text takes 24).";
+    QTest::newRow("Wi-Fi password of 30") << "lineEdit_wifiPwd" << QString(30, QLatin1Char('w'))
+                                          << "Wi-Fi Password: at most 23 bytes of UTF-8 (this text takes 30).";
+    QTest::newRow("time offset with a thousands separator") << "lineEdit_tofset" << "1,000"
+                                                            << "Time Offset: a whole number from -32768 to 32767.";
+}
+
+// A text longer than its field of the parameter record is refused naming the length,
+// and nothing is written; one that fits is written whole with its zero byte.
 void TestProjectDeviceParams::longTextIsCut()
 {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
     PanelFixture f;
-    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    f.receiveParameters(file);
     f.open();
-    // 31 bytes fit the name field; "é" takes two, so the last one does not fit.
-    f.child<QLineEdit>("lineEdit_gsmname")->setText(QString(30, QLatin1Char('n')) + QStringLiteral("éx"));
+    UserPrompt::clearRecorded();
+    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    typeText(edit, typed);
+    QCOMPARE(edit->text(), typed);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
-    const char *name = f.core->projectTree()->plcParameters.gsmUserName;
-    QCOMPARE(QByteArray(name, 32), QByteArray(30, 'n') + '\0' + QByteArray(1, '\0'));
-    const char *password = f.core->projectTree()->plcParameters.gsmPassword;
-    QCOMPARE(QByteArray(password, 10), QByteArray("gsmsecret\0", 10));
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    if (!reason.isEmpty()) {
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(UserPrompt::recorded().first().informativeText, reason);
+        QCOMPARE(QByteArray(params.raw, params.length), file);
+        return;
+    }
+    const char *written = field == QLatin1String("lineEdit_gsmname") ? params.gsmUserName : params.wifiClientSsid;
+    QCOMPARE(QByteArray(written, typed.size() + 1), typed.toUtf8() + '\0');
 }
 
 void TestProjectDeviceParams::noReplyWarns()

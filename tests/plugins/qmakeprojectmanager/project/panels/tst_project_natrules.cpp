@@ -48,6 +48,7 @@ private slots:
     void storedAsNumbers();
     void addressesReadAsDecimal_data();
     void addressesReadAsDecimal();
+    void incompleteRowsDropped_data();
     void incompleteRowsDropped();
     void badRowRefusesTheSave_data();
     void badRowRefusesTheSave();
@@ -117,19 +118,45 @@ void TestProjectNatRules::addressesReadAsDecimal()
     QCOMPARE(model->item(0, 4)->text(), QString::number(stored));
 }
 
+void TestProjectNatRules::incompleteRowsDropped_data()
+{
+    QTest::addColumn<int>("cleared");
+    QTest::newRow("external port") << 1;
+    QTest::newRow("address") << 2;
+    QTest::newRow("LAN port") << 3;
+}
+
+// A rule with a field emptied is refused naming its row, and every rule stays, also
+// after a reopen; emptying all three fields deletes it.
 void TestProjectNatRules::incompleteRowsDropped()
 {
+    QFETCH(int, cleared);
     PanelFixture f;
     f.open();
     fillRule(f, 1, "8080", "192.168.1.10", "80");
     fillRule(f, 2, "9090", "192.168.1.11", "90");
     save(f);
-    // The second rule loses its address: it is gone after the next save.
-    qobject_cast<QLineEdit *>(natWidget(f, 2, 2))->clear();
+    UserPrompt::clearRecorded();
+    auto *field = qobject_cast<QLineEdit *>(natWidget(f, 2, cleared));
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
     save(f);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().text.startsWith(QStringLiteral("Rule 2 ")),
+             qPrintable(UserPrompt::recorded().first().text));
     const QStandardItemModel *model = f.core->projectTree()->natTable->natTableModel();
-    QCOMPARE(model->rowCount(), 1);
-    QCOMPARE(model->item(0, 2)->text(), QStringLiteral("8080"));
+    QCOMPARE(model->rowCount(), 2);
+    QVERIFY(f.enabled("pushButton_saveNAT"));
+    f.core->projectTree()->natTable->initTableModels();
+    QCOMPARE(f.core->projectTree()->natTable->natTableModel()->rowCount(), 2);
+
+    UserPrompt::clearRecorded();
+    for (int column = 1; column <= 3; ++column)
+        qobject_cast<QLineEdit *>(natWidget(f, 2, column))->clear();
+    save(f);
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+    QCOMPARE(f.core->projectTree()->natTable->natTableModel()->rowCount(), 1);
+    QCOMPARE(f.core->projectTree()->natTable->natTableModel()->item(0, 2)->text(), QStringLiteral("8080"));
 }
 
 void TestProjectNatRules::badRowRefusesTheSave_data()
@@ -139,6 +166,7 @@ void TestProjectNatRules::badRowRefusesTheSave_data()
     QTest::addColumn<QString>("port");
     QTest::newRow("address being typed") << "8080" << "192.168." << "80";
     QTest::newRow("port out of range") << "8080" << "192.168.1.10" << "70000";
+    QTest::newRow("port with a thousands separator") << "8,080" << "192.168.1.10" << "80";
 }
 
 void TestProjectNatRules::badRowRefusesTheSave()

@@ -1,0 +1,150 @@
+#include "database/tablefieldcheck.h"
+
+#include "database/realspinbox.h"
+#include "database/wholespinbox.h"
+#include "records/floattext.h"
+
+#include "records/ipv4address.h"
+#include "records/latin1text.h"
+#include "userprompt/valuerefusal.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QStringList>
+
+namespace TableFieldCheck {
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TableFieldCheck", text);
+}
+
+bool mark(QLineEdit *field, bool refused, const QString &reason, QStringList *reasons)
+{
+    field->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+    field->setToolTip(refused ? reason : QString());
+    if (refused)
+        reasons->append(reason);
+    return !refused;
+}
+
+bool numberIn(const QString &text, bool emptyAllowed, qint64 least, qint64 most)
+{
+    if (text.isEmpty())
+        return emptyAllowed && least <= 0 && most >= 0;
+    qint64 value = 0;
+    return readWholeNumber(text, &value) && value >= least && value <= most;
+}
+
+bool checkNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 most, bool emptyAllowed,
+                 QStringList *reasons)
+{
+    return mark(field, !numberIn(field->text(), emptyAllowed, least, most),
+                tr("%1: a whole number from %2 to %3.").arg(caption).arg(least).arg(most), reasons);
+}
+
+bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStringList *reasons)
+{
+    const QString text = field->text();
+    quint32 address = 0;
+    const bool ok = text.isEmpty() ? emptyAllowed : Ipv4Address::fieldValue(text, &address);
+    return mark(field, !ok, tr("%1: %2").arg(caption, Ipv4Address::fieldRule()), reasons);
+}
+} // namespace
+
+bool readWholeNumber(const QString &text, qint64 *value)
+{
+    const int start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= start || text.size() > start + 19)
+        return false;
+    for (int i = start; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    *value = text.toLongLong(&ok, 10);
+    return ok;
+}
+
+bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
+{
+    return mark(field, !fitsLatin1Field(field->text(), bytes),
+                tr("%1: at most %2 characters, each of Latin-1.").arg(caption).arg(bytes), reasons);
+}
+
+bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
+{
+    const int length = field->text().toUtf8().size();
+    return mark(field, length > bytes,
+                tr("%1: at most %2 bytes of UTF-8 (this text takes %3).").arg(caption).arg(bytes).arg(length),
+                reasons);
+}
+
+bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons)
+{
+    return checkNumber(field, caption, least, most, true, reasons);
+}
+
+bool requiredNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons)
+{
+    return checkNumber(field, caption, least, most, false, reasons);
+}
+
+bool ipv4(QLineEdit *field, const QString &caption, QStringList *reasons)
+{
+    return checkIpv4(field, caption, true, reasons);
+}
+
+bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons)
+{
+    return checkIpv4(field, caption, false, reasons);
+}
+
+namespace {
+// The text of the label beside or above a field in its grid, else the field's name.
+QString captionOf(QWidget *field)
+{
+    QWidget *parent = field->parentWidget();
+    const auto *grid = parent ? qobject_cast<QGridLayout *>(parent->layout()) : nullptr;
+    const int index = grid ? grid->indexOf(field) : -1;
+    if (index >= 0) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+        for (const QPoint place : {QPoint(column - 1, row), QPoint(column, row - 1)}) {
+            QLayoutItem *item = place.x() >= 0 && place.y() >= 0 ? grid->itemAtPosition(place.y(), place.x()) : nullptr;
+            if (const auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr) {
+                const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().remove(QLatin1Char('&'));
+                return text.trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+            }
+        }
+    }
+    return field->objectName();
+}
+} // namespace
+
+bool accepted(QWidget *dialog, const QStringList &reasons)
+{
+    QStringList all = reasons;
+    const auto refused = [dialog](QAbstractSpinBox *box, bool holdsANumber) {
+        const bool refuse = box->isVisibleTo(dialog) && box->isEnabled() && !holdsANumber;
+        box->setStyleSheet(refuse ? QStringLiteral("QAbstractSpinBox { border: 2px solid red; }") : QString());
+        return refuse;
+    };
+    for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>())
+        if (refused(box, box->holdsANumber()))
+            all.append(tr("%1: a whole number from %2 to %3.").arg(captionOf(box)).arg(box->minimum()).arg(box->maximum()));
+    for (RealSpinBox *box : dialog->findChildren<RealSpinBox *>())
+        if (refused(box, box->holdsANumber()))
+            all.append(tr("%1: a number from %2 to %3.")
+                           .arg(captionOf(box), floatText(float(box->minimum())), floatText(float(box->maximum()))));
+    if (all.isEmpty())
+        return true;
+    showValueRefusal(dialog, all);
+    return false;
+}
+
+} // namespace TableFieldCheck

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QStringList;
+class QWidget;
+
+// Fields of the table row dialogs and panels whose text their record cannot hold as
+// written: each is marked red and gets a line saying what it takes, and the dialog
+// stores nothing. Every check reads the text the way the store reads it.
+namespace TableFieldCheck {
+
+// A plain decimal whole number: an optional minus sign and digits, nothing else (no
+// group separator, no blank inside). False for anything else.
+bool readWholeNumber(const QString &text, qint64 *value);
+
+// A text the record holds in `bytes` bytes, one a character (Latin-1).
+bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
+// A text the record holds in at most `bytes` bytes of UTF-8.
+bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
+// A whole number of the range (an empty field is 0).
+bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons);
+// A whole number of the range that must be given.
+bool requiredNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons);
+// A complete dotted IPv4 address (an empty field is 0.0.0.0).
+bool ipv4(QLineEdit *field, const QString &caption, QStringList *reasons);
+// A complete dotted IPv4 address that must be given.
+bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons);
+
+// The one refusal box over the dialog: it lists the reasons and every whole-number box
+// of the dialog (shown and enabled) whose text is no number of its range; false when
+// there was any.
+bool accepted(QWidget *dialog, const QStringList &reasons);
+
+} // namespace TableFieldCheck
