@@ -92,6 +92,11 @@ LumaflwProjectCore *DiagramFile::projectCore() const
     return m_project ? m_project->core() : nullptr;
 }
 
+QString DiagramFile::diagramPath() const
+{
+    return filePath();
+}
+
 BlockNoManager *DiagramFile::projectBlockNumbers() const
 {
     return m_project && !m_isPacket ? m_project->blockNumberManager() : nullptr;
@@ -576,6 +581,9 @@ void DiagramFile::connectProject()
                     Qt::UniqueConnection);
             connect(tree, &ProjectDataTree::blockRemovedFromProject, m_shell->scene(),
                     &EditorScene::projectBlockChanged, Qt::UniqueConnection);
+            // A diagram read again from its file (after its editor was closed unsaved).
+            connect(tree, &ProjectDataTree::diagramsChanged, m_shell->scene(), &EditorScene::projectDiagramsChanged,
+                    Qt::UniqueConnection);
         }
     }
     connect(m_project, &LumaflwProject::startSimulation, this, &DiagramFile::simulationStarted, Qt::UniqueConnection);

@@ -62,6 +62,7 @@ public:
     QObject *documentObject() override { return this; }
     LumaflwProjectCore *projectCore() const override;
     ProjectDataTree *projectTree() override;
+    QString diagramPath() const override;
     BlockNoManager *projectBlockNumbers() const override;
     // The diagram's own undo stack; its commands go with the document.
     QUndoStack *undoStack();

@@ -145,36 +145,39 @@ BaseItem *Arrow::endOfRecord(const ArrowLoadData_t *record, EditorScene *scene, 
     return end;
 }
 
+QGraphicsItem *Arrow::startOfRecord(const ArrowLoadData_t *record, EditorScene *scene, PortWidget **port)
+{
+    *port = nullptr;
+    if (record->startLLID != -1) {
+        *port = scene->lineLabelPort(record->startLLID);
+        return *port ? (*port)->parentItem() : nullptr;
+    }
+    // Contacts and coils first, then blocks, then pack connectors; packs on their own.
+    BaseItem *start = nullptr;
+    if (record->startSubBlockNo != -1)
+        start = scene->blockItemWithNumber(record->startSubBlockNo, {ItemType::PackBlock});
+    else if (record->startItemNo != BusbarNumber)
+        start = scene->blockItemWithNumber(record->startItemNo,
+                                           {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector});
+    if (start)
+        *port = start->outputPort(int(record->startSubBlockNo != -1 ? record->startSubIndexNo : record->startIndexNo));
+    return start;
+}
+
 int Arrow::connectLoaded()
 {
     if (!m_editorScene)
         return PortMissing;
-    // Contacts and coils first, then blocks, then pack connectors; packs on their own.
-    const auto block = [this](int number) {
-        return m_editorScene->blockItemWithNumber(
-            number, {ItemType::ContactCoil, ItemType::Block, ItemType::LibraryConnector});
-    };
-    const auto pack = [this](int number) { return m_editorScene->blockItemWithNumber(number, {ItemType::PackBlock}); };
-
-    if (m_record->startLLID != -1) {
-        m_startPort = m_editorScene->lineLabelPort(m_record->startLLID);
-    } else if (m_record->startSubBlockNo != -1) {
-        BaseItem *startPack = pack(m_record->startSubBlockNo);
-        if (!startPack)
-            return StartBlockMissing;
-        m_startPort = startPack->outputPort(int(m_record->startSubIndexNo));
-    } else if (m_record->startItemNo != BusbarNumber) {
-        BaseItem *start = block(m_record->startItemNo);
-        if (!start)
-            return StartBlockMissing;
-        m_startPort = start->outputPort(int(m_record->startIndexNo));
-    }
+    const bool fromRail =
+        m_record->startLLID == -1 && m_record->startSubBlockNo == -1 && m_record->startItemNo == BusbarNumber;
+    if (!startOfRecord(m_record, m_editorScene, &m_startPort) && !fromRail && m_record->startLLID == -1)
+        return StartBlockMissing;
 
     BaseItem *end = endOfRecord(m_record, m_editorScene, &m_endPort);
     if (!end)
         return EndBlockMissing;
 
-    if (m_record->startLLID == -1 && m_record->startSubBlockNo == -1 && m_record->startItemNo == BusbarNumber)
+    if (fromRail)
         m_startPort = m_editorScene->getNearestBara(end->pos());
     return m_startPort && m_endPort ? Ready : PortMissing;
 }

@@ -50,6 +50,10 @@ public:
     // The block or pack a record's link ends at (null when none has its number), and
     // the input port it names there (null when the block has no such pin).
     static BaseItem *endOfRecord(const ArrowLoadData_t *record, EditorScene *scene, PortWidget **port);
+    // The item a record's link starts at (a line label, block, contact, connector or
+    // pack; null at the power rail and when none has its number or id), and the output
+    // port it names there.
+    static QGraphicsItem *startOfRecord(const ArrowLoadData_t *record, EditorScene *scene, PortWidget **port);
 
     int type() const override { return ItemType::Link; }
     QRectF boundingRect() const override;

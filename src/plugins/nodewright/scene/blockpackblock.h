@@ -45,6 +45,12 @@ public:
         return (input ? m_inputConnections : m_outputConnections).value(pin, -1);
     }
 
+    // The name of the connector connection an input or output pin reaches, as painted.
+    QString pinNamed(bool input, int pin) const
+    {
+        return input ? pinName(m_pack.input, m_inputConnections, pin) : pinName(m_pack.output, m_outputConnections, pin);
+    }
+
     // The fbd type that identifies a pack by its name: CRC-16 (X.25) mod 32767 + 32767.
     static quint16 packIdentity(const QString &subRoutineName);
     // Forgets the parsed packs (they are parsed once per file version).

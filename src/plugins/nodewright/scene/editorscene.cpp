@@ -13,6 +13,7 @@
 #include "model/projectdatatree.h"
 #include "model/sceneloaddata.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGraphicsLineItem>
 #include <QGraphicsSceneContextMenuEvent>
@@ -25,6 +26,7 @@
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 // Links follow their ends: a move or a step takes only the items they join.
@@ -133,6 +135,20 @@ ProjectData *EditorScene::projectData() const
 ProjectDataTree *EditorScene::projectTree() const
 {
     return document() ? document()->projectTree() : nullptr;
+}
+
+QString EditorScene::diagramPath() const
+{
+    return document() ? QDir::cleanPath(document()->diagramPath()) : QString();
+}
+
+QString EditorScene::projectFile() const
+{
+    const ProjectDataTree *tree = projectTree();
+    // A block pack numbers its blocks on its own, as a diagram outside a project does.
+    const QString project = tree && document() && document()->projectBlockNumbers() ? tree->projectFilePath
+                                                                                     : QString();
+    return project.isEmpty() ? diagramPath() : QDir::cleanPath(project);
 }
 
 BlockNoManager *EditorScene::blockNoManager()
@@ -367,6 +383,16 @@ void EditorScene::projectBlockChanged(int number)
     const ProjectDataTree *tree = projectTree();
     if (!tree || !tree->labelNamesNumberIn(number, 1))
         return;
+    refreshLabelsNaming([number](int named) { return named == number; });
+}
+
+void EditorScene::projectDiagramsChanged()
+{
+    refreshLabelsNaming([](int) { return true; });
+}
+
+void EditorScene::refreshLabelsNaming(const std::function<bool(int)> &names)
+{
     for (auto it = m_lineLabels.begin(); it != m_lineLabels.end();) {
         LineLabelWidget *label = it.value();
         if (!label) {
@@ -374,7 +400,7 @@ void EditorScene::projectBlockChanged(int number)
             continue;
         }
         ++it;
-        if (label->scene() == this && label->loadData()->parentBlockNo == number)
+        if (label->scene() == this && names(label->loadData()->parentBlockNo))
             m_labelsToRefresh.append(label);
     }
     // Once the change under way is over: a delete or paste of many blocks asks once.
@@ -387,9 +413,12 @@ void EditorScene::projectBlockChanged(int number)
             m_refreshQueued = false;
             const QList<QPointer<LineLabelWidget>> labels = m_labelsToRefresh;
             m_labelsToRefresh.clear();
+            QSet<const LineLabelWidget *> refreshed;
             for (const QPointer<LineLabelWidget> &label : labels)
-                if (label && label->scene() == this)
+                if (label && label->scene() == this && !refreshed.contains(label)) {
+                    refreshed.insert(label);
                     label->refreshBinding();
+                }
         },
         Qt::QueuedConnection);
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <initializer_list>
 
 class BaseItem;
@@ -65,6 +66,11 @@ public:
     void endCommand() { --m_commandDepth; }
     ProjectData *projectData() const;
     ProjectDataTree *projectTree() const;
+    // The diagram's file; empty before it has one.
+    QString diagramPath() const;
+    // The file the diagram's project is known by: the project file, or the diagram's own
+    // for one outside a project and for a block pack.
+    QString projectFile() const;
     BlockNoManager *blockNoManager();
     // True in a ladder diagram.
     bool isLadder() const;
@@ -145,10 +151,17 @@ public slots:
     // A block of that number came or went in the project: the line labels naming it
     // show and feed what it names now, once the change under way is over.
     void projectBlockChanged(int number);
+    // A diagram of the project was read again or left it: every line label shows and
+    // feeds what its number names now, once the change under way is over.
+    void projectDiagramsChanged();
 
 public:
     // A line label that came into the scene, asked when a block comes or goes.
     void noteLineLabel(LineLabelWidget *label);
+
+private:
+    // Queues a refresh of the scene's line labels whose number the test takes.
+    void refreshLabelsNaming(const std::function<bool(int)> &names);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

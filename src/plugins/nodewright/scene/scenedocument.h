@@ -5,6 +5,7 @@ class LumaflwProjectCore;
 class ProjectData;
 class ProjectDataTree;
 class QObject;
+class QString;
 
 // What a scene reads from the document it shows: the diagram's model and, inside a
 // project, the project's tree, block numbering and core. The editor's document
@@ -22,4 +23,6 @@ public:
     virtual BlockNoManager *projectBlockNumbers() const = 0;
     // The project's host-free core, or null outside a project.
     virtual LumaflwProjectCore *projectCore() const = 0;
+    // The diagram's file, as the host names it; empty before it has one.
+    virtual QString diagramPath() const = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "blockdialogs/childitem.h"
 #include "scene/arrow.h"
+#include "scene/baraportwidget.h"
 #include "scene/blockgrouprectwidget.h"
 #include "scene/blockpackblock.h"
 #include "scene/connectionwidget.h"
@@ -36,6 +37,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QHash>
 #include <QMap>
@@ -217,14 +219,73 @@ QString listed(const QStringList &names)
     return QObject::tr("%1 and %2").arg(names.mid(0, names.size() - 1).join(QStringLiteral(", ")), names.last());
 }
 
-// The line that names the items, "%1" in the text for one of them or for several.
-QString itemsLine(const QStringList &names, const char *one, const char *several)
+// Tells the user, in the Output pane, of what a copy, cut or paste did.
+void notify(EditorScene *scene, const QString &text)
 {
+    if (EditorShell *shell = scene->mainWidget())
+        shell->showNotice(text);
+}
+
+// The kind of editor a scene is shown in.
+GateClipBoard::Kind kindOf(EditorScene *scene)
+{
+    if (QFileInfo(scene->diagramPath()).suffix() == QLatin1String("skvo"))
+        return GateClipBoard::Kind::Pack;
+    return scene->isLadder() ? GateClipBoard::Kind::Ladder : GateClipBoard::Kind::Diagram;
+}
+
+QString kindNamed(GateClipBoard::Kind kind)
+{
+    switch (kind) {
+    case GateClipBoard::Kind::Ladder: return QObject::tr("a ladder diagram");
+    case GateClipBoard::Kind::Pack: return QObject::tr("a block pack");
+    default: return QObject::tr("an FBD diagram");
+    }
+}
+
+// Why the clipboard is not pasted into the scene as a whole: the system clipboard holds
+// something copied after it (in another program, or in another window of the IDE), or
+// it was copied in another kind of editor. Empty when it is pasted.
+QString pasteRefusal(EditorScene *scene)
+{
+    const GateClipBoard *clipboard = GateClipBoard::instance();
+    switch (clipboard->systemHolds()) {
+    case GateClipBoard::SystemHolds::OtherInstanceItems:
+        return QObject::tr("Nothing is pasted: the clipboard holds diagram items copied in another window of the IDE "
+                           "since, which only that window pastes. Copy them again here to paste them.");
+    case GateClipBoard::SystemHolds::SomethingElse:
+        return QObject::tr("Nothing is pasted: something else was copied after the diagram items. Copy them again "
+                           "to paste them.");
+    default: break;
+    }
+    const GateClipBoard::Kind into = kindOf(scene);
+    if (clipboard->kind() != GateClipBoard::Kind::Unknown && clipboard->kind() != into)
+        return QObject::tr("Nothing is pasted: the clipboard holds items copied in %1, which %2 does not take.")
+            .arg(kindNamed(clipboard->kind()), kindNamed(into));
+    return QString();
+}
+
+// A line names this many items, or links, and counts the others ("… and N more"), which
+// are listed together on one line after it.
+constexpr int Listed = 20;
+
+// Tells the user, in the Output pane, of the items named: "%1" in the text for one of
+// them or for several; past Listed names, the others are counted in the line and named
+// on a line of their own after it.
+void sayItems(EditorScene *scene, const QStringList &names, const char *one, const char *several)
+{
+    const QString named = names.size() <= Listed
+        ? listed(names)
+        : QObject::tr("%1 … and %2 more").arg(names.mid(0, Listed).join(QStringLiteral(", "))).arg(names.size() - Listed);
     QString line = names.size() == 1 ? QCoreApplication::translate("QObject", one).arg(names.first())
-                                     : QCoreApplication::translate("QObject", several).arg(listed(names));
+                                     : QCoreApplication::translate("QObject", several).arg(named);
     if (!line.isEmpty())
         line[0] = line.at(0).toUpper();
-    return line;
+    notify(scene, line);
+    if (names.size() > Listed)
+        notify(scene, QObject::tr("The %1 more: %2.")
+                          .arg(names.size() - Listed)
+                          .arg(names.mid(Listed).join(QStringLiteral("; "))));
 }
 
 // The line label a link starts at, or null.
@@ -442,12 +503,6 @@ QHash<const ClipItem *, BlockLoadData_t *> labelBlocks(EditorScene *scene, const
     return found;
 }
 
-// Tells the user, in the Output pane, what a paste did not make as it was copied.
-void notify(EditorScene *scene, const QString &text)
-{
-    if (EditorShell *shell = scene->mainWidget())
-        shell->showNotice(text);
-}
 
 QGraphicsItem *pasteOther(EditorScene *scene, PasteSteps *steps, const ClipItem &source, PastedEnds *ends,
                           BlockLoadData_t *labelBlock)
@@ -740,12 +795,33 @@ private:
     ArrowLoadData_t *m_held;
 };
 
+// The port a link the cut took ends at in the diagram it was cut from, found by what its
+// record names there: the end that stayed; null when the diagram no longer has it.
+PortWidget *stayingPort(EditorScene *scene, const LinkLeftByCut &left, const PortWidget *end)
+{
+    PortWidget *port = nullptr;
+    if (!left.startStays) {
+        Arrow::endOfRecord(&left.record, scene, &port);
+        return port;
+    }
+    if (left.record.startLLID == -1 && left.record.startSubBlockNo == -1
+        && left.record.startItemNo == PortWidget::BusbarNumber)
+        return end && end->ownerItem() ? scene->getNearestBara(end->ownerItem()->pos()) : nullptr;
+    Arrow::startOfRecord(&left.record, scene, &port);
+    return port;
+}
+
 // The links the last cut took out with an end that went while the other stayed in this
-// diagram are made again, once, when that end comes back with this paste.
+// diagram are made again, once, when that end comes back with this paste; its staying
+// end is found by its number in the diagram as it is now, also after it was closed and
+// opened again. A link that cannot be made is said.
 void pasteLinksLeftByCut(EditorScene *scene, PasteSteps *steps, const PastedEnds &ends)
 {
+    const QString diagram = scene->diagramPath();
     for (LinkLeftByCut &left : GateClipBoard::instance()->linksLeftByCut()) {
-        if (left.keptIn == scene && cameBack(left.record, !left.startStays, ends)) {
+        if (diagram.isEmpty() || left.diagram != diagram || !cameBack(left.record, !left.startStays, ends))
+            continue;
+        if (left.kept) {
             ProjectData *model = scene->projectData();
             if (model && !model->arrows.contains(const_cast<ArrowLoadData_t *>(left.madeRecord))) {
                 auto *command = new KeepLinkAgain(scene, left.record);
@@ -754,16 +830,27 @@ void pasteLinksLeftByCut(EditorScene *scene, PasteSteps *steps, const PastedEnds
             }
             continue;
         }
-        if (!left.staying || left.staying->scene() != scene || !cameBack(left.record, !left.startStays, ends))
-            continue;
         const auto *made = qobject_cast<const Arrow *>(left.made.data());
         if (made && made->scene())
             continue;
-        const QList<PortWidget *> starts = left.startStays ? QList<PortWidget *>{left.staying.data()}
-                                                           : pastedStarts(scene, left.record, ends);
-        PortWidget *end = left.startStays ? pastedEnd(scene, left.record, ends) : left.staying.data();
-        if (end && !starts.isEmpty())
-            left.made = pushLink(scene, steps, starts.first(), end);
+        const QList<PortWidget *> pastedStart = left.startStays ? QList<PortWidget *>() : pastedStarts(scene, left.record, ends);
+        PortWidget *pastedStop = left.startStays ? pastedEnd(scene, left.record, ends) : nullptr;
+        PortWidget *staying = stayingPort(scene, left, pastedStop);
+        PortWidget *start = left.startStays ? staying : pastedStart.value(0);
+        PortWidget *end = left.startStays ? pastedStop : staying;
+        left.made = pushLink(scene, steps, start, end);
+        if (left.made)
+            continue;
+        const QString from = left.record.startLLID != -1 ? QObject::tr("line label %1").arg(left.record.startLLID)
+            : left.record.startSubBlockNo != -1          ? QObject::tr("block pack %1").arg(left.record.startSubBlockNo)
+            : left.record.startItemNo == PortWidget::BusbarNumber ? QObject::tr("the power rail")
+                                                                  : QObject::tr("block %1").arg(left.record.startItemNo);
+        const QString to = left.record.endSubBlockNo != -1 ? QObject::tr("block pack %1").arg(left.record.endSubBlockNo)
+                                                           : QObject::tr("block %1").arg(left.record.endItemNo);
+        const QString why = !staying ? QObject::tr("%1 is no longer in this diagram as it was").arg(left.startStays ? from : to)
+                                     : QObject::tr("its ends can no longer be joined");
+        notify(scene, QObject::tr("The link from %1 to %2 that the cut took with %3 is not made again: %4.")
+                          .arg(from, to, left.startStays ? to : from, why));
     }
 }
 
@@ -826,7 +913,8 @@ QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<co
             going.insert(item);
     QList<LinkLeftByCut> leftLinks;
     QStringList stay;
-    QStringList lines;
+    // Each carried link's line, and the link as a list names it.
+    QList<QPair<QString, QString>> lines;
     for (QGraphicsItem *item : scene->items()) {
         if (item->type() != ItemType::Link)
             continue;
@@ -848,12 +936,13 @@ QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<co
         LinkLeftByCut entry;
         entry.record = copiedLinkRecord(link);
         entry.startStays = !startGoes;
-        entry.staying = startGoes ? link->endPort() : link->startPort();
+        entry.diagram = scene->diagramPath();
         leftLinks.append(entry);
         const QString goes = linkEndNamed(startGoes ? start : end);
-        lines.append(QObject::tr("The link from %1 to %2 is not cut: %3 stays in the diagram, so the link goes with "
-                                 "%4 and is made again when %4 is pasted back into this diagram.")
-                         .arg(linkEndNamed(start), linkEndNamed(end), linkEndNamed(stays), goes));
+        lines.append({QObject::tr("The link from %1 to %2 is not cut: %3 stays in the diagram, so the link goes with "
+                                  "%4 and is made again when %4 is pasted back into this diagram.")
+                          .arg(linkEndNamed(start), linkEndNamed(end), linkEndNamed(stays), goes),
+                      QObject::tr("the link from %1 to %2 goes with %3").arg(linkEndNamed(start), linkEndNamed(end), goes)});
     }
     // The links the model keeps at a stand-in that stays, to a block that goes.
     QHash<int, const QGraphicsItem *> standIns;
@@ -878,22 +967,34 @@ QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<co
         entry.record = *record;
         entry.record.arrowItem = nullptr;
         entry.startStays = startStandIn != nullptr;
-        entry.keptIn = scene;
+        entry.diagram = scene->diagramPath();
+        entry.kept = true;
         leftLinks.append(entry);
         const QGraphicsItem *start = startStandIn ? startStandIn : startGoing;
         const QGraphicsItem *end = endStandIn ? endStandIn : endGoing;
         const QString goes = linkEndNamed(startStandIn ? end : start);
-        lines.append(QObject::tr("The dashed link from %1 to %2 is not cut: %3 stays in the diagram, so the link goes "
-                                 "with %4 and is kept again when %4 is pasted back into this diagram.")
-                         .arg(linkEndNamed(start), linkEndNamed(end), linkEndNamed(startStandIn ? start : end), goes));
+        lines.append({QObject::tr("The dashed link from %1 to %2 is not cut: %3 stays in the diagram, so the link "
+                                  "goes with %4 and is kept again when %4 is pasted back into this diagram.")
+                          .arg(linkEndNamed(start), linkEndNamed(end), linkEndNamed(startStandIn ? start : end), goes),
+                      QObject::tr("the dashed link from %1 to %2 goes with %3")
+                          .arg(linkEndNamed(start), linkEndNamed(end), goes)});
     }
     stay.sort();
     if (!stay.isEmpty())
-        notify(scene, itemsLine(stay, QT_TR_NOOP("%1 is not cut: both its ends stay in the diagram."),
-                                QT_TR_NOOP("%1 are not cut: the ends of each stay in the diagram.")));
-    lines.sort();
-    for (const QString &line : qAsConst(lines))
-        notify(scene, line);
+        sayItems(scene, stay, QT_TR_NOOP("%1 is not cut: both its ends stay in the diagram."),
+                                QT_TR_NOOP("%1 are not cut: the ends of each stay in the diagram."));
+    std::sort(lines.begin(), lines.end());
+    for (int i = 0; i < qMin(int(lines.size()), Listed); ++i)
+        notify(scene, lines.at(i).first);
+    if (lines.size() > Listed) {
+        QStringList rest;
+        for (int i = Listed; i < lines.size(); ++i)
+            rest.append(lines.at(i).second);
+        notify(scene, QObject::tr("… and %1 more links are not cut, each for the same reason and made again when "
+                                  "what goes is pasted back: %2.")
+                          .arg(rest.size())
+                          .arg(rest.join(QStringLiteral("; "))));
+    }
     return leftLinks;
 }
 
@@ -904,12 +1005,13 @@ void copySelection(EditorScene *scene)
     const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
+    clipboard->setKind(kindOf(scene));
     // The items may go while their diagram stays open (its scene made again).
     const auto content = std::make_shared<const ClipContent>(contentOf(selected, scene));
     clipboard->keep(content, scene);
     if (!content->leftOut.isEmpty())
-        notify(scene, itemsLine(content->leftOut, QT_TR_NOOP("%1 is not copied: no paste can make it."),
-                                QT_TR_NOOP("%1 are not copied: no paste can make them.")));
+        sayItems(scene, content->leftOut, QT_TR_NOOP("%1 is not copied: no paste can make it."),
+                                QT_TR_NOOP("%1 are not copied: no paste can make them."));
 }
 
 bool canPaste()
@@ -939,8 +1041,8 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
     }
     staying.sort();
     if (!staying.isEmpty())
-        notify(scene, itemsLine(staying, QT_TR_NOOP("%1 is not cut: no paste can make it, so it stays in the diagram."),
-                                QT_TR_NOOP("%1 are not cut: no paste can make them, so they stay in the diagram.")));
+        sayItems(scene, staying, QT_TR_NOOP("%1 is not cut: no paste can make it, so it stays in the diagram."),
+                                QT_TR_NOOP("%1 are not cut: no paste can make them, so they stay in the diagram."));
     QList<LinkLeftByCut> leftLinks = linksStayingWithTheirEnds(scene, left);
     // Nothing else chosen: nothing is cut, and the clipboard keeps what it held.
     if (scene->selectedItems().isEmpty())
@@ -948,8 +1050,9 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
     const QList<QGraphicsItem *> selected = selectionWithItsLinks(scene);
     GateClipBoard *clipboard = GateClipBoard::instance();
     clipboard->setItems(selected);
+    clipboard->setKind(kindOf(scene));
     clipboard->setLinksLeftByCut(leftLinks);
-    clipboard->setCutFrom(scene->projectTree());
+    clipboard->setCutFrom(scene->projectFile());
     // The cut items go with their diagram; what was cut stays on the clipboard.
     clipboard->keep(std::make_shared<const ClipContent>(contentOf(selected, scene)));
     auto *cut = new DeleteCommand(scene);
@@ -1004,6 +1107,11 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     if (inRun(scene))
         return {};
     GateClipBoard *clipboard = GateClipBoard::instance();
+    const QString refused = pasteRefusal(scene);
+    if (!refused.isEmpty()) {
+        notify(scene, refused);
+        return {};
+    }
     // The copied items while they exist, else what was kept of them.
     const std::shared_ptr<const ClipContent> kept = clipboard->kept();
     const ClipContent live = kept && !clipboard->itemsLive() ? ClipContent() : contentOf(clipboard->items());
@@ -1031,7 +1139,7 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     // The names in use, looked up once for the whole paste.
     ProjectDataTree *tree = scene->projectTree();
     QSet<QString> usedNames = tree ? tree->usedLineDescriptions() : QSet<QString>();
-    const bool ownCut = clipboard->isCutFrom(tree);
+    const bool ownCut = clipboard->isCutFrom(scene->projectFile());
     for (const ClipItem *source : qAsConst(blocks))
         if (BaseItem *copy = pasteBlock(scene, &steps, *source, &usedNames, ownCut)) {
             if (source->item)
@@ -1061,8 +1169,8 @@ QList<QGraphicsItem *> paste(EditorScene *scene, QUndoStack *stack, std::optiona
     // Likewise the stand-ins, which are no items of their own either.
     const QStringList &leftOut = kept ? kept->leftOut : content.leftOut;
     if (!leftOut.isEmpty())
-        notify(scene, itemsLine(leftOut, QT_TR_NOOP("%1 is not pasted: no paste can make it."),
-                                QT_TR_NOOP("%1 are not pasted: no paste can make them.")));
+        sayItems(scene, leftOut, QT_TR_NOOP("%1 is not pasted: no paste can make it."),
+                                QT_TR_NOOP("%1 are not pasted: no paste can make them."));
     if (keptLinks > 0)
         notify(scene, keptLinks == 1
                           ? QObject::tr("A dashed link copied with its blocks is not pasted: its diagram keeps it "

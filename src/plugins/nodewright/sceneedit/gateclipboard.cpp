@@ -3,11 +3,31 @@
 #include "scene/baseitem.h"
 #include "scene/linelabelwidget.h"
 #include "model/llabelloaddata.h"
-#include "model/projectdatatree.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
+
+const char GateClipBoard::MimeType[] = "application/x-lumaflow-diagram-items";
+
+namespace {
+// The system clipboard; none without a GUI.
+QClipboard *systemClipboard()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+// This instance's part of every mark: another instance's differs.
+const QByteArray &instanceMark()
+{
+    static const QByteArray mark = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    return mark;
+}
+} // namespace
 
 GateClipBoard *GateClipBoard::instance()
 {
@@ -38,17 +58,28 @@ void GateClipBoard::setItems(const QList<QGraphicsItem *> &items)
     }
     if (!items.isEmpty())
         m_hasItems = true;
+    m_kind = Kind::Unknown;
+    static quint64 copies = 0;
+    m_mark = instanceMark() + ' ' + QByteArray::number(++copies);
+    if (QClipboard *system = systemClipboard()) {
+        auto *marked = new QMimeData;
+        marked->setData(QLatin1String(MimeType), m_mark);
+        system->setMimeData(marked);
+    }
     emit clipboardEvent();
 }
 
-void GateClipBoard::setCutFrom(ProjectDataTree *project)
+GateClipBoard::SystemHolds GateClipBoard::systemHolds() const
 {
-    m_cutFrom = project;
-}
-
-bool GateClipBoard::isCutFrom(const ProjectDataTree *project) const
-{
-    return project && m_cutFrom.data() == project;
+    QClipboard *system = systemClipboard();
+    if (!system)
+        return SystemHolds::OurItems;
+    const QMimeData *held = system->mimeData();
+    const QByteArray mark = held ? held->data(QLatin1String(MimeType)) : QByteArray();
+    if (!mark.isEmpty() && mark == m_mark)
+        return SystemHolds::OurItems;
+    return !mark.isEmpty() && !mark.startsWith(instanceMark()) ? SystemHolds::OtherInstanceItems
+                                                                : SystemHolds::SomethingElse;
 }
 
 QList<QGraphicsItem *> GateClipBoard::items() const

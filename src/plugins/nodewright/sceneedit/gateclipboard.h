@@ -17,10 +17,7 @@
 #include <vector>
 
 class BaseItem;
-class EditorScene;
 class LineLabelWidget;
-class PortWidget;
-class ProjectDataTree;
 class QGraphicsItem;
 
 // What a paste makes one item from, read from a copied item or kept by a cut.
@@ -49,12 +46,14 @@ struct ClipItem
 // again, once, when a paste brings the end that went back into that diagram.
 struct LinkLeftByCut
 {
-    ArrowLoadData_t record;       // as it was, its ends by the numbers and ids they had
+    ArrowLoadData_t record; // as it was, its ends by the numbers and ids they had
     bool startStays = false;
-    QPointer<PortWidget> staying; // the port of the end that stayed, for a drawn link
-    // A link the diagram kept in its model without a link item (at a stand-in): its
-    // diagram, and the record a paste put back, while it is there.
-    QPointer<EditorScene> keptIn;
+    // The diagram file the staying end is in: found there again by the record, in the
+    // editor open on that file now.
+    QString diagram;
+    // A link the diagram kept in its model without a link item (at a stand-in), put
+    // back into the model rather than drawn.
+    bool kept = false;
     // What the last paste made of it: the link item, or the kept record put back.
     QPointer<QObject> made;
     const ArrowLoadData_t *madeRecord = nullptr;
@@ -92,9 +91,24 @@ public:
         LineLabelWidget *newLabel = nullptr;
     };
 
+    // The editor the items were copied in: a paste into another kind is refused whole.
+    enum class Kind { Unknown, Diagram, Ladder, Pack };
+    // What the system clipboard holds: the mark of the last copy or cut of this clipboard,
+    // the mark of another instance's, or anything else (or nothing).
+    enum class SystemHolds { OurItems, OtherInstanceItems, SomethingElse };
+    // The type under which a copy or cut marks the system clipboard.
+    static const char MimeType[];
+
     static GateClipBoard *instance();
 
+    // A copy or cut: the items replace the clipboard's, and the system clipboard is
+    // marked as holding them, so that a later copy anywhere else is seen.
     void setItems(const QList<QGraphicsItem *> &items);
+    void setKind(Kind kind) { m_kind = kind; }
+    Kind kind() const { return m_kind; }
+    // Whether the system clipboard still holds the mark of the last copy or cut; without
+    // a system clipboard (no GUI), it does.
+    SystemHolds systemHolds() const;
     // The copied items that still exist, in copy order.
     QList<QGraphicsItem *> items() const;
     // Whether every copied item still exists.
@@ -111,10 +125,10 @@ public:
     // The links the last cut took out with one end while the other stayed.
     void setLinksLeftByCut(const QList<LinkLeftByCut> &links) { m_linksLeftByCut = links; }
     QList<LinkLeftByCut> &linksLeftByCut() { return m_linksLeftByCut; }
-    // The project the items were cut from (none for a copy): only a paste into it keeps
-    // the blocks' numbers.
-    void setCutFrom(ProjectDataTree *project);
-    bool isCutFrom(const ProjectDataTree *project) const;
+    // The file of the project the items were cut from (none for a copy): only a paste
+    // into that project keeps the blocks' numbers, also after it was opened again.
+    void setCutFrom(const QString &projectFile) { m_cutFrom = projectFile; }
+    bool isCutFrom(const QString &projectFile) const { return !projectFile.isEmpty() && m_cutFrom == projectFile; }
 
     void addPasteMapping(const PasteMapping &mapping);
     void addPastedItem(QGraphicsItem *item);
@@ -142,7 +156,7 @@ private:
     std::shared_ptr<const ClipContent> m_kept;
     QHash<int, QList<QPointer<LineLabelWidget>>> m_leftByCut;
     QList<LinkLeftByCut> m_linksLeftByCut;
-    QPointer<QObject> m_cutFrom;
+    QString m_cutFrom;
     QPointer<QObject> m_keptWhile;
     bool m_keptBound = false;
     QList<QGraphicsItem *> m_pastedItems;
@@ -151,4 +165,6 @@ private:
     QList<PasteMapping> m_pasteMap;
     bool m_hasItems = false;
     bool m_gonePending = false;
+    Kind m_kind = Kind::Unknown;
+    QByteArray m_mark; // this instance's and this copy's, put on the system clipboard
 };

@@ -22,6 +22,7 @@
 #include "scene/blockgrouprectwidget.h"
 #include "scene/blockpackblock.h"
 #include "scene/blockpackfilesreader.h"
+#include "scene/connectionwidget.h"
 #include "scene/contactcoilwidget.h"
 #include "document/diagramfile.h"
 #include "scene/diagramview.h"
@@ -39,6 +40,7 @@
 #include "sceneedit/itemcreator.h"
 
 #include "model/blocknomanager.h"
+#include "model/canvasnames.h"
 #include "model/eventlogger.h"
 #include "model/gateconfigreader.h"
 #include "model/genericgatedata.h"
@@ -96,6 +98,60 @@ constexpr int DeviceLimitMessage = 4;
 constexpr int OneLibIoMessage = 12;
 // Gate items and "Add Block" actions carry the gate type plus this.
 constexpr int GateItemBase = 1001;
+
+// A pin as the canvas shows it: "In0 of the input connector", "input I1 of block 4
+// (NAND)", "In0 of the block pack pump1".
+QString pinNamed(const PortWidget *port)
+{
+    const QGraphicsItem *owner = port->ownerItem();
+    if (owner && owner->type() == ItemType::LibraryConnector) {
+        const auto *connector = static_cast<const LibraryIOConnector *>(owner);
+        QString pin = connector->connectionNames().value(port->index());
+        if (pin.isEmpty())
+            pin = MainWidget::tr("connection %1").arg(port->index());
+        return connector->connectorType() == LibraryIOConnector::InputConnector
+                   ? MainWidget::tr("%1 of the input connector").arg(pin)
+                   : MainWidget::tr("%1 of the output connector").arg(pin);
+    }
+    if (port->portClass() == PortWidget::LineLabelPort)
+        return MainWidget::tr("the line label");
+    if (const auto *pin = qobject_cast<const ConnectionWidget *>(port))
+        if (const auto *pack = dynamic_cast<const BlockPackBlock *>(pin->packItem()))
+            return MainWidget::tr("%1 of the block pack %2")
+                .arg(pack->pinNamed(port->direction() == PortWidget::Input, pin->packIndex()), pack->customBlockName());
+    const BlockLoadData_t *block = port->block();
+    if (!block)
+        return MainWidget::tr("the pin");
+    return port->direction() == PortWidget::Input
+               ? MainWidget::tr("input %1 of %2").arg(inputAsDrawn(*block, port->index()), blockAsDrawn(*block))
+               : MainWidget::tr("output %1 of %2").arg(outputAsDrawn(*block, port->index()), blockAsDrawn(*block));
+}
+
+// Which pins a refused link would join, and why the rule refuses it.
+QString linkRefusal(Arrow::Status status, const PortWidget *start, const PortWidget *end)
+{
+    switch (status) {
+    case Arrow::ConnectorsJoined:
+        return MainWidget::tr("%1 cannot be linked straight to %2: an input connection of a block pack feeds a gate "
+                              "inside it, and an output connection takes the output of a gate.")
+            .arg(pinNamed(start), pinNamed(end));
+    case Arrow::ConnectionGiven: {
+        const QList<Arrow *> links = start->arrows();
+        const PortWidget *fed = links.isEmpty() ? nullptr : links.first()->endPort();
+        return MainWidget::tr("%1 feeds %2 already: an input connection of a block pack stands for one input of one "
+                              "gate, so it cannot feed %3 too.")
+            .arg(pinNamed(start), fed ? pinNamed(fed) : MainWidget::tr("a gate"), pinNamed(end));
+    }
+    default: {
+        const QList<Arrow *> links = end->arrows();
+        const PortWidget *feeding = links.isEmpty() ? nullptr : links.first()->startPort();
+        return (feeding ? MainWidget::tr("%1 is fed by %2 already: an input takes one link, so %3 cannot feed it too.")
+                              .arg(pinNamed(end), pinNamed(feeding), pinNamed(start))
+                        : MainWidget::tr("%1 is fed already: an input takes one link, so %2 cannot feed it too.")
+                              .arg(pinNamed(end), pinNamed(start)));
+    }
+    }
+}
 
 // Mode buttons, in tool-bar order: icon, tool tip, scene mode.
 struct ModeButton
@@ -1247,8 +1303,9 @@ void MainWidget::lineInserted(PortWidget *start, PortWidget *end)
         return;
     // An input fed twice, or a pack's connection given twice, is the user's to hear
     // about; the rest leave silently.
-    if (Arrow::mayLink(start, end) != Arrow::Ready) {
-        OutputMessage::errorMessage(WrongConnectionMessage);
+    const Arrow::Status allowed = Arrow::mayLink(start, end);
+    if (allowed != Arrow::Ready) {
+        OutputMessage::errorMessageSaying(WrongConnectionMessage, linkRefusal(allowed, start, end));
         return;
     }
     auto command = std::make_unique<AddLineCommand>(start, end, m_editorData.scene);

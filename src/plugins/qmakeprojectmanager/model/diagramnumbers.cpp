@@ -1,6 +1,9 @@
 #include "model/diagramnumbers.h"
 
 #include "model/projectdata.h"
+#include "model/arrowloaddata.h"
+#include "model/blockloaddata.h"
+#include "model/llabelloaddata.h"
 
 #include <QSet>
 
@@ -72,7 +75,9 @@ QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
         constexpr int NoBlock = 0xFFFF;
         for (const LLabelLoadData_t *label : diagram->lineLabels) {
             const auto held = m_labels.constFind(label);
-            if (held == m_labels.cend() || held.value() < 0 || held.value() == NoBlock || own.contains(held.value()))
+            // One let go names itself.
+            if (held == m_labels.cend() || held.value() < 0 || held.value() == NoBlock || own.contains(held.value())
+                || label->parentBlockNo == NoBlock)
                 continue;
             changes.append(QStringLiteral("the line label at %1 names block %2, which none of its blocks had")
                                .arg(labelPlace(label))
@@ -99,6 +104,37 @@ QStringList DiagramNumbers::changesIn(const ProjectData *diagram) const
     }
     changes.removeDuplicates();
     return changes;
+}
+
+QStringList DiagramNumbers::letGoOfLabelsNamingNoOwnBlock(ProjectData *diagram)
+{
+    QStringList letGo;
+    if (!diagram)
+        return letGo;
+    constexpr quint16 NoBlock = 0xFFFF;
+    QHash<int, BlockLoadData_t *> own;
+    for (BlockLoadData_t *b : qAsConst(diagram->blocks))
+        own.insert(b->blockNo(), b);
+    for (const BlockLoadData_t *p : qAsConst(diagram->blockPacks))
+        own.insert(p->blockNo(), nullptr);
+    for (LLabelLoadData_t *label : qAsConst(diagram->lineLabels)) {
+        const int named = label->parentBlockNo;
+        if (named < 0 || named == NoBlock || own.contains(named))
+            continue;
+        letGo.append(QStringLiteral("the line label at %1 names block %2, which none of its blocks had")
+                         .arg(labelPlace(label))
+                         .arg(named));
+        label->parentBlockNo = NoBlock;
+        for (ArrowLoadData_t *a : qAsConst(diagram->arrows)) {
+            if (a->startLLID != label->lineLabelId)
+                continue;
+            a->startItemNo = NoBlock;
+            if (a->endSubBlockNo == -1)
+                if (BlockLoadData_t *fed = own.value(a->endItemNo))
+                    fed->setInput(int(a->endIndexNo), NoBlock);
+        }
+    }
+    return letGo;
 }
 
 QStringList DiagramNumbers::bindingsIn(const ProjectData *diagram) const

@@ -27,6 +27,11 @@ public:
     // link of a file written before links named them, bound by its pin), in the
     // diagram's order: "the link from block 5 takes two0's input connection 0".
     QStringList bindingsIn(const ProjectData *diagram) const;
+    // A diagram come in from elsewhere: each line label naming a number none of its
+    // blocks has stood for a block of another diagram there, which may be another block
+    // here. It is left without a block, its links feeding nothing; one text per label:
+    // "the line label at 200, 580 names block 3, which none of its blocks had".
+    static QStringList letGoOfLabelsNamingNoOwnBlock(ProjectData *diagram);
 
 private:
     struct Held

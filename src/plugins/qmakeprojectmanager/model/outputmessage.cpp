@@ -83,15 +83,17 @@ QString OutputMessage::errorText(int code)
 
 void OutputMessage::errorMessage(int code, const QString &detail)
 {
+    errorMessageSaying(code, detail.isEmpty() ? errorText(code) : errorText(code) + detail);
+}
+
+void OutputMessage::errorMessageSaying(int code, const QString &what)
+{
     instance();
     QMessageBox box;
     box.setModal(true);
     box.setText(errorTitle(code) + QCoreApplication::translate("OutputMessage", ". Error Code: ")
                 + QString::number(code));
-    QString informative = errorText(code);
-    if (!detail.isEmpty())
-        informative += detail;
-    box.setInformativeText(informative);
+    box.setInformativeText(what);
     box.setStandardButtons(QMessageBox::Ok);
     box.setIcon(QMessageBox::Warning);
     UserPrompt::exec(box);

@@ -130,6 +130,8 @@ void ProjectDataTree::insertKvoData(const QString &fileName, ProjectData *model)
         connectModel(model);
     clearOnlineBuffer();
     labelsChanged();
+    if (previous != model)
+        emit diagramsChanged();
 }
 
 QStringList ProjectDataTree::orderedNames(const QHash<QString, ProjectData *> &models)
@@ -203,6 +205,7 @@ void ProjectDataTree::removeKvoData(const QString &fileName)
     data.erase(it);
     clearOnlineBuffer();
     labelsChanged();
+    emit diagramsChanged();
 }
 
 void ProjectDataTree::selfDestruct()

@@ -166,6 +166,8 @@ signals:
     void blockAddedToProject(int blockNo);
     void blockRemovedFromProject(int blockNo);
     void blockUpdatedOnProject();
+    // A diagram's model came into the tree (read from its file) or left it.
+    void diagramsChanged();
 
 public slots:
     void updateRealtimeValues(const QHash<int, QVariant> &values);

@@ -229,6 +229,7 @@ private slots:
     void packInsideAPackIsRefusedForWhatItIs();
     void refusalNamesADiagramWithItsFolder_data();
     void refusalNamesADiagramWithItsFolder();
+    void clashingDiagramTakesItsLabelsAlong_data();
     void clashingDiagramTakesItsLabelsAlong();
 
 private:
@@ -2115,48 +2116,82 @@ QByteArray diagramHolding(const QByteArray &items)
 }
 } // namespace
 
-// A diagram from elsewhere whose NOT (block 0) clashes with DI0 of the project's
-// main.kvo, added with Add Existing Files: its label naming the NOT follows it to its new
-// number, and the Output line says so; its label naming block 3 (main.kvo's NOT, none of
-// its own blocks) is named there too. Build feeds the first NOT of the page from the
-// renumbered one and the second from main.kvo's NOT; the saved copy names the new number.
+void TestShellBuildImage::clashingDiagramTakesItsLabelsAlong_data()
+{
+    QTest::addColumn<int>("own"); // the page's first NOT
+    QTest::newRow("its NOT clashes with DI0") << 0;
+    QTest::newRow("no block clashes") << 20;
+}
+
+// A diagram from elsewhere, added with Add Existing Files: a line label naming its NOT,
+// which clashes with DI0 of the project's main.kvo (or not), follows the NOT to its new
+// number, and the Output line says so. Its label naming block 3 (main.kvo's NOT here,
+// none of its own blocks) stood for another diagram's block where it came from: the
+// Output names it, and it is left without a block, so Build refuses it. The label
+// deleted with the Delete key and the page saved, Build feeds the first NOT of the page
+// from its own one and the second from nothing; the saved copy names the new number.
 void TestShellBuildImage::clashingDiagramTakesItsLabelsAlong()
 {
+    QFETCH(int, own);
     const QByteArray main = diagramHolding(plainBlock(28, 12, 0, 0, 0, "#DI0", 100, 100)
                                            + plainBlock(1, 2, 4096, 3, -1, "#N3", 300, 100));
-    PlantProject plant(*m_host, QStringLiteral("labelsalong"), {{QStringLiteral("main.kvo"), main}},
+    PlantProject plant(*m_host, QStringLiteral("labelsalong%1").arg(own), {{QStringLiteral("main.kvo"), main}},
                        PlantProject::NotShown);
     QVERIFY(plant.isReady());
     LumaflwProject *project = plant.project;
-    const QByteArray pageBytes = diagramHolding(plainBlock(1, 2, 4096, 0, -1, "#P0", 100, 100)
+    const QByteArray pageBytes = diagramHolding(plainBlock(1, 2, 4096, own, -1, "#P0", 100, 100)
                                                 + plainBlock(1, 2, 4096, 11, -1, "", 420, 260)
                                                 + plainBlock(1, 2, 4096, 12, -1, "", 420, 560)
-                                                + labelFeeding(1, 0, 200, 280, 11) + labelFeeding(2, 3, 200, 580, 12));
-    const QString page = m_host->write(QStringLiteral("labelsalong-other/page.kvo"), pageBytes);
+                                                + labelFeeding(1, own, 200, 280, 11) + labelFeeding(2, 3, 200, 580, 12));
+    const QString page = m_host->write(QStringLiteral("labelsalong%1-other/page.kvo").arg(own), pageBytes);
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     addExistingFiles(project, {page});
     if (QTest::currentTestFailed())
         return;
     UserPrompt::clearRecorded(); // the file dialog
     const QStringList lines = outputLines(written);
-    const QStringList telling = lines.filter(QStringLiteral("page.kvo: numbers that clashed in the project were changed: "));
-    QVERIFY2(telling.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
-    const QRegularExpressionMatch moved =
-        QRegularExpression(QStringLiteral("block 0 becomes (\\d+) with its line label at 200, 280")).match(telling.first());
-    QVERIFY2(moved.hasMatch(), qPrintable(telling.first()));
-    QVERIFY2(telling.first().contains(QStringLiteral("the line label at 200, 580 names block 3, which none of its "
-                                                     "blocks had")),
-             qPrintable(telling.first()));
-    const int renumbered = moved.captured(1).toInt();
-    QVERIFY(renumbered != 0 && renumbered != 3);
+    int renumbered = own;
+    if (own == 0) {
+        const QStringList telling =
+            lines.filter(QStringLiteral("page.kvo: numbers that clashed in the project were changed: "));
+        QVERIFY2(telling.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+        const QRegularExpressionMatch moved =
+            QRegularExpression(QStringLiteral("block 0 becomes (\\d+) with its line label at 200, 280"))
+                .match(telling.first());
+        QVERIFY2(moved.hasMatch(), qPrintable(telling.first()));
+        renumbered = moved.captured(1).toInt();
+        QVERIFY(renumbered != 0 && renumbered != 3);
+    }
+    const QStringList letGo = lines.filter(QStringLiteral(
+        "page.kvo: the line label at 200, 580 names block 3, which none of its blocks had; it is left without a block "
+        "(\"No Reference\") until it is bound."));
+    QVERIFY2(letGo.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
+
+    QStringList refused;
+    QVERIFY(buildImage(project, &refused).isEmpty());
+    QVERIFY2(refused.join(QLatin1Char('\n')).contains(QStringLiteral("feeding block 12 stands for no block")),
+             qPrintable(refused.join(QLatin1Char('\n'))));
+
+    Nodewright *editor = m_host->showDiagram(plant.folder + QStringLiteral("/page.kvo"));
+    QVERIFY(editor);
+    LineLabelWidget *label = editor->scene()->findLineLabel(2);
+    QVERIFY(label);
+    QVERIFY(!label->isBound());
+    QCOMPARE(label->text(), QStringLiteral("No Reference"));
+    QCOMPARE(editor->scene()->findBlockItem(0, 12, 0)->loadData()->getInput(0), quint16(0xFFFF));
+    QVERIFY(editor->scene()->findLineLabel(1)->isBound());
+    deleteWithKey(editor, label);
+    if (QTest::currentTestFailed())
+        return;
+    Core::EditorManager::activateEditor(editor);
+    ShellHost::commandAction(Core::Constants::SAVE)->trigger();
 
     const QMap<int, Frame> frames = readFrames(buildImage(project));
     QCOMPARE(frames.value(0).type, 28);
     QCOMPARE(frames.value(renumbered).type, 1);
     QCOMPARE(frames.value(11).inputs.value(0), renumbered);
-    QCOMPARE(frames.value(12).inputs.value(0), 3);
+    QCOMPARE(frames.value(12).inputs.value(0), 0xFFFF);
     const QByteArray saved = fileBytes(plant.folder + QStringLiteral("/page.kvo"));
     QVERIFY2(saved.contains(QStringLiteral("<ParentBitemFuncNo>%1</ParentBitemFuncNo>").arg(renumbered).toUtf8()),
              saved.constData());
-    QVERIFY2(saved.contains("<ParentBitemFuncNo>3</ParentBitemFuncNo>"), saved.constData());
 }

@@ -263,6 +263,12 @@ private slots:
     void labelOfAnotherOpenDiagramLetsGoOfAGoneBlock();
     void pasteFromAnotherProjectTakesAFreeNumber_data();
     void pasteFromAnotherProjectTakesAFreeNumber();
+    void cutLinksComeBackInTheDiagramOpenedAgain_data();
+    void cutLinksComeBackInTheDiagramOpenedAgain();
+    void labelsFollowADiagramReadAgainByBuild();
+    void pasteRefusesItemsOfAnotherKindOfEditor_data();
+    void pasteRefusesItemsOfAnotherKindOfEditor();
+    void cutOfALargeLadderSaysCappedLines();
 
 private:
     MainWidget *open(const QString &name);
@@ -308,6 +314,15 @@ private:
     // The name typed into the block's dialog ("Block Name") and OK clicked, the block
     // opened with a double click on it.
     void nameInDialog(Nodewright *editor, BaseItem *block, const QString &name);
+    // The items inside the scene rectangle chosen with a rubber band dragged across the
+    // viewport from an empty place.
+    void rubberBand(Nodewright *editor, const QRectF &area);
+    static void keys(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+    }
     static QAction *action(MainWidget *widget, const char *name)
     {
         return widget->findChild<QAction *>(QLatin1String(name));
@@ -2835,4 +2850,257 @@ void TestShellClipboard::pasteFromAnotherProjectTakesAFreeNumber()
     QVERIFY2(refused.contains(QStringLiteral("main.kvo: the line label at 200, 280 feeding block 11 stands for no "
                                              "block; it is not built until it is bound or deleted.")),
              qPrintable(refused));
+}
+
+void TestShellClipboard::rubberBand(Nodewright *editor, const QRectF &area)
+{
+    clickInto(editor);
+    QGraphicsView *view = mainOf(editor)->view();
+    view->ensureVisible(area, 10, 10);
+    QWidget *viewport = view->viewport();
+    const QPoint from = view->mapFromScene(area.topLeft());
+    const QPoint to = view->mapFromScene(area.bottomRight());
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void TestShellClipboard::cutLinksComeBackInTheDiagramOpenedAgain_data()
+{
+    QTest::addColumn<bool>("projectClosed"); // else only the editor
+    QTest::newRow("editor closed") << false;
+    QTest::newRow("project closed") << true;
+}
+
+// DI0 (5, named by the line label) and DI1 (6), which feed the AND (10), taken with a
+// rubber band and cut with Ctrl+X: the Output says their links come back when they are
+// pasted. main.kvo saved with Ctrl+S and its tab closed (and the project closed and
+// opened again); main.kvo opened, Ctrl+V: the blocks come back under their numbers,
+// their links to the AND with them, the line label stands for DI0 again; the file
+// saved holds the links and Build feeds the AND from both.
+void TestShellClipboard::cutLinksComeBackInTheDiagramOpenedAgain()
+{
+    QFETCH(bool, projectClosed);
+    const PlantProject plant(*m_host, QStringLiteral("cutcomesback%1").arg(projectClosed ? "project" : "editor"),
+                             {PlantProject::pumpPack()}, PlantProject::NotShown);
+    QVERIFY(plant.project);
+    LumaflwProject *project = plant.project;
+    Nodewright *editor = ShellHost::openDiagram(plant.main);
+    QVERIFY(editor);
+    BaseItem *di0 = editor->scene()->findBlockItem(0, 5, 0);
+    BaseItem *di1 = editor->scene()->findBlockItem(0, 6, 0);
+    BaseItem *gate = editor->scene()->findBlockItem(0, 10, 0);
+    QVERIFY(di0 && di1 && gate);
+    const QList<Link> links = sceneLinks(editor->scene());
+    QVERIFY(links.contains(Link{5, 0, 10, 0}) && links.contains(Link{6, 0, 10, 1}));
+    const QRectF area = (di0->sceneBoundingRect() | di1->sceneBoundingRect()).adjusted(-15, -15, 15, 15);
+    QVERIFY(!area.intersects(gate->sceneBoundingRect()));
+    rubberBand(editor, area);
+    QVERIFY(di0->isSelected() && di1->isSelected() && !gate->isSelected());
+    QSignalSpy spy(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    keys(Qt::Key_X);
+    QVERIFY2(written(spy).contains(QStringLiteral("The link from block 6 (DI1) to block 10 (AND) is not cut: block "
+                                                  "10 (AND) stays in the diagram, so the link goes with block 6 "
+                                                  "(DI1) and is made again when block 6 (DI1) is pasted back into "
+                                                  "this diagram.")),
+             qPrintable(written(spy)));
+    QVERIFY(!editor->scene()->findBlockItem(0, 5, 0) && !editor->scene()->findBlockItem(0, 6, 0));
+    keys(Qt::Key_S);
+    QVERIFY(!editor->document()->isModified());
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(editor));
+    if (projectClosed) {
+        project = reopen(project);
+        QVERIFY(project);
+    }
+
+    editor = ShellHost::openDiagram(plant.main);
+    QVERIFY(editor);
+    clickInto(editor);
+    QTest::mouseMove(mainOf(editor)->view()->viewport(), QPoint(300, 450));
+    spy.clear();
+    keys(Qt::Key_V);
+    BaseItem *back0 = editor->scene()->findBlockItem(0, 5, 0);
+    BaseItem *back1 = editor->scene()->findBlockItem(0, 6, 0);
+    QVERIFY(back0 && back1);
+    QCOMPARE(back0->blockType(), 28);
+    QCOMPARE(back1->blockType(), 28);
+    QCOMPARE(sceneLinks(editor->scene()), links);
+    LineLabelWidget *label = editor->scene()->findLineLabel(1);
+    QVERIFY(label);
+    QTRY_VERIFY(label->isBound());
+    QCOMPARE(label->referencedBlock(), back0->loadData());
+
+    keys(Qt::Key_S);
+    QVERIFY(!editor->document()->isModified());
+    {
+        const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
+            KvoFileProcessor::loadFileData(fileBytes(plant.main)), [](ProjectData *data) {
+                if (data)
+                    data->erase();
+                delete data;
+            });
+        QVERIFY(saved);
+        QCOMPARE(modelLinks(saved.get()), links);
+    }
+    const QMap<int, Frame> frames = readFrames(buildImage(project));
+    QCOMPARE(frames.value(10).inputs.mid(0, 2), (QList<int>{5, 6}));
+}
+
+// main.kvo holds DI0, other.kvo a line label naming it that feeds a NOT; both open.
+// DI0 deleted in main.kvo with the Delete key: the label shows "No Reference". main.kvo
+// closed with the host's Close, its changes discarded; the next Build reads main.kvo
+// again and the label stands for DI0 again: its port and its NOT's input name block 0,
+// as the image does.
+void TestShellClipboard::labelsFollowADiagramReadAgainByBuild()
+{
+    const PlantProject plant(*m_host, QStringLiteral("labelsreadback"),
+                             {{QStringLiteral("main.kvo"), LoneDI0}, {QStringLiteral("other.kvo"), LabelOfDI0}},
+                             PlantProject::NotShown);
+    QVERIFY(plant.project);
+    Nodewright *other = ShellHost::openDiagram(plant.folder + QStringLiteral("/other.kvo"));
+    Nodewright *main = ShellHost::openDiagram(plant.main);
+    QVERIFY(main && other);
+    LineLabelWidget *label = other->scene()->findLineLabel(1);
+    BaseItem *fed = other->scene()->findBlockItem(0, 11, 0);
+    QVERIFY(label && fed && label->isBound());
+
+    BaseItem *di0 = main->scene()->findBlockItem(0, 0, 0);
+    QVERIFY(di0);
+    deleteWithKey(main, di0);
+    QVERIFY(main->document()->isModified());
+    QTRY_COMPARE(label->port()->number(), 0xFFFF);
+    QCOMPARE(fed->loadData()->getInput(0), quint16(0xFFFF));
+    Core::EditorManager::activateEditor(main);
+    UserPrompt::setScriptedAnswer(QMessageBox::Discard);
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY(!Core::EditorManager::documentModel()->editors().contains(main));
+
+    const QMap<int, Frame> frames = readFrames(buildImage(plant.project));
+    QCOMPARE(frames.value(0).type, 28);
+    QCOMPARE(frames.value(11).inputs.value(0), 0);
+    QTRY_COMPARE(label->port()->number(), 0);
+    QVERIFY(label->isBound());
+    QVERIFY2(label->text().startsWith(QStringLiteral("#DI0 :: ")), qPrintable(label->text()));
+    QCOMPARE(fed->loadData()->getInput(0), quint16(0));
+}
+
+void TestShellClipboard::pasteRefusesItemsOfAnotherKindOfEditor_data()
+{
+    QTest::addColumn<QString>("into"); // "ladder", "pack"
+    QTest::addColumn<QString>("said");
+    QTest::newRow("FBD into a ladder diagram")
+        << "ladder"
+        << "Nothing is pasted: the clipboard holds items copied in an FBD diagram, which a ladder diagram does not "
+           "take.";
+    QTest::newRow("FBD into the pack editor")
+        << "pack"
+        << "Nothing is pasted: the clipboard holds items copied in an FBD diagram, which a block pack does not take.";
+}
+
+// The AND and its output block copied in the plant's FBD diagram; then, in a ladder
+// project's diagram, Ctrl+A and Ctrl+X (which cuts nothing) and Ctrl+V, or Ctrl+V in
+// the pack editor: nothing is pasted, one line says why, nothing is to save.
+void TestShellClipboard::pasteRefusesItemsOfAnotherKindOfEditor()
+{
+    QFETCH(QString, into);
+    QFETCH(QString, said);
+    const PlantProject plant(*m_host, QStringLiteral("otherkind") + into, {PlantProject::pumpPack()},
+                             PlantProject::NotShown);
+    QVERIFY(plant.project);
+    Nodewright *source = ShellHost::openDiagram(plant.main);
+    QVERIFY(source);
+    select(source->scene(), {10, 40});
+    clickInto(source);
+    select(source->scene(), {10, 40});
+    keys(Qt::Key_C);
+
+    Nodewright *target = nullptr;
+    if (into == QLatin1String("ladder")) {
+        QVERIFY(m_host->openProject(QStringLiteral("rungs"), QStringLiteral("otherkindrungs")));
+        target = ShellHost::openDiagram(m_host->dir.filePath(QStringLiteral("otherkindrungs/main.kvo")));
+    } else {
+        target = ShellHost::openDiagram(plant.folder + QStringLiteral("/lib/pump.skvo"));
+    }
+    QVERIFY(target);
+    EditorScene *scene = target->scene();
+    const int items = scene->items().size();
+    clickInto(target);
+    if (into == QLatin1String("ladder")) {
+        keys(Qt::Key_A);
+        keys(Qt::Key_X);
+    }
+    QSignalSpy spy(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QTest::mouseMove(mainOf(target)->view()->viewport(), QPoint(300, 300));
+    keys(Qt::Key_V);
+    QCOMPARE(scene->items().size(), items);
+    QVERIFY(!target->document()->isModified());
+    QCOMPARE(spy.size(), 1);
+    QVERIFY2(written(spy).contains(said), qPrintable(written(spy)));
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+}
+
+// A ladder diagram of 12 rungs, each a contact fed by the power rail feeding a coil:
+// Ctrl+A and Ctrl+X cut nothing, and the line that says so names the first 20 of its
+// 24 links, counts the other 4, and names those on one line after it.
+void TestShellClipboard::cutOfALargeLadderSaysCappedLines()
+{
+    QByteArray rungs = ShellHost::fixture(QStringLiteral("rungs/main.kvo"));
+    const int first = rungs.indexOf("        <Item>\n            <ItemType>BaseItem</ItemType>\n            <BlockType>134");
+    const int end = rungs.indexOf("    </ItemList>");
+    QVERIFY(first > 0 && end > first);
+    QByteArray items;
+    for (int rung = 0; rung < 12; ++rung) {
+        const int contact = 100 + 2 * rung;
+        const int coil = contact + 1;
+        const int y = 10 + 80 * rung;
+        const QString element = QStringLiteral(
+            "<Item><ItemType>BaseItem</ItemType><BlockType>134</BlockType><customBlockName></customBlockName>"
+            "<BlockCategory>2</BlockCategory><Options>0</Options><LcdMenuDurum>0</LcdMenuDurum><ItemName></ItemName>"
+            "<ContactCoilType>%1</ContactCoilType><FunctionNo>%2</FunctionNo><LocalBlockNo>-1</LocalBlockNo>"
+            "<Notes></Notes><LineDescription></LineDescription><CcBlock_number>%3</CcBlock_number>"
+            "<CcInputs>%4;</CcInputs><ItemPosX>%5</ItemPosX><ItemPosY>%6</ItemPosY></Item>\n");
+        items += element.arg(3).arg(contact).arg(5).arg(65534).arg(125).arg(y).toUtf8();
+        items += element.arg(2).arg(coil).arg(41).arg(contact).arg(625).arg(y).toUtf8();
+        items += linkItem(-1, 65534, contact) + linkItem(-1, contact, coil);
+    }
+    rungs.replace(first, end - first, items);
+    rungs.replace("<ItemCount>5</ItemCount>", "<ItemCount>49</ItemCount>");
+    const QString path = m_host->write(QStringLiteral("bigladder/main.kvo"), rungs);
+    m_host->write(QStringLiteral("bigladder/bigladder.kvopro"), ShellHost::fixture(QStringLiteral("rungs/rungs.kvopro")));
+    LumaflwProject *project = ShellHost::openProjectFile(m_host->dir.filePath(QStringLiteral("bigladder/bigladder.kvopro")));
+    QVERIFY(project);
+    Nodewright *editor = m_host->showDiagram(path);
+    QVERIFY(editor);
+    QCOMPARE(sceneLinks(editor->scene()).size(), 24);
+    clickInto(editor);
+    keys(Qt::Key_A);
+    QSignalSpy spy(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    keys(Qt::Key_X);
+    QStringList lines;
+    for (const QList<QVariant> &message : spy)
+        lines.append(QTextDocumentFragment::fromHtml(message.at(0).toString()).toPlainText());
+    // The contacts and coils, which stay, are named so too.
+    const auto lineAt = [&lines](const QString &text) {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).contains(text))
+                return i;
+        return -1;
+    };
+    const int links = lineAt(QStringLiteral(" … and 4 more are not cut: the ends of each stay in the diagram."));
+    QVERIFY2(links >= 0 && links + 1 < lines.size(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.at(links).count(QStringLiteral("ink from ")), 20);
+    QVERIFY2(lines.at(links + 1).contains(QStringLiteral("The 4 more: the link from ")), qPrintable(lines.at(links + 1)));
+    QCOMPARE(lines.at(links + 1).count(QStringLiteral("the link from ")), 4);
+    const int elements = lineAt(QStringLiteral(" … and 4 more are not cut: no paste can make them, so they stay in the "
+                                               "diagram."));
+    QVERIFY2(elements >= 0 && elements + 1 < lines.size(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.at(elements + 1).contains(QStringLiteral("The 4 more: the ")));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(sceneLinks(editor->scene()).size(), 24);
 }

@@ -1246,11 +1246,30 @@ enum SecondLink {
 void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors_data()
 {
     QTest::addColumn<int>("second");
-    QTest::newRow("pack editor: In2 onto the XOR's input In0 feeds") << int(IntoAFedPackInput);
-    QTest::newRow("diagram editor: DI1 onto the pack input DI0 feeds") << int(IntoAFedDiagramInput);
-    QTest::newRow("pack editor: In0 onto a second gate") << int(ConnectionToTwoGates);
-    QTest::newRow("pack editor: In1 onto a second input of its gate") << int(ConnectionToTwoInputs);
-    QTest::newRow("pack editor: In3 straight onto the output connector") << int(ConnectionOntoOutput);
+    QTest::addColumn<QString>("why"); // the box's text below its title, as a pattern
+    QTest::newRow("pack editor: In2 onto the XOR's input In0 feeds")
+        << int(IntoAFedPackInput)
+        << "^input \\S+ of block \\d+ \\(XOR\\) is fed by In0 of the input connector already: an input takes one "
+           "link, so In2 of the input connector cannot feed it too\\.$";
+    QTest::newRow("diagram editor: DI1 onto the pack input DI0 feeds")
+        << int(IntoAFedDiagramInput)
+        << "^In0 of the block pack \\S+ is fed by output \\S+ of block \\d+ \\(DI0\\) already: an input takes one "
+           "link, so output \\S+ of block \\d+ \\(DI1\\) cannot feed it too\\.$";
+    QTest::newRow("pack editor: In0 onto a second gate")
+        << int(ConnectionToTwoGates)
+        << "^In0 of the input connector feeds input \\S+ of block \\d+ \\(XOR\\) already: an input connection of a "
+           "block pack stands for one input of one gate, so it cannot feed input \\S+ of block \\d+ \\(NAND\\) "
+           "too\\.$";
+    QTest::newRow("pack editor: In1 onto a second input of its gate")
+        << int(ConnectionToTwoInputs)
+        << "^In1 of the input connector feeds input \\S+ of block \\d+ \\(NAND\\) already: an input connection of a "
+           "block pack stands for one input of one gate, so it cannot feed input \\S+ of block \\d+ \\(NAND\\) "
+           "too\\.$";
+    QTest::newRow("pack editor: In3 straight onto the output connector")
+        << int(ConnectionOntoOutput)
+        << "^In3 of the input connector cannot be linked straight to \\S+ of the output connector: an input "
+           "connection of a block pack feeds a gate inside it, and an output connection takes the output of a "
+           "gate\\.$";
 }
 
 // A drag that makes a link the rule refuses (a second link into an input; a pack's
@@ -1261,6 +1280,7 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors_data()
 void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
 {
     QFETCH(int, second);
+    QFETCH(QString, why);
     const bool inPackEditor = second != IntoAFedDiagramInput;
     const QString name = QStringLiteral("secondlink%1").arg(second);
     const WiredPlant plant = openWiredPlant(name);
@@ -1315,6 +1335,9 @@ void TestShellPackLinks::secondLinkIntoAnInputIsRefusedInBothEditors()
         return;
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("Wrong Connection. Error Code: 1"));
+    // Which pins, and why.
+    const QString told = UserPrompt::recorded().first().informativeText;
+    QVERIFY2(QRegularExpression(why).match(told).hasMatch(), qPrintable(told));
     QCOMPARE(onto->arrows().size(), ontoLinks);
     QCOMPARE(from->arrows().size(), fromLinks);
     QVERIFY(!editor->document()->isModified());

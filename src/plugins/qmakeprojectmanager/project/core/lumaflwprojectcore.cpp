@@ -567,6 +567,11 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         if (it.value() && QFileInfo(it.key()).suffix() == QLatin1String("kvo"))
             numbersBefore.insert(it.value(), DiagramNumbers(it.value()));
+    // A diagram read now that the project did not hold comes in from elsewhere, once the
+    // project was first read.
+    const QSet<QString> heldBefore(held.keyBegin(), held.keyEnd());
+    const bool projectRead = m_tree->synchronised;
+    QHash<QString, QStringList> letGo;
     const QString libDir = packFolder();
     QStringList handedOver;
     QStringList toRead;
@@ -619,6 +624,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (read.readPath != read.file)
             m_binding->saveBindings(read.file);
         numbersBefore.insert(model, DiagramNumbers(model));
+        if (projectRead && !heldBefore.contains(read.file))
+            m_cameIn.insert(read.file);
+        if (m_cameIn.contains(read.file))
+            letGo.insert(read.file, DiagramNumbers::letGoOfLabelsNamingNoOwnBlock(model));
         m_fileHoldings.insert(read.file, {read.readPath, read.stamp, NumberClashes::holding(model)});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty())
@@ -636,6 +645,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         m_tree->getData()->remove(it.key());
         m_fileHoldings.remove(it.key());
+        m_cameIn.remove(it.key());
         if (!openedNames.contains(it.key()) && it.value()) {
             it.value()->erase();
             delete it.value();
@@ -679,7 +689,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         const ProjectData *model = m_tree->getData(name);
         const auto before = numbersBefore.constFind(model);
         if (before != numbersBefore.cend())
-            reportRenumbering(name, before->changesIn(model), openedNames.contains(name), before->bindingsIn(model));
+            reportRenumbering(name, before->changesIn(model), openedNames.contains(name), before->bindingsIn(model),
+                              letGo.value(name));
     }
 }
 
@@ -822,14 +833,14 @@ QString LumaflwProjectCore::diagramName(const QString &projectFilePath, const QS
 }
 
 void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
-                                           QStringList bindings)
+                                           QStringList bindings, const QStringList &letGo)
 {
     ProjectData *model = m_tree ? m_tree->getData(fileName) : nullptr;
     // An open diagram's file was bound when the project first read it: its model takes
     // the same connections without being changed.
     if (open)
         bindings.clear();
-    if ((changes.isEmpty() && bindings.isEmpty()) || !model) {
+    if ((changes.isEmpty() && bindings.isEmpty() && letGo.isEmpty()) || !model) {
         // Its cause is gone: a later renumbering is news again.
         m_saidRenumbering.remove(fileName);
         return;
@@ -846,9 +857,16 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
     if (!bindings.isEmpty())
         whats.append(tr("%1: links to block packs now name the connections they were drawn to: %2.")
                          .arg(name, bindings.join(QLatin1String(", "))));
+    // Where it came from, such a label stood for a block of another diagram, which may be
+    // another block here.
+    if (!letGo.isEmpty())
+        whats.append((letGo.size() == 1 ? tr("%1: %2; it is left without a block (\"No Reference\") until it is bound.")
+                                        : tr("%1: %2; they are left without a block (\"No Reference\") until they are "
+                                             "bound."))
+                         .arg(name, letGo.join(QLatin1String(", "))));
     const QString what = whats.join(QLatin1Char(' '));
     // Each sync that reads a closed diagram's file again finds the same changes.
-    const QString said = (changes + bindings).join(QLatin1String(", "));
+    const QString said = (changes + bindings + letGo).join(QLatin1String(", "));
     if (open) {
         m_saidRenumbering.remove(fileName);
         emit outputLine(coloured(QStringLiteral("#CC3300"),
@@ -860,7 +878,7 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
     model->isSaved = false;
     if (!m_renumberedClosed.contains(fileName))
         m_renumberedClosed.append(fileName);
-    if (changes.isEmpty())
+    if (changes.isEmpty() && letGo.isEmpty())
         m_boundOnlyClosed.insert(fileName);
     // Each sync reads the file again and finds the same change: said once.
     if (m_saidRenumbering.value(fileName) == said)
@@ -980,6 +998,7 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
             continue;
         }
         m_saidRenumbering.remove(fileName);
+        m_cameIn.remove(fileName);
         const QString line = boundOnly.contains(fileName)
                                  ? tr("%1 is saved with the connections its links to block packs take from their "
                                       "pins; %2")

@@ -159,8 +159,10 @@ public:
     // next Build (until then each sync reads its file again). Links of a closed diagram
     // bound by their pins in the numbering (bindings; a pack that was missing when its
     // file was read is back) are such a change too.
+    // Line labels of a diagram that came in, left without a block because they name a
+    // number none of its blocks had (letGo), are such a change too.
     void reportRenumbering(const QString &fileName, const QStringList &changes, bool open,
-                           QStringList bindings = {});
+                           QStringList bindings = {}, const QStringList &letGo = {});
     // A line for the Output pane in a colour.
     static QString coloured(const QString &colour, const QString &text);
     // The name Output lines give a diagram file: its name, or its path where it lies
@@ -293,6 +295,9 @@ private:
     QHash<QString, FileHolding> m_fileHoldings;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;
+    // Diagrams that came into the project after it was first read, until Build saved
+    // them: their labels naming none of their blocks are let go at each reading.
+    QSet<QString> m_cameIn;
     // Those of them whose links only gained connections.
     QSet<QString> m_boundOnlyClosed;
     // What was last said of each closed diagram's renumbering.
