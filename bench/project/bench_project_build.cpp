@@ -32,12 +32,14 @@ void writeFile(const QString &path, const QByteArray &contents)
     file.write(contents);
 }
 
-// Logic gates in chains of ten, numbered from first.
+// Logic gates in chains of ten, numbered from first; five gate types in turn, so that
+// no type passes the device's limit.
 QByteArray diagramOf(int blocks, int first)
 {
     ProjectData diagram;
     for (int i = 0; i < blocks; ++i) {
-        diagram.addBlock(CompileFixture::makeBlock(1, first + i, 100 * (i % 10), 100 * (i / 10)));
+        const int type = 1 + (first + i) % 5; // NOT, OR, NOR, NAND, AND
+        diagram.addBlock(CompileFixture::makeBlock(type, first + i, 100 * (i % 10), 100 * (i / 10)));
         if (i % 10)
             diagram.forceAddArrow(first + i - 1, 0, first + i, 0);
     }
