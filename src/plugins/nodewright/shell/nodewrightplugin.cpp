@@ -42,6 +42,7 @@
 #include "project/lumaflowmanager.h"
 #include "project/dialogs/connectionprogressdialog.h"
 #include "project/lumaflwproject.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
 
 #include <coreplugin/actioncontainer.h>
@@ -839,23 +840,28 @@ void NodewrightPlugin::startFixFile()
     ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
     if (!tree)
         return;
+    LumaflwProjectCore *core = m_project->core();
     // The merged model shares the diagrams' records: repairs through it reach the diagrams.
     ProjectData *merged = KvoCompiler::mergeProjectData(*tree->getData());
-    QSet<QString> touched;
     QString report;
 
     const QList<int> loopBacks = merged->fixLoopBackError();
+    QList<const BlockLoadData_t *> repaired;
     for (int number : loopBacks)
-        touched.insert(tree->getFileNameContainingBlock(number));
+        if (const BlockLoadData_t *block = merged->getBlock(number))
+            repaired.append(block);
     if (!loopBacks.isEmpty())
         report += tr("Some loopback errors fixed for blocks: %1 \n").arg(spaced(loopBacks));
     merged->clear();
     delete merged;
+    core->keepRepairs(repaired);
 
     QList<BlockLoadData_t *> renumberedBlocks;
-    const QList<int> renumbered = m_project->fixBlockNoError(&renumberedBlocks);
-    for (const BlockLoadData_t *block : qAsConst(renumberedBlocks))
-        touched.insert(tree->getFileNameContainingBlock(block->blockNo()));
+    QList<int> renumbered = core->fixBlockNoError(&renumberedBlocks);
+    // A number the opening repaired is still wrong in a file not saved since.
+    for (int number : core->blockNumberErrorsOnDisk())
+        if (!renumbered.contains(number))
+            renumbered.append(number);
     if (!renumbered.isEmpty())
         report += tr("Block numbers updated for blocks: %1 \n").arg(spaced(renumbered));
 
@@ -871,23 +877,16 @@ void NodewrightPlugin::startFixFile()
                       .arg(listed(labelOwners));
     if (report.isEmpty())
         report = tr("No errors found in the project. \n");
+    // A repair survives closing: open diagrams are modified, closed ones are saved now.
+    for (const QString &line : core->saveRenumberedDiagrams())
+        report += line + QStringLiteral(" \n");
 
-    // A repair must survive closing: open diagrams become modified and repaint, closed ones are saved.
-    touched.remove(QString());
-    for (const QString &file : qAsConst(touched)) {
-        Nodewright *shown = nullptr;
-        if (Core::DocumentModel *model = Core::EditorManager::documentModel())
-            for (Core::IEditor *editor : model->editors())
-                if (auto *diagram = qobject_cast<Nodewright *>(editor))
-                    if (diagram->diagramFile()->fileName() == file)
-                        shown = diagram;
-        if (shown) {
-            shown->diagramFile()->modified();
-            shown->editorWidget()->mainWidget()->updateAllBlocks();
-        } else if (!m_project->saveFileWithName(file)) {
-            report += tr("The repaired diagram %1 could not be saved. \n").arg(QFileInfo(file).fileName());
-        }
-    }
+    // The open diagrams show their repaired blocks.
+    Core::DocumentModel *model = Core::EditorManager::documentModel();
+    if (model && (!renumberedBlocks.isEmpty() || !repaired.isEmpty()))
+        for (Core::IEditor *editor : model->editors())
+            if (auto *diagram = qobject_cast<Nodewright *>(editor))
+                diagram->editorWidget()->mainWidget()->updateAllBlocks();
 
     QMessageBox box(QMessageBox::Warning, tr("Lumaflow"), report, QMessageBox::Ok);
     UserPrompt::exec(box);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -50,9 +51,12 @@ QStringList NumberClashes::find(const QHash<QString, Holding> &diagrams)
     });
 
     QStringList clashes;
-    const auto report = [&clashes](const QString &line) {
-        if (!clashes.contains(line))
+    QSet<QString> reported;
+    const auto report = [&clashes, &reported](const QString &line) {
+        if (!reported.contains(line)) {
+            reported.insert(line);
             clashes.append(line);
+        }
     };
     const auto where = [](const QString &first, const QString &second) {
         const QString a = QFileInfo(first).fileName();

@@ -122,8 +122,15 @@ void ProjectData::bindPackEnd(const QList<PackPin> &pins, qint32 *connection, qu
 
 void ProjectData::addBlock(BlockLoadData_t *block)
 {
+    // A block added at the end leaves every other position as it was: a current
+    // index takes it in place of being made again.
+    const bool indexed = indexIsCurrent();
     blocks.append(block);
-    noteBlockNumbersChanged();
+    if (indexed) {
+        if (!m_index.contains(block->blockNo()))
+            m_index.insert(block->blockNo(), blocks.size() - 1);
+        noteIndexedList();
+    }
     emit blockAddedToProject(block->blockNo());
     emit blockUpdatedOnProject();
 }
@@ -131,7 +138,8 @@ void ProjectData::addBlock(BlockLoadData_t *block)
 void ProjectData::removeBlock(BlockLoadData_t *block)
 {
     blocks.removeAll(block);
-    noteBlockNumbersChanged();
+    // The positions after it moved: this diagram's index is made again when asked.
+    m_indexSize = -1;
     emit blockRemovedFromProject(block->blockNo());
     emit blockUpdatedOnProject();
 }
@@ -139,6 +147,19 @@ void ProjectData::removeBlock(BlockLoadData_t *block)
 void ProjectData::removeBlockPack(BlockLoadData_t *block)
 {
     blockPacks.removeAll(block);
+}
+
+bool ProjectData::indexIsCurrent() const
+{
+    const void *data = blocks.isEmpty() ? nullptr : static_cast<const void *>(&blocks.at(0));
+    return m_indexGeneration == g_blockNumbersGeneration && m_indexSize == blocks.size() && m_indexData == data;
+}
+
+void ProjectData::noteIndexedList()
+{
+    m_indexGeneration = g_blockNumbersGeneration;
+    m_indexSize = blocks.size();
+    m_indexData = blocks.isEmpty() ? nullptr : static_cast<const void *>(&blocks.at(0));
 }
 
 void ProjectData::rebuildIndex()
@@ -150,31 +171,25 @@ void ProjectData::rebuildIndex()
         if (!m_index.contains(n))
             m_index.insert(n, i);
     }
-    m_indexGeneration = g_blockNumbersGeneration;
-    m_indexSize = blocks.size();
-    m_indexData = blocks.isEmpty() ? nullptr : static_cast<const void *>(&blocks.at(0));
+    noteIndexedList();
 }
 
-// First block with the number. The index is rebuilt when the list or any block
-// number has changed since it was made, and a hit is checked against the block.
+// First block with the number. The index is made again when the list or any block
+// number has changed since it was made; while it is current, a number it lacks no
+// block has. A hit is checked against the block: a list sorted in place keeps its
+// size and storage, and is indexed again once.
 BlockLoadData_t *ProjectData::indexedBlock(int number)
 {
-    const void *data = blocks.isEmpty() ? nullptr : static_cast<const void *>(&blocks.at(0));
-    if (m_indexGeneration != g_blockNumbersGeneration || m_indexSize != blocks.size() || m_indexData != data)
+    if (!indexIsCurrent())
         rebuildIndex();
-    const auto it = m_index.constFind(number);
-    if (it != m_index.constEnd()) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto it = m_index.constFind(number);
+        if (it == m_index.constEnd())
+            return nullptr;
         const int pos = it.value();
         if (pos < blocks.size() && blocks.at(pos)->blockNo() == number)
             return blocks.at(pos);
-    }
-    // A stale hit or a miss: an entry replaced in place changes neither the list's
-    // size nor its storage, so the list itself has the last word.
-    for (BlockLoadData_t *b : qAsConst(blocks)) {
-        if (b->blockNo() == number) {
-            rebuildIndex();
-            return b;
-        }
+        rebuildIndex();
     }
     return nullptr;
 }

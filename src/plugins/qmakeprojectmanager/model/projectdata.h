@@ -123,7 +123,8 @@ public:
     void erase();
 
     // Block numbers are changed in place by the numbering and the editor; whoever
-    // does so outside this class calls this so the number index is rebuilt.
+    // does so outside this class, or puts another block in an entry of `blocks`,
+    // calls this so the number index is made again.
     static void noteBlockNumbersChanged();
 
 signals:
@@ -134,6 +135,8 @@ signals:
 private:
     void checkLoopInto(BlockLoadData_t *block, QList<int> &result, QSet<BlockLoadData_t *> &onPath);
     BlockLoadData_t *indexedBlock(int number);
+    bool indexIsCurrent() const;
+    void noteIndexedList();
     void rebuildIndex();
 
     // number -> position of the first block with it in `blocks`

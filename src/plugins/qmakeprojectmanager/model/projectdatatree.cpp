@@ -167,7 +167,7 @@ QList<ProjectData *> ProjectDataTree::labelledModels() const
     return models;
 }
 
-void ProjectDataTree::readPackModels(const QString &libDir)
+void ProjectDataTree::readPackModels(const QString &libDir, QHash<QString, FileStamp> *readStamps)
 {
     QList<ProjectData *> diagrams;
     for (const QString &name : orderedNames(data))
@@ -181,6 +181,8 @@ void ProjectDataTree::readPackModels(const QString &libDir)
                 continue;
             // The name comes from the diagram file: only packs inside the folder.
             const QString packPath = blockPackPath(libDir, pack->subRoutineName);
+            if (readStamps && !packPath.isEmpty() && !readStamps->contains(packPath))
+                readStamps->insert(packPath, FileStamp::of(packPath));
             QFile packFile(packPath);
             if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
                 continue;

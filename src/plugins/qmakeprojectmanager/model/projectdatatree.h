@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filestamp.h"
+
 #include "model/plcparameterdata.h"
 #include "model/projectdata.h"
 
@@ -102,7 +104,8 @@ public:
     // the pack folder libDir, under the instance's name, where the tree holds no model
     // of that name yet. A pack whose file cannot be read, or that is refused for what
     // it holds, gives none: its links stay as they are.
-    void readPackModels(const QString &libDir);
+    // readStamps gets, for each pack file read or looked for, its state just before.
+    void readPackModels(const QString &libDir, QHash<QString, FileStamp> *readStamps = nullptr);
 
     // Blocks and labels across diagrams
     QList<BlockLoadData_t *> getAllBlocks() const;

@@ -1213,6 +1213,10 @@ void LumaflwProject::watchAwaitedPacks()
     for (const QString &file : awaited)
         if (!watched.contains(file))
             m_libWatcher->addPath(file);
+    // A write between the sync's reading and the watch goes unheard: the files are
+    // compared with what the sync read, and a changed one is taken as the watch would.
+    if (!m_core->takeAwaitedPacksChangedSinceRead().isEmpty())
+        QTimer::singleShot(0, this, &LumaflwProject::bindArrivedPacks);
 }
 
 void LumaflwProject::syncProjectData()

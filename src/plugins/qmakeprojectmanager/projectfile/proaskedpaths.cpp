@@ -5,36 +5,61 @@
 
 #include <QSet>
 
-void ProAskedPaths::note(const QString &path, Question question, const ProFileCache::Stamp &stamp, int answer)
+QString ProAskedPaths::keyOf(const Asked &asked)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1Char(':')))
+    if (asked.question != Listing)
+        return asked.path;
+    return asked.listing.base + QLatin1Char('\n') + asked.listing.pattern
+           + (asked.listing.recursive ? QLatin1String("\n1") : QLatin1String("\n0"));
+}
+
+void ProAskedPaths::note(const Asked &asked)
+{
+    if (asked.path.isEmpty() || asked.path.startsWith(QLatin1Char(':')))
         return;
-    QHash<QString, int> &table = question == Read ? m_read : question == Kind ? m_kind : m_match;
-    if (table.contains(path))
+    QHash<QString, int> &table = m_tables[asked.question];
+    const QString key = keyOf(asked);
+    if (table.contains(key))
         return;
-    table.insert(path, m_asked.size());
-    m_asked.append({path, question, stamp, answer});
+    table.insert(key, m_asked.size());
+    m_asked.append(asked);
 }
 
 void ProAskedPaths::noteRead(const QString &fileName, const ProFileCache::Stamp &stamp)
 {
-    note(fileName, Read, stamp, 0);
+    note({fileName, Read, stamp, 0, {}, {}});
+}
+
+bool ProAskedPaths::hasRead(const QString &fileName) const
+{
+    return m_tables[Read].contains(fileName);
 }
 
 void ProAskedPaths::noteKind(const QString &path, int kind)
 {
-    note(path, Kind, ProFileCache::Stamp(), kind);
+    note({path, Kind, ProFileCache::Stamp(), kind, {}, {}});
 }
 
 void ProAskedPaths::noteMatch(const QString &path, bool matched)
 {
-    note(path, Match, ProFileCache::Stamp(), matched ? 1 : 0);
+    note({path, Match, ProFileCache::Stamp(), matched ? 1 : 0, {}, {}});
+}
+
+void ProAskedPaths::noteListing(const QString &pattern, const QString &base, bool recursive, const QStringList &names,
+                                const QStringList &folders)
+{
+    if (folders.isEmpty())
+        return;
+    note({folders.first(), Listing, ProFileCache::Stamp(), 0, {pattern, base, recursive}, names});
+    // Each folder walked is watched: a name made in it changes the listing.
+    for (const QString &folder : folders)
+        noteKind(folder, ProPathUtils::fileKind(folder));
 }
 
 void ProAskedPaths::add(const ProAskedPaths &other)
 {
     for (const Asked &asked : other.m_asked)
-        note(asked.path, asked.question, asked.stamp, asked.answer);
+        note(asked);
 }
 
 bool ProAskedPaths::holds(const Asked &asked)
@@ -46,6 +71,10 @@ bool ProAskedPaths::holds(const Asked &asked)
         return ProPathUtils::fileKind(asked.path) == asked.answer;
     case Match:
         return QMakeBuiltinHelpers::pathOrWildcardExists(asked.path, [] { return true; }) == (asked.answer != 0);
+    case Listing:
+        return QMakeBuiltinHelpers::matchingFiles(asked.listing.pattern, asked.listing.base, asked.listing.recursive,
+                                                  [] { return true; })
+               == asked.names;
     }
     return false;
 }

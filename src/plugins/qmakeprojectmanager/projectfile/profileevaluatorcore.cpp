@@ -170,6 +170,22 @@ private:
     ProFileEvaluatorCore *m_core;
 };
 
+// Marks the block at a depth as one whose result is tested, for as long as it runs.
+class TestedBlock
+{
+public:
+    TestedBlock(ProFileEvaluatorCore *core, int depth)
+        : m_core(core), m_before(core->testedBlockDepth)
+    {
+        m_core->testedBlockDepth = depth;
+    }
+    ~TestedBlock() { m_core->testedBlockDepth = m_before; }
+
+private:
+    ProFileEvaluatorCore *m_core;
+    int m_before;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -1111,6 +1127,8 @@ bool ProFileEvaluatorCore::runConditionText(const QString &text, const QString &
             locationStack.append(current);
             current.pro = pro;
             current.line = 0;
+            // The condition is there to be tested: its last call gives the result.
+            const TestedBlock tested(this, nestingDepth + 1);
             result = runBlock(pro->tokenPtr()) == StepTrue;
             current = locationStack.takeLast();
         }
@@ -1148,6 +1166,16 @@ bool ProFileEvaluatorCore::configMatches(const ProValue &word, bool allowPattern
     return lookupValues(statics.nameCONFIG).contains(word);
 }
 
+// Whether the result of the call that ends before next is tested: a "!" before it, an
+// operator, a scope or an else after it, or it ends a block whose result is tested.
+bool ProFileEvaluatorCore::resultIsTested(const ushort *next, bool inverted) const
+{
+    while (*next == LineNumber)
+        next += 2;
+    return inverted || *next == Or || *next == And || *next == Branch
+           || (*next == EndOfBlock && nestingDepth == testedBlockDepth);
+}
+
 StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&tokPtr, bool inverted)
 {
     const EvaluatorStatics &statics = EvaluatorStatics::instance();
@@ -1156,16 +1184,15 @@ StepResult ProFileEvaluatorCore::callTest(const ProValue &name, const ushort *&t
         const ProValueList args = expandToList(tokPtr, 5, true);
         if (evaluationAbandoned)
             return StepError;
-        const ushort *next = tokPtr;
-        while (*next == LineNumber)
-            next += 2;
-        callResultTested = inverted || *next == Or || *next == And || *next == Branch;
+        callResultTested = resultIsTested(tokPtr, inverted);
         return callBuiltinTest(*builtin, name, args);
     }
     const auto user = testFunctions.constFind(name);
     if (user != testFunctions.constEnd()) {
         const ProFunctionBody body = *user;   // the table may change during the call
         const QList<ProValueList> args = collectCallArguments(tokPtr);
+        // The body runs one block deeper; its last call gives the function's result.
+        const TestedBlock tested(this, resultIsTested(tokPtr, inverted) ? nestingDepth + 1 : -1);
         return invokeUserTest(body, args, name);
     }
     skipPieces(tokPtr);

@@ -210,6 +210,7 @@ public:
     StepResult runBlock(const ushort *tokPtr);
     StepResult runBlockOf(ProFile *pro, int position);
     bool runConditionText(const QString &text, const QString &where, int line);
+    bool resultIsTested(const ushort *next, bool inverted) const;
     bool configMatches(const ProValue &word, bool allowPattern);
     // inverted: the call stands after a "!".
     StepResult callTest(const ProValue &name, const ushort *&tokPtr, bool inverted = false);
@@ -305,9 +306,14 @@ public:
     FilesRead ownFilesRead;
     FilesRead *filesRead = &ownFilesRead;
     // Whether the project tests the result of the built-in test being called (a "!"
-    // before it, or an operator, a scope or an else after it), set before it runs:
-    // an include or load whose false result is tested may find nothing (LoadOptional).
+    // before it, or an operator, a scope or an else after it, or it ends a block whose
+    // result is tested), set before it runs: an include or load whose false result is
+    // tested may find nothing (LoadOptional).
     bool callResultTested = false;
+    // The nesting depth of the block whose result is tested, -1 for none: the
+    // condition of if(), the body of a user test function whose call is tested. The
+    // last call of that block gives its result.
+    int testedBlockDepth = -1;
     // Set from another thread to end the evaluation at its next step, silently.
     const std::atomic<bool> *cancelRequest = nullptr;
 

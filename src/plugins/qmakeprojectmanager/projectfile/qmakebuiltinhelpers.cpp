@@ -671,7 +671,7 @@ bool listFolder(const QString &path, const std::function<bool()> &countEntry, QS
 } // namespace
 
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry)
+                          const std::function<bool()> &countEntry, QStringList *folders)
 {
     QString prefix;
     if (ProPathUtils::isRelativePath(pattern)) {
@@ -701,6 +701,8 @@ QStringList matchingFiles(const QString &pattern, const QString &innermostDirect
     QStringList result;
     for (int d = 0; d < dirs.size(); ++d) {
         const QString dir = dirs.at(d);
+        if (folders)
+            folders->append(prefix + dir);
         QStringList entries;
         if (!listFolder(prefix + dir, countEntry, &entries))
             return result;

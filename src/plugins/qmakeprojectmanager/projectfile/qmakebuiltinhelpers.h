@@ -147,9 +147,9 @@ bool hasWildcardName(const QString &path);
 // in the last component, breadth first through subdirectories when recursive;
 // each folder is walked once, whatever links lead to it again. countEntry is
 // called for each entry listed (and, when recursive, again as it is looked at for
-// a folder); when it says false the walk ends there.
+// a folder); when it says false the walk ends there. folders gets each folder listed.
 QStringList matchingFiles(const QString &pattern, const QString &innermostDirectory, bool recursive,
-                          const std::function<bool()> &countEntry);
+                          const std::function<bool()> &countEntry, QStringList *folders = nullptr);
 
 // sort_depends/resolve_depends: orders items so that every value comes before
 // the ones it depends on. lookup returns the values of a variable name. mustStop

@@ -275,6 +275,11 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         }
         if (evaluationAbandoned)
             return ProValueList();
+        // The words belong to the file that reads them, as the names $$files() gives do:
+        // its assignments list them (KVO_FILES += $$cat(list.txt)).
+        ProFile *source = innermostFile();
+        for (ProValue &value : ret)
+            value.setSource(source);
         // The expansion that takes the result counts its values again.
         expandedValues -= ret.size();
         return ret;
@@ -491,10 +496,14 @@ ProValueList ProFileEvaluatorCore::callBuiltinReplace(int id, const ProValue &na
         QString pattern = globals->substituteEnvironment(args.at(0).toText());
         pattern.replace(QLatin1Char('\\'), QLatin1Char('/'));
         ProFile *source = innermostFile();
-        const QStringList files = H::matchingFiles(pattern, innermostDirectory(), recursive,
-                                                   [this, &name] { return chargeEvaluationSteps(StepsPerFileEntry, &name); });
+        QStringList folders;
+        const QStringList files = H::matchingFiles(
+            pattern, innermostDirectory(), recursive,
+            [this, &name] { return chargeEvaluationSteps(StepsPerFileEntry, &name); }, &folders);
         if (evaluationAbandoned)
             return ret;
+        // A file made later that the pattern matches changes the reading.
+        filesRead->asked.noteListing(pattern, innermostDirectory(), recursive, files, folders);
         for (const QString &file : files) {
             ProValue v(file);
             if (!add(v.setSource(source)))

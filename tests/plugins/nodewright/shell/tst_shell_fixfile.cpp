@@ -6,6 +6,12 @@
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
+#include "project/projecterrorcheck.h"
+
+#include <coreplugin/editormanager.h>
+#include <coreplugin/messagemanager.h>
+
+#include <QSignalSpy>
 
 // The broken-file repair of the Tools menu.
 class TestShellFixFile : public QObject
@@ -20,6 +26,8 @@ private slots:
     void soundProject();
     void staleInputsRepaired_data();
     void staleInputsRepaired();
+    void openingRepairIsWritten_data();
+    void openingRepairIsWritten();
 
 private:
     QString report() const
@@ -46,6 +54,8 @@ void TestShellFixFile::init()
 
 void TestShellFixFile::cleanup()
 {
+    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
+        check->close();
     ShellHost::closeEverything();
     UserPrompt::stopRecording();
 }
@@ -102,6 +112,76 @@ void TestShellFixFile::staleInputsRepaired()
     UserPrompt::clearRecorded();
     ShellHost::commandAction("Halvorix.FixProject")->trigger();
     QCOMPARE(report(), QStringLiteral("No errors found in the project. \n"));
+}
+
+void TestShellFixFile::openingRepairIsWritten_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("diagram open") << true;
+    QTest::newRow("diagram closed") << false;
+}
+
+// main.kvo numbers its word register 2500, a number of the logic kind, by a hand edit.
+// The opening's error check gives it a word number: an open diagram is marked modified,
+// so that Save writes the repair, and until then Fix Broken File says the file holds
+// the wrong number; a closed one is saved. Opened again, the project is sound.
+void TestShellFixFile::openingRepairIsWritten()
+{
+    QFETCH(bool, open);
+    const QString name = open ? QStringLiteral("repairopen") : QStringLiteral("repairclosed");
+    const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString diagram = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
+    QByteArray bytes = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    QVERIFY(bytes.contains("<FunctionNo>3001</FunctionNo>"));
+    m_host->write(name + QStringLiteral("/main.kvo"), bytes.replace("3001", "2500"));
+    const auto fileHoldsWrongNumber = [&diagram] {
+        QFile file(diagram);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("<FunctionNo>2500</FunctionNo>");
+    };
+    const auto fixBrokenFile = [] {
+        UserPrompt::clearRecorded();
+        ShellHost::commandAction("Halvorix.FixProject")->trigger();
+        return UserPrompt::recorded().isEmpty() ? QString() : UserPrompt::recorded().last().text;
+    };
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    // The diagram opened while the project is read, as a session restores it.
+    Core::ICore::openFiles({projectFile});
+    LumaflwProject *project =
+        qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
+    QVERIFY(project);
+    Nodewright *editor = open ? ShellHost::openDiagram(diagram) : nullptr;
+    QVERIFY(ShellHost::waitUntilOpened(project));
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    if (open) {
+        QVERIFY(editor);
+        QTRY_VERIFY(ProjectErrorCheck::current() && ProjectErrorCheck::current()->hasErrors());
+        QVERIFY(editor->document()->isModified());
+        QVERIFY(fileHoldsWrongNumber());
+        QCOMPARE(fixBrokenFile(), QStringLiteral("Block numbers updated for blocks: 2500  \n"));
+        // File > Save.
+        Core::EditorManager::activateEditor(editor);
+        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        QVERIFY(!editor->document()->isModified());
+    } else {
+        QVERIFY(project->buildProject());
+        QStringList output;
+        for (const QList<QVariant> &line : qAsConst(written))
+            output.append(line.value(0).toString());
+        QCOMPARE(output.filter(QStringLiteral("main.kvo saved with its new numbers.")).size(), 1);
+    }
+    QVERIFY(!fileHoldsWrongNumber());
+    QCOMPARE(fixBrokenFile(), QStringLiteral("No errors found in the project. \n"));
+
+    if (ProjectErrorCheck *check = ProjectErrorCheck::current())
+        check->close();
+    ShellHost::closeEverything();
+    project = ShellHost::openProjectFile(projectFile);
+    QVERIFY(project);
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    QVERIFY(project->buildProject());
+    QVERIFY(!ProjectErrorCheck::current() || !ProjectErrorCheck::current()->hasErrors());
+    QCOMPARE(fixBrokenFile(), QStringLiteral("No errors found in the project. \n"));
 }
 
 QTEST_MAIN(TestShellFixFile)

@@ -1975,6 +1975,15 @@ void TestShellHost::aPathAskedAboutIsBuiltAsItIsNow_data()
     QTest::newRow("a file read with $$cat(), written in place")
         << QByteArray("include($$cat(dev.txt))") << "dev.txt" << QByteArray("one.pri\n") << QByteArray("two.pri\n")
         << "written in place";
+    QTest::newRow("diagrams listed with $$cat(), the list written in place")
+        << QByteArray("KVO_FILES += $$cat(list.txt)") << "list.txt" << QByteArray("extra.kvo\n")
+        << QByteArray("  extrb.kvo\n") << "written in place";
+    QTest::newRow("diagrams listed with $$files(), one made later")
+        << QByteArray("KVO_FILES += $$files(late*.kvo)") << "late1.kvo" << QByteArray()
+        << constantDiagram().replace("<value>7</value>", "<value>5</value>") << "written in place";
+    QTest::newRow("diagrams listed with $$files() in subfolders, one made later")
+        << QByteArray("KVO_FILES += $$files(late*.kvo, true)") << "sub/late2.kvo" << QByteArray()
+        << constantDiagram().replace("<value>7</value>", "<value>5</value>") << "written in place";
 }
 
 // A file the reading asked about changes on disk, and Build is given at once, before the

@@ -590,6 +590,8 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading_data()
     QTest::newRow("diagram changed in place") << "in place" << "whole" << false;
     QTest::newRow("diagram renamed over with its old time") << "renamed over, old time" << "whole" << false;
     QTest::newRow("pack written in two parts") << "" << "two parts" << false;
+    QTest::newRow("pack written in two parts, the second while the sync reads the first")
+        << "" << "two parts around the sync" << false;
     QTest::newRow("pack opened in the pack editor as it comes") << "" << "pack editor" << false;
     QTest::newRow("diagram open with an unsaved edit") << "" << "whole" << true;
 }
@@ -653,6 +655,23 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
         QVERIFY(rest.open(QIODevice::Append));
         QVERIFY(rest.write(packBytes.mid(packBytes.size() / 2)) == packBytes.size() - packBytes.size() / 2);
         rest.close();
+    } else if (arrival == QLatin1String("two parts around the sync")) {
+        // The first half, heard by the folder's watcher; the rest is written once the
+        // sync has read the first half, before the sync is over.
+        bool restWritten = false;
+        const QMetaObject::Connection rest =
+            connect(project->core(), &LumaflwProjectCore::packFilesRead, this, [&] {
+                if (restWritten)
+                    return;
+                restWritten = true;
+                QFile file(plant.packPath);
+                if (file.open(QIODevice::Append))
+                    file.write(packBytes.mid(packBytes.size() / 2));
+            });
+        m_host->write(lib, packBytes.left(packBytes.size() / 2));
+        QTRY_VERIFY(restWritten);
+        disconnect(rest);
+        QCOMPARE(fileBytes(plant.packPath), packBytes);
     } else {
         m_host->write(lib, packBytes);
     }

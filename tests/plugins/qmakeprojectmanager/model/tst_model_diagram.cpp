@@ -146,8 +146,9 @@ void TestModelDiagram::numberSearchFollowsChanges()
     QCOMPARE(m.d->getBlock(8), first);
 }
 
-// The editor swaps loaded blocks into the list in place: neither the list's size
-// nor its storage changes, and no number is set on a block already listed.
+// A block put into an entry of the list in place: neither the list's size nor its
+// storage changes, and no number is set on a block already listed. Whoever does so
+// says it (noteBlockNumbersChanged); a miss of a current index is final.
 void TestModelDiagram::numberSearchAfterReplacementInPlace()
 {
     Model m;
@@ -158,6 +159,7 @@ void TestModelDiagram::numberSearchAfterReplacementInPlace()
     BlockLoadData_t *old = m.d->blocks.at(1);
     m.d->blocks[1] = loaded;
     delete old;
+    ProjectData::noteBlockNumbersChanged();
     QCOMPARE(m.d->getBlock(5), loaded);
     QCOMPARE(m.d->getBlock(4), nullptr);
     QCOMPARE(m.d->getBlock(3)->blockNo(), 3);

@@ -1514,6 +1514,15 @@ void TstProjectFileEval::everyPathAskedAboutIsComparedWithTheDisk_data()
         << "load(feat)\n" << Files{{"f1/feat.prf", "X = 1\n"}} << "keep time f1/feat.prf" << "f1/feat.prf";
     QTest::newRow("load() of a missing feature, its folder made")
         << "load(feat, true)\n" << Files() << "mkdir f1" << "f1/";
+    QTest::newRow("$$files(), a matching file made")
+        << "X = $$files(sub/z*.kvo)\n" << Files{{"sub/z1.kvo", "x"}} << "write sub/z2.kvo" << "sub/";
+    QTest::newRow("$$files(), a matching file removed")
+        << "X = $$files(sub/z*.kvo)\n" << Files{{"sub/z1.kvo", "x"}, {"sub/z2.kvo", "x"}} << "remove sub/z2.kvo"
+        << "sub/";
+    QTest::newRow("$$files(), another file made") << "X = $$files(sub/z*.kvo)\n" << Files{{"sub/z1.kvo", "x"}}
+                                                  << "write sub/a.kvo" << "";
+    QTest::newRow("$$files() through subfolders, a matching file made in one")
+        << "X = $$files(top/z*.kvo, true)\n" << Files{{"top/a/z1.kvo", "x"}} << "write top/a/z2.kvo" << "top/";
 }
 
 // Every path an evaluation asks the file system about is noted with its answer: the
@@ -1579,6 +1588,19 @@ void TstProjectFileEval::aTestedIncludeMayFindNothing_data()
                                           << said(unread, "after") << "";
     QTest::newRow("include() into a name, tested")
         << "!include(gone.pri, G): message(none)" << said(unread, "none") << "";
+    QTest::newRow("if(include())") << "if(include(gone.pri)): message(yes)\nelse: message(no local settings)"
+                                   << said(unread, "no local settings") << "";
+    QTest::newRow("if(include()) whose result nothing else tests")
+        << "if(include(gone.pri))\nmessage(after)" << said(unread, "after") << "";
+    QTest::newRow("a test function giving an include's result")
+        << "defineTest(local) {\n    include($$1)\n}\nlocal(gone.pri): message(yes)\nelse: message(no local settings)"
+        << said(unread, "no local settings") << "";
+    QTest::newRow("a test function giving an include's result, nothing testing it")
+        << "defineTest(local) {\n    include($$1)\n}\nlocal(gone.pri)\nmessage(after)" << said(unread, "after")
+        << "gone.pri";
+    QTest::newRow("a test function whose include is not its last call")
+        << "defineTest(local) {\n    include($$1)\n    message(read)\n}\nlocal(gone.pri): message(yes)"
+        << QStringList{unread, msgs({"read"}).first(), msgs({"yes"}).first()} << "gone.pri";
     QTest::newRow("include() whose result nothing tests")
         << "include(gone.pri)\nmessage(after)" << said(unread, "after") << "gone.pri";
     QTest::newRow("!include() of a file that cannot be read")

@@ -782,6 +782,22 @@ QStringList LumaflwProjectCore::awaitedPackFiles() const
     return files;
 }
 
+QStringList LumaflwProjectCore::takeAwaitedPacksChangedSinceRead()
+{
+    QStringList changed;
+    for (const QString &file : awaitedPackFiles()) {
+        const auto read = m_packStampsRead.find(file);
+        if (read == m_packStampsRead.end())
+            continue;
+        const FileStamp now = FileStamp::of(file);
+        if (now == read.value())
+            continue;
+        read.value() = now;
+        changed.append(file);
+    }
+    return changed;
+}
+
 QString LumaflwProjectCore::packFolder() const
 {
     return QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib");
@@ -955,16 +971,12 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
             continue;
         QString error;
         const QByteArray was = boundOnly.contains(fileName) ? FirstReadBinding::fileBytes(fileName) : QByteArray();
-        if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, &error)) {
+        if (!saveClosedDiagram(fileName, model, &error)) {
             // The image would hold numbers its file does not.
             failures.append(tr("%1 cannot be saved with its new numbers: %2").arg(diagramName(fileName), error));
             continue;
         }
-        model->isSaved = true;
         m_saidRenumbering.remove(fileName);
-        // The file now holds what an ".autosave" copy, read in its place, held.
-        QFile::remove(fileName + QLatin1String(".autosave"));
-        m_fileHoldings.insert(fileName, {fileName, ProFileCache::stampOf(fileName), NumberClashes::holding(model)});
         const QString line = boundOnly.contains(fileName)
                                  ? tr("%1 is saved with the connections its links to block packs take from their "
                                       "pins; %2")
@@ -973,6 +985,17 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
         emit outputLine(coloured(QStringLiteral("#0000FF"), line.toHtmlEscaped()));
     }
     return failures;
+}
+
+bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error)
+{
+    if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, error))
+        return false;
+    model->isSaved = true;
+    // The file now holds what an ".autosave" copy, read in its place, held.
+    QFile::remove(fileName + QLatin1String(".autosave"));
+    m_fileHoldings.insert(fileName, {fileName, ProFileCache::stampOf(fileName), NumberClashes::holding(model)});
+    return true;
 }
 
 void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
@@ -1161,7 +1184,9 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             diagrams.append(models.value(name));
 
     renameClashingPacks(diagrams);
-    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"));
+    m_packStampsRead.clear();
+    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"), &m_packStampsRead);
+    emit packFilesRead();
 }
 
 void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)
@@ -1244,6 +1269,7 @@ QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumbe
     MergedModel merged(m_tree);
     if (!merged.model)
         return renumbered;
+    QList<const BlockLoadData_t *> repaired;
     for (BlockLoadData_t *block : merged.model->checkForBlockNoError()) {
         const int old = block->blockNo();
         const int fresh = m_blockNumbers->assignBlockNo(block);
@@ -1251,10 +1277,62 @@ QList<int> LumaflwProjectCore::fixBlockNoError(QList<BlockLoadData_t *> *renumbe
             continue; // no number of its kind is left: the block keeps its own
         merged.model->replaceConductorConnection(old, fresh, -1);
         renumbered.append(old);
+        repaired.append(block);
         if (renumberedBlocks)
             renumberedBlocks->append(block);
     }
+    keepRepairs(repaired);
     return renumbered;
+}
+
+void LumaflwProjectCore::keepRepairs(const QList<const BlockLoadData_t *> &blocks)
+{
+    if (!m_tree || blocks.isEmpty())
+        return;
+    const QSet<const BlockLoadData_t *> wanted(blocks.cbegin(), blocks.cend());
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (const QString &fileName : ProjectDataTree::orderedNames(models)) {
+        ProjectData *model = models.value(fileName);
+        // A pack instance's model is the pack file's, which a repair never writes.
+        if (!model || QFileInfo(fileName).suffix() != QLatin1String("kvo"))
+            continue;
+        const auto held = std::find_if(model->blocks.cbegin(), model->blocks.cend(),
+                                       [&wanted](const BlockLoadData_t *b) { return wanted.contains(b); });
+        if (held == model->blocks.cend())
+            continue;
+        // An editor opening it shows it modified; Build saves a closed one.
+        model->isSaved = false;
+        if (editorContainingBlock((*held)->blockNo())) {
+            emit diagramRenumbered(fileName);
+            continue;
+        }
+        if (!m_renumberedClosed.contains(fileName))
+            m_renumberedClosed.append(fileName);
+        emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                 tr("%1: blocks were repaired. Build saves the diagram.").arg(diagramName(fileName))
+                                     .toHtmlEscaped()));
+    }
+}
+
+QList<int> LumaflwProjectCore::blockNumberErrorsOnDisk() const
+{
+    QList<int> numbers;
+    if (!m_tree)
+        return numbers;
+    const QHash<QString, ProjectData *> &models = *m_tree->getData();
+    for (const QString &fileName : ProjectDataTree::orderedNames(models)) {
+        if (!models.value(fileName) || QFileInfo(fileName).suffix() != QLatin1String("kvo"))
+            continue;
+        QFile file(fileName);
+        ProjectData *onDisk = file.open(QIODevice::ReadOnly) ? KvoFileProcessor::loadFileData(file.readAll()) : nullptr;
+        if (!onDisk)
+            continue;
+        for (const BlockLoadData_t *block : onDisk->checkForBlockNoError())
+            numbers.append(block->blockNo());
+        onDisk->erase();
+        delete onDisk;
+    }
+    return numbers;
 }
 
 QString LumaflwProjectCore::projectBinaryPath() const

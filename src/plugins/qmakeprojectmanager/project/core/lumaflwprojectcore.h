@@ -111,6 +111,9 @@ public:
     // the next sync reads them and binds the links against them as they are then.
     QStringList awaitedPackFiles() const;
     bool awaitsPackFiles() const { return !awaitedPackFiles().isEmpty(); }
+    // The awaited pack files that changed since the last sync read them (a write the
+    // watch put on them afterwards missed); each is said once.
+    QStringList takeAwaitedPacksChangedSinceRead();
     // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
@@ -122,7 +125,18 @@ public:
     QList<int> checkForCopyPasteError() const;
     // Renumbers blocks whose number does not fit their kind and returns their old
     // numbers; the renumbered blocks themselves go to renumberedBlocks when given.
+    // The repair is kept (keepRepairs).
     QList<int> fixBlockNoError(QList<BlockLoadData_t *> *renumberedBlocks = nullptr);
+    // A repair lasts: the diagram holding each repaired block is marked modified. Open
+    // in an editor (or opened later), its Save writes it; a closed one is written by
+    // Build, or now by saveRenumberedDiagrams.
+    void keepRepairs(const QList<const BlockLoadData_t *> &blocks);
+    // Writes the closed diagrams whose numbers the sync or a repair changed; a line
+    // for each that could not be saved.
+    QStringList saveRenumberedDiagrams();
+    // The numbers of the blocks whose number does not fit their kind, as the diagram
+    // files on disk hold them.
+    QList<int> blockNumberErrorsOnDisk() const;
 
     // The device image beside the project file: its complete base name and ".bin".
     QString projectBinaryPath() const;
@@ -217,6 +231,8 @@ signals:
     void openedDiagramTakesPacks(const QString &fileName);
     // The sync changed numbers of a diagram open in an editor: it is to be marked modified.
     void diagramRenumbered(const QString &fileName);
+    // The sync has read the pack files its diagrams place, before it numbers them.
+    void packFilesRead();
     void projectFileStateChanged();
 
 private:
@@ -241,7 +257,9 @@ private:
     void renameClashingPacks(QList<ProjectData *> diagrams);
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered; a line for each that cannot be.
-    QStringList saveRenumberedDiagrams();
+    // Writes a closed diagram's model into its file, which then holds what the model
+    // does; false with the reason when it cannot.
+    bool saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error);
     // The device list of an old-format diagram read from readPath (bytes): the codes the
     // catalogue has go into the device set (the project file follows), the others are
     // said; the file and the model keep only what was not taken. True when anything was taken.
@@ -283,6 +301,8 @@ private:
     QHash<QString, QByteArray> m_packSourcesNumbered;
     // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
+    // Each pack file the last sync read or looked for, with its state just before.
+    QHash<QString, FileStamp> m_packStampsRead;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
     QStringList m_stalePacks;
 };
