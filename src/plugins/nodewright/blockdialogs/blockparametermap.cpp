@@ -29,6 +29,7 @@
 #include <QDoubleSpinBox>
 #include <QHash>
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPointer>
@@ -342,7 +343,7 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
             return;
         }
         qint64 value = 0;
-        if (FieldCheck::wholeNumber(text, &value))
+        if (readWholeNumber(text, &value))
             block.writeInteger(row, value);
         return;
     }
@@ -787,7 +788,7 @@ void storeSpecial(const Block &block, int type)
             qint64 rate = 0;
             if (index < 8)
                 writeU16(r, 18, quint16(index));
-            else if (other && FieldCheck::wholeNumber(other->text(), &rate))
+            else if (other && readWholeNumber(other->text(), &rate))
                 writeU16(r, 18, quint16(rate));
         }
     } else if (type == 64) {
@@ -840,7 +841,7 @@ void storeSpecial(const Block &block, int type)
                 value = quint16(uchar(latin1Text(text.left(1)).at(0)));
             else {
                 qint64 position = 0;
-                FieldCheck::wholeNumber(text, &position);
+                readWholeNumber(text, &position);
                 value = quint16(position);
             }
             writeU16(r, 14, value);
@@ -850,7 +851,7 @@ void storeSpecial(const Block &block, int type)
                 writeU16(r, 16, quint16(textOffset->currentIndex()));
         } else if (auto *index = block.field<QLineEdit>("textedit2")) {
             qint64 value = 0;
-            if (FieldCheck::wholeNumber(index->text(), &value))
+            if (readWholeNumber(index->text(), &value))
                 writeU16(r, 16, quint16(value));
         }
     } else if (type == 117) {

@@ -4,6 +4,7 @@
 
 #include "records/floattext.h"
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
 #include "userprompt/valuerefusal.h"
 
 #include <QAbstractSpinBox>
@@ -128,18 +129,6 @@ QString captionOf(const DialogFormBuilder::FormField &field, QLineEdit *edit)
 
 } // namespace
 
-bool wholeNumber(const QString &text, qint64 *value)
-{
-    static const QRegularExpression Digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!Digits.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    const qint64 number = text.toLongLong(&ok);
-    if (ok)
-        *value = number;
-    return ok;
-}
-
 bool realNumber(const QString &text, float *value)
 {
     static const QRegularExpression Decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
@@ -202,7 +191,7 @@ bool isMarked(const QLineEdit *edit)
 QValidator::State WholeNumberValidator::validate(QString &text, int &) const
 {
     qint64 value = 0;
-    return wholeNumber(text, &value) && value >= bottom() && value <= top() ? Acceptable : Intermediate;
+    return readWholeNumber(text, &value) && value >= bottom() && value <= top() ? Acceptable : Intermediate;
 }
 
 QValidator::State RealNumberValidator::validate(QString &text, int &) const

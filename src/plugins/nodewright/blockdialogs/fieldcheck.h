@@ -13,9 +13,6 @@ class QWidget;
 // with them marked, rather than storing a value the user did not type.
 namespace FieldCheck {
 
-// A whole number as every field reads it: an optional sign and decimal digits, nothing
-// else (no blank, no thousands separator). False when the text is none.
-bool wholeNumber(const QString &text, qint64 *value);
 // A real number as every field reads it: decimal digits with an optional point and
 // exponent, read as the nearest 32-bit float. False when the text is none or lies
 // beyond every float.
@@ -67,7 +64,7 @@ private:
     int m_length;
 };
 
-// A whole number of the range, read by `wholeNumber`. It lets every key through: a
+// A whole number of the range, read by `readWholeNumber`. It lets every key through: a
 // number beyond the range, a thousands separator or a typo stays in the field to be
 // refused with the range named, instead of keys being dropped into a number the user
 // did not type.

@@ -1,13 +1,14 @@
 #include "blockdialogs/wholenumberspinbox.h"
 
 #include "blockdialogs/fieldcheck.h"
+#include "records/wholenumbertext.h"
 
 #include <QLineEdit>
 
 QValidator::State WholeNumberSpinBox::validate(QString &text, int &) const
 {
     qint64 value = 0;
-    return FieldCheck::wholeNumber(text, &value) && value >= minimum() && value <= maximum()
+    return readWholeNumber(text, &value) && value >= minimum() && value <= maximum()
                ? QValidator::Acceptable
                : QValidator::Intermediate;
 }
@@ -19,5 +20,5 @@ void WholeNumberSpinBox::fixup(QString &) const
 int WholeNumberSpinBox::valueFromText(const QString &text) const
 {
     qint64 value = 0;
-    return FieldCheck::wholeNumber(text, &value) ? int(qBound<qint64>(minimum(), value, maximum())) : this->value();
+    return readWholeNumber(text, &value) ? int(qBound<qint64>(minimum(), value, maximum())) : this->value();
 }

@@ -6,6 +6,7 @@
 
 #include "records/ipv4address.h"
 #include "records/latin1text.h"
+#include "records/wholenumbertext.h"
 #include "userprompt/valuerefusal.h"
 
 #include <QCoreApplication>
@@ -56,19 +57,6 @@ bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStr
     return mark(field, !ok, tr("%1: %2").arg(caption, Ipv4Address::fieldRule()), reasons);
 }
 } // namespace
-
-bool readWholeNumber(const QString &text, qint64 *value)
-{
-    const int start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (text.size() <= start || text.size() > start + 19)
-        return false;
-    for (int i = start; i < text.size(); ++i)
-        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
-            return false;
-    bool ok = false;
-    *value = text.toLongLong(&ok, 10);
-    return ok;
-}
 
 bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
 {

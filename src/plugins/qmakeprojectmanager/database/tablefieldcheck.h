@@ -11,10 +11,6 @@ class QWidget;
 // stores nothing. Every check reads the text the way the store reads it.
 namespace TableFieldCheck {
 
-// A plain decimal whole number: an optional minus sign and digits, nothing else (no
-// group separator, no blank inside). False for anything else.
-bool readWholeNumber(const QString &text, qint64 *value);
-
 // A text the record holds in `bytes` bytes, one a character (Latin-1).
 bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
 // A text the record holds in at most `bytes` bytes of UTF-8.

@@ -1,6 +1,6 @@
 #include "database/wholespinbox.h"
 
-#include "database/tablefieldcheck.h"
+#include "records/wholenumbertext.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -27,7 +27,7 @@ bool WholeSpinBox::holdsANumber() const
 QValidator::State WholeSpinBox::validate(QString &text, int &) const
 {
     qint64 value = 0;
-    const bool number = TableFieldCheck::readWholeNumber(numberPart(text, prefix(), suffix()), &value);
+    const bool number = readWholeNumber(numberPart(text, prefix(), suffix()), &value);
     return number && value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
@@ -39,7 +39,7 @@ void WholeSpinBox::fixup(QString &) const
 int WholeSpinBox::valueFromText(const QString &text) const
 {
     qint64 value = 0;
-    TableFieldCheck::readWholeNumber(numberPart(text, prefix(), suffix()), &value);
+    readWholeNumber(numberPart(text, prefix(), suffix()), &value);
     return int(qBound<qint64>(minimum(), value, maximum()));
 }
 

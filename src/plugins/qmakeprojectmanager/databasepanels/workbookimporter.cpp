@@ -1,6 +1,6 @@
 #include "databasepanels/workbookimporter.h"
 
-#include "database/tablefieldcheck.h"
+#include "records/wholenumbertext.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/document.h"
@@ -76,7 +76,7 @@ bool WorkbookImporter::headingRowsInPlace(QXlsx::Document &document,
             continue;
         const QString first = WorkbookCells::text(document, 1, 1).trimmed();
         qint64 number = 0;
-        if (TableFieldCheck::readWholeNumber(first, &number)) {
+        if (readWholeNumber(first, &number)) {
             m_refusal = tr("its sheet %1 has no heading row: row 1 is already a row of the table (cell A1 holds %2)")
                             .arg(sheet.first, first);
             return false;

@@ -365,6 +365,7 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
     // A thousands separator or a typo is no whole number: nothing is read as 0 or cut.
     QTest::newRow("word register, thousands separator") << 11 << "textedit1" << 12 << "1,000" << "1000" << QByteArray("e803");
     QTest::newRow("word register, a typo") << 11 << "textedit1" << 12 << "12a" << "12" << QByteArray("0c00");
+    QTest::newRow("word register, a plus sign") << 11 << "textedit1" << 12 << "+12" << "12" << QByteArray("0c00");
     QTest::newRow("long register, thousands separator")
         << 68 << "textedit1" << 12 << "1,000" << "1000" << QByteArray("e8030000");
     QTest::newRow("fast counter period, thousands separator")

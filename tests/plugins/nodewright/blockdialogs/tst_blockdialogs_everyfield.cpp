@@ -7,6 +7,7 @@
 #include "ui_geneldialogform.h"
 
 #include "blockdialogs/fieldcheck.h"
+#include "records/wholenumbertext.h"
 
 #include "builtimage.h"
 #include "imageframes.h"
@@ -219,7 +220,7 @@ bool showsTyped(const Field &field, const QString &typed, QString *shown)
     switch (field.reading) {
     case Reading::Whole: {
         qint64 a = 0, b = 0;
-        return FieldCheck::wholeNumber(typed, &a) && FieldCheck::wholeNumber(*shown, &b) && a == b;
+        return readWholeNumber(typed, &a) && readWholeNumber(*shown, &b) && a == b;
     }
     case Reading::Real: {
         float a = 0, b = 0;
