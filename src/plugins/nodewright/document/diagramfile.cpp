@@ -80,6 +80,8 @@ void DiagramFile::registerEditor(LumaflwProject *project)
     // Kept for the removal: while the editor dies its container no longer names it.
     m_registeredEditor = m_shell->editor();
     project->openedEditors()->append(m_registeredEditor);
+    if (LumaflwProjectCore *core = project->core())
+        core->diagramOpened(m_fileName);
 }
 
 LumaflwProject *DiagramFile::project() const

@@ -1336,6 +1336,12 @@ void LumaflwProjectCore::keepRepairs(const QList<const BlockLoadData_t *> &block
     }
 }
 
+void LumaflwProjectCore::diagramOpened(const QString &fileName)
+{
+    m_renumberedClosed.removeAll(fileName);
+    m_boundOnlyClosed.remove(fileName);
+}
+
 QList<int> LumaflwProjectCore::blockNumberErrorsOnDisk() const
 {
     QList<int> numbers;

@@ -131,6 +131,9 @@ public:
     // in an editor (or opened later), its Save writes it; a closed one is written by
     // Build, or now by saveRenumberedDiagrams.
     void keepRepairs(const QList<const BlockLoadData_t *> &blocks);
+    // An editor now holds the diagram: it shows a repair as an edit and its Save writes
+    // it, so Build no longer writes the file behind the editor.
+    void diagramOpened(const QString &fileName);
     // Writes the closed diagrams whose numbers the sync or a repair changed; a line
     // for each that could not be saved.
     QStringList saveRenumberedDiagrams();
