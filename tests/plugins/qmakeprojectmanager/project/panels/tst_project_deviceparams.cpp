@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "typing.h"
 
 #include "model/deviceconfigreader.h"
 
@@ -13,24 +14,6 @@ quint32 u32At(const QByteArray &bytes, int offset)
 {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + offset);
 }
-} // namespace
-
-namespace {
-// Types the text key by key, a character beyond ASCII as a key event carrying it.
-void typeText(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClicks(field, QString(c));
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QApplication::sendEvent(field, &release);
-    }
-}
-
 } // namespace
 
 class TestProjectDeviceParams : public QObject
