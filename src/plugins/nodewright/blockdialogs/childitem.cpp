@@ -558,7 +558,7 @@ void ChildItem::onSetValue()
         if (tree && tree->communicator)
             tree->communicator->setBlockValue(blockNo(), dialog.value());
     } else if (state == RunState::Simulation) {
-        fbd_update_blockvalue(quint16(blockNo()), dialog.value().toFloat());
+        fbd_update_blockvalue_exact(quint16(blockNo()), dialog.value().toDouble());
     }
 }
 

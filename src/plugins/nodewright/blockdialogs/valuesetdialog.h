@@ -9,7 +9,9 @@ class ValueSetDialog;
 
 // Asks for a value to force on a block's output while simulating or watching online:
 // one field of the output's kind (0 logic, 1 word, 2 analog, 3 long). The value is
-// that of the field edited last, the int 0 until one is.
+// that of the field edited last, the int 0 until one is. Each field spans its record's
+// kind (a bit, a word, every float, a signed 32-bit long) and keeps every key typed; OK
+// refuses a text the shown field cannot take rather than send a value not typed.
 class ValueSetDialog : public QDialog
 {
     Q_OBJECT
@@ -20,6 +22,9 @@ public:
     void setKind(int kind);
     int kind() const { return m_kind; }
     QVariant value() const { return m_value; }
+
+public slots:
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -125,6 +125,9 @@ void fbd_update_words(uint16_t blockNo, uint16_t value);
 void fbd_update_analogs(uint16_t blockNo, float value);
 void fbd_update_longs(uint16_t blockNo, int32_t value);
 void fbd_update_blockvalue(uint16_t blockNo, float value);
+// As fbd_update_blockvalue, but a long takes every 32-bit value whole (a float would
+// round it beyond 2^24).
+void fbd_update_blockvalue_exact(uint16_t blockNo, double value);
 // `text` must hold at least FbdValueTextSize bytes.
 void fbd_get_blockvalue(uint16_t blockNo, char *text);
 void fbd_get_eventvalue(uint16_t blockNo, char *text, const FbdEventEntry_t *entry);

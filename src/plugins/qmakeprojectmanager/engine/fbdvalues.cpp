@@ -182,6 +182,11 @@ void fbd_update_blockvalue(uint16_t blockNo, float value)
     writeByRange(blockNo, value);
 }
 
+void fbd_update_blockvalue_exact(uint16_t blockNo, double value)
+{
+    writeExact(blockNo, value);
+}
+
 void fbd_get_blockvalue(uint16_t blockNo, char *text)
 {
     if (!text)

@@ -16,11 +16,15 @@
 #include "records/fblock.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QMenu>
 #include <QPainter>
 #include <QPicture>
 #include <QStyleOptionGraphicsItem>
+#include <QtEndian>
+
+#include <cstring>
 
 namespace {
 
@@ -28,6 +32,8 @@ constexpr int AndGate = 5;
 constexpr int WordComparator = 16;
 constexpr int DigitalInput = 28;
 constexpr int AnalogRegister = 42;
+constexpr int LongRegister = 68;
+constexpr int WordRegister = 11;
 
 QAction *onlineViewAction(ChildItem *item)
 {
@@ -55,6 +61,64 @@ struct ValueAnswer
         UserPrompt::clearRecorded();
     }
 };
+
+// Answers every value dialog as the user does: `text` typed into its shown field, then OK.
+// The refusal boxes shown are counted.
+struct TypedAnswer
+{
+    explicit TypedAnswer(const QString &text)
+    {
+        UserPrompt::startRecording();
+        UserPrompt::setDialogHandler([text](QDialog &dialog) {
+            dialog.show();
+            for (QAbstractSpinBox *field : dialog.findChildren<QAbstractSpinBox *>()) {
+                if (!field->isVisible())
+                    continue;
+                field->selectAll();
+                QTest::keyClicks(field, text);
+            }
+            dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            return dialog.result();
+        });
+    }
+    ~TypedAnswer()
+    {
+        UserPrompt::setDialogHandler(nullptr);
+        UserPrompt::stopRecording();
+        UserPrompt::clearRecorded();
+    }
+    int refusals() const
+    {
+        int boxes = 0;
+        for (const UserPrompt::Record &record : UserPrompt::recorded())
+            boxes += record.dialogClass.isEmpty() ? 1 : 0;
+        return boxes;
+    }
+};
+
+// The engine's value of a block output, as the bits of its kind.
+quint32 engineBits(int blockNo)
+{
+    const auto n = quint16(blockNo);
+    if (n < FbdFirstWord)
+        return fbd_get_bits(n);
+    if (n < FbdFirstFloat)
+        return fbd_get_words(n);
+    if (n < FbdFirstLong) {
+        const float value = fbd_get_analogs(n);
+        quint32 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+    return quint32(fbd_get_longs(n));
+}
+
+quint32 bitsOf(float value)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 std::unique_ptr<PaintRecorder> paintItem(ChildItem *item)
 {
@@ -113,6 +177,10 @@ class TestBlockDialogsBlockItem : public QObject
 {
     Q_OBJECT
 
+    // Texts typed into the value dialog of a block: the bits its output then holds,
+    // or refused (nothing sent).
+    void typedValues();
+
 private slots:
     void initTestCase() { registerCommMetaTypes(); }
     void onlineViewAtCreation_data();
@@ -124,6 +192,10 @@ private slots:
     void simulationValueGoesToTheEngine();
     void cancelledValueWritesNothing();
     void onlineValueGoesToTheDevice();
+    void typedValueReachesTheEngine_data() { typedValues(); }
+    void typedValueReachesTheEngine();
+    void typedValueReachesTheDevice_data() { typedValues(); }
+    void typedValueReachesTheDevice();
     void displayLines_data();
     void displayLines();
     void operationSymbols_data();
@@ -271,6 +343,99 @@ void TestBlockDialogsBlockItem::onlineValueGoesToTheDevice()
     QTRY_COMPARE(device.frames.size(), 2);
     QVERIFY(device.frames.at(1).payload.contains(QByteArray::fromHex("88130000")));
     QCOMPARE(item->loadData()->onlineToggle, 0);
+    project.tree()->communicator = nullptr;
+}
+
+void TestBlockDialogsBlockItem::typedValues()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("blockNo");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<quint32>("bits");
+    const int analog = FbdFirstFloat + 7, longNo = FbdFirstLong + 7, word = FbdFirstWord + 7;
+    QTest::newRow("float 12345.678") << AnalogRegister << analog << "12345.678" << true << bitsOf(12345.678f);
+    QTest::newRow("float 0.123456789") << AnalogRegister << analog << "0.123456789" << true << bitsOf(0.123456789f);
+    QTest::newRow("float largest") << AnalogRegister << analog << "3.40282347e+38" << true << 0x7f7fffffu;
+    QTest::newRow("float least") << AnalogRegister << analog << "-3.40282347e+38" << true << 0xff7fffffu;
+    QTest::newRow("float smallest normal") << AnalogRegister << analog << "1.17549435e-38" << true << 0x00800000u;
+    QTest::newRow("float 1,5") << AnalogRegister << analog << "1,5" << false << 0u;
+    QTest::newRow("float typo") << AnalogRegister << analog << "2.5x" << false << 0u;
+    QTest::newRow("long largest") << LongRegister << longNo << "2147483647" << true << 0x7fffffffu;
+    QTest::newRow("long least") << LongRegister << longNo << "-2147483648" << true << 0x80000000u;
+    QTest::newRow("long -1") << LongRegister << longNo << "-1" << true << 0xffffffffu;
+    QTest::newRow("long beyond a float") << LongRegister << longNo << "16777217" << true << 16777217u;
+    QTest::newRow("long one past") << LongRegister << longNo << "2147483648" << false << 0u;
+    QTest::newRow("long 1,000") << LongRegister << longNo << "1,000" << false << 0u;
+    QTest::newRow("word largest") << WordRegister << word << "65535" << true << 65535u;
+    QTest::newRow("word -1") << WordRegister << word << "-1" << false << 0u;
+    QTest::newRow("word one past") << WordRegister << word << "65536" << false << 0u;
+    QTest::newRow("word 1,5") << WordRegister << word << "1,5" << false << 0u;
+    QTest::newRow("bit 1") << AndGate << 12 << "1" << true << 1u;
+    QTest::newRow("bit 2") << AndGate << 12 << "2" << false << 0u;
+}
+
+void TestBlockDialogsBlockItem::typedValueReachesTheEngine()
+{
+    QFETCH(int, type);
+    QFETCH(int, blockNo);
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    QFETCH(quint32, bits);
+    BlockProject project;
+    ChildItem *item = project.inScene(type);
+    item->loadData()->setBlockNo(blockNo);
+    project.scene()->setRunState(RunState::Simulation);
+    fbd_update_blockvalue(quint16(blockNo), 0.0f);
+    TypedAnswer answer(text);
+    item->onSetValue();
+    QCOMPARE(answer.refusals(), sent ? 0 : 1);
+    QCOMPARE(engineBits(blockNo), sent ? bits : 0u);
+}
+
+void TestBlockDialogsBlockItem::typedValueReachesTheDevice()
+{
+    QFETCH(int, type);
+    QFETCH(int, blockNo);
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    QFETCH(quint32, bits);
+    StandInDevice device;
+    InterCommunicator facade;
+    facade.setComInterface(ComTcp);
+    facade.tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    facade.tcpcomm()->connection()->port = device.port();
+    facade.tcpcomm()->setStopOnlineWaitMs(10);
+    QSignalSpy up(&facade, &InterCommunicator::connected);
+    facade.connectToDevice();
+    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
+    QTRY_COMPARE(device.frames.size(), 2);
+    device.frames.clear();
+
+    BlockProject project;
+    project.tree()->communicator = &facade;
+    ChildItem *item = project.inScene(type);
+    item->loadData()->setBlockNo(blockNo);
+    project.scene()->setRunState(RunState::Online);
+    const auto frameOf = [blockNo](quint32 value) {
+        QByteArray frame(8, '\0');
+        qToLittleEndian(quint32(blockNo), frame.data());
+        qToBigEndian(value, frame.data() + 4);
+        return frame;
+    };
+    {
+        TypedAnswer answer(text);
+        item->onSetValue();
+        QCOMPARE(answer.refusals(), sent ? 0 : 1);
+    }
+    if (!sent) {
+        // Nothing went: the next value set is the first frame the device gets.
+        TypedAnswer answer(QStringLiteral("1"));
+        item->onSetValue();
+        bits = type == AnalogRegister ? bitsOf(1.0f) : 1u;
+    }
+    QTRY_COMPARE(device.frames.size(), 1);
+    QCOMPARE(device.frames.at(0).payload.right(8), frameOf(bits));
     project.tree()->communicator = nullptr;
 }
 

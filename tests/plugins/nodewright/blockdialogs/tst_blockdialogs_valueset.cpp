@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <limits>
+
 class TestBlockDialogsValueSet : public QObject
 {
     Q_OBJECT
@@ -75,30 +77,35 @@ void TestBlockDialogsValueSet::untouchedGivesIntZero()
 
 void TestBlockDialogsValueSet::longLimit()
 {
+    // A long register holds a signed 32-bit value: every one of them is taken whole.
     ValueSetDialog dialog;
     dialog.setKind(3);
     dialog.show();
     auto *field = dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_long"));
+    QCOMPARE(field->minimum(), std::numeric_limits<qint32>::min());
+    QCOMPARE(field->maximum(), std::numeric_limits<qint32>::max());
     field->selectAll();
-    QTest::keyClicks(field, QStringLiteral("214748364"));
-    QCOMPARE(dialog.value(), QVariant(214748364));
+    QTest::keyClicks(field, QStringLiteral("2147483647"));
+    QCOMPARE(dialog.value(), QVariant(2147483647));
+    // One more key stays as typed, to be refused; the value does not change.
     QTest::keyClicks(field, QStringLiteral("5"));
-    QCOMPARE(field->value(), 214748364);
-    QCOMPARE(field->minimum(), 0);
+    QCOMPARE(field->text(), QStringLiteral("21474836475"));
+    QCOMPARE(dialog.value(), QVariant(2147483647));
 }
 
 void TestBlockDialogsValueSet::floatLimits()
 {
+    // Every float, with every digit it has.
     ValueSetDialog dialog;
     dialog.setKind(2);
+    dialog.show();
     auto *field = dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_float"));
-    QCOMPARE(field->decimals(), 3);
-    QCOMPARE(field->maximum(), 1e17);
-    field->setValue(12.3456);
+    QCOMPARE(field->maximum(), double(std::numeric_limits<float>::max()));
+    QCOMPARE(field->minimum(), -double(std::numeric_limits<float>::max()));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("12.3456"));
     QCOMPARE(dialog.value().type(), QVariant::Double);
-    QCOMPARE(dialog.value().toDouble(), 12.346);
-    field->setValue(2e17);
-    QCOMPARE(dialog.value().toDouble(), 1e17);
+    QCOMPARE(dialog.value().toFloat(), 12.3456f);
 }
 
 void TestBlockDialogsValueSet::binaryHasSteps()
