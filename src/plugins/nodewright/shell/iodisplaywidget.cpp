@@ -1,10 +1,10 @@
 #include "shell/iodisplaywidget.h"
 
+#include "database/realspinbox.h"
 #include "engine/fbdengine.h"
 #include "records/fblock.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QTimer>
 
@@ -73,14 +73,14 @@ IoDisplayWidget::IoDisplayWidget(FBlock_t *block, QTimer *clock, QWidget *parent
         break;
     case AnalogIn:
         m_nameLabel->setMaximumWidth(25);
-        m_spinBox = makeSpinBox(0, 20, 2);
+        m_spinBox = makeSpinBox(0, 20);
         if (float *input = slot(vPtrPHYAI, channel(), vPLCMain.aiCount))
             *input = 0.0f;
         connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &IoDisplayWidget::changeAinput);
         break;
     case RtdIn:
         m_nameLabel->setMaximumWidth(25);
-        m_spinBox = makeSpinBox(-200, 850, 1);
+        m_spinBox = makeSpinBox(-200, 850);
         fbd_update_blockvalue(quint16(blockNo()), 0.0f);
         connect(m_spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
                 &IoDisplayWidget::changeTempinput);
@@ -121,11 +121,10 @@ IoDisplayWidget::~IoDisplayWidget()
     m_valueLabel.setParent(nullptr);
 }
 
-QDoubleSpinBox *IoDisplayWidget::makeSpinBox(double minimum, double maximum, int decimals)
+QDoubleSpinBox *IoDisplayWidget::makeSpinBox(double minimum, double maximum)
 {
-    auto *box = new QDoubleSpinBox(this);
+    auto *box = new RealSpinBox(this);
     box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
     m_layout->addWidget(box);
     return box;
 }

@@ -47,7 +47,9 @@ public slots:
 private:
     int blockNo() const;
     void setPicture(const QString &name);
-    QDoubleSpinBox *makeSpinBox(double minimum, double maximum, int decimals);
+    // A box of the range that takes every float of it as typed; a text it cannot
+    // read stays as typed and writes nothing.
+    QDoubleSpinBox *makeSpinBox(double minimum, double maximum);
 
     QLabel m_valueLabel;
     FBlock_t *m_block;

@@ -4,6 +4,7 @@
 
 #include "database/datafiltermodel.h"
 #include "database/namedwidget.h"
+#include "database/wholespinbox.h"
 #include "metering/comboboxdelegatemodc.h"
 #include "metering/dialogsayac.h"
 #include "metering/meterrowdialogs.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -113,7 +113,7 @@ void ModcSettingsWidget::buildForm()
                                       "QWidget { color: white; font-size: 11pt; }"));
     auto *barLayout = new QHBoxLayout(bar);
     auto *pollLabel = caption(tr("    Meter Poll Frequency :"), "label_97", QStringLiteral("font-size: 10pt;"));
-    m_pollFrequency = named(new QSpinBox, "spinBox_mdcGwPollFreq");
+    m_pollFrequency = named(new WholeSpinBox, "spinBox_mdcGwPollFreq");
     m_pollFrequency->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_pollFrequency->setAlignment(Qt::AlignRight);
     m_pollFrequency->setStyleSheet(QStringLiteral("background-color: rgb(130, 130, 130);"));

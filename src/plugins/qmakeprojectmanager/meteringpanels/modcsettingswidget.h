@@ -13,7 +13,7 @@ class QAction;
 class QItemSelection;
 class QLabel;
 class QMenu;
-class QSpinBox;
+class WholeSpinBox;
 class QStandardItem;
 class SayacDataTable;
 
@@ -68,7 +68,7 @@ private:
     QPointer<LumaflwProjectCore> m_project;
     SayacDataTable *m_table = nullptr;
     QList<QMetaObject::Connection> m_bindings;
-    QSpinBox *m_pollFrequency = nullptr;
+    WholeSpinBox *m_pollFrequency = nullptr;
     QLabel *m_selectedMeter = nullptr;
     QTreeView *m_meters = nullptr;
     QTreeView *m_codes = nullptr;

@@ -6,6 +6,8 @@
 #include "database/comboboxdelegate.h"
 #include "database/itemcombobox.h"
 #include "database/namedwidget.h"
+#include "database/tablefieldcheck.h"
+#include "database/wholespinbox.h"
 #include "database/blockcells.h"
 #include "iot/timesyncsourcedialog.h"
 #include "model/projectdatatree.h"
@@ -23,7 +25,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStringListModel>
 #include <QStandardItemModel>
 #include <QToolButton>
@@ -39,9 +40,9 @@ const char *const Headers[] = {"Order No", "Id", "Resource Type", "Server Ip", "
                                "Manual Trig Block", "Busy Block"};
 constexpr int NoBlock = 65535;
 
-QSpinBox *periodBox(const char *name, int maximum)
+WholeSpinBox *periodBox(const char *name, int maximum)
 {
-    auto *box = named(new QSpinBox, name);
+    auto *box = named(new WholeSpinBox, name);
     box->setButtonSymbols(QAbstractSpinBox::NoButtons);
     box->setMaximum(maximum);
     return box;
@@ -239,7 +240,7 @@ void TimeSyncSourceTableForm::loadSettings()
 
 void TimeSyncSourceTableForm::on_pushButton_saveConfig_clicked()
 {
-    if (!m_sources || !m_blocks)
+    if (!m_sources || !m_blocks || !TableFieldCheck::accepted(this, {}))
         return;
     const auto store = [this](const char *key, qint64 value) {
         m_sources->setSettingValue(QLatin1String(key), QString::number(value));

@@ -13,7 +13,7 @@ class QAction;
 class QCheckBox;
 class QMenu;
 class QPushButton;
-class QSpinBox;
+class WholeSpinBox;
 class QStandardItem;
 class QTreeView;
 
@@ -57,8 +57,8 @@ private:
     QPointer<TimeSyncSourceTableData> m_sources;
     QList<QMetaObject::Connection> m_bindings;
     QTreeView *m_view;
-    QSpinBox *m_syncPeriod;
-    QSpinBox *m_retryPeriod;
+    WholeSpinBox *m_syncPeriod;
+    WholeSpinBox *m_retryPeriod;
     ItemComboBox *m_lastUpdateTimeBlock;
     ItemComboBox *m_lastUpdateMethodBlock;
     QCheckBox *m_remoteUpdate;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QTimer>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <array>
@@ -43,6 +44,8 @@ private slots:
     void defaultNames();
     void digitalInput();
     void analogInput();
+    void typedAnalogInput_data();
+    void typedAnalogInput();
     void digitalAndRelayOutputs_data();
     void digitalAndRelayOutputs();
     void analogOutput();
@@ -86,14 +89,13 @@ void TestShellIoPanel::tiles_data()
     QTest::addColumn<bool>("checkBox");
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
-    QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("digital input") << 28 << true << 0.0 << 0.0 << 0 << ":/images/noInput.png";
-    QTest::newRow("analog input") << 30 << false << 0.0 << 20.0 << 2 << "";
-    QTest::newRow("rtd") << 34 << false << -200.0 << 850.0 << 1 << "";
-    QTest::newRow("digital output") << 29 << false << 0.0 << 0.0 << 0 << ":/images/ledOff.png";
-    QTest::newRow("analog output") << 31 << false << 0.0 << 0.0 << 0 << ":/images/gauge.png";
-    QTest::newRow("relay") << 32 << false << 0.0 << 0.0 << 0 << ":/images/relay_off.png";
+    QTest::newRow("digital input") << 28 << true << 0.0 << 0.0 << ":/images/noInput.png";
+    QTest::newRow("analog input") << 30 << false << 0.0 << 20.0 << "";
+    QTest::newRow("rtd") << 34 << false << -200.0 << 850.0 << "";
+    QTest::newRow("digital output") << 29 << false << 0.0 << 0.0 << ":/images/ledOff.png";
+    QTest::newRow("analog output") << 31 << false << 0.0 << 0.0 << ":/images/gauge.png";
+    QTest::newRow("relay") << 32 << false << 0.0 << 0.0 << ":/images/relay_off.png";
 }
 
 void TestShellIoPanel::tiles()
@@ -102,7 +104,6 @@ void TestShellIoPanel::tiles()
     QFETCH(bool, checkBox);
     QFETCH(double, minimum);
     QFETCH(double, maximum);
-    QFETCH(int, decimals);
     QFETCH(QString, picture);
     IoRecord record(quint16(type), 1000, 2);
     IoDisplayWidget tile(record.block(), &m_clock);
@@ -117,7 +118,6 @@ void TestShellIoPanel::tiles()
     if (tile.spinBox()) {
         QCOMPARE(tile.spinBox()->minimum(), minimum);
         QCOMPARE(tile.spinBox()->maximum(), maximum);
-        QCOMPARE(tile.spinBox()->decimals(), decimals);
     }
     QCOMPARE(tile.pictureName(), picture);
 }
@@ -166,6 +166,45 @@ void TestShellIoPanel::analogInput()
     tile.spinBox()->setValue(12.5);
     QCOMPARE(m_ai[3], 12.5f);
     QCOMPARE(m_ai[2], 7.0f);
+}
+
+void TestShellIoPanel::typedAnalogInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<float>("value");
+    QTest::newRow("three decimals") << "4.567" << true << 4.567f;
+    QTest::newRow("nine digits") << "12.3456789" << true << 12.3456789f;
+    QTest::newRow("smallest") << "0.000001" << true << 0.000001f;
+    QTest::newRow("largest") << "20" << true << 20.0f;
+    QTest::newRow("one past") << "20.5" << false << 0.0f;
+    QTest::newRow("below") << "-1" << false << 0.0f;
+    QTest::newRow("comma") << "1,5" << false << 0.0f;
+    QTest::newRow("typo") << "2.5x" << false << 0.0f;
+}
+
+void TestShellIoPanel::typedAnalogInput()
+{
+    // What is typed reaches the input whole; a text the box cannot read stays as
+    // typed (keys are never dropped into another number).
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QFETCH(float, value);
+    IoRecord record(30, 1000, 3);
+    IoDisplayWidget tile(record.block(), &m_clock);
+    tile.spinBox()->selectAll();
+    QTest::keyClicks(tile.spinBox(), text);
+    QTest::keyClick(tile.spinBox(), Qt::Key_Return);
+    QCOMPARE(tile.spinBox()->hasAcceptableInput(), taken);
+    if (!taken) {
+        // The input follows the typing: it holds the last text the box could read.
+        QCOMPARE(tile.spinBox()->findChild<QLineEdit *>()->text(), text);
+        return;
+    }
+    quint32 written = 0, expected = 0;
+    std::memcpy(&written, &m_ai[3], 4);
+    std::memcpy(&expected, &value, 4);
+    QCOMPARE(written, expected);
 }
 
 void TestShellIoPanel::digitalAndRelayOutputs_data()

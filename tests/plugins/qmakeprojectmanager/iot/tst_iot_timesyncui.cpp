@@ -7,6 +7,7 @@
 #include "database/itemcombobox.h"
 #include "database/programsettingstable.h"
 #include "iot/timesyncsourcedialog.h"
+#include "userprompt/userprompt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -74,6 +75,8 @@ private slots:
     void kindChosenInPlace();
     void saveConfigWritesThisProjectsSettings();
     void reloadKeepsOrderAndHeaders();
+    void typedPeriodIsSavedOrRefused_data();
+    void typedPeriodIsSavedOrRefused();
 };
 
 void TestIotTimeSyncUi::rtcConfirmableAtOnce()
@@ -321,6 +324,52 @@ void TestIotTimeSyncUi::saveConfigWritesThisProjectsSettings()
     QCOMPARE(IotPanelFixture::child<ItemComboBox>(&again, "widget_lastUpdateTimeBlock")->currentText(),
              QStringLiteral("-----"));
     QVERIFY(!IotPanelFixture::child<QCheckBox>(&again, "checkBox_remUpdateEnabled")->isChecked());
+}
+
+void TestIotTimeSyncUi::typedPeriodIsSavedOrRefused_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored"); // empty: refused, the setting unchanged
+    const QString sync = QStringLiteral("spinBox_syncPeriod"), retry = QStringLiteral("spinBox_retryPeriod");
+    const QString syncKey = QStringLiteral("TIMESYNCSOURCE_SYNC_PERIOD");
+    const QString retryKey = QStringLiteral("TIMESYNCSOURCE_RETRY_PERIOD");
+    QTest::newRow("sync largest") << sync << syncKey << "9999999" << "9999999";
+    QTest::newRow("sync least") << sync << syncKey << "0" << "0";
+    QTest::newRow("sync one past") << sync << syncKey << "10000000" << "";
+    QTest::newRow("sync -1") << sync << syncKey << "-1" << "";
+    QTest::newRow("sync 1,5") << sync << syncKey << "1,5" << "";
+    QTest::newRow("sync 1,000") << sync << syncKey << "1,000" << "";
+    QTest::newRow("sync typo") << sync << syncKey << "12a" << "";
+    QTest::newRow("retry largest") << retry << retryKey << "999999" << "999999";
+    QTest::newRow("retry one past") << retry << retryKey << "1000000" << "";
+    QTest::newRow("retry 1,5") << retry << retryKey << "1,5" << "";
+}
+
+void TestIotTimeSyncUi::typedPeriodIsSavedOrRefused()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    TimeSyncPanel panel;
+    QWidget *form = panel.form.get();
+    ProgramSettingsTable *settings = panel.core->programSettingsTable();
+    IotPanelFixture::click(form, "pushButton_saveConfig");
+    const QString before = settings->getSettingsValue(key, QString());
+    auto *field = IotPanelFixture::child<QSpinBox>(form, qPrintable(box));
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    UserPrompt::startRecording();
+    IotPanelFixture::click(form, "pushButton_saveConfig");
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    UserPrompt::clearRecorded();
+    // The text stays as typed: never cut to the keys that fit.
+    QCOMPARE(field->findChild<QLineEdit *>()->text(), text);
+    QCOMPARE(boxes.size(), stored.isEmpty() ? 1 : 0);
+    QCOMPARE(settings->getSettingsValue(key, QString()), stored.isEmpty() ? before : stored);
 }
 
 void TestIotTimeSyncUi::reloadKeepsOrderAndHeaders()
