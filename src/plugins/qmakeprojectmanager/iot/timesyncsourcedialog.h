@@ -38,6 +38,7 @@ private slots:
     void on_comboBox_timeSource_currentIndexChanged(int index);
 
 private:
+    bool fieldsAccepted() override;
     void readRow() override {}
     void handOver() override;
 
