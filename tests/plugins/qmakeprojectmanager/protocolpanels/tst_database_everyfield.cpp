@@ -134,8 +134,8 @@ QList<QWidget *> editableFields(QDialog &dialog)
     return fields;
 }
 
-// What is typed into a field: its bounds and one past each, a separator, a typo, a long
-// text, a nine-digit real.
+// What is typed into a field: its bounds and one past each, a separator, a typo, long
+// texts (one of digits, which a field of hexadecimal bytes keeps), a nine-digit real.
 QStringList probesOf(QWidget *field)
 {
     if (auto *box = qobject_cast<QSpinBox *>(field)) {
@@ -155,7 +155,8 @@ QStringList probesOf(QWidget *field)
     return {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("255"), QStringLiteral("256"),
             QStringLiteral("65535"), QStringLiteral("65536"), QStringLiteral("4294967295"),
             QStringLiteral("4294967296"), QStringLiteral("1,000"), QStringLiteral("10.0.0"),
-            QStringLiteral("10.0.0.7"), QStringLiteral("x y"), QString(300, QLatin1Char('w'))};
+            QStringLiteral("10.0.0.7"), QStringLiteral("x y"), QString(300, QLatin1Char('w')),
+            QString(600, QLatin1Char('9'))};
 }
 
 void typeInto(QWidget *field, const QString &text)
