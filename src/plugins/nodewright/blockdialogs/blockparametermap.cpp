@@ -338,7 +338,7 @@ void storeLineEditText(const Block &block, const Row &row, const QString &text)
     default:
         if (block.kind(row) == BlockLayout::F32) {
             float value = 0;
-            if (FieldCheck::realNumber(text, &value))
+            if (readRealNumber(text, &value))
                 writeF32(block.record(), row.offset, value);
             return;
         }

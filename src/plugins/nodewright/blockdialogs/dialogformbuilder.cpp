@@ -5,8 +5,6 @@
 #include "blockdialogs/fieldcheck.h"
 #include "blockdialogs/hourperiodwidget.h"
 #include "blockdialogs/radioboxwidget.h"
-#include "blockdialogs/realnumberspinbox.h"
-#include "blockdialogs/wholenumberspinbox.h"
 #include "blockdialogs/widgetequation.h"
 #include "blockdialogs/widgetlinearline.h"
 #include "blockdialogs/widgetlogicoperationtable.h"
@@ -14,6 +12,8 @@
 #include "blockdialogs/widgetscheduletable.h"
 #include "blockdialogs/widgettcpscoket.h"
 #include "blockdialogs/yearinputwidget.h"
+#include "database/realspinbox.h"
+#include "database/wholespinbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,13 +153,13 @@ QWidget *DialogFormBuilder::createField(const QStringList &d, FormGroup *group)
     if (name.contains(QLatin1String("checkbox")))
         return fullWidth(new QCheckBox(d.value(2), page));
     if (name.contains(QLatin1String("integerSpinBox"))) {
-        auto *spin = new WholeNumberSpinBox(pairParent);
+        auto *spin = new WholeSpinBox(pairParent);
         spin->setMaximum(spinLimit(d.value(3)));
         spin->setMinimum(spinLimit(d.value(4)));
         return pair(spin);
     }
     if (name.contains(QLatin1String("doubleSpinBox"))) {
-        auto *spin = new RealNumberSpinBox(pairParent);
+        auto *spin = new RealSpinBox(pairParent);
         spin->setMaximum(double(spinLimit(d.value(3))));
         spin->setMinimum(double(spinLimit(d.value(4))));
         return pair(spin);

@@ -13,7 +13,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QValidator>
 
@@ -129,18 +128,6 @@ QString captionOf(const DialogFormBuilder::FormField &field, QLineEdit *edit)
 
 } // namespace
 
-bool realNumber(const QString &text, float *value)
-{
-    static const QRegularExpression Decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (!Decimal.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    const float number = floatOfText(text, &ok);
-    if (ok)
-        *value = number;
-    return ok;
-}
-
 QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons)
 {
     QLineEdit *first = nullptr;
@@ -197,8 +184,8 @@ QValidator::State WholeNumberValidator::validate(QString &text, int &) const
 QValidator::State RealNumberValidator::validate(QString &text, int &) const
 {
     float value = 0;
-    return realNumber(text, &value) && double(value) >= bottom() && double(value) <= top() ? Acceptable
-                                                                                             : Intermediate;
+    return readRealNumber(text, &value) && double(value) >= bottom() && double(value) <= top() ? Acceptable
+                                                                                                 : Intermediate;
 }
 
 QValidator::State Ipv4Validator::validate(QString &text, int &) const

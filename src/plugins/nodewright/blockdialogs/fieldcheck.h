@@ -13,11 +13,6 @@ class QWidget;
 // with them marked, rather than storing a value the user did not type.
 namespace FieldCheck {
 
-// A real number as every field reads it: decimal digits with an optional point and
-// exponent, read as the nearest 32-bit float. False when the text is none or lies
-// beyond every float.
-bool realNumber(const QString &text, float *value);
-
 // Marks every enabled field the user edited whose text it does not take, the inner
 // fields of composite widgets and the spin boxes among them, and clears the mark of
 // every other field; the first marked field, or null. With reasons given, a line for
@@ -75,7 +70,7 @@ public:
     State validate(QString &text, int &position) const override;
 };
 
-// A real number of the range, read by `realNumber`, letting every key through.
+// A real number of the range, read by `readRealNumber`, letting every key through.
 class RealNumberValidator : public QDoubleValidator
 {
 public:

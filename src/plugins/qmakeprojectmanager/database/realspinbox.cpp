@@ -2,10 +2,7 @@
 
 #include "records/floattext.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -14,7 +11,7 @@ constexpr int AllDecimals = std::numeric_limits<double>::max_exponent10 + std::n
 } // namespace
 
 RealSpinBox::RealSpinBox(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : TypedTextKeeping(parent)
 {
     setDecimals(AllDecimals);
     const double largest = double(std::numeric_limits<float>::max());
@@ -36,48 +33,25 @@ float RealSpinBox::storedValue() const
 
 QString RealSpinBox::textFromValue(double value) const
 {
-    return floatText(float(value));
+    // The float nearest the value within the range, so that the box takes its own text.
+    float shown = float(value);
+    if (double(shown) > maximum())
+        shown = std::nextafter(shown, -std::numeric_limits<float>::infinity());
+    else if (double(shown) < minimum())
+        shown = std::nextafter(shown, std::numeric_limits<float>::infinity());
+    return floatText(shown);
 }
 
 double RealSpinBox::valueFromText(const QString &text) const
 {
-    return double(floatOfText(text.trimmed()));
-}
-
-bool RealSpinBox::holdsANumber() const
-{
-    return hasAcceptableInput() || (lineEdit()->text().isEmpty() && !lineEdit()->isModified());
+    float value = 0;
+    return readRealNumber(numberText(text), &value) ? qBound(minimum(), double(value), maximum()) : this->value();
 }
 
 QValidator::State RealSpinBox::validate(QString &text, int &) const
 {
-    bool ok = false;
-    const float value = floatOfText(text.trimmed(), &ok);
-    return ok && value >= float(minimum()) && value <= float(maximum()) ? QValidator::Acceptable
-                                                                        : QValidator::Intermediate;
-}
-
-void RealSpinBox::fixup(QString &) const
-{
-    // What was typed stays.
-}
-
-void RealSpinBox::focusOutEvent(QFocusEvent *event)
-{
-    if (holdsANumber()) {
-        QDoubleSpinBox::focusOutEvent(event);
-        return;
-    }
-    QCoreApplication::sendEvent(lineEdit(), event);
-    QWidget::focusOutEvent(event);
-}
-
-void RealSpinBox::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !holdsANumber()) {
-        // Left to the dialog's default button, whose check refuses the text.
-        event->ignore();
-        return;
-    }
-    QDoubleSpinBox::keyPressEvent(event);
+    float value = 0;
+    return readRealNumber(numberText(text), &value) && double(value) >= minimum() && double(value) <= maximum()
+               ? QValidator::Acceptable
+               : QValidator::Intermediate;
 }

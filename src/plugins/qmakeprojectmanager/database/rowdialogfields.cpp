@@ -2,7 +2,7 @@
 
 #include "database/tablefieldcheck.h"
 
-#include "records/ipv4address.h"
+#include "project/dialogs/ip4validator.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,26 +12,6 @@
 #include <QSpinBox>
 
 namespace RowDialogFields {
-
-namespace {
-// A whole address is acceptable, a beginning of one is still being typed.
-class Ipv4EntryValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        if (!Ipv4Address::isEntryPrefix(input))
-            return Invalid;
-        return Ipv4Address::isValid(input) ? Acceptable : Intermediate;
-    }
-};
-} // namespace
-
-QValidator *ipv4Validator(QObject *parent)
-{
-    return new Ipv4EntryValidator(parent);
-}
 
 void followKeyField(QLineEdit *field, QPushButton *ok, QPushButton *addAndContinue)
 {
@@ -58,7 +38,7 @@ void InterfaceFields::fill()
                         QStringLiteral("115200")});
     devicePort->clear();
     devicePort->addItems({QStringLiteral("0"), QStringLiteral("1")});
-    address->setValidator(ipv4Validator(address));
+    address->setValidator(new IP4Validator(address));
     apply(0);
 }
 

@@ -7,16 +7,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QValidator;
-class QObject;
 class QWidget;
 
 // What the protocol row dialogs share.
 namespace RowDialogFields {
-
-// Accepts four dotted decimal octets 0-255 without leading zeros (partial text while
-// typing).
-QValidator *ipv4Validator(QObject *parent);
 
 // The key field's colour and the two adding buttons follow whether it holds text.
 void followKeyField(QLineEdit *field, QPushButton *ok, QPushButton *addAndContinue);

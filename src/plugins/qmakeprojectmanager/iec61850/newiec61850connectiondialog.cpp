@@ -3,6 +3,7 @@
 
 #include "database/blocklabellist.h"
 #include "database/rowdialogfields.h"
+#include "project/dialogs/ip4validator.h"
 #include "database/tablefieldcheck.h"
 
 #include <QStringListModel>
@@ -13,7 +14,7 @@ NewIEC61850ConnectionDialog::NewIEC61850ConnectionDialog(const ProjectDataTree *
     , m_blocks(new BlockLabelList(tree, QStringLiteral("NULL"), this))
 {
     m_form->setupUi(this);
-    m_form->lineEdit_ipAdr->setValidator(RowDialogFields::ipv4Validator(this));
+    m_form->lineEdit_ipAdr->setValidator(new IP4Validator(m_form->lineEdit_ipAdr));
     m_form->widget_concmdBlock->setModel(m_blocks->model());
 }
 

@@ -7,6 +7,8 @@
 #include "database/itemcombobox.h"
 #include "database/rowdialogfields.h"
 #include "database/tablefieldcheck.h"
+#include "project/dialogs/ip4validator.h"
+#include "records/ipv4address.h"
 #include "database/timesyncsourcenames.h"
 
 #include <QComboBox>
@@ -52,8 +54,8 @@ NewTimeSyncSourceDialog::NewTimeSyncSourceDialog(const ProjectDataTree *tree, QW
     connect(m_manualTrigBlock, &ItemComboBox::currentIndexChanged, this,
             &NewTimeSyncSourceDialog::onManualTrigBlockSelected);
     connect(m_busyBlock, &ItemComboBox::currentIndexChanged, this, &NewTimeSyncSourceDialog::onBusyBlockSelected);
-    // Whole dotted addresses with octets 0-255.
-    m_serverIp->setValidator(RowDialogFields::ipv4Validator(m_serverIp));
+    // Dotted addresses with octets 0-255, as every IPv4 field takes them.
+    m_serverIp->setValidator(new IP4Validator(m_serverIp));
     m_timeSource->addItems(timeSyncSourceNames());
     connect(m_serverIp, &QLineEdit::textChanged, this, &NewTimeSyncSourceDialog::validateLineEdit);
     validateLineEdit(m_serverIp->text());
@@ -93,9 +95,9 @@ void NewTimeSyncSourceDialog::validateLineEdit(const QString &text)
 {
     bool allowed = true;
     if (m_timeSource->currentIndex() == NtpSource) {
-        QString address = text;
-        int position = 0;
-        allowed = m_serverIp->validator()->validate(address, position) == QValidator::Acceptable;
+        // An NTP source needs its server: an empty address names none.
+        quint32 address = 0;
+        allowed = !text.isEmpty() && Ipv4Address::fieldValue(text, &address);
     }
     okButton()->setEnabled(allowed);
     addAndContinueButton()->setEnabled(allowed);

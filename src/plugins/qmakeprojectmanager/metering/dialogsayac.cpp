@@ -6,6 +6,7 @@
 #include "database/namedwidget.h"
 #include "database/wholespinbox.h"
 #include "database/rowdialogfields.h"
+#include "project/dialogs/ip4validator.h"
 #include "database/tablefieldcheck.h"
 #include "records/ipv4address.h"
 
@@ -160,7 +161,7 @@ DialogSayac::DialogSayac(QWidget *parent)
     // with its range named rather than cut short while it is typed.
     m_serial->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), m_serial));
-    m_meterIp->setValidator(RowDialogFields::ipv4Validator(m_meterIp));
+    m_meterIp->setValidator(new IP4Validator(m_meterIp));
     setAsciiPassword(true);
     m_protocol->addItems({QStringLiteral("IEC 62056 21 MODE A"), QStringLiteral("IEC 62056 21 MODE B"),
                           QStringLiteral("IEC 62056 21 MODE C"), QStringLiteral("IEC 62056 21 MODE D"),

@@ -1,5 +1,7 @@
 #include "records/floattext.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,6 +38,18 @@ float floatOfText(const QString &text, bool *ok)
         return float(number);
     const float infinity = std::numeric_limits<float>::infinity();
     return number < 0 ? -infinity : infinity;
+}
+
+bool readRealNumber(const QString &text, float *value)
+{
+    static const QRegularExpression Decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
+    if (!Decimal.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const float number = floatOfText(text, &ok);
+    if (ok)
+        *value = number;
+    return ok;
 }
 
 double largestFloatText()

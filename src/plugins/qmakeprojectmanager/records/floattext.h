@@ -13,6 +13,12 @@ QString floatText(float value);
 // that reads as a finite float; beyond that an infinity of its sign is returned.
 float floatOfText(const QString &text, bool *ok = nullptr);
 
+// A real number as every field reads it: decimal digits with an optional point, an
+// optional exponent and an optional sign, nothing else (no blank, no group separator),
+// read as floatOfText reads it. False, and the value untouched, when the text is none
+// or lies beyond every float.
+bool readRealNumber(const QString &text, float *value);
+
 // The largest number that still reads as a finite float (the largest float's own
 // text, 3.4028235e+38, lies below it).
 double largestFloatText();

@@ -224,7 +224,7 @@ bool showsTyped(const Field &field, const QString &typed, QString *shown)
     }
     case Reading::Real: {
         float a = 0, b = 0;
-        return FieldCheck::realNumber(typed, &a) && FieldCheck::realNumber(*shown, &b)
+        return readRealNumber(typed, &a) && readRealNumber(*shown, &b)
                && floatBits(a) == floatBits(b);
     }
     case Reading::Time: {
