@@ -6,7 +6,6 @@
 #include "database/wholespinbox.h"
 #include "database/itemcombobox.h"
 #include "database/rowdialogfields.h"
-#include "database/tablefieldcheck.h"
 #include "project/dialogs/ip4validator.h"
 #include "records/ipv4address.h"
 #include "database/timesyncsourcenames.h"
@@ -117,14 +116,6 @@ void NewTimeSyncSourceDialog::on_comboBox_timeSource_currentIndexChanged(int ind
 {
     m_row.resourceType = qMax(0, index);
     validateLineEdit(m_serverIp->text());
-}
-
-// The address is stored as text and built as a number: a complete one, or none.
-bool NewTimeSyncSourceDialog::fieldsAccepted()
-{
-    QStringList reasons;
-    TableFieldCheck::ipv4(m_serverIp, tr("ServerIp"), &reasons);
-    return TableFieldCheck::accepted(this, reasons);
 }
 
 void NewTimeSyncSourceDialog::handOver()

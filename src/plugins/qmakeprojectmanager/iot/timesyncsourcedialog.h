@@ -38,7 +38,6 @@ private slots:
     void on_comboBox_timeSource_currentIndexChanged(int index);
 
 private:
-    bool fieldsAccepted() override;
     void readRow() override {}
     void handOver() override;
 

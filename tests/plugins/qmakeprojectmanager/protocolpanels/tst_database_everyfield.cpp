@@ -312,7 +312,12 @@ QList<RowDialog> rowDialogs()
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<TimeSyncSourceTableForm>(f.core.get());
                          },
-                         button("pushButton_addrow"), text("lineEdit_serverIp", "10.0.0.9")};
+                         button("pushButton_addrow"), [text](QDialog &dialog) {
+                             // The source whose server address is used.
+                             if (auto *source = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_timeSource")))
+                                 source->setCurrentText(QStringLiteral("NTP"));
+                             text("lineEdit_serverIp", "10.0.0.9")(dialog);
+                         }};
     dialogs << RowDialog{QStringLiteral("IEC 103 data object"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              pIEC103Master_ConnectionRow_t connection;
@@ -420,6 +425,7 @@ struct Outcome
     QStringList fields;
     bool opened = false;
     bool stayedOpen = false;
+    bool okDisabled = false;
     bool found = false;
     QString shown;   // what the field held when OK was clicked
     bool hasValidator = false;
@@ -448,7 +454,11 @@ Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, co
                 outcome.hasValidator = edit->validator() != nullptr;
         }
         QPushButton *ok = confirmingButton(dialog);
-        if (!ok || !ok->isEnabled())
+        if (!ok)
+            return int(QDialog::Rejected);
+        // A dialog that keeps OK disabled refuses the text without a box.
+        outcome.okDisabled = !ok->isEnabled();
+        if (outcome.okDisabled)
             return int(QDialog::Rejected);
         QTest::mouseClick(ok, Qt::LeftButton);
         outcome.stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
@@ -566,6 +576,11 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     QVERIFY(outcome.opened);
     QVERIFY2(outcome.found, qPrintable(outcome.fields.join(QLatin1Char(' '))));
     const Rows after = snapshot(fixture);
+    if (outcome.okDisabled) {
+        QVERIFY(outcome.refusals.isEmpty());
+        QVERIFY(after == before);
+        return;
+    }
     if (!outcome.refusals.isEmpty()) {
         // Refused: the box says why, the dialog stays, nothing is stored.
         QVERIFY2(outcome.stayedOpen, qPrintable(outcome.refusals.join(QLatin1Char('\n'))));
