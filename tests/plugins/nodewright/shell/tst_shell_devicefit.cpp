@@ -327,31 +327,8 @@ void TestShellDeviceFit::macroDialogRefusesWhatItsFieldCannotHold()
 // the image it was handed and names the block; nothing is simulated.
 void TestShellDeviceFit::simulatorSaysWhyTheEngineRefusesAnImage()
 {
-    ProjectData diagram;
-    diagram.addBlock(CompileFixture::makeBlock(28, 5));
-    diagram.addBlock(CompileFixture::makeBlock(29, 40));
-    QList<int> predecessors;
-    for (int i = 0; i < 17; ++i) {
-        BlockLoadData_t *contact = CompileFixture::makeBlock(134, 200 + i, 125, 180 * i + 10);
-        contact->contactCoilType = 1;
-        contact->ccBlockNumber = 5;
-        contact->ccInputs = {0xFFFE};
-        diagram.addBlock(contact);
-        predecessors.append(200 + i);
-    }
-    BlockLoadData_t *coil = CompileFixture::makeBlock(134, 101, 225, 10);
-    coil->contactCoilType = 2;
-    coil->ccBlockNumber = 40;
-    coil->ccInputs = predecessors;
-    diagram.addBlock(coil);
-    for (int predecessor : predecessors)
-        diagram.forceAddArrow(predecessor, 0, 101, 0);
     const QString projectFile = m_host->copyProject(QStringLiteral("rungs"), QStringLiteral("widerung"));
-    QString error;
-    QVERIFY2(KvoFileProcessor::saveFileData(QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo"), &diagram,
-                                            nullptr, &error),
-             qPrintable(error));
-    diagram.erase();
+    m_host->write(QStringLiteral("widerung/main.kvo"), CompileFixture::tooWideRungDiagram());
     LumaflwProject *project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     ProjectExplorer::SessionManager::setStartupProject(project);

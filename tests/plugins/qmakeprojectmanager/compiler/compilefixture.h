@@ -135,6 +135,36 @@ public:
         return buffer.data();
     }
 
+    // The text of a ladder diagram whose rung joins seventeen contacts (200-216) on input 5
+    // into one coil (101) on output 40: more than one gate of the simulator can take.
+    static QByteArray tooWideRungDiagram()
+    {
+        ProjectData diagram;
+        diagram.addBlock(makeBlock(28, 5));
+        diagram.addBlock(makeBlock(29, 40));
+        QList<int> predecessors;
+        for (int i = 0; i < 17; ++i) {
+            BlockLoadData_t *contact = makeBlock(134, 200 + i, 125, 180 * i + 10);
+            contact->contactCoilType = 1;
+            contact->ccBlockNumber = 5;
+            contact->ccInputs = {0xFFFE};
+            diagram.addBlock(contact);
+            predecessors.append(200 + i);
+        }
+        BlockLoadData_t *coil = makeBlock(134, 101, 225, 10);
+        coil->contactCoilType = 2;
+        coil->ccBlockNumber = 40;
+        coil->ccInputs = predecessors;
+        diagram.addBlock(coil);
+        for (int predecessor : predecessors)
+            diagram.forceAddArrow(predecessor, 0, 101, 0);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        KvoFileProcessor::saveFileData(QStringLiteral("rungs.kvo"), &diagram, &buffer);
+        diagram.erase();
+        return buffer.data();
+    }
+
     // Registers every block number with the numbering, as opening a project does.
     void initNumbers() { m_numbers.init(m_tree); }
 

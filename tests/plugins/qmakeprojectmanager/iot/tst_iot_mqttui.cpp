@@ -1,6 +1,7 @@
 // The MQTT row dialogs and the "MQTT  Table" panel, offscreen, by object name.
 
 #include "iotpanelfixture.h"
+#include "typing.h"
 
 #include "protocolpanels/mqtttableform.h"
 
@@ -65,21 +66,6 @@ struct MqttPanel : IotPanelFixture
     }
     int stored(const char *table) { return mqtt->queryCustomCommand(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(); }
 };
-
-// Types the text key by key, a character beyond ASCII as a key event carrying it.
-void typeText(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClicks(field, QString(c));
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QApplication::sendEvent(field, &release);
-    }
-}
 
 // What the boxes shown said, under their main text.
 QStringList boxes()

@@ -53,34 +53,6 @@ QByteArray diagramHolding(const QList<int> &numbers, const QStringList &packs)
     return QByteArray(buffer.data()).replace("</ItemList>", items + "</ItemList>");
 }
 
-// Rungs of seventeen contacts joined into one coil: more than one gate can take.
-QByteArray tooWideRung()
-{
-    ProjectData diagram;
-    diagram.addBlock(CompileFixture::makeBlock(28, 5));
-    diagram.addBlock(CompileFixture::makeBlock(29, 40));
-    QList<int> predecessors;
-    for (int i = 0; i < 17; ++i) {
-        BlockLoadData_t *contact = CompileFixture::makeBlock(134, 200 + i, 125, 180 * i + 10);
-        contact->contactCoilType = 1;
-        contact->ccBlockNumber = 5;
-        contact->ccInputs = {0xFFFE};
-        diagram.addBlock(contact);
-        predecessors.append(200 + i);
-    }
-    BlockLoadData_t *coil = CompileFixture::makeBlock(134, 101, 225, 10);
-    coil->contactCoilType = 2;
-    coil->ccBlockNumber = 40;
-    coil->ccInputs = predecessors;
-    diagram.addBlock(coil);
-    for (int predecessor : predecessors)
-        diagram.forceAddArrow(predecessor, 0, 101, 0);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    KvoFileProcessor::saveFileData(QStringLiteral("rungs.kvo"), &diagram, &buffer);
-    diagram.erase();
-    return buffer.data();
-}
 } // namespace
 
 class TestProjectBuild : public QObject
@@ -217,7 +189,7 @@ void TestProjectBuild::unwritableImageIsReported()
 
 void TestProjectBuild::errorsNameDiagramAndBlock()
 {
-    LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), tooWideRung(), true);
+    LumaflwProjectCore *core = open(QStringLiteral("press/press.kvopro"), CompileFixture::tooWideRungDiagram(), true);
     core->setFirmwareMajor(17);
     QVERIFY(!core->buildImage());
     QVERIFY(!QFile::exists(core->projectBinaryPath()));

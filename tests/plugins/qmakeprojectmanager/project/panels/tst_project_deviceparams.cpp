@@ -1,6 +1,6 @@
+#include "fieldwalk.h"
 #include "panelfixture.h"
-
-#include "../../databasepanels/fieldwalk.h"
+#include "typing.h"
 
 #include "model/deviceconfigreader.h"
 
@@ -18,21 +18,6 @@ quint32 u32At(const QByteArray &bytes, int offset)
 } // namespace
 
 namespace {
-// Types the text key by key, a character beyond ASCII as a key event carrying it.
-void typeText(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClicks(field, QString(c));
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-        QApplication::sendEvent(field, &release);
-    }
-}
-
 // The panel on the tab of the device's parameters, as the user opens it.
 void openParameterTab(ConnectionForm &form)
 {
