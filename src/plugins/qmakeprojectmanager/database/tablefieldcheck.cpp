@@ -72,6 +72,21 @@ bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *
                 reasons);
 }
 
+bool hexBytes(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
+{
+    static const QRegularExpression pair(QStringLiteral("^[0-9A-Fa-f]{2}$"));
+    const QStringList pieces = field->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool whole = pieces.size() <= bytes;
+    for (const QString &piece : pieces)
+        whole = whole && pair.match(piece).hasMatch();
+    return mark(field, !whole,
+                tr("%1: at most %2 bytes, each of two hexadecimal digits (this text has %3 pieces).")
+                    .arg(caption)
+                    .arg(bytes)
+                    .arg(pieces.size()),
+                reasons);
+}
+
 bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons)
 {
     return checkNumber(field, caption, least, most, true, reasons);

@@ -5,6 +5,8 @@
 #include "database/blocklabellist.h"
 #include "database/itemcombobox.h"
 #include "database/rowdialogfields.h"
+#include "database/tablefieldcheck.h"
+#include "iot/resttabledata.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -63,6 +65,15 @@ void NewRestServerDialog::setEditRow(const QString &rootUrl, const QString &auth
 void NewRestServerDialog::on_lineEdit_srvUrl_textChanged(const QString &)
 {
     RowDialogFields::followKeyField(m_url, okButton(), addAndContinueButton());
+}
+
+bool NewRestServerDialog::fieldsAccepted()
+{
+    QStringList reasons;
+    TableFieldCheck::latin1Text(m_expectedToken, tr("Expected Auth Token Name"), RestTableData::TokenFieldSize, &reasons);
+    TableFieldCheck::latin1Text(m_tokenForQueries, tr("Token Name For Queries"), RestTableData::TokenFieldSize,
+                                &reasons);
+    return TableFieldCheck::accepted(this, reasons);
 }
 
 void NewRestServerDialog::readRow()

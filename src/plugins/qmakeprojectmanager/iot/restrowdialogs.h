@@ -33,6 +33,7 @@ private slots:
     void on_lineEdit_srvUrl_textChanged(const QString &text);
 
 private:
+    bool fieldsAccepted() override;
     void readRow() override;
     void handOver() override;
 
