@@ -10,6 +10,8 @@
 #include "comm/myserialportinfo.h"
 #include "comm/tcpcommunicator.h"
 #include "database/namedwidget.h"
+#include "database/tablefieldcheck.h"
+#include "database/wholespinbox.h"
 #include "databasepanels/exporttags.h"
 #include "databasepanels/strtable.h"
 #include "databasepanels/varaddresstableform.h"
@@ -37,7 +39,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -174,7 +175,7 @@ void MainWindow::buildForm()
     auto *manualPage = named(new QWidget, "page_devManual");
     auto *tcpGrid = new QGridLayout(manualPage);
     m_deviceIp = named(new QLineEdit(QStringLiteral("192.168.3.200")), "lineEdit_deviceIP");
-    auto *port = named(new QSpinBox, "spinBox_devicePort");
+    auto *port = named(new WholeSpinBox, "spinBox_devicePort");
     port->setRange(0, 65535);
     port->setValue(502);
     tcpGrid->addWidget(new QLabel(tr("   Manual Connection")), 0, 0, 1, 2);
@@ -357,7 +358,9 @@ void MainWindow::onDisconnected()
 
 void MainWindow::on_pushButton_tcpconnect_clicked()
 {
-    connectTcp(m_deviceIp->text(), quint16(findChild<QSpinBox *>(QStringLiteral("spinBox_devicePort"))->value()));
+    if (!TableFieldCheck::accepted(findChild<QWidget *>(QStringLiteral("page_devManual")), {}))
+        return;
+    connectTcp(m_deviceIp->text(), quint16(findChild<WholeSpinBox *>(QStringLiteral("spinBox_devicePort"))->value()));
 }
 
 void MainWindow::connectTcp(const QString &host, quint16 port)

@@ -1,14 +1,15 @@
 #include "periodselectdialog.h"
 
 #include "database/namedwidget.h"
+#include "database/tablefieldcheck.h"
+#include "database/wholespinbox.h"
 
 #include <QGridLayout>
 #include <QPushButton>
-#include <QSpinBox>
 
 PeriodSelectDialog::PeriodSelectDialog(QWidget *parent)
     : QDialog(parent)
-    , m_spinBox(named(new QSpinBox, "spinBox"))
+    , m_spinBox(named(new WholeSpinBox, "spinBox"))
 {
     resize(218, 118);
     setWindowTitle(tr("Set Period"));
@@ -29,6 +30,8 @@ void PeriodSelectDialog::setPeriod(int period)
 
 void PeriodSelectDialog::on_pushButton_clicked()
 {
+    if (!TableFieldCheck::accepted(this, {}))
+        return;
     m_period = m_spinBox->value();
     accept();
 }

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QSpinBox;
+class WholeSpinBox;
 
 // "Set Period": a report's period, 0 to 65535.
 class PeriodSelectDialog : public QDialog
@@ -19,6 +19,6 @@ public slots:
     void on_pushButton_2_clicked();
 
 private:
-    QSpinBox *m_spinBox;
+    WholeSpinBox *m_spinBox;
     int m_period = 0;
 };

@@ -75,6 +75,8 @@ private slots:
     void wizardPages();
     void discoveryHeadersBeforeASearch();
     void connectionProgressGoesWithTheWindow();
+    void typedPortConnectsOrIsRefused_data();
+    void typedPortConnectsOrIsRefused();
     void preferredPort_data();
     void preferredPort();
     void portList();
@@ -157,6 +159,48 @@ void TestOrbiskMainWindow::connectionProgressGoesWithTheWindow()
         }
     }
     QCOMPARE(dialogs(), 0);
+}
+
+void TestOrbiskMainWindow::typedPortConnectsOrIsRefused_data()
+{
+    QTest::addColumn<QString>("text"); // empty: the listening port
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("listening port") << QString() << false;
+    QTest::newRow("one past") << "65536" << true;
+    QTest::newRow("below") << "-1" << true;
+    QTest::newRow("thousands separator") << "1,502" << true;
+    QTest::newRow("typo") << "5o2" << true;
+}
+
+// The port is taken as typed: a text that is no port is refused with the box and
+// nothing is dialled, never cut to the keys that fit.
+void TestOrbiskMainWindow::typedPortConnectsOrIsRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost, 0));
+    if (text.isEmpty())
+        text = QString::number(device.serverPort());
+    Window w;
+    child<QLineEdit>(&w.window, "lineEdit_deviceIP")->setText(QStringLiteral("127.0.0.1"));
+    auto *port = child<QSpinBox>(&w.window, "spinBox_devicePort");
+    port->selectAll();
+    QTest::keyClicks(port, text);
+    UserPrompt::clearRecorded();
+    child<QPushButton>(&w.window, "pushButton_tcpconnect")->click();
+    int boxes = 0;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        boxes += record.dialogClass.isEmpty() && record.informativeText.contains(QLatin1String("Port")) ? 1 : 0;
+    QCOMPARE(boxes, refused ? 1 : 0);
+    QCOMPARE(port->findChild<QLineEdit *>()->text(), text);
+    if (refused) {
+        QVERIFY(!w.window.project()->communicator()->isConnected());
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<ConnectionProgressDialog *>(widget));
+    } else {
+        QTRY_VERIFY(device.hasPendingConnections());
+    }
 }
 
 void TestOrbiskMainWindow::preferredPort_data()

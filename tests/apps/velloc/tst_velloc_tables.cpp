@@ -8,6 +8,7 @@
 #include "velloc/periodselectdialog.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
 #include <QToolButton>
@@ -56,6 +57,8 @@ private slots:
     void trigType_data();
     void trigType();
     void period();
+    void typedPeriod_data();
+    void typedPeriod();
     void deleteRemovesTouchedRows();
 };
 
@@ -303,6 +306,46 @@ void TestVellocTables::period()
     });
     emit w.child<QTableWidget>("tableWidget_Reports")->cellDoubleClicked(0, 4);
     QCOMPARE(w.window.reportsTable()->cellText(0, 4), QStringLiteral("65535"));
+}
+
+void TestVellocTables::typedPeriod_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell"); // empty: refused, the cell keeps 250
+    QTest::newRow("largest") << "65535" << "65535";
+    QTest::newRow("least") << "0" << "0";
+    QTest::newRow("one past") << "65536" << "";
+    QTest::newRow("below") << "-1" << "";
+    QTest::newRow("thousands separator") << "1,000" << "";
+    QTest::newRow("typo") << "12a" << "";
+}
+
+// The period is taken as typed; a text that is no period is refused with the box and
+// the dialog stays, never cut to the keys that fit.
+void TestVellocTables::typedPeriod()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    Loaded w;
+    w.doubleClick(w.reportTree(), QStringLiteral("IED1LD0/LLN0.RP.urcb01"));
+    w.window.reportsTable()->setCellText(0, 4, QStringLiteral("250"));
+    QString shown;
+    UserPrompt::setDialogHandler([&text, &shown](QDialog &dialog) {
+        auto *spin = dialog.findChild<QSpinBox *>(QStringLiteral("spinBox"));
+        spin->selectAll();
+        QTest::keyClicks(spin, text);
+        dialog.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        shown = spin->findChild<QLineEdit *>()->text();
+        return dialog.result();
+    });
+    UserPrompt::clearRecorded();
+    emit w.child<QTableWidget>("tableWidget_Reports")->cellDoubleClicked(0, 4);
+    int boxes = 0;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        boxes += record.dialogClass.isEmpty() ? 1 : 0;
+    QCOMPARE(boxes, cell.isEmpty() ? 1 : 0);
+    QCOMPARE(shown, text);
+    QCOMPARE(w.window.reportsTable()->cellText(0, 4), cell.isEmpty() ? QStringLiteral("250") : cell);
 }
 
 void TestVellocTables::deleteRemovesTouchedRows()
