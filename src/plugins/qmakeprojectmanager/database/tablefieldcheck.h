@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QStringList;
 class QWidget;
 
@@ -13,8 +14,12 @@ namespace TableFieldCheck {
 
 // A text the record holds in `bytes` bytes, one a character (Latin-1).
 bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
+bool latin1Text(QPlainTextEdit *field, const QString &caption, int bytes, QStringList *reasons);
 // A text the record holds in at most `bytes` bytes of UTF-8.
 bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
+// Bytes written as two hexadecimal digits each, separated by blanks: at most `bytes`
+// of them, none of one digit.
+bool hexBytes(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
 // A whole number of the range (an empty field is 0).
 bool number(QLineEdit *field, const QString &caption, qint64 least, qint64 most, QStringList *reasons);
 // A whole number of the range that must be given.

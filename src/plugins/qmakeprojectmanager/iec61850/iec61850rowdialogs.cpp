@@ -7,6 +7,7 @@
 #include "ui_newreportdialog.h"
 
 #include "iec61850/iec61850choices.h"
+#include "iec61850/iec61850tabledata.h"
 
 #include "database/blocklabellist.h"
 #include "database/rowdialogfields.h"
@@ -70,7 +71,10 @@ NewDataObjectDialog::~NewDataObjectDialog()
 
 bool NewDataObjectDialog::collectRow()
 {
-    if (!TableFieldCheck::accepted(this, {}))
+    QStringList reasons;
+    TableFieldCheck::latin1Text(m_form->lineEdit_attribute, tr("Attribute Reference"), Iec61850TableData::ReferenceSize,
+                                &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
         return false;
     m_row.attr_reference = m_form->lineEdit_attribute->text();
     m_row.object_type = quint8(m_form->comboBox_objType->currentIndex());
@@ -127,7 +131,10 @@ NewDataSetDialog::~NewDataSetDialog()
 
 bool NewDataSetDialog::collectRow()
 {
-    if (!TableFieldCheck::accepted(this, {}))
+    QStringList reasons;
+    TableFieldCheck::latin1Text(m_form->lineEdit_datasetRef, tr("Dataset Reference"), Iec61850TableData::ReferenceSize,
+                                &reasons);
+    if (!TableFieldCheck::accepted(this, reasons))
         return false;
     m_row.dataset_reference = m_form->lineEdit_datasetRef->text();
     m_row.status_block = m_blocks->blockNumber(m_form->widget_statusBlock);
@@ -190,6 +197,8 @@ void NewReportDialog::setButtonPage(int page)
 bool NewReportDialog::collectRow()
 {
     QStringList reasons;
+    TableFieldCheck::latin1Text(m_form->lineEdit_reportRef, tr("Report Reference"), Iec61850TableData::ReferenceSize,
+                                &reasons);
     TableFieldCheck::number(m_form->lineEdit_options, tr("Options"), 0, 4294967295, &reasons);
     if (!TableFieldCheck::accepted(this, reasons))
         return false;

@@ -60,9 +60,21 @@ QHash<QString, int> widths(std::initializer_list<std::pair<int, std::initializer
     return bits;
 }
 
+// A reference is kept in a field of its record, one byte a character.
+ModelTableSet::Schema withReferenceFields(ModelTableSet::Schema schema)
+{
+    schema[Iec61850TableData::DataObjects].latin1TextBytes.insert(QStringLiteral("attr_reference"),
+                                                                  Iec61850TableData::ReferenceSize);
+    schema[Iec61850TableData::DataSets].latin1TextBytes.insert(QStringLiteral("dataset_reference"),
+                                                               Iec61850TableData::ReferenceSize);
+    schema[Iec61850TableData::Reports].latin1TextBytes.insert(QStringLiteral("report_reference"),
+                                                              Iec61850TableData::ReferenceSize);
+    return schema;
+}
+
 } // namespace
 
-const ModelTableSet::Schema Iec61850TableData::TableSchema = {
+const ModelTableSet::Schema Iec61850TableData::TableSchema = withReferenceFields({
     {QStringLiteral("iec61850_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `iec61850_connections` ('con_id' INTEGER PRIMARY KEY, `con_name` TEXT, "
                     "`ip_address` TEXT, `port_number` INTEGER, `interface_type` INTEGER, "
@@ -121,7 +133,7 @@ const ModelTableSet::Schema Iec61850TableData::TableSchema = {
      {QStringLiteral("report_reference")},
      {2, 3, 4, 5, 6, 7},
      widths({{8, {"dataset", "trigger_type"}}, {16, {"period", "reportendis_block"}}, {32, {"options"}}})},
-};
+});
 
 Iec61850TableData::Iec61850TableData(SqliteConnector *connector, QObject *parent)
     : ModelTableSet(TableSchema, connector, parent)

@@ -47,7 +47,20 @@ QVariantList values(const pREST_QueryObjectRow_t &row)
 }
 } // namespace
 
-const ModelTableSet::Schema RestTableData::TableSchema = {
+// A token name is kept in a field of its record, the other texts with their length;
+// both one byte a character.
+static ModelTableSet::Schema withTokenFields(ModelTableSet::Schema schema)
+{
+    for (const char *column : {"expectedTokenName", "tokenNameForRequests"})
+        schema[RestTableData::Servers].latin1TextBytes.insert(QLatin1String(column), RestTableData::TokenFieldSize);
+    for (const char *column : {"rootUrl", "authRoutePath", "requestHeaders", "requestBody"})
+        schema[RestTableData::Servers].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
+    for (const char *column : {"routePath", "requestHeader", "requestBody", "responseObjectFilter"})
+        schema[RestTableData::Queries].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
+    return schema;
+}
+
+const ModelTableSet::Schema RestTableData::TableSchema = withTokenFields({
     {QLatin1String(ServersTable), QStringLiteral("rsrv_id"), QLatin1String(ServersCreateStatement),
      {QStringLiteral("rsrv_id"), QStringLiteral("rootUrl"), QStringLiteral("authRoutePath"),
       QStringLiteral("expectedTokenName"), QStringLiteral("tokenNameForRequests"), QStringLiteral("requestHeaders"),
@@ -68,7 +81,7 @@ const ModelTableSet::Schema RestTableData::TableSchema = {
      {QStringLiteral("trigBlockNumber"), QStringLiteral("statusBlockNumber")},
      {},
      true},
-};
+});
 
 QByteArray pREST_QueryObjectRow_t::toByteArray() const
 {

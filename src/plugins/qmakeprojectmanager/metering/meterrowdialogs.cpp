@@ -186,8 +186,17 @@ DialogCommand::DialogCommand(QWidget *parent)
 
 DialogCommand::~DialogCommand() = default;
 
+bool DialogCommand::fieldsAccepted()
+{
+    QStringList reasons;
+    TableFieldCheck::hexBytes(m_command, tr("Command"), SayacFields::CommandBytes, &reasons);
+    return TableFieldCheck::accepted(this, reasons);
+}
+
 void DialogCommand::on_pushButton_addCmd_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     m_row.cmd_str = m_command->text();
     accept();
     close();
@@ -195,6 +204,8 @@ void DialogCommand::on_pushButton_addCmd_clicked()
 
 void DialogCommand::on_pushButton_addContinue_clicked()
 {
+    if (!fieldsAccepted())
+        return;
     m_row.cmd_str = m_command->text();
     emit addRow(m_row);
 }

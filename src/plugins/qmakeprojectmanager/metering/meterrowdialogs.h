@@ -71,6 +71,8 @@ private slots:
     void on_pushButton_addContinue_clicked();
 
 private:
+    // The command is whole bytes the record can count; else the refusal box.
+    bool fieldsAccepted();
     QLineEdit *m_command;
     pProgramCommandRow_t m_row;
 };

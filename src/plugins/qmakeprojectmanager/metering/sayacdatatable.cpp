@@ -24,7 +24,7 @@ constexpr int ObisNameSize = SayacFields::ObisNameBytes;
 constexpr int CommandRecordSize = 32;
 constexpr int MaxMeters = 255;
 constexpr int MaxCount16 = 65535;
-constexpr int MaxCommandBytes = 255;
+constexpr int MaxCommandBytes = SayacFields::CommandBytes;
 const char SectionMarker[] = {0x33, 0x44, 0x22, 0x11};
 
 const char *const MetersCreate =

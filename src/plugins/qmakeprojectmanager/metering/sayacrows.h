@@ -15,6 +15,8 @@ class QStandardItemModel;
 namespace SayacFields {
 constexpr int PrefixBytes = 8;
 constexpr int ObisNameBytes = 30;
+// A programming-mode command's bytes, counted in one byte of its record.
+constexpr int CommandBytes = 255;
 } // namespace SayacFields
 
 struct pObisCodeObjectRow_t

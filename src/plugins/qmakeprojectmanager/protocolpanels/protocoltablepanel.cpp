@@ -1,9 +1,11 @@
 #include "protocolpanels/protocoltablepanel.h"
 
 #include "database/datafiltermodel.h"
+#include "database/modeltableset.h"
 #include "database/numericsortproxymodel.h"
 #include "database/paneltabledata.h"
 #include "userprompt/userprompt.h"
+#include "userprompt/valuerefusal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -118,6 +120,10 @@ void ProtocolTablePanel::setTableSet(PanelTableData *tables)
     m_tableViews.clear();
     m_order.clear();
     m_tables = tables;
+    disconnect(m_refusals);
+    if (auto *set = qobject_cast<ModelTableSet *>(tables))
+        m_refusals = connect(set, &ModelTableSet::cellRefused, this,
+                             [this](const QString &reason) { showValueRefusal(this, {reason}); });
 }
 
 DataFilterModel *ProtocolTablePanel::addTable(int kind, QTreeView *view, int parentKind)

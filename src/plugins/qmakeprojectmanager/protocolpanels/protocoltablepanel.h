@@ -46,7 +46,8 @@ protected:
     explicit ProtocolTablePanel(QWidget *parent);
 
     // Binds the panel to a table set (again when the project changes): the views and
-    // filters of earlier tables are let go.
+    // filters of earlier tables are let go. A cell edit the set refuses is said with
+    // the refusal box.
     void setTableSet(PanelTableData *tables);
     PanelTableData *tableSet() const { return m_tables; }
     // Shows table kind in the view; a child table (parentKind >= 0) through a new
@@ -138,6 +139,7 @@ private:
     bool removeRows(const QVector<Removal> &removals);
 
     PanelTableData *m_tables = nullptr;
+    QMetaObject::Connection m_refusals;
     QHash<int, Table> m_tableViews;
     QList<int> m_order;
     QList<QAbstractButton *> m_lockedButtons;

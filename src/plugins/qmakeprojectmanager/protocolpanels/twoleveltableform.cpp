@@ -2,11 +2,9 @@
 
 #include "database/datafiltermodel.h"
 #include "database/blockcells.h"
-#include "database/modeltableset.h"
 #include "database/paneltabledata.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
-#include "userprompt/valuerefusal.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -259,9 +257,6 @@ void TwoLevelTableForm::setProject(LumaflwProjectCore *project)
         addTable(side.child.kind, m_widgets.value(side.child.kind).view, side.parent.kind);
     }
     refreshTables(0);
-    if (auto *set = qobject_cast<ModelTableSet *>(m_tables))
-        m_bindings << connect(set, &ModelTableSet::cellRefused, this,
-                              [this](const QString &reason) { showValueRefusal(this, {reason}); });
     for (int index = 0; index < m_sides.size(); ++index) {
         const Side &side = m_sides.at(index);
         for (int kind : {side.parent.kind, side.child.kind}) {

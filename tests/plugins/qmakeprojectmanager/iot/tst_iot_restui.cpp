@@ -69,6 +69,8 @@ private slots:
     void removeServer();
     void deleteKey();
     void queriesGoUnderTheSelectedServerAfterSorting();
+    void overLongTokenCellIsRefused_data();
+    void overLongTokenCellIsRefused();
 };
 
 void TestIotRestUi::requiredFieldEnablesAndColours_data()
@@ -295,6 +297,35 @@ void TestIotRestUi::queriesGoUnderTheSelectedServerAfterSorting()
     IotPanelFixture::click(panel.form.get(), "pushButton_addPubMes");
     QCOMPARE(panel.stored(QStringLiteral("SELECT count(*) FROM rest_queries WHERE rsrv_id = 2")).toInt(), 3);
     QCOMPARE(panel.queries()->model()->rowCount(), 3);
+}
+
+void TestIotRestUi::overLongTokenCellIsRefused_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("expected token") << 3 << "expectedTokenName";
+    QTest::newRow("token for queries") << 4 << "tokenNameForRequests";
+}
+
+// A token name renamed in its cell keeps to its field, as the dialog does.
+void TestIotRestUi::overLongTokenCellIsRefused()
+{
+    QFETCH(int, column);
+    QFETCH(QString, name);
+    RestPanel panel;
+    panel.addServer(QStringLiteral("http://a"));
+    QAbstractItemModel *shown = panel.servers()->model();
+    UserPrompt::clearRecorded();
+    QVERIFY(shown->setData(shown->index(0, column), QString(129, QLatin1Char('t'))));
+    QStringList said;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            said << record.informativeText;
+    QCOMPARE(said, QStringList{name + QStringLiteral(": at most 128 characters, each of Latin-1.")});
+    QCOMPARE(panel.stored(QStringLiteral("SELECT %1 FROM rest_servers").arg(name)).toString(), QString());
+    QVERIFY(shown->setData(shown->index(0, column), QString(128, QLatin1Char('t'))));
+    QCOMPARE(panel.stored(QStringLiteral("SELECT %1 FROM rest_servers").arg(name)).toString(),
+             QString(128, QLatin1Char('t')));
 }
 
 QTEST_MAIN(TestIotRestUi)

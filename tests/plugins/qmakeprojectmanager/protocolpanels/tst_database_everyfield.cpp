@@ -5,12 +5,18 @@
 // the refusal box and leaves the database as it was. A field added later is tried
 // without anyone listing it.
 
+#include "fieldwalk.h"
 #include "workbookfixture.h"
 
+#include "../compiler/compilefixture.h"
+
+#include "database/itemcombobox.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "databasepanels/varaddresstableform.h"
 #include "iot/mqtttabledata.h"
+#include "iot/resttabledata.h"
+#include "iec61850/iec61850tabledata.h"
 #include "masters/dnp3mastertabledata.h"
 #include "masters/iec103mastertabledata.h"
 #include "meteringpanels/modcsettingswidget.h"
@@ -26,7 +32,11 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -39,16 +49,44 @@
 
 namespace {
 
+using namespace FieldWalk;
+
 // One row dialog, opened the way a user opens it: a panel, the rows it needs first,
-// and the button that runs the dialog; `fill` makes the dialog's other fields a row
-// that can be added.
+// and what the user does to run the dialog (a button, a context menu's entry);
+// `fill` makes the dialog's other fields a row that can be added.
 struct RowDialog
 {
     QString name;
     std::function<std::unique_ptr<QWidget>(WorkbookFixture &)> open;
-    QByteArray button;
+    std::function<void(QWidget *panel)> run;
     std::function<void(QDialog &)> fill;
+    // What the Build needs beside the new row to write its record (a parent's child).
+    std::function<void(ProjectDataTree &)> complete = nullptr;
 };
+
+// The panel's button of that name, clicked.
+std::function<void(QWidget *)> button(const char *name)
+{
+    return [name](QWidget *panel) {
+        QTest::mouseClick(WorkbookFixture::child<QPushButton>(panel, name), Qt::LeftButton);
+    };
+}
+
+// The entry of that text in the context menu of the view of that name, chosen.
+std::function<void(QWidget *)> menuEntry(const char *view, const char *text)
+{
+    return [view, text](QWidget *panel) {
+        auto *tree = WorkbookFixture::child<QTreeView>(panel, view);
+        for (QMenu *menu : tree->findChildren<QMenu *>())
+            for (QAction *action : menu->actions())
+                if (action->text() == QLatin1String(text)) {
+                    QVERIFY2(action->isEnabled(), text);
+                    action->trigger();
+                    return;
+                }
+        QFAIL(text);
+    };
+}
 
 // A database row as text, column by column.
 using Rows = QMultiMap<QString, QStringList>;
@@ -72,85 +110,17 @@ Rows snapshot(WorkbookFixture &fixture)
     return rows;
 }
 
-bool isPlainField(const QLineEdit *edit)
-{
-    const QWidget *parent = edit->parentWidget();
-    return !qobject_cast<const QAbstractSpinBox *>(parent) && !qobject_cast<const QComboBox *>(parent);
-}
-
-// The editable fields of a dialog, as a user finds them: shown, enabled, writable.
-QList<QWidget *> editableFields(QDialog &dialog)
-{
-    QList<QWidget *> fields;
-    for (QWidget *widget : dialog.findChildren<QWidget *>()) {
-        if (!widget->isVisibleTo(&dialog) || !widget->isEnabled() || widget->objectName().isEmpty())
-            continue;
-        if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-            if (isPlainField(edit) && !edit->isReadOnly())
-                fields << edit;
-        } else if (auto *box = qobject_cast<QAbstractSpinBox *>(widget)) {
-            if (!box->isReadOnly())
-                fields << box;
-        }
-    }
-    return fields;
-}
-
-// What is typed into a field: its bounds and one past each, a separator, a typo, a long
-// text, a nine-digit real.
-QStringList probesOf(QWidget *field)
-{
-    if (auto *box = qobject_cast<QSpinBox *>(field)) {
-        const qint64 least = box->minimum();
-        const qint64 most = box->maximum();
-        QStringList probes{QString::number(least), QString::number(most), QString::number(least - 1),
-                           QString::number(most + 1), QStringLiteral("1x")};
-        if (most >= 1000)
-            probes << QStringLiteral("1,000");
-        else
-            probes << QStringLiteral("1,5");
-        return probes;
-    }
-    if (qobject_cast<QDoubleSpinBox *>(field))
-        return {QStringLiteral("0.123456789"), QStringLiteral("-3.4028235e+38"), QStringLiteral("3.4028235e+38"),
-                QStringLiteral("3.5e+38"), QStringLiteral("1,5"), QStringLiteral("1x"), QStringLiteral("0.001")};
-    return {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("255"), QStringLiteral("256"),
-            QStringLiteral("65535"), QStringLiteral("65536"), QStringLiteral("4294967295"),
-            QStringLiteral("4294967296"), QStringLiteral("1,000"), QStringLiteral("10.0.0"),
-            QStringLiteral("10.0.0.7"), QStringLiteral("x y"), QString(300, QLatin1Char('w'))};
-}
-
-void typeInto(QWidget *field, const QString &text)
-{
-    QWidget *target = field;
-    if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
-        target = box->findChild<QLineEdit *>();
-    target->setFocus();
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(target, Qt::Key_Delete);
-    QTest::keyClicks(target, text);
-}
-
-QString textOf(QWidget *field)
-{
-    if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
-        return box->findChild<QLineEdit *>()->text();
-    return qobject_cast<QLineEdit *>(field)->text();
-}
-
-quint32 bitsOf(float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // Whether a stored cell holds the typed text as the field's record keeps it: the
-// same text, the same whole number, the same float (its text, or its bits in a
+// same text (with the format's trailing blank), the same whole number, the same float (its text, or its bits in a
 // whole-number column), or the same IPv4 address packed into a number.
 bool holds(const QString &cell, const QString &typed, bool real)
 {
-    if (cell == typed)
+    // A text column may keep the one trailing blank its format has.
+    if (cell == typed || cell == typed + QLatin1Char(' '))
+        return true;
+    // A box that goes down to -1 takes it for "none", kept with all bits set.
+    if (typed == QLatin1String("-1")
+        && (cell == QLatin1String("255") || cell == QLatin1String("65535") || cell == QLatin1String("4294967295")))
         return true;
     bool typedWhole = false;
     const qint64 whole = typed.toLongLong(&typedWhole);
@@ -174,9 +144,46 @@ bool holds(const QString &cell, const QString &typed, bool real)
     return false;
 }
 
+// The device image a Build makes of the project as stored: the project closed (its
+// tables are in its database once OK is clicked), reopened from its files beside a
+// one-rung diagram, and built. Empty when the Build refuses; its output lines are given.
+QByteArray reopenedBuild(WorkbookFixture &fixture, QStringList *output)
+{
+    const QString projectFile = fixture.dir.filePath(QStringLiteral("p.kvopro"));
+    const QString diagramFile = fixture.dir.filePath(QStringLiteral("main.kvo"));
+    fixture.core.reset();
+    // The labels the dialogs offered name the diagram's input and output.
+    std::unique_ptr<ProjectData> blocks(KvoFileProcessor::loadFileData(CompileFixture::oneRungDiagram()));
+    if (!blocks)
+        return QByteArray();
+    for (BlockLoadData_t *block : qAsConst(blocks->blocks)) {
+        if (block->blockNo() == 5)
+            block->lineDescription = QStringLiteral("PUMP");
+        else if (block->blockNo() == 40)
+            block->lineDescription = QStringLiteral("VALVE");
+    }
+    QFile diagram(diagramFile);
+    const bool written = diagram.open(QIODevice::WriteOnly)
+                         && KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), blocks.get(), &diagram);
+    blocks->erase();
+    diagram.close();
+    if (!written)
+        return QByteArray();
+    fixture.core = std::make_unique<LumaflwProjectCore>(projectFile);
+    fixture.core->projectTree()->mainDeviceCode = CompileFixture::DefaultCpu;
+    fixture.core->syncProjectData({diagramFile}, {}, nullptr);
+    // The register map's rows are read as the project's opening reads them.
+    fixture.core->initRegisterTable();
+    fixture.core->projectTree()->registerTable->initVarTableModels();
+    QObject::connect(fixture.core.get(), &LumaflwProjectCore::outputLine, [output](const QString &line) {
+        *output << line;
+    });
+    return fixture.core->buildImage() ? fixture.core->deviceImage() : QByteArray();
+}
+
 QPushButton *confirmingButton(QDialog &dialog)
 {
-    for (const char *name : {"pushButton_ok", "pushButton_add", "pushButton", "pushButton_addCmd"})
+    for (const char *name : {"pushButton_ok", "pushButton_add", "pushButton", "pushButton_addCmd", "pushButton_addObis"})
         if (auto *button = dialog.findChild<QPushButton *>(QLatin1String(name)); button && button->isVisibleTo(&dialog))
             return button;
     return nullptr;
@@ -205,12 +212,17 @@ QList<RowDialog> rowDialogs()
                              f.core->projectTree()->registerTable->initVarTableModels();
                              return std::make_unique<VarAddressTableForm>(f.core.get());
                          },
-                         "pushButton_addrow", text("lineEdit", "walk")};
+                         button("pushButton_addrow"), [text](QDialog &dialog) {
+                             text("lineEdit", "walk")(dialog);
+                             // A row bound to a block of the diagram, so that the Build writes it.
+                             if (auto *label = dialog.findChild<ItemComboBox *>(QStringLiteral("widget_lllist")))
+                                 label->setCurrentIndex(1);
+                         }};
     dialogs << RowDialog{QStringLiteral("IEC 103 connection"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<IEC103MasterTableForm>(f.core.get());
                          },
-                         "pushButton_addconnection", nothing};
+                         button("pushButton_addconnection"), text("lineEdit_ipAdr", "10.0.0.1")};
     dialogs << RowDialog{QStringLiteral("IEC 103 slave"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              pIEC103Master_ConnectionRow_t connection;
@@ -220,12 +232,12 @@ QList<RowDialog> rowDialogs()
                              choose(form.get(), "treeView_IEC103Master");
                              return form;
                          },
-                         "pushButton_addSlave", text("lineEdit_asduAddress", "1")};
+                         button("pushButton_addSlave"), text("lineEdit_asduAddress", "1")};
     dialogs << RowDialog{QStringLiteral("DNP3 connection"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<Dnp3MasterTableForm>(f.core.get());
                          },
-                         "pushButton_addconnection", nothing};
+                         button("pushButton_addconnection"), text("lineEdit_ipAdr", "10.0.0.1")};
     dialogs << RowDialog{QStringLiteral("DNP3 slave"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              pDNP3Master_ConnectionRow_t connection;
@@ -235,22 +247,40 @@ QList<RowDialog> rowDialogs()
                              choose(form.get(), "treeView_dnp3Master");
                              return form;
                          },
-                         "pushButton_addSlave", text("lineEdit_slaveAddress", "1")};
+                         button("pushButton_addSlave"), text("lineEdit_slaveAddress", "1")};
     dialogs << RowDialog{QStringLiteral("IEC 61850 connection"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<Iec61850TableForm>(f.core.get());
                          },
-                         "pushButton_addconnection", text("lineEdit_conname", "ied")};
+                         button("pushButton_addconnection"), [](QDialog &dialog) {
+                             for (const auto &[name, value] : {std::pair{"lineEdit_conname", "ied"},
+                                                               std::pair{"lineEdit_ipAdr", "10.0.0.1"}})
+                                 if (auto *edit = dialog.findChild<QLineEdit *>(QLatin1String(name));
+                                     edit && edit->text().isEmpty())
+                                     edit->setText(QLatin1String(value));
+                         }};
     dialogs << RowDialog{QStringLiteral("MQTT publish topic"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<MqttTableForm>(f.core.get());
                          },
-                         "pushButton_addPubTop", text("lineEdit_topic", "plant/a")};
+                         button("pushButton_addPubTop"), text("lineEdit_topic", "plant/a"),
+                         [](ProjectDataTree &tree) {
+                             pMQTT_PubMessageObjectRow_t block;
+                             block.pto_id = 1;
+                             block.blockNumber = 5;
+                             tree.mqttTable->addPubMessageRow(block);
+                         }};
     dialogs << RowDialog{QStringLiteral("MQTT subscribe topic"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<MqttTableForm>(f.core.get());
                          },
-                         "pushButton_addSubTop", text("lineEdit_topic", "plant/b")};
+                         button("pushButton_addSubTop"), text("lineEdit_topic", "plant/b"),
+                         [](ProjectDataTree &tree) {
+                             pMQTT_SubMessageObjectRow_t block;
+                             block.sto_id = 1;
+                             block.blockNumber = 40;
+                             tree.mqttTable->addSubMessageRow(block);
+                         }};
     dialogs << RowDialog{QStringLiteral("MQTT published block"),
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              pMQTT_PubTopicObjectRow_t topic;
@@ -260,7 +290,7 @@ QList<RowDialog> rowDialogs()
                              choose(form.get(), "treeView_pubsTopics");
                              return form;
                          },
-                         "pushButton_addPubMes",
+                         button("pushButton_addPubMes"),
                          [](QDialog &dialog) {
                              // A change value is taken where a change mode is chosen.
                              if (auto *mode = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_onChange")))
@@ -270,7 +300,7 @@ QList<RowDialog> rowDialogs()
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<ModcSettingsWidget>(f.core.get(), nullptr);
                          },
-                         "pushButton_addSayac",
+                         button("pushButton_addSayac"),
                          [](QDialog &dialog) {
                              if (auto *medium = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_serimux")))
                                  medium->setCurrentIndex(3);
@@ -282,17 +312,120 @@ QList<RowDialog> rowDialogs()
                          [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
                              return std::make_unique<TimeSyncSourceTableForm>(f.core.get());
                          },
-                         "pushButton_addrow", text("lineEdit_serverIp", "10.0.0.9")};
+                         button("pushButton_addrow"), [text](QDialog &dialog) {
+                             // The source whose server address is used.
+                             if (auto *source = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_timeSource")))
+                                 source->setCurrentText(QStringLiteral("NTP"));
+                             text("lineEdit_serverIp", "10.0.0.9")(dialog);
+                         }};
+    dialogs << RowDialog{QStringLiteral("IEC 103 data object"),
+                         [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+                             pIEC103Master_ConnectionRow_t connection;
+                             connection.ip_address = QStringLiteral("10.0.0.1");
+                             f.core->projectTree()->iec103Table->addConnectionRow(connection);
+                             pIEC103Master_SlaveRow_t slave;
+                             slave.con_id = 1;
+                             f.core->projectTree()->iec103Table->addSlaveRow(slave);
+                             auto form = std::make_unique<IEC103MasterTableForm>(f.core.get());
+                             choose(form.get(), "treeView_IEC103Master");
+                             choose(form.get(), "treeView_slaves");
+                             return form;
+                         },
+                         button("pushButton_adddataobject"), nothing};
+    dialogs << RowDialog{QStringLiteral("DNP3 data object"),
+                         [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+                             pDNP3Master_ConnectionRow_t connection;
+                             connection.ip_address = QStringLiteral("10.0.0.1");
+                             f.core->projectTree()->dnp3Table->addConnectionRow(connection);
+                             pDNP3Master_SlaveRow_t slave;
+                             slave.con_id = 1;
+                             f.core->projectTree()->dnp3Table->addSlaveRow(slave);
+                             auto form = std::make_unique<Dnp3MasterTableForm>(f.core.get());
+                             choose(form.get(), "treeView_dnp3Master");
+                             choose(form.get(), "treeView_slaves");
+                             return form;
+                         },
+                         button("pushButton_adddataobject"), text("lineEdit_objectAdr", "1")};
+    const auto iec61850 = [](bool dataSet) {
+        return [dataSet](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+            pIEC61850_ConnectionRow_t connection;
+            connection.con_name = QStringLiteral("ied");
+            connection.ip_address = QStringLiteral("10.0.0.1");
+            f.core->projectTree()->iec61850Table->addConnectionRow(connection);
+            if (dataSet) {
+                pIEC61850_DataSetRow_t set;
+                set.con_id = 1;
+                set.dataset_reference = QStringLiteral("LD0/LLN0$ds");
+                f.core->projectTree()->iec61850Table->addDataSetRow(set);
+            }
+            auto form = std::make_unique<Iec61850TableForm>(f.core.get());
+            choose(form.get(), "treeView_iec61850");
+            if (dataSet)
+                choose(form.get(), "treeView_dataSets");
+            return form;
+        };
+    };
+    dialogs << RowDialog{QStringLiteral("IEC 61850 data object"), iec61850(false),
+                         menuEntry("treeView_iec61850", "Add DataObject"), nothing};
+    dialogs << RowDialog{QStringLiteral("IEC 61850 data set"), iec61850(false),
+                         menuEntry("treeView_iec61850", "Add Dataset"), text("lineEdit_datasetRef", "LD0/LLN0$ds")};
+    dialogs << RowDialog{QStringLiteral("IEC 61850 report"), iec61850(true),
+                         menuEntry("treeView_iec61850", "Add Report"), text("lineEdit_reportRef", "LD0/LLN0$rp")};
+    dialogs << RowDialog{QStringLiteral("IEC 61850 data set object"), iec61850(true),
+                         menuEntry("treeView_dataSets", "Add Dataset Object"), nothing};
+    dialogs << RowDialog{QStringLiteral("MQTT subscribed block"),
+                         [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+                             pMQTT_SubTopicObjectRow_t topic;
+                             topic.topicName = QStringLiteral("plant/b");
+                             f.core->projectTree()->mqttTable->addSubTopicRow(topic);
+                             auto form = std::make_unique<MqttTableForm>(f.core.get());
+                             choose(form.get(), "treeView_subsTopics");
+                             return form;
+                         },
+                         button("pushButton_addSubMes"), nothing};
+    dialogs << RowDialog{QStringLiteral("REST server"),
+                         [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+                             return std::make_unique<RestTableForm>(f.core.get());
+                         },
+                         button("pushButton_addPubTop"), text("lineEdit_srvUrl", "http://plant"),
+                         [](ProjectDataTree &tree) {
+                             pREST_QueryObjectRow_t query;
+                             query.rsrv_id = 1;
+                             query.routePath = QStringLiteral("/q");
+                             tree.restTable->addQueryRow(query);
+                         }};
+    dialogs << RowDialog{QStringLiteral("REST query"),
+                         [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+                             pREST_ServerObjectRow_t server;
+                             server.rootUrl = QStringLiteral("http://plant");
+                             f.core->projectTree()->restTable->addServerRow(server);
+                             auto form = std::make_unique<RestTableForm>(f.core.get());
+                             choose(form.get(), "treeView_pubsTopics");
+                             return form;
+                         },
+                         button("pushButton_addPubMes"), text("lineEdit_routePath", "/q")};
+    const auto meter = [](WorkbookFixture &f) -> std::unique_ptr<QWidget> {
+        pSayac_DataRow_t row;
+        row.prefix = QStringLiteral("M");
+        f.core->projectTree()->meterTable->addSayacRow(row);
+        auto form = std::make_unique<ModcSettingsWidget>(f.core.get(), nullptr);
+        choose(form.get(), "treeView_sayac");
+        return form;
+    };
+    dialogs << RowDialog{QStringLiteral("OBIS code"), meter, button("pushButton_addObis"),
+                         text("lineEdit_obisName", "1.8.0")};
+    dialogs << RowDialog{QStringLiteral("meter command"), meter, button("pushButton_addCmd"), nothing};
     return dialogs;
 }
 
-// Runs the dialog of the entry, fills it, types into the field of that name and
-// clicks the confirming button. The field names of the dialog when no field is given.
+// Runs the dialog of the entry, fills it, types into the field of that name (none when
+// no name is given) and clicks the confirming button.
 struct Outcome
 {
     QStringList fields;
     bool opened = false;
     bool stayedOpen = false;
+    bool okDisabled = false;
     bool found = false;
     QString shown;   // what the field held when OK was clicked
     bool hasValidator = false;
@@ -310,18 +443,22 @@ Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, co
         const QList<QWidget *> fields = editableFields(dialog);
         for (QWidget *widget : fields)
             outcome.fields << widget->objectName();
-        if (field.isEmpty())
-            return int(QDialog::Rejected);
-        QWidget *target = dialog.findChild<QWidget *>(field);
-        if (!target || !fields.contains(target))
-            return int(QDialog::Rejected);
-        outcome.found = true;
-        typeInto(target, typed);
-        outcome.shown = textOf(target);
-        if (auto *edit = qobject_cast<QLineEdit *>(target))
-            outcome.hasValidator = edit->validator() != nullptr;
+        if (!field.isEmpty()) {
+            QWidget *target = dialog.findChild<QWidget *>(field);
+            if (!target || !fields.contains(target))
+                return int(QDialog::Rejected);
+            outcome.found = true;
+            typeInto(target, typed);
+            outcome.shown = textOf(target);
+            if (auto *edit = qobject_cast<QLineEdit *>(target))
+                outcome.hasValidator = edit->validator() != nullptr;
+        }
         QPushButton *ok = confirmingButton(dialog);
-        if (!ok || !ok->isEnabled())
+        if (!ok)
+            return int(QDialog::Rejected);
+        // A dialog that keeps OK disabled refuses the text without a box.
+        outcome.okDisabled = !ok->isEnabled();
+        if (outcome.okDisabled)
             return int(QDialog::Rejected);
         QTest::mouseClick(ok, Qt::LeftButton);
         outcome.stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
@@ -330,7 +467,7 @@ Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, co
         return result;
     });
     UserPrompt::clearRecorded();
-    QTest::mouseClick(WorkbookFixture::child<QPushButton>(panel, entry.button.constData()), Qt::LeftButton);
+    entry.run(panel);
     UserPrompt::setDialogHandler(nullptr);
     for (const UserPrompt::Record &record : UserPrompt::recorded())
         if (record.dialogClass.isEmpty())
@@ -343,10 +480,32 @@ struct Fixture : WorkbookFixture
 {
     Fixture()
     {
-        addBlock(3001, QStringLiteral("PUMP"));
-        addBlock(3002, QStringLiteral("VALVE"));
+        // The input and the output of the diagram the Build reads (reopenedBuild).
+        addBlock(5, QStringLiteral("PUMP"));
+        addBlock(40, QStringLiteral("VALVE"));
     }
 };
+
+// The image of a project that has the dialog's row with the dialog's own values only,
+// once per dialog.
+QByteArray baselineImage(int dialog)
+{
+    static QHash<int, QByteArray> images;
+    if (images.contains(dialog))
+        return images.value(dialog);
+    const RowDialog entry = rowDialogs().at(dialog);
+    Fixture fixture;
+    std::unique_ptr<QWidget> panel = entry.open(fixture);
+    panel->show();
+    run(fixture, panel.get(), entry, QString(), QString());
+    panel.reset();
+    if (entry.complete)
+        entry.complete(*fixture.core->projectTree());
+    QStringList output;
+    const QByteArray image = reopenedBuild(fixture, &output);
+    images.insert(dialog, image);
+    return image;
+}
 
 } // namespace
 
@@ -390,8 +549,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
             }
             return int(QDialog::Rejected);
         });
-        QTest::mouseClick(WorkbookFixture::child<QPushButton>(panel.get(), dialogs.at(d).button.constData()),
-                          Qt::LeftButton);
+        dialogs.at(d).run(panel.get());
         UserPrompt::setDialogHandler(nullptr);
         if (fields.isEmpty())
             qWarning("%s: no field found", qPrintable(dialogs.at(d).name));
@@ -418,6 +576,11 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     QVERIFY(outcome.opened);
     QVERIFY2(outcome.found, qPrintable(outcome.fields.join(QLatin1Char(' '))));
     const Rows after = snapshot(fixture);
+    if (outcome.okDisabled) {
+        QVERIFY(outcome.refusals.isEmpty());
+        QVERIFY(after == before);
+        return;
+    }
     if (!outcome.refusals.isEmpty()) {
         // Refused: the box says why, the dialog stays, nothing is stored.
         QVERIFY2(outcome.stayedOpen, qPrintable(outcome.refusals.join(QLatin1Char('\n'))));
@@ -442,6 +605,28 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     }
     QVERIFY2(!added.isEmpty(), "accepted, but nothing was stored");
     QVERIFY2(held, qPrintable(added.join(QLatin1Char('\n'))));
+    if (value.isEmpty())
+        return;
+    // Saved, reopened and built: the image holds the value as typed.
+    panel.reset();
+    if (entry.complete)
+        entry.complete(*fixture.core->projectTree());
+    QStringList output;
+    const QByteArray image = reopenedBuild(fixture, &output);
+    QVERIFY2(!image.isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    // A field whose value leaves the image as it is without it has no record there.
+    if (image == baselineImage(dialog)) {
+        qInfo("kept in the project only: no record in the image");
+        return;
+    }
+    const QList<QByteArray> encodings = encodingsOf(value, real);
+    QStringList tried;
+    for (const QByteArray &bytes : encodings) {
+        if (image.contains(bytes))
+            return;
+        tried << QString::fromLatin1(bytes.left(16).toHex(' '));
+    }
+    QFAIL(qPrintable(QStringLiteral("not in the image: ") + tried.join(QStringLiteral(" / "))));
 }
 
 QTEST_MAIN(TestDatabaseEveryField)

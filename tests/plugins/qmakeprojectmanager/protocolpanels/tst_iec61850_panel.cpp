@@ -86,6 +86,8 @@ private slots:
     void rebinding();
     void resetView();
     void iconsWithoutTheHost();
+    void overLongReferenceCellIsRefused_data();
+    void overLongReferenceCellIsRefused();
 };
 
 void TestIec61850Panel::initTestCase()
@@ -405,6 +407,50 @@ void TestIec61850Panel::iconsWithoutTheHost()
     QVERIFY(!panel.form->findChild<QPushButton *>(QStringLiteral("pushButton_addconnection"))->icon().isNull());
     QVERIFY(!panel.form->findChild<QPushButton *>(QStringLiteral("pushButton_remove"))->icon().isNull());
     QVERIFY(ProtocolTablePanel::resourceIcon(QStringLiteral(":/codemodel/images/func.png")).isNull());
+}
+
+void TestIec61850Panel::overLongReferenceCellIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("view");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("data object") << QByteArray("treeView_dataObjects") << "data_objects" << "attr_reference";
+    QTest::newRow("dataset") << QByteArray("treeView_dataSets") << "data_sets" << "dataset_reference";
+    QTest::newRow("report") << QByteArray("treeView_reports") << "reports" << "report_reference";
+}
+
+// A reference renamed in its cell keeps to its field as the dialogs do: longer is
+// refused with the box, the old text kept.
+void TestIec61850Panel::overLongReferenceCellIsRefused()
+{
+    QFETCH(QByteArray, view);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    Iec61850Panel panel;
+    const int con = panel.connection(QStringLiteral("ied"));
+    panel.dataObject(con, QStringLiteral("LD0/LLN0.Mod"));
+    panel.dataSet(con, QStringLiteral("LD0/LLN0$ds"));
+    panel.report(con, QStringLiteral("LD0/LLN0$rp"));
+    panel.chooseConnection(con);
+    QAbstractItemModel *shown = panel.view(view.constData())->model();
+    const QString before = shown->index(0, 2).data().toString();
+    const auto stored = [&] {
+        QSqlQuery query(panel.core->connector()->database());
+        query.exec(QStringLiteral("SELECT %1 FROM %2").arg(column, table));
+        return query.next() ? query.value(0).toString() : QString();
+    };
+    UserPrompt::clearRecorded();
+    // What the cell's editor commits.
+    QVERIFY(shown->setData(shown->index(0, 2), QString(65, QLatin1Char('r'))));
+    QStringList boxes;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            boxes << record.informativeText;
+    QCOMPARE(boxes, QStringList{column + QStringLiteral(": at most 64 characters, each of Latin-1.")});
+    QCOMPARE(shown->index(0, 2).data().toString(), before);
+    QCOMPARE(stored(), before);
+    QVERIFY(shown->setData(shown->index(0, 2), QString(64, QLatin1Char('r'))));
+    QCOMPARE(stored(), QString(64, QLatin1Char('r')));
 }
 
 QTEST_MAIN(TestIec61850Panel)

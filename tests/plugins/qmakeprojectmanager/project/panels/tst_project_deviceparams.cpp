@@ -1,3 +1,4 @@
+#include "fieldwalk.h"
 #include "panelfixture.h"
 #include "typing.h"
 
@@ -14,6 +15,36 @@ quint32 u32At(const QByteArray &bytes, int offset)
 {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData()) + offset);
 }
+} // namespace
+
+namespace {
+// The panel on the tab of the device's parameters, as the user opens it.
+void openParameterTab(ConnectionForm &form)
+{
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    QVERIFY(tabs);
+    tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tab_3")));
+}
+
+// The fields of the device's parameters, as the panel shows them for a device that has
+// every section: as received (Wi-Fi client with DHCP), or with the hotspot chosen and
+// DHCP unticked.
+void showOtherFields(ConnectionForm &form)
+{
+    for (const char *name : {"radioButton_wifiModeHotspot", "checkBox_wifi_DHCP", "checkBox_dhcp"})
+        if (auto *button = form.findChild<QAbstractButton *>(QLatin1String(name)))
+            QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QList<QWidget *> parameterFields(ConnectionForm &form)
+{
+    QList<QWidget *> fields;
+    for (const char *group : {"groupBox_device", "groupBox_ethernet", "groupBox_other", "groupBox_gsm", "groupBox_wifi"})
+        if (auto *box = form.findChild<QGroupBox *>(QLatin1String(group)))
+            fields << FieldWalk::editableFields(*box);
+    return fields;
+}
+
 } // namespace
 
 class TestProjectDeviceParams : public QObject
@@ -35,6 +66,8 @@ private slots:
     void longTextIsCut();
     void noReplyWarns();
     void macText();
+    void everyFieldWritesWhatIsTypedOrRefusesIt_data();
+    void everyFieldWritesWhatIsTypedOrRefusesIt();
 };
 
 void TestProjectDeviceParams::everyFieldShown()
@@ -312,6 +345,74 @@ void TestProjectDeviceParams::macText()
     QCOMPARE(ConnectionForm::macToText(0x1A2B3C4D), QStringLiteral("00:00:1A:2B:3C:4D"));
     QCOMPARE(ConnectionForm::macToText(0), QStringLiteral("00:00:00:00:00:00"));
     QCOMPARE(ConnectionForm::macToText(0xFFFFFFFF), QStringLiteral("00:00:FF:FF:FF:FF"));
+}
+
+void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt_data()
+{
+    QTest::addColumn<bool>("others");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    for (const bool others : {false, true}) {
+        PanelFixture f;
+        f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+        f.open();
+        openParameterTab(*f.form);
+        if (others)
+            showOtherFields(*f.form);
+        const QList<QWidget *> fields = parameterFields(*f.form);
+        QVERIFY(!fields.isEmpty());
+        for (QWidget *field : fields)
+            for (const QString &typed : FieldWalk::probesOf(field))
+                QTest::addRow("%s%s, %s", others ? "hotspot, " : "", qPrintable(field->objectName()),
+                              qPrintable(typed.left(12)))
+                    << others << field->objectName() << typed;
+    }
+}
+
+// Every field of the panel, found by walking it, typed its bounds and past them, a
+// separator, a typo and long texts: Apply either refuses with the box and writes nothing,
+// or the parameter file holds the value as typed.
+void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt()
+{
+    QFETCH(bool, others);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    PanelFixture f;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    f.receiveParameters(file);
+    f.open();
+    openParameterTab(*f.form);
+    if (others)
+        showOtherFields(*f.form);
+    QWidget *target = nullptr;
+    for (QWidget *widget : parameterFields(*f.form))
+        if (widget->objectName() == field)
+            target = widget;
+    QVERIFY(target);
+    UserPrompt::clearRecorded();
+    FieldWalk::typeInto(target, typed);
+    const QString shown = FieldWalk::textOf(target);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    const QByteArray written(params.raw, params.length);
+    if (!UserPrompt::recorded().isEmpty()) {
+        QCOMPARE(written.toHex(' '), file.toHex(' '));
+        return;
+    }
+    // A field whose validator or mask refuses a key no value can have shows what is
+    // written; every other field keeps each key.
+    const auto *edit = qobject_cast<QLineEdit *>(target);
+    if (!edit || (!edit->validator() && edit->inputMask().isEmpty()))
+        QCOMPARE(shown, typed);
+    if (shown.isEmpty())
+        return;
+    QStringList tried;
+    for (const QByteArray &bytes : FieldWalk::encodingsOf(shown, false)) {
+        if (written.contains(bytes))
+            return;
+        tried << QString::fromLatin1(bytes.left(16).toHex(' '));
+    }
+    QFAIL(qPrintable(QStringLiteral("taken, but not written: ") + tried.join(QStringLiteral(" / "))));
 }
 
 QTEST_MAIN(TestProjectDeviceParams)
