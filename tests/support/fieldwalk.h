@@ -3,6 +3,8 @@
 // Walking the fields of a dialog or panel as a user finds them: what is typed into each,
 // how it is typed, and the bytes a record may keep the typed value in.
 
+#include "typing.h"
+
 #include "records/floattext.h"
 #include "records/ipv4address.h"
 
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace FieldWalk {
@@ -48,8 +51,9 @@ inline QList<QWidget *> editableFields(QWidget &dialog)
     return fields;
 }
 
-// What is typed into a field: its bounds and one past each, a separator, a typo, long
-// texts (one of digits, which a field of hexadecimal bytes keeps), a nine-digit real.
+// What is typed into a field: its bounds and one past each, a separator, a typo, a
+// character beyond Latin-1, long texts (one of digits, which a field of hexadecimal
+// bytes keeps), a nine-digit real.
 inline QStringList probesOf(QWidget *field)
 {
     if (auto *box = qobject_cast<QSpinBox *>(field)) {
@@ -69,8 +73,8 @@ inline QStringList probesOf(QWidget *field)
     return {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("255"), QStringLiteral("256"),
             QStringLiteral("65535"), QStringLiteral("65536"), QStringLiteral("4294967295"),
             QStringLiteral("4294967296"), QStringLiteral("1,000"), QStringLiteral("10.0.0"),
-            QStringLiteral("10.0.0.7"), QStringLiteral("x y"), QString(300, QLatin1Char('w')),
-            QString(600, QLatin1Char('9'))};
+            QStringLiteral("10.0.0.7"), QStringLiteral("x y"), QStringLiteral("x\u20ACy"),
+            QString(300, QLatin1Char('w')), QString(600, QLatin1Char('9'))};
 }
 
 inline void typeInto(QWidget *field, const QString &text)
@@ -83,7 +87,7 @@ inline void typeInto(QWidget *field, const QString &text)
     target->setFocus();
     QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(target, Qt::Key_Delete);
-    QTest::keyClicks(target, text);
+    typeText(target, text);
 }
 
 inline QString textOf(QWidget *field)
@@ -120,7 +124,11 @@ inline QList<QByteArray> encodingsOf(const QString &typed, bool real)
             encodings << littleEndian(bitsOf(value), 4);
         return encodings;
     }
-    encodings << typed.toLatin1();
+    // A text as UTF-8, and as Latin-1 where it has no other character: a record of
+    // either holds it.
+    encodings << typed.toUtf8();
+    if (std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.unicode() < 256; }))
+        encodings << typed.toLatin1();
     static const QRegularExpression hexPairs(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2})*$"));
     if (hexPairs.match(typed).hasMatch())
         encodings << QByteArray::fromHex(typed.toLatin1());

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QStringList>
@@ -25,9 +26,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("TableFieldCheck", text);
 }
 
-bool mark(QLineEdit *field, bool refused, const QString &reason, QStringList *reasons)
+bool mark(QWidget *field, bool refused, const QString &reason, QStringList *reasons)
 {
-    field->setStyleSheet(refused ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+    const QLatin1String type(qobject_cast<QPlainTextEdit *>(field) ? "QPlainTextEdit" : "QLineEdit");
+    field->setStyleSheet(refused ? QStringLiteral("%1 { border: 2px solid red; }").arg(type) : QString());
     field->setToolTip(refused ? reason : QString());
     if (refused)
         reasons->append(reason);
@@ -58,10 +60,22 @@ bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStr
 }
 } // namespace
 
+namespace {
+bool checkLatin1(QWidget *field, const QString &text, const QString &caption, int bytes, QStringList *reasons)
+{
+    return mark(field, !fitsLatin1Field(text, bytes),
+                tr("%1: at most %2 characters, each of Latin-1.").arg(caption).arg(bytes), reasons);
+}
+} // namespace
+
 bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
 {
-    return mark(field, !fitsLatin1Field(field->text(), bytes),
-                tr("%1: at most %2 characters, each of Latin-1.").arg(caption).arg(bytes), reasons);
+    return checkLatin1(field, field->text(), caption, bytes, reasons);
+}
+
+bool latin1Text(QPlainTextEdit *field, const QString &caption, int bytes, QStringList *reasons)
+{
+    return checkLatin1(field, field->toPlainText(), caption, bytes, reasons);
 }
 
 bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QStringList;
 class QWidget;
 
@@ -13,6 +14,7 @@ namespace TableFieldCheck {
 
 // A text the record holds in `bytes` bytes, one a character (Latin-1).
 bool latin1Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
+bool latin1Text(QPlainTextEdit *field, const QString &caption, int bytes, QStringList *reasons);
 // A text the record holds in at most `bytes` bytes of UTF-8.
 bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons);
 // Bytes written as two hexadecimal digits each, separated by blanks: at most `bytes`

@@ -70,6 +70,10 @@ void NewRestServerDialog::on_lineEdit_srvUrl_textChanged(const QString &)
 bool NewRestServerDialog::fieldsAccepted()
 {
     QStringList reasons;
+    TableFieldCheck::latin1Text(m_url, tr("Server Url"), RestTableData::TextSize, &reasons);
+    TableFieldCheck::latin1Text(m_authRoute, tr("Auth Route Path"), RestTableData::TextSize, &reasons);
+    TableFieldCheck::latin1Text(m_headers, tr("Headers"), RestTableData::TextSize, &reasons);
+    TableFieldCheck::latin1Text(m_body, tr("Request Body"), RestTableData::TextSize, &reasons);
     TableFieldCheck::latin1Text(m_expectedToken, tr("Expected Auth Token Name"), RestTableData::TokenFieldSize, &reasons);
     TableFieldCheck::latin1Text(m_tokenForQueries, tr("Token Name For Queries"), RestTableData::TokenFieldSize,
                                 &reasons);
@@ -143,6 +147,16 @@ void NewRestQueryDialog::setEditRow(int rsrv_id, quint16 statusBlock, quint16 tr
 void NewRestQueryDialog::on_lineEdit_routePath_textChanged(const QString &)
 {
     RowDialogFields::followKeyField(m_routePath, okButton(), addAndContinueButton());
+}
+
+bool NewRestQueryDialog::fieldsAccepted()
+{
+    QStringList reasons;
+    TableFieldCheck::latin1Text(m_routePath, tr("Route Path"), RestTableData::TextSize, &reasons);
+    TableFieldCheck::latin1Text(m_requestHeaders, tr("Request Headers"), RestTableData::TextSize, &reasons);
+    TableFieldCheck::latin1Text(m_body, tr("Request Body"), RestTableData::TextSize, &reasons);
+    TableFieldCheck::latin1Text(m_objectFilter, tr("Reply Object Filter"), RestTableData::TextSize, &reasons);
+    return TableFieldCheck::accepted(this, reasons);
 }
 
 void NewRestQueryDialog::readRow()

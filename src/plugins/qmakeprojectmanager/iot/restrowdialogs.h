@@ -64,6 +64,7 @@ private slots:
     void on_lineEdit_routePath_textChanged(const QString &text);
 
 private:
+    bool fieldsAccepted() override;
     void readRow() override;
     void handOver() override;
 

@@ -47,11 +47,16 @@ QVariantList values(const pREST_QueryObjectRow_t &row)
 }
 } // namespace
 
-// A token name is kept in a field of its record, one byte a character.
+// A token name is kept in a field of its record, the other texts with their length;
+// both one byte a character.
 static ModelTableSet::Schema withTokenFields(ModelTableSet::Schema schema)
 {
     for (const char *column : {"expectedTokenName", "tokenNameForRequests"})
         schema[RestTableData::Servers].latin1TextBytes.insert(QLatin1String(column), RestTableData::TokenFieldSize);
+    for (const char *column : {"rootUrl", "authRoutePath", "requestHeaders", "requestBody"})
+        schema[RestTableData::Servers].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
+    for (const char *column : {"routePath", "requestHeader", "requestBody", "responseObjectFilter"})
+        schema[RestTableData::Queries].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
     return schema;
 }
 

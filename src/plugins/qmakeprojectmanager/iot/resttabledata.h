@@ -53,6 +53,8 @@ public:
     static const Schema TableSchema;
     static constexpr quint16 NoBlock = 0xFFFF;
     static constexpr int TokenFieldSize = 128;
+    // The other texts go out with their length in 16 bits.
+    static constexpr int TextSize = 65535;
     enum Kind { Servers = 0, Queries = 1 };
 
     RestTableData(SqliteConnector *connector, ProjectDataTree *tree);
