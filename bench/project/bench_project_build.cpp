@@ -12,6 +12,8 @@
 #include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectarchiver.h"
 
+#include "userprompt/userprompt.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -154,8 +156,10 @@ void BM_Build(benchmark::State &state)
     for (auto _ : state) {
         if (packs)
             project->core->syncProjectData(project->files, {}, nullptr);
-        if (!project->core->buildImage())
+        if (!project->core->buildImage()) {
             state.SkipWithError("the build failed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_Build)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -208,6 +212,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
     QApplication app(argc, argv);
+    // A refusal box is recorded, never waited on: the benchmark says the build failed.
+    UserPrompt::startRecording();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

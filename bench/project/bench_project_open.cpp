@@ -1,5 +1,6 @@
 // Opening a project of one large diagram, as the first Build does: the diagrams read,
-// numbered and checked, and the image built.
+// numbered and checked. (A diagram past the logic numbers repeats them, which Build
+// refuses; the build is not timed.)
 //   BM_OpenDiagram/N: main.kvo of N blocks (1,000, 5,000, 20,000) whose chains start at
 //                     line labels of the blocks of a small io.kvo; each fourfold size
 //                     should take at most 4.5 times the time (linear)
@@ -9,6 +10,8 @@
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "project/core/lumaflwprojectcore.h"
+
+#include "userprompt/userprompt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,8 +95,7 @@ void BM_OpenDiagram(benchmark::State &state)
         core->syncProjectData(files, {}, nullptr);
         core->checkForDublicateLineLabels();
         core->fixBlockNoError();
-        core->checkForCopyPasteError();
-        benchmark::DoNotOptimize(core->buildImage());
+        benchmark::DoNotOptimize(core->checkForCopyPasteError());
         state.PauseTiming();
         core.reset();
         QFile::remove(LumaflwProjectCore::databaseFileName(projectFile));
@@ -111,6 +113,8 @@ int main(int argc, char **argv)
     qputenv("QT_HASH_SEED", "0");
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
     QApplication app(argc, argv);
+    // A box is recorded, never waited on.
+    UserPrompt::startRecording();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
