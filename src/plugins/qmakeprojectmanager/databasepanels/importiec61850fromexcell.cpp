@@ -1,5 +1,6 @@
 #include "databasepanels/importiec61850fromexcell.h"
 
+#include "iec61850/iec61850tabledata.h"
 #include "xlsx/document.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         pIEC61850_DataObjectRow_t row;
         row.do_id = c.number<qint32>(0);
         row.con_id = c.number<qint32>(1);
-        row.attr_reference = c[2];
+        row.attr_reference = c.latin1(2, Iec61850TableData::ReferenceSize);
         row.object_type = c.number<quint8>(3);
         row.function = c.number<quint8>(4);
         row.result_block = block(c[5], objects);
@@ -72,7 +73,7 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         pIEC61850_ReportRow_t row;
         row.rep_id = c.number<qint32>(0);
         row.con_id = c.number<qint32>(1);
-        row.report_reference = c[2];
+        row.report_reference = c.latin1(2, Iec61850TableData::ReferenceSize);
         row.dataset = c.number<quint8>(3);
         row.trigger_type = c.number<quint8>(4);
         row.period = c.number<quint16>(5);
@@ -85,7 +86,7 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         pIEC61850_DataSetRow_t row;
         row.ds_id = c.number<qint32>(0);
         row.con_id = c.number<qint32>(1);
-        row.dataset_reference = c[2];
+        row.dataset_reference = c.latin1(2, Iec61850TableData::ReferenceSize);
         row.status_block = block(c[3], sets);
         row.trig_block = block(c[4], sets);
         row.rx_time = block(c[5], sets);

@@ -1,5 +1,6 @@
 #include "databasepanels/importmqttfromexcell.h"
 
+#include "iot/mqtttabledata.h"
 #include "xlsx/document.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool ImportMQTTFromExcell::readWorkbook(QXlsx::Document &document)
     readSheet(document, topics, 8, [this, &topics](const SheetRow &c) {
         pMQTT_PubTopicObjectRow_t row;
         row.pto_id = c.number<qint32>(0);
-        row.topicName = c[1];
+        row.topicName = c.latin1(1, MqttTableData::TopicFieldSize);
         row.qos = c.number<quint8>(2, QoS);
         row.retain = c.number<quint8>(3, WorkbookCells::Flag);
         row.payloadtype = c.number<quint8>(4, PayloadTypes);
@@ -64,7 +65,7 @@ bool ImportMQTTFromExcell::readWorkbook(QXlsx::Document &document)
     readSheet(document, QStringLiteral("TopicsSubscribe"), 4, [this](const SheetRow &c) {
         pMQTT_SubTopicObjectRow_t row;
         row.sto_id = c.number<qint32>(0);
-        row.topicName = c[1];
+        row.topicName = c.latin1(1, MqttTableData::TopicFieldSize);
         row.qos = c.number<quint8>(2, QoS);
         row.parseFormat = c.number<quint8>(3, ParseFormats);
         m_subscribeTopics.append(row);

@@ -1,5 +1,7 @@
 #include "databasepanels/workbookcells.h"
 
+#include "records/latin1text.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -82,6 +84,15 @@ qint64 NumberCells::integer(const QString &text, int column, Range range)
         return value;
     note(text, column);
     return 0;
+}
+
+QString NumberCells::latin1(const QString &text, int column, int bytes)
+{
+    if (fitsLatin1Field(text, bytes))
+        return text;
+    const QString stored = QString::fromLatin1(latin1Text(text).left(bytes));
+    note(text, column, stored);
+    return stored;
 }
 
 float NumberCells::real(const QString &text, int column)

@@ -50,6 +50,9 @@ public:
     }
     // A finite number a 32-bit float holds.
     float real(const QString &text, int column);
+    // A text its record holds in `bytes` bytes, one a character: a longer one, or one
+    // with a character beyond Latin-1, is stored as the record would write it.
+    QString latin1(const QString &text, int column, int bytes);
     // The position of the word in the list (case and surrounding blanks aside), or a
     // number of one of the positions.
     int word(const QString &text, int column, const QStringList &words);

@@ -30,6 +30,7 @@ public:
         return m_numbers.number<Field>(m_cells.at(index), index + 1, range);
     }
     float real(int index) const { return m_numbers.real(m_cells.at(index), index + 1); }
+    QString latin1(int index, int bytes) const { return m_numbers.latin1(m_cells.at(index), index + 1, bytes); }
 
 private:
     const QStringList &m_cells;

@@ -4,6 +4,8 @@
 
 #include "workbookfixture.h"
 
+#include "records/latin1text.h"
+
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
 #include "databasepanels/varaddresstableform.h"
@@ -439,6 +441,8 @@ private slots:
     void registerMapNumberOutsideItsColumn() { outsideIsSaid(); }
     void registerMapWordOutsideItsList_data();
     void registerMapWordOutsideItsList();
+    void textBeyondItsFieldIsListed_data();
+    void textBeyondItsFieldIsListed();
 
 private:
     static void outsideRows(const QList<Import> &imports);
@@ -675,6 +679,48 @@ void TestDatabaseWorkbookNumbers::registerMapWordOutsideItsList()
         outputLines.append(outputText(said.first()));
     QCOMPARE(outputLines, (QStringList{head, line}));
     QCOMPARE(panels.stored(select), value);
+}
+
+void TestDatabaseWorkbookNumbers::textBeyondItsFieldIsListed_data()
+{
+    QTest::addColumn<Import>("import");
+    QTest::addColumn<Cell>("cell");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("select");
+    const QString longText(65, QLatin1Char('r'));
+    QTest::newRow("iec61850 attr_reference") << Iec61850Tables << Cell{QStringLiteral("DataObjects"), 2, 3, longText}
+                                             << "attr_reference" << "SELECT attr_reference FROM data_objects";
+    QTest::newRow("iec61850 report_reference") << Iec61850Tables << Cell{QStringLiteral("Reports"), 2, 3, longText}
+                                               << "report_reference" << "SELECT report_reference FROM reports";
+    QTest::newRow("iec61850 dataset_reference") << Iec61850Tables << Cell{QStringLiteral("DataSets"), 2, 3, longText}
+                                                << "dataset_reference" << "SELECT dataset_reference FROM data_sets";
+    QTest::newRow("mqtt publish topic") << Mqtt << Cell{QStringLiteral("TopicsPublish"), 2, 2, longText}
+                                        << "Topic Name" << "SELECT topicName FROM mqtt_pubtopics";
+    QTest::newRow("mqtt topic beyond Latin-1") << Mqtt << Cell{QStringLiteral("TopicsPublish"), 2, 2,
+                                                                QStringLiteral("plant/\u20AC")}
+                                               << "Topic Name" << "SELECT topicName FROM mqtt_pubtopics";
+}
+
+// A text cell longer than its record's field, or with a character its record has not:
+// stored as the record writes it (the Build makes the same bytes), and listed.
+void TestDatabaseWorkbookNumbers::textBeyondItsFieldIsListed()
+{
+    QFETCH(Import, import);
+    QFETCH(Cell, cell);
+    QFETCH(QString, heading);
+    QFETCH(QString, select);
+    Panels panels;
+    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("text.xlsx")), import, {cell}));
+    const QString stored = QString::fromLatin1(latin1Text(cell.text).left(64));
+    const QString head = QStringLiteral("One cell of the workbook holds no value its column takes; it was stored "
+                                        "otherwise:");
+    // The line names the cell; a long text is shown shortened.
+    const QStringList warnings = WorkbookFixture::warnings();
+    QCOMPARE(warnings.size(), 1);
+    const QString place = lineOf(cell, heading).section(QLatin1Char('"'), 0, 2);
+    QVERIFY2(warnings.first().startsWith(head + QLatin1Char('\n') + place), qPrintable(warnings.first()));
+    QVERIFY2(warnings.first().contains(QLatin1String(", stored as \"")), qPrintable(warnings.first()));
+    QCOMPARE(panels.stored(select).toString(), stored);
 }
 
 QTEST_MAIN(TestDatabaseWorkbookNumbers)
