@@ -3,6 +3,7 @@
 #include "database/blockcells.h"
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
+#include "records/hexbytestext.h"
 #include "records/latin1text.h"
 
 #include <QSqlQuery>
@@ -306,10 +307,13 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     QString reason;
     if (isText(kind, column)) {
         const int bytes = spec(kind).latin1TextBytes.value(column, 0);
-        if (bytes == 0 || fitsLatin1Field(item->text(), bytes))
-            value = item->text();
-        else
+        const int hexBytes = spec(kind).hexByteColumns.value(column, -1);
+        if (bytes != 0 && !fitsLatin1Field(item->text(), bytes))
             reason = tr("%1: at most %2 characters, each of Latin-1.").arg(column).arg(bytes);
+        else if (hexBytes >= 0 && !isHexBytesText(item->text(), hexBytes))
+            reason = tr("%1: at most %2 bytes, each of two hexadecimal digits.").arg(column).arg(hexBytes);
+        else
+            value = item->text();
     } else if (isBlock(kind, column)) {
         // A block cell writes the number it keeps, never its label.
         value = item->data(NumberRole);

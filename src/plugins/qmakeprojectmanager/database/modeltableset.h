@@ -63,6 +63,8 @@ public:
         QHash<QString, BitField> bitColumns;
         // Text columns the device keeps in a field of that many bytes, one a character.
         QHash<QString, int> latin1TextBytes;
+        // Text columns of bytes written as two hexadecimal digits each: at most that many.
+        QHash<QString, int> hexByteColumns;
     };
     using Schema = QVector<TableSpec>;
 

@@ -3,6 +3,7 @@
 #include "database/realspinbox.h"
 #include "database/wholespinbox.h"
 #include "records/floattext.h"
+#include "records/hexbytestext.h"
 
 #include "records/ipv4address.h"
 #include "records/latin1text.h"
@@ -88,16 +89,11 @@ bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *
 
 bool hexBytes(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
 {
-    static const QRegularExpression pair(QStringLiteral("^[0-9A-Fa-f]{2}$"));
-    const QStringList pieces = field->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool whole = pieces.size() <= bytes;
-    for (const QString &piece : pieces)
-        whole = whole && pair.match(piece).hasMatch();
-    return mark(field, !whole,
+    return mark(field, !isHexBytesText(field->text(), bytes),
                 tr("%1: at most %2 bytes, each of two hexadecimal digits (this text has %3 pieces).")
                     .arg(caption)
                     .arg(bytes)
-                    .arg(pieces.size()),
+                    .arg(hexBytePieces(field->text()).size()),
                 reasons);
 }
 

@@ -6,6 +6,7 @@
 #include "database/modelchangewatch.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
+#include "records/hexbytestext.h"
 #include "records/latin1text.h"
 
 
@@ -50,11 +51,6 @@ const char *const MeterColumns =
 QString passwordOf(const QVariant &value)
 {
     return value.type() == QVariant::ByteArray ? QString::fromLatin1(value.toByteArray()) : value.toString();
-}
-
-QStringList commandPieces(const QString &text)
-{
-    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -122,25 +118,29 @@ QStringList columnNames(const char *list)
 }
 } // namespace
 
-const ModelTableSet::Schema SayacDataTable::TableSchema = {
-    {QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), QLatin1String(MetersCreate),
-     QStringList{QStringLiteral("say_id")} + columnNames(MeterColumns),
-     {},
-     {QStringLiteral("prefix"), QStringLiteral("password")},
-     {}},
-    {QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), QLatin1String(ObisCreate),
-     {QStringLiteral("oc_id"), QStringLiteral("say_id"), QStringLiteral("obis_name"), QStringLiteral("code1_type"),
-      QStringLiteral("code1_value"), QStringLiteral("code2_type"), QStringLiteral("code2_value"),
-      QStringLiteral("scaler")},
-     {},
-     {QStringLiteral("obis_name")},
-     {}},
-    {QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), QLatin1String(CommandsCreate),
-     {QStringLiteral("pc_id"), QStringLiteral("say_id"), QStringLiteral("cmd_str")},
-     {},
-     {QStringLiteral("cmd_str")},
-     {2}},
-};
+const ModelTableSet::Schema SayacDataTable::TableSchema = [] {
+    ModelTableSet::Schema schema = {
+        {QStringLiteral("modc_sayac_data"), QStringLiteral("say_id"), QLatin1String(MetersCreate),
+         QStringList{QStringLiteral("say_id")} + columnNames(MeterColumns),
+         {},
+         {QStringLiteral("prefix"), QStringLiteral("password")},
+         {}},
+        {QStringLiteral("modc_obis_data"), QStringLiteral("oc_id"), QLatin1String(ObisCreate),
+         {QStringLiteral("oc_id"), QStringLiteral("say_id"), QStringLiteral("obis_name"), QStringLiteral("code1_type"),
+          QStringLiteral("code1_value"), QStringLiteral("code2_type"), QStringLiteral("code2_value"),
+          QStringLiteral("scaler")},
+         {},
+         {QStringLiteral("obis_name")},
+         {}},
+        {QStringLiteral("modc_command_data"), QStringLiteral("pc_id"), QLatin1String(CommandsCreate),
+         {QStringLiteral("pc_id"), QStringLiteral("say_id"), QStringLiteral("cmd_str")},
+         {},
+         {QStringLiteral("cmd_str")},
+         {2}},
+    };
+    schema[Commands].hexByteColumns.insert(QStringLiteral("cmd_str"), SayacFields::CommandBytes);
+    return schema;
+}();
 
 SayacDataTable::SayacDataTable(SqliteConnector *connector, QObject *parent)
     : ModelTableSet(TableSchema, connector, parent)
@@ -326,7 +326,7 @@ QList<pSayac_DataRow_t> SayacDataTable::readModels() const
 
 QByteArray SayacDataTable::commandToBytes(const pProgramCommandRow_t &row)
 {
-    const QStringList pieces = commandPieces(row.cmd_str);
+    const QStringList pieces = hexBytePieces(row.cmd_str);
     SectionWriter w;
     const quint8 count = quint8(pieces.size());
     w.appendU8(count);
@@ -401,10 +401,13 @@ QStringList SayacDataTable::sectionLimitErrors() const
                           .arg(meter.say_id).arg(meter.commands.size()).arg(MaxCount16);
         body += 64 + 37 * qint64(meter.obisCodes.size());
         for (const pProgramCommandRow_t &command : meter.commands) {
-            const int bytes = commandPieces(command.cmd_str).size();
+            const int bytes = hexBytePieces(command.cmd_str).size();
             if (bytes > MaxCommandBytes)
                 errors << tr("Meter reading: command %1 has %2 bytes, at most %3 fit.")
                               .arg(command.pc_id).arg(bytes).arg(MaxCommandBytes);
+            else if (!isHexBytesText(command.cmd_str, MaxCommandBytes))
+                errors << tr("Meter reading: command %1 (\"%2\") is not bytes of two hexadecimal digits each.")
+                              .arg(command.pc_id).arg(command.cmd_str.trimmed());
             body += qMax(CommandRecordSize, 1 + bytes);
         }
     }

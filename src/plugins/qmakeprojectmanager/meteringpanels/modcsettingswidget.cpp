@@ -267,8 +267,10 @@ void ModcSettingsWidget::onObisobjectsModelChanged(QStandardItem *)
 {
 }
 
-void ModcSettingsWidget::onCmdObjectsModelChanged(QStandardItem *)
+void ModcSettingsWidget::onCmdObjectsModelChanged(QStandardItem *item)
 {
+    // A command edited in its cell is stored, or refused with the box.
+    m_table->updateDatabaseTableModelitem(Kind::Commands, item);
 }
 
 void ModcSettingsWidget::itemSelected(const QItemSelection &, const QItemSelection &)

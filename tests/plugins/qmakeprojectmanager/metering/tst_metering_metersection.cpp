@@ -15,6 +15,8 @@ class TestMeteringMeterSection : public QObject
 private slots:
     void oneMeter();
     void onlyTheFirstCarriesThePollFrequency();
+    void commandsNotOfHexBytesAreRefused_data();
+    void commandsNotOfHexBytesAreRefused();
     void commands_data();
     void commands();
     void obisRecords();
@@ -149,6 +151,36 @@ void TestMeteringMeterSection::limits()
     t.addCommand(meter, bytes.join(' '));
     QCOMPARE(t.table->sectionLimitErrors().size(), 1);
     QVERIFY(t.table->sectionLimitErrors().first().contains(QStringLiteral("256 bytes")));
+}
+
+void TestMeteringMeterSection::commandsNotOfHexBytesAreRefused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("bytes") << "01 ff 2F" << false;
+    QTest::newRow("no bytes") << "" << false;
+    QTest::newRow("letters") << "zz" << true;
+    QTest::newRow("three digits") << "255" << true;
+    QTest::newRow("one digit") << "01 2" << true;
+    QTest::newRow("C prefix") << "0x1F" << true;
+    QTest::newRow("comma") << "01,02" << true;
+}
+
+// A command stored otherwise than as bytes (a project edited by hand) is refused at
+// Build, naming the command, rather than written as the low bits of its pieces.
+void TestMeteringMeterSection::commandsNotOfHexBytesAreRefused()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    MeterTables t;
+    const int meter = t.addMeter(QStringLiteral("A"));
+    t.addCommand(meter, text);
+    t.table->initTableModels();
+    const QStringList expected =
+        refused ? QStringList{QStringLiteral("Meter reading: command 1 (\"%1\") is not bytes of two hexadecimal digits each.")
+                                  .arg(text)}
+                : QStringList();
+    QCOMPARE(t.table->sectionLimitErrors(), expected);
 }
 
 void TestMeteringMeterSection::inTheImage()

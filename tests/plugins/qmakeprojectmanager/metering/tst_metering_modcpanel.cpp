@@ -110,6 +110,8 @@ private slots:
     void meterFieldsTakeWhatTheRecordHolds();
     void meterIpIsACompleteAddress_data();
     void meterIpIsACompleteAddress();
+    void commandCellTakesBytesOnly_data();
+    void commandCellTakesBytesOnly();
 };
 
 void TestMeteringModcPanel::pollFrequencyAtBinding_data()
@@ -493,6 +495,56 @@ void TestMeteringModcPanel::meterIpIsACompleteAddress()
     QCOMPARE(WorkbookFixture::warnings(), QStringList());
     QCOMPARE(panel.meters->queryCustomCommand(QStringLiteral("SELECT meter_ip FROM modc_sayac_data")).toLongLong(),
              stored);
+}
+
+void TestMeteringModcPanel::commandCellTakesBytesOnly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("bytes") << "01 FF 2a" << true;
+    QTest::newRow("three digits") << "255" << false;
+    QTest::newRow("letters") << "zz" << false;
+    QTest::newRow("one digit") << "01 2" << false;
+    QStringList bytes;
+    for (int i = 0; i < 255; ++i)
+        bytes << QStringLiteral("AA");
+    QTest::newRow("255 bytes") << bytes.join(' ') << true;
+    bytes << QStringLiteral("AA");
+    QTest::newRow("256 bytes") << bytes.join(' ') << false;
+}
+
+// A command edited in its cell keeps to its record as the command dialog does: anything
+// but bytes of two hexadecimal digits is refused with the box, the stored text kept.
+void TestMeteringModcPanel::commandCellTakesBytesOnly()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    ModcPanel panel;
+    panel.addMeter(QStringLiteral("A"), 1);
+    panel.addCommand(1, QStringLiteral("01 02"));
+    panel.open();
+    panel.choose(0);
+    QAbstractItemModel *shown = panel.view("treeView_ProgramScript")->model();
+    QCOMPARE(shown->rowCount(), 1);
+    const auto stored = [&panel] {
+        return panel.meters->queryCustomCommand(QStringLiteral("SELECT cmd_str FROM modc_command_data")).toString();
+    };
+    const QString before = stored();
+    UserPrompt::clearRecorded();
+    // What the cell's editor commits.
+    shown->setData(shown->index(0, 2), typed);
+    QStringList boxes;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            boxes << record.informativeText;
+    if (taken) {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(stored(), typed);
+    } else {
+        QCOMPARE(boxes, QStringList{QStringLiteral("cmd_str: at most 255 bytes, each of two hexadecimal digits.")});
+        QCOMPARE(stored(), before);
+        QCOMPARE(shown->index(0, 2).data().toString(), before);
+    }
 }
 
 QTEST_MAIN(TestMeteringModcPanel)
