@@ -31,6 +31,7 @@ constexpr int AnalogRampStop = 34; // the stop value's offset in the record
 // An open dialog with one of its number boxes, reached as the user reaches them.
 struct OpenDialog
 {
+    virtual ~OpenDialog() = default;
     QDialog *dialog = nullptr;
     QAbstractSpinBox *box = nullptr;
     std::function<bool()> stored;        // whether OK took the values

@@ -64,6 +64,10 @@ public:
         m_display = QByteArray(":") + QByteArray(number, int(got)).trimmed();
         qputenv("DISPLAY", m_display);
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // Neither this process nor its peer needs OpenGL or a session bus, whose
+        // libraries would otherwise stay behind at exit.
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
 
     ~OwnDisplay()

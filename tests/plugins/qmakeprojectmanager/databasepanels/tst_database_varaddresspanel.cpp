@@ -502,7 +502,7 @@ void TestDatabaseVarAddressPanel::workbookOfAnotherKindIsRefused_data()
     QTest::newRow("IEC103 workbook")
         << QList<QJsonArray>{QJsonArray{"Connections", QJsonArray{QJsonArray{"con_id", "ip_address"},
                                                                   QJsonArray{1, "10.0.0.1"}}},
-                             QJsonArray{"Slaves", QJsonArray{QJsonArray{"slave_id"}}}}
+                             QJsonArray{"Slaves", WorkbookFixture::oneRow(QJsonArray{"slave_id"})}}
         << QByteArray() << QStringLiteral("its sheet Connections does not begin with the heading #Alias");
     QTest::newRow("empty sheet") << QList<QJsonArray>{QJsonArray{"Sheet0", QJsonArray{}}} << QByteArray()
                                  << QStringLiteral("its sheet Sheet0 does not begin with the heading #Alias");

@@ -26,6 +26,15 @@
 // A project core with labelled blocks, and workbooks written by openpyxl.
 struct WorkbookFixture
 {
+    // A sheet of one row. (Written as QJsonArray{QJsonArray{...}}, one compiler makes a
+    // copy of the row, another a list holding it.)
+    static QJsonArray oneRow(const QJsonArray &row)
+    {
+        QJsonArray rows;
+        rows.append(row);
+        return rows;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<LumaflwProjectCore> core;
     ProjectData *diagram = nullptr;

@@ -291,23 +291,23 @@ void TestMastersWorkbook::notAWorkbookKeepsTheTables_data()
                                         QJsonArray{QJsonArray{"do_id", "con_id", "attr_reference", "object_type",
                                                               "function", "result_block"},
                                                    QJsonArray{1, 1, "LD0/GGIO1.Ind1.stVal", 1, 0, "PUMP"}}},
-                             QJsonArray{"Reports", QJsonArray{QJsonArray{"rep_id"}}},
-                             QJsonArray{"DataSets", QJsonArray{QJsonArray{"ds_id"}}},
-                             QJsonArray{"DataSetObjects", QJsonArray{QJsonArray{"dso_id"}}}}
+                             QJsonArray{"Reports", WorkbookFixture::oneRow(QJsonArray{"rep_id"})},
+                             QJsonArray{"DataSets", WorkbookFixture::oneRow(QJsonArray{"ds_id"})},
+                             QJsonArray{"DataSetObjects", WorkbookFixture::oneRow(QJsonArray{"dso_id"})}}
         << "(its sheet Connections has the heading ip_address in column C, where this table's workbook has it in "
            "column B)";
     const QString headless =
         QStringLiteral("(its sheet Connections has no heading row: row 1 is already a row of the table (cell A1 holds 1))");
     QTest::newRow("the IEC61850 workbook without heading rows")
         << false
-        << QList<QJsonArray>{QJsonArray{"Connections", QJsonArray{QJsonArray{1, "IED1", "10.0.0.5", 102, 0}}},
-                             QJsonArray{"DataObjects", QJsonArray{QJsonArray{1, 1, "LD0/GGIO1.Ind1.stVal", 1, 0, "PUMP"}}},
-                             QJsonArray{"Reports", QJsonArray{QJsonArray{1, 1, "RP1", 1, 0}}},
-                             QJsonArray{"DataSets", QJsonArray{QJsonArray{1, 1, "DS1"}}},
-                             QJsonArray{"DataSetObjects", QJsonArray{QJsonArray{1, 1, 6}}}}
+        << QList<QJsonArray>{QJsonArray{"Connections", WorkbookFixture::oneRow(QJsonArray{1, "IED1", "10.0.0.5", 102, 0})},
+                             QJsonArray{"DataObjects", WorkbookFixture::oneRow(QJsonArray{1, 1, "LD0/GGIO1.Ind1.stVal", 1, 0, "PUMP"})},
+                             QJsonArray{"Reports", WorkbookFixture::oneRow(QJsonArray{1, 1, "RP1", 1, 0})},
+                             QJsonArray{"DataSets", WorkbookFixture::oneRow(QJsonArray{1, 1, "DS1"})},
+                             QJsonArray{"DataSetObjects", WorkbookFixture::oneRow(QJsonArray{1, 1, 6})}}
         << headless;
     QTest::newRow("its own workbook without heading rows, one row")
-        << false << QList<QJsonArray>{QJsonArray{"Connections", QJsonArray{QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1}}}}
+        << false << QList<QJsonArray>{QJsonArray{"Connections", WorkbookFixture::oneRow(QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1})}}
         << headless;
     QTest::newRow("headings one row lower")
         << false
