@@ -10,12 +10,15 @@
 #include "model/projectdatatree.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflwproject.h"
+#include "records/wholenumbertext.h"
 
 #include <extensionsystem/pluginmanager.h>
 
 #include <QCloseEvent>
 #include <QIntValidator>
 #include <QStandardItemModel>
+
+#include <climits>
 
 namespace {
 
@@ -154,7 +157,9 @@ void FindDialog::setNumberInput(bool numbers)
 void FindDialog::on_pushButton_findAll_clicked()
 {
     const QString text = ui->lineEdit_findWord->text();
-    const int number = text.toInt();
+    // Read as every whole-number field is: "1,000" is no number and finds nothing.
+    qint64 wanted = -1;
+    const int number = readWholeNumber(text.trimmed(), &wanted) && wanted >= 0 && wanted <= INT_MAX ? int(wanted) : -1;
     QList<BlockLoadData_t *> blocks;
     QList<LLabelLoadData_t *> labels;
     if (tree && project) {

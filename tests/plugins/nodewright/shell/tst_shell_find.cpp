@@ -165,6 +165,7 @@ void TestShellFind::search_data()
     QTest::newRow("output of a multi-output block") << 0 << "3011" << 2 << QStringList{"3010"};
     QTest::newRow("first block number") << 0 << "3010" << 2 << QStringList{"3010"};
     QTest::newRow("past the outputs") << 0 << "3014" << 2 << QStringList();
+    QTest::newRow("a thousands separator is no number") << 0 << "3,010" << 2 << QStringList();
     QTest::newRow("address below 5000") << 1 << "4010" << 2 << QStringList{"3010"};
     QTest::newRow("address from 5000") << 1 << "6000" << 2 << QStringList{"5000"};
     QTest::newRow("name ignores case") << 2 << "temp" << 1 << QStringList{"TEMP1", "Temp2"};

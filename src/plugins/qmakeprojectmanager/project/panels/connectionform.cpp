@@ -477,14 +477,8 @@ bool ConnectionForm::storeParams()
         addresses << m_form->lineEdit_localip1 << m_form->lineEdit_netmask1 << m_form->lineEdit_gateway1;
     if (!checkAddresses(addresses))
         return false;
-    bool portOk = false;
-    const int port = m_form->lineEdit_configPort->text().toInt(&portOk);
-    if (!portOk || port < 0 || port > 65535) {
-        warn(tr("Error"), tr("Tcp Config Port must be a number from 0 to 65535; nothing was written."));
-        return false;
-    }
-
     QStringList reasons;
+    TableFieldCheck::requiredNumber(m_form->lineEdit_configPort, tr("Tcp Config Port"), 0, 65535, &reasons);
     TableFieldCheck::number(m_form->lineEdit_tofset, tr("Time Offset"), -32768, 32767, &reasons);
     if (params.gsmApn) {
         textFits(m_form->lineEdit_apn, tr("APN"), ApnSize, &reasons);
@@ -500,6 +494,8 @@ bool ConnectionForm::storeParams()
     if (!TableFieldCheck::accepted(this, reasons))
         return false;
 
+    // Both read as their checks read them above.
+    const int port = m_form->lineEdit_configPort->text().toInt();
     const qint16 offset = qint16(m_form->lineEdit_tofset->text().toInt());
     setU16(record + 18, quint16(offset));
     const quint32 clock = m_form->checkBox_syncTime->isChecked() ? quint32(m_clock() + 3600 * qint64(offset)) : 0u;
