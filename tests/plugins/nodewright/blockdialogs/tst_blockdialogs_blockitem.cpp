@@ -173,6 +173,20 @@ int inkOutside(const QImage &image, const QRectF &bounds)
 
 } // namespace
 
+// Connects the facade to the stand-in device over TCP and drops the frames of the login.
+static void connectOverTcp(InterCommunicator *facade, StandInDevice *device)
+{
+    facade->setComInterface(ComTcp);
+    facade->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    facade->tcpcomm()->connection()->port = device->port();
+    facade->tcpcomm()->setStopOnlineWaitMs(10);
+    QSignalSpy up(facade, &InterCommunicator::connected);
+    facade->connectToDevice();
+    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device->hasClient(); }, 5000));
+    QTRY_COMPARE(device->frames.size(), 2);
+    device->frames.clear();
+}
+
 class TestBlockDialogsBlockItem : public QObject
 {
     Q_OBJECT
@@ -316,15 +330,9 @@ void TestBlockDialogsBlockItem::onlineValueGoesToTheDevice()
 {
     StandInDevice device;
     InterCommunicator facade;
-    facade.setComInterface(ComTcp);
-    facade.tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    facade.tcpcomm()->connection()->port = device.port();
-    facade.tcpcomm()->setStopOnlineWaitMs(10);
-    QSignalSpy up(&facade, &InterCommunicator::connected);
-    facade.connectToDevice();
-    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
-    QTRY_COMPARE(device.frames.size(), 2);
-    device.frames.clear();
+    connectOverTcp(&facade, &device);
+    if (QTest::currentTestFailed())
+        return;
 
     BlockProject project;
     project.tree()->communicator = &facade;
@@ -402,15 +410,9 @@ void TestBlockDialogsBlockItem::typedValueReachesTheDevice()
     QFETCH(quint32, bits);
     StandInDevice device;
     InterCommunicator facade;
-    facade.setComInterface(ComTcp);
-    facade.tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    facade.tcpcomm()->connection()->port = device.port();
-    facade.tcpcomm()->setStopOnlineWaitMs(10);
-    QSignalSpy up(&facade, &InterCommunicator::connected);
-    facade.connectToDevice();
-    QVERIFY(QTest::qWaitFor([&] { return up.count() == 1 && device.hasClient(); }, 5000));
-    QTRY_COMPARE(device.frames.size(), 2);
-    device.frames.clear();
+    connectOverTcp(&facade, &device);
+    if (QTest::currentTestFailed())
+        return;
 
     BlockProject project;
     project.tree()->communicator = &facade;
