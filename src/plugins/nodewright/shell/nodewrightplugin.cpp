@@ -853,6 +853,10 @@ void NodewrightPlugin::startFixFile()
     if (!tree)
         return;
     LumaflwProjectCore *core = m_project->core();
+    // Closed diagrams changed on disk are read again first: the repairs are written
+    // into what the files hold now.
+    if (!m_project->isOpening() && core->projectFileState() == LumaflwProjectCore::ProjectFileRead)
+        m_project->syncProjectData();
     // The merged model shares the diagrams' records: repairs through it reach the diagrams.
     ProjectData *merged = KvoCompiler::mergeProjectData(*tree->getData());
     QString report;

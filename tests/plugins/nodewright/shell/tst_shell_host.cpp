@@ -3165,7 +3165,8 @@ void TestShellHost::theWatcherSeesEveryChangeOfAnOpenDiagram()
 
 // Two open diagrams with unsaved edits, both written by another program: one File Changed
 // box at a time. A write while a box is up, and a look a command asks for meanwhile, are
-// looked at once it is answered: the file written again is asked about again.
+// looked at once it is answered; the file written again while its box was up and
+// answered No is not asked about again (its save asks).
 void TestShellHost::oneFileChangedBoxAtATime()
 {
     StandInDevice device;
@@ -3213,13 +3214,15 @@ void TestShellHost::oneFileChangedBoxAtATime()
     QByteArray mainText = contents(main);
     QVERIFY(changeOnDisk(main, mainText.append("\n"), false));
     QVERIFY(changeOnDisk(extra, nineDiagram(), false));
-    QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= 2, 10000);
     QVERIFY(lookedWhileUp);
     QCOMPARE(most, 1);
     QVERIFY(!lookTakenWhileUp);
-    QCOMPARE(asked.size(), 3);
+    // No keeps the edits until they are saved: the file written again while its box
+    // was up is not asked about again.
+    QVERIFY(Core::DocumentManager::checkForChanges());
+    QCOMPARE(asked.size(), 2);
     QVERIFY(asked.at(0) != asked.at(1));
-    QCOMPARE(asked.at(2), asked.at(0));
     QVERIFY(shownMain->document()->isModified() && shownExtra->document()->isModified());
 }
 

@@ -1,0 +1,480 @@
+#include "diskchange.h"
+#include "shellfixture.h"
+
+#include "document/diagramfile.h"
+#include "model/blockloaddata.h"
+#include "model/projectdata.h"
+#include "scene/baseitem.h"
+#include "scene/editorscene.h"
+
+#include <coreplugin/documentmanager.h>
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/id.h>
+#include <coreplugin/messagemanager.h>
+#include <projectexplorer/flatmodel.h>
+
+#include <QGraphicsView>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextDocumentFragment>
+
+#include <sys/stat.h>
+
+// What an editor shows of a diagram is its file as it is on disk: opened, read again,
+// built and saved, whatever another program did to the file meanwhile.
+class TestShellDiskFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void aClosedDiagramOpensAsItsFileIsNow_data();
+    void aClosedDiagramOpensAsItsFileIsNow();
+    void aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver_data();
+    void aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver();
+    void savingAnUnmodifiedDiagramWritesNothing();
+    void theSameBytesAskNothing_data();
+    void theSameBytesAskNothing();
+    void noKeepsTheEditsUntilTheyAreSaved();
+
+private:
+    // The plant project copied under name, listing extra.kvo, a diagram of one constant
+    // block labelled "Seven"; its project file.
+    QString copyWithExtra(const QString &name);
+    // The constant diagram labelled label with the value value.
+    static QByteArray constantDiagram(const QByteArray &label, int value);
+    static QByteArray contents(const QString &path);
+    // The diagram opened with a double click on its entry in the project tree.
+    Nodewright *openFromTheTree(const QString &path);
+    // The label of the one block the editor shows.
+    static QString shownLabel(Nodewright *editor);
+    // The image Build writes for the project.
+    static QByteArray buildImage(LumaflwProject *project);
+    // The image Build writes for a fresh copy of the project whose extra.kvo holds extra.
+    QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra);
+    // The editor's one block moved down with a key: an unsaved edit.
+    static bool moveTheBlock(Nodewright *editor);
+    static void ctrlS(Nodewright *editor);
+    static QList<UserPrompt::Record> boxesWith(const QString &text);
+    static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
+    static void closeProject(LumaflwProject *project);
+
+    std::unique_ptr<ShellHost> m_host;
+};
+
+void TestShellDiskFiles::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+    Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
+    m_host->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+    m_host->window->activateWindow();
+    QApplication::setActiveWindow(m_host->window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+}
+
+void TestShellDiskFiles::cleanupTestCase()
+{
+    m_host.reset();
+}
+
+void TestShellDiskFiles::init()
+{
+    UserPrompt::startRecording();
+}
+
+void TestShellDiskFiles::cleanup()
+{
+    UserPrompt::setBoxHandler(nullptr);
+    UserPrompt::stopRecording();
+    ShellHost::closeEverything();
+}
+
+QByteArray TestShellDiskFiles::constantDiagram(const QByteArray &label, int value)
+{
+    return ShellHost::fixture(QStringLiteral("constant/seven.kvo"))
+        .replace("<value>7</value>", "<value>" + QByteArray::number(value) + "</value>")
+        .replace("<LineDescription>Seven</LineDescription>", "<LineDescription>" + label + "</LineDescription>");
+}
+
+QByteArray TestShellDiskFiles::contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TestShellDiskFiles::copyWithExtra(const QString &name)
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram("Seven", 7));
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
+                  ShellHost::fixture(QStringLiteral("plant/plant.kvopro")).append("KVO_FILES += extra.kvo\n"));
+    return file;
+}
+
+Nodewright *TestShellDiskFiles::openFromTheTree(const QString &path)
+{
+    ProjectExplorer::Node *node = m_host->fileNode(path);
+    QTreeView *tree = m_host->projectTree();
+    auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
+    if (!node || !treeWidget)
+        return nullptr;
+    const QModelIndex index = treeWidget->model()->indexForNode(node);
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        tree->expand(parent);
+    tree->scrollTo(index);
+    if (!QTest::qWaitFor([&] { return tree->visualRect(index).isValid(); }))
+        return nullptr;
+    // A double click is a click followed by a second press that the view takes as double.
+    const QPoint at = tree->visualRect(index).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    return editor && editor->document()->filePath() == path ? editor : nullptr;
+}
+
+QString TestShellDiskFiles::shownLabel(Nodewright *editor)
+{
+    auto *document = qobject_cast<DiagramFile *>(editor->document());
+    const ProjectData *model = document ? document->projectData() : nullptr;
+    return model && model->blocks.size() == 1 ? model->blocks.first()->lineDescription : QString();
+}
+
+QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
+{
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    return contents(project->projectBinaryPath());
+}
+
+QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra)
+{
+    const QString file = copyWithExtra(name);
+    m_host->write(name + QStringLiteral("/extra.kvo"), extra);
+    QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(file);
+    if (!fresh)
+        return QByteArray();
+    const QByteArray image = buildImage(fresh);
+    closeProject(fresh);
+    return image;
+}
+
+bool TestShellDiskFiles::moveTheBlock(Nodewright *editor)
+{
+    auto *document = qobject_cast<DiagramFile *>(editor->document());
+    const ProjectData *model = document ? document->projectData() : nullptr;
+    BaseItem *block = model && model->blocks.size() == 1
+                          ? editor->scene()->findBlockItem(0, model->blocks.first()->blockNo(), 0)
+                          : nullptr;
+    if (!block)
+        return false;
+    QGraphicsView *view = editor->scene()->views().first();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(block->sceneBoundingRect().center()));
+    if (!block->isSelected() || !QTest::qWaitFor([view] { return view->hasFocus(); }))
+        return false;
+    const QPointF before = block->pos();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    return block->pos() == before + QPointF(0, 10) && editor->document()->isModified();
+}
+
+void TestShellDiskFiles::ctrlS(Nodewright *editor)
+{
+    QGraphicsView *view = editor->scene()->views().first();
+    QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+}
+
+QList<UserPrompt::Record> TestShellDiskFiles::boxesWith(const QString &text)
+{
+    QList<UserPrompt::Record> found;
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        if (box.title.contains(text) || box.text.contains(text))
+            found.append(box);
+    return found;
+}
+
+bool TestShellDiskFiles::anyWrittenContains(const QSignalSpy &written, const QString &text)
+{
+    for (const QList<QVariant> &arguments : written)
+        if (arguments.first().toString().contains(text))
+            return true;
+    return false;
+}
+
+void TestShellDiskFiles::closeProject(LumaflwProject *project)
+{
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow_data()
+{
+    // How another program wrote the closed diagram, and whether it wrote it once more
+    // while the opening read it (after the project's model was read again, before the
+    // editor watches the file).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("againWhileOpening");
+    for (const QString how : {"written in place", "renamed over", "old time kept"})
+        for (const bool again : {false, true})
+            QTest::newRow(qPrintable(how + (again ? QStringLiteral(", again while it opens") : QString())))
+                << how << again;
+}
+
+// The project is read and built while extra.kvo is closed; another program then writes
+// another diagram over it and the user opens it from the project tree: the editor shows
+// the file as it is now, Build builds it, and an edit saved with Ctrl+S is written into
+// it without a question. A write while the editor opens is what the editor reads again.
+void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, againWhileOpening);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QByteArray nine = constantDiagram("Nine", 9);
+    const QByteArray eleven = constantDiagram("Eleven", 11);
+    const QByteArray last = againWhileOpening ? eleven : nine;
+    const QByteArray expected = imageOfAFreshOpening(name + QStringLiteral("_fresh"), last);
+    QVERIFY(!expected.isEmpty());
+
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QByteArray seven = buildImage(project);
+    QVERIFY(!seven.isEmpty() && seven != expected);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    QVERIFY(changeAs(how, extra, nine));
+    // Once, as the opening's sync ends.
+    auto written = std::make_shared<bool>(!againWhileOpening);
+    QObject::connect(project, &LumaflwProject::projectSynched, project, [=] {
+        if (!*written)
+            *written = changeAs(how, extra, eleven);
+    });
+
+    UserPrompt::clearRecorded();
+    Nodewright *editor = openFromTheTree(extra);
+    QVERIFY(editor);
+    QVERIFY(*written);
+    QCOMPARE(contents(extra), last);
+    // Build at once: the editor's file is looked at first and read again where it changed.
+    QCOMPARE(buildImage(project), expected);
+    QCOMPARE(shownLabel(editor), QString::fromLatin1(againWhileOpening ? "Eleven" : "Nine"));
+    QVERIFY(!editor->document()->isModified());
+
+    QVERIFY(moveTheBlock(editor));
+    ctrlS(editor);
+    QVERIFY(boxesWith(QStringLiteral("File Changed")).isEmpty());
+    QVERIFY(!editor->document()->isModified());
+    const QByteArray saved = contents(extra);
+    QVERIFY2(saved.contains("<ItemPosY>610</ItemPosY>") && saved.contains(againWhileOpening ? "Eleven" : "Nine"),
+             saved.constData());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver_data()
+{
+    // The command given once the reload failed, and the answer to the question it asks.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Build") << "Build" << int(QMessageBox::Ok);
+    QTest::newRow("Start") << "Start" << int(QMessageBox::Ok);
+    QTest::newRow("Ctrl+S, cancel") << "Ctrl+S" << int(QMessageBox::Cancel);
+    QTest::newRow("Ctrl+S, take the file's") << "Ctrl+S" << int(QMessageBox::Discard);
+    QTest::newRow("Ctrl+S, keep mine") << "Ctrl+S" << int(QMessageBox::Save);
+    QTest::newRow("Save All, cancel") << "Save All" << int(QMessageBox::Cancel);
+}
+
+// A merge leaves conflict markers in an open, unmodified diagram: its reload fails and
+// says why, the editor keeps what it showed and is marked as not holding its file; Build
+// and Start refuse, naming it; a save asks before it writes over the file, and only Keep
+// Mine writes.
+void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("unread_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QSignalSpy reloaded(Core::DocumentManager::instance(), &Core::DocumentManager::documentReloaded);
+    const QByteArray conflicted = "<<<<<<< HEAD\n" + constantDiagram("Seven", 7) + "=======\n"
+                                  + constantDiagram("Nine", 9) + ">>>>>>> theirs\n";
+    QVERIFY(changeOnDisk(extra, conflicted, true));
+    QVERIFY(Core::DocumentManager::checkForChanges());
+    QCOMPARE(reloaded.size(), 1);
+    // Said why, the editor as it was, marked.
+    const QString failed = QStringLiteral("Cannot reload %1: ").arg(extra);
+    QString line;
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        if (arguments.first().toString().contains(failed.toHtmlEscaped()))
+            line = QTextDocumentFragment::fromHtml(arguments.first().toString()).toPlainText();
+    QVERIFY2(!line.isEmpty(), "no reload line");
+    QVERIFY2(line.mid(line.indexOf(failed) + failed.size()).trimmed().size() > 3, qPrintable(line));
+    QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+    QVERIFY(!editor->document()->unreadReason().isEmpty());
+    QVERIFY(!editor->document()->isModified());
+
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        return box.text().contains(QStringLiteral("since it was read")) ? answer : int(QMessageBox::Ok);
+    });
+    written.clear();
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    if (command == QLatin1String("Build") || command == QLatin1String("Start")) {
+        if (command == QLatin1String("Build"))
+            ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        else
+            m_host->plugin->startSimulation();
+        const QString refusal = QStringLiteral("%1 no longer reads").arg(extra);
+        QTRY_VERIFY(anyWrittenContains(written, refusal.toHtmlEscaped()));
+        QVERIFY(!QFile::exists(project->projectBinaryPath()));
+        QVERIFY(!m_host->plugin->isSimulationActive());
+        QCOMPARE(contents(extra), conflicted);
+        return;
+    }
+    if (command == QLatin1String("Save All"))
+        ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    else
+        ctrlS(editor);
+    if (command == QLatin1String("Save All")) {
+        // Nothing modified: Save All writes nothing and asks nothing.
+        QVERIFY(UserPrompt::recorded().isEmpty());
+        QCOMPARE(contents(extra), conflicted);
+        return;
+    }
+    const QList<UserPrompt::Record> asked = boxesWith(QStringLiteral("since it was read"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(extra), qPrintable(asked.first().text));
+    if (answer != QMessageBox::Save) {
+        QCOMPARE(contents(extra), conflicted);
+        QVERIFY(!editor->document()->unreadReason().isEmpty());
+        QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+        return;
+    }
+    QVERIFY(contents(extra).contains("<value>7</value>") && !contents(extra).contains("<<<<<<<"));
+    QVERIFY(editor->document()->unreadReason().isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
+}
+
+// Ctrl+S on a diagram opened and not edited writes nothing: the file keeps its bytes
+// and its stamp.
+void TestShellDiskFiles::savingAnUnmodifiedDiagramWritesNothing()
+{
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(QStringLiteral("unmodified")));
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QByteArray before = contents(main);
+    struct stat old;
+    QCOMPARE(::stat(QFile::encodeName(main).constData(), &old), 0);
+    Nodewright *editor = openFromTheTree(main);
+    QVERIFY(editor);
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(!editor->document()->isModified());
+    UserPrompt::clearRecorded();
+    ctrlS(editor);
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    struct stat now;
+    QCOMPARE(::stat(QFile::encodeName(main).constData(), &now), 0);
+    QCOMPARE(contents(main), before);
+    QVERIFY(now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec);
+    QCOMPARE(now.st_ino, old.st_ino);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestShellDiskFiles::theSameBytesAskNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("edited");
+    for (const QString change : {"touched", "same bytes written again", "same bytes renamed over", "same mode set again"})
+        for (const bool edited : {false, true})
+            QTest::newRow(qPrintable(change + (edited ? QStringLiteral(", edited") : QStringLiteral(", open"))))
+                << change << edited;
+}
+
+// A file whose stamp changed but whose bytes did not is no change: no question, no
+// reload, and the edits are saved without a question.
+void TestShellDiskFiles::theSameBytesAskNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, edited);
+    const QString name = QStringLiteral("same_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    if (edited)
+        QVERIFY(moveTheBlock(editor));
+    const QByteArray bytes = contents(extra);
+    const QByteArray path = QFile::encodeName(extra);
+    struct stat old;
+    QCOMPARE(::stat(path.constData(), &old), 0);
+    // The status time tells the change even on a coarse clock.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (change == QLatin1String("touched")) {
+            if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
+                return false;
+        } else if (change == QLatin1String("same mode set again")) {
+            if (::chmod(path.constData(), old.st_mode & 07777) != 0)
+                return false;
+        } else if (!changeOnDisk(extra, bytes, change == QLatin1String("same bytes renamed over"))) {
+            return false;
+        }
+        struct stat now;
+        return ::stat(path.constData(), &now) == 0
+               && (now.st_ctim.tv_sec != old.st_ctim.tv_sec || now.st_ctim.tv_nsec != old.st_ctim.tv_nsec);
+    }));
+    UserPrompt::clearRecorded();
+    QSignalSpy reloaded(Core::DocumentManager::instance(), &Core::DocumentManager::documentReloaded);
+    QVERIFY(Core::DocumentManager::checkForChanges());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(reloaded.isEmpty());
+    QCOMPARE(editor->document()->isModified(), edited);
+    ctrlS(editor);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(contents(extra).contains("<ItemPosY>610</ItemPosY>"), edited);
+}
+
+// A tool rewrites an edited diagram again and again: the user is asked once; after No
+// the edits stay and nothing more is asked until the save, which asks.
+void TestShellDiskFiles::noKeepsTheEditsUntilTheyAreSaved()
+{
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(QStringLiteral("no_keeps")));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(moveTheBlock(editor));
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        return int(box.text().contains(QStringLiteral("Do you want to reload it?")) ? QMessageBox::No
+                                                                                     : QMessageBox::Cancel);
+    });
+    for (int value = 8; value < 12; ++value) {
+        QVERIFY(changeOnDisk(extra, constantDiagram("Tool", value), value % 2 == 0));
+        QVERIFY(Core::DocumentManager::checkForChanges());
+    }
+    QCOMPARE(boxesWith(QStringLiteral("Do you want to reload it?")).size(), 1);
+    QVERIFY(editor->document()->isModified());
+    QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+    ctrlS(editor);
+    QCOMPARE(boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(contents(extra), constantDiagram("Tool", 11));
+    QVERIFY(editor->document()->isModified());
+}
+
+QTEST_MAIN(TestShellDiskFiles)
+
+#include "tst_shell_diskfiles.moc"
