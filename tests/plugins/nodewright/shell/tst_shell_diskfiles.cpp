@@ -38,6 +38,8 @@ private slots:
     void theSameBytesAskNothing_data();
     void theSameBytesAskNothing();
     void noKeepsTheEditsUntilTheyAreSaved();
+    void saveProjectAsSaysWhatTheCopyHolds_data();
+    void saveProjectAsSaysWhatTheCopyHolds();
 
 private:
     // The plant project copied under name, listing extra.kvo, a diagram of one constant
@@ -473,6 +475,70 @@ void TestShellDiskFiles::noKeepsTheEditsUntilTheyAreSaved()
     QCOMPARE(boxesWith(QStringLiteral("since it was read")).size(), 1);
     QCOMPARE(contents(extra), constantDiagram("Tool", 11));
     QVERIFY(editor->document()->isModified());
+}
+
+void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds_data()
+{
+    // The answer in the File Changed box that the save before copying asks.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("take the file's") << int(QMessageBox::Discard);
+    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+}
+
+// Save Project As with an edited diagram whose file another program wrote: Save (save
+// them first) meets the File Changed box. Taking the file's saves nothing, and the box
+// at the end says the copy holds the file as it is on disk; Cancel copies nothing and
+// says so.
+void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
+{
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("copy_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(moveTheBlock(editor));
+    const QByteArray theirs = constantDiagram("Nine", 9);
+    QVERIFY(changeOnDisk(extra, theirs, true));
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
+
+    const QString target = m_host->dir.filePath(name + QStringLiteral("_copy/line2.kvopro"));
+    const QString copied = QFileInfo(target).absolutePath() + QStringLiteral("/line2/extra.kvo");
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedPath(target);
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("unsaved changes")))
+            return int(QMessageBox::Save);
+        return box.text().contains(QStringLiteral("since it was read")) ? answer : int(QMessageBox::Ok);
+    });
+    QAction *saveProjectAs = ShellHost::commandAction("\"Corvanta\".SaveAs.SAVEAS");
+    QVERIFY(saveProjectAs && saveProjectAs->isEnabled());
+    saveProjectAs->trigger();
+
+    QCOMPARE(boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(contents(extra), theirs);
+    const QList<UserPrompt::Record> saved = boxesWith(QStringLiteral("Project saved..."));
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(saved.isEmpty());
+        QVERIFY(!QFile::exists(copied));
+        const QList<UserPrompt::Record> notCopied = boxesWith(QStringLiteral("The project was not copied."));
+        QCOMPARE(notCopied.size(), 1);
+        QVERIFY2(notCopied.first().informativeText.contains(QDir::toNativeSeparators(extra)),
+                 qPrintable(notCopied.first().informativeText));
+        QVERIFY(editor->document()->isModified());
+        return;
+    }
+    QCOMPARE(saved.size(), 1);
+    const QString holds = saved.first().informativeText;
+    QVERIFY2(!holds.contains(QStringLiteral("saved before copying")), qPrintable(holds));
+    QVERIFY2(holds.contains(QStringLiteral("The copy holds %1 as the files on disk hold them")
+                                .arg(QDir::toNativeSeparators(extra))),
+             qPrintable(holds));
+    QCOMPARE(contents(copied), theirs);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(shownLabel(editor), QStringLiteral("Nine"));
 }
 
 QTEST_MAIN(TestShellDiskFiles)
