@@ -59,8 +59,6 @@ private:
     // The editor's one block moved down with a key: an unsaved edit.
     static bool moveTheBlock(Nodewright *editor);
     static void ctrlS(Nodewright *editor);
-    static QList<UserPrompt::Record> boxesWith(const QString &text);
-    static bool anyWrittenContains(const QSignalSpy &written, const QString &text);
     static void closeProject(LumaflwProject *project);
 
     std::unique_ptr<ShellHost> m_host;
@@ -69,12 +67,7 @@ private:
 void TestShellDiskFiles::initTestCase()
 {
     m_host = std::make_unique<ShellHost>();
-    Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
-    m_host->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QVERIFY(m_host->showActive());
 }
 
 void TestShellDiskFiles::cleanupTestCase()
@@ -191,23 +184,6 @@ void TestShellDiskFiles::ctrlS(Nodewright *editor)
     QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
 }
 
-QList<UserPrompt::Record> TestShellDiskFiles::boxesWith(const QString &text)
-{
-    QList<UserPrompt::Record> found;
-    for (const UserPrompt::Record &box : UserPrompt::recorded())
-        if (box.title.contains(text) || box.text.contains(text))
-            found.append(box);
-    return found;
-}
-
-bool TestShellDiskFiles::anyWrittenContains(const QSignalSpy &written, const QString &text)
-{
-    for (const QList<QVariant> &arguments : written)
-        if (arguments.first().toString().contains(text))
-            return true;
-    return false;
-}
-
 void TestShellDiskFiles::closeProject(LumaflwProject *project)
 {
     ProjectExplorer::SessionManager::setStartupProject(project);
@@ -267,7 +243,7 @@ void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow()
 
     QVERIFY(moveTheBlock(editor));
     ctrlS(editor);
-    QVERIFY(boxesWith(QStringLiteral("File Changed")).isEmpty());
+    QVERIFY(ShellHost::boxesWith(QStringLiteral("File Changed")).isEmpty());
     QVERIFY(!editor->document()->isModified());
     const QByteArray saved = contents(extra);
     QVERIFY2(saved.contains("<ItemPosY>610</ItemPosY>") && saved.contains(againWhileOpening ? "Eleven" : "Nine"),
@@ -337,7 +313,7 @@ void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver()
         else
             m_host->plugin->startSimulation();
         const QString refusal = QStringLiteral("%1 no longer reads").arg(extra);
-        QTRY_VERIFY(anyWrittenContains(written, refusal.toHtmlEscaped()));
+        QTRY_VERIFY(ShellHost::anyWrittenContains(written, refusal.toHtmlEscaped()));
         QVERIFY(!QFile::exists(project->projectBinaryPath()));
         QVERIFY(!m_host->plugin->isSimulationActive());
         QCOMPARE(contents(extra), conflicted);
@@ -353,7 +329,7 @@ void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver()
         QCOMPARE(contents(extra), conflicted);
         return;
     }
-    const QList<UserPrompt::Record> asked = boxesWith(QStringLiteral("since it was read"));
+    const QList<UserPrompt::Record> asked = ShellHost::boxesWith(QStringLiteral("since it was read"));
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().text.contains(extra), qPrintable(asked.first().text));
     if (answer != QMessageBox::Save) {
@@ -468,11 +444,11 @@ void TestShellDiskFiles::noKeepsTheEditsUntilTheyAreSaved()
         QVERIFY(changeOnDisk(extra, constantDiagram("Tool", value), value % 2 == 0));
         QVERIFY(Core::DocumentManager::checkForChanges());
     }
-    QCOMPARE(boxesWith(QStringLiteral("Do you want to reload it?")).size(), 1);
+    QCOMPARE(ShellHost::boxesWith(QStringLiteral("Do you want to reload it?")).size(), 1);
     QVERIFY(editor->document()->isModified());
     QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
     ctrlS(editor);
-    QCOMPARE(boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(ShellHost::boxesWith(QStringLiteral("since it was read")).size(), 1);
     QCOMPARE(contents(extra), constantDiagram("Tool", 11));
     QVERIFY(editor->document()->isModified());
 }
@@ -517,13 +493,13 @@ void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
     QVERIFY(saveProjectAs && saveProjectAs->isEnabled());
     saveProjectAs->trigger();
 
-    QCOMPARE(boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(ShellHost::boxesWith(QStringLiteral("since it was read")).size(), 1);
     QCOMPARE(contents(extra), theirs);
-    const QList<UserPrompt::Record> saved = boxesWith(QStringLiteral("Project saved..."));
+    const QList<UserPrompt::Record> saved = ShellHost::boxesWith(QStringLiteral("Project saved..."));
     if (answer == QMessageBox::Cancel) {
         QVERIFY(saved.isEmpty());
         QVERIFY(!QFile::exists(copied));
-        const QList<UserPrompt::Record> notCopied = boxesWith(QStringLiteral("The project was not copied."));
+        const QList<UserPrompt::Record> notCopied = ShellHost::boxesWith(QStringLiteral("The project was not copied."));
         QCOMPARE(notCopied.size(), 1);
         QVERIFY2(notCopied.first().informativeText.contains(QDir::toNativeSeparators(extra)),
                  qPrintable(notCopied.first().informativeText));

@@ -245,12 +245,7 @@ private:
 void TestShellHost::initTestCase()
 {
     m_host = std::make_unique<ShellHost>();
-    Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
-    m_host->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QVERIFY(m_host->showActive());
 }
 
 void TestShellHost::cleanupTestCase()
@@ -1102,10 +1097,7 @@ QByteArray TestShellHost::imageOfAFreshOpening(const QString &name) const
 
 bool TestShellHost::anyWrittenContains(const QSignalSpy &written, const QString &text)
 {
-    for (const QList<QVariant> &arguments : written)
-        if (arguments.first().toString().contains(text))
-            return true;
-    return false;
+    return ShellHost::anyWrittenContains(written, text);
 }
 
 QString TestShellHost::waitingLine(const QString &projectFile)
@@ -2904,11 +2896,7 @@ bool TestShellHost::editExtra(LumaflwProject *project, Nodewright *shown)
 
 QList<UserPrompt::Record> TestShellHost::boxesWith(const QString &text)
 {
-    QList<UserPrompt::Record> found;
-    for (const UserPrompt::Record &box : UserPrompt::recorded())
-        if (box.title.contains(text) || box.text.contains(text))
-            found.append(box);
-    return found;
+    return ShellHost::boxesWith(text);
 }
 
 void TestShellHost::anOpenDiagramIsItsFileToo_data()
