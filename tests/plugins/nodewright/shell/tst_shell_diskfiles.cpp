@@ -14,10 +14,15 @@
 #include <projectexplorer/flatmodel.h>
 
 #include <QGraphicsView>
+#include <QMap>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextDocumentFragment>
 
+#include <functional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // What an editor shows of a diagram is its file as it is on disk: opened, read again,
@@ -30,6 +35,8 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
+    void everyPathTakesTheFileAsItIsNow_data();
+    void everyPathTakesTheFileAsItIsNow();
     void aClosedDiagramOpensAsItsFileIsNow_data();
     void aClosedDiagramOpensAsItsFileIsNow();
     void aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver_data();
@@ -54,8 +61,16 @@ private:
     static QString shownLabel(Nodewright *editor);
     // The image Build writes for the project.
     static QByteArray buildImage(LumaflwProject *project);
-    // The image Build writes for a fresh copy of the project whose extra.kvo holds extra.
+    // The image Build writes for a fresh copy of the project whose extra.kvo holds extra
+    // (a null extra: the file is missing); empty when the build is refused.
     QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra);
+    // The ways the IDE shows, builds or writes an open diagram (or opens a closed one),
+    // each as a user takes it, and the ways another program changes a file: the table
+    // of everyPathTakesTheFileAsItIsNow is every path crossed with every change.
+    using Path = std::function<Nodewright *(TestShellDiskFiles *, LumaflwProject *, const QString &extra,
+                                            Nodewright *editor)>;
+    static QMap<QString, Path> paths();
+    static QMap<QString, std::function<bool(const QString &extra)>> changes();
     // The editor's one block moved down with a key: an unsaved edit.
     static bool moveTheBlock(Nodewright *editor);
     static void ctrlS(Nodewright *editor);
@@ -148,7 +163,10 @@ QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
 QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra)
 {
     const QString file = copyWithExtra(name);
-    m_host->write(name + QStringLiteral("/extra.kvo"), extra);
+    if (extra.isNull())
+        QFile::remove(QFileInfo(file).absolutePath() + QStringLiteral("/extra.kvo"));
+    else
+        m_host->write(name + QStringLiteral("/extra.kvo"), extra);
     QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(file);
     if (!fresh)
         return QByteArray();
@@ -188,6 +206,138 @@ void TestShellDiskFiles::closeProject(LumaflwProject *project)
 {
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
+{
+    // Each gives the editor showing extra.kvo after it (null when none does).
+    QMap<QString, Path> all;
+    all.insert(QStringLiteral("open from the tree"), [](TestShellDiskFiles *test, LumaflwProject *, const QString &extra,
+                                                        Nodewright *) {
+        return test->openFromTheTree(extra);
+    });
+    all.insert(QStringLiteral("the watcher"), [](TestShellDiskFiles *, LumaflwProject *, const QString &,
+                                                 Nodewright *editor) {
+        auto *look = Core::DocumentManager::instance()->findChild<QTimer *>();
+        QSignalSpy looked(look, &QTimer::timeout);
+        return QTest::qWaitFor([&] { return !looked.isEmpty(); }, 10000) ? editor : nullptr;
+    });
+    all.insert(QStringLiteral("Build"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        return editor;
+    });
+    all.insert(QStringLiteral("Start"), [](TestShellDiskFiles *test, LumaflwProject *, const QString &,
+                                           Nodewright *editor) {
+        test->m_host->plugin->startSimulation();
+        if (test->m_host->plugin->isSimulationActive())
+            test->m_host->plugin->stopSimulation();
+        return editor;
+    });
+    all.insert(QStringLiteral("Ctrl+S"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+        ctrlS(editor);
+        return editor;
+    });
+    all.insert(QStringLiteral("Save All"), [](TestShellDiskFiles *, LumaflwProject *, const QString &,
+                                              Nodewright *editor) {
+        ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+        return editor;
+    });
+    all.insert(QStringLiteral("Close"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+        Core::EditorManager::closeEditor(editor, true);
+        return static_cast<Nodewright *>(nullptr);
+    });
+    return all;
+}
+
+QMap<QString, std::function<bool(const QString &)>> TestShellDiskFiles::changes()
+{
+    const QByteArray nine = constantDiagram("Nine", 9);
+    QMap<QString, std::function<bool(const QString &)>> all;
+    for (const QString how : {"written in place", "renamed over", "old time kept"})
+        all.insert(how, [how, nine](const QString &extra) { return changeAs(how, extra, nine); });
+    all.insert(QStringLiteral("touched only"), [](const QString &extra) {
+        return ::utimensat(AT_FDCWD, QFile::encodeName(extra).constData(), nullptr, 0) == 0;
+    });
+    all.insert(QStringLiteral("deleted"), [](const QString &extra) { return QFile::remove(extra); });
+    all.insert(QStringLiteral("unreadable"), [nine](const QString &extra) {
+        return changeOnDisk(extra, "<<<<<<< HEAD\n" + constantDiagram("Seven", 7) + "=======\n" + nine + ">>>>>>> theirs\n",
+                            true);
+    });
+    return all;
+}
+
+void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("change");
+    for (const QString &path : paths().keys())
+        for (const QString &change : changes().keys())
+            QTest::newRow(qPrintable(path + QStringLiteral(", ") + change)) << path << change;
+}
+
+// extra.kvo is open and unmodified (closed for the opening) when another program changes
+// it, and the user takes a path at once. Then the editor shows what the file holds (or,
+// for a file that no longer reads or is gone, what it showed, marked); the file holds
+// what the other program left unless the user saved the editor's version; and Build
+// builds what a fresh opening of the files builds, or refuses, naming the diagram whose
+// editor shows what its file does not hold.
+void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, change);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        const bool asked = box.text().contains(QStringLiteral("no longer on disk"))
+                           || box.text().contains(QStringLiteral("since it was read"));
+        return int(asked ? QMessageBox::Cancel : QMessageBox::Ok);
+    });
+    // The opening meets a diagram closed when its file changed.
+    if (path == QLatin1String("open from the tree")) {
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        editor = nullptr;
+    }
+    QVERIFY(changes().value(change)(extra));
+    const bool gone = change == QLatin1String("deleted");
+    const bool unreadable = change == QLatin1String("unreadable");
+    const QByteArray left = gone ? QByteArray() : contents(extra);
+    editor = paths().value(path)(this, project, extra, editor);
+    QVERIFY(!QTest::currentTestFailed());
+    const bool open = editor && Core::EditorManager::documentModel()->documentForFilePath(extra);
+    // What the user chose for the file: Ctrl+S writes the editor's diagram back where it is gone.
+    const bool writtenBack = gone && path == QLatin1String("Ctrl+S");
+    if (writtenBack)
+        QVERIFY(contents(extra).contains("<LineDescription>Seven</LineDescription>"));
+    else if (gone)
+        QVERIFY(!QFile::exists(extra));
+    else
+        QCOMPARE(contents(extra), left);
+    if (open) {
+        const bool kept = gone || unreadable || change == QLatin1String("touched only");
+        QCOMPARE(shownLabel(editor), QString::fromLatin1(kept ? "Seven" : "Nine"));
+        QCOMPARE(!editor->document()->unreadReason().isEmpty(), unreadable);
+        QVERIFY(!editor->document()->isModified());
+    }
+
+    // The image: what a fresh opening of the files builds, or a refusal naming the diagram.
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    const QByteArray built = buildImage(project);
+    if (open && (unreadable || (gone && !writtenBack))) {
+        QVERIFY(built.isEmpty());
+        QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
+    } else {
+        const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
+        QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk));
+    }
 }
 
 void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow_data()
