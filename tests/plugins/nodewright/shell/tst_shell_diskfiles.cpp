@@ -242,6 +242,19 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
         return editor;
     });
+    all.insert(QStringLiteral("Fix Broken File"), [](TestShellDiskFiles *test, LumaflwProject *, const QString &,
+                                                     Nodewright *editor) {
+        test->m_host->plugin->startFixFile();
+        return editor;
+    });
+    all.insert(QStringLiteral("Save As"), [](TestShellDiskFiles *, LumaflwProject *, const QString &extra,
+                                             Nodewright *editor) {
+        // Under another name beside it: the editor leaves extra.kvo.
+        ShellHost::chooseInFileDialogs(QFileInfo(extra).absolutePath() + QStringLiteral("/copy.kvo"));
+        ShellHost::commandAction(Core::Constants::SAVEAS)->trigger();
+        ShellHost::chooseInFileDialogs(QString());
+        return editor;
+    });
     all.insert(QStringLiteral("Close"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
         Core::EditorManager::closeEditor(editor, true);
         return static_cast<Nodewright *>(nullptr);
