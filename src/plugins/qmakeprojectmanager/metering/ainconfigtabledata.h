@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 class ProjectDataTree;
 class QStandardItem;
 class QStandardItemModel;
@@ -80,6 +82,9 @@ private:
     void appendModelRow(const pAinConfigRow_t &row);
     QVariantList rowValues(const pAinConfigRow_t &row) const;
     void removeSurplusRows();
+    void selectStoredRows(const QString &where, const QVariantList &values,
+                          const std::function<void(int, const pAinConfigRow_t &)> &take);
+    void insertRow(const pAinConfigRow_t &row);
     void addMissingRows();
     int rowOfOffset(int offset) const;
     // Sets a cell and stores it, with or without telling the views.
