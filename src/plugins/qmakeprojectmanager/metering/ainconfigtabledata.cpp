@@ -66,6 +66,11 @@ AinConfigTableData::AinConfigTableData(ProjectDataTree *tree, SqliteConnector *c
     }
 }
 
+QString AinConfigTableData::columnName(int column)
+{
+    return column >= 0 && column < ColumnCount ? QLatin1String(ColumnNames[column]) : QString();
+}
+
 QString AinConfigTableData::tableName() const
 {
     return m_rtd ? QStringLiteral("rtd_configuration") : QStringLiteral("ain_configuration");

@@ -47,6 +47,8 @@ public:
     void verifyTables() override;
     QStringList tableNames() const override { return {tableName()}; }
     void initTableModels();
+    // The database column a model column is stored in.
+    static QString columnName(int column);
     void bindProjectBlocks();
     // Writes one edited cell; a text that is no value of its column is refused, the
     // cell shows the stored value again and `refused` gets the line that says why.

@@ -4,6 +4,7 @@
 #include "database/sqliteconnector.h"
 #include "databasepanels/strtable.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -17,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void form();
+    void idsShownWhole();
     void editKeeps63Characters();
     void loadStringsFile();
     void cancelledLoadChangesNothing();
@@ -75,6 +77,22 @@ void TestDatabaseStringPanel::form()
     QCOMPARE(m_model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("String Text"));
     QCOMPARE(panel.findChild<QTreeView *>(QStringLiteral("treeView_strtable"))->model(), m_model);
     QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("000"));
+}
+
+// The Id column is as wide as the ids it shows, also after the table is filled again.
+void TestDatabaseStringPanel::idsShownWhole()
+{
+    StrTable panel(m_fixture->core.get());
+    panel.resize(600, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_strtable"));
+    const auto wholeIds = [view] {
+        return view->indentation() + view->fontMetrics().horizontalAdvance(QStringLiteral("063"));
+    };
+    QTRY_VERIFY2(view->header()->sectionSize(0) >= wholeIds(), qPrintable(QString::number(view->header()->sectionSize(0))));
+    m_fixture->core->projectTree()->registerTable->initVarTableModels();
+    QTRY_VERIFY2(view->header()->sectionSize(0) >= wholeIds(), qPrintable(QString::number(view->header()->sectionSize(0))));
 }
 
 void TestDatabaseStringPanel::editKeeps63Characters()
