@@ -79,20 +79,21 @@ void TestDatabaseStringPanel::form()
     QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("000"));
 }
 
-// The Id column is as wide as the ids it shows, also after the table is filled again.
+// The panel is made as the project opens, before the string table is read: the Id
+// column is as wide as the ids once they arrive.
 void TestDatabaseStringPanel::idsShownWhole()
 {
+    m_model->setRowCount(0);
     StrTable panel(m_fixture->core.get());
     panel.resize(600, 400);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_strtable"));
-    const auto wholeIds = [view] {
-        return view->indentation() + view->fontMetrics().horizontalAdvance(QStringLiteral("063"));
-    };
-    QTRY_VERIFY2(view->header()->sectionSize(0) >= wholeIds(), qPrintable(QString::number(view->header()->sectionSize(0))));
     m_fixture->core->projectTree()->registerTable->initVarTableModels();
-    QTRY_VERIFY2(view->header()->sectionSize(0) >= wholeIds(), qPrintable(QString::number(view->header()->sectionSize(0))));
+    QCOMPARE(m_model->rowCount(), 64);
+    const int wholeIds = view->indentation() + view->fontMetrics().horizontalAdvance(QStringLiteral("063"));
+    QTRY_VERIFY2(view->header()->sectionSize(0) >= wholeIds,
+                 qPrintable(QStringLiteral("%1 < %2").arg(view->header()->sectionSize(0)).arg(wholeIds)));
 }
 
 void TestDatabaseStringPanel::editKeeps63Characters()
