@@ -62,6 +62,26 @@ int chooseWizard(QDialog &dialog, const QString &name)
     return int(QDialog::Accepted);
 }
 
+// Answers the dialogs of File > New > Kvo File: the file's name, its folder (empty: the
+// one proposed); the project the dialog proposes to add it to goes into proposed.
+int newKvoFile(QDialog &dialog, const QString &name, const QString &folder, QString *proposed)
+{
+    const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
+    if (chosen >= 0)
+        return chosen;
+    auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
+    if (!files)
+        return int(QDialog::Rejected);
+    files->setFileName(name);
+    if (!folder.isEmpty())
+        files->setPath(folder);
+    files->restart();
+    files->next();
+    if (proposed)
+        *proposed = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
+    return int(QDialog::Accepted);
+}
+
 QString expectedTemplate(int kind, const QString &background, const QString &blocks)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -228,19 +248,7 @@ void TestShellWizards::newDiagramJoinsItsProject()
         : QFileInfo((folder == QLatin1String("first") ? first : second)->projectFilePath()).absolutePath();
     QString proposed;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
-        if (chosen >= 0)
-            return chosen;
-        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->setFileName(QStringLiteral("extra"));
-        if (!folder.isEmpty())
-            files->setPath(target);
-        files->restart();
-        files->next();
-        proposed = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
-        return int(QDialog::Accepted);
+        return newKvoFile(dialog, QStringLiteral("extra"), folder.isEmpty() ? QString() : target, &proposed);
     });
     ShellHost::commandAction(Core::Constants::NEW)->trigger();
     LumaflwProject *owner = joins == QLatin1String("first") ? first : second;
@@ -271,19 +279,8 @@ void TestShellWizards::refusedNewDiagramLeavesNothing()
     Core::DocumentManager::setLastVisitedDirectory(folder);
     UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
     UserPrompt::clearRecorded();
-    UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
-        if (chosen >= 0)
-            return chosen;
-        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->setFileName(QStringLiteral("refused"));
-        files->setPath(folder);
-        files->restart();
-        files->next();
-        return int(QDialog::Accepted);
-    });
+    UserPrompt::setDialogHandler(
+        [&](QDialog &dialog) { return newKvoFile(dialog, QStringLiteral("refused"), folder, nullptr); });
     ShellHost::commandAction(Core::Constants::NEW)->trigger();
     const QString created = QDir::cleanPath(folder + QStringLiteral("/refused.kvo"));
     QVERIFY(!QFile::exists(created));

@@ -43,6 +43,30 @@
 
 using namespace Pravane::Internal;
 
+namespace {
+
+// The Device Configuration and Display Options panels of a project, as the host makes them.
+struct KeyPanels
+{
+    explicit KeyPanels(LumaflwProject *project)
+    {
+        for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
+             ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
+            if (QByteArray(descriptor.id) == "ProjectExplorer.DeviceConfigurationPanel"
+                || QByteArray(descriptor.id) == "ProjectExplorer.DiagramDisplayPanel")
+                panels.emplace_back(ProjectExplorer::Internal::ProjectPanelFactory(descriptor).createPanel(project));
+        for (const auto &panel : panels) {
+            link = link ? link : panel->widget()->findChild<ConnectionForm *>();
+            display = display ? display : panel->widget()->findChild<ProjectExplorer::Internal::dOptions *>();
+        }
+    }
+    std::vector<std::unique_ptr<ProjectExplorer::PropertiesPanel>> panels;
+    ConnectionForm *link = nullptr;
+    ProjectExplorer::Internal::dOptions *display = nullptr;
+};
+
+} // namespace
+
 class TestProjectKeys : public QObject
 {
     Q_OBJECT
@@ -392,19 +416,10 @@ void TestProjectKeys::editedKeysReachBuildAndLink()
 void TestProjectKeys::panelsShowSavedKeys()
 {
     open("KVO_FILES += main.kvo\nDEVICE_IP = 10.0.0.1\nDEVICE_PORT = 502\nBG_COLOR = FFFFFF\n");
-    std::vector<std::unique_ptr<ProjectExplorer::PropertiesPanel>> panels;
-    for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
-         ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
-        if (QByteArray(descriptor.id) == "ProjectExplorer.DeviceConfigurationPanel"
-            || QByteArray(descriptor.id) == "ProjectExplorer.DiagramDisplayPanel")
-            panels.emplace_back(ProjectExplorer::Internal::ProjectPanelFactory(descriptor).createPanel(m_project.get()));
-    QCOMPARE(panels.size(), size_t(2));
-    ConnectionForm *link = nullptr;
-    ProjectExplorer::Internal::dOptions *display = nullptr;
-    for (const auto &panel : panels) {
-        link = link ? link : panel->widget()->findChild<ConnectionForm *>();
-        display = display ? display : panel->widget()->findChild<ProjectExplorer::Internal::dOptions *>();
-    }
+    KeyPanels panels(m_project.get());
+    QCOMPARE(panels.panels.size(), size_t(2));
+    ConnectionForm *link = panels.link;
+    ProjectExplorer::Internal::dOptions *display = panels.display;
     QVERIFY(link && display);
     auto *address = link->findChild<QLineEdit *>(QStringLiteral("lineEdit_ServerIP"));
     auto *port = link->findChild<QSpinBox *>(QStringLiteral("spinBox_serverPort"));
@@ -531,18 +546,9 @@ void TestProjectKeys::writersKeepTheUsersText()
                                          .arg(cpu))
              .toLocal8Bit());
     QVERIFY(m_project->projectFileRead());
-    std::vector<std::unique_ptr<ProjectExplorer::PropertiesPanel>> panels;
-    for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
-         ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
-        if (QByteArray(descriptor.id) == "ProjectExplorer.DeviceConfigurationPanel"
-            || QByteArray(descriptor.id) == "ProjectExplorer.DiagramDisplayPanel")
-            panels.emplace_back(ProjectExplorer::Internal::ProjectPanelFactory(descriptor).createPanel(m_project.get()));
-    ConnectionForm *link = nullptr;
-    ProjectExplorer::Internal::dOptions *display = nullptr;
-    for (const auto &panel : panels) {
-        link = link ? link : panel->widget()->findChild<ConnectionForm *>();
-        display = display ? display : panel->widget()->findChild<ProjectExplorer::Internal::dOptions *>();
-    }
+    KeyPanels panels(m_project.get());
+    ConnectionForm *link = panels.link;
+    ProjectExplorer::Internal::dOptions *display = panels.display;
     QVERIFY(link && display);
 
     ProFileEditor *editor = nullptr;
