@@ -558,7 +558,8 @@ void TestProjectKeys::writersKeepTheUsersText()
     }
     if (state == EditorUnsaved) {
         QTextCursor cursor(editor->editorWidget()->document());
-        cursor.insertText(TypedByTheUser + QLatin1Char('\n'));
+        // A comment and a key, as the user types them.
+        cursor.insertText(TypedByTheUser + QStringLiteral("\nSHOW_BLOCKNAME = 1\n"));
         QVERIFY(editor->document()->isModified());
     }
     if (state == ChangedOnDisk) {
