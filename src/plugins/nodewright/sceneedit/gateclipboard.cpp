@@ -31,7 +31,13 @@ const QByteArray &instanceMark()
 
 GateClipBoard *GateClipBoard::instance()
 {
-    static GateClipBoard *clipboard = new GateClipBoard;
+    static GateClipBoard *clipboard = [] {
+        auto *made = new GateClipBoard;
+        // A copy in another window of the IDE changes what a paste here can say.
+        if (QClipboard *system = systemClipboard())
+            connect(system, &QClipboard::dataChanged, made, &GateClipBoard::clipboardEvent);
+        return made;
+    }();
     return clipboard;
 }
 
