@@ -33,9 +33,13 @@ GateClipBoard *GateClipBoard::instance()
 {
     static GateClipBoard *clipboard = [] {
         auto *made = new GateClipBoard;
-        // A copy in another window of the IDE changes what a paste here can say.
+        // A copy in another window of the IDE, or another program, changes what a paste here
+        // can say; this clipboard's own copy and cut announce themselves.
         if (QClipboard *system = systemClipboard())
-            connect(system, &QClipboard::dataChanged, made, &GateClipBoard::clipboardEvent);
+            connect(system, &QClipboard::dataChanged, made, [made] {
+                if (made->systemHolds() != SystemHolds::OurItems)
+                    emit made->clipboardEvent();
+            });
         return made;
     }();
     return clipboard;

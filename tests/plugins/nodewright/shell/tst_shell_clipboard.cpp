@@ -2,6 +2,7 @@
 #include "droplink.h"
 #include "imageframes.h"
 #include "plantfixture.h"
+#include "viewinput.h"
 
 #include "blockdialogs/childitem.h"
 #include "document/diagramfile.h"
@@ -56,22 +57,6 @@ constexpr int NandGate = 4;
 constexpr int AndGate = 5;
 constexpr int XorGate = 6;
 
-using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
-
-// The links of a scene between the pins the user sees.
-QList<Link> sceneLinks(EditorScene *scene)
-{
-    QList<Link> links;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == ItemType::Link) {
-            const auto *link = static_cast<Arrow *>(item);
-            links.append({link->startPort()->blockNo(), link->startPort()->index(), link->endPort()->blockNo(),
-                          link->endPort()->index()});
-        }
-    std::sort(links.begin(), links.end());
-    return links;
-}
-
 // The same links as the diagram's model holds them.
 QList<Link> modelLinks(const ProjectData *data)
 {
@@ -82,6 +67,9 @@ QList<Link> modelLinks(const ProjectData *data)
     return links;
 }
 
+// The links of a diagram file as its model reads them; none when it cannot be read.
+QList<Link> savedLinks(const QString &path);
+
 QPoint onBody(QGraphicsView *view, const BaseItem *item)
 {
     return view->mapFromScene(item->mapToScene(QRectF(item->body()).center()));
@@ -91,6 +79,17 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<Link> savedLinks(const QString &path)
+{
+    const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
+        KvoFileProcessor::loadFileData(fileBytes(path)), [](ProjectData *data) {
+            if (data)
+                data->erase();
+            delete data;
+        });
+    return saved ? modelLinks(saved.get()) : QList<Link>();
 }
 
 const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
@@ -365,16 +364,7 @@ MainWidget *TestShellClipboard::open(const QString &name)
 
 void TestShellClipboard::clickInto(Nodewright *editor)
 {
-    m_host->window->resize(1400, 900);
-    m_host->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
-    Core::EditorManager::activateEditor(editor);
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    QWidget *viewport = mainOf(editor)->view()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
+    ViewInput::clickInto(*m_host, editor);
 }
 
 TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name, const QByteArray &mainDiagram)
@@ -2859,19 +2849,7 @@ void TestShellClipboard::pasteFromAnotherProjectTakesAFreeNumber()
 void TestShellClipboard::rubberBand(Nodewright *editor, const QRectF &area)
 {
     clickInto(editor);
-    QGraphicsView *view = mainOf(editor)->view();
-    view->ensureVisible(area, 10, 10);
-    QWidget *viewport = view->viewport();
-    const QPoint from = view->mapFromScene(area.topLeft());
-    const QPoint to = view->mapFromScene(area.bottomRight());
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= 4; ++step) {
-        const QPoint at = from + (to - from) * step / 4;
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-    }
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    ViewInput::rubberBand(editor, area);
 }
 
 void TestShellClipboard::cutLinksComeBackInTheDiagramOpenedAgain_data()
@@ -2942,16 +2920,7 @@ void TestShellClipboard::cutLinksComeBackInTheDiagramOpenedAgain()
 
     keys(Qt::Key_S);
     QVERIFY(!editor->document()->isModified());
-    {
-        const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
-            KvoFileProcessor::loadFileData(fileBytes(plant.main)), [](ProjectData *data) {
-                if (data)
-                    data->erase();
-                delete data;
-            });
-        QVERIFY(saved);
-        QCOMPARE(modelLinks(saved.get()), links);
-    }
+    QCOMPARE(savedLinks(plant.main), links);
     const QMap<int, Frame> frames = readFrames(buildImage(project));
     QCOMPARE(frames.value(10).inputs.mid(0, 2), (QList<int>{5, 6}));
 }
@@ -3158,16 +3127,7 @@ void TestShellClipboard::clickedBlockKeepsItsLinksThroughCutAndPaste()
     QCOMPARE(sceneLinks(scene), links);
     keys(Qt::Key_S);
     QVERIFY(!editor->document()->isModified());
-    {
-        const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
-            KvoFileProcessor::loadFileData(fileBytes(plant.main)), [](ProjectData *data) {
-                if (data)
-                    data->erase();
-                delete data;
-            });
-        QVERIFY(saved);
-        QCOMPARE(modelLinks(saved.get()).size(), 4);
-    }
+    QCOMPARE(savedLinks(plant.main).size(), 4);
     const QMap<int, Frame> after = readFrames(buildImage(plant.project));
     QCOMPARE(after.value(41).inputs, before.value(41).inputs);
     QCOMPARE(after.value(12).inputs, before.value(12).inputs);

@@ -1,5 +1,6 @@
 #include "droplink.h"
 #include "plantfixture.h"
+#include "viewinput.h"
 
 #include "blockdialogs/childitem.h"
 #include "scene/arrow.h"
@@ -105,21 +106,6 @@ Finder blockNumbered(int type, int number)
                 return item;
         return nullptr;
     };
-}
-
-using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
-
-QList<Link> sceneLinks(EditorScene *scene)
-{
-    QList<Link> links;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == ItemType::Link) {
-            const auto *link = static_cast<Arrow *>(item);
-            links.append({link->startPort()->blockNo(), link->startPort()->index(), link->endPort()->blockNo(),
-                          link->endPort()->index()});
-        }
-    std::sort(links.begin(), links.end());
-    return links;
 }
 
 QString shown(const QList<Link> &links)
@@ -337,45 +323,12 @@ void TestShellSelectionWays::rows()
 
 void TestShellSelectionWays::clickInto(Nodewright *editor)
 {
-    m_host->window->resize(1400, 900);
-    m_host->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
-    Core::EditorManager::activateEditor(editor);
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    QWidget *viewport = mainOf(editor)->view()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
+    ViewInput::clickInto(*m_host, editor);
 }
 
-void TestShellSelectionWays::rubberBand(Nodewright *editor, const QRectF &wanted)
+void TestShellSelectionWays::rubberBand(Nodewright *editor, const QRectF &area)
 {
-    QGraphicsView *view = mainOf(editor)->view();
-    EditorScene *scene = editor->scene();
-    // Inside the page, from a corner where no item lies to the opposite one.
-    const QRectF area = wanted.normalized().intersected(scene->sceneRect().adjusted(1, 1, -1, -1));
-    view->ensureVisible(area, 10, 10);
-    QWidget *viewport = view->viewport();
-    const QList<QPair<QPointF, QPointF>> corners{{area.topLeft(), area.bottomRight()},
-                                                {area.bottomRight(), area.topLeft()},
-                                                {area.topRight(), area.bottomLeft()},
-                                                {area.bottomLeft(), area.topRight()}};
-    const auto empty = std::find_if(corners.cbegin(), corners.cend(), [scene](const QPair<QPointF, QPointF> &corner) {
-        return !scene->itemAt(corner.first, QTransform());
-    });
-    QVERIFY2(empty != corners.cend(), "no corner of the band is empty");
-    const QPoint from = view->mapFromScene(empty->first);
-    const QPoint to = view->mapFromScene(empty->second);
-    QVERIFY(viewport->rect().contains(from));
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= 4; ++step) {
-        const QPoint at = from + (to - from) * step / 4;
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-    }
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    ViewInput::rubberBand(editor, area);
 }
 
 void TestShellSelectionWays::choose(Nodewright *editor, Way way, const QList<QGraphicsItem *> &items)

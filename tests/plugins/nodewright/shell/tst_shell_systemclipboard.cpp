@@ -262,9 +262,12 @@ void TestShellSystemClipboard::pasteTakesOnlyWhatWasCopiedLast()
     QCOMPARE(ask("offered"), QStringLiteral("yes"));
     ask("said");
     QCOMPARE(ask("paste"), QStringLiteral("pasted 0"));
-    QCOMPARE(ask("said"), QStringLiteral("Nothing is pasted: the clipboard holds diagram items copied in another "
-                                         "window of the IDE, which only that window pastes. Open their diagram in "
-                                         "this window and copy them here to paste them here."));
+    const QString said = ask("said");
+    QVERIFY2(said.contains(QStringLiteral(" > Nothing is pasted: the clipboard holds diagram items copied in another "
+                                          "window of the IDE, which only that window pastes. Open their diagram in "
+                                          "this window and copy them here to paste them here.</")),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral(" | ")), qPrintable(said));
     QCOMPARE(ask("copy 5"), QStringLiteral("done"));
 
     const int items = scene->items().size();
