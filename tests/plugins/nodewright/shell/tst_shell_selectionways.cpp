@@ -72,6 +72,9 @@ QString wayNamed(Way way)
 
 enum class Operation { CutPaste, CopyPaste, DeleteUndo, Drag };
 
+// The kinds from which the table's second half starts.
+constexpr int FirstOfTheOtherHalf = 3;
+
 // The diagram a kind of item stands in: the FBD page, a ladder rung, the pump pack's editor.
 enum class Page { Fbd, Ladder, Pack };
 
@@ -161,18 +164,29 @@ private slots:
     void cleanupTestCase();
     void init();
     void cleanup();
-    void cutThenPaste_data() { rows(); }
-    void cutThenPaste() { compareWithTheRubberBand(Operation::CutPaste); }
-    void copyThenPaste_data() { rows(); }
-    void copyThenPaste() { compareWithTheRubberBand(Operation::CopyPaste); }
-    void deleteThenUndo_data() { rows(); }
-    void deleteThenUndo() { compareWithTheRubberBand(Operation::DeleteUndo); }
-    void drag_data() { rows(); }
-    void drag() { compareWithTheRubberBand(Operation::Drag); }
+    // Each operation in two halves: blocks, line labels and packs (with the FBD page whole);
+    // notes, groups, contacts and coils, connectors (with the ladder and pack pages whole).
+    void cutThenPasteOfBlocksLabelsAndPacks_data() { rows(0); }
+    void cutThenPasteOfBlocksLabelsAndPacks() { compareWithTheRubberBand(Operation::CutPaste); }
+    void cutThenPasteOfTheOtherItems_data() { rows(1); }
+    void cutThenPasteOfTheOtherItems() { compareWithTheRubberBand(Operation::CutPaste); }
+    void copyThenPasteOfBlocksLabelsAndPacks_data() { rows(0); }
+    void copyThenPasteOfBlocksLabelsAndPacks() { compareWithTheRubberBand(Operation::CopyPaste); }
+    void copyThenPasteOfTheOtherItems_data() { rows(1); }
+    void copyThenPasteOfTheOtherItems() { compareWithTheRubberBand(Operation::CopyPaste); }
+    void deleteThenUndoOfBlocksLabelsAndPacks_data() { rows(0); }
+    void deleteThenUndoOfBlocksLabelsAndPacks() { compareWithTheRubberBand(Operation::DeleteUndo); }
+    void deleteThenUndoOfTheOtherItems_data() { rows(1); }
+    void deleteThenUndoOfTheOtherItems() { compareWithTheRubberBand(Operation::DeleteUndo); }
+    void dragOfBlocksLabelsAndPacks_data() { rows(0); }
+    void dragOfBlocksLabelsAndPacks() { compareWithTheRubberBand(Operation::Drag); }
+    void dragOfTheOtherItems_data() { rows(1); }
+    void dragOfTheOtherItems() { compareWithTheRubberBand(Operation::Drag); }
 
 private:
-    // The table: every kind of item, each way that can choose it.
-    void rows();
+    // The table: every kind of item of one half (the first three kinds, or the rest), each
+    // way that can choose it.
+    void rows(int half);
     void compareWithTheRubberBand(Operation operation);
     // One run from the seed: the items chosen, the operation, save, reopen, Build.
     void run(const Kind &kind, Way way, Chosen chosen, Operation operation, Outcome *outcome);
@@ -301,20 +315,23 @@ QList<Kind> TestShellSelectionWays::kinds() const
     return all;
 }
 
-void TestShellSelectionWays::rows()
+void TestShellSelectionWays::rows(int half)
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("way");
     const QList<Kind> all = kinds();
-    QSet<int> pagesChosenWhole;
+    // Select All and Ctrl+A choose a whole page: once, with the page's first kind.
+    QHash<int, int> firstOnPage;
+    for (int k = all.size() - 1; k >= 0; --k)
+        firstOnPage.insert(int(all.at(k).page), k);
     for (int k = 0; k < all.size(); ++k) {
         const Kind &kind = all.at(k);
+        if ((k < FirstOfTheOtherHalf) != (half == 0))
+            continue;
         for (Way way : {Way::Click, Way::ShiftClick, Way::CtrlClick, Way::SelectAll, Way::Keyboard, Way::GrownBand}) {
-            // Select All and Ctrl+A choose the whole page, once for each page.
             const bool whole = chosenBy(way) == Chosen::All;
-            if (whole && pagesChosenWhole.contains(int(kind.page) * 10 + int(way)))
+            if (whole && firstOnPage.value(int(kind.page)) != k)
                 continue;
-            pagesChosenWhole.insert(int(kind.page) * 10 + int(way));
             const QString name = whole ? QStringLiteral("the page of %1").arg(kind.name) : kind.name;
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, wayNamed(way)))) << k << int(way);
         }
