@@ -53,7 +53,7 @@ public:
     // codes of its lists).
     static FieldRange columnRange(int column);
     // Empty when the text is a value of the column (then in `value`), else why not.
-    static QString refusal(int column, const QString &text, QVariant *value);
+    static QString refusal(int column, const QString &caption, const QString &text, QVariant *value);
 
     QByteArray toByteArray();
 

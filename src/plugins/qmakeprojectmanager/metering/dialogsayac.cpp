@@ -9,6 +9,7 @@
 #include "project/dialogs/ip4validator.h"
 #include "database/tablefieldcheck.h"
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -194,9 +195,10 @@ void DialogSayac::on_comboBox_serimux_currentIndexChanged(int index)
 
 void DialogSayac::setAsciiPassword(bool ascii)
 {
-    // ASCII: up to 16 characters as they are; hex: up to 16 bytes as digit pairs.
+    // ASCII: up to 16 characters of one byte each, every key kept for OK to refuse more;
+    // hex: up to 16 bytes as digit pairs.
     m_password->setValidator(ascii ? nullptr : new HexStringValidator(m_password));
-    m_password->setMaxLength(ascii ? PasswordBytes : HexPasswordChars);
+    m_password->setMaxLength(ascii ? 32767 : HexPasswordChars);
 }
 
 void DialogSayac::on_checkBox_pwdIsASCII_clicked(bool checked)
@@ -236,9 +238,9 @@ void DialogSayac::collectPassword()
 void DialogSayac::collectRow(bool editing)
 {
     m_row.prefix = m_prefix->text();
-    bool isNumber = false;
-    const uint serial = m_serial->text().toUInt(&isNumber);
-    m_row.serial = isNumber ? serial : 0;
+    qint64 serial = 0; // checked by fieldsAccepted
+    readWholeNumber(m_serial->text(), &serial);
+    m_row.serial = quint32(serial);
     if (!editing) {
         m_row.err_count = 0xFFFF;
         m_row.rx_count = 0xFFFF;
@@ -257,7 +259,7 @@ void DialogSayac::collectRow(bool editing)
     m_row.logical_server = quint16(m_logicalServer->value());
     m_row.meter_port = quint16(m_port->value());
     quint32 address = 0;
-    m_row.meter_ip = Ipv4Address::parse(m_meterIp->text(), &address) ? address : 0;
+    m_row.meter_ip = Ipv4Address::fieldValue(m_meterIp->text(), &address) ? address : 0;
     collectPassword();
 }
 
@@ -294,6 +296,8 @@ bool DialogSayac::fieldsAccepted()
     TableFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
     if (m_medium->currentIndex() == Ethernet)
         TableFieldCheck::ipv4(m_meterIp, tr("Meter IP"), &reasons);
+    if (m_password->isEnabled() && m_passwordAscii->isChecked())
+        TableFieldCheck::latin1Text(m_password, tr("Password"), PasswordBytes, &reasons);
     return TableFieldCheck::accepted(this, reasons);
 }
 
