@@ -184,7 +184,10 @@ QString caption(QWidget *field)
             if (!group->title().isEmpty())
                 return group->title().remove(QLatin1Char('&')).trimmed();
     }
-    return field->accessibleName().isEmpty() ? tr("A field") : field->accessibleName();
+    // A dialog of one field is named by its title.
+    if (!field->accessibleName().isEmpty())
+        return field->accessibleName();
+    return window->windowTitle().isEmpty() ? tr("A field") : window->windowTitle();
 }
 
 bool accepted(QWidget *dialog, const QStringList &reasons)
@@ -197,10 +200,11 @@ bool accepted(QWidget *dialog, const QStringList &reasons)
     };
     for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>())
         if (refused(box, box->holdsANumber()))
-            all.append(numberReason(caption(box), box->cleanText(), wholeRange(box->minimum(), box->maximum()), true));
+            all.append(numberReason(caption(box), box->numberText(box->text()),
+                                    wholeRange(box->minimum(), box->maximum()), true));
     for (RealSpinBox *box : dialog->findChildren<RealSpinBox *>())
         if (refused(box, box->holdsANumber()))
-            all.append(numberReason(caption(box), box->cleanText(),
+            all.append(numberReason(caption(box), box->numberText(box->text()),
                                     tr("a number from %1 to %2.")
                                         .arg(floatText(float(box->minimum())), floatText(float(box->maximum()))),
                                     false));

@@ -343,7 +343,8 @@ bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
     const qint64 offset = integerOf(m_model->item(item->row(), OffsetColumn)->text());
     QVariant value;
     // The column as its header names it.
-    const QString caption = m_model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString caption =
+        m_model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString why = refusal(column, caption.isEmpty() ? QLatin1String(ColumnNames[column]) : caption, item->text(),
                                 &value);
     const QString table = tableName();

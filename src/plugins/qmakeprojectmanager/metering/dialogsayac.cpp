@@ -16,7 +16,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -158,10 +157,8 @@ DialogSayac::DialogSayac(QWidget *parent)
     setTabOrder(m_serial, m_medium);
 
     QMetaObject::connectSlotsByName(this);
-    // Any whole number is let through, so that one the field cannot hold is refused
-    // with its range named rather than cut short while it is typed.
-    m_serial->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), m_serial));
+    // Every key is let through, so that a number the field cannot hold, a separator or
+    // a typo is refused with its range named rather than dropped while it is typed.
     m_meterIp->setValidator(new IP4Validator(m_meterIp));
     setAsciiPassword(true);
     m_protocol->addItems({QStringLiteral("IEC 62056 21 MODE A"), QStringLiteral("IEC 62056 21 MODE B"),

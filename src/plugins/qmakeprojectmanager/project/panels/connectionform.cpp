@@ -140,6 +140,9 @@ ConnectionForm::~ConnectionForm()
 {
     for (const QMetaObject::Connection &connection : qAsConst(m_connections))
         disconnect(connection);
+    // The fields outlive the form's own part: leaving them checks nothing any more.
+    m_form->lineEdit_ServerIP->removeEventFilter(this);
+    m_form->spinBox_serverPort->removeEventFilter(this);
     delete m_form;
 }
 

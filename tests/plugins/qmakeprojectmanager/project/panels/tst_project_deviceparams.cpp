@@ -36,6 +36,18 @@ void showOtherFields(ConnectionForm &form)
             QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The panel open on the received file, with the field emptied for the user's keys.
+QLineEdit *emptiedField(PanelFixture &f, const QByteArray &file, const QString &field)
+{
+    f.receiveParameters(file);
+    f.open();
+    UserPrompt::clearRecorded();
+    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    return edit;
+}
+
 QList<QWidget *> parameterFields(ConnectionForm &form)
 {
     QList<QWidget *> fields;
@@ -316,11 +328,7 @@ void TestProjectDeviceParams::typedTextIsWrittenOrRefused()
     QFETCH(QString, reason);
     PanelFixture f;
     const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
-    f.receiveParameters(file);
-    f.open();
-    UserPrompt::clearRecorded();
-    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
-    edit->clear();
+    QLineEdit *edit = emptiedField(f, file, field);
     if (pasted)
         edit->insert(typed); // as a paste inserts it
     else
@@ -373,12 +381,7 @@ void TestProjectDeviceParams::longTextIsCut()
     QFETCH(QString, reason);
     PanelFixture f;
     const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
-    f.receiveParameters(file);
-    f.open();
-    UserPrompt::clearRecorded();
-    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
+    QLineEdit *edit = emptiedField(f, file, field);
     typeText(edit, typed);
     QCOMPARE(edit->text(), typed);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
