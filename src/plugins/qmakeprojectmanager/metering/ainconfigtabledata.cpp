@@ -306,8 +306,9 @@ FieldRange AinConfigTableData::columnRange(int column)
     }
 }
 
-QString AinConfigTableData::refusal(int column, const QString &caption, const QString &text, QVariant *value)
+QString AinConfigTableData::refusal(int column, const QString &text, QVariant *value, const QString &header)
 {
+    const QString caption = header.isEmpty() ? QString::fromLatin1(ColumnNames[column]) : header;
     const QString fault = numberTextFault(text, column != AlfaColumn);
     const QString why = fault.isEmpty() ? QString() : QLatin1Char(' ') + fault;
     if (column == AlfaColumn) {
@@ -345,8 +346,7 @@ bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
     // The column as its header names it.
     const QString caption =
         m_model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString why = refusal(column, caption.isEmpty() ? QLatin1String(ColumnNames[column]) : caption, item->text(),
-                                &value);
+    const QString why = refusal(column, item->text(), &value, caption);
     const QString table = tableName();
     const QLatin1String name(ColumnNames[column]);
     if (!why.isEmpty()) {
