@@ -40,8 +40,28 @@ void SerialStandIn::writeInPieces(const QByteArray &bytes, int splitAt, int dela
     QTimer::singleShot(delayMs, this, [this, rest] { write(rest); });
 }
 
+void SerialStandIn::release()
+{
+    holding = false;
+    const QByteArray held = m_held;
+    m_held.clear();
+    if (!held.isEmpty())
+        write(held);
+}
+
+void SerialStandIn::abandonUpload()
+{
+    m_uploadFile = -1;
+    m_pieceHeld = 0;
+    m_rx.clear();
+}
+
 void SerialStandIn::reply(const QByteArray &bytes)
 {
+    if (holding) {
+        m_held.append(bytes);
+        return;
+    }
     if (replySplitAt > 0 && replySplitAt < bytes.size())
         writeInPieces(bytes, replySplitAt, replySplitDelayMs);
     else
@@ -70,7 +90,7 @@ void SerialStandIn::onReadyRead()
             m_pieceHeld = 0;
             if (minusAtPiece == pieceSizes.size()) {
                 m_uploadFile = -1;
-                write("-");
+                reply("-");
                 return;
             }
             if (unplugAfterPiece == pieceSizes.size()) {
@@ -80,7 +100,7 @@ void SerialStandIn::onReadyRead()
                 return;
             }
             if (!silentUpload && silentAfterPiece != pieceSizes.size())
-                write(done ? "." : "+");
+                reply(done ? "." : "+");
             if (done)
                 m_uploadFile = -1;
             continue;
@@ -116,7 +136,7 @@ void SerialStandIn::handleCommand(const QString &line)
         m_pieceHeld = 0;
         uploaded[m_uploadFile].clear();
         if (!silentUpload && silentAfterPiece != 0)
-            write("+");
+            reply("+");
         if (m_uploadSize == 0)
             m_uploadFile = -1;
         return;
