@@ -898,12 +898,10 @@ void TestCommFileTransfer::sendOwnsItsBytes()
     Rig rig;
     QVERIFY(rig.open());
     const QByteArray file = pattern(1000, 4);
-    QByteArray callers = file;
+    QByteArray callers(file.constData(), file.size()); // the caller's own bytes
     rig.device.coalesce = true;
     rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(callers.constData()), u32_t(callers.size()));
-    callers.fill('\xEE');
-    callers.clear();
-    callers.squeeze();
+    callers.fill('\xEE'); // changed in place while the transfer runs
     QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
     rig.device.coalesce = false;
     rig.device.flushHeld();

@@ -643,12 +643,10 @@ void TestCommUsb::cancelEndsTheTransfer()
 void TestCommUsb::uploadOwnsItsBytes()
 {
     const QByteArray file = pattern(700);
-    QByteArray callers = file;
+    QByteArray callers(file.constData(), file.size()); // the caller's own bytes
     QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
     m_sc->sendFile(2, reinterpret_cast<const u8_t *>(callers.constData()), u32_t(callers.size()));
-    callers.fill('\xEE');
-    callers.clear();
-    callers.squeeze();
+    callers.fill('\xEE'); // changed in place while the transfer runs
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(m_dev->uploaded.value(2), file);
 }
