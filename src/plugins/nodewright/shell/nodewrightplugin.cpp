@@ -334,6 +334,7 @@ void NodewrightPlugin::wireProject(bool connecting)
             disconnect(communicator, &InterCommunicator::linkLost, this, &NodewrightPlugin::endOnline);
             disconnect(communicator, &InterCommunicator::transferRunningChanged, this,
                        &NodewrightPlugin::updateRunActions);
+            disconnect(communicator, &InterCommunicator::transferRunningChanged, this, &NodewrightPlugin::updateActions);
         }
         if (tcp)
             disconnect(tcp, &TcpCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole);
@@ -357,6 +358,8 @@ void NodewrightPlugin::wireProject(bool connecting)
         connect(communicator, &InterCommunicator::stateChanged, this, &NodewrightPlugin::connectionStateChanged);
         connect(communicator, &InterCommunicator::linkLost, this, &NodewrightPlugin::endOnline, Qt::UniqueConnection);
         connect(communicator, &InterCommunicator::transferRunningChanged, this, &NodewrightPlugin::updateRunActions,
+                Qt::UniqueConnection);
+        connect(communicator, &InterCommunicator::transferRunningChanged, this, &NodewrightPlugin::updateActions,
                 Qt::UniqueConnection);
     }
     if (tcp)
@@ -534,7 +537,8 @@ void NodewrightPlugin::updateActions()
     d->m_simuForm->stopSim->setEnabled(d->m_simulationActive);
     const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
     d->m_onlineForm->startOnline->setEnabled(m_project && communicator && communicator->isConnected()
-                                             && !d->m_onlineActive && !d->m_simulationActive);
+                                             && !communicator->transferRunning() && !d->m_onlineActive
+                                             && !d->m_simulationActive);
     d->m_onlineForm->stopOnline->setEnabled(d->m_onlineActive);
 }
 

@@ -705,6 +705,8 @@ void TestShellSendBinary::aTransferHoldsTheLink()
     QVERIFY(!run->isEnabled());
     QVERIFY(!m_host->plugin->sendBinaryAction()->isEnabled());
     QVERIFY(!child<QToolButton>("sendtoDev")->isEnabled());
+    QPushButton *online = m_host->plugin->onlineWidget()->findChild<QPushButton *>(QStringLiteral("startOnline"));
+    QVERIFY(!online->isEnabled());
     const QString following = dialogLine()->text();
 
     // Run reached anyway: refused before the build's image can take the link.
@@ -730,6 +732,7 @@ void TestShellSendBinary::aTransferHoldsTheLink()
     QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
     QTRY_VERIFY(child<QPushButton>("closeSendWin")->isEnabled());
     QVERIFY(child<QToolButton>("sendtoDev")->isEnabled());
+    QVERIFY(online->isEnabled());
     QCOMPARE(output.lines().filter(QRegularExpression(QStringLiteral("refused|failed"))), QStringList{refusal});
 }
 
