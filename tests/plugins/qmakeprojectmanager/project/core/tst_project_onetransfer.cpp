@@ -107,6 +107,8 @@ private slots:
     void everyActionInEveryStateOverUsb() { everyActionInEveryState(); }
     void secondSendLeavesTheRunningDialogAlone_data();
     void secondSendLeavesTheRunningDialogAlone();
+    void cancelEndsTheTransferOnEitherLink_data();
+    void cancelEndsTheTransferOnEitherLink();
 
 private:
     // Rows: every state of the link, every action met in it.
@@ -412,6 +414,15 @@ void TestProjectOneTransfer::everyActionInEveryState()
         QVERIFY2(endLines().first().contains(notUp ? QLatin1String("the device is not connected")
                                                    : QLatin1String("the device did not answer")),
                  qPrintable(endLines().first()));
+        // The transfer dialog, where the action shows one, says the same and offers Close.
+        if (SendingProgressDialog::isShown()) {
+            SendingProgressDialog *dialog = SendingProgressDialog::instance();
+            QCOMPARE(QStringLiteral("> ") + dialog->findChild<QLabel *>(QStringLiteral("label_state"))->text(),
+                     endLines().first());
+            QPushButton *close = dialog->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+            QCOMPARE(close->text(), QStringLiteral("Close"));
+            QVERIFY(close->isEnabled());
+        }
         // Nothing said sent that the device did not confirm.
         QVERIFY(!m_completed.contains(fileOf(action)));
         QVERIFY(!m_console.join('\n').contains(QLatin1String("transfer completed")));
@@ -489,6 +500,42 @@ void TestProjectOneTransfer::secondSendLeavesTheRunningDialogAlone()
     QCOMPARE(m_completed.count(DeviceFile::Image), 1);
     QCOMPARE(endLines().size(), 1);
     m_core->communicator()->disconnectFromdevice();
+}
+
+void TestProjectOneTransfer::cancelEndsTheTransferOnEitherLink_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<QString>("action");
+    for (const bool usb : {false, true})
+        for (const QString action : {"Run", "download"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(usb ? "USB" : "TCP", action))) << usb << action;
+}
+
+// The transfer dialog's Cancel ends the transfer it follows on either link, in one line;
+// the link is free at once.
+void TestProjectOneTransfer::cancelEndsTheTransferOnEitherLink()
+{
+    QFETCH(bool, usb);
+    QFETCH(QString, action);
+    QVERIFY(connect(usb));
+    if (usb)
+        m_usb->holding = true;
+    else
+        m_tcp->coalesce = true;
+    m_console.clear();
+    start(action);
+    InterCommunicator *link = m_core->communicator();
+    QVERIFY(link->transferRunning());
+    QVERIFY(SendingProgressDialog::isShown());
+    QPushButton *cancel = SendingProgressDialog::instance()->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
+    QVERIFY(cancel->isEnabled());
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!link->transferRunning());
+    QCOMPARE(endLines().size(), 1);
+    QVERIFY2(endLines().first().contains(QLatin1String(" failed: it was cancelled ")), qPrintable(endLines().first()));
+    QTRY_VERIFY(!SendingProgressDialog::isShown());
+    QVERIFY(!m_completed.contains(fileOf(action)));
 }
 
 QTEST_MAIN(TestProjectOneTransfer)
