@@ -36,8 +36,6 @@
 namespace {
 
 constexpr int Cpu = CompileFixture::DefaultCpu;
-// Longer than any wait of the test (milliseconds).
-constexpr int NeverWithinTheTest = 600000;
 
 QByteArray parameterFile(bool keepsArchives, int product = Cpu)
 {
@@ -211,14 +209,7 @@ void TestOrbiskWrite::overUsb()
     // Only the fixed waits are shortened. The stand-in always answers: the timers that give
     // up on a silent device must never fire here, however late a loaded machine lets its
     // answers come, so they run longer than the test waits for anything.
-    SerialCommunicator::Timings timings;
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     Writer w;
     SerialStandIn device;
     QVERIFY(device.start());
@@ -296,14 +287,7 @@ void TestOrbiskWrite::usbWriteFailureIsSaid()
     QFETCH(QString, end);
     QFETCH(int, pieces);
     SerialCommunicator *serial = SerialCommunicator::instance();
-    SerialCommunicator::Timings timings;
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    serial->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     Writer w;
     SerialStandIn device;
     QVERIFY(device.start());
@@ -440,14 +424,7 @@ void TestOrbiskWrite::cancelOfTryingResendIsSaid()
 // adds nothing to the link; the image arrives once and whole, and Write comes back.
 void TestOrbiskWrite::writeIsOffWhileATransferRuns()
 {
-    SerialCommunicator::Timings timings;
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     Writer w;
     SerialStandIn device;
     QVERIFY(device.start());

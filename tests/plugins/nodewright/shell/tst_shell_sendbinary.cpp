@@ -33,9 +33,6 @@
 
 namespace {
 
-// Longer than any wait of the test (milliseconds).
-constexpr int NeverWithinTheTest = 600000;
-
 // A device image as the compiler writes it: the header's magics, then some records.
 QByteArray deviceImage(int records = 600)
 {
@@ -550,15 +547,8 @@ void TestShellSendBinary::usbTransferEndsAsTheDeviceSays()
     QFETCH(int, pieces);
     SerialCommunicator *serial = SerialCommunicator::instance();
     const SerialCommunicator::Timings usual = serial->timings();
-    SerialCommunicator::Timings timings = usual;
     // The device's silence is the test's to call; no late answer is taken for it.
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    serial->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     SerialStandIn device;
     QVERIFY(device.start());
     device.files.insert(0, parameterFile(m_plant->projectTree()->mainDeviceCode));
@@ -648,14 +638,7 @@ void TestShellSendBinary::usbTransferEndsAsTheDeviceSays()
 bool TestShellSendBinary::connectUsb(SerialStandIn &device)
 {
     SerialCommunicator *serial = SerialCommunicator::instance();
-    SerialCommunicator::Timings timings = serial->timings();
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    serial->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     if (!device.start())
         return false;
     device.files.insert(0, parameterFile(m_plant->projectTree()->mainDeviceCode));

@@ -1,5 +1,7 @@
 #include "serialstandin.h"
 
+#include "comm/serialcommunicator.h"
+
 #include <QSerialPort>
 #include <QTimer>
 
@@ -9,6 +11,19 @@ SerialStandIn::SerialStandIn(QObject *parent)
 }
 
 SerialStandIn::~SerialStandIn() = default;
+
+void SerialStandIn::useAnsweringTimings()
+{
+    constexpr int NeverWithinATest = 600000;
+    SerialCommunicator::Timings timings;
+    timings.commandMs = NeverWithinATest;
+    timings.uploadSilenceMs = NeverWithinATest;
+    timings.replyMs = NeverWithinATest;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    SerialCommunicator::instance()->setTimings(timings);
+}
 
 QString SerialStandIn::pcPort() const
 {

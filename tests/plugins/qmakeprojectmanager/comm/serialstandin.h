@@ -15,6 +15,11 @@ class SerialStandIn : public QObject
     Q_OBJECT
 public:
     explicit SerialStandIn(QObject *parent = nullptr);
+
+    // The communicator's timings against a stand-in that answers: the fixed waits short,
+    // and the timers that give up on a silent device beyond any wait of a test, so that
+    // a late answer on a loaded machine is never taken for silence.
+    static void useAnsweringTimings();
     ~SerialStandIn() override;
 
     bool start();          // starts socat and opens the device end

@@ -1,4 +1,4 @@
-#include "../../compiler/compilefixture.h"
+#include "pressproject.h"
 #include "../../comm/serialstandin.h"
 #include "../../comm/standindevice.h"
 
@@ -47,14 +47,6 @@ QByteArray pattern(int size, int seed)
     for (int i = 0; i < size; ++i)
         b[i] = char((i * 7 + seed) & 0xFF);
     return b;
-}
-
-void write(const QString &path, const QByteArray &contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(contents);
 }
 
 // Every action of the system that starts a transfer with the device.
@@ -140,12 +132,7 @@ void TestProjectOneTransfer::init()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
     m_dir = std::make_unique<QTemporaryDir>();
-    write(m_dir->filePath("press/press.kvopro"), "KVO_FILES += main.kvo\n");
-    write(m_dir->filePath("press/main.kvo"), CompileFixture::oneRungDiagram());
-    m_core = std::make_unique<LumaflwProjectCore>(m_dir->filePath("press/press.kvopro"));
-    m_core->projectTree()->mainDeviceCode = Cpu;
-    m_core->syncProjectData({m_dir->filePath("press/main.kvo")}, {}, nullptr);
-    m_core->deviceLink()->setSecondLength(1);
+    m_core = openPressProject(*m_dir);
     m_binary = pattern(700, 3);
     m_firmware = pattern(600, 5);
     ProjectArchiver *archiver = m_core->archiver();
@@ -188,14 +175,7 @@ bool TestProjectOneTransfer::connect(bool usb)
 {
     InterCommunicator *link = m_core->communicator();
     if (usb) {
-        SerialCommunicator::Timings timings;
-        timings.commandMs = NeverWithinTheTest;
-        timings.uploadSilenceMs = NeverWithinTheTest;
-        timings.replyMs = 500;
-        timings.stopOnlineWaitMs = 10;
-        timings.openSettleMs = 20;
-        timings.closeSettleMs = 5;
-        SerialCommunicator::instance()->setTimings(timings);
+        SerialStandIn::useAnsweringTimings();
         if (!m_usb) {
             m_usb = std::make_unique<SerialStandIn>();
             if (!m_usb->start())
