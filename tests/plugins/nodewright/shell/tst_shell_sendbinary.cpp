@@ -123,6 +123,9 @@ private:
     }
     // The plant's link to the stand-in over USB, up and its parameters read.
     bool connectUsb(SerialStandIn &device);
+    // The window opened from its action over a link up to a device that never answers
+    // a chunk; resends run often.
+    bool openOverASilentDevice(StandInDevice &device);
     AppProtocol::Timings m_usualTimings;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
@@ -452,17 +455,24 @@ void TestShellSendBinary::linkGoneBeforeTheFirstChunk()
 // Send Binary as the user sees it: the window stands beside the IDE, not above it; while
 // the device is silent the transfer's Cancel can be clicked, and it ends the transfer
 // with one line and gives the window back.
+bool TestShellSendBinary::openOverASilentDevice(StandInDevice &device)
+{
+    device.dropAcks = 1000000;
+    resendOftenAndForEver();
+    if (!connectDevice(device))
+        return false;
+    enableRun();
+    if (!m_host->plugin->sendBinaryAction()->isEnabled())
+        return false;
+    m_host->plugin->sendBinaryAction()->trigger();
+    return QTest::qWaitForWindowExposed(m_window);
+}
+
 void TestShellSendBinary::windowLeavesTheIdeFreeAndCancelIsReachable()
 {
     StandInDevice device;
-    device.dropAcks = 1000000;
     InterCommunicator *communicator = m_plant->communicator();
-    resendOftenAndForEver();
-    QVERIFY(connectDevice(device));
-    enableRun();
-    QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
-    m_host->plugin->sendBinaryAction()->trigger();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(openOverASilentDevice(device));
     QVERIFY(!m_window->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     const QByteArray image = deviceImage();
@@ -733,13 +743,8 @@ void TestShellSendBinary::exitAsksWhileATransferRuns()
 {
     QFETCH(int, answer);
     StandInDevice device;
-    device.dropAcks = 1000000;
     InterCommunicator *communicator = m_plant->communicator();
-    resendOftenAndForEver();
-    QVERIFY(connectDevice(device));
-    enableRun();
-    m_host->plugin->sendBinaryAction()->trigger();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(openOverASilentDevice(device));
     // The window is the main window's.
     QCOMPARE(m_window->parentWidget(), Core::ICore::mainWindow());
     const QByteArray image = deviceImage();

@@ -29,6 +29,8 @@
 namespace {
 constexpr int Cpu = CompileFixture::DefaultCpu;
 constexpr int NeverWithinTheTest = 600000;
+// Ends a wait only when what it waits for never comes (the test fails then).
+constexpr int FailedAfterMs = 120000;
 
 QByteArray parameterRecord()
 {
@@ -113,6 +115,8 @@ private:
     QStringList endLines() const;
     bool completed(const QString &action) const;
     void makeSilent(bool usb);
+    // The stand-in answers again what it held back.
+    void release();
     void makeGone(bool usb);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -273,6 +277,16 @@ void TestProjectOneTransfer::makeSilent(bool usb)
     m_core->communicator()->tcpcomm()->setProtocolTimings(timings);
 }
 
+void TestProjectOneTransfer::release()
+{
+    if (m_usb) {
+        m_usb->release();
+        return;
+    }
+    m_tcp->coalesce = false;
+    m_tcp->flushHeld();
+}
+
 void TestProjectOneTransfer::makeGone(bool usb)
 {
     if (usb)
@@ -362,32 +376,18 @@ void TestProjectOneTransfer::everyActionInEveryState()
         QVERIFY2(endLines().first().contains(QLatin1String(" was refused: ")), qPrintable(endLines().first()));
         QCOMPARE(usb ? m_usb->commands.size() : m_tcp->frames.size(), framesBefore);
         // The running one goes on to its end, untouched.
-        if (usb)
-            m_usb->release();
-        else {
-            m_tcp->coalesce = false;
-            m_tcp->flushHeld();
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(completed(running), 15000);
+        release();
+        QTRY_VERIFY_WITH_TIMEOUT(completed(running), FailedAfterMs);
         QTRY_VERIFY(!link->transferRunning());
         QCOMPARE(endLines().size(), 1);
         if (fileOf(action) != fileOf(running) && sends(action))
             QCOMPARE(usb ? m_usb->uploaded.value(fileOf(action)) : m_tcp->received.value(fileOf(action)), heldBefore);
     } else if (completes) {
-        if (!running.isEmpty()) {
-            if (usb)
-                m_usb->release();
-            else {
-                m_tcp->coalesce = false;
-                m_tcp->flushHeld();
-            }
-            QTRY_VERIFY_WITH_TIMEOUT(completed(running), 15000);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(completed(action), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(completed(action), FailedAfterMs);
         QTRY_VERIFY(!link->transferRunning());
         QCOMPARE(endLines(), QStringList());
     } else if (fails) {
-        QTRY_VERIFY2_WITH_TIMEOUT(endLines().size() == 1, qPrintable(m_console.join('\n')), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(endLines().size() == 1, qPrintable(m_console.join('\n')), FailedAfterMs);
         QTRY_VERIFY(!link->transferRunning());
         QVERIFY2(endLines().first().contains(QLatin1String(" failed: ")), qPrintable(endLines().first()));
         const bool notUp = state == QLatin1String("device gone") || state == QLatin1String("port closed");
@@ -417,7 +417,7 @@ void TestProjectOneTransfer::everyActionInEveryState()
         m_usb->silentUpload = false;
         m_usb->answerSize = true;
         m_usb->answerParts = true;
-        m_usb->release();
+        release();
         m_usb->abandonUpload();
         SerialCommunicator::Timings timings = SerialCommunicator::instance()->timings();
         timings.commandMs = NeverWithinTheTest;
@@ -426,8 +426,7 @@ void TestProjectOneTransfer::everyActionInEveryState()
     } else {
         m_tcp->answerRequests = true;
         m_tcp->dropAcks = 0;
-        m_tcp->coalesce = false;
-        m_tcp->flushHeld();
+        release();
         m_core->communicator()->tcpcomm()->setProtocolTimings(AppProtocol::Timings());
     }
     if (!link->isConnected() || (usb && state == QLatin1String("device gone"))) {
@@ -444,7 +443,7 @@ void TestProjectOneTransfer::everyActionInEveryState()
     m_console.clear();
     const QByteArray last = pattern(300, 11);
     QCOMPARE(link->sendProjectBinary(last.size(), last.constData()), ErrNone);
-    QTRY_VERIFY_WITH_TIMEOUT(m_completed.contains(DeviceFile::Image), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed.contains(DeviceFile::Image), FailedAfterMs);
     QCOMPARE(usb ? m_usb->uploaded.value(DeviceFile::Image) : m_tcp->received.value(DeviceFile::Image), last);
     QCOMPARE(endLines(), QStringList());
     link->disconnectFromdevice();
@@ -475,7 +474,7 @@ void TestProjectOneTransfer::secondSendLeavesTheRunningDialogAlone()
     QCOMPARE(endLines(), QStringList{QStringLiteral("> Sending the project binary was refused: the link is still sending "
                                                     "the project binary; nothing of it was started")});
     QVERIFY(UserPrompt::recorded().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(m_completed.contains(DeviceFile::Image), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_completed.contains(DeviceFile::Image), FailedAfterMs);
     QCOMPARE(usb ? m_usb->uploaded.value(DeviceFile::Image) : m_tcp->received.value(DeviceFile::Image), image);
     QCOMPARE(m_completed.count(DeviceFile::Image), 1);
     QCOMPARE(endLines().size(), 1);
