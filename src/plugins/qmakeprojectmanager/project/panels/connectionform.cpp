@@ -207,6 +207,8 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
                   << connect(m_communicator, &InterCommunicator::sendCompleted, this, &ConnectionForm::onFileSent)
                   << connect(m_communicator, &InterCommunicator::transferFailed, this,
                              &ConnectionForm::onTransferFailed)
+                  << connect(m_communicator, &InterCommunicator::transferRunningChanged, this,
+                             &ConnectionForm::onTransferRunningChanged)
                   << connect(project->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
                              &ConnectionForm::onParamsReceived)
                   << connect(project, &LumaflwProjectCore::loginChanged, this, &ConnectionForm::onLoginChanged)
@@ -286,9 +288,11 @@ void ConnectionForm::onLoginChanged(bool login)
     m_form->label_loginIcon->setPixmap(QPixmap(login ? QStringLiteral(":/images/login-icon.png")
                                                      : QStringLiteral(":/images/not-login-icon.png")));
     m_form->label_loginState->setText(login ? tr("Logged Into Device ...") : tr("Logged Out of Device..."));
-    for (QWidget *widget : QList<QWidget *>{m_form->pushButton_reset, m_form->pushButton_apply, m_form->pushButton_upload,
+    m_loggedIn = login;
+    for (QWidget *widget : QList<QWidget *>{m_form->pushButton_reset, m_form->pushButton_apply,
                                             m_form->groupBox_enablePwdLogin})
         widget->setEnabled(login);
+    onTransferRunningChanged(m_communicator && m_communicator->transferRunning());
 }
 
 // The link takes a whole address as it is typed; while the text is none (still being
@@ -719,7 +723,7 @@ void ConnectionForm::on_pushButton_upload_clicked()
         warn(tr("Firmware Update"), tr("%1 could not be read completely; nothing was sent.").arg(path));
         return;
     }
-    if (firmware.isEmpty())
+    if (firmware.isEmpty() || m_communicator->refuseWhileBusy(3, true))
         return;
     // The firmware is meant for the device connected now, not for a later one.
     const QPointer<QObject> decidedOn = m_communicator->connection();
@@ -759,6 +763,12 @@ void ConnectionForm::onTransferFailed(u8_t file)
         return;
     m_form->pushButton_upload->setEnabled(true);
     releaseFirmware();
+}
+
+void ConnectionForm::onTransferRunningChanged(bool running)
+{
+    // Nothing is uploaded while another transfer holds the link.
+    m_form->pushButton_upload->setEnabled(!running && m_loggedIn);
 }
 
 void ConnectionForm::onError(TransferState state)

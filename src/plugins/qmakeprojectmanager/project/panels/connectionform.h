@@ -76,6 +76,7 @@ public slots:
     void onSendProgress(u8_t file, u32_t offset, u32_t total);
     void onError(TransferState state);
     void onTransferFailed(u8_t file);
+    void onTransferRunningChanged(bool running);
 
     void on_pushButton_saveNAT_clicked();
 
@@ -103,6 +104,7 @@ private:
     Ui::ConnectionForm *m_form;
     QPointer<LumaflwProjectCore> m_project;
     ProjectDataTree *m_tree = nullptr;
+    bool m_loggedIn = false; // as the project last said
     QTimer m_paramsWaitTimer;
     QList<QLineEdit *> m_natEdits;
     QList<QComboBox *> m_natProtocols;
