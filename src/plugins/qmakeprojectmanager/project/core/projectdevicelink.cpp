@@ -59,7 +59,7 @@ bool ProjectDeviceLink::sendProject(const std::function<bool()> &build)
 bool ProjectDeviceLink::sendBuilt(bool built)
 {
     if (!built) {
-        OutputMessage::errorMessage(19);
+        m_project->showBuildFailed();
         return false;
     }
     // The image is meant for the device connected now; a link that ends during the

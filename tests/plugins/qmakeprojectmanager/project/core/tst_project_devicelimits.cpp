@@ -203,10 +203,13 @@ void TestProjectDeviceLimits::everyModelTakesEachTypeToItsLimit()
         const int kind = gate->outputType;
         QVERIFY2(kind >= 0 && kind < 5, qPrintable(QStringLiteral("type %1 has no value kind").arg(type)));
         const int run = kind == Category::SUBROUTINE_IO ? 8 : qMax(1, int(vFbdCommonDefTable[type].outputCount));
-        // As many as the device set takes, or as its value kind has numbers for.
+        // As many as the device set takes, or as its value kind has numbers for, or as
+        // the device's block memory holds.
         const int limit = limits.value(plainTwin(type));
         const int room = Kinds[kind].room / run;
-        const int at = qMin(limit, room);
+        const int size = vFbdCommonDefTable[type].recordSize;
+        const int memoryFit = size ? ProjectDataTree::BlockMemoryBytes / size : room;
+        const int at = qMin(qMin(limit, room), memoryFit);
         const QString which = QStringLiteral("type %1 (%2), %3 blocks").arg(type).arg(gate->blockName).arg(at);
         QStringList output;
         UserPrompt::clearRecorded();
@@ -216,6 +219,15 @@ void TestProjectDeviceLimits::everyModelTakesEachTypeToItsLimit()
                                                      .arg(which, QString::fromLatin1(fbd_load_result_text(loaded)))
                                                      .arg(loaded)));
         QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(which));
+        if (at < qMin(limit, room)) {
+            // One more than the block memory holds.
+            output.clear();
+            QVERIFY2(!project.build(type, at + 1, &output), qPrintable(which));
+            QVERIFY2(output.size() == 2 && output.first().startsWith(QStringLiteral("> The blocks take %1 bytes of block "
+                                                                                  "memory; the device has 13814 bytes.")
+                                                                        .arg((at + 1) * size)),
+                     qPrintable(which + QLatin1String(": ") + output.join(QLatin1Char('\n'))));
+        }
         if (room <= limit)
             continue; // one more has no number of its kind: the editor adds none
         // One more than the device set takes.
