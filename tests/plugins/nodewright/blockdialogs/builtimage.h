@@ -9,7 +9,6 @@
 #include "compiler/kvocompiler.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
-#include "model/deviceconfigreader.h"
 #include "model/projectdeviceconfiguration.h"
 #include "model/kvofileprocessor.h"
 #include "records/fbdcommondef.h"
@@ -19,12 +18,7 @@
 // lacks).
 inline int deviceWithChannels(const ProjectData &diagram)
 {
-    QList<int> candidates{CompileFixture::DefaultCpu};
-    const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
-        if (DeviceConfigReader::isMainDevice(it.value()))
-            candidates << it.key();
-    for (int code : qAsConst(candidates)) {
+    for (int code : CompileFixture::catalogueCpus(true)) {
         ProjectDeviceConfiguration devices;
         devices.updateDeviceSpec(code, {});
         const QList<int> counts = devices.getCurrentAvailableGates();

@@ -38,9 +38,9 @@ struct IotProject
         const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
         if (KvoCompiler::deviceHasSection(section, catalogue.value(tree()->mainDeviceCode)))
             return;
-        for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
-            if (DeviceConfigReader::isMainDevice(it.value()) && KvoCompiler::deviceHasSection(section, it.value())) {
-                core->setMainDevice(it.key());
+        for (int cpu : CompileFixture::catalogueCpus())
+            if (KvoCompiler::deviceHasSection(section, catalogue.value(cpu))) {
+                core->setMainDevice(cpu);
                 return;
             }
     }

@@ -180,12 +180,8 @@ QByteArray reopenedBuild(WorkbookFixture &fixture, QStringList *output)
     fixture.core->projectTree()->registerTable->initVarTableModels();
     // Built for a CPU that runs every section the rows place: the fixture's own when it
     // does, else the first of the catalogue that does.
-    QList<int> cpus{CompileFixture::DefaultCpu};
     const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
-        if (DeviceConfigReader::isMainDevice(it.value()))
-            cpus << it.key();
-    for (int cpu : qAsConst(cpus)) {
+    for (int cpu : CompileFixture::catalogueCpus(true)) {
         bool runsAll = true;
         for (ImageSection section : KvoCompiler::imageSections())
             runsAll = runsAll

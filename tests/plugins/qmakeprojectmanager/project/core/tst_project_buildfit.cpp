@@ -1,5 +1,6 @@
 #include "../../compiler/compilefixture.h"
 #include "../../compiler/imageframes.h"
+#include "modelproject.h"
 
 #include "compiler/kvocompiler.h"
 #include "database/tabledata.h"
@@ -30,23 +31,6 @@ namespace {
 // Where block numbering starts each value kind.
 const int KindBase[] = {0, 3000, 5000, 6000, 35000};
 
-QString tempTemplate()
-{
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/buildfit-XXXXXX")
-                                                      : QDir::tempPath() + QStringLiteral("/buildfit-XXXXXX");
-}
-
-// The CPU models the catalogue offers.
-QList<int> catalogueModels()
-{
-    QList<int> models;
-    const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
-        if (DeviceConfigReader::isMainDevice(it.value()))
-            models.append(it.key());
-    return models;
-}
-
 QString modelName(int code)
 {
     return DeviceConfigReader::instance()->getDeviceNameByID(code);
@@ -69,77 +53,6 @@ QList<int> countsOf(int model)
     return devices.getCurrentAvailableGates();
 }
 
-// A project on one device model, in a folder of its own; Build's Output lines are kept
-// as the pane shows them.
-class ModelProject
-{
-public:
-    explicit ModelProject(int model)
-        : m_dir(tempTemplate())
-    {
-        QFile file(projectFile());
-        if (file.open(QIODevice::WriteOnly))
-            file.write("KVO_FILES += main.kvo\n");
-        file.close();
-        reopen(model);
-    }
-    ~ModelProject() { replaceDiagram(nullptr); }
-
-    QString projectFile() const { return m_dir.filePath(QStringLiteral("p.kvopro")); }
-    LumaflwProjectCore *core() const { return m_core.get(); }
-
-    // The project opened again, as a later session finds its database.
-    void reopen(int model)
-    {
-        replaceDiagram(nullptr);
-        m_core.reset();
-        m_core = std::make_unique<LumaflwProjectCore>(projectFile());
-        m_core->projectTree()->mainDeviceCode = model;
-        // Opened as the host opens it: every table's rows read.
-        m_core->syncProjectData({}, {}, nullptr);
-        QObject::connect(m_core.get(), &LumaflwProjectCore::outputLine, [this](const QString &line) {
-            m_output.append(QTextDocumentFragment::fromHtml(line).toPlainText());
-        });
-    }
-
-    // A diagram of the blocks, numbered by hand, each on its channel.
-    void setBlocks(const QList<BlockLoadData_t *> &blocks)
-    {
-        auto *diagram = new ProjectData;
-        for (BlockLoadData_t *block : blocks)
-            diagram->addBlock(block);
-        replaceDiagram(diagram);
-        m_core->init();
-    }
-
-    bool build(QStringList *output)
-    {
-        m_output.clear();
-        const bool built = m_core->buildImage();
-        *output = m_output;
-        return built;
-    }
-
-private:
-    void replaceDiagram(ProjectData *diagram)
-    {
-        if (!m_core)
-            return;
-        const QString name = m_dir.filePath(QStringLiteral("main.kvo"));
-        if (ProjectData *old = m_core->projectTree()->getData(name)) {
-            m_core->projectTree()->removeKvoData(name);
-            old->erase();
-            delete old;
-        }
-        if (diagram)
-            m_core->projectTree()->insertKvoData(name, diagram);
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<LumaflwProjectCore> m_core;
-    QStringList m_output;
-};
-
 // The project's table objects, wherever the project hangs them.
 QList<TableData *> tableObjects(LumaflwProjectCore *core)
 {
@@ -157,6 +70,14 @@ TableData *tableObject(LumaflwProjectCore *core, const QStringList &names)
         if (table->tableNames() == names)
             return table;
     return nullptr;
+}
+
+// One row per CPU model of the catalogue.
+void modelRows()
+{
+    QTest::addColumn<int>("model");
+    for (int model : CompileFixture::catalogueCpus())
+        QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(modelName(model)).arg(model))) << model;
 }
 
 BlockLoadData_t *blockOn(int type, int channel)
@@ -210,7 +131,7 @@ private slots:
 void TestProjectBuildFit::initTestCase()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false\nlumaflow.*.info=false"));
-    QVERIFY(!catalogueModels().isEmpty());
+    QVERIFY(!CompileFixture::catalogueCpus().isEmpty());
     QVERIFY(!channelTypes().isEmpty());
 }
 
@@ -227,9 +148,7 @@ void TestProjectBuildFit::cleanup()
 
 void TestProjectBuildFit::channelsAtTheModelsLastAndOnePast_data()
 {
-    QTest::addColumn<int>("model");
-    for (int model : catalogueModels())
-        QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(modelName(model)).arg(model))) << model;
+    modelRows();
 }
 
 void TestProjectBuildFit::channelsAtTheModelsLastAndOnePast()
@@ -283,9 +202,7 @@ void TestProjectBuildFit::channelsAtTheModelsLastAndOnePast()
 
 void TestProjectBuildFit::everyTableOnEveryModel_data()
 {
-    QTest::addColumn<int>("model");
-    for (int model : catalogueModels())
-        QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(modelName(model)).arg(model))) << model;
+    modelRows();
 }
 
 // Each configuration table of the project, in turn, holds a row of stored defaults in
