@@ -123,6 +123,7 @@ private slots:
     void channelsAtTheModelsLastAndOnePast();
     void everyTableOnEveryModel_data();
     void everyTableOnEveryModel();
+    void channelOfARemovedModuleIsRefused();
     void blockMemoryToItsEndAndOnePast_data();
     void blockMemoryToItsEndAndOnePast();
     void startAndSendSayWhyBuildRefused();
@@ -270,6 +271,36 @@ void TestProjectBuildFit::everyTableOnEveryModel()
     for (ImageSection section : KvoCompiler::imageSections())
         if (!KvoCompiler::deviceHasSection(section, nullptr))
             QVERIFY2(placedSomewhere.contains(int(section)), qPrintable(QString::number(int(section))));
+}
+
+// A Digital Output on the first channel an expansion module adds builds with the module;
+// once the module is removed from the device set, Build refuses it naming the CPU's count.
+void TestProjectBuildFit::channelOfARemovedModuleIsRefused()
+{
+    const int cpu = CompileFixture::DefaultCpu;
+    const int outputs = countsOf(cpu).value(29);
+    int module = 0;
+    const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+    for (auto it = catalogue.cbegin(); it != catalogue.cend() && !module; ++it)
+        if (!DeviceConfigReader::isMainDevice(it.value()) && it.value()->digitalOutputs > 0)
+            module = it.key();
+    QVERIFY(module);
+    QStringList output;
+    {
+        ModelProject withModule(cpu, {module});
+        withModule.setBlocks({blockOn(29, outputs)});
+        QVERIFY2(withModule.build(&output), qPrintable(output.join(QLatin1Char('\n'))));
+        QVERIFY(imageFaults(withModule.core()->simImage(), cpu).isEmpty());
+    }
+    ModelProject without(cpu);
+    without.setBlocks({blockOn(29, outputs)});
+    QVERIFY(!without.build(&output));
+    QVERIFY2(output.first().endsWith(QStringLiteral("is on channel %1, but the device set has %1 such channels (0 to %2). "
+                                                    "Choose a channel below %1 in the block's dialog, or a device set "
+                                                    "that has channel %1.")
+                                         .arg(outputs)
+                                         .arg(outputs - 1)),
+             qPrintable(output.join(QLatin1Char('\n'))));
 }
 
 void TestProjectBuildFit::blockMemoryToItsEndAndOnePast_data()
