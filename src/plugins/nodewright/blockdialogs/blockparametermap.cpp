@@ -478,11 +478,6 @@ bool isModbusReaderOrWriter(int type)
     return type == 14 || type == 15 || type == 103 || type == 46 || type == 47 || type == 104;
 }
 
-bool isPhysicalIo(int type)
-{
-    return (type >= 28 && type <= 32) || type == 34;
-}
-
 bool isLockedIo(int type)
 {
     return type >= 118 && type <= 123;
@@ -490,7 +485,7 @@ bool isLockedIo(int type)
 
 bool hasNumberList(int type)
 {
-    return isPhysicalIo(type) || type == 33 || type == 45 || isLockedIo(type);
+    return BlockNoManager::channelType(type) >= 0;
 }
 
 const int PulsePeriods[] = {1, 3, 5, 10, 15, 30, 60, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};

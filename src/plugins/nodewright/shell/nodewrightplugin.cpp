@@ -35,6 +35,8 @@
 #include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
+#include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
 #include "model/outputmessage.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "model/programsettings.h"
@@ -62,6 +64,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QListWidget>
@@ -570,7 +573,20 @@ void NodewrightPlugin::startBuiltSimulation(bool built)
         return;
     }
     if (!built) {
-        OutputMessage::errorMessage(19);
+        m_project->core()->showBuildFailed();
+        return;
+    }
+    const auto refuse = [this](const QString &why) {
+        Core::MessageManager::writeHtml(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"), why.toHtmlEscaped()),
+                                        Core::MessageManager::WithFocus);
+        OutputMessage::errorMessage(19, QLatin1String("\n") + why);
+        updateActions();
+    };
+    // A rung the build could not convert for the engine is not simulated: the reason
+    // the build gave says what to change.
+    const QStringList unconverted = m_project->core()->simulatorProblems();
+    if (!unconverted.isEmpty()) {
+        refuse(tr("The simulator cannot run the project as drawn: %1").arg(unconverted.join(QLatin1Char(' '))));
         return;
     }
     // A start powers the simulated device up afresh: no value is left from an earlier
@@ -578,15 +594,25 @@ void NodewrightPlugin::startBuiltSimulation(bool built)
     fbd_clear_values();
     const int loaded = NetLoadsNetworks();
     if (loaded != FbdLoaded) {
-        // An image the engine refuses is never cycled; the loader's reason is said.
-        const QString why = tr("The simulator cannot load the image: %1 (result %2, block %3).")
-                                .arg(QString::fromLatin1(fbd_load_result_text(loaded)))
-                                .arg(loaded)
-                                .arg(fbd_get_error_block());
-        Core::MessageManager::writeHtml(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"), why.toHtmlEscaped()),
-                                        Core::MessageManager::WithFocus);
-        OutputMessage::errorMessage(19, QLatin1String("\n") + why);
-        updateActions();
+        // An image the engine refuses is never cycled; the loader's reason is said, and
+        // for a block the engine cannot run, which block to take out.
+        const int failing = fbd_get_error_block();
+        QString why = tr("The simulator cannot load the image: %1 (result %2, block %3).")
+                          .arg(QString::fromLatin1(fbd_load_result_text(loaded)))
+                          .arg(loaded)
+                          .arg(failing);
+        const ProjectDataTree *tree = m_project->projectTree();
+        const BlockLoadData_t *block = loaded == FbdErrCannotLoad && tree ? tree->getBlock(failing) : nullptr;
+        if (block) {
+            const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(block->blockType());
+            why += QLatin1Char(' ')
+                   + tr("Block %1 (%2) in %3 is of a type the simulator does not run: remove it, or replace it "
+                        "with blocks the simulator runs, to simulate the project.")
+                         .arg(failing)
+                         .arg(gate ? gate->blockName : QString::number(block->blockType()))
+                         .arg(QFileInfo(tree->getFileNameContainingBlock(failing)).fileName());
+        }
+        refuse(why);
         return;
     }
     disconnect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);

@@ -60,7 +60,7 @@ bool ProjectDeviceLink::sendProject(const std::function<bool()> &build)
 bool ProjectDeviceLink::sendBuilt(bool built)
 {
     if (!built) {
-        OutputMessage::errorMessage(19);
+        m_project->showBuildFailed();
         return false;
     }
     // A transfer holding the link is left alone: not even the online view is stopped.
