@@ -62,15 +62,6 @@ QAbstractSpinBox *spinBoxOf(const QLineEdit *edit)
     return qobject_cast<QAbstractSpinBox *>(edit->parentWidget());
 }
 
-void setMark(QLineEdit *edit, bool on)
-{
-    if (isMarked(edit) == on)
-        return;
-    edit->setProperty(MarkProperty, on);
-    edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
-    edit->setToolTip(on ? reasonOf(edit) : QString());
-}
-
 bool refuses(const QLineEdit *edit)
 {
     if (!edit->isEnabled())
@@ -173,6 +164,15 @@ QString reasonOf(const QLineEdit *edit)
 bool isMarked(const QLineEdit *edit)
 {
     return edit && edit->property(MarkProperty).toBool();
+}
+
+void setMark(QLineEdit *edit, bool on)
+{
+    if (isMarked(edit) == on)
+        return;
+    edit->setProperty(MarkProperty, on);
+    edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+    edit->setToolTip(on ? reasonOf(edit) : QString());
 }
 
 QValidator::State WholeNumberValidator::validate(QString &text, int &) const

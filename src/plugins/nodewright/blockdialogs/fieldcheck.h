@@ -20,6 +20,8 @@ namespace FieldCheck {
 QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons = nullptr);
 // Whether the field carries the mark.
 bool isMarked(const QLineEdit *edit);
+// Marks a field refused (a red frame, what it takes as its tip) or clears the mark.
+void setMark(QLineEdit *edit, bool on);
 // Tells the user in a warning box over the dialog why OK stored nothing.
 void showRefusal(QWidget *dialog, const QStringList &reasons);
 // What a field with this validator takes, as the refusal names it.
