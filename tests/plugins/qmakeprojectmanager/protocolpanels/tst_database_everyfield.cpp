@@ -433,21 +433,25 @@ struct Outcome
 };
 
 Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, const QString &field,
-            const QString &typed)
+            const QString &typed, const Choice &choice = {})
 {
     Outcome outcome;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
         outcome.opened = true;
         dialog.show();
         entry.fill(dialog);
+        // The choice that reaches the field, made as the user makes it.
+        if (!choice.control.isEmpty())
+            make(&dialog, choice);
         const QList<QWidget *> fields = editableFields(dialog);
         for (QWidget *widget : fields)
-            outcome.fields << widget->objectName();
+            outcome.fields << pathOf(&dialog, widget);
         if (!field.isEmpty()) {
-            QWidget *target = dialog.findChild<QWidget *>(field);
+            QWidget *target = atPath(&dialog, field);
             if (!target || !fields.contains(target))
                 return int(QDialog::Rejected);
             outcome.found = true;
+            bringForward(&dialog, target);
             typeInto(target, typed);
             outcome.shown = textOf(target);
             if (auto *edit = qobject_cast<QLineEdit *>(target))
@@ -528,6 +532,8 @@ void TestDatabaseEveryField::initTestCase()
 void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
 {
     QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("option");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("real");
@@ -536,34 +542,50 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
         Fixture fixture;
         std::unique_ptr<QWidget> panel = dialogs.at(d).open(fixture);
         panel->show();
-        QStringList fields;
-        QList<QStringList> probes;
-        QList<bool> reals;
+        // Each field with the choice that reaches it (none: reached as the dialog opens).
+        struct Found
+        {
+            Choice choice;
+            QString path;
+            QStringList probes;
+            bool real;
+        };
+        QList<Found> found;
         UserPrompt::setDialogHandler([&](QDialog &dialog) {
             dialog.show();
             dialogs.at(d).fill(dialog);
-            for (QWidget *widget : editableFields(dialog)) {
-                fields << widget->objectName();
-                probes << probesOf(widget);
-                reals << bool(qobject_cast<QDoubleSpinBox *>(widget));
+            const auto add = [&](const Choice &choice, QWidget *widget) {
+                found.append({choice, pathOf(&dialog, widget), probesOf(widget),
+                              bool(qobject_cast<QDoubleSpinBox *>(widget))});
+            };
+            for (QWidget *widget : editableFields(dialog))
+                add(Choice(), widget);
+            const auto reaching = choicesReachingFields(&dialog, [&dialog] { return editableFields(dialog); });
+            for (const auto &choice : reaching) {
+                make(&dialog, choice.first);
+                for (const QString &path : choice.second)
+                    add(choice.first, atPath(&dialog, path));
             }
             return int(QDialog::Rejected);
         });
         dialogs.at(d).run(panel.get());
         UserPrompt::setDialogHandler(nullptr);
-        if (fields.isEmpty())
+        if (found.isEmpty())
             qWarning("%s: no field found", qPrintable(dialogs.at(d).name));
-        for (int f = 0; f < fields.size(); ++f)
-            for (const QString &typed : probes.at(f))
-                QTest::addRow("%s, %s, %s", qPrintable(dialogs.at(d).name), qPrintable(fields.at(f)),
-                              qPrintable(typed.left(12)))
-                    << d << fields.at(f) << typed << reals.at(f);
+        for (const Found &field : qAsConst(found))
+            for (const QString &typed : field.probes)
+                QTest::addRow("%s, %s%s, %s", qPrintable(dialogs.at(d).name),
+                              qPrintable(field.choice.control.isEmpty() ? QString() : field.choice.name() + QStringLiteral(": ")),
+                              qPrintable(shortPath(field.path)), qPrintable(typed.left(12)))
+                    << d << field.choice.control << field.choice.option << field.path << typed << field.real;
     }
 }
 
 void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
 {
     QFETCH(int, dialog);
+    QFETCH(QString, choice);
+    QFETCH(int, option);
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(bool, real);
@@ -572,7 +594,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     std::unique_ptr<QWidget> panel = entry.open(fixture);
     panel->show();
     const Rows before = snapshot(fixture);
-    const Outcome outcome = run(fixture, panel.get(), entry, field, typed);
+    const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option});
     QVERIFY(outcome.opened);
     QVERIFY2(outcome.found, qPrintable(outcome.fields.join(QLatin1Char(' '))));
     const Rows after = snapshot(fixture);
@@ -591,6 +613,11 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     // or real box takes every key; a line edit's validator may refuse a key that no
     // value of the field can have, and the field then shows what is stored.
     const QString value = outcome.hasValidator ? outcome.shown : typed;
+    // The meter's DLMS password (reached by choosing DIRECT DLMS) keeps no text rule yet.
+    const bool dlmsPassword = field.endsWith(QLatin1String("widget_dlmsSettings/lineEdit_pwd"));
+    const bool latin1 = std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.unicode() < 256; });
+    if (dlmsPassword && outcome.shown != typed)
+        QEXPECT_FAIL("", "the meter's DLMS password cuts a long text as it is typed, without a box", Abort);
     if (!outcome.hasValidator)
         QCOMPARE(outcome.shown, typed);
     QVERIFY2(!outcome.stayedOpen, "neither stored nor refused");
@@ -604,6 +631,8 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
             held = held || holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
     }
     QVERIFY2(!added.isEmpty(), "accepted, but nothing was stored");
+    if (dlmsPassword && !latin1)
+        QEXPECT_FAIL("", "the meter's DLMS password stores a character beyond Latin-1 as '?', without a box", Abort);
     QVERIFY2(held, qPrintable(added.join(QLatin1Char('\n'))));
     if (value.isEmpty())
         return;
@@ -619,6 +648,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
         qInfo("kept in the project only: no record in the image");
         return;
     }
+    // No section decoder here: the value is looked for in the image.
     const QList<QByteArray> encodings = encodingsOf(value, real);
     QStringList tried;
     for (const QByteArray &bytes : encodings) {
