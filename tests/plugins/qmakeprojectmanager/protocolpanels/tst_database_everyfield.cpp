@@ -29,7 +29,11 @@
 #include "records/floattext.h"
 #include "records/ipv4address.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -521,6 +525,8 @@ private slots:
     void initTestCase();
     void everyFieldStoresWhatIsTypedOrRefusesIt_data();
     void everyFieldStoresWhatIsTypedOrRefusesIt();
+    void everyCellStoresWhatIsTypedOrRefusesIt_data();
+    void everyCellStoresWhatIsTypedOrRefusesIt();
     void cleanup() { UserPrompt::setDialogHandler(nullptr); }
 };
 
@@ -657,6 +663,107 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
         tried << QString::fromLatin1(bytes.left(16).toHex(' '));
     }
     QFAIL(qPrintable(QStringLiteral("not in the image: ") + tried.join(QStringLiteral(" / "))));
+}
+
+void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    const QStringList probes{QStringLiteral("-1"), QStringLiteral("65536"), QStringLiteral("4294967296"),
+                             QStringLiteral("1,000"), QStringLiteral(" 12"), QStringLiteral("x\u20ACy"),
+                             QString(300, QLatin1Char('w'))};
+    const QList<RowDialog> dialogs = rowDialogs();
+    for (int d = 0; d < dialogs.size(); ++d) {
+        Fixture fixture;
+        std::unique_ptr<QWidget> panel = dialogs.at(d).open(fixture);
+        panel->show();
+        run(fixture, panel.get(), dialogs.at(d), QString(), QString());
+        // The cells of the row the dialog added, in every view of the panel that shows it.
+        for (QAbstractItemView *view : panel->findChildren<QAbstractItemView *>()) {
+            if (!reachable(panel.get(), view) || !view->model() || view->model()->rowCount() == 0
+                || qobject_cast<QComboBox *>(view->parentWidget()))
+                continue;
+            const int last = view->model()->rowCount() - 1;
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                if (!(view->model()->index(last, c).flags() & Qt::ItemIsEditable))
+                    continue;
+                for (const QString &typed : probes)
+                    QTest::addRow("%s, %s, column %d, %s", qPrintable(dialogs.at(d).name),
+                                  qPrintable(shortPath(pathOf(panel.get(), view))), c, qPrintable(typed.left(12)))
+                        << d << pathOf(panel.get(), view) << c << typed;
+            }
+        }
+    }
+}
+
+// Every editable cell of the row a dialog added, in every view of its panel, edited as
+// the user edits it (the cell's editor, the keys, Enter): the box and the database as
+// it was, or the database holds the value as typed.
+void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
+{
+    QFETCH(int, dialog);
+    QFETCH(QString, view);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    const RowDialog entry = rowDialogs().at(dialog);
+    Fixture fixture;
+    std::unique_ptr<QWidget> panel = entry.open(fixture);
+    panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+    run(fixture, panel.get(), entry, QString(), QString());
+    auto *cells = qobject_cast<QAbstractItemView *>(atPath(panel.get(), view));
+    QVERIFY(cells);
+    const QModelIndex index = cells->model()->index(cells->model()->rowCount() - 1, column);
+    QVERIFY(index.isValid());
+    const Rows before = snapshot(fixture);
+    bringForward(panel.get(), cells);
+    cells->setCurrentIndex(index);
+    cells->edit(index);
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || !cells->isAncestorOf(editor)
+        || !(qobject_cast<QLineEdit *>(editor) || qobject_cast<QAbstractSpinBox *>(editor)))
+        QSKIP("the cell's editor takes no text");
+    const bool real = qobject_cast<QDoubleSpinBox *>(editor);
+    // An editor still open when the panel goes commits into the panel being deleted.
+    QPointer<QWidget> open(editor);
+    const auto closing = qScopeGuard([&open] {
+        if (open && open->isVisible())
+            QTest::keyClick(open, Qt::Key_Escape);
+    });
+    UserPrompt::clearRecorded();
+    typeInto(editor, typed);
+    const QString shown = textOf(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QStringList refusals;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            refusals << record.informativeText + record.text;
+    const Rows after = snapshot(fixture);
+    if (!refusals.isEmpty()) {
+        QVERIFY2(after == before, qPrintable(refusals.join(QLatin1Char('\n'))));
+        return;
+    }
+    QStringList changed;
+    bool held = false;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.contains(it.key(), it.value()))
+            continue;
+        changed << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char('|'));
+        for (const QString &cell : it.value())
+            held = held || holds(cell, shown, real);
+    }
+    // Nothing stored and nothing said: the editor did not take the keys (a list's code).
+    if (changed.isEmpty()) {
+        QVERIFY2(shown != typed || cells->model()->data(index).toString() != typed,
+                 "the cell shows the value, but the database does not hold it");
+        return;
+    }
+    if (!held && shown != typed)
+        QVERIFY2(false, qPrintable(QStringLiteral("the editor showed \"%1\" for \"%2\"; stored: %3")
+                                       .arg(shown.left(40), typed.left(40), changed.join(QLatin1Char('\n')))));
+    QVERIFY2(held, qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestDatabaseEveryField)
