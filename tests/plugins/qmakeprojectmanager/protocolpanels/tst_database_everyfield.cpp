@@ -37,6 +37,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -683,7 +684,7 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt_data()
         // The cells of the row the dialog added, in every view of the panel that shows it.
         for (QAbstractItemView *view : panel->findChildren<QAbstractItemView *>()) {
             if (!reachable(panel.get(), view) || !view->model() || view->model()->rowCount() == 0
-                || qobject_cast<QComboBox *>(view->parentWidget()))
+                || qobject_cast<QComboBox *>(view->parentWidget()) || qobject_cast<QHeaderView *>(view))
                 continue;
             const int last = view->model()->rowCount() - 1;
             for (int c = 0; c < view->model()->columnCount(); ++c) {
