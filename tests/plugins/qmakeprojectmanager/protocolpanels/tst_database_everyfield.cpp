@@ -518,6 +518,25 @@ QByteArray baselineImage(int dialog)
 
 } // namespace
 
+namespace {
+
+// The panel of a row dialog, opened on a project of its own and shown.
+struct OpenedPanel
+{
+    RowDialog entry;
+    Fixture fixture;
+    std::unique_ptr<QWidget> panel;
+
+    explicit OpenedPanel(int dialog)
+        : entry(rowDialogs().at(dialog))
+        , panel(entry.open(fixture))
+    {
+        panel->show();
+    }
+};
+
+} // namespace
+
 class TestDatabaseEveryField : public QObject
 {
     Q_OBJECT
@@ -596,10 +615,10 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(bool, real);
-    const RowDialog entry = rowDialogs().at(dialog);
-    Fixture fixture;
-    std::unique_ptr<QWidget> panel = entry.open(fixture);
-    panel->show();
+    OpenedPanel opened(dialog);
+    const RowDialog &entry = opened.entry;
+    Fixture &fixture = opened.fixture;
+    std::unique_ptr<QWidget> &panel = opened.panel;
     const Rows before = snapshot(fixture);
     const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option});
     QVERIFY(outcome.opened);
@@ -708,18 +727,18 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
     QFETCH(QString, view);
     QFETCH(int, column);
     QFETCH(QString, typed);
-    const RowDialog entry = rowDialogs().at(dialog);
-    Fixture fixture;
-    std::unique_ptr<QWidget> panel = entry.open(fixture);
-    panel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-    run(fixture, panel.get(), entry, QString(), QString());
-    auto *cells = qobject_cast<QAbstractItemView *>(atPath(panel.get(), view));
+    OpenedPanel opened(dialog);
+    const RowDialog &entry = opened.entry;
+    Fixture &fixture = opened.fixture;
+    QWidget *panel = opened.panel.get();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    run(fixture, panel, entry, QString(), QString());
+    auto *cells = qobject_cast<QAbstractItemView *>(atPath(panel, view));
     QVERIFY(cells);
     const QModelIndex index = cells->model()->index(cells->model()->rowCount() - 1, column);
     QVERIFY(index.isValid());
     const Rows before = snapshot(fixture);
-    bringForward(panel.get(), cells);
+    bringForward(panel, cells);
     cells->setCurrentIndex(index);
     cells->edit(index);
     QWidget *editor = QApplication::focusWidget();
