@@ -149,6 +149,22 @@ bool holds(const QString &cell, const QString &typed, bool real)
     return false;
 }
 
+// The rows the database holds after that it did not before, as text; `held` tells
+// whether a cell of one of them holds the value.
+QStringList addedRows(const Rows &before, const Rows &after, bool *held,
+                      const std::function<bool(const QString &)> &holdsValue)
+{
+    QStringList added;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.contains(it.key(), it.value()))
+            continue;
+        added << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char('|'));
+        for (const QString &cell : it.value())
+            *held = *held || holdsValue(cell);
+    }
+    return added;
+}
+
 // The device image a Build makes of the project as stored: the project closed (its
 // tables are in its database once OK is clicked), reopened from its files beside a
 // one-rung diagram, and built. Empty when the Build refuses; its output lines are given.
@@ -647,15 +663,10 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     if (!outcome.hasValidator)
         QCOMPARE(outcome.shown, typed);
     QVERIFY2(!outcome.stayedOpen, "neither stored nor refused");
-    QStringList added;
     bool held = false;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (before.contains(it.key(), it.value()))
-            continue;
-        added << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char('|'));
-        for (const QString &cell : it.value())
-            held = held || holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
-    }
+    const QStringList added = addedRows(before, after, &held, [&](const QString &cell) {
+        return holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
+    });
     QVERIFY2(!added.isEmpty(), "accepted, but nothing was stored");
     if (dlmsPassword && !latin1)
         QEXPECT_FAIL("", "the meter's DLMS password stores a character beyond Latin-1 as '?', without a box", Abort);
@@ -728,16 +739,14 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
     QFETCH(int, column);
     QFETCH(QString, typed);
     OpenedPanel opened(dialog);
-    const RowDialog &entry = opened.entry;
-    Fixture &fixture = opened.fixture;
     QWidget *panel = opened.panel.get();
     QVERIFY(QTest::qWaitForWindowExposed(panel));
-    run(fixture, panel, entry, QString(), QString());
+    run(opened.fixture, panel, opened.entry, QString(), QString());
     auto *cells = qobject_cast<QAbstractItemView *>(atPath(panel, view));
     QVERIFY(cells);
     const QModelIndex index = cells->model()->index(cells->model()->rowCount() - 1, column);
     QVERIFY(index.isValid());
-    const Rows before = snapshot(fixture);
+    const Rows before = snapshot(opened.fixture);
     bringForward(panel, cells);
     cells->setCurrentIndex(index);
     cells->edit(index);
@@ -760,20 +769,14 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
     for (const UserPrompt::Record &record : UserPrompt::recorded())
         if (record.dialogClass.isEmpty())
             refusals << record.informativeText + record.text;
-    const Rows after = snapshot(fixture);
+    const Rows after = snapshot(opened.fixture);
     if (!refusals.isEmpty()) {
         QVERIFY2(after == before, qPrintable(refusals.join(QLatin1Char('\n'))));
         return;
     }
-    QStringList changed;
     bool held = false;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (before.contains(it.key(), it.value()))
-            continue;
-        changed << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char('|'));
-        for (const QString &cell : it.value())
-            held = held || holds(cell, shown, real);
-    }
+    const QStringList changed =
+        addedRows(before, after, &held, [&](const QString &cell) { return holds(cell, shown, real); });
     // Nothing stored and nothing said: the editor did not take the keys (a list's code).
     if (changed.isEmpty()) {
         QVERIFY2(shown != typed || cells->model()->data(index).toString() != typed,
