@@ -680,7 +680,8 @@ void NodewrightPlugin::updateSimuGuiForProject(LumaflwProject *project)
         if (!IoDisplayWidget::hasTile(type))
             continue;
         auto *widget = new IoDisplayWidget(record, &m_clock);
-        widget->setName(widget->defaultName());
+        // Named as the diagram shows the block: the name the user gave it.
+        widget->setName(block->customBlockName.isEmpty() ? widget->defaultName() : block->customBlockName);
         QGridLayout *grid = widget->isInput() ? d->m_simuForm->inListLayout : d->m_simuForm->outListLayout;
         const int n = grid->count();
         grid->addWidget(widget, n / 5, n % 5);
