@@ -672,11 +672,6 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     // or real box takes every key; a line edit's validator may refuse a key that no
     // value of the field can have, and the field then shows what is stored.
     const QString value = outcome.hasValidator ? outcome.shown : typed;
-    // The meter's DLMS password (reached by choosing DIRECT DLMS) keeps no text rule yet.
-    const bool dlmsPassword = field.endsWith(QLatin1String("widget_dlmsSettings/lineEdit_pwd"));
-    const bool latin1 = std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.unicode() < 256; });
-    if (dlmsPassword && outcome.shown != typed)
-        QEXPECT_FAIL("", "the meter's DLMS password cuts a long text as it is typed, without a box", Abort);
     if (!outcome.hasValidator)
         QCOMPARE(outcome.shown, typed);
     QVERIFY2(!outcome.stayedOpen, "neither stored nor refused");
@@ -685,8 +680,6 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
         return holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
     });
     QVERIFY2(!added.isEmpty(), "accepted, but nothing was stored");
-    if (dlmsPassword && !latin1)
-        QEXPECT_FAIL("", "the meter's DLMS password stores a character beyond Latin-1 as '?', without a box", Abort);
     QVERIFY2(held, qPrintable(added.join(QLatin1Char('\n'))));
     if (value.isEmpty())
         return;
