@@ -55,6 +55,9 @@ public:
     static void setSectionBuilder(ImageSection section, ImageSectionBuilder builder);
     // Plugs in the limit check run before any section is built.
     static void setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check);
+    // What the project's tables hold that the sections of the format cannot carry as
+    // stored (every limit check of the format); Build refuses the image for them.
+    static QStringList tableRefusals(ProjectDataTree *tree, int imageFormat);
 
     // Record helpers shared with the diagram model and editor.
     static bool initGateData(int category, FBlock_t **block, quint16 **inputs, quint16 **outputs, bool reuse);

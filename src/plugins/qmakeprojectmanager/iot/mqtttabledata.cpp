@@ -42,6 +42,9 @@ ModelTableSet::Schema withTopicFields(ModelTableSet::Schema schema)
 {
     for (int kind : {MqttTableData::PubTopics, MqttTableData::SubTopics})
         schema[kind].latin1TextBytes.insert(QStringLiteral("topicName"), MqttTableData::TopicFieldSize);
+    const char *const tables[] = {"publish topics", "subscribe topics", "publish blocks", "subscribe blocks"};
+    for (int kind = 0; kind < schema.size(); ++kind)
+        schema[kind].caption = QStringLiteral("MQTT Table, %1").arg(QLatin1String(tables[kind]));
     return schema;
 }
 

@@ -62,7 +62,7 @@ Dnp3MasterRows::DataObject Dnp3MasterRows::objectAt(const PanelTableData &tables
     return object;
 }
 
-const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {
+const MasterTableData::Schema Dnp3MasterTableData::TableSchema = withFieldRules({
     {QStringLiteral("dnp3master_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `dnp3master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
                     "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`master_adr`      "
@@ -89,7 +89,7 @@ const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {
       QStringLiteral("result_block"), QStringLiteral("status_block"), QStringLiteral("trig_block")},
      {},
      {}},
-};
+}, QStringLiteral("DNP3 master"));
 
 QByteArray pDNP3Master_SlaveRow_t::toByteArray() const
 {

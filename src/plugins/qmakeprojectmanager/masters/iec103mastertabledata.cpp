@@ -67,7 +67,7 @@ Iec103MasterRows::DataObject Iec103MasterRows::objectAt(const PanelTableData &ta
     return object;
 }
 
-const MasterTableData::Schema IEC103MasterTableData::TableSchema = {
+const MasterTableData::Schema IEC103MasterTableData::TableSchema = withFieldRules({
     {QStringLiteral("IEC103master_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `IEC103master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
                     "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`link_adr`      "
@@ -95,7 +95,7 @@ const MasterTableData::Schema IEC103MasterTableData::TableSchema = {
       QStringLiteral("pointtime_block"), QStringLiteral("information_number"), QStringLiteral("element_index")},
      {},
      {}},
-};
+}, QStringLiteral("IEC 103 master"));
 
 QByteArray pIEC103Master_SlaveRow_t::toByteArray() const
 {

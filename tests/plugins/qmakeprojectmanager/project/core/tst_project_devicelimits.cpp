@@ -72,6 +72,7 @@ private slots:
     void cleanup();
     void everyModelTakesEachTypeToItsLimit_data();
     void everyModelTakesEachTypeToItsLimit();
+    void everyTypeOverItsLimitIsNamed();
 
 };
 
@@ -116,15 +117,23 @@ public:
 
     // Builds a diagram of `count` blocks of the type; the Output lines of the build, as
     // the pane shows them.
-    bool build(int type, int count, QStringList *output)
+    bool build(int type, int count, QStringList *output) { return build({{type, count}}, output); }
+    // The same with blocks of several types, each run of numbers after the one before.
+    bool build(const QList<QPair<int, int>> &typesAndCounts, QStringList *output)
     {
-        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-        const int run = gate->outputType == Category::SUBROUTINE_IO ? 8 : qMax(1, int(vFbdCommonDefTable[type].outputCount));
         auto *diagram = new ProjectData;
-        for (int i = 0; i < count; ++i) {
-            BlockLoadData_t *block = CompileFixture::makeBlock(type, Kinds[gate->outputType].base + run * i);
-            block->localBlockNo = i;
-            diagram->addBlock(block);
+        int next[5] = {};
+        for (const QPair<int, int> &types : typesAndCounts) {
+            const int type = types.first;
+            const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+            const int kind = gate->outputType;
+            const int run = kind == Category::SUBROUTINE_IO ? 8 : qMax(1, int(vFbdCommonDefTable[type].outputCount));
+            for (int i = 0; i < types.second; ++i) {
+                BlockLoadData_t *block = CompileFixture::makeBlock(type, Kinds[kind].base + next[kind]);
+                next[kind] += run;
+                block->localBlockNo = diagram->blocks.size();
+                diagram->addBlock(block);
+            }
         }
         replaceDiagram(diagram);
         m_core->init();
@@ -232,6 +241,33 @@ void TestProjectDeviceLimits::everyModelTakesEachTypeToItsLimit()
         QCOMPARE(UserPrompt::recorded().size(), 1);
         QVERIFY(UserPrompt::recorded().first().text.endsWith(QLatin1String("Error Code: 18")));
     }
+}
+
+// Several types over their limits in one project: Build names each of them, a line each,
+// not only the first.
+void TestProjectDeviceLimits::everyTypeOverItsLimitIsNamed()
+{
+    const QList<int> limits = limitsOf({DefaultCpu});
+    DeviceSetProject project({DefaultCpu});
+    const int types[] = {28, 29, 30};
+    QList<QPair<int, int>> blocks;
+    QStringList lines;
+    for (int type : types) {
+        blocks.append({type, limits.value(type) + 1});
+        lines << QStringLiteral("> Max available %1 block count is %2 for this device. There are %3 blocks added to "
+                                "the project at the moment")
+                     .arg(GateConfigReader::instance()->getGenericGateDataByFbdtype(type)->blockName)
+                     .arg(limits.value(type))
+                     .arg(limits.value(type) + 1);
+    }
+    QStringList output;
+    QVERIFY(!project.build(blocks, &output));
+    QCOMPARE(output.mid(0, 3), lines);
+    QVERIFY2(output.size() == 4, qPrintable(output.join(QLatin1Char('\n'))));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    for (int type : types)
+        QVERIFY(UserPrompt::recorded().first().informativeText.contains(
+            GateConfigReader::instance()->getGenericGateDataByFbdtype(type)->blockName));
 }
 
 QTEST_MAIN(TestProjectDeviceLimits)
