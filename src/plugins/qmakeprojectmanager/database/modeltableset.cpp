@@ -398,6 +398,15 @@ QString ModelTableSet::fieldRefusal(int kind, const QString &column, const QStri
     return QString();
 }
 
+QHash<QString, int> ModelTableSet::unsignedWidths(Widths groups)
+{
+    QHash<QString, int> bits;
+    for (const auto &group : groups)
+        for (const char *column : group.second)
+            bits.insert(QLatin1String(column), group.first);
+    return bits;
+}
+
 bool ModelTableSet::storedFieldApplies(int, int, const QString &) const
 {
     return true;

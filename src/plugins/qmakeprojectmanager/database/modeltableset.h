@@ -12,6 +12,8 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -71,6 +73,9 @@ public:
         QString caption;
     };
     using Schema = QVector<TableSpec>;
+    // The unsigned width of each number column, given by width.
+    using Widths = std::initializer_list<std::pair<int, std::initializer_list<const char *>>>;
+    static QHash<QString, int> unsignedWidths(Widths groups);
 
     ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
 

@@ -49,14 +49,9 @@ QVariantList values(const pIEC61850_ReportRow_t &r)
             qlonglong(r.options)};
 }
 
-// The unsigned width of each number column, by width.
-QHash<QString, int> widths(std::initializer_list<std::pair<int, std::initializer_list<const char *>>> groups)
+QHash<QString, int> widths(ModelTableSet::Widths groups)
 {
-    QHash<QString, int> bits;
-    for (const auto &group : groups)
-        for (const char *column : group.second)
-            bits.insert(QLatin1String(column), group.first);
-    return bits;
+    return ModelTableSet::unsignedWidths(groups);
 }
 
 // A reference is kept in a field of its record, one byte a character.

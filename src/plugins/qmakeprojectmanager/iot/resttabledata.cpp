@@ -59,6 +59,7 @@ static ModelTableSet::Schema withTokenFields(ModelTableSet::Schema schema)
         schema[RestTableData::Queries].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
     schema[RestTableData::Servers].caption = QStringLiteral("REST Table, servers");
     schema[RestTableData::Queries].caption = QStringLiteral("REST Table, queries");
+    schema[RestTableData::Queries].unsignedBits = ModelTableSet::unsignedWidths({{16, {"type"}}});
     return schema;
 }
 

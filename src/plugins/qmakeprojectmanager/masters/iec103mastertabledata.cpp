@@ -95,7 +95,12 @@ const MasterTableData::Schema IEC103MasterTableData::TableSchema = withFieldRule
       QStringLiteral("pointtime_block"), QStringLiteral("information_number"), QStringLiteral("element_index")},
      {},
      {}},
-}, QStringLiteral("IEC 103 master"));
+}, QStringLiteral("IEC 103 master"),
+   {{16, {"port_number"}}, {8, {"interface_type", "media_type", "link_adr", "parity"}}},
+   {{16, {"asdu_address", "generalInterrogationPeriod", "timeSyncPeriod", "conState_block", "rxPacket_block",
+          "txPacket_block"}}},
+   {{16, {"asdu_address", "pointvalue_block", "quality_block", "pointtime_block"}},
+    {8, {"point_type", "function_type", "information_number", "element_index"}}});
 
 QByteArray pIEC103Master_SlaveRow_t::toByteArray() const
 {

@@ -34,11 +34,15 @@ MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connecto
 {
 }
 
-MasterTableData::Schema MasterTableData::withFieldRules(Schema schema, const QString &name)
+MasterTableData::Schema MasterTableData::withFieldRules(Schema schema, const QString &name, Widths connections,
+                                                        Widths slaves, Widths objects)
 {
     const char *const tables[] = {"connections", "slaves", "data objects"};
-    for (int kind = Connections; kind <= DataObjects; ++kind)
+    const Widths widths[] = {connections, slaves, objects};
+    for (int kind = Connections; kind <= DataObjects; ++kind) {
         schema[kind].caption = QStringLiteral("%1, %2").arg(name, QLatin1String(tables[kind]));
+        schema[kind].unsignedBits = unsignedWidths(widths[kind]);
+    }
     schema[Connections].ipv4Columns << QStringLiteral("ip_address");
     return schema;
 }

@@ -26,9 +26,10 @@ public:
     static constexpr quint16 NoBlock = 0xFFFF;
 
     MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent);
-    // The schema with the tables' captions under the protocol's name, and the
-    // connection's address kept as one.
-    static Schema withFieldRules(Schema schema, const QString &name);
+    // The schema with the tables' captions under the protocol's name, the connection's
+    // address kept as one, and the widths of each table's numbers as its record keeps them.
+    static Schema withFieldRules(Schema schema, const QString &name, Widths connections, Widths slaves,
+                                 Widths objects);
 
     // The section's frame: marker, body length, CRC of the body, connection count.
     static QByteArray wrapSection(const QByteArray &body, int connections);

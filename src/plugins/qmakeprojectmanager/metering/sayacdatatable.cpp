@@ -140,6 +140,14 @@ const ModelTableSet::Schema SayacDataTable::TableSchema = [] {
     schema[Commands].hexByteColumns.insert(QStringLiteral("cmd_str"), SayacFields::CommandBytes);
     schema[Meters].latin1TextBytes.insert(QStringLiteral("prefix"), SayacFields::PrefixBytes);
     schema[ObisCodes].latin1TextBytes.insert(QStringLiteral("obis_name"), SayacFields::ObisNameBytes);
+    // The widths the records keep the numbers in (the scaler is signed).
+    schema[Meters].unsignedBits = unsignedWidths(
+        {{32, {"serial", "meter_ip"}},
+         {16, {"err_count", "rx_count", "uart_baud", "modc_speed", "protocol", "ln_or_sn", "authtype", "client_address",
+               "physical_server", "logical_server", "meter_port", "password_len"}},
+         {8, {"serport_mux", "databit", "parbit", "stopbit"}}});
+    schema[ObisCodes].unsignedBits =
+        unsignedWidths({{8, {"code1_type", "code2_type"}}, {16, {"code1_value", "code2_value"}}});
     const char *const tables[] = {"meters", "OBIS codes", "commands"};
     for (int kind = Meters; kind <= Commands; ++kind)
         schema[kind].caption = QStringLiteral("Meter reading, %1").arg(QLatin1String(tables[kind]));
