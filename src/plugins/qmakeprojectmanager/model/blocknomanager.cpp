@@ -1244,7 +1244,8 @@ bool BlockNoManager::canAddBlockWithType(int fbdType, bool existing)
 
 bool BlockNoManager::isReadyToLoad()
 {
-    m_notReady.clear();
+    // The last refusal is kept until another one replaces it.
+    QStringList notReady;
     // A locked type over its limit with its plain twin is said once, under the plain type.
     QSet<int> said;
     for (int type = 0; type < kGateTypeCount; ++type) {
@@ -1253,14 +1254,17 @@ bool BlockNoManager::isReadyToLoad()
         if (count > limit && !said.contains(twinType(type))) {
             said.insert(type);
             const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-            m_notReady << tr(" Max available <b>%1</b> block count is <b>%2</b> for this device. "
-                             "There are <b>%3</b> blocks added to the project at the moment")
-                              .arg(gate ? gate->blockName : QString::number(type))
-                              .arg(limit)
-                              .arg(count);
+            notReady << tr(" Max available <b>%1</b> block count is <b>%2</b> for this device. "
+                           "There are <b>%3</b> blocks added to the project at the moment")
+                            .arg(gate ? gate->blockName : QString::number(type))
+                            .arg(limit)
+                            .arg(count);
         }
     }
-    return m_notReady.isEmpty();
+    if (notReady.isEmpty())
+        return true;
+    m_notReady = notReady;
+    return false;
 }
 
 QString BlockNoManager::getNotReadyToLoadError() const
