@@ -472,8 +472,8 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
         limitModules(tree.extDeviceCodes, [](int code) { return code == Module2088; }, 1, limits);
     header.module2088Count = quint8(modules2088);
     for (const ModuleCounter &counter : moduleCounters) {
-        limitModules(tree.extDeviceCodes, [&counter](int code) { return code == counter.codes[0] || code == counter.codes[1]; },
-                     counter.perModule, limits);
+        const auto counted = [&counter](int code) { return code == counter.codes[0] || code == counter.codes[1]; };
+        limitModules(tree.extDeviceCodes, counted, counter.perModule, limits);
         header.moduleCounters[counter.headerByte - 60] = quint8(modules[counter.headerByte - 60]);
     }
     ProjectDeviceConfiguration devices;
@@ -517,7 +517,8 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
         if (FieldRule::labelGoesToLineRecord(block->lcdMenuDurum)) {
             const QString refusal = FieldRule::lineLabel(block->lineDescription);
             if (!refusal.isEmpty() && limits)
-                limits->append(tr("Block %1 (\"%2\"): %3 Shorten it, or choose No View on its dialog.")
+                limits->append(tr("Block %1 (\"%2\"): %3 Shorten it, or choose \"No View / MQTT Block Numbers\" on "
+                                  "its dialog.")
                                    .arg(block->blockNo())
                                    .arg(block->lineDescription, refusal.left(1).toUpper() + refusal.mid(1)));
             LineRecord_t line;

@@ -291,7 +291,8 @@ void TestCompilerImage::lineLabelsTheRecordCannotHoldAreRefused()
         const QStringList refusals =
             refused ? QStringList{QStringLiteral("Block 7 (\"%1\"): The line label of a block shown on the LCD, the "
                                                  "web view or as an MQTT line label takes at most 16 characters, each "
-                                                 "of Latin-1. Shorten it, or choose No View on its dialog.")
+                                                 "of Latin-1. Shorten it, or choose \"No View / MQTT Block "
+                                                 "Numbers\" on its dialog.")
                                       .arg(label)}
                     : QStringList();
         QCOMPARE(KvoCompiler::instance()->lastConnectionErrors(), refusals);
