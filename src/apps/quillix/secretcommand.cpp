@@ -7,26 +7,40 @@ namespace SecretCommand {
 
 namespace {
 
-const QStringList &secretHeads()
+// The "AT+WORD=" heads of the secret commands, in every spelling that differs only by
+// blanks and case ("at+password =", "AT + LOGIN=").
+const QRegularExpression &secretHead()
 {
-    static const QStringList heads = {QStringLiteral("AT+LOGIN="), QStringLiteral("AT+PASSWORD="),
-                                      QStringLiteral("AT+WIFIPSSW="), QStringLiteral("AT+GPRSPSSW=")};
-    return heads;
+    static const QRegularExpression head = [] {
+        const QStringList words = {QStringLiteral("AT+LOGIN"), QStringLiteral("AT+PASSWORD"),
+                                   QStringLiteral("AT+WIFIPSSW"), QStringLiteral("AT+GPRSPSSW")};
+        QStringList spelled;
+        for (const QString &word : words) {
+            QStringList letters;
+            for (const QChar c : word)
+                letters.append(QRegularExpression::escape(QString(c)));
+            spelled.append(letters.join(QStringLiteral("[ \\t]*")));
+        }
+        return QRegularExpression(QStringLiteral("(?:%1)[ \\t]*=").arg(spelled.join(QLatin1Char('|'))),
+                                  QRegularExpression::CaseInsensitiveOption);
+    }();
+    return head;
 }
 
-// Length of the "AT+WORD=" head of a secret command, or 0.
+// Length of the "AT+WORD=" head of a secret command (leading blanks included), or 0.
 int secretHeadLength(const QString &command)
 {
-    const QString trimmed = command.trimmed();
-    for (const QString &head : secretHeads()) {
-        if (!trimmed.startsWith(head, Qt::CaseInsensitive))
-            continue;
-        const QString parameter = trimmed.mid(head.size()).trimmed();
-        if (parameter.isEmpty() || parameter == QLatin1String("?"))
-            return 0;
-        return command.indexOf(QLatin1Char('=')) + 1;
-    }
-    return 0;
+    int start = 0;
+    while (start < command.size() && command.at(start).isSpace())
+        ++start;
+    const QRegularExpressionMatch atStart = secretHead().match(command, start, QRegularExpression::NormalMatch,
+                                                               QRegularExpression::AnchoredMatchOption);
+    if (!atStart.hasMatch())
+        return 0;
+    const QString parameter = command.mid(atStart.capturedEnd()).trimmed();
+    if (parameter.isEmpty() || parameter == QLatin1String("?"))
+        return 0;
+    return atStart.capturedEnd();
 }
 
 } // namespace
@@ -34,10 +48,9 @@ int secretHeadLength(const QString &command)
 bool isSecretWord(const QString &commandName)
 {
     const QString head = commandName.trimmed() + QLatin1Char('=');
-    for (const QString &secret : secretHeads())
-        if (head.compare(secret, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    const QRegularExpressionMatch match = secretHead().match(head, 0, QRegularExpression::NormalMatch,
+                                                             QRegularExpression::AnchoredMatchOption);
+    return match.hasMatch() && match.capturedEnd() == head.size();
 }
 
 bool carriesSecret(const QString &command)
@@ -65,18 +78,10 @@ QString ReceivedTextMasker::masked(const QString &piece)
             at = end;
         }
         // The next secret head, with what follows it up to the line end.
-        int head = -1;
-        int headSize = 0;
-        for (const QString &candidate : secretHeads()) {
-            const int found = piece.indexOf(candidate, at, Qt::CaseInsensitive);
-            if (found >= 0 && (head < 0 || found < head)) {
-                head = found;
-                headSize = candidate.size();
-            }
-        }
-        if (head < 0)
+        const QRegularExpressionMatch head = secretHead().match(piece, at);
+        if (!head.hasMatch())
             return shown + piece.mid(at);
-        const int start = head + headSize;
+        const int start = head.capturedEnd();
         const int end = piece.indexOf(lineEnd, start);
         const QString parameter = piece.mid(start, end < 0 ? -1 : end - start).trimmed();
         shown += piece.mid(at, start - at);

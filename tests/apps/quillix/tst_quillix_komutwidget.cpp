@@ -80,6 +80,7 @@ void TestKomutWidget::secretParameterIsNotShown_data()
     QTest::addColumn<bool>("secret");
     QTest::newRow("password") << "AT+PASSWORD" << true;
     QTest::newRow("wifi, lower case") << "at+wifipssw" << true;
+    QTest::newRow("login with blanks") << "AT + LOGIN " << true;
     QTest::newRow("other") << "AT+LOCALIP" << false;
 }
 

@@ -231,17 +231,20 @@ void TestMainWindow::freeTextHistory()
         window.fillPortsCombobox({device.pcPort()});
         QTest::mouseClick(window.findChild<QPushButton *>("portOpen"), Qt::LeftButton);
         auto *line = window.findChild<QLineEdit *>("customCommand");
-        for (const QString text : {"AT+VERSION=?", "AT+VERSION=?", "", "AT+PASSWORD=hunter2", "AT+PASSWORD=?"}) {
+        for (const QString text :
+             {"AT+VERSION=?", "AT+VERSION=?", "", "AT+PASSWORD=hunter2", "AT+PASSWORD=?", "at+password =hunter2"}) {
             line->setText(text);
             QTest::keyClick(line, Qt::Key_Return);
             // The line is kept, a password not.
             QCOMPARE(line->text(), text.contains("hunter2") ? QString() : text);
         }
-        const QByteArray wire = "AT+VERSION=?\r\nAT+VERSION=?\r\n\r\nAT+PASSWORD=hunter2\r\nAT+PASSWORD=?\r\n";
+        const QByteArray wire = "AT+VERSION=?\r\nAT+VERSION=?\r\n\r\nAT+PASSWORD=hunter2\r\nAT+PASSWORD=?\r\n"
+                                "at+password =hunter2\r\n";
         QVERIFY(QTest::qWaitFor([&] { return device.raw.size() >= wire.size(); }, 3000));
         QCOMPARE(device.raw, wire);
         const QString console = window.findChild<QTextEdit *>("textEdit")->toPlainText();
         QVERIFY(console.contains(">>  AT+PASSWORD=****"));
+        QVERIFY(console.contains(">>  at+password =****"));
         QVERIFY(!console.contains("hunter2"));
     }
     const QStringList expected = {"AT+VERSION=?", "", "AT+PASSWORD=?"};

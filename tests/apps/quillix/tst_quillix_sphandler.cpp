@@ -114,7 +114,11 @@ void TestSpHandler::secretParametersAreEchoedHidden_data()
     QTest::newRow("password") << QStringLiteral("AT+PASSWORD=hunter2") << QStringLiteral("AT+PASSWORD=****");
     QTest::newRow("wifi") << QStringLiteral("AT+WIFIPSSW=a=b") << QStringLiteral("AT+WIFIPSSW=****");
     QTest::newRow("gprs lower case") << QStringLiteral("at+gprsPssw=x") << QStringLiteral("at+gprsPssw=****");
+    QTest::newRow("blank before =") << QStringLiteral("AT+PASSWORD =4321") << QStringLiteral("AT+PASSWORD =****");
+    QTest::newRow("blanks and case") << QStringLiteral(" at + Login = admin") << QStringLiteral(" at + Login =****");
+    QTest::newRow("tab in the word") << QStringLiteral("AT+WIFI\tPSSW=abc") << QStringLiteral("AT+WIFI\tPSSW=****");
     QTest::newRow("query") << QStringLiteral("AT+PASSWORD=?") << QStringLiteral("AT+PASSWORD=?");
+    QTest::newRow("query with blanks") << QStringLiteral("AT+PASSWORD = ?") << QStringLiteral("AT+PASSWORD = ?");
     QTest::newRow("no parameter") << QStringLiteral("AT+LOGIN=") << QStringLiteral("AT+LOGIN=");
     QTest::newRow("other command") << QStringLiteral("AT+LOCALIP=1.2.3.4") << QStringLiteral("AT+LOCALIP=1.2.3.4");
 }
@@ -150,6 +154,9 @@ void TestSpHandler::repeatedSecretsAreHidden_data()
     QTest::newRow("two on a line each") << QStringLiteral("AT+LOGIN=admin")
                                         << QByteArray("at+login=admin\rAT+WIFIPSSW=abc\nAT+PASSWORD=?\r\n") << false
                                         << QStringLiteral("at+login=****\rAT+WIFIPSSW=****\nAT+PASSWORD=?\r\n");
+    QTest::newRow("echo with a blank") << QStringLiteral("AT+PASSWORD =4321")
+                                       << QByteArray("AT+PASSWORD =4321\r\nOK\r\n") << false
+                                       << QStringLiteral("AT+PASSWORD =****\r\nOK\r\n");
     QTest::newRow("other text") << QStringLiteral("AT+VERSION=?") << QByteArray("VERSION=17.30\r\n") << true
                                 << QStringLiteral("VERSION=17.30\r\n");
 }

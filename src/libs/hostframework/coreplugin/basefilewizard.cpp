@@ -8,6 +8,7 @@
 #include "userprompt/userprompt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -93,6 +94,20 @@ void BaseFileWizard::runWizard(const QString &path, QWidget *parent, const QStri
     case OverwriteOk:
         break;
     }
+    // What this run makes anew (folders outermost first, then files), so that files the
+    // project refused leave nothing behind.
+    QStringList made;
+    for (const GeneratedFile &file : qAsConst(files)) {
+        QStringList missing;
+        for (QFileInfo folder(QFileInfo(file.path()).absolutePath()); !folder.exists();
+             folder = QFileInfo(folder.absolutePath()))
+            missing.prepend(folder.absoluteFilePath());
+        for (const QString &folder : qAsConst(missing))
+            if (!made.contains(folder))
+                made.append(folder);
+        if (!QFileInfo::exists(file.path()))
+            made.append(file.path());
+    }
     if (!writeFiles(files, &error)) {
         showWizardError(parent, error);
         return;
@@ -100,8 +115,21 @@ void BaseFileWizard::runWizard(const QString &path, QWidget *parent, const QStri
     if (kind() != ProjectWizard)
         for (IFileWizardExtension *extension : extensions) {
             error.clear();
-            if (!extension->processFiles(files, &error) && !error.isEmpty())
-                showWizardError(parent, error);
+            if (extension->processFiles(files, &error))
+                continue;
+            QStringList kept;
+            for (const GeneratedFile &file : qAsConst(files))
+                if (!made.contains(file.path()))
+                    kept.append(QDir::toNativeSeparators(file.path()));
+            for (int i = made.size() - 1; i >= 0; --i)
+                if (!QFile::remove(made.at(i)))
+                    QDir().rmdir(made.at(i));
+            if (!error.isEmpty())
+                error += QLatin1Char('\n');
+            error += kept.isEmpty() ? tr("The new files were removed again.")
+                                    : tr("Written over, and kept outside the project: %1").arg(kept.join(QStringLiteral(", ")));
+            showWizardError(parent, error);
+            return;
         }
     error.clear();
     if (!postGenerateFiles(wizard.get(), files, &error) && !error.isEmpty())

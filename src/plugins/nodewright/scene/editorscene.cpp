@@ -301,6 +301,19 @@ bool blockMatches(const BaseItem *item, int property, const QVariant &value, int
 }
 } // namespace
 
+QList<QGraphicsItem *> EditorScene::selectionInOrder() const
+{
+    const QList<QGraphicsItem *> chosen = selectedItems();
+    if (chosen.size() < 2)
+        return chosen;
+    QList<QGraphicsItem *> ordered;
+    ordered.reserve(chosen.size());
+    for (QGraphicsItem *item : items(Qt::AscendingOrder))
+        if (item->isSelected())
+            ordered.append(item);
+    return ordered;
+}
+
 BaseItem *EditorScene::findBlockItem(int property, const QVariant &value, int matchFlag) const
 {
     QList<BaseItem *> matches;

@@ -100,6 +100,9 @@ public:
     // The first block item (stacking order, top first) whose property matches: 0 block
     // number, 1 register address, 3 line description (flag 0 exact, 1 contains).
     BaseItem *findBlockItem(int property, const QVariant &value, int matchFlag) const;
+    // The selected items in the order they are stacked, the lowest first: the same items
+    // come in the same order however they were chosen.
+    QList<QGraphicsItem *> selectionInOrder() const;
     // The item of that block number (low 16 bits) among the given item types, the
     // first type first; the look-up is hashed and made again when it misses.
     BaseItem *blockItemWithNumber(int number, std::initializer_list<int> itemTypes) const;

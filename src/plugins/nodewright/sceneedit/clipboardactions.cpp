@@ -251,6 +251,10 @@ QString pasteRefusal(EditorScene *scene)
     const GateClipBoard *clipboard = GateClipBoard::instance();
     switch (clipboard->systemHolds()) {
     case GateClipBoard::SystemHolds::OtherInstanceItems:
+        if (!clipboard->hasItems())
+            return QObject::tr("Nothing is pasted: the clipboard holds diagram items copied in another window of the "
+                               "IDE, which only that window pastes. Open their diagram in this window and copy them "
+                               "here to paste them here.");
         return QObject::tr("Nothing is pasted: the clipboard holds diagram items copied in another window of the IDE "
                            "since, which only that window pastes. Copy them again here to paste them.");
     case GateClipBoard::SystemHolds::SomethingElse:
@@ -271,12 +275,15 @@ constexpr int Listed = 20;
 
 // Tells the user, in the Output pane, of the items named: "%1" in the text for one of
 // them or for several; past Listed names, the others are counted in the line and named
-// on a line of their own after it.
-void sayItems(EditorScene *scene, const QStringList &names, const char *one, const char *several)
+// on a line of their own after it. Names that hold commas are joined by a separator.
+void sayItems(EditorScene *scene, const QStringList &names, const char *one, const char *several,
+              const QString &separator = QString())
 {
     const QString named = names.size() <= Listed
-        ? listed(names)
-        : QObject::tr("%1 … and %2 more").arg(names.mid(0, Listed).join(QStringLiteral(", "))).arg(names.size() - Listed);
+        ? (separator.isEmpty() ? listed(names) : names.join(separator))
+        : QObject::tr("%1 … and %2 more")
+              .arg(names.mid(0, Listed).join(separator.isEmpty() ? QStringLiteral(", ") : separator))
+              .arg(names.size() - Listed);
     QString line = names.size() == 1 ? QCoreApplication::translate("QObject", one).arg(names.first())
                                      : QCoreApplication::translate("QObject", several).arg(named);
     if (!line.isEmpty())
@@ -814,55 +821,102 @@ PortWidget *stayingPort(EditorScene *scene, const LinkLeftByCut &left, const Por
 // The links the last cut took out with an end that went while the other stayed in this
 // diagram are made again, once, when that end comes back with this paste; its staying
 // end is found by its number in the diagram as it is now, also after it was closed and
-// opened again. A link that cannot be made is said.
+// opened again. Every link of the cut this paste does not make, and no earlier paste
+// made, is named, all in one line.
 void pasteLinksLeftByCut(EditorScene *scene, PasteSteps *steps, const PastedEnds &ends)
 {
     const QString diagram = scene->diagramPath();
+    ProjectData *model = scene->projectData();
+    QStringList notMade;
     for (LinkLeftByCut &left : GateClipBoard::instance()->linksLeftByCut()) {
-        if (diagram.isEmpty() || left.diagram != diagram || !cameBack(left.record, !left.startStays, ends))
+        const auto *made = qobject_cast<const Arrow *>(left.made.data());
+        if (left.kept ? left.madeRecord && model && model->arrows.contains(const_cast<ArrowLoadData_t *>(left.madeRecord))
+                      : made && made->scene())
             continue;
-        if (left.kept) {
-            ProjectData *model = scene->projectData();
-            if (model && !model->arrows.contains(const_cast<ArrowLoadData_t *>(left.madeRecord))) {
-                auto *command = new KeepLinkAgain(scene, left.record);
-                left.madeRecord = command->record();
-                steps->push(command);
-            }
+        const QString &goes = left.startStays ? left.to : left.from;
+        const QString &stays = left.startStays ? left.from : left.to;
+        const bool goingStart = !left.startStays;
+        int number = -1;
+        const BaseItem *copy = goingStart && left.record.startLLID != -1 ? nullptr
+                                                                          : copyAt(left.record, goingStart, ends, &number);
+        QString why;
+        if (!hasCopy(left.record, goingStart, ends))
+            why = QObject::tr("%1 is not pasted").arg(goes);
+        else if (diagram.isEmpty() || left.diagram != diagram)
+            why = QObject::tr("%1 is pasted into another diagram").arg(goes);
+        else if (!cameBack(left.record, goingStart, ends))
+            why = QObject::tr("%1 is pasted as number %2").arg(goes).arg(copy ? copy->blockNo() : -1);
+        if (why.isEmpty() && left.kept) {
+            auto *command = new KeepLinkAgain(scene, left.record);
+            left.madeRecord = command->record();
+            steps->push(command);
             continue;
         }
-        const auto *made = qobject_cast<const Arrow *>(left.made.data());
-        if (made && made->scene())
-            continue;
-        const QList<PortWidget *> pastedStart = left.startStays ? QList<PortWidget *>() : pastedStarts(scene, left.record, ends);
-        PortWidget *pastedStop = left.startStays ? pastedEnd(scene, left.record, ends) : nullptr;
-        PortWidget *staying = stayingPort(scene, left, pastedStop);
-        PortWidget *start = left.startStays ? staying : pastedStart.value(0);
-        PortWidget *end = left.startStays ? pastedStop : staying;
-        left.made = pushLink(scene, steps, start, end);
-        if (left.made)
-            continue;
-        const QString from = left.record.startLLID != -1 ? QObject::tr("line label %1").arg(left.record.startLLID)
-            : left.record.startSubBlockNo != -1          ? QObject::tr("block pack %1").arg(left.record.startSubBlockNo)
-            : left.record.startItemNo == PortWidget::BusbarNumber ? QObject::tr("the power rail")
-                                                                  : QObject::tr("block %1").arg(left.record.startItemNo);
-        const QString to = left.record.endSubBlockNo != -1 ? QObject::tr("block pack %1").arg(left.record.endSubBlockNo)
-                                                           : QObject::tr("block %1").arg(left.record.endItemNo);
-        const QString why = !staying ? QObject::tr("%1 is no longer in this diagram as it was").arg(left.startStays ? from : to)
-                                     : QObject::tr("its ends can no longer be joined");
-        notify(scene, QObject::tr("The link from %1 to %2 that the cut took with %3 is not made again: %4.")
-                          .arg(from, to, left.startStays ? to : from, why));
+        if (why.isEmpty()) {
+            const QList<PortWidget *> pastedStart = left.startStays ? QList<PortWidget *>()
+                                                                    : pastedStarts(scene, left.record, ends);
+            PortWidget *pastedStop = left.startStays ? pastedEnd(scene, left.record, ends) : nullptr;
+            PortWidget *staying = stayingPort(scene, left, pastedStop);
+            PortWidget *start = left.startStays ? staying : pastedStart.value(0);
+            PortWidget *end = left.startStays ? pastedStop : staying;
+            left.made = pushLink(scene, steps, start, end);
+            if (left.made)
+                continue;
+            why = !staying ? QObject::tr("%1 is no longer in this diagram as it was").arg(stays)
+                           : QObject::tr("its ends can no longer be joined");
+        }
+        notMade.append(QObject::tr("the link from %1 to %2, as %3").arg(left.from, left.to, why));
     }
+    notMade.sort();
+    if (!notMade.isEmpty())
+        sayItems(scene, notMade, QT_TR_NOOP("A link the cut took is not made by this paste: %1."),
+                 QT_TR_NOOP("Links the cut took are not made by this paste: %1."), QStringLiteral("; "));
 }
 
-// The selected items with every link whose two ends are among them, selected or not.
+// The scene's links, drawn and kept, in the order of the diagram's model (that of its file):
+// the same links come in the same order whatever is selected (a chosen link is stacked
+// above the others).
+QList<QGraphicsItem *> linksInModelOrder(EditorScene *scene)
+{
+    QList<QPair<int, QGraphicsItem *>> links;
+    QHash<const ArrowLoadData_t *, int> place;
+    if (const ProjectData *model = scene->projectData())
+        for (int i = 0; i < model->arrows.size(); ++i)
+            place.insert(model->arrows.at(i), i);
+    const int unlisted = std::numeric_limits<int>::max();
+    for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+        if (item->type() == ItemType::Link)
+            links.append({place.value(static_cast<Arrow *>(item)->loadData(), unlisted), item});
+        else if (item->type() == KeptLinkItem::Type)
+            links.append({place.value(static_cast<KeptLinkItem *>(item)->record(), unlisted), item});
+    }
+    std::stable_sort(links.begin(), links.end(),
+                     [](const QPair<int, QGraphicsItem *> &a, const QPair<int, QGraphicsItem *> &b) {
+                         return a.first < b.first;
+                     });
+    QList<QGraphicsItem *> ordered;
+    ordered.reserve(links.size());
+    for (const auto &link : qAsConst(links))
+        ordered.append(link.second);
+    return ordered;
+}
+
+// What a copy or cut takes, however the items were chosen (a click, a rubber band, Select
+// All, the keyboard): the selected items but links, and every link, drawn or kept, whose
+// two ends are among them. A chosen link with an end outside (one a rubber band crossed)
+// is not taken: a click on its end alone would not have taken it.
 QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
 {
-    QList<QGraphicsItem *> items = scene->selectedItems();
+    QList<QGraphicsItem *> items;
     QSet<const QGraphicsItem *> ends;
-    for (const QGraphicsItem *item : qAsConst(items))
+    for (QGraphicsItem *item : scene->selectionInOrder()) {
+        if (item->type() == ItemType::Link || item->type() == KeptLinkItem::Type)
+            continue;
+        items.append(item);
         if (item->type() == ItemType::Block || item->type() == ItemType::PackBlock
             || item->type() == ItemType::LineLabel)
             ends.insert(item);
+    }
     if (ends.isEmpty())
         return items;
     // The kept links by the numbers and ids of their ends.
@@ -877,8 +931,8 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
         else
             (item->type() == ItemType::PackBlock ? packs : blocks).insert(static_cast<BaseItem *>(item)->blockNo());
     }
-    for (QGraphicsItem *item : scene->items()) {
-        if (item->type() == KeptLinkItem::Type && !item->isSelected()) {
+    for (QGraphicsItem *item : linksInModelOrder(scene)) {
+        if (item->type() == KeptLinkItem::Type) {
             const ArrowLoadData_t *record = static_cast<const KeptLinkItem *>(item)->record();
             const bool start = record->startLLID != -1        ? labels.contains(record->startLLID)
                                : record->startSubBlockNo != -1 ? packs.contains(record->startSubBlockNo)
@@ -889,7 +943,7 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
                 items.append(item);
             continue;
         }
-        if (item->type() != ItemType::Link || item->isSelected())
+        if (item->type() != ItemType::Link)
             continue;
         const auto *link = static_cast<Arrow *>(item);
         // A link from a line label starts at the label, not at the block it stands for.
@@ -901,10 +955,11 @@ QList<QGraphicsItem *> selectionWithItsLinks(EditorScene *scene)
     return items;
 }
 
-// A link goes with a cut only when both its ends go. The chosen links whose ends both
-// stay are left chosen no more; the links between a going item and one the cut leaves
-// (left: chosen, but no paste makes it) go with the one, and are returned, each said,
-// to be made again when the paste brings it back.
+// A link goes with a cut only when both its ends go. The links whose ends both stay that
+// were chosen, or that the cut leaves with a chosen item no paste makes (left), are said
+// and left chosen no more; every link between a going item and one that stays, chosen
+// or not, goes with the one and is returned, each said, to be made again when the paste
+// brings it back. So the cut is the same however its items were chosen.
 QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<const QGraphicsItem *> &left)
 {
     QSet<const QGraphicsItem *> going;
@@ -915,7 +970,7 @@ QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<co
     QStringList stay;
     // Each carried link's line, and the link as a list names it.
     QList<QPair<QString, QString>> lines;
-    for (QGraphicsItem *item : scene->items()) {
+    for (QGraphicsItem *item : linksInModelOrder(scene)) {
         if (item->type() != ItemType::Link)
             continue;
         auto *link = static_cast<Arrow *>(item);
@@ -924,19 +979,20 @@ QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<co
         const bool startGoes = going.contains(start);
         const bool endGoes = going.contains(end);
         if (startGoes == endGoes) {
-            if (!startGoes && link->isSelected()) {
+            if (!startGoes && (link->isSelected() || left.contains(start) || left.contains(end))) {
                 stay.append(QObject::tr("the link from %1 to %2").arg(linkEndNamed(start), linkEndNamed(end)));
                 link->setSelected(false);
             }
             continue;
         }
         const QGraphicsItem *stays = startGoes ? end : start;
-        if (!left.contains(stays) && !link->isSelected())
-            continue;
+        link->setSelected(false);
         LinkLeftByCut entry;
         entry.record = copiedLinkRecord(link);
         entry.startStays = !startGoes;
         entry.diagram = scene->diagramPath();
+        entry.from = linkEndNamed(start);
+        entry.to = linkEndNamed(end);
         leftLinks.append(entry);
         const QString goes = linkEndNamed(startGoes ? start : end);
         lines.append({QObject::tr("The link from %1 to %2 is not cut: %3 stays in the diagram, so the link goes with "
@@ -969,9 +1025,11 @@ QList<LinkLeftByCut> linksStayingWithTheirEnds(EditorScene *scene, const QSet<co
         entry.startStays = startStandIn != nullptr;
         entry.diagram = scene->diagramPath();
         entry.kept = true;
-        leftLinks.append(entry);
         const QGraphicsItem *start = startStandIn ? startStandIn : startGoing;
         const QGraphicsItem *end = endStandIn ? endStandIn : endGoing;
+        entry.from = linkEndNamed(start);
+        entry.to = linkEndNamed(end);
+        leftLinks.append(entry);
         const QString goes = linkEndNamed(startStandIn ? end : start);
         lines.append({QObject::tr("The dashed link from %1 to %2 is not cut: %3 stays in the diagram, so the link "
                                   "goes with %4 and is kept again when %4 is pasted back into this diagram.")
@@ -1021,7 +1079,11 @@ bool canPaste()
     if (std::any_of(copied.cbegin(), copied.cend(), [](const QGraphicsItem *item) { return isPlaced(item->type()); }))
         return true;
     const std::shared_ptr<const ClipContent> kept = clipboard->kept();
-    return kept && !clipboard->itemsLive() && !kept->items.isEmpty();
+    if (kept && !clipboard->itemsLive() && !kept->items.isEmpty())
+        return true;
+    // Nothing of this window's own: the paste of another window's items says why it
+    // pastes nothing.
+    return clipboard->systemHolds() == GateClipBoard::SystemHolds::OtherInstanceItems;
 }
 
 bool cutSelection(EditorScene *scene, QUndoStack *stack)

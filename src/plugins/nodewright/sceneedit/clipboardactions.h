@@ -19,7 +19,9 @@ namespace ClipboardActions {
 // Copy and paste say which of the items no paste can make.
 void copySelection(EditorScene *scene);
 // Whether a paste would make anything: a copied block, pack, line label, note or group
-// still exists (links alone are not pasted, nor are items of a closed diagram).
+// still exists (links alone are not pasted, nor are items of a closed diagram); or, with
+// nothing of this window's own, whether the clipboard holds items another window of the
+// IDE copied, whose paste says why it makes nothing.
 bool canPaste();
 // A cut is a move: what no paste can make (a stand-in of a block this version does not
 // know, a pack whose file cannot be placed, a contact or coil, a pack connector) is

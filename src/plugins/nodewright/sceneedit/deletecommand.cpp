@@ -23,6 +23,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // A record that leaves the model's list is its item's again; one that joins it, the model's.
@@ -59,9 +61,37 @@ DeleteCommand::DeleteCommand(QGraphicsItem *item, EditorScene *scene, QUndoComma
     chooseKeptLinks();
 }
 
+namespace {
+
+// What a delete of the selection takes, however it was chosen: the selected items in their
+// stacking order, but the selected links with an end among them, which go with that end
+// as a click on it alone would take them.
+QList<QGraphicsItem *> chosenItems(EditorScene *scene)
+{
+    QList<QGraphicsItem *> items = scene->selectionInOrder();
+    QSet<const QGraphicsItem *> owners;
+    for (const QGraphicsItem *item : qAsConst(items))
+        if (item->type() != ItemType::Link)
+            owners.insert(item);
+    // A port stands on its block or line label.
+    const auto goes = [&owners](const PortWidget *port) {
+        return port && (owners.contains(port->parentItem()) || owners.contains(port->ownerItem()));
+    };
+    const auto goesWithAnEnd = [&goes](const QGraphicsItem *item) {
+        if (item->type() != ItemType::Link)
+            return false;
+        const auto *link = static_cast<const Arrow *>(item);
+        return goes(link->startPort()) || goes(link->endPort());
+    };
+    items.erase(std::remove_if(items.begin(), items.end(), goesWithAnEnd), items.end());
+    return items;
+}
+
+} // namespace
+
 DeleteCommand::DeleteCommand(EditorScene *scene, QUndoCommand *parent)
     : SceneCommand(scene, parent)
-    , m_items(scene->selectedItems())
+    , m_items(chosenItems(scene))
 {
     setText(QObject::tr(" ,Delete"));
     chooseKeptLinks();

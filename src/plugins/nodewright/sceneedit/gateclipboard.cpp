@@ -31,7 +31,17 @@ const QByteArray &instanceMark()
 
 GateClipBoard *GateClipBoard::instance()
 {
-    static GateClipBoard *clipboard = new GateClipBoard;
+    static GateClipBoard *clipboard = [] {
+        auto *made = new GateClipBoard;
+        // A copy in another window of the IDE, or another program, changes what a paste here
+        // can say; this clipboard's own copy and cut announce themselves.
+        if (QClipboard *system = systemClipboard())
+            connect(system, &QClipboard::dataChanged, made, [made] {
+                if (made->systemHolds() != SystemHolds::OurItems)
+                    emit made->clipboardEvent();
+            });
+        return made;
+    }();
     return clipboard;
 }
 

@@ -54,6 +54,9 @@ struct LinkLeftByCut
     // A link the diagram kept in its model without a link item (at a stand-in), put
     // back into the model rather than drawn.
     bool kept = false;
+    // Its ends as the cut named them, for a paste that does not make it.
+    QString from;
+    QString to;
     // What the last paste made of it: the link item, or the kept record put back.
     QPointer<QObject> made;
     const ArrowLoadData_t *madeRecord = nullptr;

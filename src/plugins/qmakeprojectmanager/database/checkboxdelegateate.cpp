@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 CheckBoxDelegateate::CheckBoxDelegateate(QObject *parent)
@@ -47,4 +49,32 @@ void CheckBoxDelegateate::updateEditorGeometry(QWidget *editor, const QStyleOpti
                                                const QModelIndex &) const
 {
     editor->setGeometry(boxRect(option.rect, editor->sizeHint()));
+}
+
+bool CheckBoxDelegateate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    const Qt::ItemFlags flags = index.flags();
+    if (!model || !(flags & Qt::ItemIsEnabled) || !(flags & Qt::ItemIsEditable))
+        return QItemDelegate::editorEvent(event, model, option, index);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->pos()))
+            return false;
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        // The second click of a double click toggles again; no editor opens.
+        return static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select)
+            return false;
+        break;
+    }
+    default:
+        return QItemDelegate::editorEvent(event, model, option, index);
+    }
+    return model->setData(index, index.data(Qt::EditRole).toBool() ? 0 : 1, Qt::EditRole);
 }

@@ -2,8 +2,8 @@
 
 #include <QItemDelegate>
 
-// Shows a boolean cell as a centred check box and edits it with one; the cell keeps
-// 1 or 0. A cell that is not enabled is painted solid black.
+// Shows a boolean cell as a centred check box; one click (or Space) on an editable cell
+// toggles it. The cell keeps 1 or 0. A cell that is not enabled is painted solid black.
 class CheckBoxDelegateate : public QItemDelegate
 {
     Q_OBJECT
@@ -16,6 +16,8 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
 
     // Where the box goes in a cell.
     static QRect boxRect(const QRect &cell, const QSize &box);

@@ -109,12 +109,33 @@ void ExportTags::setProject(LumaflwProjectCore *project)
         disconnect(this, &ExportTags::updateLineLabelList, m_project, nullptr);
         disconnect(m_project, &LumaflwProjectCore::modified, this, nullptr);
     }
+    if (m_tree)
+        disconnect(m_tree, nullptr, this, nullptr);
     m_project = project;
+    m_tree = m_project ? m_project->projectTree() : nullptr;
     if (m_project) {
         connect(this, &ExportTags::updateLineLabelList, m_project, &LumaflwProjectCore::updateLineLabelList);
         connect(m_project, &LumaflwProjectCore::modified, this, QOverload<>::of(&ExportTags::updateTable));
     }
+    if (m_tree) {
+        connect(m_tree, &ProjectDataTree::diagramsChanged, this, &ExportTags::scheduleRefresh);
+        connect(m_tree, &ProjectDataTree::blockUpdatedOnProject, this, &ExportTags::scheduleRefresh);
+    }
     updateTable(0);
+}
+
+void ExportTags::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            updateTable();
+        },
+        Qt::QueuedConnection);
 }
 
 QString ExportTags::headerText(int column)

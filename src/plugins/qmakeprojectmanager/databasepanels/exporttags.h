@@ -9,6 +9,7 @@
 
 class BlockPropertyFilterModel;
 class LumaflwProjectCore;
+class ProjectDataTree;
 class QStandardItem;
 class QStandardItemModel;
 struct BlockLoadData_t;
@@ -68,9 +69,14 @@ private:
     void keepEdit(int blockNo);
     void setAllChecks(const std::function<Qt::CheckState(Qt::CheckState)> &change);
     bool labelTaken(const QString &label, const BlockLoadData_t *block) const;
+    // The table follows the project's diagrams as they are read, changed, opened and
+    // closed: one refresh once the events at hand are done.
+    void scheduleRefresh();
 
     Ui::ExportTags *m_form;
     QPointer<LumaflwProjectCore> m_project;
+    QPointer<ProjectDataTree> m_tree;
+    bool m_refreshPending = false;
     QStandardItemModel *m_model;
     BlockPropertyFilterModel *m_filter = nullptr;
     // The diagram each block was read from.

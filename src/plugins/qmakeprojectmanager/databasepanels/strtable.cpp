@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
 
@@ -24,6 +25,9 @@ StrTable::StrTable(LumaflwProjectCore *project, QWidget *parent)
     , m_form(new Ui::StrTable)
 {
     m_form->setupUi(this);
+    // The columns follow what they hold, also when the table is filled again: the ids
+    // stay readable.
+    m_form->treeView_strtable->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     setProject(project);
 }
 
@@ -52,8 +56,6 @@ void StrTable::refreshView(int sortColumn)
     m_model->setHeaderData(0, Qt::Horizontal, tr("Id"), Qt::EditRole);
     m_model->setHeaderData(1, Qt::Horizontal, tr("String Text"), Qt::EditRole);
     m_form->treeView_strtable->setModel(m_model);
-    m_form->treeView_strtable->resizeColumnToContents(0);
-    m_form->treeView_strtable->resizeColumnToContents(1);
     m_model->sort(sortColumn, Qt::AscendingOrder);
 }
 

@@ -9,6 +9,7 @@
 #include "model/projectdatatree.h"
 #include "records/floattext.h"
 
+#include <QMap>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardItem>
@@ -63,6 +64,11 @@ AinConfigTableData::AinConfigTableData(ProjectDataTree *tree, SqliteConnector *c
         connect(tree, &ProjectDataTree::blockAddedToProject, this, &AinConfigTableData::onBlockAddedToProject);
         connect(tree, &ProjectDataTree::blockRemovedFromProject, this, &AinConfigTableData::onBlockRemovedFromProject);
     }
+}
+
+QString AinConfigTableData::columnName(int column)
+{
+    return column >= 0 && column < ColumnCount ? QLatin1String(ColumnNames[column]) : QString();
 }
 
 QString AinConfigTableData::tableName() const
@@ -173,10 +179,30 @@ void AinConfigTableData::initTableModels()
     m_model->clear();
     resetRows(m_count);
     QSet<int> stored;
+    selectStoredRows(QString(), QVariantList(), [this, &stored](int offset, const pAinConfigRow_t &row) {
+        stored.insert(offset);
+        // Two rows of one input: the later one wins.
+        if (offset >= 0 && offset < m_rows.size())
+            m_rows[offset] = row;
+    });
+    runInTransaction([this, &stored] {
+        for (const pAinConfigRow_t &row : qAsConst(m_rows)) {
+            appendModelRow(row);
+            if (!stored.contains(row.offset))
+                insertRow(row);
+        }
+        return true;
+    });
+}
+
+void AinConfigTableData::selectStoredRows(const QString &where, const QVariantList &values,
+                                          const std::function<void(int, const pAinConfigRow_t &)> &take)
+{
     selectRows(QStringLiteral("SELECT %1, blockno, offset, alfaenabled, alfa, mean_size, rounding, inputtype, inproject "
                               "FROM %2")
-                   .arg(keyColumn(), tableName()),
-               QVariantList(), [this, &stored](const QSqlQuery &q) {
+                       .arg(keyColumn(), tableName())
+                   + where,
+               values, [&take](const QSqlQuery &q) {
                    pAinConfigRow_t row;
                    row.blockNo = q.value(1).toInt();
                    row.offset = quint8(q.value(2).toInt() & 0xFF);
@@ -184,22 +210,16 @@ void AinConfigTableData::initTableModels()
                    row.mean_size = quint16(q.value(5).toInt());
                    row.options = quint8((q.value(3).toInt() > 0 ? AlfaEnabled : 0) | (q.value(6).toInt() > 0 ? Rounding : 0)
                                         | typeBits(q.value(7).toInt() & 0xFF));
-                   stored.insert(q.value(2).toInt());
-                   // Two rows of one input: the later one wins.
-                   if (row.offset < m_rows.size())
-                       m_rows[row.offset] = row;
+                   take(q.value(2).toInt(), row);
                });
-    runInTransaction([this, &stored] {
-        for (const pAinConfigRow_t &row : qAsConst(m_rows)) {
-            appendModelRow(row);
-            if (!stored.contains(row.offset))
-                executeQuery(QStringLiteral("INSERT INTO %1(blockno, offset, alfaenabled, alfa, mean_size, rounding, "
-                                            "inputtype) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                                 .arg(tableName()),
-                             rowValues(row));
-        }
-        return true;
-    });
+}
+
+void AinConfigTableData::insertRow(const pAinConfigRow_t &row)
+{
+    executeQuery(QStringLiteral("INSERT INTO %1(blockno, offset, alfaenabled, alfa, mean_size, rounding, "
+                                "inputtype) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                     .arg(tableName()),
+                 rowValues(row));
 }
 
 void AinConfigTableData::maxCountChanged(int count)
@@ -211,7 +231,8 @@ void AinConfigTableData::maxCountChanged(int count)
 
 void AinConfigTableData::removeSurplusRows()
 {
-    executeQuery(QStringLiteral("DELETE FROM %1 WHERE offset >= ?").arg(tableName()), {m_count});
+    // Only the view follows the count: the stored settings of the inputs beyond it stay,
+    // so a device set with those inputs again finds them as they were.
     for (int row = m_model->rowCount() - 1; row >= 0; --row)
         if (integerOf(m_model->item(row, OffsetColumn)->text()) >= m_count)
             m_model->removeRow(row);
@@ -219,17 +240,27 @@ void AinConfigTableData::removeSurplusRows()
 
 void AinConfigTableData::addMissingRows()
 {
-    const QVariant highest = queryCustomCommand(QStringLiteral("SELECT max(offset) FROM %1").arg(tableName()));
-    if (!highest.isValid())
+    QSet<int> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        shown.insert(int(integerOf(m_model->item(row, OffsetColumn)->text())));
+    int first = 0;
+    while (first < m_count && shown.contains(first))
+        ++first;
+    if (first >= m_count)
         return;
-    const int first = highest.isNull() || highest.toString().isEmpty() ? 0 : highest.toInt() + 1;
-    runInTransaction([this, first] {
+    QMap<int, pAinConfigRow_t> stored;
+    selectStoredRows(QStringLiteral(" WHERE offset >= ? AND offset < ?"), {first, m_count},
+                     [&stored](int offset, const pAinConfigRow_t &row) { stored.insert(offset, row); });
+    runInTransaction([this, &shown, &stored, first] {
         for (int offset = first; offset < m_count; ++offset) {
+            if (shown.contains(offset))
+                continue;
+            if (stored.contains(offset)) {
+                appendModelRow(stored.value(offset));
+                continue;
+            }
             const pAinConfigRow_t row = defaultRow(offset);
-            executeQuery(QStringLiteral("INSERT INTO %1(blockno, offset, alfaenabled, alfa, mean_size, rounding, "
-                                        "inputtype) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                             .arg(tableName()),
-                         rowValues(row));
+            insertRow(row);
             appendModelRow(row);
         }
         return true;

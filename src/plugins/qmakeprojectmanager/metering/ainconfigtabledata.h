@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 class ProjectDataTree;
 class QStandardItem;
 class QStandardItemModel;
@@ -45,6 +47,8 @@ public:
     void verifyTables() override;
     QStringList tableNames() const override { return {tableName()}; }
     void initTableModels();
+    // The database column a model column is stored in.
+    static QString columnName(int column);
     void bindProjectBlocks();
     // Writes one edited cell; a text that is no value of its column is refused, the
     // cell shows the stored value again and `refused` gets the line that says why.
@@ -80,6 +84,9 @@ private:
     void appendModelRow(const pAinConfigRow_t &row);
     QVariantList rowValues(const pAinConfigRow_t &row) const;
     void removeSurplusRows();
+    void selectStoredRows(const QString &where, const QVariantList &values,
+                          const std::function<void(int, const pAinConfigRow_t &)> &take);
+    void insertRow(const pAinConfigRow_t &row);
     void addMissingRows();
     int rowOfOffset(int offset) const;
     // Sets a cell and stores it, with or without telling the views.

@@ -144,6 +144,21 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core, &LumaflwProjectCore::backgroundColourEdited, this, writeThenNotify(&LumaflwProject::addBgColor));
     connect(m_core, &LumaflwProjectCore::blockColourEdited, this, writeThenNotify(&LumaflwProject::addItemColor));
     connect(m_core, &LumaflwProjectCore::dataViewEdited, this, writeThenNotify(&LumaflwProject::addDataView));
+    // The display keys written into the project-file editor and thrown away with it: the
+    // panels show the file's again.
+    if (Core::EditorManager *editors = Core::EditorManager::instance())
+        connect(editors, &Core::EditorManager::editorAboutToClose, this, [this](Core::IEditor *editor) {
+            Core::IDocument *document = editor ? editor->document() : nullptr;
+            if (document && document->isModified()
+                && QFileInfo(document->filePath()) == QFileInfo(projectFilePath()))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        updateDisplayData();
+                        emit optionsUpdated();
+                    },
+                    Qt::QueuedConnection);
+        });
     connect(m_core, &LumaflwProjectCore::outputLine, this,
             [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
     connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {
@@ -1197,54 +1212,59 @@ void LumaflwProject::addDataView()
                         {QStringLiteral("SHOW_BLOCKIO"), QString::number(tree->showBlockIO ? 1 : 0)}});
 }
 
-void LumaflwProject::addDeviceArch()
+bool LumaflwProject::writeProjectKey(const QString &key, const QStringList &values)
 {
     if (!projectFileRead())
-        return;
-    m_rootNode->setProVariable(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch}, QString(),
-                               ProFileWriter::ReplaceExisting);
+        return false;
+    if (m_rootNode->setProVariable(key, values, QString(), ProFileWriter::ReplaceExisting))
+        return true;
+    // Not written (the editor's unsaved text kept, or the file not writable): the panels
+    // show again what the file holds for that key.
+    if (key == QLatin1String("MAIN_DEVICE") || key == QLatin1String("EXT_DEVICES")) {
+        updateDeviceList();
+        return false;
+    }
+    ProjectKeyValues keys = m_core->displayKeys();
+    keys.deviceIp = m_rootNode->deviceIp();
+    keys.devicePort = m_rootNode->devicePort();
+    keys.deviceArch = m_rootNode->deviceArch();
+    m_core->updateDisplayData(keys);
+    return false;
+}
+
+void LumaflwProject::addDeviceArch()
+{
+    writeProjectKey(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch});
 }
 
 void LumaflwProject::addDeviceIp()
 {
-    if (!projectFileRead())
-        return;
     InterCommunicator *comm = communicator();
     if (comm && comm->tcpcomm() && comm->tcpcomm()->connection())
-        m_rootNode->setProVariable(QStringLiteral("DEVICE_IP"), {comm->tcpcomm()->connection()->host}, QString(),
-                                   ProFileWriter::ReplaceExisting);
+        writeProjectKey(QStringLiteral("DEVICE_IP"), {comm->tcpcomm()->connection()->host});
 }
 
 void LumaflwProject::addDevicePort()
 {
-    if (!projectFileRead())
-        return;
     InterCommunicator *comm = communicator();
     if (comm && comm->tcpcomm() && comm->tcpcomm()->connection())
-        m_rootNode->setProVariable(QStringLiteral("DEVICE_PORT"),
-                                   {QString::number(comm->tcpcomm()->connection()->port)}, QString(),
-                                   ProFileWriter::ReplaceExisting);
+        writeProjectKey(QStringLiteral("DEVICE_PORT"), {QString::number(comm->tcpcomm()->connection()->port)});
 }
 
 void LumaflwProject::addMainDevice()
 {
-    if (!projectFileRead())
-        return;
-    m_rootNode->setProVariable(QStringLiteral("MAIN_DEVICE"),
-                               {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}, QString(),
-                               ProFileWriter::ReplaceExisting);
-    m_core->writeDeviceRows();
+    if (writeProjectKey(QStringLiteral("MAIN_DEVICE"),
+                        {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}))
+        m_core->writeDeviceRows();
 }
 
 void LumaflwProject::addExtDevices()
 {
-    if (!projectFileRead())
-        return;
     QStringList names;
     for (int code : qAsConst(projectTree()->extDeviceCodes))
         names.append(LumaflwProjectCore::deviceNameValue(code));
-    m_rootNode->setProVariable(QStringLiteral("EXT_DEVICES"), names, QString(), ProFileWriter::ReplaceExisting);
-    m_core->writeDeviceRows();
+    if (writeProjectKey(QStringLiteral("EXT_DEVICES"), names))
+        m_core->writeDeviceRows();
 }
 
 namespace {

@@ -175,7 +175,9 @@ public:
     // Removes the assignments to exactly that key, with their continuation lines, and
     // leaves the cursor at the end of the document.
     static void removeLinesContainingKey(Pravane::Internal::ProFileEditor *editor, const QString &key);
-    // ... and through the root node, at once.
+    // ... and through the root node, at once; a key the file did not take (the user kept
+    // the editor's unsaved text) is shown again as the file holds it.
+    bool writeProjectKey(const QString &key, const QStringList &values);
     void addDeviceArch();
     void addDeviceIp();
     void addDevicePort();

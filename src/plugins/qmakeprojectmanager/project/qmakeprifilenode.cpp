@@ -802,40 +802,40 @@ void QmakePriFileNode::changeFiles(const QString &mimeType, const QStringList &f
     if (filePaths.isEmpty())
         return;
     *notChanged = filePaths;
-    if (!saveModifiedEditors() || !ensureWriteableProFile(m_filePath))
-        return;
-    QPair<ProFile *, QStringList> read = readProFile(m_filePath);
-    if (!read.first)
-        return;
-    if (!read.first->isOk()) { // a text that does not parse is not edited
-        read.first->deref();
-        return;
-    }
     const QString dir = m_proFileNode ? m_proFileNode->fileDirectory() : m_fileDirectory;
-    if (change == AddToProFile) {
-        ProFileWriter::proFileAddFiles(read.first, &read.second, dir, filePaths, varNameForAdding(mimeType));
-        notChanged->clear();
-    } else {
-        *notChanged = ProFileWriter::proFileRemoveFiles(read.first, &read.second, dir, filePaths, varNamesForRemoving());
-    }
-    save(read.second);
-    read.first->deref();
+    editProFile([&](ProFile *file, QStringList *lines) {
+        if (change == AddToProFile) {
+            ProFileWriter::proFileAddFiles(file, lines, dir, filePaths, varNameForAdding(mimeType));
+            notChanged->clear();
+        } else {
+            *notChanged = ProFileWriter::proFileRemoveFiles(file, lines, dir, filePaths, varNamesForRemoving());
+        }
+    });
 }
 
 bool QmakePriFileNode::setProVariable(const QString &variable, const QStringList &values, const QString &scope,
                                       int flags)
 {
-    if (!ensureWriteableProFile(m_filePath))
+    return editProFile([&](ProFile *file, QStringList *lines) {
+        ProFileWriter::proFilePutVarValues(file, lines, values, variable, flags, scope);
+    });
+}
+
+bool QmakePriFileNode::editProFile(const std::function<void(ProFile *, QStringList *)> &edit)
+{
+    // The file on disk is what gets edited: unsaved text of an open editor is saved
+    // first, or nothing is written.
+    if (!saveModifiedEditors() || !ensureWriteableProFile(m_filePath))
         return false;
     QPair<ProFile *, QStringList> read = readProFile(m_filePath);
     if (!read.first)
         return false;
-    if (!read.first->isOk()) {
+    if (!read.first->isOk()) { // a text that does not parse is not edited
         read.first->deref();
         return false;
     }
     const QStringList before = read.second;
-    ProFileWriter::proFilePutVarValues(read.first, &read.second, values, variable, flags, scope);
+    edit(read.first, &read.second);
     read.first->deref();
     // An unchanged text is not written: opening a panel changes no file.
     if (read.second != before)

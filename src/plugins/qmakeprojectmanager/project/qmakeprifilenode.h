@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 class ProFile;
 class ProFileReader;
 class LumaflwProject;
@@ -73,6 +75,9 @@ public:
     bool removeSubProjects(const QStringList &proFilePaths) override;
     // Writes a key's values; nothing is written when the text would not change.
     bool setProVariable(const QString &variable, const QStringList &values, const QString &scope, int flags);
+    // Every change of the file's text: an open editor's unsaved text is saved first
+    // (the user is asked) or nothing is written; false when nothing could be written.
+    bool editProFile(const std::function<void(ProFile *, QStringList *)> &edit);
 
     enum ChangeType { AddToProFile = 0, RemoveFromProFile = 1 };
     void changeFiles(const QString &mimeType, const QStringList &filePaths, QStringList *notChanged,

@@ -2,6 +2,7 @@
 #include "droplink.h"
 #include "imageframes.h"
 #include "plantfixture.h"
+#include "viewinput.h"
 
 #include "blockdialogs/childitem.h"
 #include "document/diagramfile.h"
@@ -56,22 +57,6 @@ constexpr int NandGate = 4;
 constexpr int AndGate = 5;
 constexpr int XorGate = 6;
 
-using Link = std::tuple<int, int, int, int>; // start block, output, end block, input
-
-// The links of a scene between the pins the user sees.
-QList<Link> sceneLinks(EditorScene *scene)
-{
-    QList<Link> links;
-    for (QGraphicsItem *item : scene->items())
-        if (item->type() == ItemType::Link) {
-            const auto *link = static_cast<Arrow *>(item);
-            links.append({link->startPort()->blockNo(), link->startPort()->index(), link->endPort()->blockNo(),
-                          link->endPort()->index()});
-        }
-    std::sort(links.begin(), links.end());
-    return links;
-}
-
 // The same links as the diagram's model holds them.
 QList<Link> modelLinks(const ProjectData *data)
 {
@@ -82,6 +67,9 @@ QList<Link> modelLinks(const ProjectData *data)
     return links;
 }
 
+// The links of a diagram file as its model reads them; none when it cannot be read.
+QList<Link> savedLinks(const QString &path);
+
 QPoint onBody(QGraphicsView *view, const BaseItem *item)
 {
     return view->mapFromScene(item->mapToScene(QRectF(item->body()).center()));
@@ -91,6 +79,17 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<Link> savedLinks(const QString &path)
+{
+    const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
+        KvoFileProcessor::loadFileData(fileBytes(path)), [](ProjectData *data) {
+            if (data)
+                data->erase();
+            delete data;
+        });
+    return saved ? modelLinks(saved.get()) : QList<Link>();
 }
 
 const QByteArray EmptyDiagram = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DiagramFile>\n"
@@ -269,6 +268,10 @@ private slots:
     void pasteRefusesItemsOfAnotherKindOfEditor_data();
     void pasteRefusesItemsOfAnotherKindOfEditor();
     void cutOfALargeLadderSaysCappedLines();
+    void clickedBlockKeepsItsLinksThroughCutAndPaste_data();
+    void clickedBlockKeepsItsLinksThroughCutAndPaste();
+    void everyLinkACutTookIsMadeOrSaid_data();
+    void everyLinkACutTookIsMadeOrSaid();
 
 private:
     MainWidget *open(const QString &name);
@@ -361,16 +364,7 @@ MainWidget *TestShellClipboard::open(const QString &name)
 
 void TestShellClipboard::clickInto(Nodewright *editor)
 {
-    m_host->window->resize(1400, 900);
-    m_host->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
-    Core::EditorManager::activateEditor(editor);
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
-    QWidget *viewport = mainOf(editor)->view()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QTRY_VERIFY(mainOf(editor)->view()->hasFocus());
+    ViewInput::clickInto(*m_host, editor);
 }
 
 TestShellClipboard::Pair TestShellClipboard::openPair(const QString &name, const QByteArray &mainDiagram)
@@ -2855,19 +2849,7 @@ void TestShellClipboard::pasteFromAnotherProjectTakesAFreeNumber()
 void TestShellClipboard::rubberBand(Nodewright *editor, const QRectF &area)
 {
     clickInto(editor);
-    QGraphicsView *view = mainOf(editor)->view();
-    view->ensureVisible(area, 10, 10);
-    QWidget *viewport = view->viewport();
-    const QPoint from = view->mapFromScene(area.topLeft());
-    const QPoint to = view->mapFromScene(area.bottomRight());
-    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
-    for (int step = 1; step <= 4; ++step) {
-        const QPoint at = from + (to - from) * step / 4;
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-    }
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+    ViewInput::rubberBand(editor, area);
 }
 
 void TestShellClipboard::cutLinksComeBackInTheDiagramOpenedAgain_data()
@@ -2938,16 +2920,7 @@ void TestShellClipboard::cutLinksComeBackInTheDiagramOpenedAgain()
 
     keys(Qt::Key_S);
     QVERIFY(!editor->document()->isModified());
-    {
-        const std::unique_ptr<ProjectData, void (*)(ProjectData *)> saved(
-            KvoFileProcessor::loadFileData(fileBytes(plant.main)), [](ProjectData *data) {
-                if (data)
-                    data->erase();
-                delete data;
-            });
-        QVERIFY(saved);
-        QCOMPARE(modelLinks(saved.get()), links);
-    }
+    QCOMPARE(savedLinks(plant.main), links);
     const QMap<int, Frame> frames = readFrames(buildImage(project));
     QCOMPARE(frames.value(10).inputs.mid(0, 2), (QList<int>{5, 6}));
 }
@@ -3103,4 +3076,127 @@ void TestShellClipboard::cutOfALargeLadderSaysCappedLines()
     QVERIFY(lines.at(elements + 1).contains(QStringLiteral("The 4 more: the ")));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(sceneLinks(editor->scene()).size(), 24);
+}
+
+void TestShellClipboard::clickedBlockKeepsItsLinksThroughCutAndPaste_data()
+{
+    QTest::addColumn<bool>("band"); // else a click
+    QTest::newRow("NOT 12 clicked") << false;
+    QTest::newRow("NOT 12 in a rubber band") << true;
+}
+
+// The two-label diagram: NOT 12, fed by a line label of DI0 and feeding DQ1, chosen with
+// a click (or a rubber band) and cut with Ctrl+X: the Output says both links come back
+// with it; Ctrl+V brings it back with both; the file saved holds the four links and
+// Build feeds DQ1 from NOT 12 as before the cut.
+void TestShellClipboard::clickedBlockKeepsItsLinksThroughCutAndPaste()
+{
+    QFETCH(bool, band);
+    const PlantProject plant(*m_host, QStringLiteral("clickcut%1").arg(band), {{QStringLiteral("main.kvo"), TwoLabels}},
+                             PlantProject::NotShown);
+    QVERIFY(plant.project);
+    Nodewright *editor = m_host->showDiagram(plant.main);
+    QVERIFY(editor);
+    EditorScene *scene = editor->scene();
+    const QList<Link> links = sceneLinks(scene);
+    QCOMPARE(links.size(), 4);
+    const QMap<int, Frame> before = readFrames(buildImage(plant.project));
+    BaseItem *gate = scene->findBlockItem(0, 12, 0);
+    QVERIFY(gate);
+    clickInto(editor);
+    if (band) {
+        rubberBand(editor, gate->sceneBoundingRect().adjusted(-12, -12, 12, 12));
+    } else {
+        QGraphicsView *view = mainOf(editor)->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, gate));
+    }
+    QVERIFY(gate->isSelected());
+    QSignalSpy spy(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    keys(Qt::Key_X);
+    QVERIFY(!scene->findBlockItem(0, 12, 0));
+    QVERIFY2(written(spy).contains(QStringLiteral("The link from block 12 (NOT) to block 41 (DQ1) is not cut: block 41 "
+                                                  "(DQ1) stays in the diagram, so the link goes with block 12 (NOT) "
+                                                  "and is made again when block 12 (NOT) is pasted back into this "
+                                                  "diagram.")),
+             qPrintable(written(spy)));
+    QVERIFY2(written(spy).contains(QStringLiteral("The link from the line label #DI0 to block 12 (NOT) is not cut")),
+             qPrintable(written(spy)));
+    QTest::mouseMove(mainOf(editor)->view()->viewport(), QPoint(300, 450));
+    keys(Qt::Key_V);
+    QVERIFY(scene->findBlockItem(0, 12, 0));
+    QCOMPARE(sceneLinks(scene), links);
+    keys(Qt::Key_S);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(savedLinks(plant.main).size(), 4);
+    const QMap<int, Frame> after = readFrames(buildImage(plant.project));
+    QCOMPARE(after.value(41).inputs, before.value(41).inputs);
+    QCOMPARE(after.value(12).inputs, before.value(12).inputs);
+}
+
+void TestShellClipboard::everyLinkACutTookIsMadeOrSaid_data()
+{
+    QTest::addColumn<QString>("before");  // what happens between the cut and the paste
+    QTest::addColumn<QString>("made"); // the links of NOT 12 after the paste, start.output->end.input
+    QTest::addColumn<QString>("said");
+    QTest::newRow("DQ1 deleted, pasted back")
+        << "delete DQ1" << "5.0->12.0"
+        << "A link the cut took is not made by this paste: the link from block 12 (NOT) to block 41 (DQ1), as "
+           "block 41 (DQ1) is no longer in this diagram as it was.";
+    QTest::newRow("pasted into another diagram")
+        << "other diagram" << ""
+        << "Links the cut took are not made by this paste: the link from block 12 (NOT) to block 41 (DQ1), as "
+           "block 12 (NOT) is pasted into another diagram; the link from the line label #DI0 to block 12 (NOT), as "
+           "block 12 (NOT) is pasted into another diagram.";
+    QTest::newRow("label deleted, pasted back")
+        << "delete label" << "12.0->41.0"
+        << "A link the cut took is not made by this paste: the link from the line label #DI0 to block 12 (NOT), as "
+           "the line label #DI0 is no longer in this diagram as it was.";
+}
+
+// NOT 12 of the two-label diagram clicked and cut: its link from the standing line label
+// and its link to DQ1 go with it. With DQ1 (or the label) deleted before the paste, or
+// the paste made in another diagram, each link the paste cannot make is named, all in
+// one line; the one it can make is made.
+void TestShellClipboard::everyLinkACutTookIsMadeOrSaid()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, made);
+    QFETCH(QString, said);
+    const Pair pair = openPair(QStringLiteral("madeorsaid%1").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')).remove(QLatin1Char(',')),
+                               TwoLabels);
+    QVERIFY(pair.first && pair.second);
+    EditorScene *scene = pair.first->scene();
+    BaseItem *gate = scene->findBlockItem(0, 12, 0);
+    QVERIFY(gate);
+    clickInto(pair.first);
+    QGraphicsView *view = mainOf(pair.first)->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onBody(view, gate));
+    keys(Qt::Key_X);
+    QVERIFY(!scene->findBlockItem(0, 12, 0));
+    Nodewright *target = pair.first;
+    if (before == QLatin1String("delete DQ1"))
+        deleteWithKey(pair.first, scene->findBlockItem(0, 41, 0));
+    else if (before == QLatin1String("delete label"))
+        deleteWithKey(pair.first, scene->findLineLabel(2));
+    else
+        target = pair.second;
+    QSignalSpy spy(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    clickInto(target);
+    QTest::mouseMove(mainOf(target)->view()->viewport(), QPoint(300, 450));
+    keys(Qt::Key_V);
+    BaseItem *back = target->scene()->findBlockItem(0, 12, 0);
+    QVERIFY(back);
+    QStringList links;
+    for (const Link &link : sceneLinks(target->scene()))
+        if (std::get<0>(link) == 12 || std::get<2>(link) == 12)
+            links.append(QStringLiteral("%1.%2->%3.%4")
+                             .arg(std::get<0>(link))
+                             .arg(std::get<1>(link))
+                             .arg(std::get<2>(link))
+                             .arg(std::get<3>(link)));
+    QCOMPARE(links.join(QLatin1Char(' ')), made);
+    // One line names every link the paste does not make.
+    const QStringList lines = written(spy).split(QLatin1Char('\n')).filter(QStringLiteral("not made by this paste"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral(" > ") + said + QStringLiteral("</")), qPrintable(lines.first()));
 }

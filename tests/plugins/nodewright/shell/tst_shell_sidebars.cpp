@@ -140,10 +140,16 @@ void TestShellSidebars::gateFilter()
     auto sidebar = newSidebar<GateTypesSidebar, GateTypesSidebarWidgetFactory>();
     QTreeWidget *tree = sidebar->treeWidget();
     const QStringList allCategories = visible(tree, true);
+    const QStringList allGates = visible(tree, false);
     auto *filter = sidebar->findChild<QLineEdit *>(QStringLiteral("FilterLineEdit"));
     filter->setText(QStringLiteral("and"));
     const QStringList gates = visible(tree, false);
     QVERIFY(!gates.isEmpty());
+    // The closest hit first: the AND gate is the first gate listed, the NAND gate after it.
+    QCOMPARE(gates.first(), QStringLiteral("And Gate"));
+    QVERIFY(gates.indexOf(QStringLiteral("And Gate")) < gates.indexOf(QStringLiteral("Nand Gate")));
+    filter->setText(QStringLiteral("And"));
+    QCOMPARE(visible(tree, false), gates);
     for (const QString &gate : gates)
         QVERIFY2(gate.contains(QStringLiteral("and"), Qt::CaseInsensitive), qPrintable(gate));
     QVERIFY(gates.contains(QStringLiteral("And Gate")));
@@ -160,6 +166,7 @@ void TestShellSidebars::gateFilter()
     QVERIFY(visible(tree, true).isEmpty());
     filter->clear();
     QCOMPARE(visible(tree, true), allCategories);
+    QCOMPARE(visible(tree, false), allGates);
 }
 
 void TestShellSidebars::lineLabels()

@@ -99,6 +99,8 @@ QString written(const QSignalSpy &spy)
 //   copy N    selects block N and copies it with the Copy command
 //   text T    copies the text T, as another program would
 //   paste     pastes with the Paste command: "pasted K" items
+//   offered   whether the Paste command is offered: "yes" or "no"
+//   said      the Output's lines since the last "said", joined by " | "
 //   quit
 int runPeer(const QString &diagram)
 {
@@ -111,6 +113,7 @@ int runPeer(const QString &diagram)
         return 1;
     // Commands are read as they come, the event loop running between them: the display
     // asks the clipboard's owner for what it holds.
+    QSignalSpy output(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     QFile input;
     input.open(stdin, QIODevice::ReadOnly);
     QSocketNotifier commands(0, QSocketNotifier::Read);
@@ -136,6 +139,13 @@ int runPeer(const QString &diagram)
             Core::EditorManager::activateEditor(editor);
             ShellHost::commandAction("\"Corvanta\".Paste")->trigger();
             answer = QStringLiteral("pasted %1").arg(editor->scene()->items().size() - before);
+        } else if (text == QLatin1String("offered")) {
+            Core::EditorManager::activateEditor(editor);
+            QAction *paste = ShellHost::commandAction("\"Corvanta\".Paste");
+            answer = paste && paste->isEnabled() ? QStringLiteral("yes") : QStringLiteral("no");
+        } else if (text == QLatin1String("said")) {
+            answer = written(output).replace(QLatin1Char('\n'), QStringLiteral(" | "));
+            output.clear();
         }
         std::printf("%s\n", qPrintable(answer));
         std::fflush(stdout);
@@ -247,6 +257,17 @@ void TestShellSystemClipboard::pasteTakesOnlyWhatWasCopiedLast()
     QVERIFY(m_peer.waitForStarted());
     QVERIFY(QTest::qWaitFor([this] { return m_peer.canReadLine(); }, 60000));
     QCOMPARE(QString::fromLocal8Bit(m_peer.readLine()).trimmed(), QStringLiteral("ready"));
+    // The second instance has copied nothing of its own: its Paste is offered and says
+    // why it pastes nothing.
+    QCOMPARE(ask("offered"), QStringLiteral("yes"));
+    ask("said");
+    QCOMPARE(ask("paste"), QStringLiteral("pasted 0"));
+    const QString said = ask("said");
+    QVERIFY2(said.contains(QStringLiteral(" > Nothing is pasted: the clipboard holds diagram items copied in another "
+                                          "window of the IDE, which only that window pastes. Open their diagram in "
+                                          "this window and copy them here to paste them here.</")),
+             qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral(" | ")), qPrintable(said));
     QCOMPARE(ask("copy 5"), QStringLiteral("done"));
 
     const int items = scene->items().size();

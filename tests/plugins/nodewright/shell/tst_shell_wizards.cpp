@@ -13,6 +13,10 @@
 #include <coreplugin/iwizard.h>
 
 #include <coreplugin/documentmanager.h>
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/editormanager.h>
+#include <texteditor/basetextdocument.h>
+#include <texteditor/basetexteditor.h>
 #include <utils/filewizarddialog.h>
 
 #include <QComboBox>
@@ -58,6 +62,26 @@ int chooseWizard(QDialog &dialog, const QString &name)
     return int(QDialog::Accepted);
 }
 
+// Answers the dialogs of File > New > Kvo File: the file's name, its folder (empty: the
+// one proposed); the project the dialog proposes to add it to goes into proposed.
+int newKvoFile(QDialog &dialog, const QString &name, const QString &folder, QString *proposed)
+{
+    const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
+    if (chosen >= 0)
+        return chosen;
+    auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
+    if (!files)
+        return int(QDialog::Rejected);
+    files->setFileName(name);
+    if (!folder.isEmpty())
+        files->setPath(folder);
+    files->restart();
+    files->next();
+    if (proposed)
+        *proposed = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
+    return int(QDialog::Accepted);
+}
+
 QString expectedTemplate(int kind, const QString &background, const QString &blocks)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -98,6 +122,7 @@ private slots:
     void generatedFileOpens();
     void newDiagramJoinsItsProject_data();
     void newDiagramJoinsItsProject();
+    void refusedNewDiagramLeavesNothing();
     void newPackGoesWhereTheBlockPacksListLooks();
 
 private:
@@ -223,19 +248,7 @@ void TestShellWizards::newDiagramJoinsItsProject()
         : QFileInfo((folder == QLatin1String("first") ? first : second)->projectFilePath()).absolutePath();
     QString proposed;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        const int chosen = chooseWizard(dialog, QStringLiteral("Kvo File"));
-        if (chosen >= 0)
-            return chosen;
-        auto *files = qobject_cast<Utils::FileWizardDialog *>(&dialog);
-        if (!files)
-            return int(QDialog::Rejected);
-        files->setFileName(QStringLiteral("extra"));
-        if (!folder.isEmpty())
-            files->setPath(target);
-        files->restart();
-        files->next();
-        proposed = dialog.findChild<QComboBox *>(QStringLiteral("AddToProjectCombo"))->currentText();
-        return int(QDialog::Accepted);
+        return newKvoFile(dialog, QStringLiteral("extra"), folder.isEmpty() ? QString() : target, &proposed);
     });
     ShellHost::commandAction(Core::Constants::NEW)->trigger();
     LumaflwProject *owner = joins == QLatin1String("first") ? first : second;
@@ -249,6 +262,38 @@ void TestShellWizards::newDiagramJoinsItsProject()
     QFile projectFile(owner->projectFilePath());
     QVERIFY(projectFile.open(QIODevice::ReadOnly));
     QVERIFY(projectFile.readAll().contains("extra.kvo"));
+}
+
+// File > New > Kvo File into a project whose file has unsaved text in its editor, the
+// question to save it answered Cancel: the new diagram is not left behind, unlisted.
+void TestShellWizards::refusedNewDiagramLeavesNothing()
+{
+    LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("refused"));
+    QVERIFY(project);
+    const auto release = qScopeGuard([] { ShellHost::closeEverything(); });
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    auto *editor = qobject_cast<TextEditor::BaseTextEditor *>(Core::EditorManager::openEditor(project->projectFilePath()));
+    QVERIFY(editor);
+    editor->insert(QStringLiteral("# typed by the user\n"));
+    QVERIFY(editor->document()->isModified());
+    Core::DocumentManager::setLastVisitedDirectory(folder);
+    UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
+    UserPrompt::clearRecorded();
+    UserPrompt::setDialogHandler(
+        [&](QDialog &dialog) { return newKvoFile(dialog, QStringLiteral("refused"), folder, nullptr); });
+    ShellHost::commandAction(Core::Constants::NEW)->trigger();
+    const QString created = QDir::cleanPath(folder + QStringLiteral("/refused.kvo"));
+    QVERIFY(!QFile::exists(created));
+    QStringList texts;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        texts.append(record.text);
+    QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("There are unsaved changes for project file")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("The new files were removed again.")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY(Core::EditorManager::documentModel()->editorsForFilePath(created).isEmpty());
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(editor->textDocument()->plainText().contains(QStringLiteral("# typed by the user")));
 }
 
 // File > New > Skvo File with a project's diagram open: the wizard offers the project's

@@ -33,6 +33,7 @@ private slots:
     void filters();
     void onlineViewForAll();
     void selectionLinks();
+    void followsTheDiagrams();
 
 private:
     int rowOf(int blockNo) const;
@@ -82,6 +83,55 @@ void TestDatabaseBlockProperties::cleanup()
 {
     m_panel.reset();
     m_fixture.reset();
+}
+
+// The panel is made when the project opens, before its diagrams are read: it lists the
+// blocks as the diagrams are read, changed, opened in an editor and closed.
+void TestDatabaseBlockProperties::followsTheDiagrams()
+{
+    ProjectDataTree *tree = m_fixture->core->projectTree();
+    ProjectData *main = tree->getData(m_mainFile);
+    ProjectData *sub = tree->getData(m_subFile);
+    tree->removeKvoData(m_mainFile);
+    tree->removeKvoData(m_subFile);
+    m_panel = std::make_unique<ExportTags>(m_fixture->core.get());
+    QCOMPARE(model()->rowCount(), 0);
+
+    // Read.
+    tree->insertKvoData(m_mainFile, main);
+    tree->insertKvoData(m_subFile, sub);
+    QTRY_COMPARE(model()->rowCount(), 5);
+    QVERIFY(rowOf(4999) >= 0);
+
+    // Changed: a block placed, a block deleted.
+    m_fixture->diagram = sub;
+    m_fixture->addBlock(5100, QStringLiteral("Flow"), 11, 11);
+    QTRY_VERIFY(rowOf(5100) >= 0);
+    QCOMPARE(model()->rowCount(), 6);
+    BlockLoadData_t *gone = sub->getBlocks()->first();
+    const int goneNumber = gone->blockNo();
+    sub->removeBlock(gone);
+    delete gone;
+    QTRY_COMPARE(rowOf(goneNumber), -1);
+
+    // Opened: the editor's model takes the diagram's place; closed: the file's again.
+    auto *opened = new ProjectData;
+    tree->insertKvoData(m_subFile, opened);
+    m_fixture->diagram = opened;
+    m_fixture->addBlock(5200, QStringLiteral("Edited"), 11, 11);
+    QTRY_VERIFY(rowOf(5200) >= 0);
+    QCOMPARE(rowOf(5100), -1);
+    tree->insertKvoData(m_subFile, sub);
+    QTRY_COMPARE(rowOf(5200), -1);
+    QVERIFY(rowOf(5100) >= 0);
+    opened->erase();
+    delete opened;
+
+    // A diagram taken out of the project.
+    tree->removeKvoData(m_mainFile);
+    QTRY_COMPARE(rowOf(7), -1);
+    QCOMPARE(model()->rowCount(), 2);
+    tree->insertKvoData(m_mainFile, main);
 }
 
 int TestDatabaseBlockProperties::rowOf(int blockNo) const

@@ -4,6 +4,7 @@
 #include "database/sqliteconnector.h"
 #include "databasepanels/strtable.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -17,6 +18,7 @@ private slots:
     void init();
     void cleanup();
     void form();
+    void idsShownWhole();
     void editKeeps63Characters();
     void loadStringsFile();
     void cancelledLoadChangesNothing();
@@ -75,6 +77,23 @@ void TestDatabaseStringPanel::form()
     QCOMPARE(m_model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("String Text"));
     QCOMPARE(panel.findChild<QTreeView *>(QStringLiteral("treeView_strtable"))->model(), m_model);
     QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("000"));
+}
+
+// The panel is made as the project opens, before the string table is read: the Id
+// column is as wide as the ids once they arrive.
+void TestDatabaseStringPanel::idsShownWhole()
+{
+    m_model->setRowCount(0);
+    StrTable panel(m_fixture->core.get());
+    panel.resize(600, 400);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *view = panel.findChild<QTreeView *>(QStringLiteral("treeView_strtable"));
+    m_fixture->core->projectTree()->registerTable->initVarTableModels();
+    QCOMPARE(m_model->rowCount(), 64);
+    const int wholeIds = view->indentation() + view->fontMetrics().horizontalAdvance(QStringLiteral("063"));
+    QTRY_VERIFY2(view->header()->sectionSize(0) >= wholeIds,
+                 qPrintable(QStringLiteral("%1 < %2").arg(view->header()->sectionSize(0)).arg(wholeIds)));
 }
 
 void TestDatabaseStringPanel::editKeeps63Characters()

@@ -2,6 +2,7 @@
 
 #include "workbookfixture.h"
 
+#include "database/checkboxdelegateate.h"
 #include "meteringpanels/inputconfigform.h"
 
 #include "metering/ainconfigtabledata.h"
@@ -91,6 +92,8 @@ private slots:
     void opening();
     void editsKeepOffsetOrder();
     void uncheckingAlphaEnabled();
+    void checkBoxesToggleWithOneClick_data();
+    void checkBoxesToggleWithOneClick();
     void sensorTypeChoice();
     void comboOpensOnTheValue();
     void typedValueIsStoredOrRefusedWithItsRange_data();
@@ -170,6 +173,46 @@ void TestMeteringInputPanels::uncheckingAlphaEnabled()
     panel.view()->model()->setData(panel.cellOf(3, 2), false);
     QCOMPARE(panel.stored(QStringLiteral("alfaenabled"), 3).toInt(), 0);
     QCOMPARE(panel.stored(QStringLiteral("alfaenabled"), 4).toInt(), 1);
+}
+
+void TestMeteringInputPanels::checkBoxesToggleWithOneClick_data()
+{
+    QTest::addColumn<bool>("rtd");
+    QTest::newRow("analogue") << false;
+    QTest::newRow("rtd") << true;
+}
+
+// Every check-box column of the panel (found by its delegate): one click on the cell
+// toggles it and stores it, as in the other tables; Space does the same.
+void TestMeteringInputPanels::checkBoxesToggleWithOneClick()
+{
+    QFETCH(bool, rtd);
+    InputPanel panel(rtd);
+    panel.open();
+    panel.form->resize(900, 500);
+    panel.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+    QList<int> columns;
+    for (int column = 0; column < panel.view()->model()->columnCount(); ++column)
+        if (qobject_cast<CheckBoxDelegateate *>(panel.view()->itemDelegateForColumn(column)))
+            columns.append(column);
+    QVERIFY(!columns.isEmpty());
+    for (int column : qAsConst(columns)) {
+        const QString name = AinConfigTableData::columnName(column);
+        const QModelIndex cell = panel.cellOf(2, column);
+        const int before = panel.stored(name, 2).toInt();
+        const QPoint centre = panel.view()->visualRect(cell).center();
+        QTest::mouseClick(panel.view()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(panel.stored(name, 2).toInt(), before ? 0 : 1);
+        QVERIFY(!panel.view()->indexWidget(cell));
+        QTest::mouseClick(panel.view()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(panel.stored(name, 2).toInt(), before);
+        panel.view()->setCurrentIndex(cell);
+        QTest::keyClick(panel.view(), Qt::Key_Space);
+        QCOMPARE(panel.stored(name, 2).toInt(), before ? 0 : 1);
+        // The neighbour stays as it was.
+        QCOMPARE(panel.stored(name, 3).toInt(), 1);
+    }
 }
 
 void TestMeteringInputPanels::sensorTypeChoice()

@@ -10,8 +10,8 @@ class TestMeteringInputs : public QObject
 
 private slots:
     void countsComeAndGo();
-    void zeroEmptiesEverything();
-    void rowsAboveTheCountGoAtInit();
+    void zeroEmptiesTheView();
+    void rowsAboveTheCountStayAtInit();
     void defaultsAndStoredRows();
     void binding_data();
     void binding();
@@ -21,6 +21,8 @@ private slots:
     void cellsAreChecked();
 };
 
+// A smaller device set hides the inputs it lacks; their settings stay stored and come
+// back with a device set that has them again.
 void TestMeteringInputs::countsComeAndGo()
 {
     InputTables t;
@@ -32,31 +34,33 @@ void TestMeteringInputs::countsComeAndGo()
     QVERIFY(t.analog->updateCell(mean));
     t.analog->maxCountChanged(4);
     QCOMPARE(t.analog->tableModel()->rowCount(), 4);
-    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT count(*) FROM %1")), 4);
-    t.analog->maxCountChanged(8);
-    QCOMPARE(t.analog->tableModel()->rowCount(), 8);
-    QCOMPARE(InputTables::cell(*t.analog, 5, AinConfigTableData::MeanSizeColumn), QStringLiteral("32"));
-    QCOMPARE(InputTables::cell(*t.analog, 5, AinConfigTableData::BlockColumn), QStringLiteral("-1"));
-    QCOMPARE(InputTables::cell(*t.analog, 5, AinConfigTableData::InProjectColumn), QStringLiteral("1"));
+    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT count(*) FROM %1")), 8);
+    QCOMPARE(t.analog->toByteArray().size(), 4 * 8);
+    t.analog->maxCountChanged(10);
+    QCOMPARE(t.analog->tableModel()->rowCount(), 10);
+    QCOMPARE(InputTables::cell(*t.analog, 5, AinConfigTableData::MeanSizeColumn), QStringLiteral("99"));
     QCOMPARE(InputTables::cell(*t.analog, 5, AinConfigTableData::OffsetColumn), QStringLiteral("005"));
-    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT mean_size FROM %1 WHERE offset = 5")), 32);
+    QCOMPARE(InputTables::cell(*t.analog, 9, AinConfigTableData::MeanSizeColumn), QStringLiteral("32"));
+    QCOMPARE(InputTables::cell(*t.analog, 9, AinConfigTableData::OffsetColumn), QStringLiteral("009"));
+    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT mean_size FROM %1 WHERE offset = 5")), 99);
+    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT count(*) FROM %1")), 10);
 }
 
-void TestMeteringInputs::zeroEmptiesEverything()
+void TestMeteringInputs::zeroEmptiesTheView()
 {
     InputTables t;
     t.rtd->maxCountChanged(6);
     t.rtd->initTableModels();
     t.rtd->maxCountChanged(0);
     QCOMPARE(t.rtd->tableModel()->rowCount(), 0);
-    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 0);
+    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 6);
     QVERIFY(t.rtd->toByteArray().isEmpty());
     t.rtd->maxCountChanged(3);
     QCOMPARE(t.rtd->tableModel()->rowCount(), 3);
-    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 3);
+    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 6);
 }
 
-void TestMeteringInputs::rowsAboveTheCountGoAtInit()
+void TestMeteringInputs::rowsAboveTheCountStayAtInit()
 {
     InputTables t;
     t.analog->maxCountChanged(10);
@@ -64,7 +68,8 @@ void TestMeteringInputs::rowsAboveTheCountGoAtInit()
     t.analog->maxCountChanged(4);
     t.analog->initTableModels();
     QCOMPARE(t.analog->tableModel()->rowCount(), 4);
-    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT max(offset) FROM %1")), 3);
+    QCOMPARE(t.analog->toByteArray().size(), 4 * 8);
+    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT max(offset) FROM %1")), 9);
 }
 
 void TestMeteringInputs::defaultsAndStoredRows()

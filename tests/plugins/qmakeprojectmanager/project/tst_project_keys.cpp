@@ -24,6 +24,7 @@
 #include "userprompt/userprompt.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -41,6 +42,30 @@
 
 
 using namespace Pravane::Internal;
+
+namespace {
+
+// The Device Configuration and Display Options panels of a project, as the host makes them.
+struct KeyPanels
+{
+    explicit KeyPanels(LumaflwProject *project)
+    {
+        for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
+             ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
+            if (QByteArray(descriptor.id) == "ProjectExplorer.DeviceConfigurationPanel"
+                || QByteArray(descriptor.id) == "ProjectExplorer.DiagramDisplayPanel")
+                panels.emplace_back(ProjectExplorer::Internal::ProjectPanelFactory(descriptor).createPanel(project));
+        for (const auto &panel : panels) {
+            link = link ? link : panel->widget()->findChild<ConnectionForm *>();
+            display = display ? display : panel->widget()->findChild<ProjectExplorer::Internal::dOptions *>();
+        }
+    }
+    std::vector<std::unique_ptr<ProjectExplorer::PropertiesPanel>> panels;
+    ConnectionForm *link = nullptr;
+    ProjectExplorer::Internal::dOptions *display = nullptr;
+};
+
+} // namespace
 
 class TestProjectKeys : public QObject
 {
@@ -65,6 +90,10 @@ private slots:
     void wildcardNamesTheDiagramsBuilt();
     void editedKeysReachBuildAndLink();
     void panelsShowSavedKeys();
+    void writersKeepTheUsersText_data();
+    void writersKeepTheUsersText();
+    void refusedKeyShowsTheFilesValue();
+    void discardedDisplayEditShowsTheFilesValue();
 
 private:
     LumaflwProject *open(const QByteArray &text);
@@ -387,19 +416,10 @@ void TestProjectKeys::editedKeysReachBuildAndLink()
 void TestProjectKeys::panelsShowSavedKeys()
 {
     open("KVO_FILES += main.kvo\nDEVICE_IP = 10.0.0.1\nDEVICE_PORT = 502\nBG_COLOR = FFFFFF\n");
-    std::vector<std::unique_ptr<ProjectExplorer::PropertiesPanel>> panels;
-    for (const ProjectExplorer::Internal::ProjectPanelDescriptor &descriptor :
-         ProjectExplorer::Internal::ProjectPanelFactory::descriptors())
-        if (QByteArray(descriptor.id) == "ProjectExplorer.DeviceConfigurationPanel"
-            || QByteArray(descriptor.id) == "ProjectExplorer.DiagramDisplayPanel")
-            panels.emplace_back(ProjectExplorer::Internal::ProjectPanelFactory(descriptor).createPanel(m_project.get()));
-    QCOMPARE(panels.size(), size_t(2));
-    ConnectionForm *link = nullptr;
-    ProjectExplorer::Internal::dOptions *display = nullptr;
-    for (const auto &panel : panels) {
-        link = link ? link : panel->widget()->findChild<ConnectionForm *>();
-        display = display ? display : panel->widget()->findChild<ProjectExplorer::Internal::dOptions *>();
-    }
+    KeyPanels panels(m_project.get());
+    QCOMPARE(panels.panels.size(), size_t(2));
+    ConnectionForm *link = panels.link;
+    ProjectExplorer::Internal::dOptions *display = panels.display;
     QVERIFY(link && display);
     auto *address = link->findChild<QLineEdit *>(QStringLiteral("lineEdit_ServerIP"));
     auto *port = link->findChild<QSpinBox *>(QStringLiteral("spinBox_serverPort"));
@@ -431,6 +451,238 @@ void TestProjectKeys::panelsShowSavedKeys()
     QTest::keyClicks(address, QStringLiteral("9"));
     QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.9"));
     QTRY_VERIFY(fileText().contains(QStringLiteral("DEVICE_IP = 10.0.0.9")));
+}
+
+namespace {
+
+enum EditorState { EditorClosed, EditorOpen, EditorUnsaved, ChangedOnDisk };
+
+const QString KeptOnDisk = QStringLiteral("# kept on disk");
+const QString TypedByTheUser = QStringLiteral("# typed by the user");
+const QString WrittenElsewhere = QStringLiteral("# written elsewhere");
+
+// The panel edits that write the project file, by the core's signal that announces
+// them: what the panel changes before it emits.
+QMap<QString, std::function<void(LumaflwProject *)>> panelEdits()
+{
+    QMap<QString, std::function<void(LumaflwProject *)>> edits;
+    const auto link = [](LumaflwProject *p) { return p->communicator()->tcpcomm()->connection(); };
+    edits.insert(QStringLiteral("deviceAddressEdited"), [link](LumaflwProject *p) { link(p)->host = QStringLiteral("10.0.0.9"); });
+    edits.insert(QStringLiteral("devicePortEdited"), [link](LumaflwProject *p) { link(p)->port = 1503; });
+    edits.insert(QStringLiteral("mainDeviceEdited"), [](LumaflwProject *p) {
+        p->projectTree()->mainDeviceCode = DeviceConfigReader::instance()->getDeviceIdByName(QStringLiteral("LFC-2416.E"));
+    });
+    edits.insert(QStringLiteral("extDevicesEdited"), [](LumaflwProject *p) { p->projectTree()->extDeviceCodes = {2008}; });
+    edits.insert(QStringLiteral("backgroundColourEdited"),
+                 [](LumaflwProject *p) { p->projectTree()->bgColor = QStringLiteral("#102030"); });
+    edits.insert(QStringLiteral("blockColourEdited"),
+                 [](LumaflwProject *p) { p->projectTree()->gateColor = QStringLiteral("#405060"); });
+    edits.insert(QStringLiteral("dataViewEdited"), [](LumaflwProject *p) { p->projectTree()->showBlockName = true; });
+    return edits;
+}
+
+// Every signal of the core that announces an edit of a project-file key.
+QStringList keySignals()
+{
+    QStringList names;
+    const QMetaObject &core = LumaflwProjectCore::staticMetaObject;
+    for (int i = core.methodOffset(); i < core.methodCount(); ++i) {
+        const QMetaMethod method = core.method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0
+            && QByteArray(method.name()).endsWith("Edited"))
+            names.append(QString::fromLatin1(method.name()));
+    }
+    return names;
+}
+
+bool askedAboutUnsavedText()
+{
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.text.contains(QLatin1String("unsaved changes")))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Every writer of the project file (each key a panel writes, the file lists of the
+// tree, Save Project As) against each state of the file's editor: the user's text
+// is kept or the user is asked, and afterwards the panels show what the file holds.
+void TestProjectKeys::writersKeepTheUsersText_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("answer");
+    const QStringList signalNames = keySignals();
+    QVERIFY(!signalNames.isEmpty());
+    const QStringList writers = signalNames
+                                + QStringList{QStringLiteral("addFiles"), QStringLiteral("removeFiles"),
+                                              QStringLiteral("renameFile"), QStringLiteral("saveProjectAs")};
+    for (const QString &writer : writers) {
+        const QByteArray name = writer.toLatin1();
+        QTest::newRow(name + " / editor closed") << writer << int(EditorClosed) << int(QMessageBox::Save);
+        QTest::newRow(name + " / editor open") << writer << int(EditorOpen) << int(QMessageBox::Save);
+        QTest::newRow(name + " / unsaved text, saved") << writer << int(EditorUnsaved) << int(QMessageBox::Save);
+        QTest::newRow(name + " / unsaved text, kept") << writer << int(EditorUnsaved) << int(QMessageBox::Cancel);
+        QTest::newRow(name + " / changed on disk") << writer << int(ChangedOnDisk) << int(QMessageBox::Save);
+    }
+}
+
+void TestProjectKeys::writersKeepTheUsersText()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, state);
+    QFETCH(int, answer);
+    const QMap<QString, std::function<void(LumaflwProject *)>> edits = panelEdits();
+    // A key edit found in the core but not here would go untested.
+    for (const QString &name : keySignals())
+        QVERIFY2(edits.contains(name), qPrintable(name));
+
+    m_fixture->write(QStringLiteral("p/main.kvo"), CompileFixture::oneRungDiagram());
+    m_fixture->write(QStringLiteral("p/extra.kvo"), CompileFixture::oneRungDiagram());
+    const QString cpu = QStringLiteral("LFC-1610.E");
+    open((KeptOnDisk + QStringLiteral("\nKVO_FILES += main.kvo extra.kvo\nMAIN_DEVICE = %1\nDEVICE_IP = 10.0.0.1\n"
+                                     "DEVICE_PORT = 502\nBG_COLOR = FFFFFF\nSHOW_BLOCKNAME = 0\n")
+                                         .arg(cpu))
+             .toLocal8Bit());
+    QVERIFY(m_project->projectFileRead());
+    KeyPanels panels(m_project.get());
+    ConnectionForm *link = panels.link;
+    ProjectExplorer::Internal::dOptions *display = panels.display;
+    QVERIFY(link && display);
+
+    ProFileEditor *editor = nullptr;
+    if (state != EditorClosed) {
+        editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
+        QVERIFY(editor);
+    }
+    if (state == EditorUnsaved) {
+        QTextCursor cursor(editor->editorWidget()->document());
+        // A comment and a key, as the user types them.
+        cursor.insertText(TypedByTheUser + QStringLiteral("\nSHOW_BLOCKNAME = 1\n"));
+        QVERIFY(editor->document()->isModified());
+    }
+    if (state == ChangedOnDisk) {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write((WrittenElsewhere + QLatin1Char('\n')).toLocal8Bit());
+    }
+
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedAnswer(answer);
+    QmakeProjectManager::QmakeProFileNode *root = m_project->rootQmakeProjectNode();
+    const QString copy = m_fixture->path(QStringLiteral("copy/q.kvopro"));
+    if (edits.contains(writer)) {
+        // The panel shows what it edited, then the core announces it.
+        edits.value(writer)(m_project.get());
+        emit m_project->core()->projectKeysRead();
+        QVERIFY(QMetaObject::invokeMethod(m_project->core(), writer.toLatin1().constData()));
+    } else if (writer == QLatin1String("addFiles")) {
+        root->addFiles({m_fixture->write(QStringLiteral("p/added.kvo"), CompileFixture::oneRungDiagram())});
+    } else if (writer == QLatin1String("removeFiles")) {
+        root->removeFiles({m_fixture->path(QStringLiteral("p/extra.kvo"))});
+    } else if (writer == QLatin1String("renameFile")) {
+        root->renameFile(m_fixture->path(QStringLiteral("p/extra.kvo")), m_fixture->path(QStringLiteral("p/renamed.kvo")));
+    } else if (writer == QLatin1String("saveProjectAs")) {
+        UserPrompt::setScriptedPath(copy);
+        m_project->saveProjectAs();
+    }
+    const bool asked = askedAboutUnsavedText();
+
+    // What the user typed stays in the editor, or the user was asked and it was saved.
+    if (state == EditorUnsaved) {
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(editorText().contains(TypedByTheUser));
+            QVERIFY(editor->document()->isModified());
+            QVERIFY(!fileText().contains(TypedByTheUser));
+        } else {
+            QVERIFY(editorText().contains(TypedByTheUser) || (asked && fileText().contains(TypedByTheUser)));
+        }
+    } else {
+        QVERIFY(!asked);
+    }
+    // What another program wrote stays in the file, or the user was asked.
+    if (state == ChangedOnDisk)
+        QVERIFY(fileText().contains(WrittenElsewhere) || asked);
+    QVERIFY(fileText().contains(KeptOnDisk));
+    if (writer == QLatin1String("saveProjectAs") && (state != EditorUnsaved || answer == QMessageBox::Save)) {
+        QFile copied(m_fixture->path(QStringLiteral("copy/q/q.kvopro")));
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        const QByteArray copiedText = copied.readAll();
+        QVERIFY(copiedText.contains(KeptOnDisk.toLocal8Bit()));
+        if (state == EditorUnsaved)
+            QVERIFY(copiedText.contains(TypedByTheUser.toLocal8Bit()));
+    }
+
+    // Once the editor's text is in the file, the panels show what the file holds.
+    // (A display option opens the editor itself when it is closed.)
+    if (Core::IDocument *document = Core::EditorManager::documentModel()->documentForFilePath(m_file))
+        if (document->isModified()) {
+            UserPrompt::setScriptedAnswer(QMessageBox::Save);
+            QVERIFY(Core::EditorManager::saveDocument(document));
+        }
+    QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
+    QTRY_VERIFY(m_project->projectFileRead());
+    root = m_project->rootQmakeProjectNode();
+    const ProjectKeyValues shown = m_project->core()->displayKeys();
+    QCOMPARE(shown.deviceIp, root->deviceIp());
+    QCOMPARE(shown.devicePort, root->devicePort());
+    QCOMPARE(shown.bgColor, root->bgColor());
+    QCOMPARE(shown.gateColor, root->gateColor());
+    QCOMPARE(shown.showBlockName.toInt() != 0, root->showBlockName().toInt() != 0);
+    QCOMPARE(m_project->projectTree()->mainDeviceCode, DeviceConfigReader::instance()->getDeviceIdByName(root->mainDevice()));
+    QList<int> extCodes;
+    for (const QString &name : root->extensionDevices())
+        extCodes.append(DeviceConfigReader::instance()->getDeviceIdByName(name));
+    QCOMPARE(m_project->projectTree()->extDeviceCodes, extCodes);
+    QCOMPARE(link->findChild<QLineEdit *>(QStringLiteral("lineEdit_ServerIP"))->text(), root->deviceIp());
+    QCOMPARE(link->findChild<QSpinBox *>(QStringLiteral("spinBox_serverPort"))->value(), root->devicePort());
+    QCOMPARE(display->findChild<QLabel *>(QStringLiteral("colorLabel"))->text(),
+             QStringLiteral("#") + root->bgColor().toLower());
+}
+
+// A key the user declined to write (the editor's unsaved text kept) shows the file's
+// value again in its panel, and the other keys stay as edited.
+void TestProjectKeys::refusedKeyShowsTheFilesValue()
+{
+    open("DEVICE_IP = 10.0.0.1\nDEVICE_PORT = 502\n");
+    auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
+    QVERIFY(editor);
+    m_project->projectTree()->showBlockName = true;
+    m_project->addDataView();
+    QVERIFY(editor->document()->isModified());
+    QSignalSpy shown(m_project->core(), &LumaflwProjectCore::projectKeysRead);
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
+    m_project->communicator()->tcpcomm()->connection()->host = QStringLiteral("10.0.0.9");
+    emit m_project->core()->deviceAddressEdited();
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text,
+             QStringLiteral("There are unsaved changes for project file %1.").arg(m_file));
+    QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.1"));
+    QVERIFY(shown.count() >= 1);
+    QVERIFY(m_project->projectTree()->showBlockName);
+    QVERIFY(editorText().contains(QStringLiteral("SHOW_BLOCKNAME = 1")));
+    QVERIFY(!fileText().contains(QStringLiteral("10.0.0.9")));
+}
+
+// Display options written into the editor and thrown away with it: the panels show
+// the file's values again.
+void TestProjectKeys::discardedDisplayEditShowsTheFilesValue()
+{
+    open("SHOW_BLOCKNAME = 0\nBG_COLOR = FFFFFF\n");
+    m_project->projectTree()->showBlockName = true;
+    m_project->projectTree()->bgColor = QStringLiteral("#102030");
+    m_project->addDataView();
+    m_project->addBgColor();
+    QVERIFY(editorText().contains(QStringLiteral("SHOW_BLOCKNAME = 1")));
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedAnswer(QMessageBox::Discard);
+    QVERIFY(Core::EditorManager::closeAllEditors(true));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QTRY_VERIFY(!m_project->projectTree()->showBlockName);
+    QCOMPARE(m_project->projectTree()->bgColor, QStringLiteral("#FFFFFF"));
+    QVERIFY(fileText().contains(QStringLiteral("SHOW_BLOCKNAME = 0")));
 }
 
 QTEST_MAIN(TestProjectKeys)

@@ -318,6 +318,27 @@ void LumaflwProjectCore::updateDisplayData(const ProjectKeyValues &keys)
     emit projectKeysRead();
 }
 
+ProjectKeyValues LumaflwProjectCore::displayKeys() const
+{
+    ProjectKeyValues keys;
+    if (!m_tree)
+        return keys;
+    keys.gateColor = QString(m_tree->gateColor).remove(QLatin1Char('#'));
+    keys.bgColor = QString(m_tree->bgColor).remove(QLatin1Char('#'));
+    keys.showBlockName = QString::number(m_tree->showBlockName ? 1 : 0);
+    keys.showBlockNo = QString::number(m_tree->showBlockNo ? 1 : 0);
+    keys.showMbusRegAdr = QString::number(m_tree->showMbusRegAdr ? 1 : 0);
+    keys.showBlockIO = QString::number(m_tree->showBlockIO ? 1 : 0);
+    if (InterCommunicator *comm = m_tree->communicator)
+        if (comm->tcpcomm() && comm->tcpcomm()->connection()) {
+            keys.deviceIp = comm->tcpcomm()->connection()->host;
+            keys.devicePort = comm->tcpcomm()->connection()->port;
+        }
+    keys.deviceArch = m_tree->deviceArch;
+    keys.plcLanguage = m_tree->plcLanguage;
+    return keys;
+}
+
 QString LumaflwProjectCore::databaseFileName(const QString &projectFilePath)
 {
     const QFileInfo info(projectFilePath);

@@ -82,6 +82,8 @@ public:
     void updateDeviceList(const QStringList &mainDeviceValues, const QStringList &extDevices);
     // The display and link keys into the tree and the TCP connection settings.
     void updateDisplayData(const ProjectKeyValues &keys);
+    // The display and link keys as the tree and the connection settings hold them now.
+    ProjectKeyValues displayKeys() const;
     // The settings rows of the device set, as codes.
     void writeDeviceRows();
     // The IDE's open diagram editors, as far as the core asks for them: the editor that
