@@ -127,7 +127,7 @@ bool LumaflwProject::proceedSendfile(const QByteArray &data, FileSendType type, 
     return deviceLink()->proceedSendfile(data, type, closeOnFinish);
 }
 
-bool LumaflwProject::saveFileWithName(const QString &fileName) const
+bool LumaflwProject::saveFileWithName(const QString &fileName)
 {
     ProjectDataTree *tree = projectTree();
     ProjectData *diagram = tree && tree->containsFileName(fileName) ? tree->getData(fileName) : nullptr;

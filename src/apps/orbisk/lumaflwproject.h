@@ -34,7 +34,7 @@ public:
     bool proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish);
 
     // Stores the diagram's text as its kvofiles row; never writes a file.
-    bool saveFileWithName(const QString &fileName) const override;
+    bool saveFileWithName(const QString &fileName) override;
     // The stored diagram texts and the data file itself.
     bool stageProjectFiles(const QString &folder, QString *error) override;
 

@@ -7,6 +7,7 @@
 #include "platform/watchedpaths.h"
 #include "userprompt/userprompt.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -53,16 +54,48 @@ DocumentManager::FileState DocumentManager::stateOf(const QString &path)
     return state;
 }
 
+QByteArray DocumentManager::digestOf(const QString &path, const FileState &state)
+{
+    if (!state.exists())
+        return QByteArray();
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    file.close();
+    // Bytes of a file that changed while they were read are no state's.
+    return stateOf(path) == state ? hash.result() : QByteArray();
+}
+
+void DocumentManager::takeState(Held &held, const FileState &state)
+{
+    held.read = state;
+    held.digest = digestOf(held.path, state);
+}
+
+bool DocumentManager::holdsFile(Held &held, const FileState &now)
+{
+    if (now == held.read)
+        return true;
+    if (!now.exists() || !held.read.exists() || held.digest.isEmpty() || now.stamp.size != held.read.stamp.size
+        || now.permissions != held.read.permissions)
+        return false;
+    if (digestOf(held.path, now) != held.digest)
+        return false;
+    held.read = now;
+    return true;
+}
+
 void DocumentManager::addDocument(IDocument *document, bool addWatcher)
 {
     DocumentManager *dm = instance();
     if (!document || dm->m_documents.contains(document))
         return;
-    dm->m_documents.append(document);
+    dm->m_documents.insert(document);
     connect(document, &QObject::destroyed, dm, [dm, document] {
-        dm->m_documents.removeAll(nullptr);
-        if (dm->m_held.remove(document))
-            dm->rearm();
+        dm->m_documents.remove(document);
+        dm->m_readStates.remove(document);
+        dm->unwatch(document);
     });
     if (!addWatcher)
         return;
@@ -73,20 +106,45 @@ void DocumentManager::addDocument(IDocument *document, bool addWatcher)
 bool DocumentManager::removeDocument(IDocument *document)
 {
     DocumentManager *dm = instance();
-    if (!dm->m_documents.removeAll(document))
+    if (!dm->m_documents.remove(document))
         return false;
     disconnect(document, nullptr, dm, nullptr);
+    dm->m_readStates.remove(document);
     dm->unwatch(document);
     return true;
 }
 
 QList<IDocument *> DocumentManager::documents()
 {
-    QList<IDocument *> result;
-    for (const QPointer<IDocument> &document : qAsConst(instance()->m_documents))
-        if (document)
-            result.append(document);
-    return result;
+    const QSet<IDocument *> &documents = instance()->m_documents;
+    return QList<IDocument *>(documents.cbegin(), documents.cend());
+}
+
+void DocumentManager::documentRead(IDocument *document, const FileStamp &readFrom)
+{
+    DocumentManager *dm = instance();
+    if (!document)
+        return;
+    const QString path = normalized(document->filePath());
+    const auto held = dm->m_held.find(document);
+    if (held == dm->m_held.end() || held->path != path) {
+        // Taken when the document is watched under that path.
+        dm->m_readStates.insert(document, {path, readFrom});
+        return;
+    }
+    FileState state;
+    state.stamp = readFrom;
+    const FileState now = stateOf(path);
+    if (readFrom.exists)
+        state.permissions = now.permissions;
+    if (state == now) {
+        takeState(*held, state);
+    } else {
+        held->read = state;
+        held->digest.clear();
+    }
+    held->settled = false;
+    held->keptMine = false;
 }
 
 void DocumentManager::watch(IDocument *document)
@@ -96,33 +154,83 @@ void DocumentManager::watch(IDocument *document)
         unwatch(document);
         return;
     }
-    // What the document holds is the file as it is now: just read, or saved under it.
-    Held held;
+    const auto old = m_held.find(document);
+    if (old != m_held.end() && old->path != path)
+        unwatch(document);
+    // What the document holds is the file as it was when the document read it, else as
+    // it is now: just read, or saved under it.
+    Held &held = m_held[document];
+    const QStringList watched = held.watched;
+    const FileState armedAt = held.armedAt;
+    held = Held();
     held.path = path;
-    held.read = stateOf(path);
-    m_held.insert(document, held);
-    rearm();
+    held.watched = watched;
+    held.armedAt = armedAt;
+    const FileState now = stateOf(path);
+    const ReadState noted = m_readStates.take(document);
+    if (noted.path == path && noted.stamp != now.stamp) {
+        held.read.stamp = noted.stamp;
+        if (noted.stamp.exists)
+            held.read.permissions = now.permissions;
+    } else {
+        takeState(held, now);
+    }
+    rearm(held);
 }
 
 void DocumentManager::unwatch(IDocument *document)
 {
-    if (m_held.remove(document))
-        rearm();
+    const auto held = m_held.find(document);
+    if (held == m_held.end())
+        return;
+    dropWatches(*held);
+    m_held.erase(held);
 }
 
-void DocumentManager::rearm()
+void DocumentManager::addWatch(const QString &path)
 {
-    // Watched anew each time: a file renamed over or a folder made again is another
-    // file than the one the watch was put on.
-    QStringList paths;
-    for (const Held &held : qAsConst(m_held))
-        paths.append(held.path);
-    const QStringList wanted = pathsToWatch(paths);
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
-    if (!watched.isEmpty())
-        m_watcher->removePaths(watched);
-    if (!wanted.isEmpty())
-        m_watcher->addPaths(wanted);
+    if (m_watchCount[path]++ == 0)
+        m_watcher->addPath(path);
+}
+
+void DocumentManager::dropWatch(const QString &path)
+{
+    const auto count = m_watchCount.find(path);
+    if (count == m_watchCount.end())
+        return;
+    if (--*count > 0)
+        return;
+    m_watchCount.erase(count);
+    m_watcher->removePath(path);
+}
+
+void DocumentManager::dropWatches(Held &held)
+{
+    for (const QString &path : qAsConst(held.watched))
+        dropWatch(path);
+    held.watched.clear();
+}
+
+void DocumentManager::rearm(Held &held)
+{
+    const QStringList wanted = pathsToWatch({held.path});
+    // A file renamed over or a folder made again is another file than the one the
+    // watch was put on: its paths are watched anew.
+    const FileState now = stateOf(held.path);
+    const bool anew = now != held.armedAt;
+    held.armedAt = now;
+    for (const QString &path : wanted) {
+        if (!held.watched.contains(path)) {
+            addWatch(path);
+        } else if (anew) {
+            m_watcher->removePath(path);
+            m_watcher->addPath(path);
+        }
+    }
+    for (const QString &path : qAsConst(held.watched))
+        if (!wanted.contains(path))
+            dropWatch(path);
+    held.watched = wanted;
 }
 
 void DocumentManager::expectFileChange(const QString &fileName)
@@ -146,15 +254,13 @@ void DocumentManager::unexpectFileChange(const QString &fileName)
 void DocumentManager::takeWrittenState(const QString &path)
 {
     // What we wrote is the state we know; the watcher's late report then matches it.
-    bool any = false;
     for (Held &held : m_held)
         if (held.path == path) {
-            held.read = stateOf(path);
+            takeState(held, stateOf(path));
             held.settled = false;
-            any = true;
+            held.keptMine = false;
+            rearm(held);
         }
-    if (any)
-        rearm();
 }
 
 bool DocumentManager::isAsking()
@@ -200,9 +306,12 @@ void DocumentManager::lookAtEveryFile(const QList<IDocument *> &documents, const
     do {
         m_lookAgain = false;
         for (const QPointer<IDocument> &document : qAsConst(looked))
-            if (document && m_held.contains(document))
+            if (document && m_held.contains(document)) {
                 handleChange(document, !savedNext.contains(document));
-        rearm();
+                const auto held = m_held.find(document);
+                if (held != m_held.end())
+                    rearm(*held);
+            }
     } while (m_lookAgain);
 }
 
@@ -213,11 +322,15 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
     if (m_expected.contains(path))
         return;
     const FileState now = stateOf(path);
-    if (now == held.read) {
+    if (holdsFile(m_held[document], now)) {
         m_held[document].settled = false;
         return;
     }
     if (held.settled && now == held.settledAt)
+        return;
+    // Kept over an outside change: the edits stay the user's until saved, and the
+    // save asks.
+    if (held.keptMine && document->isModified())
         return;
 
     IDocument::ChangeType type = IDocument::TypeContents;
@@ -261,8 +374,10 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
         // A file that changed again while the box was up is looked at again.
         if (stateOf(path) != now)
             m_lookAgain = true;
-        if (answer != QMessageBox::Yes)
+        if (answer != QMessageBox::Yes) {
             flag = IDocument::FlagIgnore;
+            m_held[document].keptMine = true;
+        }
     }
     QString error;
     emit document->aboutToReload();
@@ -271,8 +386,9 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
     if (!m_held.contains(document))
         return;
     if (ok && flag == IDocument::FlagReload) {
-        m_held[document].read = now;
+        takeState(m_held[document], now);
         m_held[document].settled = false;
+        m_held[document].keptMine = false;
     } else {
         settle();
     }
@@ -298,12 +414,13 @@ int DocumentManager::ask(QMessageBox &box, IDocument *document)
 
 DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *document)
 {
-    const auto held = m_held.constFind(document);
-    if (held == m_held.cend() || !document->isModified())
+    const auto held = m_held.find(document);
+    if (held == m_held.end())
         return Saved;
     const FileState now = stateOf(held->path);
-    // A file that is gone is written back; one as it was read is written over.
-    if (!now.exists() || now == held->read || m_expected.contains(held->path))
+    // A file that is gone is written back; one as it was read is written over. Any
+    // other is asked about, modified or not: the document does not hold it.
+    if (!now.exists() || holdsFile(*held, now) || m_expected.contains(held->path))
         return Saved;
     const QString path = held->path;
     QMessageBox box(QMessageBox::Question, tr("File Changed"),
@@ -340,8 +457,9 @@ DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *docume
             tr("Cannot reload %1: %2").arg(QDir::toNativeSeparators(path), error).toHtmlEscaped()));
         return Canceled;
     }
-    m_held[document].read = taken;
+    takeState(m_held[document], taken);
     m_held[document].settled = false;
+    m_held[document].keptMine = false;
     emit documentReloaded(document, IDocument::TypeContents);
     return NotSaved;
 }
@@ -397,7 +515,7 @@ bool DocumentManager::saveDocument(IDocument *document, const QString &question,
     return guarded && saveLooked(document, canceled);
 }
 
-bool DocumentManager::saveDocuments(const QList<IDocument *> &documents)
+bool DocumentManager::saveDocuments(const QList<IDocument *> &documents, QList<IDocument *> *taken)
 {
     QList<QPointer<IDocument>> saved;
     for (IDocument *document : documents)
@@ -405,19 +523,31 @@ bool DocumentManager::saveDocuments(const QList<IDocument *> &documents)
     if (!checkOpenDocuments(documents))
         return false;
     bool ok = true;
-    for (const QPointer<IDocument> &document : qAsConst(saved))
-        ok = document && saveLooked(document, nullptr) && ok;
+    for (const QPointer<IDocument> &document : qAsConst(saved)) {
+        bool took = false;
+        ok = document && saveLooked(document, nullptr, &took) && ok;
+        if (took && document && taken)
+            taken->append(document);
+    }
     return ok;
 }
 
-bool DocumentManager::saveLooked(IDocument *document, bool *canceled)
+bool DocumentManager::saveLooked(IDocument *document, bool *canceled, bool *taken)
 {
     if (document->filePath().isEmpty())
         return saveDocumentAs(document);
-    switch (instance()->settleBeforeSave(document)) {
+    DocumentManager *dm = instance();
+    // A document that holds its file as it is has nothing to write.
+    const auto held = dm->m_held.find(document);
+    if (held != dm->m_held.end() && !document->isModified() && document->unreadReason().isEmpty()
+        && held->read.exists() && holdsFile(*held, stateOf(held->path)))
+        return true;
+    switch (dm->settleBeforeSave(document)) {
     case Saved:
         break;
     case NotSaved:
+        if (taken)
+            *taken = true;
         return true;
     case Canceled:
         if (canceled)

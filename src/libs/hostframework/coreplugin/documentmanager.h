@@ -29,16 +29,23 @@ public:
     static bool removeDocument(IDocument *document);
     static QList<IDocument *> documents();
 
+    // The document read its file (or a model read from it) when the file was in this
+    // state: what it shows is compared with that state, not with the file as it is once
+    // watched.
+    static void documentRead(IDocument *document, const FileStamp &readFrom);
+
     // Changes to the file between these two calls are our own and reload nothing.
     static void expectFileChange(const QString &fileName);
     static void unexpectFileChange(const QString &fileName);
 
     // Saves the document; with a question, asks first (Save or Cancel). Every file is
     // looked at first (checkForChanges); a file changed since the document read or
-    // saved it is not written over unasked (keep mine, take the file's, or cancel).
+    // saved it is not written over unasked (keep mine, take the file's, or cancel),
+    // modified or not. A document that holds its file unchanged writes nothing.
     static bool saveDocument(IDocument *document, const QString &question = QString(), bool *canceled = nullptr);
-    // Saves each of the documents as saveDocument does, after one look at every file.
-    static bool saveDocuments(const QList<IDocument *> &documents);
+    // Saves each of the documents as saveDocument does, after one look at every file;
+    // those whose editor took the file's contents instead go to taken when given.
+    static bool saveDocuments(const QList<IDocument *> &documents, QList<IDocument *> *taken = nullptr);
     // Asks for a new name (file dialog) and saves the document under it, once every
     // file was looked at.
     static bool saveDocumentAs(IDocument *document);
@@ -81,27 +88,55 @@ private:
         bool operator==(const FileState &o) const { return stamp == o.stamp && permissions == o.permissions; }
         bool operator!=(const FileState &o) const { return !(*this == o); }
     };
+    // A file known by its state and, where it was read in that state, its bytes' digest.
     // What the manager knows of a watched document's file.
     struct Held
     {
         QString path;
-        // The state the document read or last saved.
+        // The state the document read or last saved, and the digest of the bytes it
+        // held then (empty when not known).
         FileState read;
+        QByteArray digest;
         // A later state the user kept the document's edits over, or was told of.
         bool settled = false;
         FileState settledAt;
+        // The user kept the edits over a change: later changes are not asked about
+        // while they are unsaved (their save asks).
+        bool keptMine = false;
+        // The paths watched for the document, and the file's state when they were put.
+        QStringList watched;
+        FileState armedAt;
     };
     enum SaveOutcome { Saved, NotSaved, Canceled };
+    // A read state noted before the document was watched (documentRead).
+    struct ReadState
+    {
+        QString path;
+        FileStamp stamp;
+    };
 
     DocumentManager();
     // The one box of a failed save: the file and why.
     static void showSaveFailure(const QString &path, const QString &error);
     static QString normalized(const QString &path);
     static FileState stateOf(const QString &path);
+    // The digest of the file's bytes, when it is still in state (else empty).
+    static QByteArray digestOf(const QString &path, const FileState &state);
+    // The document holds the file in state now (read or written): its digest follows.
+    static void takeState(Held &held, const FileState &state);
+    // Whether the file in state now holds what the document read: the same state, or a
+    // new stamp over the same bytes (a touch, the same bytes written again). The same
+    // bytes become the state read.
+    static bool holdsFile(Held &held, const FileState &now);
     void watch(IDocument *document);
     void unwatch(IDocument *document);
-    // The watcher follows each watched document's path as pathsToWatch says.
-    void rearm();
+    // The watcher follows the document's path as pathsToWatch says; the paths are
+    // watched anew when its file is another than when they were put (a file renamed
+    // over it). Only this document's paths change; paths shared are counted.
+    void rearm(Held &held);
+    void dropWatches(Held &held);
+    void addWatch(const QString &path);
+    void dropWatch(const QString &path);
     // The files of these documents compared with what each holds.
     void lookAtEveryFile(const QList<IDocument *> &documents, const QList<IDocument *> &savedNext);
     void handleChange(IDocument *document, bool askIfModified);
@@ -111,14 +146,17 @@ private:
     // The one File Changed box up, about the document (forgotten when it went meanwhile).
     int ask(QMessageBox &box, IDocument *document);
     // Saved, no look taken at the files first.
-    static bool saveLooked(IDocument *document, bool *canceled);
+    static bool saveLooked(IDocument *document, bool *canceled, bool *taken = nullptr);
     // The states of documents whose file was just written by us.
     void takeWrittenState(const QString &path);
 
     QFileSystemWatcher *m_watcher;
     QTimer *m_checkTimer;
-    QList<QPointer<IDocument>> m_documents;
+    QSet<IDocument *> m_documents;
     QHash<IDocument *, Held> m_held;
+    QHash<IDocument *, ReadState> m_readStates;
+    // How many documents watch each path.
+    QHash<QString, int> m_watchCount;
     QHash<QString, int> m_expected;
     bool m_asking = false;
     bool m_lookAgain = false;

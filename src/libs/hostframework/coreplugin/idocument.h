@@ -41,6 +41,10 @@ public:
     // A document no editor shows follows its file's removal through reload (TypeRemoved);
     // an editor's keeps its text, and the user is told.
     virtual bool reloadsOnRemoval() const { return false; }
+    // Why the file no longer reads into the document (its last reload failed): the editor
+    // still shows what it read before, which the file does not hold. Empty while the
+    // document holds its file.
+    virtual QString unreadReason() const { return QString(); }
 
     // Writes the autosave copy under fileName and remembers it.
     bool autoSave(QString *errorString, const QString &fileName);

@@ -15,6 +15,7 @@
 #include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflwproject.h"
 
+#include <coreplugin/documentmanager.h>
 #include <coreplugin/messagemanager.h>
 #include <projectexplorer/session.h>
 
@@ -280,6 +281,8 @@ bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
         if (auto *owner = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(fileName)))
             owner->bindArrivedPacks();
     const QString readPath = QFileInfo::exists(fileName + AutoSaveSuffix) ? fileName + AutoSaveSuffix : fileName;
+    // The state of the file before it is read: what the editor shows is compared with it.
+    const FileStamp readFrom = FileStamp::of(readPath);
     QFile file(readPath);
     m_errorString.clear();
     if (!file.open(QIODevice::ReadOnly)) {
@@ -314,8 +317,11 @@ bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
     ProjectData *projectModel = nullptr;
     if (m_project && !m_isPacket) {
         projectModel = m_project->dataOfFilename(fileName);
-        // A model out of sync with its file (edits closed with "Discard") is read again.
-        if (syncFirst && (!projectModel || !projectModel->isSaved)) {
+        // A model out of sync with its file (edits closed with "Discard", the file
+        // changed on disk since the project read it) is read again.
+        LumaflwProjectCore *core = m_project->core();
+        if (syncFirst && !reload
+            && (!projectModel || !projectModel->isSaved || !core || !core->heldModelIsCurrent(fileName))) {
             m_project->syncProjectData();
             projectModel = m_project->dataOfFilename(fileName);
         }
@@ -330,6 +336,8 @@ bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
             m_errorString = tr("Cannot read the diagram %1: %2").arg(QFileInfo(fileName).fileName(), reason);
             return false;
         }
+        if (!reload && readPath == fileName)
+            Core::DocumentManager::documentRead(this, readFrom);
     } else {
         // Known to the project before the scene is built: a box the load shows lets the
         // project sync meanwhile, and it then keeps this model.
@@ -340,6 +348,10 @@ bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
         connectProject();
         m_shell->loadData(projectModel);
         adoptRunState();
+        // The editor holds the state of the file the project's model was read from.
+        FileStamp modelFrom;
+        if (!reload && m_project->core() && m_project->core()->modelReadFrom(fileName, &modelFrom))
+            Core::DocumentManager::documentRead(this, modelFrom);
         // The sync changed numbers of the file to clear clashes: shown as an edit.
         if (!projectModel->isSaved)
             modified();
@@ -423,30 +435,46 @@ void DiagramFile::handOverTo(LumaflwProject *project)
     setProject(project);
 }
 
-bool DiagramFile::reload(QString *, ReloadFlag flag, ChangeType type)
+bool DiagramFile::reload(QString *why, ReloadFlag flag, ChangeType type)
 {
     // Kept edits stay the editor's, to be saved by the user; new permissions alone do
     // not take them away.
     if (flag == FlagIgnore || (type == TypePermissions && isModified()))
         return true;
+    // Read before anything is let go: a file that does not read leaves the editor as it was.
+    QFile file(m_fileName);
+    QString reason;
+    ProjectData *data = nullptr;
+    if (!file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else
+        data = KvoFileProcessor::loadFileData(file.readAll(), &reason, QFileInfo(m_fileName).fileName());
+    file.close();
+    if (!data) {
+        m_unreadReason = reason.trimmed().isEmpty() ? tr("it does not read as a diagram.") : reason.trimmed();
+        if (why)
+            *why = m_unreadReason;
+        emit changed();
+        return false;
+    }
     removeAutoSaveFile();
     // Commands of the old content go first, while what they hold can still be freed.
     if (m_undoStack)
         m_undoStack->clear();
     if (m_shell && m_shell->scene())
         m_shell->scene()->clear();
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadWrite))
-        return open(m_fileName, true);
     disconnectProject();
-    ProjectData *data = KvoFileProcessor::loadFileData(file.readAll());
-    if (!data)
-        return false;
     ProjectDataTree *tree = projectTree();
     tree->removeKvoData(m_fileName);
     tree->insertKvoData(m_fileName, data);
-    file.close();
-    return open(m_fileName, true);
+    const bool ok = open(m_fileName, true);
+    if (ok) {
+        m_unreadReason.clear();
+        emit changed();
+    } else if (why) {
+        *why = m_errorString;
+    }
+    return ok;
 }
 
 bool DiagramFile::save(QString *errorString, const QString &fileName, bool autoSave)
@@ -474,6 +502,8 @@ bool DiagramFile::save(QString *errorString, const QString &fileName, bool autoS
         return ok;
     if (m_projectData)
         m_projectData->isSaved = true;
+    // The file holds what the editor shows.
+    m_unreadReason.clear();
     if (!fileName.isEmpty() && fileName != m_fileName) {
         const QString title = QFileInfo(fileName).fileName();
         m_shell->setTitle(title);

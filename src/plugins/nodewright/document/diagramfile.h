@@ -47,7 +47,10 @@ public:
     bool isRetakingPacks() const { return m_retakingPacks; }
     bool isSaveAsAllowed() const override { return true; }
     ReloadBehavior reloadBehavior(ChangeTrigger trigger, ChangeType type) const override;
+    // Reads the file again; a file that no longer reads as a diagram leaves the editor
+    // showing what it read before, marked as not holding its file (unreadReason).
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
+    QString unreadReason() const override { return m_unreadReason; }
 
     bool open(const QString &fileName, bool reload = false);
     // Why the last open failed: the file and the reason.
@@ -140,6 +143,8 @@ private:
     bool m_awaitingReading = false;
     QPointer<LumaflwProject> m_awaitedProject;
     QString m_errorString;
+    // Why the file no longer reads (the last reload failed); empty while it is shown.
+    QString m_unreadReason;
     Core::IEditor *m_registeredEditor = nullptr;
     // Between letGoOfPacks and takePacksAnew: the saved state to show again.
     bool m_retakingPacks = false;

@@ -347,6 +347,9 @@ BuildWhenRead::Outcome LumaflwProject::attemptBuild()
     const QStringList gone = filesSavedBackOrRefused();
     if (!gone.isEmpty())
         return outcome(m_core->refuseBuild(gone));
+    const QStringList unread = unreadFiles();
+    if (!unread.isEmpty())
+        return outcome(m_core->refuseBuild(unread));
     // What an editor shows but its file does not hold is never built.
     if (!saveModifiedForBuild()) {
         const QStringList unsaved = unsavedFiles();
@@ -428,6 +431,17 @@ QStringList LumaflwProject::unsavedFiles() const
     return lines;
 }
 
+QStringList LumaflwProject::unreadFiles() const
+{
+    QStringList lines;
+    for (Core::IDocument *document : openDocuments())
+        if (!document->unreadReason().isEmpty())
+            lines.append(tr("%1 no longer reads: %2 Its editor shows what the file held before; nothing is built "
+                            "from it. Mend the file, or close its editor to build without it.")
+                             .arg(QDir::toNativeSeparators(document->filePath()), document->unreadReason()));
+    return lines;
+}
+
 QStringList LumaflwProject::filesSavedBackOrRefused()
 {
     QStringList lines;
@@ -468,8 +482,10 @@ bool LumaflwProject::saveEditsForCopy(QString *copyHolds)
     for (Core::IDocument *document : openDocuments())
         if (document->isModified())
             modified.append(document);
-    if (!Core::DocumentManager::checkOpenDocuments(modified))
+    if (!Core::DocumentManager::checkOpenDocuments(modified)) {
+        *copyHolds = tr("A question about a file changed on disk is open; nothing is copied until it is answered.");
         return false;
+    }
     QStringList names;
     QList<QPointer<Core::IDocument>> edited;
     for (Core::IDocument *document : qAsConst(modified))
@@ -498,9 +514,24 @@ bool LumaflwProject::saveEditsForCopy(QString *copyHolds)
     for (const QPointer<Core::IDocument> &document : qAsConst(edited))
         if (document)
             saving.append(document);
-    if (!Core::DocumentManager::saveDocuments(saving))
+    QList<Core::IDocument *> taken;
+    if (!Core::DocumentManager::saveDocuments(saving, &taken)) {
+        *copyHolds = tr("Not every one of %1 was saved; nothing is copied.").arg(listed);
         return false;
-    *copyHolds = tr("The copy holds %1 as their editors show them, saved before copying.").arg(listed);
+    }
+    QStringList savedNames;
+    QStringList takenNames;
+    for (Core::IDocument *document : qAsConst(saving))
+        (taken.contains(document) ? takenNames : savedNames).append(QDir::toNativeSeparators(document->filePath()));
+    QStringList holds;
+    if (!savedNames.isEmpty())
+        holds.append(tr("The copy holds %1 as their editors show them, saved before copying.")
+                         .arg(savedNames.join(QStringLiteral(", "))));
+    if (!takenNames.isEmpty())
+        holds.append(tr("The copy holds %1 as the files on disk hold them: their editors took the files' contents "
+                        "and nothing of them was saved.")
+                         .arg(takenNames.join(QStringLiteral(", "))));
+    *copyHolds = holds.join(QLatin1Char(' '));
     return true;
 }
 

@@ -270,6 +270,9 @@ private:
     QList<Core::IDocument *> openDocuments() const;
     // One refusal line per open document of the project whose save failed.
     QStringList unsavedFiles() const;
+    // One refusal line per open document of the project whose file no longer reads into
+    // it (its reload failed): what the editor shows is not built.
+    QStringList unreadFiles() const;
     // Open documents of the project whose file is gone, each saved back when the user
     // says so; one refusal line for each that is not.
     QStringList filesSavedBackOrRefused();

@@ -68,6 +68,38 @@ public:
         window.reset();
     }
 
+    // The main window shown and active, with the resources the host reads; false when
+    // the window does not come up.
+    bool showActive() const
+    {
+        Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    // The boxes recorded whose title or text holds the text.
+    static QList<UserPrompt::Record> boxesWith(const QString &text)
+    {
+        QList<UserPrompt::Record> found;
+        for (const UserPrompt::Record &box : UserPrompt::recorded())
+            if (box.title.contains(text) || box.text.contains(text))
+                found.append(box);
+        return found;
+    }
+
+    // Whether a line the spy caught (its first argument) holds the text.
+    static bool anyWrittenContains(const QSignalSpy &written, const QString &text)
+    {
+        for (const QList<QVariant> &arguments : written)
+            if (arguments.first().toString().contains(text))
+                return true;
+        return false;
+    }
+
     // Closes every editor without asking and unloads every project.
     static void closeEverything()
     {

@@ -245,12 +245,7 @@ private:
 void TestShellHost::initTestCase()
 {
     m_host = std::make_unique<ShellHost>();
-    Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
-    m_host->window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
-    m_host->window->activateWindow();
-    QApplication::setActiveWindow(m_host->window.get());
-    QVERIFY(QTest::qWaitForWindowActive(m_host->window.get()));
+    QVERIFY(m_host->showActive());
 }
 
 void TestShellHost::cleanupTestCase()
@@ -1102,10 +1097,7 @@ QByteArray TestShellHost::imageOfAFreshOpening(const QString &name) const
 
 bool TestShellHost::anyWrittenContains(const QSignalSpy &written, const QString &text)
 {
-    for (const QList<QVariant> &arguments : written)
-        if (arguments.first().toString().contains(text))
-            return true;
-    return false;
+    return ShellHost::anyWrittenContains(written, text);
 }
 
 QString TestShellHost::waitingLine(const QString &projectFile)
@@ -2904,11 +2896,7 @@ bool TestShellHost::editExtra(LumaflwProject *project, Nodewright *shown)
 
 QList<UserPrompt::Record> TestShellHost::boxesWith(const QString &text)
 {
-    QList<UserPrompt::Record> found;
-    for (const UserPrompt::Record &box : UserPrompt::recorded())
-        if (box.title.contains(text) || box.text.contains(text))
-            found.append(box);
-    return found;
+    return ShellHost::boxesWith(text);
 }
 
 void TestShellHost::anOpenDiagramIsItsFileToo_data()
@@ -3165,7 +3153,8 @@ void TestShellHost::theWatcherSeesEveryChangeOfAnOpenDiagram()
 
 // Two open diagrams with unsaved edits, both written by another program: one File Changed
 // box at a time. A write while a box is up, and a look a command asks for meanwhile, are
-// looked at once it is answered: the file written again is asked about again.
+// looked at once it is answered; the file written again while its box was up and
+// answered No is not asked about again (its save asks).
 void TestShellHost::oneFileChangedBoxAtATime()
 {
     StandInDevice device;
@@ -3213,13 +3202,15 @@ void TestShellHost::oneFileChangedBoxAtATime()
     QByteArray mainText = contents(main);
     QVERIFY(changeOnDisk(main, mainText.append("\n"), false));
     QVERIFY(changeOnDisk(extra, nineDiagram(), false));
-    QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(asked.size() >= 2, 10000);
     QVERIFY(lookedWhileUp);
     QCOMPARE(most, 1);
     QVERIFY(!lookTakenWhileUp);
-    QCOMPARE(asked.size(), 3);
+    // No keeps the edits until they are saved: the file written again while its box
+    // was up is not asked about again.
+    QVERIFY(Core::DocumentManager::checkForChanges());
+    QCOMPARE(asked.size(), 2);
     QVERIFY(asked.at(0) != asked.at(1));
-    QCOMPARE(asked.at(2), asked.at(0));
     QVERIFY(shownMain->document()->isModified() && shownExtra->document()->isModified());
 }
 

@@ -1401,7 +1401,7 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy_data()
     QTest::newRow("one connection to two inputs of a gate, Save") << int(TwoInputsSaved);
     QTest::newRow("one connection to two inputs of a gate, Save As") << int(TwoInputsSavedAs);
     QTest::newRow("one connection to two inputs of a gate, Build") << int(TwoInputsBuilt);
-    QTest::newRow("a diagram waiting for its project, Save") << int(DiagramWaitingForProject);
+    QTest::newRow("a diagram waiting for its project, Save As") << int(DiagramWaitingForProject);
     QTest::newRow("a diagram that cannot be written, Save") << int(UnwritableDiagramSaved);
 }
 
@@ -1441,17 +1441,20 @@ void TestShellPackLinks::everyCannotSaveBoxSaysWhy()
     } else if (refused == DiagramWaitingForProject) {
         const QString projectFile = m_host->copyProject(QStringLiteral("plant"), name);
         const QString main = QFileInfo(projectFile).absolutePath() + QStringLiteral("/main.kvo");
-        before = fileBytes(main);
         GateInstaller held;
         Core::ICore::openFiles({projectFile, main});
         auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
         QVERIFY(editor);
-        path = editor->document()->filePath();
-        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("main.kvo"));
+        QCOMPARE(editor->document()->filePath(), main);
+        // Unmodified, its Save writes nothing; Save As would write what it does not show yet.
+        path = QFileInfo(projectFile).absolutePath() + QStringLiteral("/copy.kvo");
+        before = fileBytes(path);
         auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(projectFile));
         QVERIFY(project && project->isOpening());
         UserPrompt::clearRecorded();
-        ShellHost::commandAction(Core::Constants::SAVE)->trigger();
+        ShellHost::chooseInFileDialogs(path);
+        ShellHost::commandAction(Core::Constants::SAVEAS)->trigger();
+        ShellHost::chooseInFileDialogs(QString());
         reason = QStringLiteral("it is shown once its project %1 is read; save it then.")
                      .arg(QDir::toNativeSeparators(project->projectFilePath()));
         held.openGate();

@@ -10,6 +10,8 @@
 #include <coreplugin/ieditor.h>
 #include <userprompt/userprompt.h>
 
+#include <QDir>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 namespace {
@@ -62,6 +64,8 @@ private slots:
     void openedAndClosedAtOnce();
     void destroyedMidEvaluation();
     void coreWithoutHost();
+    void aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked_data();
+    void aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked();
 
 private:
     std::unique_ptr<ProjectFixture> m_fixture;
@@ -222,6 +226,58 @@ void TestProjectObject::coreWithoutHost()
     QVERIFY(QFileInfo(copy).size() > 0);
     CompilableProject *compilable = &core;
     QCOMPARE(compilable->projectTree(), core.projectTree());
+}
+
+void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked_data()
+{
+    // Whether another program wrote the file after the core read it, and the answer.
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("unchanged") << false << int(QMessageBox::Cancel);
+    QTest::newRow("changed, cancel") << true << int(QMessageBox::Cancel);
+    QTest::newRow("changed, write over it") << true << int(QMessageBox::Save);
+}
+
+// The core writes a closed diagram from its model (Export Tags, the repairs): a file that
+// changed on disk since the model was read is written over only when the user says so;
+// else it keeps what the other program wrote and the next sync reads it.
+void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked()
+{
+    QFETCH(bool, changed);
+    QFETCH(int, answer);
+    const QString main = m_fixture->path(QStringLiteral("p/main.kvo"));
+    LumaflwProjectCore core(m_fixture->path(QStringLiteral("p/p.kvopro")));
+    core.syncProjectData({main}, {}, nullptr);
+    QVERIFY(core.dataOfFilename(main));
+    QVERIFY(core.heldModelIsCurrent(main));
+    const QByteArray theirs = golden() + "<!-- written by another program -->\n";
+    if (changed) {
+        // As a checkout writes it: a new file renamed over it.
+        m_fixture->write(QStringLiteral("p/main.kvo.new"), theirs);
+        QVERIFY(QFile::remove(main) && QFile::rename(main + QStringLiteral(".new"), main));
+        QVERIFY(!core.heldModelIsCurrent(main));
+    }
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &) { return answer; });
+    const bool saved = core.saveFileWithName(main);
+    UserPrompt::setBoxHandler(nullptr);
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    QCOMPARE(boxes.size(), changed ? 1 : 0);
+    if (changed)
+        QVERIFY2(boxes.first().text.contains(QStringLiteral("changed on disk since the project read it"))
+                     && boxes.first().text.contains(QDir::toNativeSeparators(main)),
+                 qPrintable(boxes.first().text));
+    const bool written = !changed || answer == QMessageBox::Save;
+    QCOMPARE(saved, written);
+    QFile file(main);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == theirs, !written);
+    QCOMPARE(core.heldModelIsCurrent(main), written);
+    if (!written) {
+        // The next sync reads the file as the other program left it.
+        core.syncProjectData({main}, {}, nullptr);
+        QVERIFY(core.heldModelIsCurrent(main));
+    }
 }
 
 QTEST_MAIN(TestProjectObject)

@@ -43,6 +43,7 @@
 #include <thread>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QDebug>
@@ -175,10 +176,17 @@ bool LumaflwProjectCore::stageProjectFiles(const QString &folder, QString *error
     return staged;
 }
 
-bool LumaflwProjectCore::saveFileWithName(const QString &fileName) const
+bool LumaflwProjectCore::saveFileWithName(const QString &fileName)
 {
     ProjectData *data = dataOfFilename(fileName);
-    return data && KvoFileProcessor::saveFileData(fileName, data, nullptr);
+    QString error;
+    if (!data)
+        return false;
+    if (saveClosedDiagram(fileName, data, &error))
+        return true;
+    emit outputLine(coloured(QStringLiteral("#FF0000"),
+                             tr("%1 is not saved: %2").arg(diagramName(fileName), error).toHtmlEscaped()));
+    return false;
 }
 
 void LumaflwProjectCore::setImages(const QByteArray &simImage, const QByteArray &deviceImage)
@@ -567,14 +575,37 @@ QStringList LumaflwProjectCore::clashesInDiagramFiles()
     return NumberClashes::find(holdings);
 }
 
+QString LumaflwProjectCore::readPathOf(const QString &fileName)
+{
+    const QString autosave = fileName + QLatin1String(".autosave");
+    return QFileInfo::exists(autosave) ? autosave : fileName;
+}
+
 bool LumaflwProjectCore::holdingIsCurrent(const QString &fileName) const
 {
     const auto held = m_fileHoldings.constFind(fileName);
     if (held == m_fileHoldings.cend())
         return false;
-    const QString autosave = fileName + QLatin1String(".autosave");
-    const QString readPath = QFileInfo::exists(autosave) ? autosave : fileName;
+    const QString readPath = readPathOf(fileName);
     return held->readPath == readPath && held->stamp == ProFileCache::stampOf(readPath);
+}
+
+bool LumaflwProjectCore::heldModelIsCurrent(const QString &fileName) const
+{
+    const auto read = m_modelsRead.constFind(fileName);
+    if (read == m_modelsRead.cend() || !dataOfFilename(fileName))
+        return false;
+    const QString readPath = readPathOf(fileName);
+    return read->readPath == readPath && read->stamp == FileStamp::of(readPath);
+}
+
+bool LumaflwProjectCore::modelReadFrom(const QString &fileName, FileStamp *readFrom) const
+{
+    const auto read = m_modelsRead.constFind(fileName);
+    if (read == m_modelsRead.cend() || read->readPath != fileName)
+        return false;
+    *readFrom = read->stamp;
+    return true;
 }
 
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
@@ -606,7 +637,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             // pack has come is bound as its file is now. An open one is its editor's.
             if (known && known->isSaved
                 && (openedNames.contains(file)
-                    || (holdingIsCurrent(file) && !awaitsPackFile(*m_tree, known, libDir))))
+                    || (heldModelIsCurrent(file) && !awaitsPackFile(*m_tree, known, libDir))))
                 continue;
             m_tree->removeKvoData(file);
             // An editor keeps the model it shows; any other is read again and this one goes.
@@ -650,6 +681,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (m_cameIn.contains(read.file))
             letGo.insert(read.file, DiagramNumbers::letGoOfLabelsNamingNoOwnBlock(model));
         m_fileHoldings.insert(read.file, {read.readPath, read.stamp, NumberClashes::holding(model)});
+        m_modelsRead.insert(read.file, {read.readPath, read.stamp});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
@@ -666,6 +698,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         m_tree->getData()->remove(it.key());
         m_fileHoldings.remove(it.key());
+        m_modelsRead.remove(it.key());
         m_cameIn.remove(it.key());
         if (!openedNames.contains(it.key()) && it.value()) {
             it.value()->erase();
@@ -1032,13 +1065,34 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
 
 bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error)
 {
+    if (m_modelsRead.contains(fileName) && !heldModelIsCurrent(fileName) && !writeOverChangedFile(fileName)) {
+        // Read again by the next sync, which drops what the model holds beyond the file.
+        model->isSaved = false;
+        *error = tr("its file changed on disk since it was read and is left as it is; it is read again.");
+        return false;
+    }
     if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, error))
         return false;
     model->isSaved = true;
     // The file now holds what an ".autosave" copy, read in its place, held.
     QFile::remove(fileName + QLatin1String(".autosave"));
-    m_fileHoldings.insert(fileName, {fileName, ProFileCache::stampOf(fileName), NumberClashes::holding(model)});
+    const FileStamp written = ProFileCache::stampOf(fileName);
+    m_fileHoldings.insert(fileName, {fileName, written, NumberClashes::holding(model)});
+    m_modelsRead.insert(fileName, {fileName, written});
     return true;
+}
+
+bool LumaflwProjectCore::writeOverChangedFile(const QString &fileName)
+{
+    QMessageBox box(QMessageBox::Question, tr("File Changed"),
+                    tr("The file %1 has changed on disk since the project read it.")
+                        .arg(QDir::toNativeSeparators(fileName)),
+                    QMessageBox::Save | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(tr("Write Over It"));
+    box.setInformativeText(tr("Write Over It writes the project's version over the file and the outside change is "
+                              "lost. Cancel leaves the file as it is and reads it again; the change the project "
+                              "was to write is dropped."));
+    return UserPrompt::exec(box) == QMessageBox::Save;
 }
 
 void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)

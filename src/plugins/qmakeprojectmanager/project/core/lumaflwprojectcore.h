@@ -60,9 +60,16 @@ public:
     void emitDiagramError(int blockNo);
 
     ProjectData *dataOfFilename(const QString &fileName) const;
-    // Writes the loaded diagram of that name back to where it is kept (its file here);
-    // false when not loaded.
-    virtual bool saveFileWithName(const QString &fileName) const;
+    // Whether the tree's model of a diagram is its file as it is now: read (or written)
+    // from the path it is read from now (its ".autosave" copy first) with that file in
+    // the state it is in now.
+    bool heldModelIsCurrent(const QString &fileName) const;
+    // The state the file of a diagram was in when the tree's model was read from it (or
+    // written into it); false when the model came from elsewhere (an ".autosave" copy).
+    bool modelReadFrom(const QString &fileName, FileStamp *readFrom) const;
+    // Writes the loaded diagram of that name back to where it is kept (its file here, as
+    // saveClosedDiagram writes it); false when not loaded or not written.
+    virtual bool saveFileWithName(const QString &fileName);
     // Puts the files of the packed copy for the device into folder: every diagram, the
     // project file and its database here. False, with the reason, when one is missing.
     virtual bool stageProjectFiles(const QString &folder, QString *error);
@@ -258,6 +265,14 @@ private:
     // Whether the file of a diagram (its ".autosave" copy first) is still the one its
     // holding was read from: same path, same state on disk.
     bool holdingIsCurrent(const QString &fileName) const;
+    // The path a diagram is read from now: its ".autosave" copy first.
+    static QString readPathOf(const QString &fileName);
+    // What the tree's model of a diagram was read from, and that file's state before.
+    struct ModelRead
+    {
+        QString readPath;
+        FileStamp stamp;
+    };
     void loadBlockPacks(const QList<ProjectData *> &readNow);
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
@@ -269,8 +284,13 @@ private:
     QStringList clashesInDiagramFiles();
     // Writes the closed diagrams the last sync renumbered; a line for each that cannot be.
     // Writes a closed diagram's model into its file, which then holds what the model
-    // does; false with the reason when it cannot.
+    // does; false with the reason when it cannot. A file changed on disk since the model
+    // was read is written over only when the user says so; else it is left as it is and
+    // the model is read again by the next sync.
     bool saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error);
+    // Asks whether the project's model of a diagram is written over its file, changed
+    // on disk since the model was read.
+    static bool writeOverChangedFile(const QString &fileName);
     // The device list of an old-format diagram read from readPath (bytes): the codes the
     // catalogue has go into the device set (the project file follows), the others are
     // said; the file and the model keep only what was not taken. True when anything was taken.
@@ -298,6 +318,7 @@ private:
     std::function<void(QObject *)> m_markEditorModified;
     FirstReadBinding *m_binding;
     QHash<QString, FileHolding> m_fileHoldings;
+    QHash<QString, ModelRead> m_modelsRead;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;
     // Diagrams that came into the project after it was first read, until Build saved

@@ -42,8 +42,16 @@ void ProjectArchiver::saveProjectAs(const BeforeCopy &beforeCopy)
     if (chosen.isEmpty())
         return;
     QString holds;
-    if (beforeCopy && !beforeCopy(&holds))
+    if (beforeCopy && !beforeCopy(&holds)) {
+        // Stopped by something other than the user's own Cancel: said why.
+        if (!holds.isEmpty()) {
+            QMessageBox box(QMessageBox::Warning, tr("Lumaflow"), tr("The project was not copied."),
+                            QMessageBox::Ok);
+            box.setInformativeText(holds);
+            UserPrompt::exec(box);
+        }
         return;
+    }
     QStringList problems;
     const bool copied = saveProjectAs(chosen, &problems);
     if (copied && problems.isEmpty()) {

@@ -21,8 +21,9 @@ public:
     explicit ProjectArchiver(LumaflwProjectCore *project);
     ~ProjectArchiver() override;
 
-    // Run once the new project file is chosen, before the copy: false copies nothing;
-    // copyHolds says what the copy holds of what editors show (said with the result).
+    // Run once the new project file is chosen, before the copy: false copies nothing
+    // (copyHolds then says why, unless the user cancelled); copyHolds says what the copy
+    // holds of what editors show (said with the result).
     using BeforeCopy = std::function<bool(QString *copyHolds)>;
     // Asks for the new project file and copies the project folder there.
     void saveProjectAs(const BeforeCopy &beforeCopy = BeforeCopy());

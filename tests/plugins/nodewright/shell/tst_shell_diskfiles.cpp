@@ -1,0 +1,685 @@
+#include "diskchange.h"
+#include "shellfixture.h"
+
+#include "document/diagramfile.h"
+#include "model/blockloaddata.h"
+#include "model/projectdata.h"
+#include "scene/baseitem.h"
+#include "scene/editorscene.h"
+
+#include <coreplugin/documentmanager.h>
+#include <coreplugin/documentmodel.h>
+#include <coreplugin/id.h>
+#include <coreplugin/messagemanager.h>
+#include <projectexplorer/flatmodel.h>
+
+#include <QGraphicsView>
+#include <QMap>
+#include <QTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTextDocumentFragment>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// What an editor shows of a diagram is its file as it is on disk: opened, read again,
+// built and saved, whatever another program did to the file meanwhile.
+class TestShellDiskFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void everyPathTakesTheFileAsItIsNow_data();
+    void everyPathTakesTheFileAsItIsNow();
+    void aClosedDiagramOpensAsItsFileIsNow_data();
+    void aClosedDiagramOpensAsItsFileIsNow();
+    void aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver_data();
+    void aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver();
+    void savingAnUnmodifiedDiagramWritesNothing();
+    void theSameBytesAskNothing_data();
+    void theSameBytesAskNothing();
+    void noKeepsTheEditsUntilTheyAreSaved();
+    void saveProjectAsSaysWhatTheCopyHolds_data();
+    void saveProjectAsSaysWhatTheCopyHolds();
+
+private:
+    // The plant project copied under name, listing extra.kvo, a diagram of one constant
+    // block labelled "Seven"; its project file.
+    QString copyWithExtra(const QString &name);
+    // The constant diagram labelled label with the value value.
+    static QByteArray constantDiagram(const QByteArray &label, int value);
+    static QByteArray contents(const QString &path);
+    // The diagram opened with a double click on its entry in the project tree.
+    Nodewright *openFromTheTree(const QString &path);
+    // The label of the one block the editor shows.
+    static QString shownLabel(Nodewright *editor);
+    // The image Build writes for the project.
+    static QByteArray buildImage(LumaflwProject *project);
+    // The image Build writes for a fresh copy of the project whose extra.kvo holds extra
+    // (a null extra: the file is missing); empty when the build is refused.
+    QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra);
+    // The ways the IDE shows, builds or writes an open diagram (or opens a closed one),
+    // each as a user takes it, and the ways another program changes a file: the table
+    // of everyPathTakesTheFileAsItIsNow is every path crossed with every change.
+    using Path = std::function<Nodewright *(TestShellDiskFiles *, LumaflwProject *, const QString &extra,
+                                            Nodewright *editor)>;
+    static QMap<QString, Path> paths();
+    static QMap<QString, std::function<bool(const QString &extra)>> changes();
+    // The editor's one block moved down with a key: an unsaved edit.
+    static bool moveTheBlock(Nodewright *editor);
+    static void ctrlS(Nodewright *editor);
+    static void closeProject(LumaflwProject *project);
+
+    std::unique_ptr<ShellHost> m_host;
+};
+
+void TestShellDiskFiles::initTestCase()
+{
+    m_host = std::make_unique<ShellHost>();
+    QVERIFY(m_host->showActive());
+}
+
+void TestShellDiskFiles::cleanupTestCase()
+{
+    m_host.reset();
+}
+
+void TestShellDiskFiles::init()
+{
+    UserPrompt::startRecording();
+}
+
+void TestShellDiskFiles::cleanup()
+{
+    UserPrompt::setBoxHandler(nullptr);
+    UserPrompt::stopRecording();
+    ShellHost::closeEverything();
+}
+
+QByteArray TestShellDiskFiles::constantDiagram(const QByteArray &label, int value)
+{
+    return ShellHost::fixture(QStringLiteral("constant/seven.kvo"))
+        .replace("<value>7</value>", "<value>" + QByteArray::number(value) + "</value>")
+        .replace("<LineDescription>Seven</LineDescription>", "<LineDescription>" + label + "</LineDescription>");
+}
+
+QByteArray TestShellDiskFiles::contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TestShellDiskFiles::copyWithExtra(const QString &name)
+{
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram("Seven", 7));
+    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
+                  ShellHost::fixture(QStringLiteral("plant/plant.kvopro")).append("KVO_FILES += extra.kvo\n"));
+    return file;
+}
+
+Nodewright *TestShellDiskFiles::openFromTheTree(const QString &path)
+{
+    ProjectExplorer::Node *node = m_host->fileNode(path);
+    QTreeView *tree = m_host->projectTree();
+    auto *treeWidget = tree ? qobject_cast<ProjectExplorer::Internal::ProjectTreeWidget *>(tree->parentWidget()) : nullptr;
+    if (!node || !treeWidget)
+        return nullptr;
+    const QModelIndex index = treeWidget->model()->indexForNode(node);
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        tree->expand(parent);
+    tree->scrollTo(index);
+    if (!QTest::qWaitFor([&] { return tree->visualRect(index).isValid(); }))
+        return nullptr;
+    // A double click is a click followed by a second press that the view takes as double.
+    const QPoint at = tree->visualRect(index).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto *editor = qobject_cast<Nodewright *>(Core::EditorManager::currentEditor());
+    return editor && editor->document()->filePath() == path ? editor : nullptr;
+}
+
+QString TestShellDiskFiles::shownLabel(Nodewright *editor)
+{
+    auto *document = qobject_cast<DiagramFile *>(editor->document());
+    const ProjectData *model = document ? document->projectData() : nullptr;
+    return model && model->blocks.size() == 1 ? model->blocks.first()->lineDescription : QString();
+}
+
+QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
+{
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+    return contents(project->projectBinaryPath());
+}
+
+QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra)
+{
+    const QString file = copyWithExtra(name);
+    if (extra.isNull())
+        QFile::remove(QFileInfo(file).absolutePath() + QStringLiteral("/extra.kvo"));
+    else
+        m_host->write(name + QStringLiteral("/extra.kvo"), extra);
+    QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(file);
+    if (!fresh)
+        return QByteArray();
+    const QByteArray image = buildImage(fresh);
+    closeProject(fresh);
+    return image;
+}
+
+bool TestShellDiskFiles::moveTheBlock(Nodewright *editor)
+{
+    auto *document = qobject_cast<DiagramFile *>(editor->document());
+    const ProjectData *model = document ? document->projectData() : nullptr;
+    BaseItem *block = model && model->blocks.size() == 1
+                          ? editor->scene()->findBlockItem(0, model->blocks.first()->blockNo(), 0)
+                          : nullptr;
+    if (!block)
+        return false;
+    QGraphicsView *view = editor->scene()->views().first();
+    if (!QTest::qWaitFor([view] { return view->isVisible(); }))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->mapFromScene(block->sceneBoundingRect().center()));
+    if (!block->isSelected() || !QTest::qWaitFor([view] { return view->hasFocus(); }))
+        return false;
+    const QPointF before = block->pos();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    return block->pos() == before + QPointF(0, 10) && editor->document()->isModified();
+}
+
+void TestShellDiskFiles::ctrlS(Nodewright *editor)
+{
+    QGraphicsView *view = editor->scene()->views().first();
+    QTest::keyClick(view->viewport(), Qt::Key_S, Qt::ControlModifier);
+}
+
+void TestShellDiskFiles::closeProject(LumaflwProject *project)
+{
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
+{
+    // Each gives the editor showing extra.kvo after it (null when none does).
+    QMap<QString, Path> all;
+    all.insert(QStringLiteral("open from the tree"), [](TestShellDiskFiles *test, LumaflwProject *, const QString &extra,
+                                                        Nodewright *) {
+        return test->openFromTheTree(extra);
+    });
+    all.insert(QStringLiteral("the watcher"), [](TestShellDiskFiles *, LumaflwProject *, const QString &,
+                                                 Nodewright *editor) {
+        auto *look = Core::DocumentManager::instance()->findChild<QTimer *>();
+        QSignalSpy looked(look, &QTimer::timeout);
+        return QTest::qWaitFor([&] { return !looked.isEmpty(); }, 10000) ? editor : nullptr;
+    });
+    all.insert(QStringLiteral("Build"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+        ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        return editor;
+    });
+    all.insert(QStringLiteral("Start"), [](TestShellDiskFiles *test, LumaflwProject *, const QString &,
+                                           Nodewright *editor) {
+        test->m_host->plugin->startSimulation();
+        if (test->m_host->plugin->isSimulationActive())
+            test->m_host->plugin->stopSimulation();
+        return editor;
+    });
+    all.insert(QStringLiteral("Ctrl+S"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+        ctrlS(editor);
+        return editor;
+    });
+    all.insert(QStringLiteral("Save All"), [](TestShellDiskFiles *, LumaflwProject *, const QString &,
+                                              Nodewright *editor) {
+        ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+        return editor;
+    });
+    all.insert(QStringLiteral("Fix Broken File"), [](TestShellDiskFiles *test, LumaflwProject *, const QString &,
+                                                     Nodewright *editor) {
+        test->m_host->plugin->startFixFile();
+        return editor;
+    });
+    all.insert(QStringLiteral("Save As"), [](TestShellDiskFiles *, LumaflwProject *, const QString &extra,
+                                             Nodewright *editor) {
+        // Under another name beside it: the editor leaves extra.kvo.
+        ShellHost::chooseInFileDialogs(QFileInfo(extra).absolutePath() + QStringLiteral("/copy.kvo"));
+        ShellHost::commandAction(Core::Constants::SAVEAS)->trigger();
+        ShellHost::chooseInFileDialogs(QString());
+        return editor;
+    });
+    all.insert(QStringLiteral("Close"), [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+        Core::EditorManager::closeEditor(editor, true);
+        return static_cast<Nodewright *>(nullptr);
+    });
+    return all;
+}
+
+QMap<QString, std::function<bool(const QString &)>> TestShellDiskFiles::changes()
+{
+    const QByteArray nine = constantDiagram("Nine", 9);
+    QMap<QString, std::function<bool(const QString &)>> all;
+    for (const QString how : {"written in place", "renamed over", "old time kept"})
+        all.insert(how, [how, nine](const QString &extra) { return changeAs(how, extra, nine); });
+    all.insert(QStringLiteral("touched only"), [](const QString &extra) {
+        return ::utimensat(AT_FDCWD, QFile::encodeName(extra).constData(), nullptr, 0) == 0;
+    });
+    all.insert(QStringLiteral("deleted"), [](const QString &extra) { return QFile::remove(extra); });
+    all.insert(QStringLiteral("unreadable"), [nine](const QString &extra) {
+        return changeOnDisk(extra, "<<<<<<< HEAD\n" + constantDiagram("Seven", 7) + "=======\n" + nine + ">>>>>>> theirs\n",
+                            true);
+    });
+    return all;
+}
+
+void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("change");
+    for (const QString &path : paths().keys())
+        for (const QString &change : changes().keys())
+            QTest::newRow(qPrintable(path + QStringLiteral(", ") + change)) << path << change;
+}
+
+// extra.kvo is open and unmodified (closed for the opening) when another program changes
+// it, and the user takes a path at once. Then the editor shows what the file holds (or,
+// for a file that no longer reads or is gone, what it showed, marked); the file holds
+// what the other program left unless the user saved the editor's version; and Build
+// builds what a fresh opening of the files builds, or refuses, naming the diagram whose
+// editor shows what its file does not hold.
+void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, change);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        const bool asked = box.text().contains(QStringLiteral("no longer on disk"))
+                           || box.text().contains(QStringLiteral("since it was read"));
+        return int(asked ? QMessageBox::Cancel : QMessageBox::Ok);
+    });
+    // The opening meets a diagram closed when its file changed.
+    if (path == QLatin1String("open from the tree")) {
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        editor = nullptr;
+    }
+    QVERIFY(changes().value(change)(extra));
+    const bool gone = change == QLatin1String("deleted");
+    const bool unreadable = change == QLatin1String("unreadable");
+    const QByteArray left = gone ? QByteArray() : contents(extra);
+    editor = paths().value(path)(this, project, extra, editor);
+    QVERIFY(!QTest::currentTestFailed());
+    const bool open = editor && Core::EditorManager::documentModel()->documentForFilePath(extra);
+    // What the user chose for the file: Ctrl+S writes the editor's diagram back where it is gone.
+    const bool writtenBack = gone && path == QLatin1String("Ctrl+S");
+    if (writtenBack)
+        QVERIFY(contents(extra).contains("<LineDescription>Seven</LineDescription>"));
+    else if (gone)
+        QVERIFY(!QFile::exists(extra));
+    else
+        QCOMPARE(contents(extra), left);
+    if (open) {
+        const bool kept = gone || unreadable || change == QLatin1String("touched only");
+        QCOMPARE(shownLabel(editor), QString::fromLatin1(kept ? "Seven" : "Nine"));
+        QCOMPARE(!editor->document()->unreadReason().isEmpty(), unreadable);
+        QVERIFY(!editor->document()->isModified());
+    }
+
+    // The image: what a fresh opening of the files builds, or a refusal naming the diagram.
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    const QByteArray built = buildImage(project);
+    if (open && (unreadable || (gone && !writtenBack))) {
+        QVERIFY(built.isEmpty());
+        QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
+    } else {
+        const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
+        QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk));
+    }
+}
+
+void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow_data()
+{
+    // How another program wrote the closed diagram, and whether it wrote it once more
+    // while the opening read it (after the project's model was read again, before the
+    // editor watches the file).
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("againWhileOpening");
+    for (const QString how : {"written in place", "renamed over", "old time kept"})
+        for (const bool again : {false, true})
+            QTest::newRow(qPrintable(how + (again ? QStringLiteral(", again while it opens") : QString())))
+                << how << again;
+}
+
+// The project is read and built while extra.kvo is closed; another program then writes
+// another diagram over it and the user opens it from the project tree: the editor shows
+// the file as it is now, Build builds it, and an edit saved with Ctrl+S is written into
+// it without a question. A write while the editor opens is what the editor reads again.
+void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, againWhileOpening);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QByteArray nine = constantDiagram("Nine", 9);
+    const QByteArray eleven = constantDiagram("Eleven", 11);
+    const QByteArray last = againWhileOpening ? eleven : nine;
+    const QByteArray expected = imageOfAFreshOpening(name + QStringLiteral("_fresh"), last);
+    QVERIFY(!expected.isEmpty());
+
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QByteArray seven = buildImage(project);
+    QVERIFY(!seven.isEmpty() && seven != expected);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    QVERIFY(changeAs(how, extra, nine));
+    // Once, as the opening's sync ends.
+    auto written = std::make_shared<bool>(!againWhileOpening);
+    QObject::connect(project, &LumaflwProject::projectSynched, project, [=] {
+        if (!*written)
+            *written = changeAs(how, extra, eleven);
+    });
+
+    UserPrompt::clearRecorded();
+    Nodewright *editor = openFromTheTree(extra);
+    QVERIFY(editor);
+    QVERIFY(*written);
+    QCOMPARE(contents(extra), last);
+    // Build at once: the editor's file is looked at first and read again where it changed.
+    QCOMPARE(buildImage(project), expected);
+    QCOMPARE(shownLabel(editor), QString::fromLatin1(againWhileOpening ? "Eleven" : "Nine"));
+    QVERIFY(!editor->document()->isModified());
+
+    QVERIFY(moveTheBlock(editor));
+    ctrlS(editor);
+    QVERIFY(ShellHost::boxesWith(QStringLiteral("File Changed")).isEmpty());
+    QVERIFY(!editor->document()->isModified());
+    const QByteArray saved = contents(extra);
+    QVERIFY2(saved.contains("<ItemPosY>610</ItemPosY>") && saved.contains(againWhileOpening ? "Eleven" : "Nine"),
+             saved.constData());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver_data()
+{
+    // The command given once the reload failed, and the answer to the question it asks.
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Build") << "Build" << int(QMessageBox::Ok);
+    QTest::newRow("Start") << "Start" << int(QMessageBox::Ok);
+    QTest::newRow("Ctrl+S, cancel") << "Ctrl+S" << int(QMessageBox::Cancel);
+    QTest::newRow("Ctrl+S, take the file's") << "Ctrl+S" << int(QMessageBox::Discard);
+    QTest::newRow("Ctrl+S, keep mine") << "Ctrl+S" << int(QMessageBox::Save);
+    QTest::newRow("Save All, cancel") << "Save All" << int(QMessageBox::Cancel);
+}
+
+// A merge leaves conflict markers in an open, unmodified diagram: its reload fails and
+// says why, the editor keeps what it showed and is marked as not holding its file; Build
+// and Start refuse, naming it; a save asks before it writes over the file, and only Keep
+// Mine writes.
+void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver()
+{
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("unread_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    QSignalSpy reloaded(Core::DocumentManager::instance(), &Core::DocumentManager::documentReloaded);
+    const QByteArray conflicted = "<<<<<<< HEAD\n" + constantDiagram("Seven", 7) + "=======\n"
+                                  + constantDiagram("Nine", 9) + ">>>>>>> theirs\n";
+    QVERIFY(changeOnDisk(extra, conflicted, true));
+    QVERIFY(Core::DocumentManager::checkForChanges());
+    QCOMPARE(reloaded.size(), 1);
+    // Said why, the editor as it was, marked.
+    const QString failed = QStringLiteral("Cannot reload %1: ").arg(extra);
+    QString line;
+    for (const QList<QVariant> &arguments : qAsConst(written))
+        if (arguments.first().toString().contains(failed.toHtmlEscaped()))
+            line = QTextDocumentFragment::fromHtml(arguments.first().toString()).toPlainText();
+    QVERIFY2(!line.isEmpty(), "no reload line");
+    QVERIFY2(line.mid(line.indexOf(failed) + failed.size()).trimmed().size() > 3, qPrintable(line));
+    QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+    QVERIFY(!editor->document()->unreadReason().isEmpty());
+    QVERIFY(!editor->document()->isModified());
+
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        return box.text().contains(QStringLiteral("since it was read")) ? answer : int(QMessageBox::Ok);
+    });
+    written.clear();
+    QFile::remove(project->projectBinaryPath());
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->plugin->changeStartupProject(project);
+    if (command == QLatin1String("Build") || command == QLatin1String("Start")) {
+        if (command == QLatin1String("Build"))
+            ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+        else
+            m_host->plugin->startSimulation();
+        const QString refusal = QStringLiteral("%1 no longer reads").arg(extra);
+        QTRY_VERIFY(ShellHost::anyWrittenContains(written, refusal.toHtmlEscaped()));
+        QVERIFY(!QFile::exists(project->projectBinaryPath()));
+        QVERIFY(!m_host->plugin->isSimulationActive());
+        QCOMPARE(contents(extra), conflicted);
+        return;
+    }
+    if (command == QLatin1String("Save All"))
+        ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    else
+        ctrlS(editor);
+    if (command == QLatin1String("Save All")) {
+        // Nothing modified: Save All writes nothing and asks nothing.
+        QVERIFY(UserPrompt::recorded().isEmpty());
+        QCOMPARE(contents(extra), conflicted);
+        return;
+    }
+    const QList<UserPrompt::Record> asked = ShellHost::boxesWith(QStringLiteral("since it was read"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(extra), qPrintable(asked.first().text));
+    if (answer != QMessageBox::Save) {
+        QCOMPARE(contents(extra), conflicted);
+        QVERIFY(!editor->document()->unreadReason().isEmpty());
+        QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+        return;
+    }
+    QVERIFY(contents(extra).contains("<value>7</value>") && !contents(extra).contains("<<<<<<<"));
+    QVERIFY(editor->document()->unreadReason().isEmpty());
+    QVERIFY(!buildImage(project).isEmpty());
+}
+
+// Ctrl+S on a diagram opened and not edited writes nothing: the file keeps its bytes
+// and its stamp.
+void TestShellDiskFiles::savingAnUnmodifiedDiagramWritesNothing()
+{
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(QStringLiteral("unmodified")));
+    QVERIFY(project);
+    const QString main = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/main.kvo");
+    const QByteArray before = contents(main);
+    struct stat old;
+    QCOMPARE(::stat(QFile::encodeName(main).constData(), &old), 0);
+    Nodewright *editor = openFromTheTree(main);
+    QVERIFY(editor);
+    QGraphicsView *view = editor->scene()->views().first();
+    QTRY_VERIFY(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(!editor->document()->isModified());
+    UserPrompt::clearRecorded();
+    ctrlS(editor);
+    ShellHost::commandAction(Core::Constants::SAVEALL)->trigger();
+    struct stat now;
+    QCOMPARE(::stat(QFile::encodeName(main).constData(), &now), 0);
+    QCOMPARE(contents(main), before);
+    QVERIFY(now.st_mtim.tv_sec == old.st_mtim.tv_sec && now.st_mtim.tv_nsec == old.st_mtim.tv_nsec);
+    QCOMPARE(now.st_ino, old.st_ino);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestShellDiskFiles::theSameBytesAskNothing_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("edited");
+    for (const QString change : {"touched", "same bytes written again", "same bytes renamed over", "same mode set again"})
+        for (const bool edited : {false, true})
+            QTest::newRow(qPrintable(change + (edited ? QStringLiteral(", edited") : QStringLiteral(", open"))))
+                << change << edited;
+}
+
+// A file whose stamp changed but whose bytes did not is no change: no question, no
+// reload, and the edits are saved without a question.
+void TestShellDiskFiles::theSameBytesAskNothing()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, edited);
+    const QString name = QStringLiteral("same_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    if (edited)
+        QVERIFY(moveTheBlock(editor));
+    const QByteArray bytes = contents(extra);
+    const QByteArray path = QFile::encodeName(extra);
+    struct stat old;
+    QCOMPARE(::stat(path.constData(), &old), 0);
+    // The status time tells the change even on a coarse clock.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (change == QLatin1String("touched")) {
+            if (::utimensat(AT_FDCWD, path.constData(), nullptr, 0) != 0)
+                return false;
+        } else if (change == QLatin1String("same mode set again")) {
+            if (::chmod(path.constData(), old.st_mode & 07777) != 0)
+                return false;
+        } else if (!changeOnDisk(extra, bytes, change == QLatin1String("same bytes renamed over"))) {
+            return false;
+        }
+        struct stat now;
+        return ::stat(path.constData(), &now) == 0
+               && (now.st_ctim.tv_sec != old.st_ctim.tv_sec || now.st_ctim.tv_nsec != old.st_ctim.tv_nsec);
+    }));
+    UserPrompt::clearRecorded();
+    QSignalSpy reloaded(Core::DocumentManager::instance(), &Core::DocumentManager::documentReloaded);
+    QVERIFY(Core::DocumentManager::checkForChanges());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(reloaded.isEmpty());
+    QCOMPARE(editor->document()->isModified(), edited);
+    ctrlS(editor);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(contents(extra).contains("<ItemPosY>610</ItemPosY>"), edited);
+}
+
+// A tool rewrites an edited diagram again and again: the user is asked once; after No
+// the edits stay and nothing more is asked until the save, which asks.
+void TestShellDiskFiles::noKeepsTheEditsUntilTheyAreSaved()
+{
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(QStringLiteral("no_keeps")));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(moveTheBlock(editor));
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        return int(box.text().contains(QStringLiteral("Do you want to reload it?")) ? QMessageBox::No
+                                                                                     : QMessageBox::Cancel);
+    });
+    for (int value = 8; value < 12; ++value) {
+        QVERIFY(changeOnDisk(extra, constantDiagram("Tool", value), value % 2 == 0));
+        QVERIFY(Core::DocumentManager::checkForChanges());
+    }
+    QCOMPARE(ShellHost::boxesWith(QStringLiteral("Do you want to reload it?")).size(), 1);
+    QVERIFY(editor->document()->isModified());
+    QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+    ctrlS(editor);
+    QCOMPARE(ShellHost::boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(contents(extra), constantDiagram("Tool", 11));
+    QVERIFY(editor->document()->isModified());
+}
+
+void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds_data()
+{
+    // The answer in the File Changed box that the save before copying asks.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("take the file's") << int(QMessageBox::Discard);
+    QTest::newRow("cancel") << int(QMessageBox::Cancel);
+}
+
+// Save Project As with an edited diagram whose file another program wrote: Save (save
+// them first) meets the File Changed box. Taking the file's saves nothing, and the box
+// at the end says the copy holds the file as it is on disk; Cancel copies nothing and
+// says so.
+void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
+{
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("copy_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(moveTheBlock(editor));
+    const QByteArray theirs = constantDiagram("Nine", 9);
+    QVERIFY(changeOnDisk(extra, theirs, true));
+    ProjectExplorer::SessionManager::setStartupProject(project);
+    m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
+
+    const QString target = m_host->dir.filePath(name + QStringLiteral("_copy/line2.kvopro"));
+    const QString copied = QFileInfo(target).absolutePath() + QStringLiteral("/line2/extra.kvo");
+    UserPrompt::clearRecorded();
+    UserPrompt::setScriptedPath(target);
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("unsaved changes")))
+            return int(QMessageBox::Save);
+        return box.text().contains(QStringLiteral("since it was read")) ? answer : int(QMessageBox::Ok);
+    });
+    QAction *saveProjectAs = ShellHost::commandAction("\"Corvanta\".SaveAs.SAVEAS");
+    QVERIFY(saveProjectAs && saveProjectAs->isEnabled());
+    saveProjectAs->trigger();
+
+    QCOMPARE(ShellHost::boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(contents(extra), theirs);
+    const QList<UserPrompt::Record> saved = ShellHost::boxesWith(QStringLiteral("Project saved..."));
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(saved.isEmpty());
+        QVERIFY(!QFile::exists(copied));
+        const QList<UserPrompt::Record> notCopied = ShellHost::boxesWith(QStringLiteral("The project was not copied."));
+        QCOMPARE(notCopied.size(), 1);
+        QVERIFY2(notCopied.first().informativeText.contains(QDir::toNativeSeparators(extra)),
+                 qPrintable(notCopied.first().informativeText));
+        QVERIFY(editor->document()->isModified());
+        return;
+    }
+    QCOMPARE(saved.size(), 1);
+    const QString holds = saved.first().informativeText;
+    QVERIFY2(!holds.contains(QStringLiteral("saved before copying")), qPrintable(holds));
+    QVERIFY2(holds.contains(QStringLiteral("The copy holds %1 as the files on disk hold them")
+                                .arg(QDir::toNativeSeparators(extra))),
+             qPrintable(holds));
+    QCOMPARE(contents(copied), theirs);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(shownLabel(editor), QStringLiteral("Nine"));
+}
+
+QTEST_MAIN(TestShellDiskFiles)
+
+#include "tst_shell_diskfiles.moc"
