@@ -128,6 +128,16 @@ QList<Field> walk(ChildItem *item)
     return fields;
 }
 
+// Whether the field on its own takes the text it shows.
+bool takesItsText(const Field &field)
+{
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(field.edit->parentWidget()))
+        return box->hasAcceptableInput();
+    QString text = field.edit->text();
+    int position = 0;
+    return !field.edit->validator() || field.edit->validator()->validate(text, position) == QValidator::Acceptable;
+}
+
 // What the probe types into the field; null when it has nothing to type there.
 QString probeText(const Field &field, Probe probe)
 {
@@ -310,7 +320,8 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
         QCOMPARE(recordBytes(item).toHex(), before.toHex());
         for (auto it = typed.begin(); it != typed.end();) {
             const Field &field = fields.at(it.key());
-            if (!FieldCheck::isMarked(field.edit)) {
+            // A field marked with values refused together takes its own text.
+            if (!FieldCheck::isMarked(field.edit) || takesItsText(field)) {
                 ++it;
                 continue;
             }

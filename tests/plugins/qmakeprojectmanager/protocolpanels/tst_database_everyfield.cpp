@@ -10,6 +10,7 @@
 
 #include "../compiler/compilefixture.h"
 
+#include "compiler/kvocompiler.h"
 #include "database/itemcombobox.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
@@ -20,6 +21,8 @@
 #include "masters/dnp3mastertabledata.h"
 #include "masters/iec103mastertabledata.h"
 #include "meteringpanels/modcsettingswidget.h"
+#include "model/deviceconfigreader.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "metering/sayacdatatable.h"
 #include "protocolpanels/iec61850tableform.h"
 #include "protocolpanels/mastertableform.h"
@@ -175,6 +178,20 @@ QByteArray reopenedBuild(WorkbookFixture &fixture, QStringList *output)
     // The register map's rows are read as the project's opening reads them.
     fixture.core->initRegisterTable();
     fixture.core->projectTree()->registerTable->initVarTableModels();
+    // Built for a CPU that runs every section the rows place: the fixture's own when it
+    // does, else the first of the catalogue that does.
+    const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+    for (int cpu : CompileFixture::catalogueCpus(true)) {
+        bool runsAll = true;
+        for (ImageSection section : KvoCompiler::imageSections())
+            runsAll = runsAll
+                      && (!KvoCompiler::sectionPlaced(section, fixture.core->projectTree())
+                          || KvoCompiler::deviceHasSection(section, catalogue.value(cpu)));
+        if (runsAll) {
+            fixture.core->setMainDevice(cpu);
+            break;
+        }
+    }
     QObject::connect(fixture.core.get(), &LumaflwProjectCore::outputLine, [output](const QString &line) {
         *output << line;
     });

@@ -36,6 +36,18 @@ void showOtherFields(ConnectionForm &form)
             QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The panel open on the received file, with the field emptied for the user's keys.
+QLineEdit *emptiedField(PanelFixture &f, const QByteArray &file, const QString &field)
+{
+    f.receiveParameters(file);
+    f.open();
+    UserPrompt::clearRecorded();
+    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    return edit;
+}
+
 QList<QWidget *> parameterFields(ConnectionForm &form)
 {
     QList<QWidget *> fields;
@@ -62,6 +74,8 @@ private slots:
     void deviceClock();
     void absentSectionsStayOff();
     void incompleteAddressIsRefused();
+    void typedTextIsWrittenOrRefused_data();
+    void typedTextIsWrittenOrRefused();
     void longTextIsCut_data();
     void longTextIsCut();
     void noReplyWarns();
@@ -261,14 +275,78 @@ void TestProjectDeviceParams::incompleteAddressIsRefused()
     f.child<QLineEdit>("lineEdit_gateway1")->setText(QStringLiteral("10.0."));
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
     QCOMPARE(UserPrompt::recorded().size(), 1);
-    QVERIFY(UserPrompt::recorded().first().text.contains(QStringLiteral("10.0.")));
+    QVERIFY2(UserPrompt::recorded().first().informativeText.contains(
+                 QStringLiteral("Ethernet Port1, Gateway: \"10.0.\" is no complete IPv4 address.")),
+             qPrintable(UserPrompt::recorded().first().informativeText));
     const PlcParameterData &params = f.core->projectTree()->plcParameters;
     QCOMPARE(QByteArray(params.raw, params.length), file);
     QVERIFY(f.enabled("pushButton_apply"));
-    // The validator lets no other character in.
+    // Every key stays: the text typed is refused whole, never cut to another address.
     f.child<QLineEdit>("lineEdit_netmask0")->clear();
     QTest::keyClicks(f.child<QLineEdit>("lineEdit_netmask0"), QStringLiteral("8.8.8.888"));
-    QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("8.8.8.88"));
+    QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("8.8.8.888"));
+}
+
+void TestProjectDeviceParams::typedTextIsWrittenOrRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<int>("offset");     // where the value is written, big-endian address or little-endian u16
+    QTest::addColumn<quint32>("written"); // with an empty reason
+    QTest::addColumn<QString>("reason");  // the start of the refusal's line
+    QTest::newRow("config port, an address") << "lineEdit_configPort" << "10.0.0.7" << false << 0 << 0u
+                                             << "Tcp Config Port: ";
+    QTest::newRow("config port, 32 bits") << "lineEdit_configPort" << "4294967295" << false << 0 << 0u
+                                          << "Tcp Config Port: a whole number from 0 to 65535.";
+    QTest::newRow("config port, a separator") << "lineEdit_configPort" << "1,502" << false << 0 << 0u
+                                              << "Tcp Config Port: \"1,502\" holds a separator";
+    QTest::newRow("config port, pasted with a line break") << "lineEdit_configPort" << "1502\n" << true << 0 << 1502u
+                                                          << QString();
+    QTest::newRow("time offset, an address") << "lineEdit_tofset" << "10.0.0.7" << false << 0 << 0u
+                                             << "Time Offset: ";
+    QTest::newRow("time offset, 32 bits") << "lineEdit_tofset" << "4294967295" << false << 0 << 0u
+                                          << "Time Offset: a whole number from -32768 to 32767.";
+    QTest::newRow("address, leading zeros") << "lineEdit_localip0" << "192.168.001.010" << false << 40
+                                            << 0xC0A8010Au << QString();
+    QTest::newRow("address, pasted with blanks and a line break") << "lineEdit_localip0" << " 10.0.0.5 \r\n" << true
+                                                                  << 40 << 0x0A000005u << QString();
+    QTest::newRow("address, five parts") << "lineEdit_localip0" << "10.0.0.5.1" << false << 40 << 0u
+                                         << "Ethernet Port0, Local IP: \"10.0.0.5.1\" is no complete IPv4 address.";
+}
+
+// What the user types or pastes stays in the field whole; Apply writes the value typed
+// (leading zeros decimal, blanks and line breaks around it left out) or refuses it
+// naming the field, and writes nothing.
+void TestProjectDeviceParams::typedTextIsWrittenOrRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(int, offset);
+    QFETCH(quint32, written);
+    QFETCH(QString, reason);
+    PanelFixture f;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    QLineEdit *edit = emptiedField(f, file, field);
+    if (pasted)
+        edit->insert(typed); // as a paste inserts it
+    else
+        QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    const QByteArray now(params.raw, params.length);
+    if (!reason.isEmpty()) {
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QVERIFY2(UserPrompt::recorded().first().informativeText.startsWith(reason),
+                 qPrintable(UserPrompt::recorded().first().informativeText));
+        QCOMPARE(now, file);
+        return;
+    }
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+    const uchar *at = reinterpret_cast<const uchar *>(now.constData()) + offset;
+    QCOMPARE(offset == 0 ? quint32(qFromLittleEndian<quint16>(at)) : qFromBigEndian<quint32>(at), written);
 }
 
 void TestProjectDeviceParams::longTextIsCut_data()
@@ -288,8 +366,10 @@ void TestProjectDeviceParams::longTextIsCut_data()
                                       << "Wi-Fi SSID: at most 23 bytes of UTF-8 (this text takes 24).";
     QTest::newRow("Wi-Fi password of 30") << "lineEdit_wifiPwd" << QString(30, QLatin1Char('w'))
                                           << "Wi-Fi Password: at most 23 bytes of UTF-8 (this text takes 30).";
-    QTest::newRow("time offset with a thousands separator") << "lineEdit_tofset" << "1,000"
-                                                            << "Time Offset: a whole number from -32768 to 32767.";
+    QTest::newRow("time offset with a thousands separator")
+        << "lineEdit_tofset" << "1,000"
+        << "Time Offset: \"1,000\" holds a separator (\",\"); write the digits together. Enter a whole number from "
+           "-32768 to 32767.";
 }
 
 // A text longer than its field of the parameter record is refused naming the length,
@@ -301,12 +381,7 @@ void TestProjectDeviceParams::longTextIsCut()
     QFETCH(QString, reason);
     PanelFixture f;
     const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
-    f.receiveParameters(file);
-    f.open();
-    UserPrompt::clearRecorded();
-    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
+    QLineEdit *edit = emptiedField(f, file, field);
     typeText(edit, typed);
     QCOMPARE(edit->text(), typed);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
