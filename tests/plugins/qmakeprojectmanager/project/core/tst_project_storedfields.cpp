@@ -1,6 +1,8 @@
 #include "../../compiler/compilefixture.h"
 
+#include "compiler/kvocompiler.h"
 #include "database/modeltableset.h"
+#include "model/deviceconfigreader.h"
 #include "engine/fbdengine.h"
 #include "iot/timesyncsourcetabledata.h"
 #include "model/projectdatatree.h"
@@ -21,6 +23,22 @@ namespace {
 
 // What a value written into a field is, for the checks of its build.
 enum class Fit { AtLimit, OnePast, BeyondLatin1, Unreadable };
+
+// A CPU model of the catalogue whose device runs every section of the image.
+int modelWithEverySection()
+{
+    const QMap<int, pProductFeature_t *> models = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
+        if (!DeviceConfigReader::isMainDevice(it.value()))
+            continue;
+        bool all = true;
+        for (ImageSection section : KvoCompiler::imageSections())
+            all = all && KvoCompiler::deviceHasSection(section, it.value());
+        if (all)
+            return it.key();
+    }
+    return CompileFixture::DefaultCpu;
+}
 
 // The text of a diagram of a digital input (block 5) and a digital output (block 40).
 QByteArray inputAndOutputDiagram()
@@ -51,7 +69,7 @@ public:
             fill(earlier);
         }
         m_core = std::make_unique<LumaflwProjectCore>(projectFile());
-        m_core->projectTree()->mainDeviceCode = CompileFixture::DefaultCpu;
+        m_core->projectTree()->mainDeviceCode = modelWithEverySection();
         QObject::connect(m_core.get(), &LumaflwProjectCore::outputLine, [this](const QString &line) {
             m_output.append(QTextDocumentFragment::fromHtml(line).toPlainText());
         });
