@@ -27,6 +27,7 @@
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "records/fieldrule.h"
 #include "records/fbdcommondef.h"
 #include "userprompt/userprompt.h"
 
@@ -398,6 +399,21 @@ bool ChildItem::lineDescriptionAccepted(const QString &text) const
     return true;
 }
 
+QString ChildItem::lineRecordRefusal(const QString &text) const
+{
+    // The option checked on the dialog, else the stored one.
+    int lcd = lcdMenuState();
+    for (int i = 0; i < 3; ++i) {
+        auto *option = m_builder->field<QRadioButton>(QStringLiteral("lcdOption%1").arg(i + 1));
+        if (option && option->isChecked())
+            lcd = i;
+    }
+    if (!FieldRule::labelGoesToLineRecord(lcd))
+        return QString();
+    const QString refusal = FieldRule::lineLabel(text);
+    return refusal.isEmpty() ? QString() : tr("Line Description: %1").arg(refusal);
+}
+
 void ChildItem::storeCommonFields()
 {
     setNotes(m_form->textEdit->toPlainText());
@@ -445,6 +461,16 @@ void ChildItem::on_buttonBox_accepted()
     const QString description = m_form->lineDescription->text();
     if (!lineDescriptionAccepted(description))
         return; // the dialog stays open and nothing is stored
+    const QString lineRefusal = lineRecordRefusal(description);
+    m_form->lineDescription->setStyleSheet(lineRefusal.isEmpty() ? QString()
+                                                                  : QStringLiteral("QLineEdit { border: 2px solid red; }"));
+    if (!lineRefusal.isEmpty()) {
+        m_form->tabWidget->setCurrentWidget(m_form->tab_3);
+        FieldCheck::showRefusal(m_dialog, {lineRefusal});
+        m_form->lineDescription->setFocus();
+        m_form->lineDescription->selectAll();
+        return; // the dialog stays open and nothing is stored
+    }
 
     const QString nameBefore = customBlockName();
     const bool descriptionChanged = description != lineDescription();

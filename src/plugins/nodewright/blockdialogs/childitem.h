@@ -86,6 +86,9 @@ private:
     void refillProjectLists();
     // The line description check; false (with the box shown) when it may not be stored.
     bool lineDescriptionAccepted(const QString &text) const;
+    // What the line record takes when the block's label goes into it and the text does
+    // not fit, else empty.
+    QString lineRecordRefusal(const QString &text) const;
     void storeCommonFields();
     bool isLadderDiagram() const;
     void prepareFonts();

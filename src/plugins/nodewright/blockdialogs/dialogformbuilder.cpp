@@ -176,6 +176,10 @@ QWidget *DialogFormBuilder::createField(const QStringList &d, FormGroup *group)
         auto *layout = new QGridLayout(box);
         auto *macro = new WidgetMacroInput(box);
         layout->addWidget(macro, 0, 0);
+        auto *limit = new QLabel(WidgetMacroInput::limitText(), box);
+        limit->setObjectName(QStringLiteral("macroLimit"));
+        limit->setWordWrap(true);
+        layout->addWidget(limit, 1, 0);
         placeFullWidth(box);
         return macro;
     }

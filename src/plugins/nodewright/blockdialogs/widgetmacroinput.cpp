@@ -2,16 +2,28 @@
 
 #include "blockdialogs/highlighter.h"
 #include "blockdialogs/linenumberarea.h"
+#include "engine/fbdengine.h"
+
+#include <QLocale>
 
 #include <QPainter>
 #include <QTextBlock>
+
+const int WidgetMacroInput::MaxTextBytes = FbdMacroTextBytes;
+
+QString WidgetMacroInput::limitText()
+{
+    return tr("At most %1 bytes: the engine's macro memory holds the texts of all the project's macro blocks "
+              "together.")
+        .arg(QLocale(QLocale::English).toString(MaxTextBytes));
+}
 
 QString WidgetMacroInput::refusal() const
 {
     const int bytes = document()->characterCount() - 1; // without the closing paragraph mark
     if (bytes <= MaxTextBytes)
         return QString();
-    return tr("Macro: the text takes %1 bytes; the block holds at most %2.").arg(bytes).arg(MaxTextBytes);
+    return tr("Macro: the text takes %1 bytes. %2").arg(bytes).arg(limitText());
 }
 
 WidgetMacroInput::WidgetMacroInput(QWidget *parent)

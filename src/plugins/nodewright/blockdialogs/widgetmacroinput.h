@@ -11,9 +11,11 @@ class WidgetMacroInput : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    // The most bytes a text may take: the block record's size field is 16 bits wide,
-    // and each character is one byte in the image.
-    static constexpr int MaxTextBytes = 0xFFFF;
+    // The most bytes a text may take, each character one byte in the image: what the
+    // engine's macro memory holds of every macro block's text together.
+    static const int MaxTextBytes;
+    // What the field takes, said where the text is typed.
+    static QString limitText();
 
     explicit WidgetMacroInput(QWidget *parent = nullptr);
 

@@ -29,8 +29,8 @@ const Row Rows[] = {
     {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Total Analog Type Blocks :"), 1000},
     {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Total Long Type Blocks :"), 328},
     {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Retentive Block Count :"), 256},
-    // The macro memory the engine gives the texts, as Build checks them against it.
-    {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Macro Memory Size :"), FbdMacroMemorySize},
+    // The macro text the engine's memory takes, as Build checks the texts against it.
+    {QT_TRANSLATE_NOOP("ProjectInfoDialog", "Macro Memory Size :"), FbdMacroTextBytes},
 };
 
 // Grey below half the limit, orange from half, red from two thirds.

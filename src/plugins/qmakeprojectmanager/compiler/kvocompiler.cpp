@@ -16,6 +16,7 @@
 #include "model/projectdatatree.h"
 #include "model/projectdeviceconfiguration.h"
 #include "records/blockrecords.h"
+#include "records/fieldrule.h"
 #include "records/fblock.h"
 
 #include <QDebug>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the image records are laid out for a little-endian host");
@@ -164,6 +166,56 @@ Field fieldValue(qint64 value, const QString &what, QStringList *limits)
     return Field(value);
 }
 
+// The catalogue names of the placed modules that `counts` says are of a kind, each once
+// in the order placed.
+QString moduleNames(const QList<int> &placed, const std::function<bool(int)> &counts)
+{
+    QStringList names;
+    for (int code : placed) {
+        if (!counts(code))
+            continue;
+        const QString name = DeviceConfigReader::instance()->getDeviceNameByID(code).trimmed();
+        const QString shown = name.isEmpty() ? QString::number(code) : name;
+        if (!names.contains(shown))
+            names << shown;
+    }
+    return names.join(QLatin1String(", "));
+}
+
+// The modules of a kind that the image counts in a byte, `perModule` for each: when the
+// device set places more than that, a line naming them and how many may be placed.
+void limitModules(const QList<int> &placed, const std::function<bool(int)> &counts, int perModule, QStringList *limits)
+{
+    const int modules = int(std::count_if(placed.cbegin(), placed.cend(), counts));
+    const int allowed = std::numeric_limits<quint8>::max() / perModule;
+    if (modules > allowed && limits)
+        limits->append(KvoCompiler::tr("Expansion modules %1: %2 are placed, and the image counts at most %3 of "
+                                       "them; remove %4.")
+                           .arg(moduleNames(placed, counts))
+                           .arg(modules)
+                           .arg(allowed)
+                           .arg(modules - allowed));
+}
+
+// The inputs of a type the device set gives, numbered in 8 bits by their configuration
+// section: when there are more, a line naming the modules that give them.
+void limitInputs(const QList<int> &placed, int fbdType, int count, const QString &what, QStringList *limits)
+{
+    constexpr int most = std::numeric_limits<quint8>::max() + 1;
+    if (count <= most || !limits)
+        return;
+    const auto gives = [fbdType](int code) {
+        const pProductFeature_t *module = DeviceConfigReader::instance()->getDeviceFeatureByID(code);
+        return module && DeviceConfigReader::avalableGatesOfDevice(module).value(fbdType) > 0;
+    };
+    limits->append(KvoCompiler::tr("%1: the CPU and its expansion modules give %2, and their configuration numbers "
+                                   "at most %3; remove expansion modules with %4 (%5) to leave at most %3.")
+                       .arg(what.left(1).toUpper() + what.mid(1))
+                       .arg(count)
+                       .arg(most)
+                       .arg(what, moduleNames(placed, gives)));
+}
+
 void writeU32At(QByteArray &image, size_t offset, quint32 value)
 {
     qToLittleEndian<quint32>(value, reinterpret_cast<uchar *>(image.data()) + offset);
@@ -209,6 +261,18 @@ void KvoCompiler::setSectionBuilder(ImageSection section, ImageSectionBuilder bu
 void KvoCompiler::setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check)
 {
     sectionLimitChecks().insert(int(section), std::move(check));
+}
+
+QStringList KvoCompiler::tableRefusals(ProjectDataTree *tree, int imageFormat)
+{
+    QStringList refusals;
+    for (const SectionSlot &slot : sectionSlots) {
+        if (imageFormat == ImageFormat17 && !slot.inFormat17)
+            continue;
+        if (const ImageSectionLimitCheck check = sectionLimitChecks().value(int(slot.section)))
+            refusals.append(check(tree));
+    }
+    return refusals;
 }
 
 void KvoCompiler::setSectionPlaced(ImageSection section, ImageSectionPlaced placed)
@@ -482,11 +546,14 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
             if (code == counter.codes[0] || code == counter.codes[1])
                 modules[counter.headerByte - 60] += counter.perModule;
     }
-    header.module2088Count = fieldValue<quint8>(modules2088, tr("Image header, modules %1").arg(Module2088), limits);
-    for (const ModuleCounter &counter : moduleCounters)
-        header.moduleCounters[counter.headerByte - 60] = fieldValue<quint8>(
-            modules[counter.headerByte - 60], tr("Image header, expansion modules of byte %1").arg(counter.headerByte),
-            limits);
+    if (imageFormat == ImageFormat18)
+        limitModules(tree.extDeviceCodes, [](int code) { return code == Module2088; }, 1, limits);
+    header.module2088Count = quint8(modules2088);
+    for (const ModuleCounter &counter : moduleCounters) {
+        const auto counted = [&counter](int code) { return code == counter.codes[0] || code == counter.codes[1]; };
+        limitModules(tree.extDeviceCodes, counted, counter.perModule, limits);
+        header.moduleCounters[counter.headerByte - 60] = quint8(modules[counter.headerByte - 60]);
+    }
     ProjectDeviceConfiguration devices;
     devices.updateDeviceSpec(tree.mainDeviceCode, tree.extDeviceCodes);
     const QList<int> available = devices.getCurrentAvailableGates();
@@ -501,8 +568,8 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
     header.rqCount = availableCount(32, tr("relay outputs"));
     header.rtdCount = availableCount(34, tr("RTD inputs"));
     // The analog and RTD input configuration sections number their rows in 8 bits.
-    fieldValue<quint8>(header.aiCount - 1, tr("Analog input configuration, last input number"), limits);
-    fieldValue<quint8>(header.rtdCount - 1, tr("RTD input configuration, last input number"), limits);
+    limitInputs(tree.extDeviceCodes, 30, header.aiCount, tr("analog inputs"), limits);
+    limitInputs(tree.extDeviceCodes, 34, header.rtdCount, tr("RTD inputs"), limits);
     // A block on a channel the device set lacks would read or drive nothing.
     for (const BlockLoadData_t *block : qAsConst(blocks)) {
         const int kind = BlockNoManager::channelType(block->blockType());
@@ -544,7 +611,13 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
         }
         appendU16(image, NetImage::BlockEndMarker);
 
-        if (block->lcdMenuDurum == 1 || block->lcdMenuDurum == 2) {
+        if (FieldRule::labelGoesToLineRecord(block->lcdMenuDurum)) {
+            const QString refusal = FieldRule::lineLabel(block->lineDescription);
+            if (!refusal.isEmpty() && limits)
+                limits->append(tr("Block %1 (\"%2\"): %3 Shorten it, or choose \"No View / MQTT Block Numbers\" on "
+                                  "its dialog.")
+                                   .arg(block->blockNo())
+                                   .arg(block->lineDescription, refusal.left(1).toUpper() + refusal.mid(1)));
             LineRecord_t line;
             std::memset(&line, 0, sizeof line);
             line.magic = NetImage::LineMagic;
@@ -578,11 +651,11 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
     image.append(*macroTexts);
     // The engine gives each macro text its range of one macro memory, and refuses an
     // image whose texts reach its end.
-    if (macroTexts->size() >= FbdMacroMemorySize && limits)
+    if (macroTexts->size() > FbdMacroTextBytes && limits)
         limits->append(tr("The macro texts take %1 bytes in all; the macro memory of %2 bytes takes at most %3.")
                            .arg(macroTexts->size())
                            .arg(FbdMacroMemorySize)
-                           .arg(FbdMacroMemorySize - 1));
+                           .arg(FbdMacroTextBytes));
 
     return image;
 }
@@ -595,13 +668,8 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
 
     MergedProject copy(project);
     m_connectionErrors = sectionsOffDevice(&copy.tree);
-    // A configuration whose counts or lengths do not fit their fields fails the build.
-    for (const SectionSlot &slot : sectionSlots) {
-        if (imageFormat == ImageFormat17 && !slot.inFormat17)
-            continue;
-        if (const ImageSectionLimitCheck check = sectionLimitChecks().value(int(slot.section)))
-            m_connectionErrors.append(check(&copy.tree));
-    }
+    // A configuration whose values, counts or lengths do not fit their fields fails the build.
+    m_connectionErrors += tableRefusals(&copy.tree, imageFormat);
     if (!m_connectionErrors.isEmpty())
         return BuildFailed;
 

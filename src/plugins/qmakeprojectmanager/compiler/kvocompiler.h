@@ -60,6 +60,9 @@ public:
     static void setSectionBuilder(ImageSection section, ImageSectionBuilder builder);
     // Plugs in the limit check run before any section is built.
     static void setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check);
+    // What the project's tables hold that the sections of the format cannot carry as
+    // stored (every limit check of the format); Build refuses the image for them.
+    static QStringList tableRefusals(ProjectDataTree *tree, int imageFormat);
     // Plugs in what tells whether the project's table places its section.
     static void setSectionPlaced(ImageSection section, ImageSectionPlaced placed);
     // Whether the project's table places the section in the image.

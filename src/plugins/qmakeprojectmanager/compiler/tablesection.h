@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/kvocompiler.h"
+#include "database/modeltableset.h"
 #include "model/projectdatatree.h"
 
 #include <QSet>
@@ -55,7 +56,19 @@ void registerBuilder(ImageSection section, Table *ProjectDataTree::*member, Plac
         setBuilder(section, member, placed, build);
 }
 
-// The builder, and the table's sectionLimitErrors() checked before any build.
+// The stored values of a table of the schema that their fields cannot hold; a table
+// of its own kind checks its fields in sectionLimitErrors().
+inline QStringList storedFieldErrors(const ModelTableSet &table)
+{
+    return table.storedFieldErrors();
+}
+inline QStringList storedFieldErrors(const TableData &)
+{
+    return QStringList();
+}
+
+// The builder, and the table's stored fields and sectionLimitErrors() checked before
+// any build.
 template <class Table>
 void registerCheckedBuilder(ImageSection section, Table *ProjectDataTree::*member, Placed<Table> placed,
                             Build<Table> build)
@@ -64,7 +77,7 @@ void registerCheckedBuilder(ImageSection section, Table *ProjectDataTree::*membe
         return;
     KvoCompiler::setSectionLimitCheck(section, [member](ProjectDataTree *tree) {
         const Table *table = tree->*member;
-        return table ? table->sectionLimitErrors() : QStringList();
+        return table ? storedFieldErrors(*table) + table->sectionLimitErrors() : QStringList();
     });
     setBuilder(section, member, placed, build);
 }

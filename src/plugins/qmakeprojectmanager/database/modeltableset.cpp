@@ -3,8 +3,7 @@
 #include "database/blockcells.h"
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
-#include "records/hexbytestext.h"
-#include "records/latin1text.h"
+#include "records/fieldrule.h"
 
 #include <QSqlQuery>
 #include <QStandardItem>
@@ -306,14 +305,11 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     QVariant value;
     QString reason;
     if (isText(kind, column)) {
-        const int bytes = spec(kind).latin1TextBytes.value(column, 0);
-        const int hexBytes = spec(kind).hexByteColumns.value(column, -1);
-        if (bytes != 0 && !fitsLatin1Field(item->text(), bytes))
-            reason = tr("%1: at most %2 characters, each of Latin-1.").arg(column).arg(bytes);
-        else if (hexBytes >= 0 && !isHexBytesText(item->text(), hexBytes))
-            reason = tr("%1: at most %2 bytes, each of two hexadecimal digits.").arg(column).arg(hexBytes);
-        else
+        const QString refusal = fieldRefusal(kind, column, item->text());
+        if (refusal.isEmpty())
             value = item->text();
+        else
+            reason = tr("%1: %2").arg(column, refusal);
     } else if (isBlock(kind, column)) {
         // A block cell writes the number it keeps, never its label.
         value = item->data(NumberRole);
@@ -323,10 +319,11 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
         bool ok = false;
         const qint64 number = item->text().trimmed().toLongLong(&ok);
         const int bits = spec(kind).unsignedBits.value(column, 0);
-        if (ok && (bits == 0 || (number >= 0 && number < (qint64(1) << bits))))
+        const QString refusal = bits != 0 ? FieldRule::unsignedNumber(ok ? number : -1, bits) : QString();
+        if (ok && refusal.isEmpty())
             value = number;
         else if (bits != 0)
-            reason = tr("%1: a whole number from 0 to %2, digits only.").arg(column).arg((qint64(1) << bits) - 1);
+            reason = tr("%1: %2").arg(column, refusal);
         else
             reason = tr("%1: a whole number, digits only.").arg(column);
     }
@@ -388,7 +385,68 @@ qint64 ModelTableSet::cell(int kind, int row, int column) const
     return row >= 0 && row < rows.size() ? rows.at(row).value(column) : 0;
 }
 
+QString ModelTableSet::fieldRefusal(int kind, const QString &column, const QString &text) const
+{
+    const TableSpec &table = spec(kind);
+    if (const int bytes = table.latin1TextBytes.value(column, 0))
+        return FieldRule::latin1Text(text, bytes);
+    const int hexBytes = table.hexByteColumns.value(column, -1);
+    if (hexBytes >= 0)
+        return FieldRule::hexBytes(text, hexBytes);
+    if (table.ipv4Columns.contains(column))
+        return FieldRule::ipv4(text);
+    return QString();
+}
 
+QHash<QString, int> ModelTableSet::unsignedWidths(Widths groups)
+{
+    QHash<QString, int> bits;
+    for (const auto &group : groups)
+        for (const char *column : group.second)
+            bits.insert(QLatin1String(column), group.first);
+    return bits;
+}
 
+bool ModelTableSet::storedFieldApplies(int, int, const QString &) const
+{
+    return true;
+}
 
-
+QStringList ModelTableSet::storedFieldErrors() const
+{
+    QStringList errors;
+    for (int kind = 0; kind < tableCount(); ++kind) {
+        const TableSpec &table = spec(kind);
+        // The columns that have a rule, and the number widths among them (0 for a text).
+        QVector<QPair<int, int>> ruled;
+        for (int column = 1; column < table.modelColumns.size(); ++column) {
+            const QString &name = table.modelColumns.at(column);
+            if (isIdColumn(kind, column) || table.bitColumns.contains(name))
+                continue;
+            if (isText(kind, name)) {
+                if (table.latin1TextBytes.contains(name) || table.hexByteColumns.contains(name)
+                    || table.ipv4Columns.contains(name))
+                    ruled.append({column, 0});
+            } else if (!isReal(kind, name) && !isBlock(kind, name) && table.unsignedBits.value(name, 0) > 0) {
+                ruled.append({column, table.unsignedBits.value(name)});
+            }
+        }
+        if (ruled.isEmpty())
+            continue;
+        const QStandardItemModel *m = model(kind);
+        for (int row = 0; row < m->rowCount(); ++row) {
+            for (const QPair<int, int> &column : qAsConst(ruled)) {
+                const QString &name = table.modelColumns.at(column.first);
+                if (!storedFieldApplies(kind, row, name))
+                    continue;
+                const QStandardItem *item = m->item(row, column.first);
+                const QString refusal = column.second == 0
+                                            ? fieldRefusal(kind, name, item ? item->text() : QString())
+                                            : FieldRule::unsignedNumber(cell(kind, row, column.first), column.second);
+                if (!refusal.isEmpty())
+                    errors << tr("%1, row %2, %3: %4").arg(caption(kind)).arg(cell(kind, row, 0)).arg(name, refusal);
+            }
+        }
+    }
+    return errors;
+}

@@ -12,6 +12,8 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -65,8 +67,15 @@ public:
         QHash<QString, int> latin1TextBytes;
         // Text columns of bytes written as two hexadecimal digits each: at most that many.
         QHash<QString, int> hexByteColumns;
+        // Text columns of a dotted IPv4 address the device keeps as four bytes.
+        QStringList ipv4Columns;
+        // The table as refusals name it; its SQL name when empty.
+        QString caption;
     };
     using Schema = QVector<TableSpec>;
+    // The unsigned width of each number column, given by width.
+    using Widths = std::initializer_list<std::pair<int, std::initializer_list<const char *>>>;
+    static QHash<QString, int> unsignedWidths(Widths groups);
 
     ModelTableSet(const Schema &schema, SqliteConnector *connector, QObject *parent);
 
@@ -108,6 +117,15 @@ public:
     // A model cell read as a number (padded ids and numbers alike); 0 when it is none.
     qint64 cell(int kind, int row, int column) const override;
 
+    // Every stored value the schema gives a rule (texts by width and encoding, hex
+    // bytes, addresses, numbers by width) that its field cannot hold as stored: a line
+    // each naming the table, the row's id and the column. Build refuses them; a row
+    // dialog, cell or import never stores them.
+    QStringList storedFieldErrors() const;
+    // What a column's field takes when the text does not fit it, else empty.
+    QString fieldRefusal(int kind, const QString &column, const QString &text) const;
+    QString caption(int kind) const { return spec(kind).caption.isEmpty() ? spec(kind).table : spec(kind).caption; }
+
 signals:
     // An edited cell was not stored: what its field takes.
     void cellRefused(const QString &reason);
@@ -117,6 +135,8 @@ protected:
     // and then `columns` (the stored ones). Nothing changes them here.
     virtual void adjustLoadedRow(int kind, const QSqlQuery &query, const QStringList &columns,
                                  QVariantList *values) const;
+    // Whether a column's rule holds for that row (a field some rows use otherwise).
+    virtual bool storedFieldApplies(int kind, int row, const QString &column) const;
     // The project whose line labels the block columns show.
     void setBlockTree(const ProjectDataTree *tree) { m_blockTree = tree; }
     // The numbers of a model's cells, read once after each change of the model.

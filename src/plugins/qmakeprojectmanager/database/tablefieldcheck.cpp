@@ -2,6 +2,7 @@
 
 #include "database/realspinbox.h"
 #include "database/wholespinbox.h"
+#include "records/fieldrule.h"
 #include "records/floattext.h"
 #include "records/hexbytestext.h"
 
@@ -85,8 +86,8 @@ bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStr
 namespace {
 bool checkLatin1(QWidget *field, const QString &text, const QString &caption, int bytes, QStringList *reasons)
 {
-    return mark(field, !fitsLatin1Field(text, bytes),
-                tr("%1: at most %2 characters, each of Latin-1.").arg(caption).arg(bytes), reasons);
+    const QString refusal = FieldRule::latin1Text(text, bytes);
+    return mark(field, !refusal.isEmpty(), tr("%1: %2").arg(caption, refusal), reasons);
 }
 } // namespace
 
@@ -110,11 +111,9 @@ bool utf8Text(QLineEdit *field, const QString &caption, int bytes, QStringList *
 
 bool hexBytes(QLineEdit *field, const QString &caption, int bytes, QStringList *reasons)
 {
-    return mark(field, !isHexBytesText(field->text(), bytes),
-                tr("%1: at most %2 bytes, each of two hexadecimal digits (this text has %3 pieces).")
-                    .arg(caption)
-                    .arg(bytes)
-                    .arg(hexBytePieces(field->text()).size()),
+    const QString refusal = FieldRule::hexBytes(field->text(), bytes);
+    return mark(field, !refusal.isEmpty(),
+                tr("%1: %2 (This text has %3 pieces.)").arg(caption, refusal).arg(hexBytePieces(field->text()).size()),
                 reasons);
 }
 

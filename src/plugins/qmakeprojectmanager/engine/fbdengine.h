@@ -75,6 +75,9 @@ constexpr uint16_t FbdLastValue = 6327;
 constexpr uint16_t FbdLastMarkable = 6376;
 constexpr int FbdEvaluatedMapSize = 800;
 constexpr int FbdMacroMemorySize = 16384;
+// The most bytes of macro text an image may carry, every macro block's together: the
+// loader refuses texts that reach the memory's end.
+constexpr int FbdMacroTextBytes = FbdMacroMemorySize - 1;
 constexpr int FbdMacroVariableCount = 50;
 // Smallest text buffer fbd_get_blockvalue and fbd_get_eventvalue write into.
 constexpr int FbdValueTextSize = 64;

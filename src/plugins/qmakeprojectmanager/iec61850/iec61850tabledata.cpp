@@ -4,7 +4,6 @@
 #include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
-#include "records/ipv4address.h"
 #include "records/latin1text.h"
 
 #include <QHash>
@@ -50,14 +49,9 @@ QVariantList values(const pIEC61850_ReportRow_t &r)
             qlonglong(r.options)};
 }
 
-// The unsigned width of each number column, by width.
-QHash<QString, int> widths(std::initializer_list<std::pair<int, std::initializer_list<const char *>>> groups)
+QHash<QString, int> widths(ModelTableSet::Widths groups)
 {
-    QHash<QString, int> bits;
-    for (const auto &group : groups)
-        for (const char *column : group.second)
-            bits.insert(QLatin1String(column), group.first);
-    return bits;
+    return ModelTableSet::unsignedWidths(groups);
 }
 
 // A reference is kept in a field of its record, one byte a character.
@@ -69,6 +63,10 @@ ModelTableSet::Schema withReferenceFields(ModelTableSet::Schema schema)
                                                                Iec61850TableData::ReferenceSize);
     schema[Iec61850TableData::Reports].latin1TextBytes.insert(QStringLiteral("report_reference"),
                                                               Iec61850TableData::ReferenceSize);
+    schema[Iec61850TableData::Connections].ipv4Columns << QStringLiteral("ip_address");
+    const char *const tables[] = {"connections", "data objects", "datasets", "dataset members", "reports"};
+    for (int kind = 0; kind < schema.size(); ++kind)
+        schema[kind].caption = QStringLiteral("IEC 61850 client, %1").arg(QLatin1String(tables[kind]));
     return schema;
 }
 
@@ -391,9 +389,6 @@ QStringList Iec61850TableData::sectionLimitErrors() const
     qint64 body = 0;
     for (int c = 0; c < connections; ++c) {
         const qint64 id = cell(Connections, c, 0);
-        const QString address = cellText(Connections, c, 2);
-        if (!Ipv4Address::isValid(address))
-            errors << tr("IEC 61850 client: connection %1 has no valid IPv4 address (\"%2\").").arg(id).arg(address);
         const int lists[] = {objects.value(id), sets.value(id), reports.value(id)};
         for (int i = 0; i < 3; ++i)
             if (lists[i] > MaxEntries)

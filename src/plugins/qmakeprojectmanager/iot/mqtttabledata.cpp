@@ -42,6 +42,13 @@ ModelTableSet::Schema withTopicFields(ModelTableSet::Schema schema)
 {
     for (int kind : {MqttTableData::PubTopics, MqttTableData::SubTopics})
         schema[kind].latin1TextBytes.insert(QStringLiteral("topicName"), MqttTableData::TopicFieldSize);
+    const char *const tables[] = {"publish topics", "subscribe topics", "publish blocks", "subscribe blocks"};
+    for (int kind = 0; kind < schema.size(); ++kind)
+        schema[kind].caption = QStringLiteral("MQTT Table, %1").arg(QLatin1String(tables[kind]));
+    // The widths the records keep the numbers in.
+    schema[MqttTableData::PubTopics].unsignedBits =
+        ModelTableSet::unsignedWidths({{2, {"qos"}}, {1, {"retain"}}, {8, {"payloadtype", "isLwt"}}});
+    schema[MqttTableData::SubTopics].unsignedBits = ModelTableSet::unsignedWidths({{2, {"qos"}}, {6, {"parseFormat"}}});
     return schema;
 }
 

@@ -57,6 +57,9 @@ static ModelTableSet::Schema withTokenFields(ModelTableSet::Schema schema)
         schema[RestTableData::Servers].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
     for (const char *column : {"routePath", "requestHeader", "requestBody", "responseObjectFilter"})
         schema[RestTableData::Queries].latin1TextBytes.insert(QLatin1String(column), RestTableData::TextSize);
+    schema[RestTableData::Servers].caption = QStringLiteral("REST Table, servers");
+    schema[RestTableData::Queries].caption = QStringLiteral("REST Table, queries");
+    schema[RestTableData::Queries].unsignedBits = ModelTableSet::unsignedWidths({{16, {"type"}}});
     return schema;
 }
 
@@ -225,17 +228,8 @@ QStringList RestTableData::sectionLimitErrors() const
 {
     constexpr int Limit = 0xFFFF;
     QStringList errors;
-    const auto checkTexts = [&errors](const QStandardItemModel *model, const QList<int> &columns, const QString &what) {
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int c : columns)
-                if (model->item(r, c)->text().size() > Limit)
-                    errors << tr("REST Table: a %1 text of %2 characters; at most %3 fit.")
-                                  .arg(what)
-                                  .arg(model->item(r, c)->text().size())
-                                  .arg(Limit);
-    };
-    checkTexts(model(Servers), {1, 2, 5, 6}, tr("server"));
-    checkTexts(model(Queries), {5, 6, 7, 8}, tr("query"));
+    // Each text's length is checked with the stored fields: its field is narrower than
+    // the length word.
     QHash<qint64, int> perServer;
     for (int q = 0; q < model(Queries)->rowCount(); ++q)
         ++perServer[cellNumber(model(Queries)->item(q, QueryServer)->text())];

@@ -1,6 +1,7 @@
 #include "iot/timesyncsourcedialog.h"
 
 #include "iot/formgrid.h"
+#include "iot/timesyncsourcetabledata.h"
 
 #include "database/blocklabellist.h"
 #include "database/wholespinbox.h"
@@ -17,7 +18,7 @@
 #include <QValidator>
 
 namespace {
-const int NtpSource = 2;
+const int NtpSource = TimeSyncSourceTableData::NtpSource;
 }
 
 NewTimeSyncSourceDialog::NewTimeSyncSourceDialog(const ProjectDataTree *tree, QWidget *parent)

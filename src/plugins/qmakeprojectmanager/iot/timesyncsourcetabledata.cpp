@@ -5,6 +5,7 @@
 #include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
 #include "database/blockcells.h"
+#include "records/fieldrule.h"
 #include "records/ipv4address.h"
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
@@ -274,10 +275,25 @@ QByteArray TimeSyncSourceTableData::toByteArray()
     return m_section;
 }
 
+QStringList TimeSyncSourceTableData::sectionLimitErrors() const
+{
+    QStringList errors;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        if (cellNumber(m_model->item(r, TypeColumn)->text()) != NtpSource)
+            continue;
+        const QString refusal = FieldRule::ipv4(m_model->item(r, IpColumn)->text());
+        if (!refusal.isEmpty())
+            errors << tr("Time Sync Source Table, row %1, serverIp: %2")
+                          .arg(cellNumber(m_model->item(r, IdColumn)->text()))
+                          .arg(refusal);
+    }
+    return errors;
+}
+
 void TimeSyncSourceTableData::registerImageSection()
 {
     // Format 17 has no such section: the compiler skips it there.
-    TableSection::registerBuilder<TimeSyncSourceTableData>(
+    TableSection::registerCheckedBuilder<TimeSyncSourceTableData>(
         ImageSection::TimeSync, &ProjectDataTree::timeSyncTable,
         [](TimeSyncSourceTableData &table) { return table.timeSyncTableModel()->rowCount() > 0; },
         [](TimeSyncSourceTableData &table, BlockNoManager *) { return table.toByteArray(); });

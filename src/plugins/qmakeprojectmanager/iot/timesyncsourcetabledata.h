@@ -72,6 +72,11 @@ public:
     QString lastError() const;
 
     QByteArray toByteArray();
+    // An NTP source whose server address the section cannot carry, a line each naming
+    // the row; empty when every source fits.
+    QStringList sectionLimitErrors() const;
+    // The source type that names its server by address.
+    static constexpr int NtpSource = 2;
 
     // Lets the compiler place the time-sync section (once per process).
     static void registerImageSection();

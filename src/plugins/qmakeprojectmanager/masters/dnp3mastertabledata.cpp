@@ -62,7 +62,7 @@ Dnp3MasterRows::DataObject Dnp3MasterRows::objectAt(const PanelTableData &tables
     return object;
 }
 
-const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {
+const MasterTableData::Schema Dnp3MasterTableData::TableSchema = withFieldRules({
     {QStringLiteral("dnp3master_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `dnp3master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
                     "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`master_adr`      "
@@ -89,7 +89,11 @@ const MasterTableData::Schema Dnp3MasterTableData::TableSchema = {
       QStringLiteral("result_block"), QStringLiteral("status_block"), QStringLiteral("trig_block")},
      {},
      {}},
-};
+}, QStringLiteral("DNP3 master"),
+   {{16, {"port_number", "master_adr"}}, {8, {"interface_type", "media_type"}}},
+   {{16, {"slave_address", "integrityPollPeriod", "classDataPollPeriod", "timeSyncPeriod", "conState_block",
+          "rxPacket_block", "txPacket_block"}}},
+   {{32, {"object_address"}}, {8, {"object_type"}}, {16, {"result_block", "status_block", "trig_block"}}});
 
 QByteArray pDNP3Master_SlaveRow_t::toByteArray() const
 {

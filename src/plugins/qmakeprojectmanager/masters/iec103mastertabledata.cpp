@@ -67,7 +67,7 @@ Iec103MasterRows::DataObject Iec103MasterRows::objectAt(const PanelTableData &ta
     return object;
 }
 
-const MasterTableData::Schema IEC103MasterTableData::TableSchema = {
+const MasterTableData::Schema IEC103MasterTableData::TableSchema = withFieldRules({
     {QStringLiteral("IEC103master_connections"), QStringLiteral("con_id"),
      QStringLiteral("CREATE TABLE `IEC103master_connections` ('con_id'    INTEGER PRIMARY KEY, `ip_address`      TEXT, "
                     "`port_number`     INTEGER,`interface_type`  INTEGER,`media_type`      INTEGER,`link_adr`      "
@@ -95,7 +95,12 @@ const MasterTableData::Schema IEC103MasterTableData::TableSchema = {
       QStringLiteral("pointtime_block"), QStringLiteral("information_number"), QStringLiteral("element_index")},
      {},
      {}},
-};
+}, QStringLiteral("IEC 103 master"),
+   {{16, {"port_number"}}, {8, {"interface_type", "media_type", "link_adr", "parity"}}},
+   {{16, {"asdu_address", "generalInterrogationPeriod", "timeSyncPeriod", "conState_block", "rxPacket_block",
+          "txPacket_block"}}},
+   {{16, {"asdu_address", "pointvalue_block", "quality_block", "pointtime_block"}},
+    {8, {"point_type", "function_type", "information_number", "element_index"}}});
 
 QByteArray pIEC103Master_SlaveRow_t::toByteArray() const
 {

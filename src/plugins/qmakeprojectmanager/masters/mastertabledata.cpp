@@ -4,7 +4,6 @@
 
 #include "comm/crc16modbus.h"
 #include "database/sectionwriter.h"
-#include "records/ipv4address.h"
 
 #include <QHash>
 #include <QStandardItemModel>
@@ -33,6 +32,24 @@ void readConnectionFields(const PanelTableData &tables, int row, MasterConnectio
 MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent)
     : ModelTableSet(schema, connector, parent)
 {
+}
+
+MasterTableData::Schema MasterTableData::withFieldRules(Schema schema, const QString &name, Widths connections,
+                                                        Widths slaves, Widths objects)
+{
+    const char *const tables[] = {"connections", "slaves", "data objects"};
+    const Widths widths[] = {connections, slaves, objects};
+    for (int kind = Connections; kind <= DataObjects; ++kind) {
+        schema[kind].caption = QStringLiteral("%1, %2").arg(name, QLatin1String(tables[kind]));
+        schema[kind].unsignedBits = unsignedWidths(widths[kind]);
+    }
+    schema[Connections].ipv4Columns << QStringLiteral("ip_address");
+    return schema;
+}
+
+bool MasterTableData::storedFieldApplies(int kind, int row, const QString &column) const
+{
+    return kind != Connections || column != QLatin1String("ip_address") || cell(Connections, row, 3) != SerialInterface;
 }
 
 QList<MasterTableData::SectionConnection> MasterTableData::sectionTree() const
@@ -67,13 +84,12 @@ QStringList MasterTableData::sectionLimitErrors(const QString &name, int connect
         const QString address = cellText(Connections, connection.row, 1);
         const int interfaceType = int(cell(Connections, connection.row, 3));
         const int id = int(cell(Connections, connection.row, 0));
+        // A network connection's address is checked with the stored fields.
         if (interfaceType == SerialInterface) {
             bool ok = false;
             const int baud = address.toInt(&ok);
             if (!ok || baud < 0 || baud >= BaudRates)
                 errors << tr("%1: connection %2 has no baud rate of the list (\"%3\").").arg(name).arg(id).arg(address);
-        } else if (!Ipv4Address::isValid(address)) {
-            errors << tr("%1: connection %2 has no valid IPv4 address (\"%3\").").arg(name).arg(id).arg(address);
         }
         if (connection.slaves.size() > MaxSlaves)
             errors << tr("%1: connection %2 has %3 slaves, at most %4 fit.").arg(name).arg(id).arg(connection.slaves.size()).arg(MaxSlaves);

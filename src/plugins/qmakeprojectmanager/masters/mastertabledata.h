@@ -26,6 +26,10 @@ public:
     static constexpr quint16 NoBlock = 0xFFFF;
 
     MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent);
+    // The schema with the tables' captions under the protocol's name, the connection's
+    // address kept as one, and the widths of each table's numbers as its record keeps them.
+    static Schema withFieldRules(Schema schema, const QString &name, Widths connections, Widths slaves,
+                                 Widths objects);
 
     // The section's frame: marker, body length, CRC of the body, connection count.
     static QByteArray wrapSection(const QByteArray &body, int connections);
@@ -49,5 +53,8 @@ public:
     QStringList sectionLimitErrors(const QString &name, int connectionBytes, int slaveBytes, int objectBytes) const;
 
 protected:
+    // A serial connection keeps its baud rate's number where others keep their address.
+    bool storedFieldApplies(int kind, int row, const QString &column) const override;
+
     QByteArray m_section;
 };

@@ -25,7 +25,6 @@ constexpr int ObisNameSize = SayacFields::ObisNameBytes;
 constexpr int CommandRecordSize = 32;
 constexpr int MaxMeters = 255;
 constexpr int MaxCount16 = 65535;
-constexpr int MaxCommandBytes = SayacFields::CommandBytes;
 const char SectionMarker[] = {0x33, 0x44, 0x22, 0x11};
 
 const char *const MetersCreate =
@@ -139,6 +138,19 @@ const ModelTableSet::Schema SayacDataTable::TableSchema = [] {
          {2}},
     };
     schema[Commands].hexByteColumns.insert(QStringLiteral("cmd_str"), SayacFields::CommandBytes);
+    schema[Meters].latin1TextBytes.insert(QStringLiteral("prefix"), SayacFields::PrefixBytes);
+    schema[ObisCodes].latin1TextBytes.insert(QStringLiteral("obis_name"), SayacFields::ObisNameBytes);
+    // The widths the records keep the numbers in (the scaler is signed).
+    schema[Meters].unsignedBits = unsignedWidths(
+        {{32, {"serial", "meter_ip"}},
+         {16, {"err_count", "rx_count", "uart_baud", "modc_speed", "protocol", "ln_or_sn", "authtype", "client_address",
+               "physical_server", "logical_server", "meter_port", "password_len"}},
+         {8, {"serport_mux", "databit", "parbit", "stopbit"}}});
+    schema[ObisCodes].unsignedBits =
+        unsignedWidths({{8, {"code1_type", "code2_type"}}, {16, {"code1_value", "code2_value"}}});
+    const char *const tables[] = {"meters", "OBIS codes", "commands"};
+    for (int kind = Meters; kind <= Commands; ++kind)
+        schema[kind].caption = QStringLiteral("Meter reading, %1").arg(QLatin1String(tables[kind]));
     return schema;
 }();
 
@@ -401,13 +413,8 @@ QStringList SayacDataTable::sectionLimitErrors() const
                           .arg(meter.say_id).arg(meter.commands.size()).arg(MaxCount16);
         body += 64 + 37 * qint64(meter.obisCodes.size());
         for (const pProgramCommandRow_t &command : meter.commands) {
+            // Its bytes are checked with the stored fields.
             const int bytes = hexBytePieces(command.cmd_str).size();
-            if (bytes > MaxCommandBytes)
-                errors << tr("Meter reading: command %1 has %2 bytes, at most %3 fit.")
-                              .arg(command.pc_id).arg(bytes).arg(MaxCommandBytes);
-            else if (!isHexBytesText(command.cmd_str, MaxCommandBytes))
-                errors << tr("Meter reading: command %1 (\"%2\") is not bytes of two hexadecimal digits each.")
-                              .arg(command.pc_id).arg(command.cmd_str.trimmed());
             body += qMax(CommandRecordSize, 1 + bytes);
         }
     }

@@ -1259,25 +1259,32 @@ bool BlockNoManager::canAddBlockWithType(int fbdType, bool existing)
 
 bool BlockNoManager::isReadyToLoad()
 {
+    // The last refusal is kept until another one replaces it.
+    QStringList notReady;
+    // A locked type over its limit with its plain twin is said once, under the plain type.
+    QSet<int> said;
     for (int type = 0; type < kGateTypeCount; ++type) {
         const int count = listForBlockType(type)->size();
         const int limit = maxPossibleCount(type);
-        if (count > limit) {
+        if (count > limit && !said.contains(twinType(type))) {
+            said.insert(type);
             const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-            m_notReadyText = tr(" Max available <b>%1</b> block count is <b>%2</b> for this device. "
-                                "There are <b>%3</b> blocks added to the project at the moment")
-                                 .arg(gate ? gate->blockName : QString::number(type))
-                                 .arg(limit)
-                                 .arg(count);
-            return false;
+            notReady << tr(" Max available <b>%1</b> block count is <b>%2</b> for this device. "
+                           "There are <b>%3</b> blocks added to the project at the moment")
+                            .arg(gate ? gate->blockName : QString::number(type))
+                            .arg(limit)
+                            .arg(count);
         }
     }
-    return true;
+    if (notReady.isEmpty())
+        return true;
+    m_notReady = notReady;
+    return false;
 }
 
 QString BlockNoManager::getNotReadyToLoadError() const
 {
-    return m_notReadyText;
+    return m_notReady.join(QLatin1String(".<br>"));
 }
 
 // ---- conversions ----

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 struct BlockLoadData_t;
 class ProjectData;
@@ -56,8 +57,11 @@ public:
     int maxPossibleCountForOutputType(Category::IOType kind) const;
     int blockCountWithType(int fbdType);
     bool canAddBlockWithType(int fbdType, bool existing);
+    // Whether no block type has more blocks than the device set allows; each type over
+    // its limit is said in the error, a sentence each.
     bool isReadyToLoad();
     QString getNotReadyToLoadError() const;
+    QStringList notReadyToLoadErrors() const { return m_notReady; }
 
     static int blocknoToRegAddress(quint16 number, QString &kindName);
     static int blocknoToRegAddress(quint16 number);
@@ -163,5 +167,5 @@ private:
     QHash<int, QList<int> *> m_localLists;
     QList<int> m_limits;
     ProjectDeviceConfiguration *m_deviceConfig = nullptr;
-    QString m_notReadyText;
+    QStringList m_notReady;
 };

@@ -102,6 +102,8 @@ private slots:
     void refusedDescription();
     void unchangedEmptyDescriptionPasses();
     void newDescriptionIsStored();
+    void lineRecordTakesWhatItHolds_data();
+    void lineRecordTakesWhatItHolds();
     void noOutputsNoDescription();
     void cancelChangesNothing();
     void closingReleasesTheDialog();
@@ -262,6 +264,64 @@ void TestBlockDialogsDialog::newDescriptionIsStored()
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(item->lineDescription(), QStringLiteral("FAN SPEED"));
     QCOMPARE(edited.count(), 1);
+}
+
+void TestBlockDialogsDialog::lineRecordTakesWhatItHolds_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no view, 19 characters") << 0 << "TankLevelNorthSide1" << false;
+    QTest::newRow("view only, 19 characters") << 1 << "TankLevelNorthSide1" << true;
+    QTest::newRow("view and set, 17 characters") << 2 << "TankLevelNorthSid" << true;
+    QTest::newRow("view only, 16 characters") << 1 << "TankLevelNorthSi" << false;
+    QTest::newRow("view and set, beyond Latin-1") << 2 << QStringLiteral("Tank\u20ac") << true;
+    QTest::newRow("view only, Latin-1") << 1 << QStringLiteral("Tank\u00c4\u00d6") << false;
+}
+
+// A block shown on the LCD, the web view or as an MQTT line label carries its label in
+// its line record: the Line Definition tab refuses what the record cannot hold, and the
+// dialog stays open on that tab with nothing stored.
+void TestBlockDialogsDialog::lineRecordTakesWhatItHolds()
+{
+    QFETCH(int, view);
+    QFETCH(QString, label);
+    QFETCH(bool, refused);
+    BlockProject project;
+    ChildItem *item = project.inScene(WordRegister);
+    item->showDialog();
+    auto *option = dialogField<QRadioButton>(item, qPrintable(QStringLiteral("lcdOption%1").arg(view + 1)));
+    QVERIFY(option);
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(4, option->height() / 2));
+    QVERIFY(option->isChecked());
+    item->form()->tabWidget->setCurrentWidget(item->form()->tab_3);
+    item->form()->lineDescription->setFocus();
+    // Typed a key a character, those beyond Latin-1 too.
+    for (const QChar c : label)
+        QTest::sendKeyEvent(QTest::Click, item->form()->lineDescription, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(item->form()->lineDescription->text(), label);
+    item->form()->tabWidget->setCurrentWidget(item->form()->tab);
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+    if (!refused) {
+        QVERIFY(UserPrompt::recorded().isEmpty());
+        QCOMPARE(item->lineDescription(), label);
+        QCOMPARE(item->lcdMenuState(), view);
+        return;
+    }
+    QCOMPARE(refusalReasons(), QStringList{QStringLiteral("Line Description: the line label of a block shown on the "
+                                                          "LCD, the web view or as an MQTT line label takes at most "
+                                                          "16 characters, each of Latin-1.")});
+    QVERIFY(item->dialog() && item->dialog()->isVisible());
+    QCOMPARE(item->form()->tabWidget->currentWidget(), item->form()->tab_3);
+    QVERIFY(item->lineDescription().isEmpty());
+    QCOMPARE(item->lcdMenuState(), 0);
+    // Choosing no view takes the label as it is.
+    UserPrompt::clearRecorded();
+    auto *noView = dialogField<QRadioButton>(item, "lcdOption1");
+    QTest::mouseClick(noView, Qt::LeftButton, {}, QPoint(4, noView->height() / 2));
+    dialogButton(item, QDialogButtonBox::Ok)->click();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(item->lineDescription(), label);
 }
 
 void TestBlockDialogsDialog::noOutputsNoDescription()

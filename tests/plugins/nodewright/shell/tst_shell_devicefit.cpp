@@ -18,6 +18,7 @@
 #include <projectexplorer/projectwindow.h>
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -346,11 +347,13 @@ void TestShellDeviceFit::macroMemoryIsTheEngines()
     QCOMPARE(UserPrompt::recorded().size(), 1);
     ProjectInfoDialog shown(plant.project->projectTree());
     const QString report = shown.findChild<QTextEdit *>(QStringLiteral("textEdit"))->toPlainText().simplified();
-    QVERIFY2(report.contains(QStringLiteral("Macro Memory Size : %1 of 16384").arg(total)), qPrintable(report));
+    // The figure is what Build takes: a total it refuses shows beyond it.
+    QVERIFY2(report.contains(QStringLiteral("Macro Memory Size : %1 of 16383").arg(total)), qPrintable(report));
 }
 
-// The macro dialog takes a text whose bytes its block's 16-bit size holds, and refuses a
-// longer one with a box saying why: the dialog stays open and the block keeps its text.
+// The macro dialog says where the text is typed how much the engine's macro memory holds,
+// takes a text of that many bytes, and refuses a longer one with a box saying why: the
+// dialog stays open and the block keeps its text.
 void TestShellDeviceFit::macroDialogRefusesWhatItsFieldCannotHold()
 {
     PlantProject plant(*m_host, QStringLiteral("longmacro"));
@@ -361,11 +364,20 @@ void TestShellDeviceFit::macroDialogRefusesWhatItsFieldCannotHold()
     QVERIFY(!accepted);
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QVERIFY2(UserPrompt::recorded().first().informativeText.contains(
-                 QStringLiteral("Macro: the text takes 70000 bytes; the block holds at most 65535.")),
+                 QStringLiteral("Macro: the text takes 70000 bytes. At most 16,383 bytes: the engine's macro memory "
+                                "holds the texts of all the project's macro blocks together.")),
              qPrintable(UserPrompt::recorded().first().informativeText));
     QVERIFY(macro->blockText().isEmpty());
+    const auto *limit = macro->dialog()->findChild<QLabel *>(QStringLiteral("macroLimit"));
+    QVERIFY(limit && limit->isVisible());
+    QCOMPARE(limit->text(), QStringLiteral("At most 16,383 bytes: the engine's macro memory holds the texts of all the "
+                                           "project's macro blocks together."));
     macro->dialog()->reject();
-    QVERIFY(placeMacro(plant, QPointF(600, 600), QString(65535, QLatin1Char('x')), &accepted));
+    macro = placeMacro(plant, QPointF(600, 600), QString(16384, QLatin1Char('x')), &accepted);
+    QVERIFY(macro);
+    QVERIFY(!accepted);
+    macro->dialog()->reject();
+    QVERIFY(placeMacro(plant, QPointF(900, 600), QString(16383, QLatin1Char('x')), &accepted));
     QVERIFY(accepted);
 }
 

@@ -71,7 +71,7 @@ void TestShellProjectInfo::emptyProject()
     QCOMPARE(row(report, QStringLiteral("Total Analog Type Blocks :")), QStringLiteral("#808080 0 of 1000"));
     QCOMPARE(row(report, QStringLiteral("Total Long Type Blocks :")), QStringLiteral("#808080 0 of 328"));
     QCOMPARE(row(report, QStringLiteral("Retentive Block Count :")), QStringLiteral("#808080 0 of 256"));
-    QCOMPARE(row(report, QStringLiteral("Macro Memory Size :")), QStringLiteral("#808080 0 of 16384"));
+    QCOMPARE(row(report, QStringLiteral("Macro Memory Size :")), QStringLiteral("#808080 0 of 16383"));
 }
 
 void TestShellProjectInfo::thresholds_data()
@@ -116,7 +116,7 @@ void TestShellProjectInfo::macroBytesAndRetentive()
     accented->blockText = QStringLiteral("x=\u00e9");
     ProjectInfoDialog dialog(&info.tree);
     const QString report = dialog.buildReport();
-    QCOMPARE(row(report, QStringLiteral("Macro Memory Size :")), QStringLiteral("#808080 6 of 16384"));
+    QCOMPARE(row(report, QStringLiteral("Macro Memory Size :")), QStringLiteral("#808080 6 of 16383"));
     QCOMPARE(row(report, QStringLiteral("Retentive Block Count :")), QStringLiteral("#808080 2 of 256"));
 }
 

@@ -64,6 +64,8 @@ private slots:
     void recordSizePerCategory();
     void andGateFrameBytes();
     void lineRecords();
+    void lineLabelsTheRecordCannotHoldAreRefused_data();
+    void lineLabelsTheRecordCannotHoldAreRefused();
     void macroTexts();
     void moduleCounters_data();
     void moduleCounters();
@@ -242,8 +244,8 @@ void TestCompilerImage::lineRecords()
 {
     CompileFixture project;
     const int durum[] = {1, 0, 2, 1};
-    const QString names[] = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), QStringLiteral("hidden"),
-                             QStringLiteral("Pmp"), QString(QChar(0x20AC)) + QStringLiteral("uro")};
+    const QString names[] = {QStringLiteral("ABCDEFGHIJKLMNOP"), QStringLiteral("hidden and longer than sixteen"),
+                             QStringLiteral("Pmp"), QString(QChar(0xC4)) + QStringLiteral("uro")};
     for (int i = 0; i < 4; ++i) {
         BlockLoadData_t *block = project.addBlock(QStringLiteral("main.kvo"), 5, i);
         block->lcdMenuDurum = durum[i];
@@ -255,10 +257,49 @@ void TestCompilerImage::lineRecords()
     const QByteArray expected[] = {
         QByteArray::fromHex("3412AA55" "0000" "0100" "0000" "0300") + "ABCDEFGHIJKLMNOP" + QByteArray(4, '\0'),
         QByteArray::fromHex("3412AA55" "0200" "0000" "0100" "0300") + "Pmp" + QByteArray(17, '\0'),
-        QByteArray::fromHex("3412AA55" "0300" "0100" "0200" "0300") + "?uro" + QByteArray(16, '\0'),
+        QByteArray::fromHex("3412AA55" "0300" "0100" "0200" "0300") + "\xC4uro" + QByteArray(16, '\0'),
     };
     for (int i = 0; i < 3; ++i)
         QCOMPARE(image.mid(lines + 32 * i, 32), expected[i]);
+}
+
+void TestCompilerImage::lineLabelsTheRecordCannotHoldAreRefused_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("view only, 16 characters") << 1 << "TankLevelNorthSi" << false;
+    QTest::newRow("view only, 19 characters") << 1 << "TankLevelNorthSide1" << true;
+    QTest::newRow("view and set, 17 characters") << 2 << "TankLevelNorthSid" << true;
+    QTest::newRow("view and set, beyond Latin-1") << 2 << QStringLiteral("plant/\u20ac") << true;
+    QTest::newRow("no view, 19 characters") << 0 << "TankLevelNorthSide1" << false;
+}
+
+// A label the line record cannot hold as it is, of a block whose label goes into it, is
+// refused naming the block, rather than cut; the others are built as they are.
+void TestCompilerImage::lineLabelsTheRecordCannotHoldAreRefused()
+{
+    QFETCH(int, view);
+    QFETCH(QString, label);
+    QFETCH(bool, refused);
+    CompileFixture project;
+    BlockLoadData_t *block = project.addBlock(QStringLiteral("main.kvo"), 5, 7);
+    block->lcdMenuDurum = view;
+    block->lineDescription = label;
+    for (int format : {18, 17}) {
+        const QByteArray image = compile(project, format);
+        const QStringList refusals =
+            refused ? QStringList{QStringLiteral("Block 7 (\"%1\"): The line label of a block shown on the LCD, the "
+                                                 "web view or as an MQTT line label takes at most 16 characters, each "
+                                                 "of Latin-1. Shorten it, or choose \"No View / MQTT Block "
+                                                 "Numbers\" on its dialog.")
+                                      .arg(label)}
+                    : QStringList();
+        QCOMPARE(KvoCompiler::instance()->lastConnectionErrors(), refusals);
+        QCOMPARE(image.isEmpty(), refused);
+        if (!refused && view != 0)
+            QVERIFY(image.contains(label.toLatin1() + QByteArray(16 - label.size() + 4, '\0')));
+    }
 }
 
 void TestCompilerImage::macroTexts()
@@ -329,7 +370,7 @@ void TestCompilerImage::deviceCounts()
 
 // Every count and length the compiler writes into a field narrower than an int, at the
 // most the field or the engine takes and one past: the one builds an image the engine
-// loads, the other fails the compile with a line naming what it counts and the limit.
+// loads, the other fails the compile with a line naming what to change and the limit.
 void TestCompilerImage::countsBeyondTheirFieldsAreRefused_data()
 {
     QTest::addColumn<QString>("field");
@@ -343,12 +384,12 @@ void TestCompilerImage::countsBeyondTheirFieldsAreRefused_data()
     row("blocks: 65536", "blocks", 65536, 18, {"Image header, block count: 65536, but its field holds at most 65535."});
     row("modules of byte 60: 255", "modules 2054", 255, 18, {});
     row("modules of byte 60: 256", "modules 2054", 256, 18,
-        {"Image header, expansion modules of byte 60: 256, but its field holds at most 255."});
+        {"Expansion modules LFE-16DI: 256 are placed, and the image counts at most 255 of them; remove 1."});
     row("modules of byte 62: 256, four a module", "modules 2057", 64, 18,
-        {"Image header, expansion modules of byte 62: 256, but its field holds at most 255."});
+        {"Expansion modules LFE-8DI8DO: 64 are placed, and the image counts at most 63 of them; remove 1."});
     row("modules 2088: 255", "modules 2088", 255, 18, {});
     row("modules 2088: 256", "modules 2088", 256, 18,
-        {"Image header, modules 2088: 256, but its field holds at most 255."});
+        {"Expansion modules LFB-DALI2: 256 are placed, and the image counts at most 255 of them; remove 1."});
     row("modules 2088: 256 in format 17, which counts none", "modules 2088", 256, 17, {});
     // Each module 2070 (counted in no header byte) brings 16 digital inputs to the CPU's 16.
     row("digital inputs: 65520", "modules 2070", 4094, 18, {});
@@ -357,10 +398,12 @@ void TestCompilerImage::countsBeyondTheirFieldsAreRefused_data()
     // Each module 2045 brings 4 analog inputs to the CPU's 4, each 2047 six RTD inputs.
     row("analog inputs: 256", "modules 2045", 63, 18, {});
     row("analog inputs: 260", "modules 2045", 64, 18,
-        {"Analog input configuration, last input number: 259, but its field holds at most 255."});
+        {"Analog inputs: the CPU and its expansion modules give 260, and their configuration numbers at most 256; "
+         "remove expansion modules with analog inputs (LFM-4AI4AO) to leave at most 256."});
     row("RTD inputs: 252", "modules 2047", 42, 18, {});
     row("RTD inputs: 258", "modules 2047", 43, 18,
-        {"RTD input configuration, last input number: 257, but its field holds at most 255."});
+        {"RTD inputs: the CPU and its expansion modules give 258, and their configuration numbers at most 256; "
+         "remove expansion modules with RTD inputs (LFM-6RTD) to leave at most 256."});
     row("macro text: 16383 bytes", "macro", 16383, 18, {});
     row("macro text: 65536 bytes", "macro", 65536, 18,
         {"Macro block 3000, text size in bytes: 65536, but its field holds at most 65535.",

@@ -174,9 +174,9 @@ void TestIec61850Section::addressesTheBuildRefuses()
     QFETCH(bool, refused);
     ClientTables t;
     t.table->addConnectionRow(ClientTables::connection(address));
-    const QStringList expected{QStringLiteral("IEC 61850 client: connection 1 has no valid IPv4 address (\"%1\").")
-                                   .arg(address)};
-    QCOMPARE(t.table->sectionLimitErrors(), refused ? expected : QStringList());
+    const QStringList expected{QStringLiteral("IEC 61850 client, connections, row 1, ip_address: a whole IPv4 address "
+                                              "such as 192.168.1.10.")};
+    QCOMPARE(t.table->storedFieldErrors(), refused ? expected : QStringList());
 }
 
 void TestIec61850Section::inTheImage()

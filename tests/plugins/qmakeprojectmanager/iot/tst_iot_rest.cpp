@@ -342,13 +342,13 @@ void TestIotRest::oversizedTextFailsTheBuild()
 {
     table()->addServerRow(server(QStringLiteral("srv")));
     table()->addQueryRow(query(1, 12, 13, QStringLiteral("/a"), QString(65535, QLatin1Char('f'))));
-    QVERIFY(table()->sectionLimitErrors().isEmpty());
+    QVERIFY(table()->storedFieldErrors().isEmpty());
     QVERIFY(!m_project->image().isEmpty());
     // One character more no longer fits its 16-bit length.
     pREST_QueryObjectRow_t longer = query(1, 12, 13, QStringLiteral("/a"), QString(65536, QLatin1Char('f')));
     longer.rqry_id = 1;
     table()->updateQueryRow(longer);
-    const QStringList errors = table()->sectionLimitErrors();
+    const QStringList errors = table()->storedFieldErrors();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QStringLiteral("REST Table")) && errors.first().contains(QStringLiteral("65535")),
              qPrintable(errors.first()));

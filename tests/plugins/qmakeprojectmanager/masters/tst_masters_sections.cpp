@@ -179,10 +179,14 @@ void TestMastersSections::limitsFailTheBuild()
     for (int i = 0; i < 256; ++i)
         db.slave(c, i);
     const QStringList errors = limitErrors(db);
-    QCOMPARE(errors.size(), 3);
+    QCOMPARE(errors.size(), 2);
     QVERIFY(errors.join(' ').contains(QStringLiteral("256 slaves")));
-    QVERIFY(errors.join(' ').contains(QStringLiteral("\"300.1.1.1\"")));
     QVERIFY(errors.join(' ').contains(QStringLiteral("baud rate")));
+    // The address is its stored field's: a serial connection's baud rate number is not one.
+    const QString name = protocol == Protocol::Iec103 ? QStringLiteral("IEC 103 master") : QStringLiteral("DNP3 master");
+    QCOMPARE(db.table->storedFieldErrors(),
+             QStringList{QStringLiteral("%1, connections, row 2, ip_address: a whole IPv4 address such as "
+                                        "192.168.1.10.").arg(name)});
 }
 
 void TestMastersSections::inTheImage_data()

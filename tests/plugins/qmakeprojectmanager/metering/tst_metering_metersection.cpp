@@ -149,8 +149,10 @@ void TestMeteringMeterSection::limits()
     for (int i = 0; i < 256; ++i)
         bytes << QStringLiteral("AA");
     t.addCommand(meter, bytes.join(' '));
-    QCOMPARE(t.table->sectionLimitErrors().size(), 1);
-    QVERIFY(t.table->sectionLimitErrors().first().contains(QStringLiteral("256 bytes")));
+    QVERIFY(t.table->sectionLimitErrors().isEmpty());
+    QCOMPARE(t.table->storedFieldErrors(),
+             QStringList{QStringLiteral("Meter reading, commands, row 1, cmd_str: at most 255 bytes, each of two "
+                                        "hexadecimal digits.")});
 }
 
 void TestMeteringMeterSection::commandsNotOfHexBytesAreRefused_data()
@@ -177,10 +179,10 @@ void TestMeteringMeterSection::commandsNotOfHexBytesAreRefused()
     t.addCommand(meter, text);
     t.table->initTableModels();
     const QStringList expected =
-        refused ? QStringList{QStringLiteral("Meter reading: command 1 (\"%1\") is not bytes of two hexadecimal digits each.")
-                                  .arg(text)}
+        refused ? QStringList{QStringLiteral("Meter reading, commands, row 1, cmd_str: at most 255 bytes, each of two "
+                                             "hexadecimal digits.")}
                 : QStringList();
-    QCOMPARE(t.table->sectionLimitErrors(), expected);
+    QCOMPARE(t.table->storedFieldErrors(), expected);
 }
 
 void TestMeteringMeterSection::inTheImage()

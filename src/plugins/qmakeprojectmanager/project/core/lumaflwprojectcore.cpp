@@ -1117,6 +1117,17 @@ void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
 
     m_tree->projectFilePath = m_projectFilePath;
     m_tree->synchronised = true;
+    // Rows an earlier version stored that their fields cannot hold: said once, on opening.
+    if (!m_tableRefusalsSaid) {
+        m_tableRefusalsSaid = true;
+        const QStringList refusals = KvoCompiler::tableRefusals(m_tree, imageFormat());
+        if (!refusals.isEmpty())
+            emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                     tr("These table rows hold what their fields cannot; Build refuses the project "
+                                        "until they are changed: %1")
+                                         .arg(refusals.join(QLatin1Char(' ')))
+                                         .toHtmlEscaped()));
+    }
     for (const QString &diagram : retaking)
         emit openedDiagramTakesPacks(diagram);
 }
@@ -1501,7 +1512,8 @@ bool LumaflwProjectCore::buildImage()
                         .arg(QDir::toNativeSeparators(m_projectFilePath),
                              QDir::toNativeSeparators(m_projectFileFailedAt));
     else if (m_tree && !readyToLoad())
-        refusals << m_blockNumbers->getNotReadyToLoadError().remove(QLatin1String("<b>")).remove(QLatin1String("</b>")).trimmed();
+        for (QString type : m_blockNumbers->notReadyToLoadErrors())
+            refusals << type.remove(QLatin1String("<b>")).remove(QLatin1String("</b>")).trimmed();
     else if (m_tree) {
         refusals = saveRenumberedDiagrams();
         refusals += m_binding->unsavedBindingRefusals();

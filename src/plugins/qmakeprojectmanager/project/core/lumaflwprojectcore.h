@@ -350,4 +350,6 @@ private:
     QHash<QString, FileStamp> m_packStampsRead;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
     QStringList m_stalePacks;
+    // The table rows Build refuses were said once, when the project's tables were read.
+    bool m_tableRefusalsSaid = false;
 };

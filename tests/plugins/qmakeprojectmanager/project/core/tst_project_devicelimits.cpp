@@ -73,6 +73,7 @@ private slots:
     void cleanup();
     void everyModelTakesEachTypeToItsLimit_data();
     void everyModelTakesEachTypeToItsLimit();
+    void everyTypeOverItsLimitIsNamed();
 
 };
 
@@ -200,6 +201,38 @@ void TestProjectDeviceLimits::everyModelTakesEachTypeToItsLimit()
         QCOMPARE(UserPrompt::recorded().size(), 1);
         QVERIFY(UserPrompt::recorded().first().text.endsWith(QLatin1String("Error Code: 18")));
     }
+}
+
+// Several types over their limits in one project: Build names each of them, a line each,
+// not only the first.
+void TestProjectDeviceLimits::everyTypeOverItsLimitIsNamed()
+{
+    const QList<int> limits = limitsOf({DefaultCpu});
+    ModelProject project(DefaultCpu, {});
+    QList<BlockLoadData_t *> blocks;
+    QStringList lines;
+    for (int type : {28, 29, 30}) {
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+        const int run = qMax(1, int(vFbdCommonDefTable[type].outputCount));
+        for (int i = 0; i <= limits.value(type); ++i) {
+            BlockLoadData_t *block = CompileFixture::makeBlock(type, Kinds[gate->outputType].base + 100 * type + run * i);
+            block->localBlockNo = i;
+            blocks << block;
+        }
+        lines << QStringLiteral("> Max available %1 block count is %2 for this device. There are %3 blocks added to "
+                                "the project at the moment")
+                     .arg(gate->blockName)
+                     .arg(limits.value(type))
+                     .arg(limits.value(type) + 1);
+    }
+    project.setBlocks(blocks);
+    QStringList output;
+    QVERIFY(!project.build(&output));
+    QVERIFY2(output.mid(0, 3) == lines && output.size() == 4, qPrintable(output.join(QLatin1Char('\n'))));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    for (int type : {28, 29, 30})
+        QVERIFY(UserPrompt::recorded().first().informativeText.contains(
+            GateConfigReader::instance()->getGenericGateDataByFbdtype(type)->blockName));
 }
 
 QTEST_MAIN(TestProjectDeviceLimits)

@@ -1,0 +1,388 @@
+#include "../../compiler/compilefixture.h"
+
+#include "compiler/kvocompiler.h"
+#include "database/modeltableset.h"
+#include "model/deviceconfigreader.h"
+#include "engine/fbdengine.h"
+#include "iot/timesyncsourcetabledata.h"
+#include "model/projectdatatree.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "records/latin1text.h"
+#include "userprompt/userprompt.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What a value written into a field is, for the checks of its build.
+enum class Fit { AtLimit, OnePast, BeyondLatin1, Unreadable };
+
+// A CPU model of the catalogue whose device runs every section of the image.
+int modelWithEverySection()
+{
+    const QMap<int, pProductFeature_t *> models = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+    for (auto it = models.cbegin(); it != models.cend(); ++it) {
+        if (!DeviceConfigReader::isMainDevice(it.value()))
+            continue;
+        bool all = true;
+        for (ImageSection section : KvoCompiler::imageSections())
+            all = all && KvoCompiler::deviceHasSection(section, it.value());
+        if (all)
+            return it.key();
+    }
+    return CompileFixture::DefaultCpu;
+}
+
+// The text of a diagram of a digital input (block 5) and a digital output (block 40).
+QByteArray inputAndOutputDiagram()
+{
+    ProjectData diagram;
+    diagram.addBlock(CompileFixture::makeBlock(28, 5));
+    diagram.addBlock(CompileFixture::makeBlock(29, 40));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), &diagram, &buffer);
+    diagram.erase();
+    return buffer.data();
+}
+
+// A project of one diagram (blocks 5 and 40) whose database an earlier version filled: `fill` writes rows straight into the database; the project is then opened again
+// as a user opens it, its Output kept.
+class StoredProject
+{
+public:
+    explicit StoredProject(const std::function<void(LumaflwProjectCore &)> &fill)
+    {
+        QFile main(m_dir.filePath(QStringLiteral("main.kvo")));
+        main.open(QIODevice::WriteOnly);
+        main.write(inputAndOutputDiagram());
+        main.close();
+        {
+            LumaflwProjectCore earlier(projectFile());
+            fill(earlier);
+        }
+        m_core = std::make_unique<LumaflwProjectCore>(projectFile());
+        m_core->projectTree()->mainDeviceCode = modelWithEverySection();
+        QObject::connect(m_core.get(), &LumaflwProjectCore::outputLine, [this](const QString &line) {
+            m_output.append(QTextDocumentFragment::fromHtml(line).toPlainText());
+        });
+        m_core->syncProjectData({m_dir.filePath(QStringLiteral("main.kvo"))}, {}, nullptr);
+    }
+
+    QString projectFile() const { return m_dir.filePath(QStringLiteral("p.kvopro")); }
+    LumaflwProjectCore &core() const { return *m_core; }
+    QStringList output() const { return m_output; }
+    void clearOutput() { m_output.clear(); }
+    // The device image of the format, or empty when Build refused.
+    QByteArray build(int format)
+    {
+        m_core->setFirmwareMajor(quint8(format));
+        return m_core->buildImage() ? m_core->deviceImage() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<LumaflwProjectCore> m_core;
+    QStringList m_output;
+};
+
+// Every table set the project core holds, found among its objects.
+QList<ModelTableSet *> tableSets(LumaflwProjectCore &core)
+{
+    QList<ModelTableSet *> sets = core.findChildren<ModelTableSet *>();
+    for (ModelTableSet *set : core.projectTree()->findChildren<ModelTableSet *>())
+        if (!sets.contains(set))
+            sets.append(set);
+    std::sort(sets.begin(), sets.end(), [](const ModelTableSet *a, const ModelTableSet *b) {
+        return a->caption(0) < b->caption(0);
+    });
+    return sets;
+}
+
+ModelTableSet *tableSet(LumaflwProjectCore &core, const QString &caption)
+{
+    for (ModelTableSet *set : tableSets(core))
+        if (set->caption(0) == caption)
+            return set;
+    return nullptr;
+}
+
+// A text of `length` characters, the first of them beyond ASCII but within Latin-1.
+QString latin1Text(int length)
+{
+    const QString letters = QStringLiteral("\u00c4bcdefghijklmnopqrstuvwxyz\u00d60123456789");
+    QString text;
+    for (int i = 0; i < length; ++i)
+        text.append(letters.at(i % letters.size()));
+    return text;
+}
+
+QString hexBytes(int count)
+{
+    QStringList pieces;
+    for (int i = 0; i < count; ++i)
+        pieces << QStringLiteral("%1").arg((i * 37 + 11) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return pieces.join(QLatin1Char(' '));
+}
+
+// A value every column takes: the row's parent is row 1 of its parent table, a block
+// column names block 5, a text fits its rule.
+QVariant fittingValue(const ModelTableSet::TableSpec &spec, int column, bool child)
+{
+    const QString name = column < spec.modelColumns.size() ? spec.modelColumns.at(column)
+                                                           : spec.hiddenColumns.at(column - spec.modelColumns.size());
+    if (child && column == 1)
+        return 1;
+    if (spec.textColumns.contains(name)) {
+        if (spec.ipv4Columns.contains(name))
+            return QStringLiteral("10.0.0.1");
+        if (spec.hexByteColumns.contains(name))
+            return QStringLiteral("01");
+        return QStringLiteral("a");
+    }
+    if (spec.blockColumns.contains(name))
+        return 5;
+    if (spec.realColumns.contains(name))
+        return 0.0;
+    return 0;
+}
+
+// Row 1 of every table of the set, the value given in one column.
+void fillSet(ModelTableSet *set, int kind, const QString &column, const QVariant &value)
+{
+    for (int k = 0; k < set->tableCount(); ++k) {
+        const ModelTableSet::TableSpec &spec = set->spec(k);
+        const bool child = k != 0 && !spec.root;
+        QVariantList values;
+        const int columns = spec.modelColumns.size() + spec.hiddenColumns.size();
+        for (int c = 1; c < columns; ++c) {
+            const bool given = k == kind && c < spec.modelColumns.size() && spec.modelColumns.at(c) == column;
+            values << (given ? value : fittingValue(spec, c, child));
+        }
+        QVERIFY2(set->insertRow(k, values, 1) == 1, qPrintable(spec.table));
+    }
+}
+
+} // namespace
+
+// Every field of every table the project holds that goes into the device image, written
+// straight into the database as an earlier version stored it, at its field's limit and
+// one past it: Build refuses the one past, naming the table, the row and the field, and
+// opening the project says so once; the one at the limit is built, its text in the image
+// as stored, and the engine loads the image.
+class TestProjectStoredFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyStoredFieldIsBuiltAsStoredOrRefused_data();
+    void everyStoredFieldIsBuiltAsStoredOrRefused();
+    void everyTextColumnHasItsFieldsRule();
+    void ntpServerAddresses_data();
+    void ntpServerAddresses();
+};
+
+void TestProjectStoredFields::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false\nlumaflow.*.info=false"));
+}
+
+void TestProjectStoredFields::init()
+{
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+}
+
+void TestProjectStoredFields::cleanup()
+{
+    UserPrompt::stopRecording();
+}
+
+void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("fit");
+    QTest::addColumn<QString>("rule");
+    // The tables and their rules as the project opens them.
+    QTemporaryDir dir;
+    LumaflwProjectCore core(dir.filePath(QStringLiteral("p.kvopro")));
+    const QList<ModelTableSet *> sets = tableSets(core);
+    QVERIFY(sets.size() >= 6);
+    for (const ModelTableSet *set : sets) {
+        for (int kind = 0; kind < set->tableCount(); ++kind) {
+            const ModelTableSet::TableSpec &spec = set->spec(kind);
+            const auto row = [&](const QString &column, const char *what, const QVariant &value, Fit fit,
+                                 const QString &rule) {
+                QTest::newRow(qPrintable(QStringLiteral("%1.%2 %3").arg(spec.table, column, QLatin1String(what))))
+                    << set->caption(0) << kind << column << value << int(fit) << rule;
+            };
+            for (auto it = spec.latin1TextBytes.cbegin(); it != spec.latin1TextBytes.cend(); ++it) {
+                const QString rule = QStringLiteral("at most %1 characters, each of Latin-1.").arg(it.value());
+                row(it.key(), "at its limit", latin1Text(it.value()), Fit::AtLimit, rule);
+                row(it.key(), "one past", latin1Text(it.value() + 1), Fit::OnePast, rule);
+                row(it.key(), "beyond Latin-1", QStringLiteral("plant/\u20ac/cmd").left(it.value()), Fit::BeyondLatin1,
+                    rule);
+            }
+            for (auto it = spec.hexByteColumns.cbegin(); it != spec.hexByteColumns.cend(); ++it) {
+                const QString rule = QStringLiteral("at most %1 bytes, each of two hexadecimal digits.").arg(it.value());
+                row(it.key(), "at its limit", hexBytes(it.value()), Fit::AtLimit, rule);
+                row(it.key(), "one past", hexBytes(it.value() + 1), Fit::OnePast, rule);
+                row(it.key(), "not bytes", QStringLiteral("0x1F"), Fit::Unreadable, rule);
+            }
+            for (const QString &column : spec.ipv4Columns) {
+                const QString rule = QStringLiteral("a whole IPv4 address such as 192.168.1.10.");
+                row(column, "whole", QStringLiteral("203.0.113.7"), Fit::AtLimit, rule);
+                row(column, "cut short", QStringLiteral("10.0.0"), Fit::Unreadable, rule);
+            }
+            for (auto it = spec.unsignedBits.cbegin(); it != spec.unsignedBits.cend(); ++it) {
+                if (spec.blockColumns.contains(it.key()) || spec.realColumns.contains(it.key()))
+                    continue; // a block cell names its block, whatever its width
+                const qint64 most = (qint64(1) << it.value()) - 1;
+                const QString rule = QStringLiteral("a whole number from 0 to %1, digits only.").arg(most);
+                row(it.key(), "at its limit", most, Fit::AtLimit, rule);
+                row(it.key(), "one past", most + 1, Fit::OnePast, rule);
+            }
+        }
+    }
+}
+
+void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused()
+{
+    QFETCH(QString, set);
+    QFETCH(int, kind);
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(int, fit);
+    QFETCH(QString, rule);
+    StoredProject project([&](LumaflwProjectCore &earlier) {
+        ModelTableSet *tables = tableSet(earlier, set);
+        QVERIFY(tables);
+        fillSet(tables, kind, column, value);
+    });
+    ModelTableSet *tables = tableSet(project.core(), set);
+    QVERIFY(tables);
+    // As the Output shows it.
+    const QString line = QStringLiteral("> %1, row 1, %2: %3").arg(tables->caption(kind), column, rule);
+    const QStringList opened = project.output();
+    project.clearOutput();
+
+    for (int format : {18, 17}) {
+        const QByteArray image = project.build(format);
+        const QStringList output = project.output();
+        project.clearOutput();
+        if (Fit(fit) != Fit::AtLimit) {
+            QVERIFY2(image.isEmpty(), qPrintable(QStringLiteral("format %1 built").arg(format)));
+            QVERIFY2(output.contains(line), qPrintable(output.join(QLatin1Char('\n'))));
+            QVERIFY2(!output.join(QLatin1Char('\n')).contains(QLatin1String("Output created")),
+                     qPrintable(output.join(QLatin1Char('\n'))));
+            continue;
+        }
+        QVERIFY2(!image.isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+        const int loaded = NetLoadsNetworks();
+        QVERIFY2(loaded == FbdLoaded, fbd_load_result_text(loaded));
+        if (value.type() != QVariant::String)
+            continue;
+        // The text as the image holds it: one byte a character, hex pieces as their bytes,
+        // an address as its four octets.
+        const QString text = value.toString();
+        QByteArray stored = ::latin1Text(text);
+        if (tables->spec(kind).hexByteColumns.contains(column))
+            stored = QByteArray::fromHex(text.toLatin1());
+        else if (tables->spec(kind).ipv4Columns.contains(column))
+            stored = QByteArray::fromHex("cb007107");
+        QVERIFY2(image.contains(stored), qPrintable(QStringLiteral("format %1: %2 is not in the image").arg(format).arg(text)));
+    }
+
+    // Opening the project said once which rows need attention.
+    const QStringList said = opened.filter(QStringLiteral("Build refuses the project"));
+    if (Fit(fit) == Fit::AtLimit) {
+        QVERIFY2(said.isEmpty(), qPrintable(said.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().contains(line.mid(2)), qPrintable(said.first()));
+    }
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+// Each text column of a table the device image takes has its field's rule, so that a
+// column added later without one is found here.
+void TestProjectStoredFields::everyTextColumnHasItsFieldsRule()
+{
+    QTemporaryDir dir;
+    LumaflwProjectCore core(dir.filePath(QStringLiteral("p.kvopro")));
+    // Texts that never reach the device: a connection's name is the user's own.
+    const QSet<QString> unwritten{QStringLiteral("iec61850_connections.con_name"),
+                                  QStringLiteral("modc_sayac_data.password")};
+    for (const ModelTableSet *set : tableSets(core))
+        for (int kind = 0; kind < set->tableCount(); ++kind) {
+            const ModelTableSet::TableSpec &spec = set->spec(kind);
+            QVERIFY2(!spec.caption.isEmpty(), qPrintable(spec.table));
+            for (const QString &column : spec.textColumns) {
+                const bool ruled = spec.latin1TextBytes.contains(column) || spec.hexByteColumns.contains(column)
+                                   || spec.ipv4Columns.contains(column);
+                QVERIFY2(ruled || unwritten.contains(spec.table + QLatin1Char('.') + column),
+                         qPrintable(spec.table + QLatin1Char('.') + column));
+            }
+        }
+}
+
+void TestProjectStoredFields::ntpServerAddresses_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("NTP, whole") << TimeSyncSourceTableData::NtpSource << "203.0.113.7" << false;
+    QTest::newRow("NTP, cut short") << TimeSyncSourceTableData::NtpSource << "10.0.0" << true;
+    QTest::newRow("NTP, empty") << TimeSyncSourceTableData::NtpSource << "" << true;
+    QTest::newRow("NTP, 256") << TimeSyncSourceTableData::NtpSource << "256.1.1.1" << true;
+    QTest::newRow("RTC, no address") << 0 << "" << false;
+}
+
+// A time source that names its NTP server by an address the section cannot carry is
+// refused at Build (format 18, which has the section), rather than written as 0.0.0.0.
+void TestProjectStoredFields::ntpServerAddresses()
+{
+    QFETCH(int, source);
+    QFETCH(QString, address);
+    QFETCH(bool, refused);
+    StoredProject project([&](LumaflwProjectCore &earlier) {
+        pTimeSyncTableRow_t row;
+        row.rowid = 1;
+        row.orderNo = 1;
+        row.resourceType = source;
+        row.serverIp = address;
+        row.serverPort = 123;
+        QVERIFY(earlier.projectTree()->timeSyncTable->addRowtoDatabase(row) != -1);
+    });
+    const QString line =
+        QStringLiteral("> Time Sync Source Table, row 1, serverIp: a whole IPv4 address such as 192.168.1.10.");
+    QCOMPARE(project.output().filter(line.mid(2)).size(), refused ? 1 : 0);
+    project.clearOutput();
+    const QByteArray image = project.build(18);
+    QCOMPARE(image.isEmpty(), refused);
+    QCOMPARE(project.output().contains(line), refused);
+    if (!refused) {
+        QCOMPARE(NetLoadsNetworks(), int(FbdLoaded));
+        if (source == TimeSyncSourceTableData::NtpSource)
+            QVERIFY(image.contains(QByteArray::fromHex("077100cb")));
+    }
+    // Format 17 has no time-sync section: nothing of it is refused there.
+    project.clearOutput();
+    QVERIFY2(!project.build(17).isEmpty(), qPrintable(project.output().join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestProjectStoredFields)
+#include "tst_project_storedfields.moc"
