@@ -7,7 +7,7 @@
 namespace QmakeProjectManager {
 
 ReadingWatcher::ReadingWatcher(QObject *parent)
-    : QObject(parent), m_watcher(new QFileSystemWatcher(this))
+    : QObject(parent)
 {
     // Writers often touch a file several times in a row: look once they are done.
     m_settle.setSingleShot(true);
@@ -16,8 +16,6 @@ ReadingWatcher::ReadingWatcher(QObject *parent)
         rearm();
         emit changed();
     });
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, QOverload<>::of(&QTimer::start));
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, QOverload<>::of(&QTimer::start));
 }
 
 void ReadingWatcher::watch(const QStringList &paths)
@@ -29,13 +27,17 @@ void ReadingWatcher::watch(const QStringList &paths)
 void ReadingWatcher::rearm()
 {
     // Watched anew each time: a file renamed over or a folder made again is another
-    // file than the one the watch was put on.
-    const QStringList watched = m_watcher->files() + m_watcher->directories();
-    if (!watched.isEmpty())
-        m_watcher->removePaths(watched);
+    // file than the one the watch was put on. The old watcher goes whole: removing
+    // its paths one by one searches its path list for each.
+    delete m_watcher;
+    m_watcher = nullptr;
     const QStringList wanted = pathsToWatch(m_paths);
-    if (!wanted.isEmpty())
-        m_watcher->addPaths(wanted);
+    if (wanted.isEmpty())
+        return;
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, QOverload<>::of(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, QOverload<>::of(&QTimer::start));
+    m_watcher->addPaths(wanted);
 }
 
 } // namespace QmakeProjectManager

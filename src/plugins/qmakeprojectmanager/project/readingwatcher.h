@@ -28,7 +28,7 @@ signals:
 private:
     void rearm();
 
-    QFileSystemWatcher *m_watcher;
+    QFileSystemWatcher *m_watcher = nullptr;
     QStringList m_paths;
     QTimer m_settle;
 };
